@@ -1,0 +1,75 @@
+// Kernel emulator figures: how fast virtual time runs, and how late the real-time clock
+// interrupt arrives.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "image/board.h"
+#include "image/emulator.h"
+#include "image/kernel.h"
+
+namespace {
+
+constexpr std::int64_t kTickNs = 5'000'000;
+std::vector<vx::TASK_ID> wakeEveryTick;
+std::vector<std::int64_t> lateness;
+vx::Emulator* running = nullptr;
+
+void resumeAll(int) {
+  for (vx::TASK_ID t : wakeEveryTick) vx::taskResume(t);
+}
+
+void recordLateness(int) {
+  std::int64_t now = running->nowNs();
+  lateness.push_back(now % kTickNs);
+}
+
+// Simulated seconds per wall second, for tasks that each wake on every 5 ms clock tick.
+void BM_VirtualTimeSpeed(benchmark::State& state) {
+  const int taskCount = static_cast<int>(state.range(0));
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    vx::Emulator emu;
+    wakeEveryTick.clear();
+    for (int i = 0; i < taskCount; ++i)
+      wakeEveryTick.push_back(emu.spawn(("t" + std::to_string(i)).c_str(), 10 + i, [] {
+        for (;;) vx::taskSuspend(0);
+      }));
+    vx::QMClkConnect(resumeAll, 0);
+    auto start = std::chrono::steady_clock::now();
+    vx::taskDelay(10'000);  // ten simulated seconds
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    simulated += 10.0;
+    vx::QMClkDisconnect();
+  }
+  state.counters["sim_s_per_wall_s"] = simulated / wall;
+}
+BENCHMARK(BM_VirtualTimeSpeed)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Lateness of the 5 ms clock interrupt in real time over five seconds.
+void BM_RealTimeClockLateness(benchmark::State& state) {
+  for (auto _ : state) {
+    vx::Emulator emu({.mode = vx::TimeMode::Real});
+    running = &emu;
+    lateness.clear();
+    lateness.reserve(2000);
+    vx::QMClkConnect(recordLateness, 0);
+    vx::taskDelay(5000);
+    vx::QMClkDisconnect();
+    running = nullptr;
+  }
+  std::sort(lateness.begin(), lateness.end());
+  auto at = [](double q) { return static_cast<double>(lateness[static_cast<std::size_t>(q * (lateness.size() - 1))]) / 1000.0; };
+  state.counters["ticks"] = static_cast<double>(lateness.size());
+  state.counters["late_min_us"] = at(0);
+  state.counters["late_median_us"] = at(0.5);
+  state.counters["late_p99_us"] = at(0.99);
+  state.counters["late_max_us"] = at(1.0);
+}
+BENCHMARK(BM_RealTimeClockLateness)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,99 @@
+// The host side of the kernel emulator: construction, simulation interface and services.
+#include "image/emulator.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/kernel_core.h"
+
+namespace vx {
+namespace {
+Emulator* liveEmulator = nullptr;
+}  // namespace
+
+Emulator::Emulator(EmulatorConfig config) {
+  if (kernelOrNull()) {
+    std::fprintf(stderr, "kernel emulator: only one emulator may live at a time\n");
+    std::abort();
+  }
+  heapConfigure(config.heapBytes);
+  heapSetFault(nullptr);
+  kernel_ = std::make_shared<Kernel>(std::move(config));
+  kernel_->bootRoot();
+  liveEmulator = this;
+}
+
+Emulator::~Emulator() {
+  liveEmulator = nullptr;
+  kernel_->shutdown();
+  heapSetFault(nullptr);
+}
+
+Emulator* Emulator::instance() { return liveEmulator; }
+
+const EmulatorConfig& Emulator::config() const { return kernel_->cfg; }
+
+Kernel& Emulator::kernel() { return *kernel_; }
+
+std::int64_t Emulator::nowNs() const { return kernel_->nowNs(); }
+
+TASK_ID Emulator::spawn(const char* name, int priority, std::function<void()> body) {
+  return kernel_->spawn(name, priority, VX_FP_TASK, std::move(body));
+}
+
+void Emulator::consume(std::int64_t ns) { kernel_->consume(ns); }
+
+void Emulator::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
+  kernel_->raiseAt(atNs, std::move(name), std::move(handler));
+}
+
+void Emulator::addSymbol(const std::string& name, void* address) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->symbols[name] = address;
+}
+
+void Emulator::removeSymbol(const std::string& name) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->symbols.erase(name);
+}
+
+void Emulator::setConsole(std::function<void(std::string_view)> sink) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->console = std::move(sink);
+}
+
+void Emulator::setSpawnFault(std::function<bool(const char*)> fails) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->spawnFault = std::move(fails);
+}
+
+void Emulator::setAllocFault(std::function<bool(std::size_t)> fails) { heapSetFault(std::move(fails)); }
+
+void Emulator::enableTrace(bool on) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->tracing = on;
+}
+
+void Emulator::traceMark(std::string_view text) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->traceLine("mark " + std::string(text));
+}
+
+std::vector<std::string> Emulator::trace() const {
+  std::lock_guard g(kernel_->mu);
+  return kernel_->traceLines;
+}
+
+Emulator::HostCall::HostCall() : kernel_(kernelOfCaller()) {
+  if (kernel_) kernel_->hostCallBegin();
+}
+
+Emulator::HostCall::~HostCall() {
+  if (kernel_) kernel_->hostCallEnd();
+}
+
+void yieldPoint() {
+  if (Kernel* k = kernelOrNull()) k->yieldPoint();
+}
+
+}  // namespace vx

@@ -1,0 +1,122 @@
+// The kernel emulator: the controller's single CPU on a host.
+//
+// Every task is a host thread, but only the task holding the CPU token runs: the highest-priority
+// ready task, first come among equals. A task gives the token up only inside a kernel call (or at
+// yieldPoint()), so a higher-priority task never interleaves with a lower one except where the
+// lower one is preempted, as on the controller. Interrupt handlers run on the emulator's clock
+// thread under the interrupt lock; a task switch they cause takes effect when they return.
+//
+// Virtual time stands still while a task runs and jumps to the next timer event when no task is
+// ready (or while the running task consumes CPU time with consume()), so every run is
+// deterministic and as fast as the host allows. Real time raises the same events at absolute
+// deadlines of the host's monotonic clock.
+//
+// The thread that constructs the Emulator becomes the root task; the Emulator must be destroyed
+// by that thread. Tasks still alive then are abandoned where they stand: their threads never run
+// again.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/vxtypes.h"
+
+namespace vx {
+
+enum class TimeMode { Virtual, Real };
+
+struct EmulatorConfig {
+  TimeMode mode = TimeMode::Virtual;
+  int clockRate = 1000;                      // kernel ticks per second
+  std::int64_t clockInterruptNs = 5'000'000;  // period of the board's clock interrupt
+  const char* rootName = "tRoot";
+  int rootPriority = 100;
+  // Virtual time while a task waits on host I/O that a peer outside the process drives: simulated
+  // seconds per real second at most (0: no pacing).
+  double pacing = 0.0;
+  std::int64_t bootTimeOfDaySec = 1'577'836'800;  // 2020-01-01 00:00:00 UTC
+  std::size_t heapBytes = 256u << 20;
+  std::string osVersion = "VxWorks 6.9.4.12";
+  bool abortOnDeadlock = true;  // virtual time: every task blocked and nothing left to happen
+
+  // The host folder behind the controller's application folder, and listening ports moved to
+  // other numbers for users who may not bind them.
+  std::string appDir = "./var/Applications";
+  std::map<int, int> portMap;
+
+  // Identity of the board and its operating image.
+  std::string footprintPartNumber = "6402-1146";
+  std::string footprintVersion = "A";
+  unsigned dipSwitches = 0;         // present value
+  unsigned latchedDipSwitches = 0;  // as latched at power-up
+};
+
+class Kernel;
+
+class Emulator {
+ public:
+  explicit Emulator(EmulatorConfig config = {});
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  static Emulator* instance();  // the live emulator, or nullptr
+  const EmulatorConfig& config() const;
+
+  std::int64_t nowNs() const;  // time since boot
+
+  // Spawn a task whose body is any callable (tests and simulated devices).
+  TASK_ID spawn(const char* name, int priority, std::function<void()> body);
+
+  // The running task uses the CPU for this long; interrupts and timer events that fall due in
+  // the meantime are delivered and may preempt it. In real time the task sleeps that long.
+  void consume(std::int64_t ns);
+
+  // An interrupt at an absolute time (or at once, when the time has passed); its handler runs in
+  // interrupt context. May be called from tasks, handlers and foreign host threads.
+  void raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
+
+  // Optional platform services, looked up by name.
+  void addSymbol(const std::string& name, void* address);
+  void removeSymbol(const std::string& name);
+
+  // Console output of the controller goes here (default: host standard output).
+  void setConsole(std::function<void(std::string_view)> sink);
+
+  // Fault injection: a spawn whose name makes the filter answer true fails; so does an
+  // allocation of a size for which the allocation filter answers true.
+  void setSpawnFault(std::function<bool(const char* name)> fails);
+  void setAllocFault(std::function<bool(std::size_t bytes)> fails);
+
+  // A trace of task switches, idle periods, interrupts and marks, for comparing runs.
+  void enableTrace(bool on);
+  void traceMark(std::string_view text);
+  std::vector<std::string> trace() const;
+
+  // Host I/O: a task about to block in a host call gives the CPU up for its length.
+  class HostCall {
+   public:
+    HostCall();
+    ~HostCall();
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+
+   private:
+    Kernel* kernel_;
+  };
+
+  Kernel& kernel();
+
+ private:
+  std::shared_ptr<Kernel> kernel_;
+};
+
+// A scheduling point for long stretches of task code without kernel calls (between generated
+// pieces): lets a higher-priority task made ready by an interrupt run now.
+void yieldPoint();
+
+}  // namespace vx

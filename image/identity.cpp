@@ -1,0 +1,29 @@
+#include "image/identity.h"
+
+#include <cstdio>
+
+#include "image/kernel_core.h"
+
+namespace vx {
+
+void QMGetFootprintPartNumber(char* text) {
+  Kernel* k = kernelOrNull();
+  if (text) std::snprintf(text, 80, "%s", k ? k->cfg.footprintPartNumber.c_str() : "");
+}
+
+void QMGetFootprintVersion(char* text) {
+  Kernel* k = kernelOrNull();
+  if (text) std::snprintf(text, 40, "%s", k ? k->cfg.footprintVersion.c_str() : "");
+}
+
+std::uint32_t QNGetDipSw() {
+  Kernel* k = kernelOrNull();
+  return k ? k->cfg.dipSwitches : 0;
+}
+
+std::uint32_t QNGetLatchedDipSw() {
+  Kernel* k = kernelOrNull();
+  return k ? k->cfg.latchedDipSwitches : 0;
+}
+
+}  // namespace vx

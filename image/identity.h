@@ -1,0 +1,12 @@
+// Identity calls of the board and its operating image.
+#pragma once
+#include <cstdint>
+
+namespace vx {
+
+void QMGetFootprintPartNumber(char* text);  // at most 79 characters and a NUL
+void QMGetFootprintVersion(char* text);     // at most 39 characters and a NUL
+std::uint32_t QNGetDipSw();
+std::uint32_t QNGetLatchedDipSw();
+
+}  // namespace vx

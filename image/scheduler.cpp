@@ -1,0 +1,486 @@
+// The CPU token, the ready order, parking of task threads, and the clock thread that advances
+// time and runs the interrupt handlers.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/kernel_core.h"
+
+namespace vx {
+
+thread_local bool tlsInIsr = false;
+
+namespace {
+
+thread_local Task* tlsTask = nullptr;
+thread_local bool tlsClockThread = false;
+std::atomic<Kernel*> liveKernel{nullptr};
+std::atomic<bool> dueWhileLocked{false};
+
+constexpr std::int64_t kNever = INT64_MAX;
+
+std::int64_t hostMonotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::chrono::steady_clock::time_point hostPoint(std::int64_t ns) {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+}  // namespace
+
+Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
+
+Kernel* kernelOfCaller() { return tlsTask && !tlsInIsr ? tlsTask->kernel.get() : nullptr; }
+
+Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {}
+
+void Kernel::bootRoot() {
+  auto r = std::make_shared<Task>();
+  r->id = nextTaskId++;
+  std::snprintf(r->name, sizeof r->name, "%s", cfg.rootName ? cfg.rootName : "tRoot");
+  r->priority = std::clamp(cfg.rootPriority, 0, kLowestPriority);
+  r->readySeq = seq++;
+  r->go = true;
+  r->kernel = shared_from_this();
+  root = r.get();
+  current = root;
+  tasks[r->id] = r;
+  tlsTask = root;
+  realAnchor = hostMonotonicNs();
+  liveKernel.store(this, std::memory_order_release);
+  clockThread = std::thread([this] { clockLoop(); });
+}
+
+void Kernel::shutdown() {
+  {
+    std::unique_lock lk(mu);
+    stopping = true;
+    // Every other task is abandoned where it stands: its thread stays parked for good.
+    for (auto& [id, t] : tasks) t->dead = true;
+    tasks.clear();
+    timers.clear();
+    current = nullptr;
+    clockCv.notify_all();
+  }
+  clockThread.join();
+  intlock::releaseAll();
+  liveKernel.store(nullptr, std::memory_order_release);
+  tlsTask = nullptr;
+}
+
+Task* Kernel::self() const { return tlsTask && tlsTask->kernel.get() == this ? tlsTask : nullptr; }
+
+Task* Kernel::find(TASK_ID id) {
+  auto it = tasks.find(id);
+  return it == tasks.end() ? nullptr : it->second.get();
+}
+
+Task* Kernel::resolve(TASK_ID id) {
+  if (id == 0) return tlsInIsr ? nullptr : self();
+  return find(id);
+}
+
+std::int64_t Kernel::nowNs() const {
+  if (cfg.mode == TimeMode::Real) return hostMonotonicNs() - realAnchor;
+  std::lock_guard g(mu);
+  return virtualNow;
+}
+
+void Kernel::traceLine(const std::string& line) {
+  if (!tracing) return;
+  std::int64_t t = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+  traceLines.push_back(std::to_string(t) + " " + line);
+}
+
+// --- timers --------------------------------------------------------------------------------
+
+std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
+  // At one instant the kernel's own time-outs come before interrupts, each in arming order.
+  std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
+  timers.emplace(std::make_pair(at, key), std::move(ev));
+  clockCv.notify_all();
+  return key;
+}
+
+void Kernel::cancelTimer(Task* t) {
+  if (t->timerKey == 0) return;
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
+    if (it->first.second == t->timerKey) {
+      timers.erase(it);
+      break;
+    }
+  }
+  t->timerKey = 0;
+}
+
+void Kernel::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
+  std::lock_guard g(mu);
+  if (stopping) return;
+  TimerEvent ev;
+  ev.name = std::move(name);
+  ev.handler = std::move(handler);
+  armTimer(std::max(atNs, cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow),
+           std::move(ev), 1);
+}
+
+void Kernel::connectClock(std::function<void()> hook) {
+  std::lock_guard g(mu);
+  clockHook = std::move(hook);
+  if (clockTimerKey != 0) return;  // already ticking: keep the phase
+  std::int64_t now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+  std::int64_t period = cfg.clockInterruptNs;
+  TimerEvent ev;
+  ev.name = "clock";
+  ev.periodicClock = true;
+  clockTimerKey = armTimer((now / period + 1) * period, std::move(ev), 1);
+}
+
+void Kernel::disconnectClock() {
+  std::lock_guard g(mu);
+  clockHook = nullptr;
+  if (clockTimerKey == 0) return;
+  for (auto it = timers.begin(); it != timers.end(); ++it) {
+    if (it->first.second == clockTimerKey) {
+      timers.erase(it);
+      break;
+    }
+  }
+  clockTimerKey = 0;
+}
+
+// --- ready order and the CPU token ------------------------------------------------------------
+
+void Kernel::clearState(Task* t, unsigned bits) {
+  unsigned before = t->state;
+  t->state &= ~bits;
+  if (before != 0 && t->state == 0) makeReady(t);
+}
+
+void Kernel::makeReady(Task* t) { t->readySeq = seq++; }
+
+Task* Kernel::pickNext() {
+  if (current && !current->dead && current->state == 0 && current->lockCount > 0) return current;
+  Task* best = nullptr;
+  for (auto& [id, sp] : tasks) {
+    Task* t = sp.get();
+    if (t->state != 0 || t->dead) continue;
+    if (!best || t->priority < best->priority ||
+        (t->priority == best->priority && t->readySeq < best->readySeq))
+      best = t;
+  }
+  return best;
+}
+
+bool Kernel::canSwitch(Task* caller) const {
+  if (current && current == caller) return true;
+  if (current && !current->parked) return false;  // it runs task code: it switches at its next call
+  return !isrActive || tlsClockThread;
+}
+
+void Kernel::wakeThread(Task* t) {
+  {
+    std::lock_guard g(t->batonMutex);
+    t->go = true;
+  }
+  t->baton.notify_one();
+}
+
+void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller) {
+  Task* next = pickNext();
+  if (next == current) {
+    needResched = false;
+    return;
+  }
+  if (!canSwitch(caller)) {
+    needResched = true;
+    return;
+  }
+  needResched = false;
+  current = next;
+  traceLine(next ? std::string("run ") + next->name : std::string("idle"));
+  if (next) wakeThread(next);
+  clockCv.notify_all();
+}
+
+void Kernel::park(std::unique_lock<std::mutex>& lk, Task* t) {
+  t->parked = true;
+  {
+    std::lock_guard g(t->batonMutex);
+    t->go = false;
+  }
+  // A burning task keeps the interrupt lock: it still has the CPU.
+  int held = t->waitClock && current == t ? 0 : intlock::releaseAll();
+  lk.unlock();
+  {
+    std::unique_lock g(t->batonMutex);
+    t->baton.wait(g, [t] { return t->go; });
+  }
+  intlock::reacquire(held);
+  lk.lock();
+  t->parked = false;
+}
+
+void Kernel::parkForever(std::unique_lock<std::mutex>& lk, Task* t) {
+  t->parked = true;
+  {
+    std::lock_guard g(t->batonMutex);
+    t->go = false;
+  }
+  intlock::releaseAll();
+  lk.unlock();
+  std::unique_lock g(t->batonMutex);
+  for (;;) t->baton.wait(g);
+}
+
+void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
+  dispatch(lk, caller);
+  while (!caller->dead && (current != caller || caller->waitClock)) park(lk, caller);
+  if (caller->dead) parkForever(lk, caller);
+}
+
+void Kernel::yieldPoint() {
+  if (!needResched) return;
+  Task* me = self();
+  if (!me || tlsInIsr) return;
+  std::unique_lock lk(mu);
+  schedule(lk, me);
+}
+
+// --- task threads --------------------------------------------------------------------------
+
+void Kernel::threadMain(std::shared_ptr<Task> t) {
+  tlsTask = t.get();
+  {
+    std::unique_lock lk(mu);
+    while (!t->dead && current != t.get()) park(lk, t.get());
+    if (t->dead) parkForever(lk, t.get());
+  }
+  t->body();
+  // The body returned: the task ends and gives the CPU to the next one.
+  std::unique_lock lk(mu);
+  intlock::releaseAll();
+  t->dead = true;
+  tasks.erase(t->id);
+  if (!stopping) dispatch(lk, t.get());
+  tlsTask = nullptr;
+}
+
+// --- host calls ----------------------------------------------------------------------------
+
+void Kernel::hostCallBegin() {
+  Task* me = self();
+  if (!me || tlsInIsr) return;
+  std::unique_lock lk(mu);
+  me->state |= kHostCall;
+  ++hostCalls;
+  me->savedIntDepth = intlock::releaseAll();
+  dispatch(lk, me);
+}
+
+void Kernel::hostCallEnd() {
+  Task* me = self();
+  if (!me || tlsInIsr) return;
+  std::unique_lock lk(mu);
+  --hostCalls;
+  if (stopping || me->dead) parkForever(lk, me);
+  clearState(me, kHostCall);
+  dispatch(lk, me);
+  while (!me->dead && current != me) park(lk, me);
+  if (me->dead) parkForever(lk, me);
+  int held = me->savedIntDepth;
+  me->savedIntDepth = 0;
+  if (held) {
+    me->parked = true;
+    lk.unlock();
+    intlock::reacquire(held);
+    lk.lock();
+    me->parked = false;
+    while (!me->dead && current != me) park(lk, me);
+    if (me->dead) parkForever(lk, me);
+  }
+}
+
+// --- CPU time and interrupts that wait for the lock -----------------------------------------
+
+void Kernel::consume(std::int64_t ns) {
+  Task* me = self();
+  if (!me || tlsInIsr || ns < 0) return;
+  if (cfg.mode == TimeMode::Real) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    return;
+  }
+  std::unique_lock lk(mu);
+  me->burnLeftNs += ns;
+  me->waitClock = true;
+  clockCv.notify_all();
+  schedule(lk, me);
+}
+
+void Kernel::intUnlockedWithPending() {
+  if (!dueWhileLocked.exchange(false)) return;
+  consume(0);
+}
+
+// --- the clock thread ----------------------------------------------------------------------
+
+void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
+  std::function<void()> handler = ev.periodicClock ? clockHook : ev.handler;
+  if (!handler) return;
+  traceLine("isr " + ev.name);
+  isrActive = true;
+  lk.unlock();
+  if (cfg.mode == TimeMode::Real) intlock::acquireForIsr();
+  // (in virtual time the caller has taken the lock already)
+  tlsInIsr = true;
+  handler();
+  tlsInIsr = false;
+  if (cfg.mode == TimeMode::Real) intlock::releaseIsr();
+  lk.lock();
+  isrActive = false;
+}
+
+void Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
+  std::int64_t now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+  while (!stopping && !timers.empty() && timers.begin()->first.first <= now) {
+    auto node = timers.extract(timers.begin());
+    std::int64_t at = node.key().first;
+    TimerEvent& ev = node.mapped();
+    if (ev.task) {
+      Task* t = ev.task;
+      t->timerKey = 0;
+      if (t->state & kPend) {
+        removeWaiter(t);
+        t->pendResult = ERROR;
+        t->errnoValue = S_objLib_OBJ_TIMEOUT;
+      }
+      clearState(t, kPend | kDelay);
+      continue;
+    }
+    if (ev.periodicClock) {
+      std::int64_t period = cfg.clockInterruptNs;
+      std::int64_t next = at + period;
+      if (next <= now) next = (now / period + 1) * period;  // ticks missed while late are lost
+      TimerEvent again;
+      again.name = "clock";
+      again.periodicClock = true;
+      clockTimerKey = armTimer(next, std::move(again), 1);
+    }
+    if (cfg.mode == TimeMode::Virtual) {
+      if (!intlock::tryAcquireForIsr()) {
+        // The running task has interrupts locked: the interrupt waits for its unlock.
+        timers.insert(std::move(node));
+        dueWhileLocked = true;
+        return;
+      }
+      runIsr(lk, ev);
+      intlock::releaseIsr();
+    } else {
+      runIsr(lk, ev);
+    }
+    now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+  }
+}
+
+bool Kernel::clockMayAdvance() const {
+  return stopping || !current || current->waitClock;
+}
+
+void Kernel::deadlock() {
+  std::fprintf(stderr, "kernel emulator: every task is blocked and nothing is left to happen at %lld ns\n",
+               static_cast<long long>(virtualNow));
+  for (auto& [id, t] : tasks)
+    std::fprintf(stderr, "  task %s (0x%x) priority %d state 0x%x\n", t->name, static_cast<unsigned>(id),
+                 t->priority, t->state);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Kernel::clockLoop() {
+  tlsClockThread = true;
+  std::unique_lock lk(mu);
+  std::int64_t paceWall = 0, paceVirtual = 0;
+  bool pacingActive = false;
+  while (!stopping) {
+    if (cfg.mode == TimeMode::Real) {
+      std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
+      if (next == kNever) {
+        clockCv.wait(lk);
+        continue;
+      }
+      if (hostMonotonicNs() - realAnchor < next) {
+        clockCv.wait_until(lk, hostPoint(realAnchor + next));
+        continue;
+      }
+      deliverDue(lk);
+      dispatch(lk, nullptr);
+      continue;
+    }
+
+    // Virtual time stands still while a task runs its code.
+    if (!clockMayAdvance()) {
+      clockCv.wait(lk);
+      continue;
+    }
+    bool locked = intlock::heldByOther();
+    bool due = !timers.empty() && timers.begin()->first.first <= virtualNow;
+    if (due && !locked) {
+      deliverDue(lk);
+      dispatch(lk, nullptr);
+      continue;
+    }
+    if (due) dueWhileLocked = true;  // taken when the running task unlocks
+    if (current) {
+      // The running task consumes CPU time; events inside that time are delivered on the way.
+      Task* t = current;
+      if (t->burnLeftNs == 0) {
+        t->waitClock = false;
+        wakeThread(t);
+        continue;
+      }
+      std::int64_t next = locked || timers.empty() ? kNever : timers.begin()->first.first;
+      std::int64_t target = std::min(next, virtualNow + t->burnLeftNs);
+      t->burnLeftNs -= target - virtualNow;
+      virtualNow = target;
+      continue;
+    }
+
+    // Idle: jump to the next event, no faster than the pacing allows while host calls wait.
+    std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
+    if (hostCalls > 0 && cfg.pacing > 0) {
+      if (!pacingActive) {
+        pacingActive = true;
+        paceWall = hostMonotonicNs();
+        paceVirtual = virtualNow;
+      }
+      if (next != kNever) {
+        auto wallDue = paceWall + static_cast<std::int64_t>((next - paceVirtual) / cfg.pacing);
+        if (hostMonotonicNs() < wallDue) {
+          clockCv.wait_until(lk, hostPoint(wallDue));
+          continue;
+        }
+      }
+    } else {
+      pacingActive = false;
+    }
+    if (next == kNever) {
+      if (hostCalls == 0 && cfg.abortOnDeadlock) deadlock();
+      clockCv.wait(lk);
+      continue;
+    }
+    virtualNow = next;
+  }
+}
+
+void Kernel::removeWaiter(Task* t) {
+  if (!t->pendOn) return;
+  auto& w = t->pendOn->waiters;
+  w.erase(std::remove(w.begin(), w.end(), t), w.end());
+  t->pendOn = nullptr;
+}
+
+}  // namespace vx

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "vornbox/options.h"
+
+namespace {
+
+TEST(VornboxOptions, AcceptsTheDocumentedOptions) {
+  std::string error;
+  auto opts = parseOptions({"--app-dir", "/tmp/apps", "--virtual-time", "--port-map", "502=1502,666=1666"}, error);
+  ASSERT_TRUE(opts) << error;
+  EXPECT_EQ(opts->appDir, "/tmp/apps");
+  EXPECT_TRUE(opts->virtualTime);
+  EXPECT_EQ(opts->portMap, (std::map<int, int>{{502, 1502}, {666, 1666}}));
+  auto defaults = parseOptions({}, error);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->appDir, "./var/Applications");
+  EXPECT_FALSE(defaults->virtualTime);
+}
+
+TEST(VornboxOptions, RefusesBadCommandLines) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--app-dir"},         {"--app-dir", ""},          {"--port-map", "502"},       {"--port-map", "502=0"},
+      {"--port-map", "x=1"}, {"--port-map", "70000=1"},  {"--port-map", ""},          {"--bogus"},
+      {"--port-map", ","},   {"--port-map", "502=15o2"}};
+  for (const auto& args : bad) {
+    std::string error;
+    EXPECT_FALSE(parseOptions(args, error)) << args.back();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

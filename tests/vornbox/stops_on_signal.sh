@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Starts the host program in real and in virtual time, stops it with SIGTERM and SIGINT, and
+# expects a clean exit each time.
+set -u
+bin=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+for mode in "" "--virtual-time"; do
+  for sig in TERM INT; do
+    "$bin" $mode --app-dir "$dir/apps" >"$dir/out" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do grep -q "simulated platform up" "$dir/out" && break; sleep 0.05; done
+    kill -s "$sig" "$pid"
+    wait "$pid"; rc=$?
+    if [ "$rc" -ne 0 ] || ! grep -q "SIG$sig received" "$dir/out"; then
+      echo "vornbox $mode on SIG$sig: exit $rc"; cat "$dir/out"; exit 1
+    fi
+  done
+done
+echo "vornbox stops cleanly on SIGTERM and SIGINT"

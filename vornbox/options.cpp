@@ -1,0 +1,70 @@
+#include "vornbox/options.h"
+
+#include <charconv>
+#include <sstream>
+
+const char* const kVornboxUsage =
+    "usage: vornbox [--app-dir DIR] [--virtual-time] [--port-map PORT=HOSTPORT,...]\n"
+    "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
+    "  --virtual-time    run in virtual time instead of real time\n"
+    "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n";
+
+namespace {
+
+bool parsePort(const std::string& text, int& port) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return ec == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+bool parsePortMap(const std::string& list, std::map<int, int>& map, std::string& error) {
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    auto eq = item.find('=');
+    int from = 0, to = 0;
+    if (eq == std::string::npos || !parsePort(item.substr(0, eq), from) || !parsePort(item.substr(eq + 1), to)) {
+      error = "bad port mapping '" + item + "' (expected PORT=HOSTPORT, ports 1 to 65535)";
+      return false;
+    }
+    map[from] = to;
+  }
+  if (map.empty()) {
+    error = "empty port map";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  VornboxOptions opts;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--virtual-time") {
+      opts.virtualTime = true;
+    } else if (a == "--app-dir") {
+      if (!value(v)) return std::nullopt;
+      if (v.empty()) {
+        error = "--app-dir needs a folder";
+        return std::nullopt;
+      }
+      opts.appDir = v;
+    } else if (a == "--port-map") {
+      if (!value(v) || !parsePortMap(v, opts.portMap, error)) return std::nullopt;
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  return opts;
+}

@@ -1,0 +1,17 @@
+// Command line of the host program.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VornboxOptions {
+  std::string appDir = "./var/Applications";
+  bool virtualTime = false;
+  std::map<int, int> portMap;
+};
+
+// The options, or nothing with a message in `error` for a bad command line.
+std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const kVornboxUsage;
