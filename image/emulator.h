@@ -46,7 +46,7 @@ struct EmulatorConfig {
   // The host folder behind the controller's application folder, and listening ports moved to
   // other numbers for users who may not bind them.
   std::string appDir = "./var/Applications";
-  std::map<int, int> portMap;
+  std::map<int, int> portMap = {};
 
   // Identity of the board and its operating image.
   std::string footprintPartNumber = "6402-1146";
