@@ -113,6 +113,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
   std::int64_t nowNs() const;
   std::int64_t tickNs() const { return 1'000'000'000LL / cfg.clockRate; }
+  // The kernel tick `ticks` after the current one; a wait beyond the time base's end never ends.
+  std::int64_t tickDeadline(int ticks) const;
 
   void traceLine(const std::string& line);
 

@@ -97,6 +97,13 @@ void Kernel::traceLine(const std::string& line) {
   traceLines.push_back(std::to_string(t) + " " + line);
 }
 
+std::int64_t Kernel::tickDeadline(int ticks) const {
+  std::int64_t tick = tickNs();
+  std::int64_t now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+  std::int64_t target = now / tick + ticks;
+  return target > (kNever - 1) / tick ? kNever - 1 : target * tick;
+}
+
 // --- timers --------------------------------------------------------------------------------
 
 std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
@@ -363,7 +370,7 @@ void Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
     }
     if (ev.periodicClock) {
       std::int64_t period = cfg.clockInterruptNs;
-      std::int64_t next = at + period;
+      std::int64_t next = at > kNever - 2 * period ? kNever - 1 : at + period;
       if (next <= now) next = (now / period + 1) * period;  // ticks missed while late are lost
       TimerEvent again;
       again.name = "clock";

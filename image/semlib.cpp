@@ -62,9 +62,7 @@ STATUS Kernel::semTake(SEM_ID id, int timeout) {
   if (me->pendTimed) {
     TimerEvent ev;
     ev.task = me;
-    std::int64_t tick = tickNs();
-    std::int64_t now = cfg.mode == TimeMode::Real ? nowNs() : virtualNow;
-    me->timerKey = armTimer((now / tick + timeout) * tick, std::move(ev), 0);
+    me->timerKey = armTimer(tickDeadline(timeout), std::move(ev), 0);
   }
   schedule(lk, me);
   return me->pendResult;

@@ -140,9 +140,7 @@ STATUS Kernel::delay(int ticks) {
     me->state |= kDelay;
     TimerEvent ev;
     ev.task = me;
-    std::int64_t tick = tickNs();
-    std::int64_t now = cfg.mode == TimeMode::Real ? nowNs() : virtualNow;
-    me->timerKey = armTimer((now / tick + ticks) * tick, std::move(ev), 0);
+    me->timerKey = armTimer(tickDeadline(ticks), std::move(ev), 0);
   }
   schedule(lk, me);
   return OK;

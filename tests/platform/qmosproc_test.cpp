@@ -20,11 +20,27 @@ struct Qmos : ::testing::Test {
   void SetUp() override {
     emu.setConsole([this](std::string_view text) { console += text; });
   }
-  // The tick counts of every delay made, read back from the trace.
+  // The tick counts of the delays made, read back from the trace; repeats as "N xCOUNT".
   std::vector<std::string> delays() {
     std::vector<std::string> out;
-    for (const std::string& line : emu.trace())
-      if (auto at = line.find(" delay "); at != std::string::npos) out.push_back(line.substr(at + 7));
+    std::string last;
+    int repeat = 0;
+    auto flush = [&] {
+      if (repeat) out.push_back(repeat == 1 ? last : last + " x" + std::to_string(repeat));
+    };
+    for (const std::string& line : emu.trace()) {
+      auto at = line.find(" delay tRoot ");
+      if (at == std::string::npos) continue;
+      std::string ticks = line.substr(at + 13);
+      if (ticks == last) {
+        ++repeat;
+        continue;
+      }
+      flush();
+      last = ticks;
+      repeat = 1;
+    }
+    flush();
     return out;
   }
 };
@@ -153,12 +169,10 @@ TEST_F(Qmos, SleepsSliceLongRequests) {
   EXPECT_EQ(QMOS_SleepSeconds(0), 0);
   EXPECT_EQ(QMOS_SleepMinutes(30'000'001), 0);
   EXPECT_EQ(QMOS_SleepHours(2), 0);
-  EXPECT_EQ(delays(), (std::vector<std::string>{"tRoot 1", "tRoot 3", "tRoot 2000000000", "tRoot 1000", "tRoot 0",
-                                                "tRoot 2000000000", "tRoot 2000000000", "tRoot 0",
-                                                "tRoot 2000000000", "tRoot 2000000000", "tRoot 2000000000",
-                                                "tRoot 2000000000", "tRoot 2000000000", "tRoot 1000000000",
-                                                "tRoot 60000", "tRoot 2000000000", "tRoot 2000000000",
-                                                "tRoot 2000000000", "tRoot 1200000000"}));
+  // 30,000,001 minutes: one slice of 1,800,000,000 seconds (900 kernel delays), then 1 minute.
+  // 2 hours: 120 minutes, 7,200 seconds.
+  EXPECT_EQ(delays(), (std::vector<std::string>{"1", "3", "2000000000", "1000", "0", "2000000000 x900", "60000",
+                                                "7200000"}));
 }
 
 TEST_F(Qmos, HeapCallsAndLockedSections) {
