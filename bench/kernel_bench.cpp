@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "image/board.h"
@@ -33,10 +34,13 @@ void BM_VirtualTimeSpeed(benchmark::State& state) {
   for (auto _ : state) {
     vx::Emulator emu;
     wakeEveryTick.clear();
-    for (int i = 0; i < taskCount; ++i)
-      wakeEveryTick.push_back(emu.spawn(("t" + std::to_string(i)).c_str(), 10 + i, [] {
+    for (int i = 0; i < taskCount; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "t%d", i);
+      wakeEveryTick.push_back(emu.spawn(name, 10 + i, [] {
         for (;;) vx::taskSuspend(0);
       }));
+    }
     vx::QMClkConnect(resumeAll, 0);
     auto start = std::chrono::steady_clock::now();
     vx::taskDelay(10'000);  // ten simulated seconds
