@@ -49,9 +49,7 @@ struct Task {
   bool waitClock = false;
 
   // The baton: a task's thread runs only after the kernel has set `go` for it.
-  std::mutex batonMutex;
-  std::condition_variable baton;
-  bool go = false;
+  std::atomic<int> go{0};
   bool parked = false;  // the thread is inside the kernel and may be switched away from
   int savedIntDepth = 0;
 
@@ -144,6 +142,11 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::vector<TimerEvent> pendingIsr;
 
   std::condition_variable clockCv;
+  std::uint64_t clockEpoch = 0;  // bumped, under mu, whenever the clock thread may have work
+  std::atomic<std::uint64_t> clockEpochSeen{0};
+  bool clockSleeping = false;
+  void kickClock();
+  void waitClockWork(std::unique_lock<std::mutex>& lk);
   std::thread clockThread;
 
   // Trace.

@@ -45,7 +45,7 @@ void Kernel::bootRoot() {
   std::snprintf(r->name, sizeof r->name, "%s", cfg.rootName ? cfg.rootName : "tRoot");
   r->priority = std::clamp(cfg.rootPriority, 0, kLowestPriority);
   r->readySeq = seq++;
-  r->go = true;
+  r->go = 1;
   r->kernel = shared_from_this();
   root = r.get();
   current = root;
@@ -65,7 +65,7 @@ void Kernel::shutdown() {
     tasks.clear();
     timers.clear();
     current = nullptr;
-    clockCv.notify_all();
+    kickClock();
   }
   clockThread.join();
   intlock::releaseAll();
@@ -110,7 +110,7 @@ std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
   timers.emplace(std::make_pair(at, key), std::move(ev));
-  clockCv.notify_all();
+  kickClock();
   return key;
 }
 
@@ -190,11 +190,50 @@ bool Kernel::canSwitch(Task* caller) const {
 }
 
 void Kernel::wakeThread(Task* t) {
-  {
-    std::lock_guard g(t->batonMutex);
-    t->go = true;
+  t->go.store(1, std::memory_order_release);
+  t->go.notify_one();
+}
+
+namespace {
+
+// Hand-overs between task threads come in quick succession: a short spin before sleeping in the
+// host kernel saves most of the cost of a wake-up.
+constexpr int kSpins = 4000;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+void awaitBaton(Task* t) {
+  for (int i = 0; i < kSpins; ++i) {
+    if (t->go.load(std::memory_order_acquire)) return;
+    if (i < 100) cpuRelax(); else std::this_thread::yield();
   }
-  t->baton.notify_one();
+  while (!t->go.load(std::memory_order_acquire)) t->go.wait(0, std::memory_order_acquire);
+}
+
+}  // namespace
+
+void Kernel::kickClock() {
+  ++clockEpoch;
+  clockEpochSeen.store(clockEpoch, std::memory_order_release);
+  if (clockSleeping) clockCv.notify_one();
+}
+
+void Kernel::waitClockWork(std::unique_lock<std::mutex>& lk) {
+  std::uint64_t seen = clockEpoch;
+  lk.unlock();
+  for (int i = 0; i < kSpins; ++i) {
+    if (clockEpochSeen.load(std::memory_order_acquire) != seen) break;
+    if (i < 100) cpuRelax(); else std::this_thread::yield();
+  }
+  lk.lock();
+  if (clockEpoch != seen || stopping) return;
+  clockSleeping = true;
+  clockCv.wait(lk, [&] { return clockEpoch != seen || stopping; });
+  clockSleeping = false;
 }
 
 void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller) {
@@ -211,22 +250,16 @@ void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller) {
   current = next;
   traceLine(next ? std::string("run ") + next->name : std::string("idle"));
   if (next) wakeThread(next);
-  clockCv.notify_all();
+  kickClock();
 }
 
 void Kernel::park(std::unique_lock<std::mutex>& lk, Task* t) {
   t->parked = true;
-  {
-    std::lock_guard g(t->batonMutex);
-    t->go = false;
-  }
+  t->go.store(0, std::memory_order_relaxed);
   // A burning task keeps the interrupt lock: it still has the CPU.
   int held = t->waitClock && current == t ? 0 : intlock::releaseAll();
   lk.unlock();
-  {
-    std::unique_lock g(t->batonMutex);
-    t->baton.wait(g, [t] { return t->go; });
-  }
+  awaitBaton(t);
   intlock::reacquire(held);
   lk.lock();
   t->parked = false;
@@ -234,14 +267,10 @@ void Kernel::park(std::unique_lock<std::mutex>& lk, Task* t) {
 
 void Kernel::parkForever(std::unique_lock<std::mutex>& lk, Task* t) {
   t->parked = true;
-  {
-    std::lock_guard g(t->batonMutex);
-    t->go = false;
-  }
+  t->go.store(0, std::memory_order_relaxed);
   intlock::releaseAll();
   lk.unlock();
-  std::unique_lock g(t->batonMutex);
-  for (;;) t->baton.wait(g);
+  for (;;) t->go.wait(0);  // nothing sets it again
 }
 
 void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
@@ -324,7 +353,7 @@ void Kernel::consume(std::int64_t ns) {
   std::unique_lock lk(mu);
   me->burnLeftNs += ns;
   me->waitClock = true;
-  clockCv.notify_all();
+  kickClock();
   schedule(lk, me);
 }
 
@@ -416,11 +445,13 @@ void Kernel::clockLoop() {
     if (cfg.mode == TimeMode::Real) {
       std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
       if (next == kNever) {
-        clockCv.wait(lk);
+        waitClockWork(lk);
         continue;
       }
       if (hostMonotonicNs() - realAnchor < next) {
+        clockSleeping = true;
         clockCv.wait_until(lk, hostPoint(realAnchor + next));
+        clockSleeping = false;
         continue;
       }
       deliverDue(lk);
@@ -430,7 +461,7 @@ void Kernel::clockLoop() {
 
     // Virtual time stands still while a task runs its code.
     if (!clockMayAdvance()) {
-      clockCv.wait(lk);
+      waitClockWork(lk);
       continue;
     }
     bool locked = intlock::heldByOther();
@@ -467,7 +498,9 @@ void Kernel::clockLoop() {
       if (next != kNever) {
         auto wallDue = paceWall + static_cast<std::int64_t>((next - paceVirtual) / cfg.pacing);
         if (hostMonotonicNs() < wallDue) {
+          clockSleeping = true;
           clockCv.wait_until(lk, hostPoint(wallDue));
+          clockSleeping = false;
           continue;
         }
       }
@@ -476,7 +509,7 @@ void Kernel::clockLoop() {
     }
     if (next == kNever) {
       if (hostCalls == 0 && cfg.abortOnDeadlock) deadlock();
-      clockCv.wait(lk);
+      waitClockWork(lk);
       continue;
     }
     virtualNow = next;
