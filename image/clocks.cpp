@@ -87,4 +87,20 @@ int clock_setres(clockid_t clock, const timespec*) {
   return -1;
 }
 
+std::tm* localtime_r(const std::time_t* seconds, std::tm* out) {
+  if (!seconds || !out) return nullptr;
+  return ::gmtime_r(seconds, out);
+}
+
+int QMRTCSetTime(const std::tm* time) {
+  Kernel* k = kernelOrNull();
+  if (!k || !time) return -1;
+  std::function<int(const std::tm&)> hook;
+  {
+    std::lock_guard g(k->mu);
+    hook = k->rtcHook;
+  }
+  return hook ? hook(*time) : 0;
+}
+
 }  // namespace vx

@@ -18,4 +18,10 @@ int clock_settime(clockid_t clock, const timespec* ts);
 int clock_getres(clockid_t clock, timespec* res);
 int clock_setres(clockid_t clock, const timespec* res);
 
+// The kernel's local time: no time zone is configured in the controller's kernel, so it is UTC.
+std::tm* localtime_r(const std::time_t* seconds, std::tm* out);
+
+// The board's battery-backed clock: takes a broken-down time, answers 0 when it took it.
+int QMRTCSetTime(const std::tm* time);
+
 }  // namespace vx

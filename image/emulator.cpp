@@ -69,6 +69,11 @@ void Emulator::setSpawnFault(std::function<bool(const char*)> fails) {
 
 void Emulator::setAllocFault(std::function<bool(std::size_t)> fails) { heapSetFault(std::move(fails)); }
 
+void Emulator::setRtcHook(std::function<int(const std::tm&)> hook) {
+  std::lock_guard g(kernel_->mu);
+  kernel_->rtcHook = std::move(hook);
+}
+
 void Emulator::enableTrace(bool on) {
   std::lock_guard g(kernel_->mu);
   kernel_->tracing = on;

@@ -16,6 +16,7 @@
 // again.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,10 @@ class Emulator {
   // allocation of a size for which the allocation filter answers true.
   void setSpawnFault(std::function<bool(const char* name)> fails);
   void setAllocFault(std::function<bool(std::size_t bytes)> fails);
+
+  // Writes to the board's battery-backed clock go to this hook, whose answer the write returns
+  // (default: taken, 0).
+  void setRtcHook(std::function<int(const std::tm&)> hook);
 
   // A trace of task switches, idle periods, interrupts and marks, for comparing runs.
   void enableTrace(bool on);

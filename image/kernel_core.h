@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -157,6 +158,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::map<std::string, void*> symbols;
   std::function<void(std::string_view)> console;
   std::function<bool(const char*)> spawnFault;
+  std::function<int(const std::tm&)> rtcHook;
 
  private:
   friend struct KernelAccess;

@@ -4,14 +4,14 @@
 
 #include "image/board.h"
 #include "image/clocks.h"
-#include "platform/time_standins.h"
 
 void SetI2C_Clock() {
   timespec now{};
   vx::clock_gettime(CLOCK_REALTIME, &now);
   std::tm broken{};
-  time_standin::kernel_localtime(now.tv_sec, &broken);
-  if (time_standin::rtc_set_time(&broken) != 0) time_standin::rtc_set_time(&broken);
+  std::time_t seconds = now.tv_sec;
+  vx::localtime_r(&seconds, &broken);
+  if (vx::QMRTCSetTime(&broken) != 0) vx::QMRTCSetTime(&broken);
 }
 
 void setClockResolution(int seconds, int nanoseconds) {

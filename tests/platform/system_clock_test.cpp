@@ -39,7 +39,7 @@ class SystemClock : public testing::Test {
 };
 
 TEST_F(SystemClock, BatteryClockGetsUtcAndIsRetriedOnceOnRefusal) {
-  emu.addSymbol("QMRTCSetTime", reinterpret_cast<void*>(&fake_rtc_set_time));
+  emu.setRtcHook([](const std::tm& time) { return fake_rtc_set_time(&time); });
   set_utc(1711639154);  // 2024-03-28 15:19:14 UTC
   const struct {
     std::vector<int> answers;
@@ -60,11 +60,6 @@ TEST_F(SystemClock, BatteryClockGetsUtcAndIsRetriedOnceOnRefusal) {
       EXPECT_EQ(t.tm_sec, 14);
     }
   }
-}
-
-TEST_F(SystemClock, BatteryClockAbsentIsSkipped) {
-  SetI2C_Clock();
-  EXPECT_TRUE(rtcWrites.empty());
 }
 
 TEST_F(SystemClock, ResolutionReportShowsWhatTheClockAnswers) {
