@@ -1,0 +1,74 @@
+// Tasks blocked in host calls: they give the CPU up, and virtual time is paced meanwhile.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/board.h"
+#include "image/emulator.h"
+#include "image/kernel.h"
+
+namespace {
+
+using vx::Emulator;
+
+struct Pipe {
+  int fd[2];
+  Pipe() { EXPECT_EQ(pipe(fd), 0); }
+  ~Pipe() {
+    close(fd[0]);
+    close(fd[1]);
+  }
+};
+
+TEST(HostCall, BlockedTaskGivesTheCpuToLowerPriorities) {
+  Emulator emu;
+  Pipe p;
+  std::vector<std::string> log;
+  emu.spawn("reader", 10, [&] {
+    char c = 0;
+    {
+      Emulator::HostCall blocked;
+      EXPECT_EQ(read(p.fd[0], &c, 1), 1);
+    }
+    log.push_back(std::string("reader got ") + c);
+  });
+  // The high-priority reader is in its host call, so the root task runs on.
+  log.push_back("root runs");
+  std::thread writer([&] { EXPECT_EQ(write(p.fd[1], "x", 1), 1); });
+  writer.join();
+  // The reader takes the CPU back at the root's next kernel call.
+  for (int i = 0; i < 1000 && log.size() < 2; ++i) vx::taskDelay(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"root runs", "reader got x"}));
+}
+
+TEST(HostCall, PacedVirtualTimeDoesNotRunAheadOfTheHost) {
+  Emulator emu({.pacing = 1.0});
+  vx::QMClkConnect([](int) {}, 0);  // something to advance to
+  Pipe p;
+  std::int64_t virtualAtRead = -1;
+  emu.spawn("reader", 10, [&] {
+    char c;
+    Emulator::HostCall blocked;
+    EXPECT_EQ(read(p.fd[0], &c, 1), 1);
+    virtualAtRead = emu.nowNs();
+  });
+  auto start = std::chrono::steady_clock::now();
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(p.fd[1], "x", 1), 1);
+  });
+  // The root waits in virtual time until the reader is through.
+  for (int i = 0; i < 100'000 && virtualAtRead < 0; ++i) vx::taskDelay(5);
+  writer.join();
+  auto realNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_GE(virtualAtRead, 0);
+  EXPECT_LE(virtualAtRead, realNs + 10'000'000);  // within two ticks of the host's time
+  vx::QMClkDisconnect();
+}
+
+}  // namespace
