@@ -6,6 +6,7 @@
 struct BlockFrame {
   void* const* field;
   std::int32_t repeat;
+  float dt = 0.0f;  // the period of the block's rate group, seconds
 
   template <typename T>
   T& at(int index) const {
@@ -15,3 +16,21 @@ struct BlockFrame {
 };
 
 using BlockStep = void (*)(const BlockFrame& frame);
+
+// One block of a generated piece: its step, its frame and the enable that gates it (null: none).
+struct BlockCall {
+  BlockStep step;
+  void* const* field;
+  std::int32_t repeat;
+  float dt;
+  const std::int32_t* enable;
+};
+
+// Runs the blocks of a piece in order; a gated block runs only while its enable is exactly 1.
+inline void runBlocks(const BlockCall* calls, int count) {
+  for (int i = 0; i < count; ++i) {
+    const BlockCall& c = calls[i];
+    if (c.enable && *c.enable != 1) continue;
+    c.step(BlockFrame{c.field, c.repeat, c.dt});
+  }
+}
