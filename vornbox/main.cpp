@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/emulator.h"
+#include "image/serialport.h"
 #include "vornbox/options.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
                 cfg.appDir.c_str());
+    std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     std::printf("vornbox: the controller module is not built yet; nothing to start\n");
     std::fflush(stdout);
     int sig = waitForStop(stopSignals);

@@ -1,0 +1,52 @@
+// The disk's simulation interface and the board's drive-space query.
+#include "image/disksim.h"
+
+#include <sys/statvfs.h>
+
+#include "image/drivespace.h"
+#include "image/iosys_core.h"
+
+namespace vx {
+namespace disksim {
+
+void setRoom(std::int64_t bytes) {
+  ios::Session s;
+  if (s) s->room = bytes < 0 ? -1 : bytes;
+}
+
+std::int64_t room() {
+  ios::Session s;
+  return s ? s->room : -1;
+}
+
+void setRenameFault(std::function<bool(const char*, const char*)> fails) {
+  ios::Session s;
+  if (s) s->renameFault = std::move(fails);
+}
+
+void setSyncFault(bool fails) {
+  ios::Session s;
+  if (s) s->syncFault = fails;
+}
+
+int openDescriptors() {
+  ios::Session s;
+  if (!s) return 0;
+  int open = 0;
+  for (const ios::Descriptor& d : s->fds) open += d.open ? 1 : 0;
+  return open;
+}
+
+}  // namespace disksim
+
+int QMDriveSpaceAvailable(std::uint32_t bytes) {
+  ios::Session s;
+  if (!s) return 1;
+  if (s->room >= 0) return bytes <= static_cast<std::uint64_t>(s->room) ? 0 : 1;
+  struct statvfs fs;
+  if (::statvfs(s->appDir.c_str(), &fs) != 0) return 1;
+  std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  return bytes <= free ? 0 : 1;
+}
+
+}  // namespace vx

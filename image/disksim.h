@@ -1,0 +1,24 @@
+// Simulation interface of the controller's disk: faults that tests inject into the I/O system.
+// Every setting is forgotten when a new emulator boots.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace vx::disksim {
+
+// The disk fills after this many more bytes are written (-1: no limit, the host's free space).
+// A write that does not fit writes what still fits and answers that short count, as a full disk
+// does; with nothing left it fails with ENOSPC. The drive-space query answers from the same room.
+void setRoom(std::int64_t bytes);
+std::int64_t room();  // -1 without a limit
+
+// Renames for which the filter answers true fail (kernel paths as the caller gave them).
+void setRenameFault(std::function<bool(const char* oldName, const char* newName)> fails);
+
+// FIOSYNC and FIOFLUSH fail on descriptors open for writing while this is set.
+void setSyncFault(bool fails);
+
+// Files currently open.
+int openDescriptors();
+
+}  // namespace vx::disksim

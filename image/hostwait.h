@@ -1,0 +1,22 @@
+// Waiting for a host descriptor from a task: the task gives the CPU up for the wait, the wait
+// ends in kernel time (virtual or real), and it ends early when the emulator stops, the task is
+// deleted, or the caller's `gone` test says the descriptor was closed meanwhile. Shared by the
+// files of image/ only.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+struct pollfd;
+
+namespace vx {
+
+enum class WaitResult { Ready, TimedOut, Gone };
+
+// events: poll(2) events. timeoutNs < 0: no limit; 0: a mere test, no host call.
+WaitResult waitHostFd(int fd, short events, std::int64_t timeoutNs,
+                      const std::function<bool()>& gone = {});
+// The same for several descriptors: Ready when any of them is.
+WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
+                       const std::function<bool()>& gone = {});
+
+}  // namespace vx

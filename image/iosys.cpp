@@ -1,0 +1,310 @@
+// The I/O system's descriptor table and file calls over host files.
+#include "image/iosys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "image/clocks.h"
+#include "image/iosys_core.h"
+#include "image/kernel.h"
+#include "image/kernel_core.h"
+
+namespace vx {
+namespace ios {
+namespace {
+
+std::mutex stateMutex;
+State state;
+
+constexpr const char* kApplicationFolder = "/HD1/Varnholt/Applications";
+
+void forgetEarlierEmulator(Kernel* k) {
+  for (std::size_t fd = 0; fd < state.fds.size(); ++fd) {
+    if (state.fds[fd].open) ::close(static_cast<int>(fd));
+  }
+  state = State{};
+  state.kernel = k->weak_from_this();
+  state.appDir = k->cfg.appDir.empty() ? std::string(".") : k->cfg.appDir;
+  std::filesystem::path parent = std::filesystem::path(state.appDir).parent_path();
+  state.diskRoot = parent.empty() ? std::string(".") : parent.string();
+  std::snprintf(state.defaultPath, sizeof state.defaultPath, "%s", kApplicationFolder);
+  // The controller's disk always has its application folder.
+  std::error_code ec;
+  std::filesystem::create_directories(state.appDir, ec);
+}
+
+}  // namespace
+
+Session::Session() : lock_(stateMutex) {
+  Kernel* k = kernelOrNull();
+  if (!k) return;
+  if (state.kernel.lock().get() != k) forgetEarlierEmulator(k);
+  state_ = &state;
+}
+
+std::uint8_t attributesOf(const State& s, const std::string& hostPath) {
+  auto it = s.attributes.find(hostPath);
+  return it == s.attributes.end() ? DOS_ATTR_ARCHIVE : it->second;
+}
+
+}  // namespace ios
+
+namespace {
+
+using ios::Descriptor;
+using ios::Session;
+using ios::State;
+
+int fail(int err) {
+  errnoSet(err);
+  return ERROR;
+}
+
+Descriptor* descriptorOf(State& s, int fd) {
+  if (fd < kFirstFileDescriptor || fd > kLastFileDescriptor) return nullptr;
+  Descriptor& d = s.fds[static_cast<std::size_t>(fd)];
+  return d.open ? &d : nullptr;
+}
+
+bool readOnly(const State& s, const std::string& hostPath) {
+  return (ios::attributesOf(s, hostPath) & DOS_ATTR_RDONLY) != 0;
+}
+
+bool exists(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0;
+}
+
+// Files the controller writes carry the controller's time of day, not the host's.
+void stampModified(int host) {
+  timespec now{};
+  vx::clock_gettime(CLOCK_REALTIME, &now);
+  timespec times[2] = {{0, UTIME_OMIT}, now};
+  ::futimens(host, times);
+}
+
+// Writes as much as the simulated disk still holds; a short count when it fills.
+ssize_t writeWithinRoom(State& s, int host, const void* buffer, std::size_t bytes) {
+  std::size_t allowed = bytes;
+  if (s.room >= 0) allowed = std::min<std::size_t>(bytes, static_cast<std::size_t>(s.room));
+  if (bytes > 0 && allowed == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  ssize_t done = ::write(host, buffer, allowed);
+  if (done > 0 && s.room >= 0) s.room -= done;
+  return done;
+}
+
+}  // namespace
+
+int open(const char* name, int flags, int mode) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  std::string host;
+  if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
+  bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
+  if (writing && readOnly(*s, host) && exists(host)) return fail(EACCES);
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return fail(errno);
+  if (fd < kFirstFileDescriptor || fd > kLastFileDescriptor) {
+    ::close(fd);
+    return fail(EMFILE);
+  }
+  s->fds[static_cast<std::size_t>(fd)] = Descriptor{true, (flags & O_ACCMODE) != O_RDONLY, host};
+  return fd;
+}
+
+int creat(const char* name, int flags) { return open(name, (flags & O_ACCMODE) | O_CREAT | O_TRUNC, 0644); }
+
+STATUS close(int fd) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  Descriptor* d = descriptorOf(*s, fd);
+  if (!d) return fail(EBADF);
+  *d = Descriptor{};
+  return ::close(fd) == 0 ? OK : fail(errno);
+}
+
+ssize_t read(int fd, void* buffer, std::size_t maxBytes) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  Descriptor* d = descriptorOf(*s, fd);
+  if (!d) return fail(EBADF);
+  if (!buffer && maxBytes > 0) return fail(EINVAL);
+  ssize_t n = ::read(fd, buffer, maxBytes);
+  return n < 0 ? fail(errno) : n;
+}
+
+ssize_t write(int fd, const void* buffer, std::size_t bytes) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  Descriptor* d = descriptorOf(*s, fd);
+  if (!d || !d->writable) return fail(EBADF);
+  if (!buffer && bytes > 0) return fail(EINVAL);
+  ssize_t n = writeWithinRoom(*s, fd, buffer, bytes);
+  if (n < 0) return fail(errno);
+  stampModified(fd);
+  s->attributes[d->hostPath] = ios::attributesOf(*s, d->hostPath) | DOS_ATTR_ARCHIVE;
+  return n;
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  Descriptor* d = descriptorOf(*s, fd);
+  if (!d) return fail(EBADF);
+  off_t at = ::lseek(fd, offset, whence);
+  return at < 0 ? fail(errno) : at;
+}
+
+int ioctl(int fd, int request, std::intptr_t arg) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  Descriptor* d = descriptorOf(*s, fd);
+  if (!d) return fail(EBADF);
+  switch (request) {
+    case FIOFLUSH:
+    case FIOSYNC:
+      if (!d->writable) return OK;  // nothing of ours waits to reach the disk
+      if (s->syncFault) return fail(EIO);
+      return ::fsync(fd) == 0 ? OK : fail(errno);
+    case FIOATTRIBSET:
+      s->attributes[d->hostPath] = static_cast<std::uint8_t>(arg & 0xFF);
+      return OK;
+    default:
+      return fail(ENOTSUP);
+  }
+}
+
+STATUS fstat(int fd, FileStat* st) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  Descriptor* d = descriptorOf(*s, fd);
+  if (!d) return fail(EBADF);
+  if (!st) return fail(EINVAL);
+  struct stat host;
+  if (::fstat(fd, &host) != 0) return fail(errno);
+  st->size = static_cast<std::int64_t>(host.st_size);
+  st->mtime = static_cast<std::int64_t>(host.st_mtim.tv_sec);
+  st->directory = S_ISDIR(host.st_mode);
+  std::uint8_t attrib = ios::attributesOf(*s, d->hostPath);
+  st->attrib = static_cast<std::uint8_t>(attrib | (st->directory ? DOS_ATTR_DIRECTORY : 0));
+  return OK;
+}
+
+STATUS remove(const char* name) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  std::string host;
+  if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
+  if (readOnly(*s, host) && exists(host)) return fail(EACCES);
+  if (::remove(host.c_str()) != 0) return fail(errno);
+  s->attributes.erase(host);
+  return OK;
+}
+
+STATUS rename(const char* oldName, const char* newName) {
+  std::function<bool(const char*, const char*)> fault;
+  {
+    Session s;
+    if (!s) return fail(ENODEV);
+    fault = s->renameFault;
+  }
+  // The filter is the test's code: it runs without the table locked.
+  if (fault && fault(oldName ? oldName : "", newName ? newName : "")) return fail(EIO);
+  Session s;
+  if (!s) return fail(ENODEV);
+  std::string from, to;
+  if (int err = ios::hostPathOf(*s, oldName, from)) return fail(err);
+  if (int err = ios::hostPathOf(*s, newName, to)) return fail(err);
+  if (!exists(from)) return fail(ENOENT);
+  if (from != to && readOnly(*s, to) && exists(to)) return fail(EACCES);
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno);
+  if (from != to) {
+    std::uint8_t attrib = ios::attributesOf(*s, from);
+    s->attributes.erase(from);
+    s->attributes[to] = attrib;
+  }
+  return OK;
+}
+
+STATUS mkdir(const char* name) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  std::string host;
+  if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
+  return ::mkdir(host.c_str(), 0755) == 0 ? OK : fail(errno);
+}
+
+// The target is written under a host-only temporary name and renamed over the old one at the
+// end, so that a copy that fails part-way leaves the old target as it was.
+STATUS copy(const char* source, const char* target) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  std::string from, to;
+  if (int err = ios::hostPathOf(*s, source, from)) return fail(err);
+  if (int err = ios::hostPathOf(*s, target, to)) return fail(err);
+  if (readOnly(*s, to) && exists(to)) return fail(EACCES);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(errno);
+  std::string temp = to + ".XXXXXX";
+  int out = ::mkstemp(temp.data());
+  if (out < 0) {
+    int err = errno;
+    ::close(in);
+    return fail(err);
+  }
+  int err = 0;
+  char chunk[8192];
+  for (;;) {
+    ssize_t n = ::read(in, chunk, sizeof chunk);
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    ssize_t done = writeWithinRoom(*s, out, chunk, static_cast<std::size_t>(n));
+    if (done != n) {
+      err = done < 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  ::close(in);
+  if (!err) stampModified(out);
+  if (!err && s->syncFault) err = EIO;
+  if (!err && ::fsync(out) != 0) err = errno;
+  if (::close(out) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), to.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return fail(err);
+  }
+  ::chmod(to.c_str(), 0644);
+  s->attributes.erase(to);
+  return OK;
+}
+
+STATUS xdelete(const char* name) {
+  Session s;
+  if (!s) return fail(ENODEV);
+  std::string host;
+  if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
+  if (host == s->appDir || host == s->diskRoot) return fail(EACCES);
+  std::error_code ec;
+  if (!std::filesystem::exists(host, ec)) return fail(ENOENT);
+  std::filesystem::remove_all(host, ec);
+  if (ec) return fail(ec.value());
+  std::string inside = host + '/';
+  std::erase_if(s->attributes, [&](const auto& entry) {
+    return entry.first == host || entry.first.compare(0, inside.size(), inside) == 0;
+  });
+  return OK;
+}
+
+}  // namespace vx

@@ -1,0 +1,392 @@
+#include "image/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "image/hostwait.h"
+#include "image/kernel.h"
+#include "image/kernel_core.h"
+
+namespace vx {
+namespace {
+
+// What the kernel knows of a socket beyond the host's descriptor. Every host socket is kept
+// non-blocking; blocking is the kernel's, so that a wait can be ended and timed in kernel time.
+struct SockInfo {
+  bool nonBlocking = false;
+  std::int64_t rcvTimeoutNs = -1;  // -1: none
+  std::int64_t sndTimeoutNs = -1;
+  std::uint64_t generation = 0;     // changes when the descriptor is closed or reused
+};
+
+std::mutex tableMu;
+std::unordered_map<int, SockInfo> table;
+std::uint64_t nextGeneration = 1;
+
+void adopt(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  std::lock_guard g(tableMu);
+  SockInfo info;
+  info.generation = nextGeneration++;
+  table[fd] = info;
+}
+
+SockInfo infoOf(int fd) {
+  std::lock_guard g(tableMu);
+  auto it = table.find(fd);
+  return it == table.end() ? SockInfo{} : it->second;
+}
+
+std::uint64_t generationOf(int fd) { return infoOf(fd).generation; }
+
+template <typename T>
+T fail(T result) {
+  errnoSet(errno);
+  return result;
+}
+
+// Waits until the socket is ready for `events`; false (errno set) when it timed out or was
+// closed meanwhile.
+bool waitFor(int fd, short events, std::int64_t timeoutNs) {
+  std::uint64_t gen = generationOf(fd);
+  WaitResult r = waitHostFd(fd, events, timeoutNs, [fd, gen] { return generationOf(fd) != gen; });
+  if (r == WaitResult::Ready) return true;
+  errno = r == WaitResult::TimedOut ? EWOULDBLOCK : EBADF;
+  return false;
+}
+
+int mapPort(int controllerPort) {
+  Kernel* k = kernelOrNull();
+  if (k == nullptr) return controllerPort;
+  auto it = k->cfg.portMap.find(controllerPort);
+  return it == k->cfg.portMap.end() ? controllerPort : it->second;
+}
+
+int unmapPort(int hostPort) {
+  Kernel* k = kernelOrNull();
+  if (k == nullptr || hostPort == 0) return hostPort;
+  for (const auto& [named, host] : k->cfg.portMap)
+    if (host == hostPort) return named;
+  return hostPort;
+}
+
+std::int64_t timevalNs(const void* value, int length) {
+  if (length == static_cast<int>(sizeof(timeval))) {
+    const auto* tv = static_cast<const timeval*>(value);
+    return static_cast<std::int64_t>(tv->tv_sec) * 1'000'000'000 + tv->tv_usec * 1000LL;
+  }
+  int ms = 0;
+  std::memcpy(&ms, value, sizeof ms);
+  return static_cast<std::int64_t>(ms) * 1'000'000;
+}
+
+struct HostOption {
+  int level, option;
+};
+
+bool translate(int level, int option, HostOption* out) {
+  struct Row {
+    int level, option;
+    HostOption host;
+  };
+  static const Row kRows[] = {
+      {kSolSocket, kSoReuseAddr, {SOL_SOCKET, SO_REUSEADDR}},
+      {kSolSocket, kSoKeepAlive, {SOL_SOCKET, SO_KEEPALIVE}},
+      {kSolSocket, kSoBroadcast, {SOL_SOCKET, SO_BROADCAST}},
+      {kSolSocket, kSoLinger, {SOL_SOCKET, SO_LINGER}},
+      {kSolSocket, kSoSndBuf, {SOL_SOCKET, SO_SNDBUF}},
+      {kSolSocket, kSoRcvBuf, {SOL_SOCKET, SO_RCVBUF}},
+      {kIpProtoIp, kIpMulticastIf, {IPPROTO_IP, IP_MULTICAST_IF}},
+      {kIpProtoIp, kIpMulticastTtl, {IPPROTO_IP, IP_MULTICAST_TTL}},
+      {kIpProtoIp, kIpMulticastLoop, {IPPROTO_IP, IP_MULTICAST_LOOP}},
+      {kIpProtoIp, kIpAddMembership, {IPPROTO_IP, IP_ADD_MEMBERSHIP}},
+      {kIpProtoIp, kIpDropMembership, {IPPROTO_IP, IP_DROP_MEMBERSHIP}},
+      {kIpProtoTcp, kTcpNoDelay, {IPPROTO_TCP, TCP_NODELAY}},
+  };
+  for (const Row& r : kRows) {
+    if (r.level == level && r.option == option) {
+      *out = r.host;
+      return true;
+    }
+  }
+  return false;
+}
+
+socklen_t hostLength(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
+
+}  // namespace
+
+int socket(int domain, int type, int protocol) {
+  int fd = ::socket(domain, type, protocol);
+  if (fd < 0) return fail(ERROR);
+  adopt(fd);
+  return fd;
+}
+
+STATUS bind(int s, const sockaddr* address, int length) {
+  if (address != nullptr && length >= static_cast<int>(sizeof(sockaddr_in)) &&
+      address->sa_family == AF_INET) {
+    sockaddr_in moved;
+    std::memcpy(&moved, address, sizeof moved);
+    moved.sin_port = htons(static_cast<std::uint16_t>(mapPort(ntohs(moved.sin_port))));
+    return ::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) == 0 ? OK : fail(ERROR);
+  }
+  return ::bind(s, address, hostLength(length)) == 0 ? OK : fail(ERROR);
+}
+
+STATUS listen(int s, int backlog) { return ::listen(s, backlog) == 0 ? OK : fail(ERROR); }
+
+int accept(int s, sockaddr* address, int* length) {
+  for (;;) {
+    socklen_t len = length ? hostLength(*length) : 0;
+    int fd = ::accept(s, address, length ? &len : nullptr);
+    if (fd >= 0) {
+      if (length) *length = static_cast<int>(len);
+      adopt(fd);
+      return fd;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail(ERROR);
+    if (infoOf(s).nonBlocking || !waitFor(s, POLLIN, -1)) return fail(ERROR);
+  }
+}
+
+STATUS connect(int s, const sockaddr* address, int length) {
+  if (::connect(s, address, hostLength(length)) == 0) return OK;
+  if (errno != EINPROGRESS || infoOf(s).nonBlocking) return fail(ERROR);
+  if (!waitFor(s, POLLOUT, -1)) return fail(ERROR);
+  int error = 0;
+  socklen_t len = sizeof error;
+  ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
+  if (error != 0) {
+    errno = error;
+    return fail(ERROR);
+  }
+  return OK;
+}
+
+int send(int s, const void* buffer, int length, int flags) {
+  return sendto(s, buffer, length, flags, nullptr, 0);
+}
+
+int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to, int toLength) {
+  if (length < 0 || (buffer == nullptr && length > 0)) {
+    errno = EINVAL;
+    return fail(ERROR);
+  }
+  const auto* bytes = static_cast<const char*>(buffer);
+  int sent = 0;
+  SockInfo info = infoOf(s);
+  do {
+    ssize_t n = ::sendto(s, bytes + sent, static_cast<std::size_t>(length - sent), flags | MSG_NOSIGNAL,
+                         to, to ? hostLength(toLength) : 0);
+    if (n >= 0) {
+      sent += static_cast<int>(n);
+      if (to != nullptr) return sent;  // a datagram goes whole or not at all
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return sent > 0 ? sent : fail(ERROR);
+    if (info.nonBlocking || !waitFor(s, POLLOUT, info.sndTimeoutNs)) return sent > 0 ? sent : fail(ERROR);
+  } while (sent < length);
+  return sent;
+}
+
+int recv(int s, void* buffer, int length, int flags) {
+  return recvfrom(s, buffer, length, flags, nullptr, nullptr);
+}
+
+int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+  if (length < 0 || (buffer == nullptr && length > 0) || (from != nullptr && fromLength == nullptr)) {
+    errno = EINVAL;
+    return fail(ERROR);
+  }
+  SockInfo info = infoOf(s);
+  for (;;) {
+    socklen_t len = fromLength ? hostLength(*fromLength) : 0;
+    ssize_t n = ::recvfrom(s, buffer, static_cast<std::size_t>(length), flags | MSG_DONTWAIT,
+                           from, fromLength ? &len : nullptr);
+    if (n >= 0) {
+      if (fromLength) *fromLength = static_cast<int>(len);
+      return static_cast<int>(n);
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail(ERROR);
+    if (info.nonBlocking || !waitFor(s, POLLIN, info.rcvTimeoutNs)) return fail(ERROR);
+  }
+}
+
+int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, timeval* timeout) {
+  if (width < 0 || width > FD_SETSIZE) {
+    errno = EINVAL;
+    return fail(ERROR);
+  }
+  std::int64_t timeoutNs = -1;
+  if (timeout != nullptr)
+    timeoutNs = static_cast<std::int64_t>(timeout->tv_sec) * 1'000'000'000 + timeout->tv_usec * 1000LL;
+  int watched = 0;
+  for (int fd = 0; fd < width; ++fd)
+    if ((readFds && FD_ISSET(fd, readFds)) || (writeFds && FD_ISSET(fd, writeFds)) ||
+        (exceptFds && FD_ISSET(fd, exceptFds)))
+      ++watched;
+  fd_set r, w, x;
+  auto pollAll = [&]() -> int {
+    FD_ZERO(&r);
+    FD_ZERO(&w);
+    FD_ZERO(&x);
+    if (readFds) r = *readFds;
+    if (writeFds) w = *writeFds;
+    if (exceptFds) x = *exceptFds;
+    timeval now{0, 0};
+    return ::select(width, readFds ? &r : nullptr, writeFds ? &w : nullptr, exceptFds ? &x : nullptr, &now);
+  };
+  int n = pollAll();
+  if (n == 0 && watched > 0 && timeoutNs != 0) {
+    // Wait in kernel time; a watched socket closed meanwhile ends the wait with an error.
+    pollfd fds[FD_SETSIZE];
+    std::uint64_t gens[FD_SETSIZE];
+    int count = 0;
+    for (int fd = 0; fd < width; ++fd) {
+      short e = 0;
+      if (readFds && FD_ISSET(fd, readFds)) e |= POLLIN;
+      if (writeFds && FD_ISSET(fd, writeFds)) e |= POLLOUT;
+      if (exceptFds && FD_ISSET(fd, exceptFds)) e |= POLLPRI;
+      if (e == 0) continue;
+      fds[count] = pollfd{fd, e, 0};
+      gens[count++] = generationOf(fd);
+    }
+    auto gone = [&] {
+      for (int i = 0; i < count; ++i)
+        if (generationOf(fds[i].fd) != gens[i]) return true;
+      return false;
+    };
+    WaitResult res = waitHostFds(fds, count, timeoutNs, gone);
+    if (res == WaitResult::Gone) {
+      errno = EBADF;
+      return fail(ERROR);
+    }
+    n = pollAll();
+  }
+  if (n < 0) return fail(ERROR);
+  if (readFds) *readFds = r;
+  if (writeFds) *writeFds = w;
+  if (exceptFds) *exceptFds = x;
+  return n;
+}
+
+STATUS setsockopt(int s, int level, int option, const void* value, int length) {
+  if (value == nullptr || length <= 0) {
+    errno = EINVAL;
+    return fail(ERROR);
+  }
+  if (level == kSolSocket && (option == kSoRcvTimeo || option == kSoSndTimeo)) {
+    if (length != static_cast<int>(sizeof(timeval)) && length < static_cast<int>(sizeof(int))) {
+      errno = EINVAL;
+      return fail(ERROR);
+    }
+    std::int64_t ns = timevalNs(value, length);
+    std::lock_guard g(tableMu);
+    auto it = table.find(s);
+    if (it == table.end()) {
+      errno = EBADF;
+      return fail(ERROR);
+    }
+    (option == kSoRcvTimeo ? it->second.rcvTimeoutNs : it->second.sndTimeoutNs) = ns > 0 ? ns : -1;
+    return OK;
+  }
+  HostOption host;
+  if (!translate(level, option, &host)) {
+    errno = ENOPROTOOPT;
+    return fail(ERROR);
+  }
+  return ::setsockopt(s, host.level, host.option, value, hostLength(length)) == 0 ? OK : fail(ERROR);
+}
+
+STATUS getsockname(int s, sockaddr* address, int* length) {
+  if (address == nullptr || length == nullptr) {
+    errno = EINVAL;
+    return fail(ERROR);
+  }
+  socklen_t len = hostLength(*length);
+  if (::getsockname(s, address, &len) != 0) return fail(ERROR);
+  *length = static_cast<int>(len);
+  if (address->sa_family == AF_INET && len >= sizeof(sockaddr_in)) {
+    auto* in = reinterpret_cast<sockaddr_in*>(address);
+    in->sin_port = htons(static_cast<std::uint16_t>(unmapPort(ntohs(in->sin_port))));
+  }
+  return OK;
+}
+
+STATUS shutdown(int s, int how) { return ::shutdown(s, how) == 0 ? OK : fail(ERROR); }
+
+STATUS sockIoctl(int s, int request, std::intptr_t argument) {
+  auto* word = reinterpret_cast<int*>(argument);
+  if (word == nullptr) {
+    errno = EINVAL;
+    return fail(ERROR);
+  }
+  if (request == kFionRead) {
+    int n = 0;
+    if (::ioctl(s, FIONREAD, &n) != 0) return fail(ERROR);
+    *word = n;
+    return OK;
+  }
+  if (request == kFionBio) {
+    std::lock_guard g(tableMu);
+    auto it = table.find(s);
+    if (it == table.end() || ::fcntl(s, F_GETFL) < 0) {
+      errno = EBADF;
+      return fail(ERROR);
+    }
+    it->second.nonBlocking = *word != 0;
+    return OK;
+  }
+  errno = EINVAL;
+  return fail(ERROR);
+}
+
+STATUS sockClose(int s) {
+  {
+    std::lock_guard g(tableMu);
+    table.erase(s);
+  }
+  return ::close(s) == 0 ? OK : fail(ERROR);
+}
+
+std::uint32_t inet_addr(const char* text) { return text ? ::inet_addr(text) : INADDR_NONE; }
+
+STATUS inet_aton(const char* text, in_addr* address) {
+  return text && address && ::inet_aton(text, address) != 0 ? OK : ERROR;
+}
+
+void inet_ntoa_b(in_addr address, char* text) {
+  if (text == nullptr) return;
+  if (::inet_ntop(AF_INET, &address, text, INET_ADDRSTRLEN) == nullptr) text[0] = '\0';
+}
+
+int hostGetByName(const char* name) {
+  if (name == nullptr) return ERROR;
+  in_addr a;
+  if (::inet_aton(name, &a) != 0) return static_cast<int>(a.s_addr);
+  if (std::strcmp(name, "localhost") == 0) return static_cast<int>(htonl(INADDR_LOOPBACK));
+  return ERROR;  // the controller has no name service
+}
+
+STATUS gethostname(char* name, int length) {
+  if (name == nullptr || length <= 0) return ERROR;
+  std::snprintf(name, static_cast<std::size_t>(length), "%s", "vornbox");
+  return OK;
+}
+
+}  // namespace vx

@@ -1,0 +1,60 @@
+// Files under the application folder "/HD1/Varnholt/Applications", and the heap queries.
+//
+// Every name is joined to the application folder (a name that is already absolute is taken as
+// it is); a name whose path does not fit 256 bytes fails the call. A file handle is the kernel's
+// descriptor; the open and create calls answer 0, never -1, when there is no file.
+//
+// One write cache of 128 KiB gathers the small writes of one file at a time: the first file
+// created for writing while the cache is free owns it until it is closed. Bytes in the cache
+// reach the file when a write would overflow it and when the owner is closed; a flush that
+// fails turns the write or the close that caused it into a failure, and every later write and
+// the close of that file fail too, so that a writer never takes a file with a hole for a good one.
+// Closing a file also makes its contents durable (FIOSYNC) before the descriptor goes.
+#pragma once
+#include <cstdint>
+
+inline constexpr std::int32_t kWriteFileCacheSize = 131072;
+inline constexpr int kQmosPathSize = 256;
+
+extern char _writeFileCache[kWriteFileCacheSize];
+extern std::int32_t _cacheIndex;  // bytes waiting in the cache
+extern std::int32_t _cacheOwner;  // the handle whose writes are gathered; 0: the cache is free
+
+// ---- opening, creating, closing ----
+std::int32_t QMOS_OpenFileRead(const char* name);
+std::int32_t QMOS_OpenFileRW(const char* name);
+std::int32_t QMOS_CreateFileRW(const char* name);     // never takes the cache
+std::int32_t QMOS_CreateFileWrite(const char* name);  // takes the cache when it is free
+// Opens a log for appending; a log that has reached limitKiB KiB becomes olderName (replacing
+// it) and a new empty log is started.
+std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderName, std::int32_t limitKiB);
+// 1 when closed (and for a refused handle outside 3..255); 0 when the file's data could not all
+// be written or the close failed.
+std::int32_t QMOS_CloseFile(std::int32_t handle);
+std::int32_t QMOS_CloseSocket(std::int32_t socket);  // close's result; -1 for -1 and refused handles
+
+// ---- reading, writing, positioning ----
+std::int32_t QMOS_ReadFile(std::int32_t handle, void* buffer, std::int32_t length);  // 1: all read
+std::int32_t QMOS_ReadFileBytes(std::int32_t handle, void* buffer, std::int32_t length);
+std::int32_t QMOS_WriteFile(std::int32_t handle, const void* buffer, std::int32_t length);  // 1: all taken
+// Appends to the cache; -1 (nothing copied) when the bytes do not fit in it.
+std::int32_t QMOS_CacheWrite(const void* buffer, std::int32_t length);
+std::int32_t QMOS_FlushCache();
+std::int32_t QMOS_seek(std::int32_t handle, std::int32_t toStart);
+
+// ---- names and folders ----
+std::int32_t QMOS_pathCat(const char* folder, const char* name, char* result);  // 0 ok, 1 failed
+std::int32_t QMOS_RenameFile(const char* oldName, const char* newName);  // replaces newName
+std::int32_t QMOS_DeleteFile(const char* name);
+std::int32_t QMOS_CopyFile(const char* source, const char* target);
+std::int32_t QMOS_CreateDirectory(const char* name);  // 0 ok, -1 failed
+std::int32_t QMOS_DeleteDirectory(const char* name);  // 1 ok, 0 failed, -1 name not joined
+
+// ---- file facts, drive space, symbols, heap ----
+std::int32_t QMOS_GetFileSize(std::int32_t handle, std::uint32_t* size);
+std::int32_t QMOS_GetFileDate(std::int32_t handle, std::uint32_t* seconds);
+std::int32_t QMOS_SetFileAttributes(std::int32_t handle, std::int32_t code);
+std::int32_t QMOS_DriveSpaceAvailable(std::uint32_t bytes, std::int32_t ramDrive);
+void* QMOS_FindSymbol(const char* name);
+std::int32_t QMOS_memAvail(std::uint32_t* freeBytes);
+std::int32_t QMOS_FindMaxMemChunk();

@@ -1,0 +1,219 @@
+// The I/O system over the host folder that stands for the controller's disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "image/disksim.h"
+#include "image/drivespace.h"
+#include "image/emulator.h"
+#include "image/iosys.h"
+#include "image/kernel.h"
+#include "tests/image/disk_fixture.h"
+
+namespace {
+
+using disk_fixture::hostRead;
+using disk_fixture::hostSize;
+using disk_fixture::hostWrite;
+
+struct IoSys : ::testing::Test {
+  disk_fixture::TempDisk disk;
+  vx::Emulator emu{disk.config()};
+
+  // Writes a whole file through the kernel calls; true when every byte went.
+  bool writeFile(const char* name, const std::string& bytes) {
+    int fd = vx::creat(name, O_WRONLY);
+    if (fd < 0) return false;
+    bool whole = vx::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return vx::close(fd) == vx::OK && whole;
+  }
+};
+
+TEST(PathCat, JoinsWithOneSlashAndKeepsAbsoluteNames) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  };
+  const Case cases[] = {
+      {"/HD1/Varnholt/Applications", "app.ee", "/HD1/Varnholt/Applications/app.ee"},
+      {"/HD1/Varnholt/Applications/", "RamLog/a_1", "/HD1/Varnholt/Applications/RamLog/a_1"},
+      {"/HD1/Varnholt/Applications", "/HD1/Logs/x.csv", "/HD1/Logs/x.csv"},
+      {"/HD1/Varnholt/Applications", "host:x.csv", "host:x.csv"},
+      {"/HD1/Varnholt/Applications", "", "/HD1/Varnholt/Applications"},
+      {"", "x.csv", "x.csv"},
+  };
+  for (const Case& c : cases) {
+    char result[vx::kPathMax + 1];
+    ASSERT_EQ(vx::pathCat(c.folder, c.name, result), vx::OK) << c.name;
+    EXPECT_STREQ(result, c.joined);
+  }
+}
+
+TEST(PathCat, RefusesAPathLongerThanTheBufferWithoutWritingPastIt) {
+  const std::string folder = "/HD1/Varnholt/Applications";
+  std::string name(vx::kPathMax - folder.size() - 1, 'n');  // exactly kPathMax characters joined
+  char result[vx::kPathMax + 2];
+  result[vx::kPathMax + 1] = '#';
+  EXPECT_EQ(vx::pathCat(folder.c_str(), name.c_str(), result), vx::OK);
+  EXPECT_EQ(std::strlen(result), static_cast<std::size_t>(vx::kPathMax));
+  name += 'n';
+  EXPECT_EQ(vx::pathCat(folder.c_str(), name.c_str(), result), vx::ERROR);
+  EXPECT_EQ(result[vx::kPathMax + 1], '#');
+}
+
+TEST_F(IoSys, KernelPathsLandInTheMappedFoldersOnly) {
+  struct Case {
+    const char* path;
+    bool allowed;
+    std::filesystem::path host;  // where an allowed path lands
+  };
+  const Case cases[] = {
+      {"/HD1/Varnholt/Applications/a.txt", true, disk.apps / "a.txt"},
+      {"/HD1/VARNHOLT/applications/b.txt", true, disk.apps / "b.txt"},
+      {"/HD1/Varnholt/Logs.txt", true, disk.root / "Logs.txt"},
+      {"/HD1/Varnholt/Applications/./c.txt", true, disk.apps / "c.txt"},
+      {"d.txt", true, disk.apps / "d.txt"},  // relative: from the default path
+      {"/HD1/Varnholt/Applications/../escape.txt", false, {}},
+      {"/HD1/Varnholt/../../escape.txt", false, {}},
+      {"sub/..\\..\\escape.txt", false, {}},
+      {"/HD1/other.txt", false, {}},
+      {"/tmp/escape.txt", false, {}},
+      {"host:escape.txt", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int fd = vx::creat(c.path, O_WRONLY);
+    if (!c.allowed) {
+      EXPECT_EQ(fd, vx::ERROR);
+      continue;
+    }
+    ASSERT_GE(fd, vx::kFirstFileDescriptor);
+    EXPECT_LE(fd, vx::kLastFileDescriptor);
+    EXPECT_EQ(vx::write(fd, "x", 1), 1);
+    EXPECT_EQ(vx::close(fd), vx::OK);
+    EXPECT_EQ(hostRead(c.host), "x");
+  }
+  EXPECT_FALSE(std::filesystem::exists(disk.root.parent_path() / "escape.txt"));
+  EXPECT_FALSE(std::filesystem::exists(disk.root / "escape.txt"));
+  EXPECT_EQ(vx::disksim::openDescriptors(), 0);
+}
+
+TEST_F(IoSys, DefaultPathServesRelativeNames) {
+  ASSERT_EQ(vx::mkdir("/HD1/Varnholt/Applications/sub"), vx::OK);
+  EXPECT_EQ(vx::ioDefPathSet("relative"), vx::ERROR);
+  ASSERT_EQ(vx::ioDefPathSet("/HD1/Varnholt/Applications/sub"), vx::OK);
+  ASSERT_TRUE(writeFile("e.txt", "e"));
+  EXPECT_EQ(hostRead(disk.apps / "sub" / "e.txt"), "e");
+}
+
+TEST_F(IoSys, ReadOnlyFilesResistWritesUntilTheBitIsCleared) {
+  ASSERT_TRUE(writeFile("ro.txt", "keep"));
+  int fd = vx::open("ro.txt", O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  vx::FileStat st;
+  ASSERT_EQ(vx::fstat(fd, &st), vx::OK);
+  EXPECT_EQ(st.attrib, vx::DOS_ATTR_ARCHIVE);
+  ASSERT_EQ(vx::ioctl(fd, vx::FIOATTRIBSET, vx::DOS_ATTR_RDONLY | vx::DOS_ATTR_ARCHIVE), vx::OK);
+
+  EXPECT_EQ(vx::creat("ro.txt", O_WRONLY), vx::ERROR);
+  EXPECT_EQ(vx::open("ro.txt", O_RDWR, 0), vx::ERROR);
+  EXPECT_EQ(vx::remove("ro.txt"), vx::ERROR);
+  ASSERT_TRUE(writeFile("other.txt", "new"));
+  EXPECT_EQ(vx::rename("other.txt", "ro.txt"), vx::ERROR);
+  EXPECT_EQ(hostRead(disk.apps / "ro.txt"), "keep");
+
+  ASSERT_EQ(vx::ioctl(fd, vx::FIOATTRIBSET, vx::DOS_ATTR_ARCHIVE), vx::OK);
+  EXPECT_EQ(vx::close(fd), vx::OK);
+  EXPECT_EQ(vx::remove("ro.txt"), vx::OK);
+}
+
+TEST_F(IoSys, ModificationTimeIsTheKernelsTimeOfDay) {
+  ASSERT_TRUE(writeFile("t.txt", "t"));
+  int fd = vx::open("t.txt", O_RDONLY, 0);
+  vx::FileStat st;
+  ASSERT_EQ(vx::fstat(fd, &st), vx::OK);
+  EXPECT_EQ(st.mtime, disk.config().bootTimeOfDaySec);
+  EXPECT_EQ(st.size, 1);
+  EXPECT_FALSE(st.directory);
+  vx::close(fd);
+}
+
+TEST_F(IoSys, AFullDiskShortensTheWriteThatFillsItAndRefusesTheNext) {
+  int fd = vx::creat("full.bin", O_WRONLY);
+  vx::disksim::setRoom(10);
+  EXPECT_EQ(vx::QMDriveSpaceAvailable(10), 0);
+  EXPECT_EQ(vx::QMDriveSpaceAvailable(11), 1);
+  EXPECT_EQ(vx::write(fd, "0123456", 7), 7);
+  EXPECT_EQ(vx::write(fd, "789abc", 6), 3);
+  EXPECT_EQ(vx::write(fd, "d", 1), vx::ERROR);
+  EXPECT_EQ(vx::errnoGet(), ENOSPC);
+  vx::close(fd);
+  EXPECT_EQ(hostRead(disk.apps / "full.bin"), "0123456789");
+}
+
+TEST_F(IoSys, CopyReplacesItsTargetOnlyWhenTheWholeCopyWent) {
+  ASSERT_TRUE(writeFile("src.bin", std::string(5000, 's')));
+  ASSERT_TRUE(writeFile("dst.bin", "old target"));
+  vx::disksim::setRoom(4000);
+  EXPECT_EQ(vx::copy("src.bin", "dst.bin"), vx::ERROR);
+  EXPECT_EQ(hostRead(disk.apps / "dst.bin"), "old target");
+
+  vx::disksim::setRoom(-1);
+  vx::disksim::setSyncFault(true);
+  EXPECT_EQ(vx::copy("src.bin", "dst.bin"), vx::ERROR);
+  EXPECT_EQ(hostRead(disk.apps / "dst.bin"), "old target");
+
+  vx::disksim::setSyncFault(false);
+  EXPECT_EQ(vx::copy("src.bin", "dst.bin"), vx::OK);
+  EXPECT_EQ(hostSize(disk.apps / "dst.bin"), 5000);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.apps), {}), 2);  // no leftovers
+}
+
+TEST_F(IoSys, RenameReplacesTheTargetOrLeavesBothAsTheyWere) {
+  ASSERT_TRUE(writeFile("new.tmp", "new"));
+  ASSERT_TRUE(writeFile("data.ee", "old"));
+  vx::disksim::setRenameFault([](const char* from, const char*) { return std::strcmp(from, "new.tmp") == 0; });
+  EXPECT_EQ(vx::rename("new.tmp", "data.ee"), vx::ERROR);
+  EXPECT_EQ(hostRead(disk.apps / "data.ee"), "old");
+  EXPECT_EQ(hostRead(disk.apps / "new.tmp"), "new");
+  vx::disksim::setRenameFault(nullptr);
+  EXPECT_EQ(vx::rename("new.tmp", "data.ee"), vx::OK);
+  EXPECT_EQ(hostRead(disk.apps / "data.ee"), "new");
+  EXPECT_EQ(hostSize(disk.apps / "new.tmp"), -1);
+}
+
+TEST_F(IoSys, XdeleteTakesAFolderWithItsContentsButNeverAMappedRoot) {
+  ASSERT_EQ(vx::mkdir("RamLog"), vx::OK);
+  ASSERT_EQ(vx::mkdir("RamLog/inner"), vx::OK);
+  ASSERT_TRUE(writeFile("RamLog/inner/a", "a"));
+  EXPECT_EQ(vx::xdelete("RamLog"), vx::OK);
+  EXPECT_FALSE(std::filesystem::exists(disk.apps / "RamLog"));
+  EXPECT_EQ(vx::xdelete("RamLog"), vx::ERROR);
+  EXPECT_EQ(vx::xdelete("/HD1/Varnholt/Applications"), vx::ERROR);
+  EXPECT_EQ(vx::xdelete("/HD1/Varnholt/"), vx::ERROR);
+  EXPECT_TRUE(std::filesystem::exists(disk.apps));
+}
+
+TEST(IoSysLifetime, FaultsAndOpenFilesEndWithTheirEmulator) {
+  disk_fixture::TempDisk disk;
+  {
+    vx::Emulator emu{disk.config()};
+    vx::disksim::setRoom(0);
+    vx::disksim::setSyncFault(true);
+    ASSERT_GE(vx::open("/HD1/Varnholt/Applications", O_RDONLY, 0), 0);
+  }
+  vx::Emulator emu{disk.config()};
+  EXPECT_EQ(vx::disksim::room(), -1);
+  EXPECT_EQ(vx::disksim::openDescriptors(), 0);
+  int fd = vx::creat("x", O_WRONLY);
+  EXPECT_EQ(vx::write(fd, "x", 1), 1);
+  EXPECT_EQ(vx::ioctl(fd, vx::FIOSYNC, 0), vx::OK);
+  vx::close(fd);
+}
+
+}  // namespace
