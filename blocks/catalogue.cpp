@@ -11,7 +11,8 @@ namespace {
 using Family = std::span<const BlockTypeDef> (*)();
 
 constexpr Family kFamilies[] = {
-    unitDelayTypes,
+    unitDelayTypes,  nameTypes,    listTypes,    logicTypes,      firstOutTypes,
+    arithmeticTypes, compareTypes, limiterTypes, sampleHoldTypes, conversionTypes,
 };
 
 struct Registry {

@@ -5,3 +5,12 @@
 #include "blocks/catalogue.h"
 
 std::span<const BlockTypeDef> unitDelayTypes();
+std::span<const BlockTypeDef> nameTypes();
+std::span<const BlockTypeDef> listTypes();
+std::span<const BlockTypeDef> logicTypes();
+std::span<const BlockTypeDef> firstOutTypes();
+std::span<const BlockTypeDef> arithmeticTypes();
+std::span<const BlockTypeDef> compareTypes();
+std::span<const BlockTypeDef> limiterTypes();
+std::span<const BlockTypeDef> sampleHoldTypes();
+std::span<const BlockTypeDef> conversionTypes();

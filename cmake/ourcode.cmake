@@ -1,7 +1,9 @@
 # Compile settings for the project's own code: warnings are errors, and float
 # arithmetic is never fused behind our back (the diagram defines every rounding).
+# (-Wrestrict is off: g++ 12 reports overlapping copies inside std::string concatenation at -O3
+# that cannot happen.)
 function(vh_our_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-restrict -ffp-contract=off)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
@@ -17,4 +19,38 @@ function(vh_test name)
   vh_our_code(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# An application generated from its sheet files by diagramc, as a static library.
+#   vh_application(TARGET SOURCE_DIR dir [PENDING file] [SERVICE_FIRST file] [MODULES file] [APP_NAME name])
+function(vh_application target)
+  cmake_parse_arguments(A "" "SOURCE_DIR;PENDING;SERVICE_FIRST;MODULES;APP_NAME" "" ${ARGN})
+  file(GLOB_RECURSE sheets CONFIGURE_DEPENDS ${A_SOURCE_DIR}/*.sheet ${A_SOURCE_DIR}/*.ublock)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated)
+  set(outputs)
+  foreach(name store tables service init movers ee groups R10 R20 R40 R80 R160)
+    list(APPEND outputs ${out}/app_${name}.cpp)
+  endforeach()
+  set(args --out ${out})
+  set(deps diagramc ${sheets})
+  foreach(opt PENDING SERVICE_FIRST MODULES)
+    if(A_${opt})
+      string(TOLOWER ${opt} flag)
+      string(REPLACE "_" "-" flag ${flag})
+      list(APPEND args --${flag} ${A_${opt}})
+      list(APPEND deps ${A_${opt}})
+    endif()
+  endforeach()
+  if(A_APP_NAME)
+    list(APPEND args --app-name ${A_APP_NAME})
+  endif()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND diagramc ${args} ${sheets}
+    DEPENDS ${deps}
+    COMMENT "Generating application ${target} from its sheets"
+    VERBATIM)
+  add_library(${target} STATIC ${outputs})
+  vh_our_code(${target})
+  target_link_libraries(${target} PUBLIC blocks data executive)
 endfunction()

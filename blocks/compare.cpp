@@ -1,0 +1,93 @@
+// Comparators. A_COMPARE switches with hysteresis and holds in between; EQ sorts two integers
+// into GT, EQ or LT; RAISE_LOWER says which way a difference should be corrected and whether it
+// has left a wider band.
+#include <cstdint>
+
+#include "blocks/families.h"
+#include "blocks/fielddefs.h"
+#include "data/vartables.h"
+
+namespace {
+
+using namespace fields;
+
+// A_COMPARE with hysteresis h (0 when unwired): for h >= 0 it switches on at IN_1 >= IN_2 + h
+// and off below IN_2; for h < 0 on at IN_1 >= IN_2 and off below IN_2 + h. A not-a-number on
+// either input compares false both ways and so holds the output.
+enum : int { kCompare, kEqual, kCmpIn1, kCmpIn2, kHyster };
+
+void compareStep(const BlockFrame& f) {
+  const float a = f.at<float>(kCmpIn1);
+  const float b = f.at<float>(kCmpIn2);
+  const float h = f.wired(kHyster) ? f.at<float>(kHyster) : 0.0f;
+  const float shifted = b + h;
+  BoolWord& out = f.at<BoolWord>(kCompare);
+  if (h >= 0.0f) {
+    if (a >= shifted)
+      out = 1;
+    else if (a < b)
+      out = 0;
+  } else if (a < b) {
+    if (a < shifted) out = 0;
+  } else {
+    out = 1;
+  }
+  f.at<BoolWord>(kEqual) = a == b ? 1 : 0;
+}
+
+enum : int { kGt, kEq, kLt, kEqIn1, kEqIn2 };
+
+void intCompareStep(const BlockFrame& f) {
+  const std::int32_t a = f.at<std::int32_t>(kEqIn1);
+  const std::int32_t b = f.at<std::int32_t>(kEqIn2);
+  f.at<BoolWord>(kGt) = a > b ? 1 : 0;
+  f.at<BoolWord>(kEq) = a == b ? 1 : 0;
+  f.at<BoolWord>(kLt) = a < b ? 1 : 0;
+}
+
+// With e = IN_1 - IN_2: RAISE_VAL when e > DB, LOWER_VAL when -e > DB, EXCD_DB_2 when |e| > DB_2,
+// all strict; a not-a-number e raises nothing. A disabled block shows all three at 0.
+enum : int { kRaise, kLower, kExceeds, kRlIn1, kRlIn2, kBand, kBand2, kEnable };
+
+void raiseLowerStep(const BlockFrame& f) {
+  BoolWord& raise = f.at<BoolWord>(kRaise);
+  BoolWord& lower = f.at<BoolWord>(kLower);
+  BoolWord& exceeds = f.at<BoolWord>(kExceeds);
+  if (f.at<BoolWord>(kEnable) == 0) {
+    raise = lower = exceeds = 0;
+    return;
+  }
+  const float e = f.at<float>(kRlIn1) - f.at<float>(kRlIn2);
+  const float band = f.at<float>(kBand);
+  float size = e;
+  if (e >= 0.0f) {
+    lower = 0;
+    raise = e > band ? 1 : 0;
+  } else {
+    raise = 0;
+    size = -e;
+    lower = size > band ? 1 : 0;
+  }
+  exceeds = size > f.at<float>(kBand2) ? 1 : 0;
+}
+
+constexpr FieldDef kCompareFields[] = {
+    out("A_COMPARE", Bool), out("A_EQUAL", Bool), in("IN_1", Real), in("IN_2", Real), optionalIn("HYSTER", Real),
+};
+constexpr FieldDef kIntCompareFields[] = {
+    out("GT", Bool), out("EQ", Bool), out("LT", Bool), in("IN_1", Int), in("IN_2", Int),
+};
+constexpr FieldDef kRaiseLowerFields[] = {
+    out("RAISE_VAL", Bool), out("LOWER_VAL", Bool), out("EXCD_DB_2", Bool), in("IN_1", Real),
+    in("IN_2", Real),       in("DB", Real),         in("DB_2", Real),       in("ENABLE", Bool),
+};
+
+constexpr BlockTypeDef kTypes[] = {
+    {.name = "A_COMPARE", .fields = kCompareFields, .step = compareStep},
+    {.name = "EQ", .fields = kIntCompareFields, .step = intCompareStep},
+    {.name = "RAISE_LOWER", .fields = kRaiseLowerFields, .step = raiseLowerStep},
+};
+
+}  // namespace
+
+std::span<const BlockTypeDef> compareTypes() { return kTypes; }

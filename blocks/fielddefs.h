@@ -1,0 +1,31 @@
+// Short builders for the field lists of the catalogue, so a type's fields read as a list of what
+// the type is: `out("AND", Bool), inEach("IN", Bool)`.
+#pragma once
+#include "blocks/catalogue.h"
+
+namespace fields {
+
+inline constexpr ValueType Bool = ValueType::Bool;
+inline constexpr ValueType Real = ValueType::Real;
+inline constexpr ValueType Int = ValueType::Int;
+inline constexpr ValueType Time = ValueType::Time;
+inline constexpr ValueType String = ValueType::String;
+
+constexpr FieldDef out(const char* name, ValueType t) { return {name, FieldRole::Output, t}; }
+constexpr FieldDef in(const char* name, ValueType t) { return {name, FieldRole::Input, t}; }
+constexpr FieldDef optionalIn(const char* name, ValueType t) {
+  return {name, FieldRole::Input, t, false, true};
+}
+// Hidden words have no variable name; theirs are lower case so that no sheet can name them.
+constexpr FieldDef hidden(const char* name, ValueType t) { return {name, FieldRole::Hidden, t}; }
+
+// Members of the repeat group.
+constexpr FieldDef outEach(const char* stem, ValueType t) {
+  return {stem, FieldRole::Output, t, true};
+}
+constexpr FieldDef inEach(const char* stem, ValueType t) { return {stem, FieldRole::Input, t, true}; }
+constexpr FieldDef hiddenEach(const char* stem, ValueType t) {
+  return {stem, FieldRole::Hidden, t, true};
+}
+
+}  // namespace fields

@@ -1,0 +1,38 @@
+// Sample-and-hold: on each rising edge of SAMPLE every OUT_n takes its IN_n once; in every other
+// pass the outputs hold. The hidden word remembers that the edge has been taken, until SAMPLE
+// drops to 0 again.
+#include "blocks/families.h"
+#include "blocks/fielddefs.h"
+#include "data/vartables.h"
+
+namespace {
+
+using namespace fields;
+
+constexpr int kMaxChannels = 255;
+
+void sampleHoldStep(const BlockFrame& f) {
+  const int n = f.repeat;
+  BoolWord& taken = f.at<BoolWord>(2 * n);
+  if (f.at<BoolWord>(2 * n + 1) == 0) {
+    taken = 0;
+  } else if (taken == 0) {
+    taken = 1;
+    for (int k = 0; k < n; ++k) f.at<float>(2 * k) = f.at<float>(2 * k + 1);
+  }
+}
+
+constexpr FieldDef kFields[] = {
+    outEach("OUT", Real),
+    inEach("IN", Real),
+    hidden("taken", Bool),
+    in("SAMPLE", Bool),
+};
+
+constexpr BlockTypeDef kTypes[] = {
+    {.name = "SAMP_HOLD", .fields = kFields, .minRepeat = 1, .maxRepeat = kMaxChannels, .step = sampleHoldStep},
+};
+
+}  // namespace
+
+std::span<const BlockTypeDef> sampleHoldTypes() { return kTypes; }

@@ -1,0 +1,52 @@
+// The application's code as the runtime calls it: the pieces of every rate group, the value
+// movers between groups, the end-of-pass staging arrays and the start values. All generated.
+#pragma once
+#include <cstdint>
+
+#include "data/vartables.h"
+
+using PieceFn = void (*)();
+
+inline constexpr int kRateGroups = 5;  // 10, 20, 40, 80 and 160 ms
+
+// The pieces of each group in run order (the last ones end with the group's end-of-pass update).
+extern const PieceFn* const _rg_pieces[kRateGroups];
+extern const std::int32_t _rg_piece_count[kRateGroups];
+
+// The mover of groups f < s (index by group), null elsewhere.
+extern const PieceFn _rg_movers[kRateGroups][kRateGroups];
+
+void _R10_R20_move_vals();
+void _R10_R40_move_vals();
+void _R10_R80_move_vals();
+void _R10_R160_move_vals();
+void _R20_R40_move_vals();
+void _R20_R80_move_vals();
+void _R20_R160_move_vals();
+void _R40_R80_move_vals();
+void _R40_R160_move_vals();
+void _R80_R160_move_vals();
+
+// Sizes of the exchange arrays, in the order b, r, i, t, c.
+extern const std::int32_t _num_up[5];
+extern const std::int32_t _num_dn[5];
+
+// Staging of the unit delays.
+extern float _zblock[];
+extern BoolWord _zblockb[];
+extern std::int32_t _zblocki[];
+
+// Zeroes the value, exchange, staging and pending arrays.
+void _app_clear_store();
+
+// Puts the written values of constants, tunables and start values into the value arrays.
+void _app_load_initial_values();
+
+// Signals of sheets that are not written yet: storage of their own, named for the tests.
+struct PendingVar {
+  const char* name;  // full name
+  char type;         // as in the variable table
+  void* address;
+};
+extern const PendingVar _pending_var[];
+extern const std::int32_t numPendingVar;

@@ -1,0 +1,70 @@
+// Pass and frame semantics of a generated application, run through the harness by full names.
+#include <gtest/gtest.h>
+
+#include "tests/support/harness.h"
+
+namespace {
+
+constexpr int kR10 = 0, kR40 = 2;
+
+TEST(FixturePasses, ALaterPieceIsReadAsLastPass) {
+  AppHarness app;
+  app.runPass(kR10);
+  EXPECT_EQ(app.getReal("FAST.TWICE.ADD"), 200.0f);
+  EXPECT_EQ(app.getReal("FAST.EARLY.A_NAME"), 0.0f);  // piece 1 ran before piece 2
+  app.runPass(kR10);
+  EXPECT_EQ(app.getReal("FAST.EARLY.A_NAME"), 200.0f);
+}
+
+TEST(FixturePasses, AUnitDelayGivesThePreviousPass) {
+  AppHarness app;
+  app.runPass(kR10);
+  app.setReal("FAST.SPEED.IN", 50.0f);
+  app.runPass(kR10);
+  EXPECT_EQ(app.getReal("FAST.TWICE.ADD"), 100.0f);
+  EXPECT_EQ(app.getReal("FAST.LAST.A_NAME"), 200.0f);  // read during the pass
+  app.runPass(kR10);
+  EXPECT_EQ(app.getReal("FAST.LAST.A_NAME"), 100.0f);
+}
+
+TEST(FixturePasses, ASlowerGroupReadsTheFasterOneAtItsFrameBoundary) {
+  AppHarness app;
+  app.runTicks(9);  // the 10 ms group ran at ticks 4, 6 and 8
+  EXPECT_EQ(app.passes(kR10), 3);
+  EXPECT_EQ(app.passes(kR40), 0);
+  app.setReal("FAST.SPEED.IN", 10.0f);
+  app.runTicks(1);  // tick 10 releases both: the 40 ms group sees the 10 ms group of tick 8
+  EXPECT_EQ(app.getReal("FAST.TWICE.ADD"), 20.0f);
+  EXPECT_EQ(app.getReal("SLOW.TOTAL.ADD"), 201.5f);
+}
+
+TEST(FixturePasses, AFasterGroupSeesTheSlowerOneChangeOnlyAtItsReleases) {
+  AppHarness app;
+  app.runTicks(10);
+  EXPECT_EQ(app.getReal("SLOW.TOTAL.ADD"), 201.5f);
+  EXPECT_EQ(app.getReal("FAST.SLOW_ECHO.A_NAME"), 0.0f);
+  app.runTicks(7);  // ticks 11 to 17: three more 10 ms passes, no 40 ms release
+  EXPECT_EQ(app.getReal("FAST.SLOW_ECHO.A_NAME"), 0.0f);
+  app.runTicks(1);  // tick 18 releases the 40 ms group again
+  EXPECT_EQ(app.getReal("FAST.SLOW_ECHO.A_NAME"), 201.5f);
+}
+
+TEST(FixturePasses, UserBlockInstancesAndPendingSignals) {
+  AppHarness app;
+  app.setBool("FAST.RUN.IN", true);
+  app.setReal("CTRL.PID.OUT", 7.0f);
+  app.runTicks(10);
+  EXPECT_EQ(app.getReal("_ub1.RESULT.A_NAME"), 100.0f);
+  EXPECT_TRUE(app.getBool("_ub1.BOTH.AND"));
+  EXPECT_EQ(app.getReal("FAST.PID_OUT.A_NAME"), 7.0f);
+  EXPECT_EQ(app.getText("SLOW.LABEL.S_NAME"), "fixture");
+  // The 40 ms instance is enabled through the exchange, one 40 ms frame later.
+  EXPECT_TRUE(app.getBool("_ub2.EN.B_NAME"));
+  EXPECT_TRUE(app.getBool("SLOW.BOTH.AND"));
+  EXPECT_EQ(app.getReal("SLOW.WRAPPED.A_NAME"), 201.5f);  // through the nested instance
+  app.setBool("_ub2.BOTH.IN_2", false);  // the override's tunable
+  app.runTicks(8);
+  EXPECT_FALSE(app.getBool("SLOW.BOTH.AND"));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The tables generated for the fixture application keep the layout and order rules of the
+// variable model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/appcode.h"
+#include "data/eetable.h"
+#include "data/vartables.h"
+
+namespace {
+
+std::string fullName(int record) {
+  for (int s = 1; s < numDbugHdr - 1; ++s)
+    if (record >= _dbug_hdr[s].first && record <= _dbug_hdr[s].last)
+      return std::string(_dbug_hdr[s].name) + "." + _dbug_var[record].name;
+  return "";
+}
+
+// The value element of a record, through the range record for real and integer tunables.
+const void* valueOf(const DbugVarEntry& v) {
+  if (v.kind == kKindPlain || v.type == kTypeBool || v.type == kTypeString) return v.address;
+  if (v.type == kTypeReal) return static_cast<const RealTunableRange*>(v.address)->value;
+  return static_cast<const IntTunableRange*>(v.address)->value;
+}
+
+TEST(FixtureTables, EmptyFirstAndClosingRecordsAndBookends) {
+  for (int r : {0, numDbugVar - 1}) {
+    EXPECT_EQ(_dbug_var[r].type, 0);
+    EXPECT_EQ(_dbug_var[r].address, nullptr);
+    EXPECT_STREQ(_dbug_var[r].name, "");
+    EXPECT_STREQ(_dbug_var[r].rateGroup, "");
+  }
+  for (int h : {0, numDbugHdr - 1}) {
+    EXPECT_EQ(_dbug_hdr[h].first, 0);
+    EXPECT_EQ(_dbug_hdr[h].last, numDbugHdr - 2);
+    EXPECT_STREQ(_dbug_hdr[h].name, "");
+  }
+}
+
+TEST(FixtureTables, SheetsInByteOrderThenSystemSheetsCoveringEveryRecord) {
+  std::vector<std::string> names;
+  for (int s = 1; s < numDbugHdr - 1; ++s) names.push_back(_dbug_hdr[s].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"FAST", "SLOW", "_ub1", "_ub2", "_ub3", "_ub4", "_SYS_VARS", "_APP_VARS"}));
+  int next = 1;
+  for (int s = 1; s < numDbugHdr - 1; ++s) {
+    EXPECT_EQ(_dbug_hdr[s].first, next) << _dbug_hdr[s].name;
+    EXPECT_GE(_dbug_hdr[s].last, _dbug_hdr[s].first);
+    next = _dbug_hdr[s].last + 1;
+  }
+  EXPECT_EQ(next, numDbugVar - 1);
+  EXPECT_STREQ(_dbug_var[_dbug_hdr[7].first].name, "Product Name");
+  EXPECT_STREQ(_dbug_var[_dbug_hdr[8].first].name, "App Name");
+}
+
+TEST(FixtureTables, BlocksByNameFieldsInTypeOrder) {
+  std::vector<std::string> fast;
+  for (int r = _dbug_hdr[1].first; r <= _dbug_hdr[1].last; ++r) fast.push_back(_dbug_var[r].name);
+  EXPECT_EQ(fast, (std::vector<std::string>{"DELAYED.ZMINUS1", "EARLY.A_NAME", "LAST.A_NAME", "PID_OUT.A_NAME",
+                                            "RUN.B_NAME", "RUN.IN", "SLOW_ECHO.A_NAME", "SPEED.A_NAME", "SPEED.IN",
+                                            "TWICE.ADD"}));
+  for (int r = 1; r < numDbugVar - 1; ++r) {
+    std::string group = _dbug_var[r].rateGroup;
+    std::string sheet = fullName(r).substr(0, 4);
+    const char* expected = sheet == "FAST" || sheet == "_ub1" ? "_R10" : sheet[0] != '_' || sheet == "_ub2" || sheet == "_ub3" || sheet == "_ub4" ? "_R40" : "";
+    EXPECT_EQ(group, expected) << fullName(r);
+  }
+}
+
+TEST(FixtureTables, SlotsIncreaseWithTheRecordInEveryArray) {
+  const void* last[6] = {};
+  for (int r = 1; r < numDbugVar - 1; ++r) {
+    const DbugVarEntry& v = _dbug_var[r];
+    if (std::string(v.rateGroup).empty()) break;  // the system records follow
+    int a = std::string("BAIUTC").find(v.type);
+    if (a == 3) a = 2;
+    const void* here = valueOf(v);
+    if (last[a]) {
+      EXPECT_LT(last[a], here) << fullName(r);
+    }
+    last[a] = here;
+  }
+}
+
+TEST(FixtureTables, TunablesPointAtTheirRangeRecordsInOrder) {
+  int real = 0;
+  for (int r = 1; r < numDbugVar - 1; ++r) {
+    const DbugVarEntry& v = _dbug_var[r];
+    if (v.kind == kKindPlain) continue;
+    if (v.type == kTypeReal) {
+      EXPECT_EQ(v.address, &_an_tune[real]) << fullName(r);
+      ++real;
+    } else {
+      EXPECT_TRUE(v.type == kTypeBool || v.type == kTypeString) << fullName(r);
+    }
+  }
+  EXPECT_EQ(real, _numEEATUNE);
+  ASSERT_EQ(_numEEATUNE, 1);
+  EXPECT_EQ(_an_tune[0].minimum, 0.0f);
+  EXPECT_EQ(_an_tune[0].maximum, 5000.0f);
+  EXPECT_EQ(_numEEITUNES, 0);
+  EXPECT_EQ(_numEETTUNES, 0);
+  EXPECT_EQ(_samp_tunes[0].kind, kSampTuneOpen);
+  EXPECT_EQ(_samp_tunes[num_samp_tunes + 1].kind, kSampTuneClose);
+}
+
+TEST(FixtureTables, UserBlockInstancesAndPinMappings) {
+  // Instances are numbered by the byte order of their names, the nested one included.
+  std::vector<std::string> instances(UserBlockNames, UserBlockNames + numUserBlockNames);
+  EXPECT_EQ(instances, (std::vector<std::string>{"FAST.GATE1", "SLOW.GATE2", "SLOW.WRAP", "SLOW.WRAP.G"}));
+  std::vector<std::string> mappings(UserBlockOutputMappings, UserBlockOutputMappings + numUserBlockOutputMappings);
+  EXPECT_EQ(mappings, (std::vector<std::string>{
+                          "FAST.GATE1.IN _ub1.VALUE.IN", "FAST.GATE1.ENABLE _ub1.EN.IN",
+                          "FAST.GATE1.OUT _ub1.RESULT.A_NAME", "FAST.GATE1.ACTIVE _ub1.BOTH.AND",
+                          "SLOW.GATE2.IN _ub2.VALUE.IN", "SLOW.GATE2.ENABLE _ub2.EN.IN",
+                          "SLOW.GATE2.OUT _ub2.RESULT.A_NAME", "SLOW.GATE2.ACTIVE _ub2.BOTH.AND",
+                          "SLOW.WRAP.IN _ub3.V.IN", "SLOW.WRAP.OUT _ub3.G.OUT", "SLOW.WRAP.G.IN _ub4.VALUE.IN",
+                          "SLOW.WRAP.G.ENABLE _ub4.EN.IN", "SLOW.WRAP.G.OUT _ub4.RESULT.A_NAME",
+                          "SLOW.WRAP.G.ACTIVE _ub4.BOTH.AND"}));
+  // Every mapping's right side is a variable of the instance's sheet.
+  std::set<std::string> names;
+  for (int r = 1; r < numDbugVar - 1; ++r) names.insert(fullName(r));
+  // (An outer pin may name a pin of a nested instance, which names the variable in turn.)
+  for (const std::string& m : mappings) {
+    if (m == "SLOW.WRAP.OUT _ub3.G.OUT") continue;
+    EXPECT_TRUE(names.count(m.substr(m.find(' ') + 1))) << m;
+  }
+  // The override made the second instance's constant a tunable; the first keeps its constant.
+  int ub1Both = -1, ub2Both = -1;
+  for (int r = 1; r < numDbugVar - 1; ++r) {
+    if (fullName(r) == "_ub1.BOTH.IN_2") ub1Both = r;
+    if (fullName(r) == "_ub2.BOTH.IN_2") ub2Both = r;
+  }
+  ASSERT_GT(ub1Both, 0);
+  ASSERT_GT(ub2Both, 0);
+  EXPECT_EQ(_dbug_var[ub1Both].kind, kKindPlain);
+  EXPECT_EQ(_dbug_var[ub2Both].kind, kKindTunable);
+}
+
+TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
+  std::vector<std::string> names(HmiDataName, HmiDataName + numHmiData);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0], "FAST.SPEED.IN");
+  EXPECT_EQ(names[1], "FAST.TWICE.ADD");
+  EXPECT_EQ(names.back(), "");
+  EXPECT_EQ(HmiDataVals[numHmiData - 1].readLevel, -1);
+  EXPECT_EQ(HmiDataVals[0].readLevel, 1);
+  EXPECT_EQ(HmiDataVals[0].writeLevel, 2);
+  // The plain output of the first group stands again in table order; the tunable does not.
+  EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.TWICE.ADD"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.SPEED.IN"), 1);
+  EXPECT_EQ(static_cast<int>(names.size()), numDbugVar - 2 - 13 + 1 + 1);  // variables, repeat, end
+  // Same value element as the variable table names.
+  EXPECT_EQ(HmiDataVals[0].value, _an_tune[0].value);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FixtureExchange, SlotsAndCopiesAreExactlyThoseTheWiringNeeds) {
+  // Read across groups: FAST.TWICE.ADD and two booleans (an enable pin and an instance's output pin)
+  // by the 40 ms group, SLOW.TOTAL.ADD by the 10 ms group.
+  EXPECT_EQ(std::vector<std::int32_t>(_num_dn, _num_dn + 5), (std::vector<std::int32_t>{2, 1, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::int32_t>(_num_up, _num_up + 5), (std::vector<std::int32_t>{0, 1, 0, 0, 0}));
+  _app_clear_store();
+  for (int i = 0; i < NUM_mr_b; ++i) mr_b[i] = 1;
+  for (int i = 0; i < NUM_mr_r; ++i) mr_r[i] = static_cast<float>(i + 1);
+  for (int f = 0; f < kRateGroups; ++f)
+    for (int s = f + 1; s < kRateGroups; ++s)
+      if (!(f == 0 && s == 2)) _rg_movers[f][s]();
+  EXPECT_EQ(dn_b[0] + dn_b[1] + dn_r[0] + up_r[0], 0.0f);  // only the 10-40 ms mover owns slots
+  _R10_R40_move_vals();
+  EXPECT_EQ(dn_b[0] + dn_b[1], 2);
+  EXPECT_NE(dn_r[0], 0.0f);
+  EXPECT_NE(up_r[0], 0.0f);
+  EXPECT_NE(dn_r[0], up_r[0]);
+}
+
+TEST(FixtureEeTable, BuildDateFirstThenEveryPersistentValueInTableOrder) {
+  ASSERT_EQ(_eeinittab[0].type, kEeMoeDate);
+  EXPECT_EQ(_eeinittab[0].live, nullptr);
+  std::vector<const void*> persistent;
+  for (int r = 1; r < numDbugVar - 1; ++r) {
+    const DbugVarEntry& v = _dbug_var[r];
+    if (std::string(v.rateGroup).empty()) break;
+    if (v.kind != kKindPlain || std::string(v.name) == "HOURS.A_NAME") persistent.push_back(valueOf(v));
+  }
+  std::vector<const void*> live;
+  int n = 1;
+  for (; _eeinittab[n].type != kEeEnd; ++n) live.push_back(_eeinittab[n].live);
+  EXPECT_EQ(live, persistent);
+  EXPECT_EQ(*static_cast<const float*>(_eeinittab[1].initial), 100.0f);  // FAST.SPEED.IN's written value
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "tests/blocks/blocktest.h"
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Each case is one channel of a single block, so the channels are checked to stay apart too.
+TEST(Conversions, RealToIntegerTruncatesAndSaturates) {
+  const struct {
+    float in;
+    std::int32_t out;
+  } cases[] = {
+      {3e9f, kMax},           {-3e9f, kMin},           {std::numeric_limits<float>::quiet_NaN(), kMin},
+      {-2.7f, -2},            {2.7f, 2},               {-0.5f, 0},
+      {2147483648.0f, kMax},  {-2147483648.0f, kMin},  {2147483520.0f, 2147483520},
+      {-2147483520.0f, -2147483520}, {kInf, kMax},     {-kInf, kMin},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  std::vector<float> in;
+  for (auto c : cases) in.push_back(c.in);
+  std::vector<std::int32_t> out(n, 12345);
+  TestBlock("A_TO_INT", n).bindEach("OUT", out.data()).bindEach("IN", in.data()).run();
+  for (int k = 0; k < n; ++k) EXPECT_EQ(out[k], cases[k].out) << "channel " << k + 1 << ": " << cases[k].in;
+}
+
+TEST(Conversions, IntegerToRealRoundsToNearest) {
+  const struct {
+    std::int32_t in;
+    float out;
+  } cases[] = {
+      {0, 0.0f},        {-7, -7.0f},          {16777217, 16777216.0f},  // ties go to the even neighbour
+      {16777219, 16777220.0f}, {kMax, 2147483648.0f}, {kMin, -2147483648.0f},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  std::vector<std::int32_t> in;
+  for (auto c : cases) in.push_back(c.in);
+  std::vector<float> out(n, 0.5f);
+  TestBlock("I_TO_AN", n).bindEach("OUT", out.data()).bindEach("IN", in.data()).run();
+  for (int k = 0; k < n; ++k) EXPECT_TRUE(sameBits(out[k], cases[k].out)) << "channel " << k + 1 << ": " << cases[k].in;
+}
+
+}  // namespace

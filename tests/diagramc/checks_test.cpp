@@ -1,0 +1,138 @@
+// The generator refuses broken sheets: one message per problem, each naming its file and line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/diagramc/model.h"
+#include "tools/diagramc/parse.h"
+
+namespace {
+
+using namespace diagramc;
+
+struct File {
+  std::string path;
+  std::string text;
+};
+
+std::vector<Diagnostic> check(const std::vector<File>& files, const std::string& pending = "",
+                              const std::string& serviceFirst = "") {
+  std::vector<Diagnostic> diags;
+  Inputs in;
+  for (const File& f : files) in.files.push_back(parseSheetFile(f.path, f.text, diags));
+  in.pending = parsePendingList("pending.list", pending, diags);
+  in.serviceFirst = parseNameList("service_first.list", serviceFirst, diags);
+  if (diags.empty()) buildModel(in, diags);
+  return diags;
+}
+
+const char* const kGoodSheet =
+    "sheet A\n"
+    "block X B_NAME @R10.1\n"
+    "  IN = const 1\n";
+
+TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
+
+TEST(Checks, EveryProblemNamesItsFileAndLine) {
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::string pending;
+    std::string file;
+    int line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"unknown block type", {{"A.sheet", "sheet A\nblock X NO_SUCH_TYPE @R10.1\n"}}, "", "A.sheet", 2,
+       "unknown block type NO_SUCH_TYPE"},
+      {"unknown name", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = B.Y.B_NAME\n"}}, "", "A.sheet", 3,
+       "unknown name B.Y.B_NAME"},
+      {"unknown field", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\n  NOPE = const 1\n"}}, "",
+       "A.sheet", 4, "has no field NOPE"},
+      {"wired output", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\n  B_NAME = const 1\n"}}, "",
+       "A.sheet", 4, "is an output"},
+      {"unwired input", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n"}}, "", "A.sheet", 2,
+       "input IN of block X is not wired"},
+      {"type mismatch",
+       {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\nblock Y A_NAME @R10.1\n  IN = X.B_NAME\n"}}, "",
+       "A.sheet", 5, "type mismatch"},
+      {"duplicate block",
+       {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\nblock X B_NAME @R10.1\n  IN = const 0\n"}}, "",
+       "A.sheet", 4, "defined twice"},
+      {"duplicate sheet", {{"A.sheet", kGoodSheet}, {"B/A.sheet", kGoodSheet}}, "", "B/A.sheet", 1, "also defined"},
+      {"cycle in a piece",
+       {{"A.sheet",
+         "sheet A\nblock X AND @R10.1\n  IN_1 = Y.AND\n  IN_2 = const 1\nblock Y AND @R10.1\n  IN_1 = X.AND\n"
+         "  IN_2 = const 1\n"}},
+       "", "A.sheet", 2, "cycle without a unit delay in piece _R10_TASK_1: A.X A.Y"},
+      {"range upside down", {{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = tune 5 [10, 1]\n"}}, "", "A.sheet",
+       3, "range minimum 10 is above its maximum 1"},
+      {"tunable without range", {{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = tune 5\n"}}, "", "A.sheet", 3,
+       "needs a range"},
+      {"text too long",
+       {{"A.sheet", "sheet A\nblock X S_NAME @R10.1\n  IN = const \"0123456789012345678901234567890123456789\"\n"}},
+       "", "A.sheet", 3, "longer than 39 characters"},
+      {"long sheet name",
+       {{"A.sheet", "sheet A234567890123456789012345678901234567890123456789012345678901234\nblock X B_NAME "
+                    "@R10.1\n  IN = const 1\n"}},
+       "", "A.sheet", 1, "longer than 63 characters"},
+      {"boolean value", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 2\n"}}, "", "A.sheet", 3,
+       "a boolean is 0 or 1"},
+      {"no placement", {{"A.sheet", "sheet A\nblock X B_NAME\n  IN = const 1\n"}}, "", "A.sheet", 2, "no '@GROUP.PIECE'"},
+      {"bad placement", {{"A.sheet", "sheet A\nblock X B_NAME @R15.1\n  IN = const 1\n"}}, "", "A.sheet", 2,
+       "bad placement"},
+      {"field before block", {{"A.sheet", "sheet A\n  IN = const 1\n"}}, "", "A.sheet", 2, "must follow a block line"},
+      {"unknown statement", {{"A.sheet", "sheet A\nblok X B_NAME @R10.1\n"}}, "", "A.sheet", 2, "unknown statement"},
+      {"unterminated text", {{"A.sheet", "sheet A\nblock X S_NAME @R10.1\n  IN = const \"abc\n"}}, "", "A.sheet", 3,
+       "unterminated text"},
+      {"bad pending line", {{"A.sheet", kGoodSheet}}, "B.Y.OUT float R10\n", "pending.list", 1, "expected"},
+      {"unwired pin",
+       {{"A.sheet", "sheet A\nblock G U @R10.1\n"},
+        {"U.ublock", "userblock U\npin IN in V.IN\nblock V A_NAME\n"}},
+       "", "A.sheet", 2, "input pin IN of instance G is not wired"},
+      {"pin to a missing block",
+       {{"A.sheet", "sheet A\nblock G U @R10.1\n  IN = 1\n"},
+        {"U.ublock", "userblock U\npin IN in V.IN\npin OUT out W.A_NAME\nblock V A_NAME\n"}},
+       "", "U.ublock", 3, "has no block W"},
+      {"user block inside itself",
+       {{"A.sheet", "sheet A\nblock G U @R10.1\n"}, {"U.ublock", "userblock U\nblock INNER U\n"}}, "", "U.ublock", 2,
+       "contains itself"},
+      {"repeat count out of range",
+       {{"A.sheet", "sheet A\nblock X AND @R10.1\n  IN_1 = const 1\n"}}, "", "A.sheet", 2, "repetitions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Diagnostic> diags = check(c.files, c.pending);
+    ASSERT_FALSE(diags.empty());
+    bool found = false;
+    for (const Diagnostic& d : diags)
+      found = found || (d.where.file == c.file && d.where.line == c.line && d.message.find(c.message) != std::string::npos);
+    EXPECT_TRUE(found) << "first message: " << diags[0].where.file << ":" << diags[0].where.line << ": "
+                       << diags[0].message;
+  }
+}
+
+TEST(Checks, AllProblemsOfARunAreListed) {
+  std::vector<Diagnostic> diags = check({{"A.sheet",
+                                          "sheet A\n"
+                                          "block X NO_SUCH @R10.1\n"
+                                          "block Y B_NAME @R10.1\n"
+                                          "  IN = Q.R.S\n"
+                                          "block Z A_NAME @R10.1\n"
+                                          "  IN = tune 1 [2, 1]\n"}});
+  ASSERT_EQ(diags.size(), 3u);
+  EXPECT_EQ(diags[0].where.line, 2);
+  EXPECT_EQ(diags[1].where.line, 6);
+  EXPECT_EQ(diags[2].where.line, 4);
+}
+
+TEST(Checks, PendingSignalsStandInForUnwrittenSheets) {
+  EXPECT_TRUE(check({{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = B.Y.OUT\n"}}, "B.Y.OUT real R10\n").empty());
+  std::vector<Diagnostic> d =
+      check({{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = B.Y.OUT\n"}}, "B.Y.OUT bool R10\n");
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(d[0].message.find("type mismatch"), std::string::npos);
+}
+
+}  // namespace

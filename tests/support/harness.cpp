@@ -1,0 +1,101 @@
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kFirstCount[kRateGroups] = {4, 6, 10, 18, 34};
+constexpr int kReload[kRateGroups] = {2, 4, 8, 16, 32};
+
+}  // namespace
+
+AppHarness::AppHarness() {
+  for (int s = 1; s < numDbugHdr - 1; ++s) {
+    const DbugHdrEntry& sheet = _dbug_hdr[s];
+    for (int r = sheet.first; r <= sheet.last; ++r) {
+      const DbugVarEntry& v = _dbug_var[r];
+      void* address = v.address;
+      bool descriptor = v.kind != kKindPlain && (v.type == kTypeReal || v.type == kTypeInt || v.type == kTypeTime);
+      if (descriptor && v.type == kTypeReal) address = static_cast<RealTunableRange*>(address)->value;
+      if (descriptor && v.type == kTypeInt) address = static_cast<IntTunableRange*>(address)->value;
+      byName_[std::string(sheet.name) + "." + v.name] = {v.type, address};
+    }
+  }
+  for (int p = 0; p < numPendingVar; ++p) byName_[_pending_var[p].name] = {_pending_var[p].type, _pending_var[p].address};
+  reset();
+}
+
+void AppHarness::reset() {
+  _app_clear_store();
+  _app_load_initial_values();
+  for (int g = 0; g < kRateGroups; ++g) {
+    counter_[g] = kFirstCount[g];
+    passes_[g] = 0;
+    for (bool& f : moveFlag_[g]) f = false;
+  }
+}
+
+AppHarness::Entry AppHarness::find(const std::string& name, char type) {
+  auto it = byName_.find(name);
+  if (it == byName_.end()) {
+    ADD_FAILURE() << "no variable " << name;
+    static std::int64_t scratch[8];
+    return {type, scratch};
+  }
+  bool same = it->second.type == type || (type == kTypeInt && it->second.type == kTypeUnsigned);
+  EXPECT_TRUE(same) << name << " is of type " << it->second.type << ", not " << type;
+  return it->second;
+}
+
+bool AppHarness::getBool(const std::string& name) { return *static_cast<BoolWord*>(find(name, kTypeBool).address) != 0; }
+float AppHarness::getReal(const std::string& name) { return *static_cast<float*>(find(name, kTypeReal).address); }
+std::int32_t AppHarness::getInt(const std::string& name) {
+  return *static_cast<std::int32_t*>(find(name, kTypeInt).address);
+}
+std::string AppHarness::getText(const std::string& name) { return static_cast<char*>(find(name, kTypeString).address); }
+void AppHarness::setBool(const std::string& name, bool value) {
+  *static_cast<BoolWord*>(find(name, kTypeBool).address) = value ? 1 : 0;
+}
+void AppHarness::setReal(const std::string& name, float value) { *static_cast<float*>(find(name, kTypeReal).address) = value; }
+void AppHarness::setInt(const std::string& name, std::int32_t value) {
+  *static_cast<std::int32_t*>(find(name, kTypeInt).address) = value;
+}
+void AppHarness::setText(const std::string& name, const std::string& value) {
+  char* text = static_cast<char*>(find(name, kTypeString).address);
+  std::strncpy(text, value.c_str(), kStoreStringBytes - 1);
+  text[kStoreStringBytes - 1] = '\0';
+}
+
+void AppHarness::runPiece(int group, int piece) {
+  ASSERT_GE(piece, 1);
+  ASSERT_LE(piece, _rg_piece_count[group]);
+  _rg_pieces[group][piece - 1]();
+}
+
+void AppHarness::runPass(int group) {
+  for (int p = 0; p < _rg_piece_count[group]; ++p) _rg_pieces[group][p]();
+  ++passes_[group];
+}
+
+void AppHarness::runTicks(int ticks) {
+  for (int t = 0; t < ticks; ++t) {
+    bool released[kRateGroups] = {};
+    for (int g = 0; g < kRateGroups; ++g) {
+      if (--counter_[g] != 0) continue;
+      counter_[g] = kReload[g];
+      released[g] = true;
+      for (int f = 0; f < g; ++f) moveFlag_[f][g] = true;
+    }
+    for (int g = 0; g < kRateGroups; ++g) {
+      if (!released[g]) continue;
+      for (int s = g + 1; s < kRateGroups; ++s) {
+        if (!moveFlag_[g][s]) continue;
+        _rg_movers[g][s]();
+        moveFlag_[g][s] = false;
+      }
+      runPass(g);
+    }
+  }
+}

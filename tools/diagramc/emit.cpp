@@ -1,0 +1,480 @@
+#include "tools/diagramc/emit.h"
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace diagramc {
+namespace {
+
+const char* const kArrayStem[6] = {"b", "r", "i", "i", "t", "c"};
+const char* const kCppType[6] = {"BoolWord", "float", "std::int32_t", "std::int32_t", "TimeValue", "StoreString"};
+const char kTypeChar[6] = {'B', 'A', 'I', 'U', 'T', 'C'};
+
+int arrayOf(ValueType t) { return static_cast<int>(t == ValueType::Unsigned ? ValueType::Int : t); }
+
+std::string quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A C++ expression of the value of a literal in a field of this type.
+std::string valueText(ValueType type, const Literal& lit) {
+  switch (type) {
+    case ValueType::Bool: return lit.number != 0 ? "1" : "0";
+    case ValueType::Real: {
+      std::string t = lit.text;
+      if (t.find_first_of(".eE") == std::string::npos) t += ".0";
+      return t + "f";
+    }
+    case ValueType::Int: {
+      long long v = static_cast<long long>(lit.number);
+      return v == -2147483648LL ? "(-2147483647 - 1)" : std::to_string(v);
+    }
+    case ValueType::Unsigned:
+      return "static_cast<std::int32_t>(" + std::to_string(static_cast<unsigned long long>(lit.number)) + "u)";
+    case ValueType::String: return quote(lit.text);
+    case ValueType::Time: return "{}";
+  }
+  return "0";
+}
+
+class Emitter {
+ public:
+  Emitter(const Model& m, const EmitOptions& o) : m_(m), o_(o) {}
+
+  bool run(std::string& error) {
+    return write("app_store.cpp", store(), error) && write("app_tables.cpp", tables(), error) &&
+           write("app_service.cpp", service(), error) && write("app_init.cpp", init(), error) &&
+           write("app_movers.cpp", movers(), error) && write("app_ee.cpp", ee(), error) && writeGroups(error);
+  }
+
+ private:
+  bool write(const std::string& name, const std::string& text, std::string& error) {
+    std::string path = o_.outDir + "/" + name;
+    // An unchanged file keeps its time stamp, so that the build recompiles only what changed.
+    std::ifstream old(path, std::ios::binary);
+    if (old) {
+      std::stringstream had;
+      had << old.rdbuf();
+      if (had.str() == text) return true;
+    }
+    std::ofstream out(path + ".tmp", std::ios::binary);
+    out << text;
+    out.close();
+    if (!out || std::rename((path + ".tmp").c_str(), path.c_str()) != 0) {
+      error = "cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+
+  static std::string header() {
+    return "// Generated from the application's sheets; do not edit.\n"
+           "#include <cstdint>\n#include <cstring>\n\n#include \"blocks/blockframe.h\"\n#include \"blocks/catalogue.h\"\n"
+           "#include \"blocks/copysteps.h\"\n#include \"data/appcode.h\"\n#include \"data/vartables.h\"\n"
+           "#include \"executive/finite.h\"\n\n"
+           "// Storage of the signals of unwritten sheets, and of the literals folded into blocks.\n"
+           "extern BoolWord _pend_b[], _lit_b[];\nextern float _pend_r[], _lit_r[];\n"
+           "extern std::int32_t _pend_i[], _lit_i[];\nextern TimeValue _pend_t[], _lit_t[];\n"
+           "extern StoreString _pend_c[], _lit_c[];\n\n";
+  }
+
+  // The storage of a variable: its element of the value array, or of the pending array.
+  std::string element(int var) const {
+    const Var& v = m_.vars[var];
+    int a = arrayOf(v.type);
+    return (v.kind == VarKind::Pending ? std::string("_pend_") : std::string("mr_")) + kArrayStem[a] + "[" +
+           std::to_string(v.slot) + "]";
+  }
+
+  std::string sourceElement(const Source& s) const {
+    switch (s.kind) {
+      case Source::Var: return element(s.var);
+      case Source::Exchange: {
+        const Exchange& e = m_.exchanges[s.exchange];
+        return std::string(e.down ? "dn_" : "up_") + kArrayStem[arrayOf(m_.vars[e.var].type)] + "[" +
+               std::to_string(e.slot) + "]";
+      }
+      case Source::Literal: {
+        const LiteralValue& l = m_.literals[s.literal];
+        return std::string("_lit_") + kArrayStem[arrayOf(l.type)] + "[" + std::to_string(l.slot) + "]";
+      }
+      case Source::None: break;
+    }
+    return "";
+  }
+
+  static std::string sized(int n) { return std::to_string(n > 0 ? n : 1); }
+
+  std::string store() const {
+    std::ostringstream o;
+    o << header();
+    for (int a : {0, 1, 2, 4, 5}) {
+      o << kCppType[a] << " mr_" << kArrayStem[a] << "[" << sized(m_.arraySize[a]) << "];\n";
+      o << kCppType[a] << " up_" << kArrayStem[a] << "[" << sized(m_.upSize[a]) << "];\n";
+      o << kCppType[a] << " dn_" << kArrayStem[a] << "[" << sized(m_.dnSize[a]) << "];\n";
+      o << kCppType[a] << " _pend_" << kArrayStem[a] << "[" << sized(m_.pendingSize[a]) << "];\n";
+      o << kCppType[a] << " _lit_" << kArrayStem[a] << "[" << sized(m_.literalSize[a]) << "]";
+      std::vector<std::string> values(m_.literalSize[a]);
+      for (const LiteralValue& l : m_.literals)
+        if (arrayOf(l.type) == a) values[l.slot] = valueText(l.type, l.value);
+      if (!values.empty()) {
+        o << " = {";
+        for (std::size_t i = 0; i < values.size(); ++i) o << (i ? ", " : "") << values[i];
+        o << "}";
+      }
+      o << ";\n";
+    }
+    o << "const std::int32_t NUM_mr_b = " << m_.arraySize[0] << ", NUM_mr_r = " << m_.arraySize[1]
+      << ", NUM_mr_i = " << m_.arraySize[2] << ", NUM_mr_t = " << m_.arraySize[4] << ", NUM_mr_c = " << m_.arraySize[5]
+      << ";\n";
+    o << "const std::int32_t _num_up[5] = {" << m_.upSize[0] << ", " << m_.upSize[1] << ", " << m_.upSize[2] << ", "
+      << m_.upSize[4] << ", " << m_.upSize[5] << "};\n";
+    o << "const std::int32_t _num_dn[5] = {" << m_.dnSize[0] << ", " << m_.dnSize[1] << ", " << m_.dnSize[2] << ", "
+      << m_.dnSize[4] << ", " << m_.dnSize[5] << "};\n";
+    o << "float _zblock[" << sized(m_.stagingSize[0]) << "];\nBoolWord _zblockb[" << sized(m_.stagingSize[1])
+      << "];\nstd::int32_t _zblocki[" << sized(m_.stagingSize[2]) << "];\n";
+    o << "\nvoid _app_clear_store() {\n";
+    for (int a : {0, 1, 2, 4, 5})
+      for (const char* prefix : {"mr_", "up_", "dn_", "_pend_"})
+        o << "  std::memset(" << prefix << kArrayStem[a] << ", 0, sizeof " << prefix << kArrayStem[a] << ");\n";
+    o << "  std::memset(_zblock, 0, sizeof _zblock);\n  std::memset(_zblockb, 0, sizeof _zblockb);\n"
+         "  std::memset(_zblocki, 0, sizeof _zblocki);\n}\n";
+    o << "\nconst PendingVar _pending_var[] = {\n";
+    for (int p : m_.pendings)
+      o << "    {" << quote(m_.vars[p].fullName()) << ", '" << kTypeChar[static_cast<int>(m_.vars[p].type)] << "', &"
+        << element(p) << "},\n";
+    o << "    {\"\", 0, nullptr}};\nconst std::int32_t numPendingVar = " << m_.pendings.size() << ";\n";
+    return o.str();
+  }
+
+  std::string recordAddress(const Var& v) const {
+    bool descriptor = (v.kind == VarKind::Tunable || v.kind == VarKind::TunableSideEffect) && v.tuneIndex >= 0;
+    if (!descriptor) return "&" + element(&v - m_.vars.data());
+    if (v.type == ValueType::Real) return "const_cast<RealTunableRange*>(&_an_tune[" + std::to_string(v.tuneIndex) + "])";
+    return "const_cast<IntTunableRange*>(&_int_tune[" + std::to_string(v.tuneIndex) + "])";
+  }
+
+  std::string tables() const {
+    std::ostringstream o;
+    o << header();
+    // System information, kept with the tables that name it.
+    o << "StoreString sys_control_name = " << quote(o_.productName) << ";\nStoreString OSReleaseDate;\n"
+      << "StoreString OSVersionNumber;\nStoreString uvAppName = " << quote(o_.appName) << ";\n"
+      << "StoreString _uvMOEDATE = " << quote(o_.buildDate) << ";\nStoreString _CdrDate = " << quote(o_.buildDate)
+      << ";\nStoreString ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4;\n"
+      << "std::int32_t num_zed_files = " << o_.modules.size() << ";\n";
+    o << "[[maybe_unused]] static StoreString zedTexts[" << sized(static_cast<int>(o_.modules.size() * 2)) << "] = {";
+    for (const auto& [name, date] : o_.modules) o << quote(name) << ", " << quote(date) << ", ";
+    o << "};\n\n";
+
+    o << "const RealTunableRange _an_tune[] = {\n";
+    for (int r : m_.records) {
+      const Var& v = m_.vars[r];
+      if (v.type == ValueType::Real && v.tuneIndex >= 0)
+        o << "    {&" << element(r) << ", " << valueText(v.type, v.minimum) << ", " << valueText(v.type, v.maximum) << "},\n";
+    }
+    if (m_.realTunes == 0) o << "    {nullptr, 0.0f, 0.0f},\n";
+    o << "};\nconst IntTunableRange _int_tune[] = {\n";
+    for (int r : m_.records) {
+      const Var& v = m_.vars[r];
+      if (v.type != ValueType::Real && v.tuneIndex >= 0)
+        o << "    {&" << element(r) << ", " << valueText(v.type, v.minimum) << ", " << valueText(v.type, v.maximum) << "},\n";
+    }
+    if (m_.intTunes == 0) o << "    {nullptr, 0, 0},\n";
+    o << "};\nconst TimerTunableRange _tmr_tune[] = {{reinterpret_cast<TimeValue*>(~std::uintptr_t{0}), 0xFFFFFFFFu, "
+         "0xFFFFFFFFu}};\n";
+    o << "const std::int32_t _numEEATUNE = " << m_.realTunes << ", _numEEITUNES = " << m_.intTunes
+      << ", _numEETTUNES = 0;\n";
+    o << "const SampTuneEntry _samp_tunes[] = {{kSampTuneOpen, nullptr, nullptr}, {kSampTuneClose, nullptr, nullptr}};\n"
+      << "const std::int32_t num_samp_tunes = 0;\n\n";
+
+    o << "const DbugVarEntry _dbug_var[] = {\n    {0, 0, 0, 0, nullptr, \"\", \"\"},\n";
+    for (int r : m_.records) {
+      const Var& v = m_.vars[r];
+      char kind = v.kind == VarKind::Tunable ? '*' : v.kind == VarKind::TunableSideEffect ? 'S' : ' ';
+      o << "    {'" << kTypeChar[static_cast<int>(v.type)] << "', '" << kind << "', 0, 0, " << recordAddress(v) << ", "
+        << quote(v.block + "." + v.field) << ", \"" << kGroupNames[v.group] << "\"},\n";
+    }
+    static const char* const kSys[] = {"Product Name", "OSRelease Date", "OsVersion"};
+    static const char* const kSysVars[] = {"sys_control_name", "OSReleaseDate", "OSVersionNumber"};
+    for (int i = 0; i < 3; ++i) o << "    {'C', ' ', 0, 0, &" << kSysVars[i] << ", \"" << kSys[i] << "\", \"\"},\n";
+    static const char* const kApp[] = {"App Name", "App Build Date", "CDR Date", "ConfigID", "ControlID",
+                                       "Custom1",  "Custom2",        "Custom3",  "Custom4"};
+    static const char* const kAppVars[] = {"uvAppName",  "_uvMOEDATE", "_CdrDate",   "ee_ConfigID", "ee_ControlID",
+                                           "ee_Custom1", "ee_Custom2", "ee_Custom3", "ee_Custom4"};
+    for (int i = 0; i < 9; ++i) o << "    {'C', ' ', 0, 0, &" << kAppVars[i] << ", \"" << kApp[i] << "\", \"\"},\n";
+    o << "    {'I', ' ', 0, 0, &num_zed_files, \"ZED Program Count\", \"\"},\n";
+    for (std::size_t i = 0; i < o_.modules.size(); ++i) {
+      o << "    {'C', ' ', 0, 0, &zedTexts[" << 2 * i << "], \"ZEDfile" << i + 1 << "\", \"\"},\n";
+      o << "    {'C', ' ', 0, 0, &zedTexts[" << 2 * i + 1 << "], \"ZEDfile" << i + 1 << " Date\", \"\"},\n";
+    }
+    o << "    {0, 0, 0, 0, nullptr, \"\", \"\"}};\n";
+    int appRecords = static_cast<int>(m_.records.size());
+    int sysFirst = appRecords + 1;
+    int appFirst = sysFirst + 3;
+    int appLast = appFirst + 9 + static_cast<int>(o_.modules.size()) * 2;
+    o << "const std::int32_t numDbugVar = " << appLast + 2 << ";\n\n";
+
+    int sheetCount = static_cast<int>(m_.sheets.size()) + 2;
+    o << "const DbugHdrEntry _dbug_hdr[] = {\n    {0, " << sheetCount << ", \"\"},\n";
+    for (const SheetInfo& s : m_.sheets) o << "    {" << s.first << ", " << s.last << ", " << quote(s.name) << "},\n";
+    o << "    {" << sysFirst << ", " << sysFirst + 2 << ", \"_SYS_VARS\"},\n";
+    o << "    {" << appFirst << ", " << appLast << ", \"_APP_VARS\"},\n";
+    o << "    {0, " << sheetCount << ", \"\"}};\n";
+    o << "const std::int32_t numDbugHdr = " << sheetCount + 2 << ";\n\n";
+
+    o << "const char* const UserBlockNames[] = {";
+    for (const std::string& n : m_.userBlockNames) o << "\n    " << quote(n) << ",";
+    if (m_.userBlockNames.empty()) o << "nullptr";
+    o << "};\nconst std::int32_t numUserBlockNames = " << m_.userBlockNames.size() << ";\n";
+    o << "const char* const UserBlockOutputMappings[] = {";
+    for (const std::string& n : m_.userBlockMappings) o << "\n    " << quote(n) << ",";
+    if (m_.userBlockMappings.empty()) o << "nullptr";
+    o << "};\nconst std::int32_t numUserBlockOutputMappings = " << m_.userBlockMappings.size() << ";\n";
+    return o.str();
+  }
+
+  std::string service() const {
+    std::ostringstream names, vals;
+    std::map<std::string, int> byName;
+    for (int r : m_.records) byName[m_.vars[r].fullName()] = r;
+    std::set<int> first;
+    int count = 0;
+    auto entry = [&](int r) {
+      const Var& v = m_.vars[r];
+      names << "    " << quote(v.fullName()) << ",\n";
+      vals << "    {" << v.readLevel << ", " << v.writeLevel << ", &" << element(r) << "},\n";
+      ++count;
+    };
+    for (const std::string& n : m_.serviceFirst) {
+      int r = byName.at(n);
+      first.insert(r);
+      entry(r);
+    }
+    for (int r : m_.records)
+      if (!first.count(r) || m_.vars[r].kind == VarKind::Plain) entry(r);
+    std::ostringstream o;
+    o << header() << "const char* const HmiDataName[] = {\n" << names.str() << "    \"\"};\n";
+    o << "const HmiDataVal HmiDataVals[] = {\n" << vals.str()
+      << "    {-1, -1, reinterpret_cast<void*>(~std::uintptr_t{0})}};\n";
+    o << "const std::int32_t numHmiData = " << count + 1 << ";\n";
+    return o.str();
+  }
+
+  std::string init() const {
+    std::ostringstream o;
+    o << header() << "void _app_load_initial_values() {\n";
+    for (std::size_t i = 0; i < m_.vars.size(); ++i) {
+      const Var& v = m_.vars[i];
+      if (!v.hasInit) continue;
+      if (v.type == ValueType::String)
+        o << "  std::strncpy(" << element(static_cast<int>(i)) << ", " << quote(v.init.text) << ", 39);\n";
+      else
+        o << "  " << element(static_cast<int>(i)) << " = " << valueText(v.type, v.init) << ";\n";
+    }
+    o << "}\n";
+    return o.str();
+  }
+
+  // The persistent values: every tunable and every retained output, in the variable table's order,
+  // after the build-date record.
+  std::string ee() const {
+    static const char* const kCode[6] = {"kEeBoolean", "kEeReal", "kEeInteger", "kEeInteger", "kEeTimer", "kEeString"};
+    static const char* const kSuffix[6] = {"QMBOOLEAN", "REAL", "INTEGER", "INTEGER", "QMTIMER", "STRNG"};
+    std::vector<std::string> initial[6];
+    std::ostringstream entries;
+    entries << "    {kEeMoeDate, &_uvMOEDATE, _eeMOEDATE, nullptr},\n";
+    for (int r : m_.records) {
+      const Var& v = m_.vars[r];
+      bool persistent = v.kind == VarKind::Tunable || v.kind == VarKind::TunableSideEffect || v.retained;
+      if (!persistent) continue;
+      int t = static_cast<int>(v.type);
+      int a = arrayOf(v.type);
+      std::string value = v.type == ValueType::Time ? "0u" : v.hasInit ? valueText(v.type, v.init) : v.type == ValueType::String ? "\"\"" : "0";
+      if (v.type == ValueType::Real && !v.hasInit) value = "0.0f";
+      std::size_t k = initial[a].size();
+      initial[a].push_back(value);
+      entries << "    {" << kCode[t] << ", &_uv" << kSuffix[t] << "[" << k << "], &_ee" << kSuffix[t] << "[" << k << "], &"
+              << element(r) << "},\n";
+    }
+    std::ostringstream o;
+    o << header() << "#include \"data/eetable.h\"\n\n";
+    static const char* const kUvType[6] = {"BoolWord", "float", "std::int32_t", "", "std::uint32_t", "StoreString"};
+    for (int a : {1, 2, 0, 4, 5}) {
+      o << "const " << kUvType[a] << " _uv" << kSuffix[a] << "[] = {";
+      for (std::size_t i = 0; i < initial[a].size(); ++i) o << (i ? ", " : "") << initial[a][i];
+      if (initial[a].empty()) o << (a == 5 ? "\"\"" : "0");
+      o << "};\n" << (a == 5 ? "StoreString" : kUvType[a]) << " _ee" << kSuffix[a] << "[" << sized(static_cast<int>(initial[a].size()))
+        << "];\n";
+    }
+    o << "char _eeMOEDATE[kMoeDateBytes];\n\nconst EeInitEntry _eeinittab[] = {\n" << entries.str()
+      << "    {kEeEnd, nullptr, nullptr, nullptr}};\n";
+    return o.str();
+  }
+
+  std::string copyLine(const std::string& dest, const std::string& src, ValueType t) const {
+    if (t == ValueType::String) return "  std::strcpy(" + dest + ", " + src + ");\n";
+    return "  " + dest + " = " + src + ";\n";
+  }
+
+  std::string movers() const {
+    std::ostringstream o;
+    o << header();
+    static const char* const kNames[] = {"R10", "R20", "R40", "R80", "R160"};
+    std::ostringstream table;
+    for (int f = 0; f < kGroupCount; ++f)
+      for (int s = f + 1; s < kGroupCount; ++s) {
+        o << "void _" << kNames[f] << "_" << kNames[s] << "_move_vals() {\n";
+        for (const Exchange& e : m_.exchanges) {
+          const Var& v = m_.vars[e.var];
+          bool mine = (e.down && v.group == f && e.toGroup == s) || (!e.down && v.group == s && e.toGroup == f);
+          if (!mine) continue;
+          std::string slot = std::string(e.down ? "dn_" : "up_") + kArrayStem[arrayOf(v.type)] + "[" + std::to_string(e.slot) + "]";
+          o << copyLine(slot, element(e.var), v.type);
+        }
+        o << "}\n";
+      }
+    o << "\nconst PieceFn _rg_movers[kRateGroups][kRateGroups] = {\n";
+    for (int f = 0; f < kGroupCount; ++f) {
+      o << "    {";
+      for (int s = 0; s < kGroupCount; ++s) {
+        if (s > f)
+          o << "_" << kNames[f] << "_" << kNames[s] << "_move_vals";
+        else
+          o << "nullptr";
+        o << (s + 1 < kGroupCount ? ", " : "");
+      }
+      o << "},\n";
+    }
+    o << "};\n";
+    return o.str();
+  }
+
+  bool writeGroups(std::string& error) {
+    static const char* const kNames[] = {"R10", "R20", "R40", "R80", "R160"};
+    std::ostringstream all;
+    all << header();
+    for (int g = 0; g < kGroupCount; ++g) {
+      std::ostringstream o;
+      o << header();
+      std::set<std::string> types;
+      for (int i : m_.pieceOrder[g])
+        if (!m_.instances[i].pinCopy) types.insert(m_.instances[i].type->name);
+      for (const std::string& t : types) o << "static const BlockStep step_" << t << " = findBlockType(\"" << t << "\")->step;\n";
+      o << "static const BlockStep copy_b = copyStep(ValueType::Bool), copy_r = copyStep(ValueType::Real),\n"
+           "    copy_i = copyStep(ValueType::Int), copy_t = copyStep(ValueType::Time), copy_c = copyStep(ValueType::String);\n";
+      // One frame of field pointers for the whole group, and the calls that point into it.
+      std::ostringstream frames, calls;
+      int frameAt = 0, callAt = 0;
+      std::map<int, std::pair<int, int>> callRange;
+      for (const auto& [piece, range] : m_.pieceRange[g]) {
+        int firstCall = callAt;
+        for (int k = range.first; k < range.second; ++k) {
+          const Instance& inst = m_.instances[m_.pieceOrder[g][k]];
+          frames << "    // " << inst.sheet << "." << inst.name << "\n   ";
+          for (const FrameField& ff : inst.frame) {
+            std::string el = ff.role == FieldRole::Input && ff.var < 0 ? sourceElement(ff.source)
+                                                                       : (ff.var >= 0 ? element(ff.var) : "");
+            frames << " " << (el.empty() ? "nullptr" : "&" + el) << ",";
+          }
+          frames << "\n";
+          std::string step = inst.pinCopy ? std::string("copy_") + kArrayStem[arrayOf(inst.copyType)]
+                                          : "step_" + std::string(inst.type->name);
+          std::string enable = inst.enable.kind == Source::None ? "nullptr" : "&" + sourceElement(inst.enable);
+          calls << "    {" << step << ", _frames + " << frameAt << ", " << inst.repeat << ", " << kGroupPeriods[g] << ", "
+                << enable << "},\n";
+          frameAt += static_cast<int>(inst.frame.size());
+          ++callAt;
+        }
+        callRange[piece] = {firstCall, callAt - firstCall};
+      }
+      o << "static void* const _frames[] = {\n" << frames.str() << "    nullptr};\n";
+      o << "static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
+      int pieces = m_.piecesInGroup[g];
+      for (int p = 1; p <= pieces; ++p) {
+        o << "void _" << kNames[g] << "_TASK_" << p << "() {\n";
+        if (auto it = callRange.find(p); it != callRange.end() && it->second.second > 0)
+          o << "  runBlocks(_calls + " << it->second.first << ", " << it->second.second << ");\n";
+        if (p == pieces) o << tail(g);
+        o << "}\n";
+      }
+      o << "\nstatic const PieceFn _pieces[] = {";
+      for (int p = 1; p <= pieces; ++p) o << "_" << kNames[g] << "_TASK_" << p << ", ";
+      o << "nullptr};\nextern const PieceFn* const _pieces_" << kNames[g] << ";\nconst PieceFn* const _pieces_"
+        << kNames[g] << " = _pieces;\n";
+      if (!write(std::string("app_") + kNames[g] + ".cpp", o.str(), error)) return false;
+      all << "extern const PieceFn* const _pieces_" << kNames[g] << ";\n";
+    }
+    all << "\nconst PieceFn* const _rg_pieces[kRateGroups] = {_pieces_R10, _pieces_R20, _pieces_R40, _pieces_R80, "
+           "_pieces_R160};\nconst std::int32_t _rg_piece_count[kRateGroups] = {";
+    for (int g = 0; g < kGroupCount; ++g) all << m_.piecesInGroup[g] << (g + 1 < kGroupCount ? ", " : "");
+    all << "};\n";
+    return write("app_groups.cpp", all.str(), error);
+  }
+
+  // The end-of-pass update: stage every unit delay of the group, then write every output.
+  std::string tail(int g) const {
+    std::ostringstream stage, out;
+    for (const UnitDelay& d : m_.delays[g]) {
+      const Instance& inst = m_.instances[d.instance];
+      const FrameField& output = inst.frame[0];
+      const FrameField& input = inst.frame[1];
+      std::string src = input.var >= 0 ? element(input.var) : sourceElement(input.source);
+      std::string dest = element(output.var);
+      std::string staging = output.type == ValueType::Real   ? "_zblock"
+                            : output.type == ValueType::Bool ? "_zblockb"
+                                                             : "_zblocki";
+      staging += "[" + std::to_string(d.staging) + "]";
+      stage << "  " << staging << " = " << src << ";\n";
+      if (output.type == ValueType::Real)
+        out << "  " << dest << " = _finite(" << staging << ") ? " << staging << " : 0.0f;\n";
+      else
+        out << "  " << dest << " = " << staging << ";\n";
+    }
+    return stage.str() + out.str();
+  }
+
+  const Model& m_;
+  const EmitOptions& o_;
+};
+
+}  // namespace
+
+bool emitApplication(const Model& model, const EmitOptions& options, std::string& error) {
+  return Emitter(model, options).run(error);
+}
+
+std::string countsReport(const Model& m) {
+  std::ostringstream o;
+  int byKind[6][3] = {};
+  for (int r : m.records) {
+    const Var& v = m.vars[r];
+    int k = v.kind == VarKind::Tunable ? 1 : v.kind == VarKind::TunableSideEffect ? 2 : 0;
+    ++byKind[static_cast<int>(v.type)][k];
+  }
+  o << "sheets " << m.sheets.size() << " (and _SYS_VARS, _APP_VARS), variable records " << m.records.size()
+    << ", user-block instances " << m.userBlockNames.size() << ", pin mappings " << m.userBlockMappings.size() << "\n";
+  o << "records by type (plain, tunable, tunable with side effect):\n";
+  for (int t = 0; t < 6; ++t)
+    o << "  " << kTypeChar[t] << " " << byKind[t][0] << " " << byKind[t][1] << " " << byKind[t][2] << "\n";
+  o << "value arrays: mr_b " << m.arraySize[0] << ", mr_r " << m.arraySize[1] << ", mr_i " << m.arraySize[2]
+    << ", mr_t " << m.arraySize[4] << ", mr_c " << m.arraySize[5] << "\n";
+  o << "exchange: up_b " << m.upSize[0] << ", up_r " << m.upSize[1] << ", up_i " << m.upSize[2] << ", up_t "
+    << m.upSize[4] << ", up_c " << m.upSize[5] << "; dn_b " << m.dnSize[0] << ", dn_r " << m.dnSize[1] << ", dn_i "
+    << m.dnSize[2] << ", dn_t " << m.dnSize[4] << ", dn_c " << m.dnSize[5] << "\n";
+  o << "tunable ranges: _an_tune " << m.realTunes << ", _int_tune " << m.intTunes << "\n";
+  o << "pieces:";
+  for (int g = 0; g < kGroupCount; ++g) o << " " << kGroupNames[g] << " " << m.piecesInGroup[g];
+  o << "\nunit delays: _zblock " << m.stagingSize[0] << ", _zblockb " << m.stagingSize[1] << ", _zblocki "
+    << m.stagingSize[2] << "\npending signals " << m.pendings.size() << "\n";
+  return o.str();
+}
+
+}  // namespace diagramc

@@ -1,0 +1,25 @@
+// Writing the application's C++ sources from the model.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/diagramc/model.h"
+
+namespace diagramc {
+
+struct EmitOptions {
+  std::string outDir;
+  std::string appName = "APPLICATION";
+  std::string productName = "Vornbox";
+  std::string buildDate;
+  std::vector<std::pair<std::string, std::string>> modules;  // module file name and date
+};
+
+// Writes app_*.cpp into the output folder; false with a message when a file cannot be written.
+bool emitApplication(const Model& model, const EmitOptions& options, std::string& error);
+
+// The table counts, for the generator's report.
+std::string countsReport(const Model& model);
+
+}  // namespace diagramc

@@ -1,0 +1,157 @@
+// diagramc: reads the application's sheet files, checks them and writes the application's tables,
+// pieces and movers as C++.
+//
+//   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
+//            [--date TEXT] [--counts] FILE...
+//
+// FILE is a sheet (.sheet) or a user block (.ublock). Every problem is reported as FILE:LINE: and
+// nothing is written when there is any.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/diagramc/emit.h"
+#include "tools/diagramc/model.h"
+#include "tools/diagramc/parse.h"
+
+namespace {
+
+bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+std::string stem(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return base.substr(0, base.find('.'));
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace diagramc;
+  EmitOptions options;
+  std::string pendingPath, servicePath, modulesPath;
+  bool counts = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "diagramc: %s needs a value\n", a.c_str());
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    bool ok = true;
+    if (a == "--out") ok = value(options.outDir);
+    else if (a == "--pending") ok = value(pendingPath);
+    else if (a == "--service-first") ok = value(servicePath);
+    else if (a == "--modules") ok = value(modulesPath);
+    else if (a == "--app-name") ok = value(options.appName);
+    else if (a == "--date") ok = value(options.buildDate);
+    else if (a == "--counts") counts = true;
+    else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "diagramc: unknown option %s\n", a.c_str());
+      return 2;
+    } else files.push_back(a);
+    if (!ok) return 2;
+  }
+  if (options.outDir.empty() && !counts) {
+    std::fprintf(stderr, "diagramc: --out DIR is needed\n");
+    return 2;
+  }
+
+  std::vector<Diagnostic> diags;
+  Inputs in;
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) {
+    std::string text;
+    if (!readFile(f, text)) {
+      diags.push_back({{f, 0}, "cannot read the file"});
+      continue;
+    }
+    if (!endsWith(f, ".sheet") && !endsWith(f, ".ublock")) {
+      diags.push_back({{f, 0}, "a sheet file ends in .sheet, a user-block file in .ublock"});
+      continue;
+    }
+    SheetDecl decl = parseSheetFile(f, text, diags);
+    if (!decl.name.empty() && decl.name != stem(f))
+      diags.push_back({decl.where, "'" + decl.name + "' must be in a file named " + decl.name +
+                                       (decl.userBlock ? ".ublock" : ".sheet")});
+    if (decl.userBlock != endsWith(f, ".ublock"))
+      diags.push_back({decl.where, decl.userBlock ? "a user block belongs in a .ublock file" : "a sheet belongs in a .sheet file"});
+    in.files.push_back(std::move(decl));
+  }
+  auto readList = [&](const std::string& path, auto parse) {
+    if (path.empty()) return;
+    std::string text;
+    if (!readFile(path, text)) {
+      diags.push_back({{path, 0}, "cannot read the file"});
+      return;
+    }
+    parse(path, text);
+  };
+  readList(pendingPath, [&](const std::string& p, const std::string& t) { in.pending = parsePendingList(p, t, diags); });
+  readList(servicePath, [&](const std::string& p, const std::string& t) { in.serviceFirst = parseNameList(p, t, diags); });
+  readList(modulesPath, [&](const std::string& p, const std::string& t) {
+    std::istringstream lines(t);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+      ++n;
+      if (line.empty() || line[0] == '#') continue;
+      auto bar = line.find('|');
+      if (bar == std::string::npos || bar > 39 || line.size() - bar - 1 > 39) {
+        diags.push_back({{p, n}, "expected 'MODULE FILE|DATE', each at most 39 characters"});
+        continue;
+      }
+      options.modules.emplace_back(line.substr(0, bar), line.substr(bar + 1));
+    }
+  });
+
+  if (options.buildDate.empty()) {
+    // The build date ties an EE file to the table that wrote it: a new table, a new date.
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &utc);
+    options.buildDate = text;
+  }
+  if (options.buildDate.size() >= 28) diags.push_back({{"--date", 0}, "the build date has at most 27 characters"});
+
+  Model model;
+  if (diags.empty()) model = buildModel(in, diags);
+  if (!diags.empty()) {
+    std::stable_sort(diags.begin(), diags.end(), [](const Diagnostic& a, const Diagnostic& b) {
+      return a.where.file != b.where.file ? a.where.file < b.where.file : a.where.line < b.where.line;
+    });
+    for (const Diagnostic& d : diags)
+      std::fprintf(stderr, "%s:%d: error: %s\n", d.where.file.c_str(), d.where.line, d.message.c_str());
+    std::fprintf(stderr, "diagramc: %zu problem%s, nothing written\n", diags.size(), diags.size() == 1 ? "" : "s");
+    return 1;
+  }
+  if (counts) std::fputs(countsReport(model).c_str(), stdout);
+  if (options.outDir.empty()) return 0;
+  std::string error;
+  if (!emitApplication(model, options, error)) {
+    std::fprintf(stderr, "diagramc: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,830 @@
+#include "tools/diagramc/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+namespace diagramc {
+
+const char* const kGroupNames[6] = {"_R10", "_R20", "_R40", "_R80", "_R160", "_RNone"};
+const char* const kGroupPeriods[5] = {"0.01f", "0.02f", "0.04f", "0.08f", "0.16f"};
+
+namespace {
+
+constexpr std::size_t kMaxSheetName = 63;   // the lookup's sheet buffer holds 63 characters
+constexpr std::size_t kMaxBlockField = 147;  // and its block-and-field buffer 147
+constexpr std::size_t kMaxText = 39;
+
+int groupIndex(const std::string& g) {
+  static const char* const kNames[] = {"R10", "R20", "R40", "R80", "R160", "None"};
+  for (int i = 0; i < 6; ++i)
+    if (g == kNames[i]) return i;
+  return -1;
+}
+
+ValueType pendingType(const std::string& t) {
+  if (t == "bool") return ValueType::Bool;
+  if (t == "real") return ValueType::Real;
+  if (t == "int") return ValueType::Int;
+  if (t == "uint") return ValueType::Unsigned;
+  if (t == "time") return ValueType::Time;
+  return ValueType::String;
+}
+
+const char* typeWord(ValueType t) {
+  switch (t) {
+    case ValueType::Bool: return "boolean";
+    case ValueType::Real: return "real";
+    case ValueType::Int: return "integer";
+    case ValueType::Unsigned: return "unsigned";
+    case ValueType::Time: return "time";
+    case ValueType::String: return "string";
+  }
+  return "?";
+}
+
+bool compatible(ValueType a, ValueType b) {
+  auto word = [](ValueType t) { return t == ValueType::Unsigned ? ValueType::Int : t; };
+  return word(a) == word(b);
+}
+
+// The expanded fields of a block: names with repetition numbers, in frame order.
+std::vector<std::pair<std::string, const FieldDef*>> expandFields(const BlockTypeDef& type, int repeat) {
+  std::vector<std::pair<std::string, const FieldDef*>> out;
+  std::vector<const FieldDef*> group;
+  bool groupDone = false;
+  for (const FieldDef& f : type.fields) {
+    if (f.repeated) {
+      group.push_back(&f);
+      continue;
+    }
+    if (!group.empty() && !groupDone) {
+      for (int k = 1; k <= repeat; ++k)
+        for (const FieldDef* g : group) out.emplace_back(std::string(g->name) + "_" + std::to_string(k), g);
+      groupDone = true;
+    }
+    out.emplace_back(f.name, &f);
+  }
+  if (!group.empty() && !groupDone)
+    for (int k = 1; k <= repeat; ++k)
+      for (const FieldDef* g : group) out.emplace_back(std::string(g->name) + "_" + std::to_string(k), g);
+  return out;
+}
+
+// The highest repetition number a field name carries for this type's repeat group, or 0.
+int repetitionOf(const BlockTypeDef& type, const std::string& field) {
+  auto us = field.rfind('_');
+  if (us == std::string::npos || us + 1 >= field.size() || field[us + 1] == '0') return 0;
+  int n = 0;
+  for (char c : field.substr(us + 1)) {
+    if (c < '0' || c > '9' || n > 100000) return 0;
+    n = n * 10 + (c - '0');
+  }
+  std::string stem = field.substr(0, us);
+  for (const FieldDef& f : type.fields)
+    if (f.repeated && stem == f.name) return n;
+  return 0;
+}
+
+struct UserBlock {
+  const SheetDecl* decl;
+};
+
+class Builder {
+ public:
+  Builder(const Inputs& in, std::vector<Diagnostic>& diags) : in_(in), diags_(diags) {}
+
+  Model run() {
+    collectFiles();
+    numberInstances();
+    createInstances();
+    resolveWiring();
+    orderPieces();
+    layOut();
+    exchangeSlots();
+    serviceTable();
+    dropRepeats();
+    return std::move(m_);
+  }
+
+ private:
+  void error(const Where& w, const std::string& msg) { diags_.push_back({w, msg}); }
+
+  // A problem inside a user block is found once for each of its instances: report it once.
+  void dropRepeats() {
+    std::set<std::tuple<std::string, int, std::string>> seen;
+    std::vector<Diagnostic> kept;
+    for (Diagnostic& d : diags_)
+      if (seen.insert({d.where.file, d.where.line, d.message}).second) kept.push_back(std::move(d));
+    diags_ = std::move(kept);
+  }
+
+  // --- files -------------------------------------------------------------------------------
+
+  void collectFiles() {
+    std::map<std::string, Where> seen;
+    for (const SheetDecl& f : in_.files) {
+      if (f.name.empty()) continue;
+      auto [it, fresh] = seen.emplace(f.name, f.where);
+      if (!fresh) {
+        error(f.where, "'" + f.name + "' is also defined at " + it->second.file + ":" + std::to_string(it->second.line));
+        continue;
+      }
+      if (f.userBlock) {
+        userBlocks_[f.name] = &f;
+        continue;
+      }
+      if (f.name.size() > kMaxSheetName) error(f.where, "sheet name longer than 63 characters: " + f.name);
+      if (f.name.rfind("_ub", 0) == 0 || f.name == "_SYS_VARS" || f.name == "_APP_VARS")
+        error(f.where, "sheet name " + f.name + " is reserved");
+      sheets_.push_back(&f);
+    }
+    for (const PendingDecl& p : in_.pending) {
+      if (!pending_.emplace(p.fullName, &p).second) error(p.where, p.fullName + " is listed twice");
+    }
+  }
+
+  // --- user-block instances ----------------------------------------------------------------
+
+  const SheetDecl* userBlockOf(const BlockDecl& b) const {
+    auto it = userBlocks_.find(b.type);
+    return it == userBlocks_.end() ? nullptr : it->second;
+  }
+
+  void collectInstanceNames(const SheetDecl& decl, const std::string& prefix, std::vector<std::string>& stack) {
+    for (const BlockDecl& b : decl.blocks) {
+      const SheetDecl* ub = userBlockOf(b);
+      if (!ub) continue;
+      if (std::find(stack.begin(), stack.end(), ub->name) != stack.end()) {
+        error(b.where, "user block " + ub->name + " contains itself");
+        continue;
+      }
+      std::string name = prefix + "." + b.name;
+      instanceNames_.push_back(name);
+      stack.push_back(ub->name);
+      collectInstanceNames(*ub, name, stack);
+      stack.pop_back();
+    }
+  }
+
+  void numberInstances() {
+    for (const SheetDecl* s : sheets_) {
+      std::vector<std::string> stack;
+      collectInstanceNames(*s, s->name, stack);
+    }
+    std::sort(instanceNames_.begin(), instanceNames_.end());
+    for (std::size_t i = 0; i < instanceNames_.size(); ++i) instanceNumber_[instanceNames_[i]] = static_cast<int>(i) + 1;
+    m_.userBlockNames = instanceNames_;
+  }
+
+  // --- instances and their variables ---------------------------------------------------------
+
+  struct Context {
+    std::string sheet;            // the table sheet the blocks belong to
+    std::string instanceName;     // the dotted name of the enclosing instance ("" on a plain sheet)
+    const SheetDecl* userBlock = nullptr;
+    const BlockDecl* outer = nullptr;  // the instance's block on its parent
+    std::string outerSheet;            // sheet of the outer block
+    int group = 0, piece = 0, order = 0;
+  };
+
+  // What wires an instance's input pins and overrides, by inner "BLOCK.FIELD".
+  struct InnerWire {
+    Wire wire;
+    std::string resolveSheet;  // the sheet whose names the wire's reference uses
+    bool fromPin = false;
+  };
+
+  void createInstances() {
+    int sheetIndex = 0;
+    for (const SheetDecl* s : sheets_) {
+      Context c;
+      c.sheet = s->name;
+      for (const BlockDecl& b : s->blocks) placeBlock(c, b, {}, sheetIndex);
+      ++sheetIndex;
+    }
+  }
+
+  void placeBlock(const Context& c, const BlockDecl& b, const std::map<std::string, InnerWire>& inner, int sheetIndex) {
+    int group = c.userBlock ? c.group : groupIndex(b.group);
+    int piece = c.userBlock ? c.piece : b.piece;
+    int order = c.userBlock ? c.order : b.order;
+    if (const SheetDecl* ub = userBlockOf(b)) {
+      expandInstance(c, b, *ub, group, piece, order, inner, sheetIndex);
+      return;
+    }
+    std::string key = c.sheet + "." + b.name;
+    if (!blockNames_.emplace(key, b.where).second) {
+      error(b.where, "block " + b.name + " is defined twice on sheet " + c.sheet);
+      return;
+    }
+    const BlockTypeDef* type = findBlockType(b.type);
+    if (!type) {
+      error(b.where, "unknown block type " + b.type);
+      return;
+    }
+    Instance inst;
+    inst.sheet = c.sheet;
+    inst.name = b.name;
+    inst.type = type;
+    inst.group = group;
+    inst.piece = piece;
+    inst.order = order;
+    inst.where = b.where;
+    inst.sheetIndex = sheetIndex;
+    inst.declIndex = static_cast<int>(m_.instances.size());
+
+    // Wiring written on the block, then what the enclosing instance adds (pins, overrides).
+    std::vector<std::pair<std::string, InnerWire>> wires;
+    for (const auto& [field, w] : b.inputs) wires.push_back({field, {w, c.sheet, false}});
+    for (const auto& [innerName, w] : inner) {
+      auto dot = innerName.find('.');
+      if (innerName.substr(0, dot) != b.name) continue;
+      std::string field = innerName.substr(dot + 1);
+      auto it = std::find_if(wires.begin(), wires.end(), [&](const auto& p) { return p.first == field; });
+      if (it != wires.end())
+        it->second = w;
+      else
+        wires.push_back({field, w});
+    }
+
+    int repeat = b.repeat;
+    if (repeat == 0) {
+      for (const auto& [field, w] : wires) repeat = std::max(repeat, repetitionOf(*type, field));
+      for (const auto& [field, v] : b.starts) repeat = std::max(repeat, repetitionOf(*type, field));
+    }
+    bool hasGroup = std::any_of(type->fields.begin(), type->fields.end(), [](const FieldDef& f) { return f.repeated; });
+    if (hasGroup && (repeat < type->minRepeat || repeat > type->maxRepeat)) {
+      error(b.where, "block " + b.name + " of type " + b.type + " has " + std::to_string(repeat) +
+                         " repetitions; the type takes " + std::to_string(type->minRepeat) + " to " +
+                         std::to_string(type->maxRepeat));
+      return;
+    }
+    inst.repeat = hasGroup ? repeat : 0;
+    if (!b.when.empty()) enableRefs_.push_back({static_cast<int>(m_.instances.size()), b.when, c.sheet, b.where});
+
+    auto fields = expandFields(*type, inst.repeat);
+    std::map<std::string, int> index;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const FieldDef* f = fields[i].second;
+      inst.frame.push_back({fields[i].first, f->role, f->type});
+      index[fields[i].first] = static_cast<int>(i);
+    }
+    std::vector<bool> wired(fields.size(), false);
+    int instIndex = static_cast<int>(m_.instances.size());
+
+    for (auto& [field, iw] : wires) {
+      auto it = index.find(field);
+      if (it == index.end()) {
+        error(iw.wire.where, "block type " + b.type + " has no field " + field);
+        continue;
+      }
+      FrameField& ff = inst.frame[it->second];
+      if (ff.role != FieldRole::Input) {
+        error(iw.wire.where, "field " + field + " of block " + b.name + " is an output of " + b.type + " and cannot be wired");
+        continue;
+      }
+      wired[it->second] = true;
+      const Wire& w = iw.wire;
+      if (iw.fromPin) {
+        // An input pin of the instance: a plain variable of the inner block, fed from outside.
+        ff.var = newVar(inst, ff, VarKind::Plain, b.where);
+        pinVars_[c.sheet + "." + b.name + "." + field] = ff.var;
+        if (w.kind == WireKind::Ref) {
+          pinFeeds_.push_back({ff.var, w, iw.resolveSheet, c.group, c.piece, c.order, sheetIndex});
+        } else if (w.kind != WireKind::Pin) {
+          setValue(m_.vars[ff.var], ff, w);
+        }
+        continue;
+      }
+      switch (w.kind) {
+        case WireKind::Ref:
+          refs_.push_back({instIndex, it->second, w.ref, iw.resolveSheet, w.where});
+          break;
+        case WireKind::Literal:
+          ff.source.kind = Source::Literal;
+          ff.source.literal = literal(ff.type, w.value, w.where);
+          break;
+        case WireKind::Const:
+        case WireKind::Tune: {
+          const FieldDef* def = fields[it->second].second;
+          VarKind kind = w.kind == WireKind::Const ? VarKind::Plain
+                         : def->sideEffect         ? VarKind::TunableSideEffect
+                                                   : VarKind::Tunable;
+          ff.var = newVar(inst, ff, kind, w.where);
+          setValue(m_.vars[ff.var], ff, w);
+          ff.source.kind = Source::Var;
+          ff.source.var = ff.var;
+          break;
+        }
+        case WireKind::Pin:
+          error(w.where, "'pin' is not a wiring here");
+          break;
+      }
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      FrameField& ff = inst.frame[i];
+      if (ff.role == FieldRole::Output || ff.role == FieldRole::Hidden) {
+        ff.var = newVar(inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, b.where);
+        producer_[ff.var] = instIndex;
+      } else if (!wired[i] && !fields[i].second->optional) {
+        error(b.where, "input " + ff.name + " of block " + b.name + " is not wired");
+      }
+      if (ff.role == FieldRole::Input && ff.var >= 0) {
+        ff.source.kind = Source::Var;
+        ff.source.var = ff.var;
+      }
+    }
+    for (const std::string& field : b.retained) {
+      auto it = index.find(field);
+      if (it == index.end() || inst.frame[it->second].var < 0 || inst.frame[it->second].role == FieldRole::Hidden) {
+        error(b.where, "retain " + field + ": not a variable of block " + b.name);
+        continue;
+      }
+      m_.vars[inst.frame[it->second].var].retained = true;
+    }
+    for (const auto& [field, value] : b.starts) {
+      auto it = index.find(field);
+      if (it == index.end() || inst.frame[it->second].role == FieldRole::Input) {
+        error(b.where, "start value for " + field + ", which is not an output or state of " + b.type);
+        continue;
+      }
+      Var& v = m_.vars[inst.frame[it->second].var];
+      Wire w;
+      w.value = value;
+      w.where = b.where;
+      setValue(v, inst.frame[it->second], w);
+    }
+    m_.instances.push_back(std::move(inst));
+  }
+
+  void expandInstance(const Context& parent, const BlockDecl& b, const SheetDecl& ub, int group, int piece, int order,
+                      const std::map<std::string, InnerWire>& parentInner, int sheetIndex) {
+    std::string name = (parent.userBlock ? parent.instanceName : parent.sheet) + "." + b.name;
+    auto num = instanceNumber_.find(name);
+    if (num == instanceNumber_.end()) return;  // refused while numbering
+    if (!blockNames_.emplace(parent.sheet + "." + b.name, b.where).second) {
+      error(b.where, "block " + b.name + " is defined twice on sheet " + parent.sheet);
+      return;
+    }
+    Context c;
+    c.sheet = "_ub" + std::to_string(num->second);
+    c.instanceName = name;
+    c.userBlock = &ub;
+    c.outer = &b;
+    c.outerSheet = parent.sheet;
+    c.group = group;
+    c.piece = piece;
+    c.order = order;
+
+    // The instance's own wiring: pins by name, overrides by inner BLOCK.FIELD; the wiring of the
+    // instance block may itself come from the parent instance.
+    std::vector<std::pair<std::string, InnerWire>> outerWires;
+    for (const auto& [field, w] : b.inputs) outerWires.push_back({field, {w, parent.sheet, false}});
+    for (const auto& [innerName, w] : parentInner) {
+      auto dot = innerName.find('.');
+      if (innerName.substr(0, dot) == b.name) outerWires.push_back({innerName.substr(dot + 1), w});
+    }
+    std::map<std::string, InnerWire> inner;
+    std::set<std::string> pinNames;
+    for (const PinDecl& p : ub.pins) {
+      pinNames.insert(p.name);
+      std::string outerPin = parent.sheet + "." + b.name + "." + p.name;
+      mappings_.push_back({num->second, static_cast<int>(mappings_.size()), name + "." + p.name + " " + c.sheet + "." + p.inner});
+      if (!p.input) {
+        outputPins_[outerPin] = {c.sheet + "." + p.inner, p.where};
+        continue;
+      }
+      InnerWire iw;
+      iw.fromPin = true;
+      iw.wire.kind = WireKind::Pin;
+      iw.wire.where = p.where;
+      for (const auto& [field, w] : outerWires)
+        if (field == p.name) {
+          iw.wire = w.wire;
+          iw.resolveSheet = w.resolveSheet;
+        }
+      if (iw.wire.kind == WireKind::Pin && !w_optionalPin(p))
+        error(b.where, "input pin " + p.name + " of instance " + b.name + " is not wired");
+      inner[p.inner] = iw;
+    }
+    for (const auto& [field, w] : outerWires) {
+      if (pinNames.count(field)) continue;
+      error(w.wire.where, "user block " + ub.name + " has no pin " + field);
+    }
+    for (const auto& [innerName, w] : b.overrides) inner[innerName] = {w, c.sheet, false};
+    for (const auto& [innerName, w] : parentInner) {
+      auto dot = innerName.find('.');
+      if (innerName.substr(0, dot) != b.name) continue;
+      std::string rest = innerName.substr(dot + 1);
+      if (rest.find('.') != std::string::npos) inner[rest] = w;  // an override reaching into this instance
+    }
+    for (const PinDecl& p : ub.pins) {
+      std::string blockName = p.inner.substr(0, p.inner.find('.'));
+      bool found = std::any_of(ub.blocks.begin(), ub.blocks.end(), [&](const BlockDecl& ib) { return ib.name == blockName; });
+      if (!found) error(p.where, "pin " + p.name + " names " + p.inner + ", but user block " + ub.name + " has no block " + blockName);
+    }
+    for (const BlockDecl& ib : ub.blocks) placeBlock(c, ib, inner, sheetIndex);
+  }
+
+  static bool w_optionalPin(const PinDecl&) { return false; }
+
+  int newVar(const Instance& inst, const FrameField& ff, VarKind kind, const Where& where) {
+    Var v;
+    v.sheet = inst.sheet;
+    v.block = inst.name;
+    v.field = kind == VarKind::Hidden ? "" : ff.name;
+    v.type = ff.type;
+    v.kind = kind;
+    v.group = inst.group;
+    int index = static_cast<int>(m_.vars.size());
+    if (kind != VarKind::Hidden) {
+      if (inst.name.size() + 1 + ff.name.size() > kMaxBlockField)
+        error(where, "name " + inst.name + "." + ff.name + " is longer than 147 characters");
+      if (!varNames_.emplace(v.fullName(), index).second) error(where, "duplicate name " + v.fullName());
+    }
+    m_.vars.push_back(std::move(v));
+    return index;
+  }
+
+  bool checkValue(ValueType type, const Literal& lit, const Where& w) {
+    switch (type) {
+      case ValueType::String:
+        if (!lit.isText) error(w, "a string field needs a quoted text");
+        else if (lit.text.size() > kMaxText) error(w, "text longer than 39 characters: \"" + lit.text + "\"");
+        return lit.isText && lit.text.size() <= kMaxText;
+      case ValueType::Time:
+        error(w, "time fields take no written value");
+        return false;
+      case ValueType::Bool:
+        if (lit.isText || (lit.number != 0 && lit.number != 1)) {
+          error(w, "a boolean is 0 or 1");
+          return false;
+        }
+        return true;
+      case ValueType::Int:
+      case ValueType::Unsigned: {
+        double lo = type == ValueType::Int ? -2147483648.0 : 0.0;
+        double hi = type == ValueType::Int ? 2147483647.0 : 4294967295.0;
+        if (lit.isText || lit.number != std::floor(lit.number) || lit.number < lo || lit.number > hi) {
+          error(w, "not a whole number in the range of the field: " + lit.text);
+          return false;
+        }
+        return true;
+      }
+      case ValueType::Real:
+        if (lit.isText) {
+          error(w, "a real field needs a number");
+          return false;
+        }
+        if (std::fabs(lit.number) > 3.4028234663852886e38) {
+          error(w, "number out of the range of a real: " + lit.text);
+          return false;
+        }
+        return true;
+    }
+    return false;
+  }
+
+  void setValue(Var& v, const FrameField& ff, const Wire& w) {
+    if (!checkValue(ff.type, w.value, w.where)) return;
+    v.hasInit = true;
+    v.init = w.value;
+    if (w.kind != WireKind::Tune) return;
+    v.readLevel = w.readLevel;
+    v.writeLevel = w.writeLevel;
+    bool ranged = ff.type == ValueType::Real || ff.type == ValueType::Int || ff.type == ValueType::Unsigned;
+    if (ranged && !(w.minimum && w.maximum)) {
+      error(w.where, "a real or integer tunable needs a range [MIN, MAX]");
+      return;
+    }
+    if (!ranged && w.minimum) {
+      error(w.where, "only real and integer tunables take a range");
+      return;
+    }
+    if (!ranged) return;
+    if (!checkValue(ff.type, *w.minimum, w.where) || !checkValue(ff.type, *w.maximum, w.where)) return;
+    if (w.minimum->number > w.maximum->number) {
+      error(w.where, "range minimum " + w.minimum->text + " is above its maximum " + w.maximum->text);
+      return;
+    }
+    v.ranged = true;
+    v.minimum = *w.minimum;
+    v.maximum = *w.maximum;
+  }
+
+  int literal(ValueType type, const Literal& lit, const Where& w) {
+    if (!checkValue(type, lit, w)) return -1;
+    auto key = std::make_pair(static_cast<int>(type), lit.isText ? "\"" + lit.text : lit.text);
+    auto it = literalIndex_.find(key);
+    if (it != literalIndex_.end()) return it->second;
+    int slot = m_.literalSize[static_cast<int>(type == ValueType::Unsigned ? ValueType::Int : type)]++;
+    m_.literals.push_back({type, lit, slot});
+    int index = static_cast<int>(m_.literals.size()) - 1;
+    literalIndex_[key] = index;
+    return index;
+  }
+
+  // --- wiring ------------------------------------------------------------------------------
+
+  struct RefUse {
+    int instance, field;
+    std::string ref, sheet;
+    Where where;
+  };
+  struct PinFeed {
+    int pinVar;
+    Wire wire;
+    std::string sheet;
+    int group, piece, order, sheetIndex;
+  };
+  struct EnableRef {
+    int instance;
+    std::string ref, sheet;
+    Where where;
+  };
+
+  // The variable a written name stands for, or -1.
+  int lookup(const std::string& ref, const std::string& sheet, const Where& where) {
+    std::string full = std::count(ref.begin(), ref.end(), '.') == 1 ? sheet + "." + ref : ref;
+    if (auto p = outputPins_.find(full); p != outputPins_.end()) {
+      // An output pin names an inner variable, or the output pin of an instance nested inside.
+      std::string target = p->second.first;
+      for (int depth = 0; depth < 32; ++depth) {
+        if (auto v = varNames_.find(target); v != varNames_.end()) return v->second;
+        auto next = outputPins_.find(target);
+        if (next == outputPins_.end()) break;
+        target = next->second.first;
+      }
+      error(p->second.second, "pin maps to " + p->second.first + ", which is not a variable");
+      return -1;
+    }
+    if (auto p = pinVars_.find(full); p != pinVars_.end()) return p->second;
+    if (auto v = varNames_.find(full); v != varNames_.end()) return v->second;
+    if (auto p = pending_.find(full); p != pending_.end()) {
+      auto [it, fresh] = pendingVars_.emplace(full, static_cast<int>(m_.vars.size()));
+      if (fresh) {
+        Var v;
+        std::string rest = full;
+        v.sheet = rest.substr(0, rest.find('.'));
+        rest = rest.substr(rest.find('.') + 1);
+        v.block = rest.substr(0, rest.find('.'));
+        v.field = rest.substr(rest.find('.') + 1);
+        v.type = pendingType(p->second->type);
+        v.kind = VarKind::Pending;
+        v.group = groupIndex(p->second->group);
+        m_.vars.push_back(v);
+        m_.pendings.push_back(it->second);
+      }
+      return it->second;
+    }
+    error(where, "unknown name " + full + " (not on a written sheet and not in app/pending.list)");
+    return -1;
+  }
+
+  Source sourceFor(int var, int readerGroup) {
+    Source s;
+    const Var& v = m_.vars[var];
+    if (v.group == readerGroup || v.group == kGroupNone || readerGroup == kGroupNone) {
+      s.kind = Source::Var;
+      s.var = var;
+      return s;
+    }
+    auto key = std::make_pair(var, readerGroup);
+    auto it = exchangeIndex_.find(key);
+    if (it == exchangeIndex_.end()) {
+      m_.exchanges.push_back({var, readerGroup, readerGroup > v.group, -1});
+      it = exchangeIndex_.emplace(key, static_cast<int>(m_.exchanges.size()) - 1).first;
+    }
+    s.kind = Source::Exchange;
+    s.var = var;
+    s.exchange = it->second;
+    return s;
+  }
+
+  void resolveWiring() {
+    for (const RefUse& r : refs_) {
+      int var = lookup(r.ref, r.sheet, r.where);
+      if (var < 0) continue;
+      Instance& inst = m_.instances[r.instance];
+      FrameField& ff = inst.frame[r.field];
+      if (!compatible(m_.vars[var].type, ff.type)) {
+        error(r.where, "type mismatch: " + ff.name + " of " + inst.name + " is " + typeWord(ff.type) + ", " + r.ref +
+                           " is " + typeWord(m_.vars[var].type));
+        continue;
+      }
+      ff.source = sourceFor(var, inst.group);
+    }
+    for (const EnableRef& e : enableRefs_) {
+      int var = lookup(e.ref, e.sheet, e.where);
+      if (var < 0) continue;
+      if (m_.vars[var].type != ValueType::Bool) {
+        error(e.where, "the enable " + e.ref + " is not a boolean");
+        continue;
+      }
+      m_.instances[e.instance].enable = sourceFor(var, m_.instances[e.instance].group);
+    }
+    for (const PinFeed& p : pinFeeds_) {
+      int var = lookup(p.wire.ref, p.sheet, p.wire.where);
+      if (var < 0) continue;
+      const Var& pin = m_.vars[p.pinVar];
+      if (!compatible(m_.vars[var].type, pin.type)) {
+        error(p.wire.where, std::string("type mismatch: pin ") + pin.block + "." + pin.field + " is " + typeWord(pin.type) +
+                                ", " + p.wire.ref + " is " + typeWord(m_.vars[var].type));
+        continue;
+      }
+      Instance copy;
+      copy.sheet = pin.sheet;
+      copy.name = pin.block + "." + pin.field;
+      copy.pinCopy = true;
+      copy.copyType = pin.type;
+      copy.group = p.group;
+      copy.piece = p.piece;
+      copy.order = p.order;
+      copy.where = p.wire.where;
+      copy.sheetIndex = p.sheetIndex;
+      copy.declIndex = static_cast<int>(m_.instances.size());
+      FrameField dest{"OUT", FieldRole::Output, pin.type};
+      dest.var = p.pinVar;
+      FrameField src{"IN", FieldRole::Input, pin.type};
+      src.source = sourceFor(var, p.group);
+      copy.frame = {dest, src};
+      producer_[p.pinVar] = static_cast<int>(m_.instances.size());
+      m_.instances.push_back(std::move(copy));
+    }
+  }
+
+  // --- order of the pieces -----------------------------------------------------------------
+
+  void orderPieces() {
+    std::map<std::pair<int, int>, std::vector<int>> pieces;
+    for (int i = 0; i < static_cast<int>(m_.instances.size()); ++i) {
+      const Instance& inst = m_.instances[i];
+      if (inst.group == kGroupNone) continue;
+      m_.piecesInGroup[inst.group] = std::max(m_.piecesInGroup[inst.group], inst.piece);
+      if (inst.type && inst.type->kind == BlockKind::UnitDelay) {
+        m_.delays[inst.group].push_back({i, -1});
+        continue;
+      }
+      pieces[{inst.group, inst.piece}].push_back(i);
+    }
+    for (auto& [key, members] : pieces) {
+      std::set<int> inPiece(members.begin(), members.end());
+      std::map<int, std::vector<int>> after;
+      std::map<int, int> needs;
+      for (int i : members) {
+        needs[i] = 0;
+        std::set<int> deps;
+        auto addDep = [&](const Source& s) {
+          if (s.kind != Source::Var) return;
+          auto p = producer_.find(s.var);
+          if (p != producer_.end() && p->second != i && inPiece.count(p->second)) deps.insert(p->second);
+        };
+        for (const FrameField& ff : m_.instances[i].frame)
+          if (ff.role == FieldRole::Input) addDep(ff.source);
+        addDep(m_.instances[i].enable);
+        for (int d : deps) {
+          after[d].push_back(i);
+          ++needs[i];
+        }
+      }
+      auto rank = [&](int i) {
+        const Instance& inst = m_.instances[i];
+        return std::make_tuple(inst.order, inst.sheetIndex, inst.declIndex);
+      };
+      auto later = [&](int a, int b) { return rank(a) > rank(b); };
+      std::priority_queue<int, std::vector<int>, decltype(later)> ready(later);
+      for (int i : members)
+        if (needs[i] == 0) ready.push(i);
+      std::vector<int>& out = m_.pieceOrder[key.first];
+      std::size_t before = out.size();
+      while (!ready.empty()) {
+        int i = ready.top();
+        ready.pop();
+        out.push_back(i);
+        for (int j : after[i])
+          if (--needs[j] == 0) ready.push(j);
+      }
+      if (out.size() - before != members.size()) {
+        std::string names;
+        for (int i : members)
+          if (needs[i] > 0) names += " " + m_.instances[i].sheet + "." + m_.instances[i].name;
+        error(m_.instances[members.front()].where, "cycle without a unit delay in piece " +
+                                                       std::string(kGroupNames[key.first]) + "_TASK_" +
+                                                       std::to_string(key.second) + ":" + names);
+      }
+      pieceBounds_[key] = {before, out.size()};
+    }
+    for (auto& [key, bounds] : pieceBounds_)
+      m_.pieceRange[key.first][key.second] = {static_cast<int>(bounds.first), static_cast<int>(bounds.second)};
+  }
+
+  // --- layout ------------------------------------------------------------------------------
+
+  static int arrayOf(ValueType t) { return static_cast<int>(t == ValueType::Unsigned ? ValueType::Int : t); }
+
+  void layOut() {
+    // Sheets in byte order, blocks by name, fields in their type's order.
+    std::map<std::string, std::vector<int>> bySheet;
+    for (int i = 0; i < static_cast<int>(m_.instances.size()); ++i)
+      if (!m_.instances[i].pinCopy) bySheet[m_.instances[i].sheet].push_back(i);
+    std::vector<std::string> sheetNames;
+    for (const auto& [name, list] : bySheet) sheetNames.push_back(name);
+    std::sort(sheetNames.begin(), sheetNames.end(),
+              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    int record = 1;
+    for (const std::string& name : sheetNames) {
+      std::vector<int>& list = bySheet[name];
+      std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+        return std::strcmp(m_.instances[a].name.c_str(), m_.instances[b].name.c_str()) < 0;
+      });
+      SheetInfo sheet{name, record, record - 1};
+      for (int i : list)
+        for (const FrameField& ff : m_.instances[i].frame) {
+          if (ff.var < 0 || (ff.role == FieldRole::Input && ff.source.var != ff.var)) continue;
+          Var& v = m_.vars[ff.var];
+          if (v.slot >= 0) continue;
+          v.slot = m_.arraySize[arrayOf(v.type)]++;
+          if (v.kind == VarKind::Hidden) continue;
+          v.record = record++;
+          m_.records.push_back(ff.var);
+          if (v.kind == VarKind::Tunable || v.kind == VarKind::TunableSideEffect) {
+            if (v.type == ValueType::Real) v.tuneIndex = m_.realTunes++;
+            if (v.type == ValueType::Int || v.type == ValueType::Unsigned) v.tuneIndex = m_.intTunes++;
+          }
+        }
+      sheet.last = record - 1;
+      if (sheet.last < sheet.first) {
+        error(m_.instances[list.front()].where, "sheet " + name + " has no variable");
+        continue;
+      }
+      m_.sheets.push_back(sheet);
+    }
+    for (int p : m_.pendings) m_.vars[p].slot = m_.pendingSize[arrayOf(m_.vars[p].type)]++;
+    // Pin variables whose instance has no block reading them still need a slot.
+    for (Var& v : m_.vars)
+      if (v.slot < 0 && v.kind != VarKind::Pending) v.slot = m_.arraySize[arrayOf(v.type)]++;
+    for (int g = 0; g < kGroupCount; ++g)
+      for (UnitDelay& d : m_.delays[g]) {
+        ValueType t = m_.instances[d.instance].frame[0].type;
+        int which = t == ValueType::Real ? 0 : t == ValueType::Bool ? 1 : 2;
+        d.staging = m_.stagingSize[which]++;
+      }
+  }
+
+  void exchangeSlots() {
+    for (Exchange& e : m_.exchanges) {
+      int a = arrayOf(m_.vars[e.var].type);
+      e.slot = e.down ? m_.dnSize[a]++ : m_.upSize[a]++;
+    }
+  }
+
+  void serviceTable() {
+    std::sort(mappings_.begin(), mappings_.end());
+    for (const auto& [number, seq, text] : mappings_) m_.userBlockMappings.push_back(text);
+    for (const auto& [name, where] : in_.serviceFirst) {
+      auto it = varNames_.find(name);
+      if (it == varNames_.end() || m_.vars[it->second].record < 0) {
+        error(where, "unknown variable " + name);
+        continue;
+      }
+      m_.serviceFirst.push_back(name);
+    }
+    std::sort(m_.serviceFirst.begin(), m_.serviceFirst.end(),
+              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+  }
+
+  const Inputs& in_;
+  std::vector<Diagnostic>& diags_;
+  Model m_;
+  std::vector<const SheetDecl*> sheets_;
+  std::map<std::string, const SheetDecl*> userBlocks_;
+  std::map<std::string, const PendingDecl*> pending_;
+  std::map<std::string, int> pendingVars_;
+  std::vector<std::string> instanceNames_;
+  std::map<std::string, int> instanceNumber_;
+  std::map<std::string, Where> blockNames_;
+  std::unordered_map<std::string, int> varNames_;
+  std::map<std::string, int> pinVars_;
+  std::map<std::string, std::pair<std::string, Where>> outputPins_;
+  std::map<int, int> producer_;
+  std::vector<RefUse> refs_;
+  std::vector<PinFeed> pinFeeds_;
+  std::vector<EnableRef> enableRefs_;
+  std::map<std::pair<int, std::string>, int> literalIndex_;
+  std::map<std::pair<int, int>, int> exchangeIndex_;
+  std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> pieceBounds_;
+  std::vector<std::tuple<int, int, std::string>> mappings_;
+};
+
+}  // namespace
+
+Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) { return Builder(in, diags).run(); }
+
+}  // namespace diagramc

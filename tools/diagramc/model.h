@@ -1,0 +1,122 @@
+// The application as the generator sees it after reading every file: block instances (user blocks
+// expanded into their instance sheets), variables with their slots, the wiring resolved to
+// variables, exchange slots and the order of every piece.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "blocks/catalogue.h"
+#include "tools/diagramc/ast.h"
+
+namespace diagramc {
+
+inline constexpr int kGroupCount = 5;  // R10, R20, R40, R80, R160
+inline constexpr int kGroupNone = 5;   // values no group computes
+extern const char* const kGroupNames[6];  // "_R10" .. "_R160", "_RNone"
+extern const char* const kGroupPeriods[5];  // "0.01f" .. "0.16f"
+
+enum class VarKind { Plain, Tunable, TunableSideEffect, Hidden, Pending };
+
+struct Var {
+  std::string sheet, block, field;  // field empty for hidden words
+  ValueType type;
+  VarKind kind = VarKind::Plain;
+  int group = 0;
+  int slot = -1;        // element of the value array of its type (pending: of the pending array)
+  int record = -1;      // index in _dbug_var, -1 for hidden and pending
+  bool hasInit = false;
+  Literal init;         // initial value (constants, tunables, start values)
+  Literal minimum, maximum;
+  bool ranged = false;
+  int readLevel = 0, writeLevel = 0;
+  int tuneIndex = -1;   // index in _an_tune / _int_tune
+  bool retained = false;  // kept in the EE file although not a tunable
+  std::string fullName() const { return sheet + "." + block + "." + field; }
+};
+
+// Where a block's field finds its value.
+struct Source {
+  enum Kind { None, Var, Exchange, Literal } kind = None;
+  int var = -1;          // Var: the variable; Exchange: the variable the slot copies
+  int exchange = -1;     // Exchange: index into Model::exchanges
+  int literal = -1;      // Literal: index into Model::literals
+};
+
+struct FrameField {
+  std::string name;
+  FieldRole role;
+  ValueType type;
+  int var = -1;     // the block's own variable or hidden word, if any
+  Source source = {};  // for inputs: what the step reads
+};
+
+struct Instance {
+  std::string sheet, name;
+  const BlockTypeDef* type = nullptr;
+  bool pinCopy = false;  // a copy from an outer wire into an instance's input pin
+  ValueType copyType = ValueType::Bool;
+  int repeat = 0;
+  int group = 0, piece = 0, order = 0;
+  Source enable;
+  std::vector<FrameField> frame;
+  Where where;
+  int sheetIndex = 0, declIndex = 0;  // tie-break order
+};
+
+struct Exchange {
+  int var;        // the source variable
+  int toGroup;    // the reading group
+  bool down;      // the reader is slower: a dn_ slot, else up_
+  int slot;       // element of the exchange array of the variable's type
+};
+
+struct LiteralValue {
+  ValueType type;
+  Literal value;
+  int slot;  // element of the literal array of its type
+};
+
+struct UnitDelay {
+  int instance;
+  int staging;  // element of _zblock, _zblockb or _zblocki
+};
+
+struct SheetInfo {
+  std::string name;
+  int first = 0, last = -1;  // records
+};
+
+struct Model {
+  std::vector<Var> vars;
+  std::vector<Instance> instances;
+  std::vector<Exchange> exchanges;
+  std::vector<LiteralValue> literals;
+  std::vector<SheetInfo> sheets;           // in table order
+  std::vector<int> records;                // _dbug_var order (1..): variable indexes
+  std::vector<std::string> userBlockNames; // instance n is entry n-1
+  std::vector<std::string> userBlockMappings;
+  std::vector<std::string> serviceFirst;   // full names of the first group of the service table
+  std::map<int, std::pair<int, int>> pieceRange[kGroupCount];  // piece -> [begin, end) in pieceOrder
+  int piecesInGroup[kGroupCount] = {};
+  std::vector<int> pieceOrder[kGroupCount];     // instances of each group in run order
+  std::vector<UnitDelay> delays[kGroupCount];
+  int arraySize[6] = {};     // value arrays by ValueType
+  int upSize[6] = {}, dnSize[6] = {};
+  int literalSize[6] = {};
+  int pendingSize[6] = {};
+  int stagingSize[3] = {};   // real, bool, int
+  std::vector<int> pendings;  // pending variables
+  int realTunes = 0, intTunes = 0;
+};
+
+struct Inputs {
+  std::vector<SheetDecl> files;
+  std::vector<PendingDecl> pending;
+  std::vector<std::pair<std::string, Where>> serviceFirst;
+};
+
+// Builds the model; every problem found goes to `diags` (the model is unusable when any is).
+Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags);
+
+}  // namespace diagramc

@@ -1,0 +1,381 @@
+#include "tools/diagramc/parse.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace diagramc {
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// Splits a line into words; a quoted text is one word, '[', ']', ',', '=' and '/' stand alone.
+bool tokenize(const std::string& line, std::vector<Token>& out, std::string& error) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    char c = line[i];
+    if (c == '#') break;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      std::string text;
+      ++i;
+      while (i < line.size() && line[i] != '"') text += line[i++];
+      if (i >= line.size()) {
+        error = "unterminated text";
+        return false;
+      }
+      ++i;
+      out.push_back({text, true});
+      continue;
+    }
+    if (c == '[' || c == ']' || c == ',' || c == '=' || c == '/') {
+      out.push_back({std::string(1, c), false});
+      ++i;
+      continue;
+    }
+    std::string word;
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) &&
+           std::string_view("[],=/#\"").find(line[i]) == std::string_view::npos)
+      word += line[i++];
+    out.push_back({word, false});
+  }
+  return true;
+}
+
+bool isName(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+bool isRef(const std::string& s) {
+  std::stringstream in(s);
+  std::string part;
+  int parts = 0;
+  while (std::getline(in, part, '.')) {
+    if (!isName(part)) return false;
+    ++parts;
+  }
+  return (parts == 2 || parts == 3) && s.back() != '.';
+}
+
+bool parseNumber(const std::string& s, double& value) {
+  if (s.empty()) return false;
+  char c = s[0];
+  if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != '.') return false;
+  char* end = nullptr;
+  value = std::strtod(s.c_str(), &end);
+  return end && *end == '\0';
+}
+
+bool parseLiteral(const Token& t, Literal& lit) {
+  if (t.quoted) {
+    lit.isText = true;
+    lit.text = t.text;
+    return true;
+  }
+  lit.isText = false;
+  lit.text = t.text;
+  return parseNumber(t.text, lit.number);
+}
+
+class SheetParser {
+ public:
+  SheetParser(const std::string& path, std::vector<Diagnostic>& diags) : path_(path), diags_(diags) {}
+
+  SheetDecl run(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      ++lineNo_;
+      std::vector<Token> toks;
+      std::string error;
+      if (!tokenize(line, toks, error)) {
+        fail(error);
+        continue;
+      }
+      if (toks.empty()) continue;
+      statement(toks);
+    }
+    if (sheet_.name.empty()) diags_.push_back({{path_, 1}, "no 'sheet NAME' or 'userblock NAME' line"});
+    return std::move(sheet_);
+  }
+
+ private:
+  void fail(const std::string& message) { diags_.push_back({{path_, lineNo_}, message}); }
+  Where here() const { return {path_, lineNo_}; }
+
+  void statement(const std::vector<Token>& t) {
+    const std::string& head = t[0].text;
+    if (head == "sheet" || head == "userblock") {
+      if (!sheet_.name.empty()) return fail("a file holds one sheet or user block");
+      if (t.size() != 2 || !isName(t[1].text)) return fail("expected '" + head + " NAME'");
+      sheet_.userBlock = head == "userblock";
+      sheet_.name = t[1].text;
+      sheet_.where = here();
+      return;
+    }
+    if (sheet_.name.empty()) return fail("the file must begin with 'sheet NAME' or 'userblock NAME'");
+    if (head == "block") return blockLine(t);
+    if (head == "pin") return pinLine(t);
+    if (head == "start") return startLine(t);
+    if (head == "set") return setLine(t);
+    if (head == "retain") return retainLine(t);
+    if (t.size() >= 3 && t[1].text == "=") return inputLine(t);
+    fail("unknown statement '" + head + "'");
+  }
+
+  void blockLine(const std::vector<Token>& t) {
+    if (t.size() < 3 || !isName(t[1].text)) return fail("expected 'block NAME TYPE @GROUP.PIECE'");
+    BlockDecl b;
+    b.name = t[1].text;
+    b.where = here();
+    std::string type = t[2].text;
+    std::size_t i = 3;
+    if (i < t.size() && t[i].text == "[") {
+      double n = 0;
+      if (i + 2 >= t.size() || !parseNumber(t[i + 1].text, n) || t[i + 2].text != "]" || n < 1 || n > 100000 ||
+          n != static_cast<int>(n))
+        return fail("expected TYPE[COUNT] with a whole count");
+      b.repeat = static_cast<int>(n);
+      i += 3;
+    }
+    if (!isName(type)) return fail("bad block type '" + type + "'");
+    b.type = type;
+    for (; i < t.size(); ++i) {
+      const std::string& w = t[i].text;
+      if (!w.empty() && w[0] == '@') {
+        if (!placement(w.substr(1), b)) return;
+      } else if (w == "when" && i + 1 < t.size() && isRef(t[i + 1].text)) {
+        b.when = t[++i].text;
+      } else {
+        return fail("unexpected '" + w + "' on the block line");
+      }
+    }
+    if (!sheet_.userBlock && b.group.empty()) return fail("block " + b.name + " has no '@GROUP.PIECE'");
+    if (sheet_.userBlock && !b.group.empty())
+      return fail("blocks of a user block take the rate group and piece of their instance");
+    sheet_.blocks.push_back(std::move(b));
+  }
+
+  bool placement(const std::string& spec, BlockDecl& b) {
+    if (spec == "None") {
+      b.group = "None";
+      return true;
+    }
+    std::stringstream in(spec);
+    std::string group, piece, order;
+    std::getline(in, group, '.');
+    std::getline(in, piece, '.');
+    std::getline(in, order, '.');
+    static const char* const kGroups[] = {"R10", "R20", "R40", "R80", "R160"};
+    bool known = false;
+    for (const char* g : kGroups) known = known || group == g;
+    double p = 0, o = 0;
+    if (!known || !parseNumber(piece, p) || p < 1 || p > 9999 || p != static_cast<int>(p) ||
+        (!order.empty() && (!parseNumber(order, o) || o < 0 || o != static_cast<int>(o)))) {
+      fail("bad placement '@" + spec + "' (expected @R10.PIECE, @R20 .. @R160, or @None)");
+      return false;
+    }
+    b.group = group;
+    b.piece = static_cast<int>(p);
+    b.order = static_cast<int>(o);
+    return true;
+  }
+
+  BlockDecl* lastBlock() {
+    if (sheet_.blocks.empty()) {
+      fail("a field line must follow a block line");
+      return nullptr;
+    }
+    return &sheet_.blocks.back();
+  }
+
+  bool wire(const std::vector<Token>& t, std::size_t i, Wire& w) {
+    w.where = here();
+    if (i >= t.size()) {
+      fail("nothing wired");
+      return false;
+    }
+    const Token& first = t[i];
+    if (!first.quoted && first.text == "pin") {
+      if (!sheet_.userBlock) {
+        fail("'pin' wiring is only for blocks of a user block");
+        return false;
+      }
+      w.kind = WireKind::Pin;
+      return end(t, i + 1);
+    }
+    if (!first.quoted && (first.text == "const" || first.text == "tune")) {
+      w.kind = first.text == "const" ? WireKind::Const : WireKind::Tune;
+      if (i + 1 >= t.size() || !parseLiteral(t[i + 1], w.value)) {
+        fail("expected a number or a quoted text after '" + first.text + "'");
+        return false;
+      }
+      i += 2;
+      if (w.kind == WireKind::Tune && i < t.size() && t[i].text == "[") {
+        Literal lo, hi;
+        if (i + 4 >= t.size() || !parseLiteral(t[i + 1], lo) || lo.isText || t[i + 2].text != "," ||
+            !parseLiteral(t[i + 3], hi) || hi.isText || t[i + 4].text != "]") {
+          fail("expected a range [MIN, MAX]");
+          return false;
+        }
+        w.minimum = lo;
+        w.maximum = hi;
+        i += 5;
+      }
+      if (w.kind == WireKind::Tune && i < t.size() && t[i].text == "levels") {
+        double r = 0, wl = 0;
+        if (i + 3 >= t.size() || !parseNumber(t[i + 1].text, r) || t[i + 2].text != "/" ||
+            !parseNumber(t[i + 3].text, wl) || r < 0 || wl < 0 || r > 32767 || wl > 32767) {
+          fail("expected 'levels READ/WRITE'");
+          return false;
+        }
+        w.readLevel = static_cast<int>(r);
+        w.writeLevel = static_cast<int>(wl);
+        i += 4;
+      }
+      return end(t, i);
+    }
+    if (parseLiteral(first, w.value)) {
+      w.kind = WireKind::Literal;
+      return end(t, i + 1);
+    }
+    if (isRef(first.text)) {
+      w.kind = WireKind::Ref;
+      w.ref = first.text;
+      return end(t, i + 1);
+    }
+    fail("cannot read the wiring '" + first.text + "'");
+    return false;
+  }
+
+  bool end(const std::vector<Token>& t, std::size_t i) {
+    if (i == t.size()) return true;
+    fail("unexpected '" + t[i].text + "'");
+    return false;
+  }
+
+  void inputLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (!isName(t[0].text)) return fail("bad field name '" + t[0].text + "'");
+    Wire w;
+    if (!wire(t, 2, w)) return;
+    for (auto& [field, other] : b->inputs)
+      if (field == t[0].text) return fail("field " + field + " of block " + b->name + " is wired twice");
+    b->inputs.emplace_back(t[0].text, std::move(w));
+  }
+
+  void setLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() < 4 || !isRef(t[1].text) || t[2].text != "=") return fail("expected 'set BLOCK.FIELD = VALUE'");
+    Wire w;
+    if (!wire(t, 3, w)) return;
+    if (w.kind == WireKind::Ref || w.kind == WireKind::Pin) return fail("an override sets a value, not a wire");
+    b->overrides.emplace_back(t[1].text, std::move(w));
+  }
+
+  void startLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    Literal lit;
+    if (t.size() != 4 || !isName(t[1].text) || t[2].text != "=" || !parseLiteral(t[3], lit))
+      return fail("expected 'start FIELD = VALUE'");
+    if (!b->starts.emplace(t[1].text, lit).second) return fail("start value of " + t[1].text + " given twice");
+  }
+
+  void retainLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'retain FIELD'");
+    b->retained.push_back(t[1].text);
+  }
+
+  void pinLine(const std::vector<Token>& t) {
+    if (!sheet_.userBlock) return fail("pins belong to user blocks");
+    if (t.size() != 4 || !isName(t[1].text) || (t[2].text != "in" && t[2].text != "out") || !isRef(t[3].text) ||
+        t[3].text.find('.') != t[3].text.rfind('.'))
+      return fail("expected 'pin NAME in|out BLOCK.FIELD'");
+    for (const PinDecl& p : sheet_.pins)
+      if (p.name == t[1].text) return fail("pin " + p.name + " declared twice");
+    sheet_.pins.push_back({t[1].text, t[2].text == "in", t[3].text, here()});
+  }
+
+  std::string path_;
+  std::vector<Diagnostic>& diags_;
+  int lineNo_ = 0;
+  SheetDecl sheet_;
+};
+
+}  // namespace
+
+SheetDecl parseSheetFile(const std::string& path, const std::string& text, std::vector<Diagnostic>& diags) {
+  return SheetParser(path, diags).run(text);
+}
+
+namespace {
+
+// Calls `use` with the words of every line of a list file that holds any.
+template <typename Use>
+void eachListLine(const std::string& path, const std::string& text, std::vector<Diagnostic>& diags, Use use) {
+  std::istringstream in(text);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    std::vector<Token> t;
+    std::string error;
+    if (!tokenize(line, t, error)) {
+      diags.push_back({{path, n}, error});
+      continue;
+    }
+    if (!t.empty()) use(n, t);
+  }
+}
+
+}  // namespace
+
+std::vector<PendingDecl> parsePendingList(const std::string& path, const std::string& text,
+                                          std::vector<Diagnostic>& diags) {
+  std::vector<PendingDecl> out;
+  eachListLine(path, text, diags, [&](int n, const std::vector<Token>& t) {
+    static const char* const kTypes[] = {"bool", "real", "int", "uint", "time", "text"};
+    static const char* const kGroups[] = {"R10", "R20", "R40", "R80", "R160"};
+    bool typeOk = false, groupOk = false;
+    if (t.size() == 3) {
+      for (const char* k : kTypes) typeOk = typeOk || t[1].text == k;
+      for (const char* g : kGroups) groupOk = groupOk || t[2].text == g;
+    }
+    if (t.size() != 3 || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.') || !typeOk || !groupOk) {
+      diags.push_back({{path, n}, "expected 'SHEET.BLOCK.FIELD TYPE GROUP' (TYPE bool, real, int, uint, time or "
+                                  "text; GROUP R10 .. R160)"});
+      return;
+    }
+    out.push_back({t[0].text, t[1].text, t[2].text, {path, n}});
+  });
+  return out;
+}
+
+std::vector<std::pair<std::string, Where>> parseNameList(const std::string& path, const std::string& text,
+                                                        std::vector<Diagnostic>& diags) {
+  std::vector<std::pair<std::string, Where>> out;
+  eachListLine(path, text, diags, [&](int n, const std::vector<Token>& t) {
+    if (t.size() > 1 || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.')) {
+      diags.push_back({{path, n}, "expected one full name SHEET.BLOCK.FIELD a line"});
+      return;
+    }
+    out.emplace_back(t[0].text, Where{path, n});
+  });
+  return out;
+}
+
+}  // namespace diagramc
