@@ -40,6 +40,9 @@ struct BlockTypeDef {
   int maxRepeat = 0;
   BlockStep step = nullptr;
   BlockKind kind = BlockKind::Step;
+  // The block's start state, set once by block start-up (derived constants such as filter
+  // coefficients, initial latch states); null when the type has none.
+  BlockStep start = nullptr;
 };
 
 // The type of that name, or nullptr.

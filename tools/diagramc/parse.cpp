@@ -165,12 +165,12 @@ class SheetParser {
     sheet_.blocks.push_back(std::move(b));
   }
 
-  bool placement(const std::string& spec, BlockDecl& b) {
-    if (spec == "None") {
+  bool placement(const std::string& text, BlockDecl& b) {
+    if (text == "None") {
       b.group = "None";
       return true;
     }
-    std::stringstream in(spec);
+    std::stringstream in(text);
     std::string group, piece, order;
     std::getline(in, group, '.');
     std::getline(in, piece, '.');
@@ -181,7 +181,7 @@ class SheetParser {
     double p = 0, o = 0;
     if (!known || !parseNumber(piece, p) || p < 1 || p > 9999 || p != static_cast<int>(p) ||
         (!order.empty() && (!parseNumber(order, o) || o < 0 || o != static_cast<int>(o)))) {
-      fail("bad placement '@" + spec + "' (expected @R10.PIECE, @R20 .. @R160, or @None)");
+      fail("bad placement '@" + text + "' (expected @R10.PIECE, @R20 .. @R160, or @None)");
       return false;
     }
     b.group = group;
