@@ -13,6 +13,9 @@ using Family = std::span<const BlockTypeDef> (*)();
 constexpr Family kFamilies[] = {
     unitDelayTypes,  nameTypes,    listTypes,    logicTypes,      firstOutTypes,
     arithmeticTypes, compareTypes, limiterTypes, sampleHoldTypes, conversionTypes,
+    dynamicTypes,
+    timerTypes,
+    selectionTypes,
 };
 
 struct Registry {

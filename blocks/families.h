@@ -14,3 +14,6 @@ std::span<const BlockTypeDef> compareTypes();
 std::span<const BlockTypeDef> limiterTypes();
 std::span<const BlockTypeDef> sampleHoldTypes();
 std::span<const BlockTypeDef> conversionTypes();
+std::span<const BlockTypeDef> dynamicTypes();
+std::span<const BlockTypeDef> timerTypes();
+std::span<const BlockTypeDef> selectionTypes();

@@ -1,0 +1,3 @@
+#include "blocks/families.h"
+
+std::span<const BlockTypeDef> timerTypes() { return {}; }
