@@ -16,6 +16,7 @@ constexpr Family kFamilies[] = {
     dynamicTypes,
     timerTypes,
     selectionTypes,
+    chartTypes,
 };
 
 struct Registry {

@@ -17,3 +17,4 @@ std::span<const BlockTypeDef> conversionTypes();
 std::span<const BlockTypeDef> dynamicTypes();
 std::span<const BlockTypeDef> timerTypes();
 std::span<const BlockTypeDef> selectionTypes();
+std::span<const BlockTypeDef> chartTypes();

@@ -68,3 +68,30 @@ TEST(FixturePasses, UserBlockInstancesAndPendingSignals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixtureChart, StepsMoveAtTheEndOfThePass) {
+  AppHarness app;
+  auto pass = [&] { app.runPass(2); };
+  EXPECT_TRUE(app.getBool("CHART.IDLE.SFC_STEP"));  // the initial step
+  pass();
+  EXPECT_TRUE(app.getBool("CHART.IDLE.SFC_STEP"));
+  app.setBool("CHART.GO.IN_1", true);
+  pass();  // the transition fires in this pass ...
+  EXPECT_TRUE(app.getBool("CHART.IDLE.TRAN_1"));
+  EXPECT_FALSE(app.getBool("CHART.IDLE.SFC_STEP"));  // ... and the chart moved at its end
+  EXPECT_TRUE(app.getBool("CHART.RUNNING.SFC_STEP"));
+  app.setBool("CHART.GO.IN_1", false);
+  // BACK delays the running flag by 0.08 s, two 40 ms passes, then returns to IDLE.
+  int passes = 0;
+  while (app.getBool("CHART.RUNNING.SFC_STEP") && passes < 10) {
+    pass();
+    ++passes;
+    EXPECT_FALSE(app.getBool("CHART.IDLE.SFC_STEP") && app.getBool("CHART.RUNNING.SFC_STEP"));
+  }
+  EXPECT_EQ(passes, 3);
+  EXPECT_TRUE(app.getBool("CHART.IDLE.SFC_STEP"));
+}
+
+}  // namespace

@@ -45,7 +45,8 @@ TEST(FixtureTables, EmptyFirstAndClosingRecordsAndBookends) {
 TEST(FixtureTables, SheetsInByteOrderThenSystemSheetsCoveringEveryRecord) {
   std::vector<std::string> names;
   for (int s = 1; s < numDbugHdr - 1; ++s) names.push_back(_dbug_hdr[s].name);
-  EXPECT_EQ(names, (std::vector<std::string>{"FAST", "SLOW", "_ub1", "_ub2", "_ub3", "_ub4", "_SYS_VARS", "_APP_VARS"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CHART", "FAST", "SLOW", "_ub1", "_ub2", "_ub3", "_ub4", "_SYS_VARS",
+                                             "_APP_VARS"}));
   int next = 1;
   for (int s = 1; s < numDbugHdr - 1; ++s) {
     EXPECT_EQ(_dbug_hdr[s].first, next) << _dbug_hdr[s].name;
@@ -53,20 +54,22 @@ TEST(FixtureTables, SheetsInByteOrderThenSystemSheetsCoveringEveryRecord) {
     next = _dbug_hdr[s].last + 1;
   }
   EXPECT_EQ(next, numDbugVar - 1);
-  EXPECT_STREQ(_dbug_var[_dbug_hdr[7].first].name, "Product Name");
-  EXPECT_STREQ(_dbug_var[_dbug_hdr[8].first].name, "App Name");
+  EXPECT_STREQ(_dbug_var[_dbug_hdr[8].first].name, "Product Name");
+  EXPECT_STREQ(_dbug_var[_dbug_hdr[9].first].name, "App Name");
 }
 
 TEST(FixtureTables, BlocksByNameFieldsInTypeOrder) {
   std::vector<std::string> fast;
-  for (int r = _dbug_hdr[1].first; r <= _dbug_hdr[1].last; ++r) fast.push_back(_dbug_var[r].name);
+  for (int r = _dbug_hdr[2].first; r <= _dbug_hdr[2].last; ++r) fast.push_back(_dbug_var[r].name);
   EXPECT_EQ(fast, (std::vector<std::string>{"DELAYED.ZMINUS1", "EARLY.A_NAME", "LAST.A_NAME", "PID_OUT.A_NAME",
                                             "RUN.B_NAME", "RUN.IN", "SLOW_ECHO.A_NAME", "SPEED.A_NAME", "SPEED.IN",
                                             "TWICE.ADD"}));
   for (int r = 1; r < numDbugVar - 1; ++r) {
     std::string group = _dbug_var[r].rateGroup;
     std::string sheet = fullName(r).substr(0, 4);
-    const char* expected = sheet == "FAST" || sheet == "_ub1" ? "_R10" : sheet[0] != '_' || sheet == "_ub2" || sheet == "_ub3" || sheet == "_ub4" ? "_R40" : "";
+    const char* expected = sheet == "FAST" || sheet == "_ub1"                                         ? "_R10"
+                           : sheet[0] != '_' || sheet == "_ub2" || sheet == "_ub3" || sheet == "_ub4" ? "_R40"
+                                                                                                    : "";
     EXPECT_EQ(group, expected) << fullName(r);
   }
 }
@@ -99,9 +102,10 @@ TEST(FixtureTables, TunablesPointAtTheirRangeRecordsInOrder) {
     }
   }
   EXPECT_EQ(real, _numEEATUNE);
-  ASSERT_EQ(_numEEATUNE, 1);
-  EXPECT_EQ(_an_tune[0].minimum, 0.0f);
-  EXPECT_EQ(_an_tune[0].maximum, 5000.0f);
+  ASSERT_EQ(_numEEATUNE, 2);  // CHART.BACK.D_TIME, then FAST.SPEED.IN
+  EXPECT_EQ(_an_tune[0].maximum, 10.0f);
+  EXPECT_EQ(_an_tune[1].minimum, 0.0f);
+  EXPECT_EQ(_an_tune[1].maximum, 5000.0f);
   EXPECT_EQ(_numEEITUNES, 0);
   EXPECT_EQ(_numEETTUNES, 0);
   EXPECT_EQ(_samp_tunes[0].kind, kSampTuneOpen);
@@ -120,13 +124,14 @@ TEST(FixtureTables, UserBlockInstancesAndPinMappings) {
                           "SLOW.GATE2.OUT _ub2.RESULT.A_NAME", "SLOW.GATE2.ACTIVE _ub2.BOTH.AND",
                           "SLOW.WRAP.IN _ub3.V.IN", "SLOW.WRAP.OUT _ub3.G.OUT", "SLOW.WRAP.G.IN _ub4.VALUE.IN",
                           "SLOW.WRAP.G.ENABLE _ub4.EN.IN", "SLOW.WRAP.G.OUT _ub4.RESULT.A_NAME",
-                          "SLOW.WRAP.G.ACTIVE _ub4.BOTH.AND"}));
+                          "SLOW.WRAP.G.ACTIVE _ub4.BOTH.AND", "%SLOW.BOTH.IN_2 _ub1.BOTH.AND"}));
   // Every mapping's right side is a variable of the instance's sheet.
   std::set<std::string> names;
   for (int r = 1; r < numDbugVar - 1; ++r) names.insert(fullName(r));
   // (An outer pin may name a pin of a nested instance, which names the variable in turn.)
   for (const std::string& m : mappings) {
     if (m == "SLOW.WRAP.OUT _ub3.G.OUT") continue;
+    if (m[0] == '%') continue;
     EXPECT_TRUE(names.count(m.substr(m.find(' ') + 1))) << m;
   }
   // The override made the second instance's constant a tunable; the first keeps its constant.
@@ -155,7 +160,7 @@ TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.SPEED.IN"), 1);
   EXPECT_EQ(static_cast<int>(names.size()), numDbugVar - 2 - 13 + 1 + 1);  // variables, repeat, end
   // Same value element as the variable table names.
-  EXPECT_EQ(HmiDataVals[0].value, _an_tune[0].value);
+  EXPECT_EQ(HmiDataVals[0].value, _an_tune[1].value);
 }
 
 }  // namespace
@@ -194,7 +199,7 @@ TEST(FixtureEeTable, BuildDateFirstThenEveryPersistentValueInTableOrder) {
   int n = 1;
   for (; _eeinittab[n].type != kEeEnd; ++n) live.push_back(_eeinittab[n].live);
   EXPECT_EQ(live, persistent);
-  EXPECT_EQ(*static_cast<const float*>(_eeinittab[1].initial), 100.0f);  // FAST.SPEED.IN's written value
+  EXPECT_EQ(*static_cast<const float*>(_eeinittab[1].initial), 0.08f);  // CHART.BACK.D_TIME's written value
 }
 
 }  // namespace

@@ -98,6 +98,14 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
       {"user block inside itself",
        {{"A.sheet", "sheet A\nblock G U @R10.1\n"}, {"U.ublock", "userblock U\nblock INNER U\n"}}, "", "U.ublock", 2,
        "contains itself"},
+      {"transition without a target",
+       {{"A.sheet", "sheet A\nblock S SFC_STEP @R80.1\n  COND_1 = 1\n"}}, "", "A.sheet", 2, "leads nowhere"},
+      {"transition to a block that is no step",
+       {{"A.sheet", "sheet A\nblock S SFC_STEP @R80.1\n  COND_1 = 1\n  TRAN_1 -> X\nblock X B_NAME @R80.1\n"
+                    "  IN = 1\n"}},
+       "", "A.sheet", 2, "not a chart step"},
+      {"map of an output", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = 1\n  map B_NAME\n"}}, "", "A.sheet", 2,
+       "not an input"},
       {"repeat count out of range",
        {{"A.sheet", "sheet A\nblock X AND @R10.1\n  IN_1 = const 1\n"}}, "", "A.sheet", 2, "repetitions"},
   };

@@ -419,9 +419,15 @@ class Emitter {
     return write("app_groups.cpp", all.str(), error);
   }
 
-  // The end-of-pass update: stage every unit delay of the group, then write every output.
+  // The end-of-pass update: stage every unit delay of the group, move the charts' steps, then
+  // write every delay output.
   std::string tail(int g) const {
-    std::ostringstream stage, out;
+    std::ostringstream stage, out, steps;
+    for (const ChartStepInfo& c : m_.chartSteps[g]) {
+      steps << "  " << element(c.flag) << " = (" << element(c.remain);
+      for (int t : c.entering) steps << " || " << element(t);
+      steps << ") ? 1 : 0;\n";
+    }
     for (const UnitDelay& d : m_.delays[g]) {
       const Instance& inst = m_.instances[d.instance];
       const FrameField& output = inst.frame[0];
@@ -438,7 +444,7 @@ class Emitter {
       else
         out << "  " << dest << " = " << staging << ";\n";
     }
-    return stage.str() + out.str();
+    return stage.str() + steps.str() + out.str();
   }
 
   const Model& m_;

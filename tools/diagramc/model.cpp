@@ -105,6 +105,7 @@ class Builder {
     numberInstances();
     createInstances();
     resolveWiring();
+    linkCharts();
     orderPieces();
     layOut();
     exchangeSlots();
@@ -332,7 +333,8 @@ class Builder {
       FrameField& ff = inst.frame[i];
       if (ff.role == FieldRole::Output || ff.role == FieldRole::Hidden) {
         ff.var = newVar(inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, b.where);
-        producer_[ff.var] = instIndex;
+        // A chart step's flag moves only at the end of the pass: reading it orders nothing.
+        if (!(type->kind == BlockKind::ChartStep && i == 0)) producer_[ff.var] = instIndex;
       } else if (!wired[i] && !fields[i].second->optional) {
         error(b.where, "input " + ff.name + " of block " + b.name + " is not wired");
       }
@@ -361,6 +363,19 @@ class Builder {
       w.where = b.where;
       setValue(v, inst.frame[it->second], w);
     }
+    blockIndex_[inst.sheet + "." + inst.name] = instIndex;
+    for (const std::string& field : b.mapped) {
+      auto it = index.find(field);
+      if (it == index.end() || inst.frame[it->second].role != FieldRole::Input) {
+        error(b.where, "map " + field + ": not an input of block " + b.name);
+        continue;
+      }
+      inputMaps_.push_back({instIndex, it->second, b.where});
+    }
+    if (type->kind == BlockKind::ChartStep)
+      chartDecls_.push_back({instIndex, &b});
+    else if (!b.targets.empty())
+      error(b.where, "only chart steps have transition targets");
     m_.instances.push_back(std::move(inst));
   }
 
@@ -660,6 +675,45 @@ class Builder {
     }
   }
 
+  // --- charts ------------------------------------------------------------------------------
+
+  void linkCharts() {
+    std::map<int, ChartStepInfo> steps;
+    for (const auto& [instIndex, decl] : chartDecls_) {
+      const Instance& inst = m_.instances[instIndex];
+      int n = inst.repeat;
+      steps[instIndex] = {inst.frame[0].var, inst.frame[1 + 2 * n].var, {}};
+    }
+    for (const auto& [instIndex, decl] : chartDecls_) {
+      const Instance& inst = m_.instances[instIndex];
+      std::set<std::string> given;
+      for (const auto& [tran, target] : decl->targets) {
+        int index = frameIndex(*inst.type, tran, inst.repeat);
+        if (index < 0 || inst.frame[index].role != FieldRole::Output || index == 0 ||
+            index >= 1 + 2 * inst.repeat) {
+          error(decl->where, "step " + inst.name + " has no transition " + tran);
+          continue;
+        }
+        auto t = blockIndex_.find(inst.sheet + "." + target);
+        if (t == blockIndex_.end() || !steps.count(t->second)) {
+          error(decl->where, "transition " + tran + " of " + inst.name + " leads to " + target +
+                                 ", which is not a chart step of sheet " + inst.sheet);
+          continue;
+        }
+        if (m_.instances[t->second].group != inst.group) {
+          error(decl->where, "transition " + tran + " of " + inst.name + " leads to a step of another rate group");
+          continue;
+        }
+        steps[t->second].entering.push_back(inst.frame[index].var);
+        given.insert(tran);
+      }
+      for (int k = 1; k <= inst.repeat; ++k)
+        if (!given.count("TRAN_" + std::to_string(k)))
+          error(decl->where, "transition TRAN_" + std::to_string(k) + " of step " + inst.name + " leads nowhere");
+    }
+    for (auto& [instIndex, info] : steps) m_.chartSteps[m_.instances[instIndex].group].push_back(info);
+  }
+
   // --- order of the pieces -----------------------------------------------------------------
 
   void orderPieces() {
@@ -788,6 +842,17 @@ class Builder {
   void serviceTable() {
     std::sort(mappings_.begin(), mappings_.end());
     for (const auto& [number, seq, text] : mappings_) m_.userBlockMappings.push_back(text);
+    // Inputs of ordinary blocks named with what feeds them (a constant of the block feeds itself).
+    for (const auto& [instIndex, field, where] : inputMaps_) {
+      const Instance& inst = m_.instances[instIndex];
+      const FrameField& ff = inst.frame[field];
+      int var = ff.var >= 0 ? ff.var : ff.source.var;
+      if (var < 0) {
+        error(where, "map " + ff.name + ": the input of " + inst.name + " is fed by no variable");
+        continue;
+      }
+      m_.userBlockMappings.push_back("%" + inst.sheet + "." + inst.name + "." + ff.name + " " + m_.vars[var].fullName());
+    }
     for (const auto& [name, where] : in_.serviceFirst) {
       auto it = varNames_.find(name);
       if (it == varNames_.end() || m_.vars[it->second].record < 0) {
@@ -821,6 +886,9 @@ class Builder {
   std::map<std::pair<int, int>, int> exchangeIndex_;
   std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> pieceBounds_;
   std::vector<std::tuple<int, int, std::string>> mappings_;
+  std::map<std::string, int> blockIndex_;
+  std::vector<std::tuple<int, int, Where>> inputMaps_;
+  std::vector<std::pair<int, const BlockDecl*>> chartDecls_;
 };
 
 }  // namespace

@@ -82,6 +82,13 @@ struct UnitDelay {
   int staging;  // element of _zblock, _zblockb or _zblocki
 };
 
+// A step of a chart: its flag, its remain word, and the transitions that enter it.
+struct ChartStepInfo {
+  int flag;
+  int remain;
+  std::vector<int> entering;  // TRAN_n variables of the steps whose transition leads here
+};
+
 struct SheetInfo {
   std::string name;
   int first = 0, last = -1;  // records
@@ -101,6 +108,7 @@ struct Model {
   int piecesInGroup[kGroupCount] = {};
   std::vector<int> pieceOrder[kGroupCount];     // instances of each group in run order
   std::vector<UnitDelay> delays[kGroupCount];
+  std::vector<ChartStepInfo> chartSteps[kGroupCount];
   int arraySize[6] = {};     // value arrays by ValueType
   int upSize[6] = {}, dnSize[6] = {};
   int literalSize[6] = {};

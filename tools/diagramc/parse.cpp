@@ -128,7 +128,9 @@ class SheetParser {
     if (head == "start") return startLine(t);
     if (head == "set") return setLine(t);
     if (head == "retain") return retainLine(t);
+    if (head == "map") return mapLine(t);
     if (t.size() >= 3 && t[1].text == "=") return inputLine(t);
+    if (t.size() == 3 && t[1].text == "->") return targetLine(t);
     fail("unknown statement '" + head + "'");
   }
 
@@ -291,6 +293,22 @@ class SheetParser {
     if (t.size() != 4 || !isName(t[1].text) || t[2].text != "=" || !parseLiteral(t[3], lit))
       return fail("expected 'start FIELD = VALUE'");
     if (!b->starts.emplace(t[1].text, lit).second) return fail("start value of " + t[1].text + " given twice");
+  }
+
+  void targetLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (!isName(t[0].text) || !isName(t[2].text)) return fail("expected 'TRAN_n -> STEP'");
+    for (const auto& [tran, step] : b->targets)
+      if (tran == t[0].text) return fail(tran + " of block " + b->name + " has two targets");
+    b->targets.emplace_back(t[0].text, t[2].text);
+  }
+
+  void mapLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'map FIELD'");
+    b->mapped.push_back(t[1].text);
   }
 
   void retainLine(const std::vector<Token>& t) {
