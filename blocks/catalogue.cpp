@@ -17,6 +17,7 @@ constexpr Family kFamilies[] = {
     timerTypes,
     selectionTypes,
     chartTypes,
+    calculationTypes,
 };
 
 struct Registry {

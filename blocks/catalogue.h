@@ -31,6 +31,8 @@ struct FieldDef {
 enum class BlockKind : std::uint8_t {
   Step,       // its step runs at its place in the pass
   UnitDelay,  // no step: the group's end-of-pass tail stages its IN and writes its output
+  Expression,  // a calculation block: its outputs and their expressions belong to the instance,
+               // and the generator writes its step
   ChartStep,  // a step of a sequential chart: its flag (the first field) moves only in the group's
               // end-of-pass tail, from its remain word (after its TRAN_n) and the transitions
               // that enter it

@@ -18,3 +18,4 @@ std::span<const BlockTypeDef> dynamicTypes();
 std::span<const BlockTypeDef> timerTypes();
 std::span<const BlockTypeDef> selectionTypes();
 std::span<const BlockTypeDef> chartTypes();
+std::span<const BlockTypeDef> calculationTypes();

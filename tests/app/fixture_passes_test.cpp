@@ -95,3 +95,33 @@ TEST(FixtureChart, StepsMoveAtTheEndOfThePass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixtureCalculation, ExpressionsOverFieldsAndOtherSheets) {
+  AppHarness app;
+  app.runTicks(6);  // FAST ran at 4 (SPEED 100), the 20 ms group at 6 sees it through the exchange
+  EXPECT_EQ(app.getReal("ZCALC.RATIO.CALCULATE"), 100.0f / 4.0f + 1.5f);
+  EXPECT_EQ(app.getInt("ZCALC.MULTI.I_OUT_1"), -20536);  // 45000 read as a signed 16-bit number
+  EXPECT_EQ(app.getReal("ZCALC.MULTI.A_OUT_1"), 26.5f / 10.0f);
+  EXPECT_FALSE(app.getBool("ZCALC.MULTI.B_OUT_1"));  // I_OUT_1 is negative
+  EXPECT_EQ(app.getReal("ZCALC.MULTI.A_OUT_2"), 2.0f);
+  EXPECT_FALSE(app.getBool("ZCALC.MULTI.ALM"));
+  EXPECT_FALSE(app.getBool("ZCALC.RATIO.ALM"));
+
+  // A non-finite result is stored as 0: CALCULATE's ALM stays 0, MULTI_CALC's latches.
+  app.setReal("ZCALC.DIVISOR.IN", 0.0f);
+  app.setReal("ZCALC.RATIO.IN_1", 0.0f);
+  app.runTicks(4);
+  EXPECT_EQ(app.getReal("ZCALC.RATIO.CALCULATE"), 0.0f);
+  EXPECT_FALSE(app.getBool("ZCALC.RATIO.ALM"));
+  EXPECT_EQ(app.getReal("ZCALC.MULTI.A_OUT_1"), 0.0f);
+  EXPECT_TRUE(app.getBool("ZCALC.MULTI.ALM"));
+  app.setReal("ZCALC.DIVISOR.IN", 10.0f);
+  app.setReal("ZCALC.RATIO.IN_1", 4.0f);
+  app.runTicks(4);
+  EXPECT_NE(app.getReal("ZCALC.MULTI.A_OUT_1"), 0.0f);
+  EXPECT_TRUE(app.getBool("ZCALC.MULTI.ALM"));  // until restart
+}
+
+}  // namespace

@@ -21,6 +21,12 @@ std::string fullName(int record) {
   return "";
 }
 
+int sheetIndex(const std::string& name) {
+  for (int s = 1; s < numDbugHdr - 1; ++s)
+    if (name == _dbug_hdr[s].name) return s;
+  return -1;
+}
+
 // The value element of a record, through the range record for real and integer tunables.
 const void* valueOf(const DbugVarEntry& v) {
   if (v.kind == kKindPlain || v.type == kTypeBool || v.type == kTypeString) return v.address;
@@ -45,8 +51,8 @@ TEST(FixtureTables, EmptyFirstAndClosingRecordsAndBookends) {
 TEST(FixtureTables, SheetsInByteOrderThenSystemSheetsCoveringEveryRecord) {
   std::vector<std::string> names;
   for (int s = 1; s < numDbugHdr - 1; ++s) names.push_back(_dbug_hdr[s].name);
-  EXPECT_EQ(names, (std::vector<std::string>{"CHART", "FAST", "SLOW", "_ub1", "_ub2", "_ub3", "_ub4", "_SYS_VARS",
-                                             "_APP_VARS"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"CHART", "FAST", "SLOW", "ZCALC", "_ub1", "_ub2", "_ub3", "_ub4",
+                                             "_SYS_VARS", "_APP_VARS"}));
   int next = 1;
   for (int s = 1; s < numDbugHdr - 1; ++s) {
     EXPECT_EQ(_dbug_hdr[s].first, next) << _dbug_hdr[s].name;
@@ -54,13 +60,14 @@ TEST(FixtureTables, SheetsInByteOrderThenSystemSheetsCoveringEveryRecord) {
     next = _dbug_hdr[s].last + 1;
   }
   EXPECT_EQ(next, numDbugVar - 1);
-  EXPECT_STREQ(_dbug_var[_dbug_hdr[8].first].name, "Product Name");
-  EXPECT_STREQ(_dbug_var[_dbug_hdr[9].first].name, "App Name");
+  EXPECT_STREQ(_dbug_var[_dbug_hdr[sheetIndex("_SYS_VARS")].first].name, "Product Name");
+  EXPECT_STREQ(_dbug_var[_dbug_hdr[sheetIndex("_APP_VARS")].first].name, "App Name");
 }
 
 TEST(FixtureTables, BlocksByNameFieldsInTypeOrder) {
   std::vector<std::string> fast;
-  for (int r = _dbug_hdr[2].first; r <= _dbug_hdr[2].last; ++r) fast.push_back(_dbug_var[r].name);
+  const DbugHdrEntry& sheet = _dbug_hdr[sheetIndex("FAST")];
+  for (int r = sheet.first; r <= sheet.last; ++r) fast.push_back(_dbug_var[r].name);
   EXPECT_EQ(fast, (std::vector<std::string>{"DELAYED.ZMINUS1", "EARLY.A_NAME", "LAST.A_NAME", "PID_OUT.A_NAME",
                                             "RUN.B_NAME", "RUN.IN", "SLOW_ECHO.A_NAME", "SPEED.A_NAME", "SPEED.IN",
                                             "TWICE.ADD"}));
@@ -68,6 +75,7 @@ TEST(FixtureTables, BlocksByNameFieldsInTypeOrder) {
     std::string group = _dbug_var[r].rateGroup;
     std::string sheet = fullName(r).substr(0, 4);
     const char* expected = sheet == "FAST" || sheet == "_ub1"                                         ? "_R10"
+                           : sheet == "ZCAL"                                                          ? "_R20"
                            : sheet[0] != '_' || sheet == "_ub2" || sheet == "_ub3" || sheet == "_ub4" ? "_R40"
                                                                                                     : "";
     EXPECT_EQ(group, expected) << fullName(r);
@@ -168,22 +176,21 @@ TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
 namespace {
 
 TEST(FixtureExchange, SlotsAndCopiesAreExactlyThoseTheWiringNeeds) {
-  // Read across groups: FAST.TWICE.ADD and two booleans (an enable pin and an instance's output pin)
-  // by the 40 ms group, SLOW.TOTAL.ADD by the 10 ms group.
-  EXPECT_EQ(std::vector<std::int32_t>(_num_dn, _num_dn + 5), (std::vector<std::int32_t>{2, 1, 0, 0, 0}));
+  // Read across groups: FAST.TWICE.ADD and two booleans (an enable pin and an instance's output
+  // pin) by the 40 ms group, FAST.SPEED.A_NAME by the 20 ms group, SLOW.TOTAL.ADD by the 10 ms one.
+  EXPECT_EQ(std::vector<std::int32_t>(_num_dn, _num_dn + 5), (std::vector<std::int32_t>{2, 2, 0, 0, 0}));
   EXPECT_EQ(std::vector<std::int32_t>(_num_up, _num_up + 5), (std::vector<std::int32_t>{0, 1, 0, 0, 0}));
-  _app_clear_store();
-  for (int i = 0; i < NUM_mr_b; ++i) mr_b[i] = 1;
-  for (int i = 0; i < NUM_mr_r; ++i) mr_r[i] = static_cast<float>(i + 1);
+  // Each mover writes exactly the slots of its pair.
   for (int f = 0; f < kRateGroups; ++f)
-    for (int s = f + 1; s < kRateGroups; ++s)
-      if (!(f == 0 && s == 2)) _rg_movers[f][s]();
-  EXPECT_EQ(dn_b[0] + dn_b[1] + dn_r[0] + up_r[0], 0.0f);  // only the 10-40 ms mover owns slots
-  _R10_R40_move_vals();
-  EXPECT_EQ(dn_b[0] + dn_b[1], 2);
-  EXPECT_NE(dn_r[0], 0.0f);
-  EXPECT_NE(up_r[0], 0.0f);
-  EXPECT_NE(dn_r[0], up_r[0]);
+    for (int s = f + 1; s < kRateGroups; ++s) {
+      _app_clear_store();
+      for (int i = 0; i < NUM_mr_b; ++i) mr_b[i] = 1;
+      for (int i = 0; i < NUM_mr_r; ++i) mr_r[i] = static_cast<float>(i + 1);
+      _rg_movers[f][s]();
+      int written = (dn_b[0] != 0) + (dn_b[1] != 0) + (dn_r[0] != 0) + (dn_r[1] != 0) + (up_r[0] != 0);
+      int expected = f == 0 && s == 2 ? 4 : f == 0 && s == 1 ? 1 : 0;
+      EXPECT_EQ(written, expected) << "mover " << f << "-" << s;
+    }
 }
 
 TEST(FixtureEeTable, BuildDateFirstThenEveryPersistentValueInTableOrder) {

@@ -53,6 +53,12 @@ struct BlockDecl {
   std::vector<std::string> retained;                 // outputs kept in the EE file
   std::vector<std::pair<std::string, std::string>> targets;  // chart steps: TRAN_n -> step block
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them
+  struct Expr {
+    std::string output;  // empty: the block's own result
+    std::string text;
+    Where where;
+  };
+  std::vector<Expr> exprs;  // calculation blocks
   Where where;
 };
 

@@ -77,7 +77,7 @@ class Emitter {
   static std::string header() {
     return "// Generated from the application's sheets; do not edit.\n"
            "#include <cstdint>\n#include <cstring>\n\n#include \"blocks/blockframe.h\"\n#include \"blocks/catalogue.h\"\n"
-           "#include \"blocks/copysteps.h\"\n#include \"data/appcode.h\"\n#include \"data/vartables.h\"\n"
+           "#include \"blocks/copysteps.h\"\n#include \"blocks/exprsupport.h\"\n#include \"data/appcode.h\"\n#include \"data/vartables.h\"\n"
            "#include \"executive/finite.h\"\n\n"
            "// Storage of the signals of unwritten sheets, and of the literals folded into blocks.\n"
            "extern BoolWord _pend_b[], _lit_b[];\nextern float _pend_r[], _lit_r[];\n"
@@ -367,7 +367,13 @@ class Emitter {
       std::set<std::string> types;
       for (int i : m_.pieceOrder[g])
         if (!m_.instances[i].pinCopy) types.insert(m_.instances[i].type->name);
-      for (const std::string& t : types) o << "static const BlockStep step_" << t << " = findBlockType(\"" << t << "\")->step;\n";
+      for (const std::string& t : types) {
+        const BlockTypeDef* def = findBlockType(t);
+        if (def && def->kind == BlockKind::Expression) continue;
+        o << "static const BlockStep step_" << t << " = findBlockType(\"" << t << "\")->step;\n";
+      }
+      for (int i : m_.pieceOrder[g])
+        if (!m_.instances[i].pinCopy && m_.instances[i].type->kind == BlockKind::Expression) o << exprStep(i);
       o << "static const BlockStep copy_b = copyStep(ValueType::Bool), copy_r = copyStep(ValueType::Real),\n"
            "    copy_i = copyStep(ValueType::Int), copy_t = copyStep(ValueType::Time), copy_c = copyStep(ValueType::String);\n";
       // One frame of field pointers for the whole group, and the calls that point into it.
@@ -386,7 +392,8 @@ class Emitter {
           }
           frames << "\n";
           std::string step = inst.pinCopy ? std::string("copy_") + kArrayStem[arrayOf(inst.copyType)]
-                                          : "step_" + std::string(inst.type->name);
+                             : inst.type->kind == BlockKind::Expression ? "expr_" + std::to_string(m_.pieceOrder[g][k])
+                                                                        : "step_" + std::string(inst.type->name);
           std::string enable = inst.enable.kind == Source::None ? "nullptr" : "&" + sourceElement(inst.enable);
           calls << "    {" << step << ", _frames + " << frameAt << ", " << inst.repeat << ", " << kGroupPeriods[g] << ", "
                 << enable << "},\n";
@@ -417,6 +424,29 @@ class Emitter {
     for (int g = 0; g < kGroupCount; ++g) all << m_.piecesInGroup[g] << (g + 1 < kGroupCount ? ", " : "");
     all << "};\n";
     return write("app_groups.cpp", all.str(), error);
+  }
+
+  // The step of a calculation block: every output from its expression, then the finite test of
+  // the real ones.
+  std::string exprStep(int index) const {
+    const Instance& inst = m_.instances[index];
+    std::ostringstream o;
+    o << "// " << inst.sheet << "." << inst.name << "\nstatic void expr_" << index << "(const BlockFrame& f) {\n";
+    if (inst.latchAlarm && inst.alarmFrame >= 0) o << "  BoolWord alarm = f.at<BoolWord>(" << inst.alarmFrame << ");\n";
+    for (const OutputExpr& e : inst.exprs) {
+      ValueType t = inst.frame[e.frame].type;
+      const char* cpp = t == ValueType::Real ? "float" : t == ValueType::Bool ? "BoolWord" : "std::int32_t";
+      o << "  f.at<" << cpp << ">(" << e.frame << ") = " << exprCode(*e.node, t) << ";\n";
+    }
+    for (const OutputExpr& e : inst.exprs) {
+      if (inst.frame[e.frame].type != ValueType::Real) continue;
+      o << "  if (!_finite(f.at<float>(" << e.frame << "))) {\n    f.at<float>(" << e.frame << ") = 0.0f;\n";
+      if (inst.latchAlarm) o << "    alarm = 1;\n";
+      o << "  }\n";
+    }
+    if (inst.alarmFrame >= 0) o << "  f.at<BoolWord>(" << inst.alarmFrame << ") = " << (inst.latchAlarm ? "alarm" : "0") << ";\n";
+    o << "}\n";
+    return o.str();
   }
 
   // The end-of-pass update: stage every unit delay of the group, move the charts' steps, then

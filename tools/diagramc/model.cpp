@@ -271,6 +271,7 @@ class Builder {
     if (!b.when.empty()) enableRefs_.push_back({static_cast<int>(m_.instances.size()), b.when, c.sheet, b.where});
 
     auto fields = expandFields(*type, inst.repeat);
+    if (type->kind == BlockKind::Expression) declareExprOutputs(b, fields);
     std::map<std::string, int> index;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const FieldDef* f = fields[i].second;
@@ -363,6 +364,9 @@ class Builder {
       w.where = b.where;
       setValue(v, inst.frame[it->second], w);
     }
+    if (type->kind == BlockKind::Expression) parseExprs(b, inst);
+    else if (!b.exprs.empty())
+      error(b.exprs.front().where, "only calculation blocks take expressions");
     blockIndex_[inst.sheet + "." + inst.name] = instIndex;
     for (const std::string& field : b.mapped) {
       auto it = index.find(field);
@@ -449,6 +453,107 @@ class Builder {
   }
 
   static bool w_optionalPin(const PinDecl&) { return false; }
+
+  // The outputs a MULTI_CALC instance declares stand before the type's own fields: reals, then
+  // integers, then booleans, each by number.
+  void declareExprOutputs(const BlockDecl& b, std::vector<std::pair<std::string, const FieldDef*>>& fields) {
+    static const FieldDef kOutputs[] = {{"A_OUT", FieldRole::Output, ValueType::Real},
+                                        {"I_OUT", FieldRole::Output, ValueType::Int},
+                                        {"B_OUT", FieldRole::Output, ValueType::Bool}};
+    if (b.type == "CALCULATE") return;
+    std::vector<std::tuple<int, int, std::string>> declared;
+    std::set<std::string> seen;
+    for (const BlockDecl::Expr& e : b.exprs) {
+      int kind = -1, number = 0;
+      for (int k = 0; k < 3; ++k) {
+        std::string stem = std::string(kOutputs[k].name) + "_";
+        if (e.output.rfind(stem, 0) != 0) continue;
+        std::string digits = e.output.substr(stem.size());
+        if (digits.empty() || digits[0] == '0' || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+          continue;
+        kind = k;
+        number = std::stoi(digits);
+      }
+      if (kind < 0) {
+        error(e.where, "a MULTI_CALC output is A_OUT_n, I_OUT_n or B_OUT_n, not '" + e.output + "'");
+        continue;
+      }
+      if (!seen.insert(e.output).second) {
+        error(e.where, "output " + e.output + " has two expressions");
+        continue;
+      }
+      declared.emplace_back(kind, number, e.output);
+    }
+    std::sort(declared.begin(), declared.end());
+    std::vector<std::pair<std::string, const FieldDef*>> outputs;
+    for (const auto& [kind, number, name] : declared) outputs.emplace_back(name, &kOutputs[kind]);
+    fields.insert(fields.begin(), outputs.begin(), outputs.end());
+  }
+
+  void parseExprs(const BlockDecl& b, Instance& inst) {
+    bool multi = b.type == "MULTI_CALC";
+    if (!multi && (b.exprs.size() != 1 || !(b.exprs[0].output.empty() || b.exprs[0].output == "CALCULATE"))) {
+      error(b.where, "a CALCULATE block has one expression: 'expr = ...'");
+      return;
+    }
+    if (multi && b.exprs.empty()) error(b.where, "a MULTI_CALC block needs at least one 'expr OUTPUT = ...'");
+    for (const BlockDecl::Expr& e : b.exprs) {
+      std::string name = multi ? e.output : "CALCULATE";
+      auto it = std::find_if(inst.frame.begin(), inst.frame.end(), [&](const FrameField& f) { return f.name == name; });
+      if (it == inst.frame.end()) continue;  // refused in declareExprOutputs
+      std::string message;
+      std::shared_ptr<ExprNode> node = parseExpr(e.text, message);
+      if (!node) {
+        error(e.where, "expression of " + name + ": " + message);
+        continue;
+      }
+      inst.exprs.push_back({static_cast<int>(it - inst.frame.begin()), node, e.where});
+    }
+    for (std::size_t i = 0; i < inst.frame.size(); ++i)
+      if (inst.frame[i].name == "ALM") inst.alarmFrame = static_cast<int>(i);
+    inst.latchAlarm = multi;
+  }
+
+  // Binds the names of every expression: the block's own fields by name, other variables by
+  // their sheet names, which become inputs of the block read like any other wire.
+  void bindExprs() {
+    for (Instance& inst : m_.instances) {
+      std::map<std::string, int> extra;
+      for (OutputExpr& e : inst.exprs) {
+        NameBinder bind = [&](const std::string& name, int& frame, ValueType& type, std::string& message) {
+          if (name.find('.') == std::string::npos) {
+            for (std::size_t i = 0; i < inst.frame.size(); ++i)
+              if (inst.frame[i].name == name && i < static_cast<std::size_t>(inst.frame.size() - extra.size())) {
+                frame = static_cast<int>(i);
+                type = inst.frame[i].type;
+                return true;
+              }
+            message = "block " + inst.name + " has no field " + name;
+            return false;
+          }
+          if (auto it = extra.find(name); it != extra.end()) {
+            frame = it->second;
+            type = inst.frame[frame].type;
+            return true;
+          }
+          int var = lookup(name, inst.sheet, e.where);
+          if (var < 0) {
+            message = "";
+            return false;
+          }
+          FrameField ff{name, FieldRole::Input, m_.vars[var].type};
+          ff.source = sourceFor(var, inst.group);
+          inst.frame.push_back(ff);
+          frame = extra[name] = static_cast<int>(inst.frame.size()) - 1;
+          type = ff.type;
+          return true;
+        };
+        std::string message;
+        if (!checkExpr(*e.node, bind, message) && !message.empty()) error(e.where, "expression: " + message);
+      }
+    }
+  }
 
   int newVar(const Instance& inst, const FrameField& ff, VarKind kind, const Where& where) {
     Var v;
@@ -624,6 +729,7 @@ class Builder {
   }
 
   void resolveWiring() {
+    bindExprs();
     for (const RefUse& r : refs_) {
       int var = lookup(r.ref, r.sheet, r.where);
       if (var < 0) continue;

@@ -3,11 +3,13 @@
 // variables, exchange slots and the order of every piece.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "blocks/catalogue.h"
 #include "tools/diagramc/ast.h"
+#include "tools/diagramc/expr.h"
 
 namespace diagramc {
 
@@ -51,6 +53,13 @@ struct FrameField {
   Source source = {};  // for inputs: what the step reads
 };
 
+// An output of a calculation block and the expression that computes it.
+struct OutputExpr {
+  int frame;
+  std::shared_ptr<ExprNode> node;
+  Where where;
+};
+
 struct Instance {
   std::string sheet, name;
   const BlockTypeDef* type = nullptr;
@@ -62,6 +71,9 @@ struct Instance {
   std::vector<FrameField> frame;
   Where where;
   int sheetIndex = 0, declIndex = 0;  // tie-break order
+  std::vector<OutputExpr> exprs;      // calculation blocks, in the order they are computed
+  int alarmFrame = -1;
+  bool latchAlarm = false;            // MULTI_CALC keeps ALM once raised
 };
 
 struct Exchange {

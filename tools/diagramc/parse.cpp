@@ -97,6 +97,7 @@ class SheetParser {
       ++lineNo_;
       std::vector<Token> toks;
       std::string error;
+      if (exprLine(line)) continue;
       if (!tokenize(line, toks, error)) {
         fail(error);
         continue;
@@ -110,6 +111,32 @@ class SheetParser {
 
  private:
   void fail(const std::string& message) { diags_.push_back({{path_, lineNo_}, message}); }
+
+  // "expr = TEXT" or "expr OUTPUT = TEXT": the text is taken as written, up to a comment.
+  bool exprLine(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, 4, "expr") != 0 || at + 4 >= line.size() ||
+        !std::isspace(static_cast<unsigned char>(line[at + 4])))
+      return false;
+    BlockDecl* b = lastBlock();
+    if (!b) return true;
+    std::string rest = line.substr(at + 4);
+    rest = rest.substr(0, rest.find('#'));
+    std::size_t eq = rest.find('=');
+    if (eq == std::string::npos) {
+      fail("expected 'expr [OUTPUT] = EXPRESSION'");
+      return true;
+    }
+    std::string name = rest.substr(0, eq);
+    name.erase(0, name.find_first_not_of(" \t"));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    if (!name.empty() && !isName(name)) {
+      fail("bad output name '" + name + "'");
+      return true;
+    }
+    b->exprs.push_back({name, rest.substr(eq + 1), here()});
+    return true;
+  }
   Where here() const { return {path_, lineNo_}; }
 
   void statement(const std::vector<Token>& t) {
