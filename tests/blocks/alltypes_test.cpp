@@ -28,7 +28,8 @@ TEST(AllTypes, FieldListsAreWellFormed) {
     EXPECT_GT(outputs, 0) << t->name;
     EXPECT_LE(runs, 1) << t->name << ": the repeat group is split";
     if (runs == 1) {
-      EXPECT_GE(t->minRepeat, 1) << t->name;
+      // Calculation blocks may name no input at all.
+      EXPECT_GE(t->minRepeat, t->kind == BlockKind::Expression ? 0 : 1) << t->name;
       EXPECT_LE(t->minRepeat, t->maxRepeat) << t->name;
     } else {
       EXPECT_EQ(t->maxRepeat, 0) << t->name;
