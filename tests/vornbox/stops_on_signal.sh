@@ -9,7 +9,12 @@ for mode in "" "--virtual-time"; do
   for sig in TERM INT; do
     "$bin" $mode --app-dir "$dir/apps" >"$dir/out" 2>&1 &
     pid=$!
-    for _ in $(seq 100); do grep -q "simulated platform up" "$dir/out" && break; sleep 0.05; done
+    # A background job of a script starts with SIGINT ignored: signal only once the program has
+    # taken its stop signals in hand, which it says by its first line.
+    for _ in $(seq 600); do grep -q "simulated platform up" "$dir/out" && break; sleep 0.05; done
+    if ! grep -q "simulated platform up" "$dir/out"; then
+      echo "vornbox $mode did not come up"; cat "$dir/out"; kill -9 "$pid"; exit 1
+    fi
     kill -s "$sig" "$pid"
     wait "$pid"; rc=$?
     if [ "$rc" -ne 0 ] || ! grep -q "SIG$sig received" "$dir/out"; then
