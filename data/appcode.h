@@ -42,6 +42,10 @@ void _app_clear_store();
 // Puts the written values of constants, tunables and start values into the value arrays.
 void _app_load_initial_values();
 
+// Sets the start state of every block of a group that has one (derived constants such as filter
+// coefficients), in the group's run order.
+void _app_start_blocks(int group);
+
 // Signals of sheets that are not written yet: storage of their own, named for the tests.
 struct PendingVar {
   const char* name;  // full name

@@ -30,6 +30,7 @@ AppHarness::AppHarness() {
 void AppHarness::reset() {
   _app_clear_store();
   _app_load_initial_values();
+  for (int g = 0; g < kRateGroups; ++g) _app_start_blocks(g);
   for (int g = 0; g < kRateGroups; ++g) {
     counter_[g] = kFirstCount[g];
     passes_[g] = 0;

@@ -10,7 +10,7 @@
 
 class AppHarness {
  public:
-  // Clears the store and loads the written start values.
+  // Clears the store, loads the written start values and sets the blocks' start states.
   AppHarness();
   void reset();
 

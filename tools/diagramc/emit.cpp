@@ -403,6 +403,19 @@ class Emitter {
         callRange[piece] = {firstCall, callAt - firstCall};
       }
       o << "static void* const _frames[] = {\n" << frames.str() << "    nullptr};\n";
+      // Start states: the blocks whose type has a start step, with the same frames.
+      std::ostringstream starts;
+      int startAt = 0;
+      for (int i : m_.pieceOrder[g]) {
+        const Instance& inst = m_.instances[i];
+        if (!inst.pinCopy && inst.type->start)
+          starts << "    {findBlockType(\"" << inst.type->name << "\")->start, _frames + " << startAt << ", " << inst.repeat
+                 << ", " << kGroupPeriods[g] << ", nullptr},\n";
+        startAt += static_cast<int>(inst.frame.size());
+      }
+      o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
+      o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g]
+        << "() { runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1); }\n";
       o << "static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
       int pieces = m_.piecesInGroup[g];
       for (int p = 1; p <= pieces; ++p) {
@@ -419,6 +432,10 @@ class Emitter {
       if (!write(std::string("app_") + kNames[g] + ".cpp", o.str(), error)) return false;
       all << "extern const PieceFn* const _pieces_" << kNames[g] << ";\n";
     }
+    all << "extern void _start_R10();\nextern void _start_R20();\nextern void _start_R40();\nextern void _start_R80();\n"
+           "extern void _start_R160();\n";
+    all << "void _app_start_blocks(int group) {\n  static const PieceFn starts[kRateGroups] = {_start_R10, _start_R20, "
+           "_start_R40, _start_R80, _start_R160};\n  if (group >= 0 && group < kRateGroups) starts[group]();\n}\n";
     all << "\nconst PieceFn* const _rg_pieces[kRateGroups] = {_pieces_R10, _pieces_R20, _pieces_R40, _pieces_R80, "
            "_pieces_R160};\nconst std::int32_t _rg_piece_count[kRateGroups] = {";
     for (int g = 0; g < kGroupCount; ++g) all << m_.piecesInGroup[g] << (g + 1 < kGroupCount ? ", " : "");
