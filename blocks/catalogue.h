@@ -25,6 +25,9 @@ struct FieldDef {
   bool repeated = false;    // a member of the type's repeat group
   bool optional = false;    // an input that may stay unwired; the step then sees a null field
   bool sideEffect = false;  // a tunable wired here has a side effect on write (kind S)
+  // Not a value: the generator points this field at the range record of the named tunable field
+  // of the same block (null when that field is not a real or integer tunable).
+  const char* rangeOf = nullptr;
 };
 
 // How the generator treats a type beyond its fields.

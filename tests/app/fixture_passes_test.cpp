@@ -125,3 +125,18 @@ TEST(FixtureCalculation, ExpressionsOverFieldsAndOtherSheets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixtureSampledTune, ASampleIsClampedToTheTunablesRange) {
+  AppHarness app;
+  EXPECT_EQ(app.getReal("ZCALC.SET_PT.SAMP_TUNE"), 5.0f);  // the start state shows the tunable
+  app.runPass(1);
+  EXPECT_TRUE(app.getBool("ZCALC.SET_PT.EN_ENT_OUT"));
+  app.setBool("ZCALC.SET_PT.SAMPLE", true);
+  app.runPass(1);
+  EXPECT_EQ(app.getReal("ZCALC.SET_PT.TUNE"), 10.0f);
+  EXPECT_EQ(app.getReal("ZCALC.SET_PT.SAMP_TUNE"), 10.0f);
+}
+
+}  // namespace

@@ -110,14 +110,18 @@ TEST(FixtureTables, TunablesPointAtTheirRangeRecordsInOrder) {
     }
   }
   EXPECT_EQ(real, _numEEATUNE);
-  ASSERT_EQ(_numEEATUNE, 2);  // CHART.BACK.D_TIME, then FAST.SPEED.IN
+  ASSERT_EQ(_numEEATUNE, 3);  // CHART.BACK.D_TIME, FAST.SPEED.IN, ZCALC.SET_PT.TUNE
   EXPECT_EQ(_an_tune[0].maximum, 10.0f);
   EXPECT_EQ(_an_tune[1].minimum, 0.0f);
   EXPECT_EQ(_an_tune[1].maximum, 5000.0f);
   EXPECT_EQ(_numEEITUNES, 0);
   EXPECT_EQ(_numEETTUNES, 0);
+  // The one real sampled tunable: its TUNE's range record and its EN_ENT_OUT word.
+  ASSERT_EQ(num_samp_tunes, 1);
   EXPECT_EQ(_samp_tunes[0].kind, kSampTuneOpen);
-  EXPECT_EQ(_samp_tunes[num_samp_tunes + 1].kind, kSampTuneClose);
+  EXPECT_EQ(_samp_tunes[1].kind, kSampTuneEntry);
+  EXPECT_EQ(_samp_tunes[1].tunable, &_an_tune[2]);
+  EXPECT_EQ(_samp_tunes[2].kind, kSampTuneClose);
 }
 
 TEST(FixtureTables, UserBlockInstancesAndPinMappings) {

@@ -1,6 +1,7 @@
 #include "tools/diagramc/emit.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -192,8 +193,14 @@ class Emitter {
          "0xFFFFFFFFu}};\n";
     o << "const std::int32_t _numEEATUNE = " << m_.realTunes << ", _numEEITUNES = " << m_.intTunes
       << ", _numEETTUNES = 0;\n";
-    o << "const SampTuneEntry _samp_tunes[] = {{kSampTuneOpen, nullptr, nullptr}, {kSampTuneClose, nullptr, nullptr}};\n"
-      << "const std::int32_t num_samp_tunes = 0;\n\n";
+    // The real sampled tunables in variable order, between the bracket records.
+    std::vector<std::pair<int, int>> samp = m_.sampTunes;
+    std::sort(samp.begin(), samp.end(),
+              [&](const auto& a, const auto& b) { return m_.vars[a.first].record < m_.vars[b.first].record; });
+    o << "const SampTuneEntry _samp_tunes[] = {\n    {kSampTuneOpen, nullptr, nullptr},\n";
+    for (const auto& [tune, enable] : samp)
+      o << "    {kSampTuneEntry, &_an_tune[" << m_.vars[tune].tuneIndex << "], &" << element(enable) << "},\n";
+    o << "    {kSampTuneClose, nullptr, nullptr}};\nconst std::int32_t num_samp_tunes = " << samp.size() << ";\n\n";
 
     o << "const DbugVarEntry _dbug_var[] = {\n    {0, 0, 0, 0, nullptr, \"\", \"\"},\n";
     for (int r : m_.records) {
@@ -386,6 +393,10 @@ class Emitter {
           const Instance& inst = m_.instances[m_.pieceOrder[g][k]];
           frames << "    // " << inst.sheet << "." << inst.name << "\n   ";
           for (const FrameField& ff : inst.frame) {
+            if (ff.rangeVar >= 0) {
+              frames << " " << recordAddress(m_.vars[ff.rangeVar]) << ",";
+              continue;
+            }
             std::string el = ff.role == FieldRole::Input && ff.var < 0 ? sourceElement(ff.source)
                                                                        : (ff.var >= 0 ? element(ff.var) : "");
             frames << " " << (el.empty() ? "nullptr" : "&" + el) << ",";

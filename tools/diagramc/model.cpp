@@ -344,6 +344,22 @@ class Builder {
         ff.source.var = ff.var;
       }
     }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const char* of = fields[i].second->rangeOf;
+      if (!of) continue;
+      if (wired[i]) error(b.where, "field " + inst.frame[i].name + " of " + b.type + " is set by the generator");
+      auto it = index.find(of);
+      int var = it == index.end() ? -1 : inst.frame[it->second].var;
+      if (var >= 0 && (m_.vars[var].kind == VarKind::Tunable || m_.vars[var].kind == VarKind::TunableSideEffect) &&
+          m_.vars[var].type != ValueType::Bool && m_.vars[var].type != ValueType::String)
+        inst.frame[i].rangeVar = var;
+    }
+    if (b.type == "SAMP_TUNE") {
+      auto tune = index.find("TUNE"), enable = index.find("EN_ENT_OUT");
+      if (tune != index.end() && enable != index.end() && inst.frame[tune->second].var >= 0 &&
+          m_.vars[inst.frame[tune->second].var].kind != VarKind::Plain)
+        m_.sampTunes.emplace_back(inst.frame[tune->second].var, inst.frame[enable->second].var);
+    }
     for (const std::string& field : b.retained) {
       auto it = index.find(field);
       if (it == index.end() || inst.frame[it->second].var < 0 || inst.frame[it->second].role == FieldRole::Hidden) {

@@ -51,6 +51,7 @@ struct FrameField {
   ValueType type;
   int var = -1;     // the block's own variable or hidden word, if any
   Source source = {};  // for inputs: what the step reads
+  int rangeVar = -1;   // a field bound to the range record of this tunable variable
 };
 
 // An output of a calculation block and the expression that computes it.
@@ -127,6 +128,7 @@ struct Model {
   int pendingSize[6] = {};
   int stagingSize[3] = {};   // real, bool, int
   std::vector<int> pendings;  // pending variables
+  std::vector<std::pair<int, int>> sampTunes;  // real sampled tunables: TUNE and EN_ENT_OUT variables
   int realTunes = 0, intTunes = 0;
 };
 

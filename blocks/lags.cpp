@@ -1,0 +1,78 @@
+// First-order lags 1 / (tau s + 1), discretised by the trapezoidal rule:
+//
+//   y += k (x + x_prev - 2 y),   k = dt / (2 tau' + dt),   tau' = max(tau, dt / 1.57)
+//
+// The floor keeps k at or below about 0.44 whatever the tuning, so a time constant tuned to 0
+// gives a fast but still monotonic filter instead of one that rings at the group rate (the pole
+// 1 - 2k stays positive). DERIV is the change of this pass in units per second.
+//
+// LAG keeps k in the word after its LAG_TAU: start-up computes it, and so does every write of
+// LAG_TAU (the field's side effect), so a pass need not divide. LAG_2 derives k on every pass,
+// which lets its time constant be wired from another block.
+//
+// Only the controller in charge advances its lags; otherwise output, rate and previous input hold
+// as they are. A non-finite input counts as 0, and a non-finite output or rate restarts at 0, so
+// one bad sample can never leave a lag stuck at infinity or not-a-number.
+#include <cmath>
+
+#include "blocks/dynamic.h"
+#include "blocks/fielddefs.h"
+#include "data/filter_coeffs.h"
+#include "executive/finite.h"
+#include "executive/runwords.h"
+
+namespace {
+
+using namespace fields;
+
+// Both lags share this frame; only LAG has the coefficient word.
+enum : int { kOut, kDeriv, kPrevIn, kIn, kTau, kCoeff };
+
+// A write of the time constant must recompute the coefficient.
+constexpr FieldDef sideEffectIn(const char* name, ValueType t) {
+  return {name, FieldRole::Input, t, false, false, true};
+}
+
+void advance(const BlockFrame& f, float k) {
+  float& y = f.at<float>(kOut);
+  float& prevIn = f.at<float>(kPrevIn);
+  const float in = f.at<float>(kIn);
+  const float x = _finite(in) ? in : 0.0f;
+  const float pair = x + prevIn;
+  const float s = std::fmaf(y, -2.0f, pair);
+  const float d = s * k;
+  const float next = y + d;
+  const float rate = d / f.dt;
+  y = _finite(next) ? next : 0.0f;
+  f.at<float>(kDeriv) = _finite(rate) ? rate : 0.0f;
+  prevIn = x;
+}
+
+void lagStep(const BlockFrame& f) {
+  if (VmeMasterController != 1) return;
+  advance(f, f.at<float>(kCoeff));
+}
+
+void lagStart(const BlockFrame& f) { tune_lag(&f.at<float>(kCoeff), f.at<float>(kTau), f.dt); }
+
+// dt / 1.57 is the floor of tune_lag (2 dt / 3.14) to the last bit at every group period.
+void lag2Step(const BlockFrame& f) {
+  if (VmeMasterController != 1) return;
+  const float floor = f.dt / 1.57f;
+  const float tau = f.at<float>(kTau);
+  const float t = tau > floor ? tau : floor;  // a not-a-number takes the floor
+  advance(f, f.dt / (t + t + f.dt));
+}
+
+constexpr FieldDef kLag[] = {
+    out("LAG", Real), out("DERIV", Real), hidden("prev_in", Real), in("IN", Real),
+    sideEffectIn("LAG_TAU", Real), hidden("coeff", Real),
+};
+constexpr FieldDef kLag2[] = {
+    out("LAG_2", Real), out("DERIV", Real), hidden("prev_in", Real), in("IN", Real), in("LAG_TAU", Real),
+};
+
+}  // namespace
+
+BlockTypeDef lagType() { return {.name = "LAG", .fields = kLag, .step = lagStep, .start = lagStart}; }
+BlockTypeDef lag2Type() { return {.name = "LAG_2", .fields = kLag2, .step = lag2Step}; }

@@ -1,0 +1,23 @@
+// Field names numbered into their middle or end ("SEL_7", "OUT_12_1"), made at compile time for
+// types whose numbered fields are not the type's one repeat group.
+#pragma once
+
+template <int kCount, int kWidth = 16>
+struct NumberedNames {
+  char text[kCount][kWidth] = {};
+
+  // Name k (from 0) is the prefix, k + 1 in decimal, then the suffix.
+  constexpr NumberedNames(const char* prefix, const char* suffix) {
+    for (int k = 0; k < kCount; ++k) {
+      char* p = text[k];
+      int at = 0;
+      for (const char* s = prefix; *s; ++s) p[at++] = *s;
+      char digits[12] = {};
+      int n = 0;
+      for (int v = k + 1; v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+      while (n > 0) p[at++] = digits[--n];
+      for (const char* s = suffix; *s; ++s) p[at++] = *s;
+      p[at] = '\0';
+    }
+  }
+};
