@@ -12,7 +12,7 @@ namespace {
 using namespace fields;
 
 constexpr int kMaxTransitions = 10;
-constexpr int kMaxResets = 8;
+constexpr int kMaxResets = 16;
 
 // SFC_STEP: flag, {TRAN_k, COND_k} per transition, remain, ACTIVETIME.
 void stepStep(const BlockFrame& f) {
@@ -166,6 +166,14 @@ constexpr FieldDef kActionFields[] = {
     optionalIn("RST_6", Bool),
     optionalIn("RST_7", Bool),
     optionalIn("RST_8", Bool),
+    optionalIn("RST_9", Bool),
+    optionalIn("RST_10", Bool),
+    optionalIn("RST_11", Bool),
+    optionalIn("RST_12", Bool),
+    optionalIn("RST_13", Bool),
+    optionalIn("RST_14", Bool),
+    optionalIn("RST_15", Bool),
+    optionalIn("RST_16", Bool),
     inEach("IN", Bool),
 };
 static_assert(sizeof kActionFields / sizeof kActionFields[0] == kIn1 + 1);

@@ -118,6 +118,8 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        "one expression"},
       {"multi output name", {{"A.sheet", "sheet A\nblock M MULTI_CALC @R10.1\n  expr OUT = 1\n"}}, "", "A.sheet", 3,
        "A_OUT_n, I_OUT_n or B_OUT_n"},
+      {"pending but written", {{"A.sheet", kGoodSheet}}, "A.X.B_NAME bool R10\n", "pending.list", 1,
+       "provided by a written sheet"},
       {"repeat count out of range",
        {{"A.sheet", "sheet A\nblock X AND @R10.1\n  IN_1 = const 1\n"}}, "", "A.sheet", 2, "repetitions"},
   };

@@ -745,6 +745,10 @@ class Builder {
   }
 
   void resolveWiring() {
+    // A pending signal stands only for what no written sheet provides.
+    for (const auto& [name, decl] : pending_)
+      if (varNames_.count(name) || pinVars_.count(name) || outputPins_.count(name))
+        error(decl->where, name + " is provided by a written sheet: it is not pending");
     bindExprs();
     for (const RefUse& r : refs_) {
       int var = lookup(r.ref, r.sheet, r.where);

@@ -1,0 +1,26 @@
+// Running the application's groups by whole passes, for the sheet tests.
+#pragma once
+#include <string>
+
+#include "data/vartables.h"
+#include "tests/support/harness.h"
+
+namespace appclock {
+
+inline constexpr int kR10 = 0, kR20 = 1, kR40 = 2, kR80 = 3, kR160 = 4;
+
+// Ticks of the master clock until `group` has made `n` more passes; the other groups and the
+// movers run as the clock releases them, so values cross groups as they do in the controller.
+inline void runPasses(AppHarness& app, int group, int n) {
+  const int target = app.passes(group) + n;
+  while (app.passes(group) < target) app.runTicks(1);
+}
+
+// The sheet that holds the variables of a user-block instance ("INL_CTRL.INL_DB" -> "_ub3").
+inline std::string instanceSheet(const std::string& instance) {
+  for (int k = 0; k < numUserBlockNames; ++k)
+    if (instance == UserBlockNames[k]) return "_ub" + std::to_string(k + 1);
+  return "no instance " + instance;
+}
+
+}  // namespace appclock
