@@ -126,7 +126,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   TASK_ID nextTaskId = 0x10000;
   SEM_ID nextSemId = 0x5e0001;
   std::uint64_t seq = 1;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};
   bool isrActive = false;
   std::atomic<bool> needResched{false};
   int hostCalls = 0;

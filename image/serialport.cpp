@@ -131,11 +131,13 @@ void receiveAtInterrupt(const unsigned char* bytes, std::size_t count) {
 void readerLoop(std::shared_ptr<Kernel> k) {
   Line& l = line();
   unsigned char buffer[256];
-  while (!l.stopReader) {
+  while (!l.stopReader && !k->stopping) {
     int room = kRxCapacity - l.rxCount.load() - l.inFlight.load();
     pollfd p{pty().master, POLLIN, 0};
     if (room <= 0 || ::poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) {
-      if (room <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // A full ring, or no client on the other side (the master then reports a hang-up at
+      // once): wait a little instead of spinning.
+      if (room <= 0 || p.revents != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
     ssize_t n = ::read(pty().master, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(room)));

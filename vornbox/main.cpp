@@ -1,25 +1,41 @@
 // vornbox: stands for the platform that loads the controller module. It creates the emulated
-// board and clock, answers the platform's optional services, and runs until SIGINT or SIGTERM.
+// board and clock, answers the platform's optional services, starts the module with tRGStart,
+// shows its state and events, and stops it with tRGEnd on SIGINT or SIGTERM (or after
+// --run-for seconds).
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "executive/appmain.h"
+#include "executive/masterclock.h"
+#include "executive/taskstats.h"
 #include "image/emulator.h"
+#include "image/kernel.h"
 #include "image/serialport.h"
 #include "vornbox/options.h"
+#include "vornbox/platform_host.h"
 
 namespace {
 
 // The platform's dual-redundancy hardware query: this board can run without a partner.
 int QMGetVornDR() { return 1; }
 
-int waitForStop(sigset_t& stopSignals) {
-  int sig = 0;
-  vx::Emulator::HostCall blocked;
-  sigwait(&stopSignals, &sig);
-  return sig;
+void printStatus(int second) {
+  std::int32_t load = 0;
+  for (int slot = 2; slot <= 6; ++slot) load += GetLoadPercentageForRG(slot);
+  std::printf("vornbox: %ds state %u frames %u/%u/%u/%u/%u load %d%% slips %d/%d/%d/%d/%d\n", second,
+              CurrentAppState, TaskCounter_R10, TaskCounter_R20, TaskCounter_R40, TaskCounter_R80,
+              TaskCounter_R160, load, _R10_slip_count, _R20_slip_count, _R40_slip_count, _R80_slip_count,
+              _R160_slip_count);
+  std::fflush(stdout);
 }
+
+const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "signal"; }
 
 }  // namespace
 
@@ -38,7 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Every thread started from here on leaves the stop signals to sigwait.
+  // Every thread started from here on leaves the stop signals to the signal thread.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -50,6 +66,7 @@ int main(int argc, char** argv) {
   cfg.appDir = opts->appDir;
   cfg.portMap = opts->portMap;
   cfg.abortOnDeadlock = false;
+  int rc = 0;
   {
     vx::Emulator emu(cfg);
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
@@ -57,10 +74,35 @@ int main(int argc, char** argv) {
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
                 cfg.appDir.c_str());
     std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
-    std::printf("vornbox: the controller module is not built yet; nothing to start\n");
     std::fflush(stdout);
-    int sig = waitForStop(stopSignals);
-    std::printf("vornbox: %s received, stopping\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+    PlatformHost platform;
+    if (!platform.start(emu)) std::printf("vornbox: the platform service block could not be installed\n");
+
+    // A stop signal reaches the module's world as an interrupt that gives the stop semaphore.
+    vx::SEM_ID stop = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+    std::atomic<int> received{0};
+    std::thread signals([&] {
+      int sig = 0;
+      sigwait(&stopSignals, &sig);
+      received = sig;
+      emu.raiseAt(emu.nowNs(), "stop", [stop] { vx::semGive(stop); });
+    });
+
+    if (tRGStart() != 0) {
+      std::printf("vornbox: the application did not start\n");
+      rc = 1;
+    }
+    for (int second = 1;; ++second) {
+      if (vx::semTake(stop, vx::sysClkRateGet()) == vx::OK) break;
+      if (!opts->quiet) printStatus(second);
+      if (opts->runForSeconds > 0 && second >= opts->runForSeconds) break;
+    }
+    if (received != 0) std::printf("vornbox: %s received, stopping\n", signalName(received));
+    if (tRGEnd() != 0) std::printf("vornbox: the application refused to stop; the platform stops all the same\n");
+    platform.drain();
+    if (received == 0) pthread_kill(signals.native_handle(), SIGTERM);  // ends the signal thread's wait
+    signals.join();
+    std::fflush(stdout);
   }
-  return 0;
+  return rc;
 }

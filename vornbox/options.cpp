@@ -4,9 +4,11 @@
 #include <sstream>
 
 const char* const kVornboxUsage =
-    "usage: vornbox [--app-dir DIR] [--virtual-time] [--port-map PORT=HOSTPORT,...]\n"
+    "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
-    "  --virtual-time    run in virtual time instead of real time\n"
+    "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
+    "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
+    "  --quiet           no status line each second\n"
     "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n";
 
 namespace {
@@ -52,6 +54,17 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
     std::string v;
     if (a == "--virtual-time") {
       opts.virtualTime = true;
+    } else if (a == "--quiet") {
+      opts.quiet = true;
+    } else if (a == "--run-for") {
+      if (!value(v)) return std::nullopt;
+      int seconds = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc() || end != v.data() + v.size() || seconds < 1) {
+        error = "--run-for needs a whole number of seconds, 1 or more";
+        return std::nullopt;
+      }
+      opts.runForSeconds = seconds;
     } else if (a == "--app-dir") {
       if (!value(v)) return std::nullopt;
       if (v.empty()) {

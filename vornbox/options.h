@@ -9,6 +9,8 @@ struct VornboxOptions {
   std::string appDir = "./var/Applications";
   bool virtualTime = false;
   std::map<int, int> portMap;
+  bool quiet = false;
+  int runForSeconds = 0;  // 0: until SIGINT or SIGTERM
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

@@ -1,0 +1,235 @@
+#include "executive/appinit.h"
+
+#include <cstdio>
+
+#include "data/appcode.h"
+#include "data/varlookup.h"
+#include "executive/appreports.h"
+#include "executive/drivers_standin.h"
+#include "executive/later_standins.h"
+#include "executive/masterclock.h"
+#include "image/board.h"
+#include "image/kernel.h"
+#include "platform/devprintf.h"
+#include "platform/qmiodev.h"
+#include "platform/qmosproc.h"
+#include "platform/sockdevice.h"
+
+const std::int32_t kComm1ControlCodes[kComm1Settings] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 14};
+std::uint32_t CNFG_SIO_COMM1_PORT_3590Temps[kComm1Settings + 1] = {};
+Comm1Words comm1Words = {};
+
+std::uint32_t serv_ports_used[5] = {};
+std::uint32_t chassisNumber = 0;
+std::int16_t _FIRST_DBUG_HDR_INDEX = 0;
+std::int32_t num_ll_i = 0, num_ll_b = 0, num_ll_r = 0, num_ll_t = 0, num_ll_c = 0;
+BoolWord mw_b[1] = {};
+float mw_r[1] = {};
+std::int32_t mw_i[1] = {};
+
+namespace {
+
+constexpr int kSerialDevice = 1;
+constexpr std::int32_t kCodeLineMode = 15;
+constexpr std::int32_t kCodeFlush = 16;
+
+const char* const kComm1Names[kComm1Settings] = {
+    "CNFG_SIO.COMM1_PORT.BAUD", "CNFG_SIO.COMM1_PORT.BITS",  "CNFG_SIO.COMM1_PORT.STOP",    "CNFG_SIO.COMM1_PORT.PARITY",
+    "CNFG_SIO.COMM1_PORT.MODE", "CNFG_SIO.COMM1_PORT.FLOW",  "CNFG_SIO.COMM1_PORT.ECHO",    "CNFG_SIO.COMM1_PORT.ENDLINE",
+    "CNFG_SIO.COMM1_PORT.IGNCR", "CNFG_SIO.COMM1_PORT.DRIVER"};
+
+// Stand for the settings an application does not have; never written.
+std::int32_t absentSetting[kComm1Settings];
+BoolWord absentFlush;
+
+void* findVariable(const char* name, char type) {
+  void* address = nullptr;
+  char expected = type;
+  return get_dbug_address(name, &expected, 0, &address, nullptr) == kLookupFound ? address : nullptr;
+}
+
+void bindComm1Words() {
+  for (int i = 0; i < kComm1Settings; ++i) {
+    auto* word = static_cast<std::int32_t*>(findVariable(kComm1Names[i], 'I'));
+    comm1Words.setting[i] = word ? word : &absentSetting[i];
+  }
+  auto* flush = static_cast<BoolWord*>(findVariable("CNFG_SIO.COMM1_PORT.P_FLUSH", 'B'));
+  comm1Words.flush = flush ? flush : &absentFlush;
+}
+
+// The address octets of the port blocks of the UDP peers (generated with the port blocks).
+std::uint32_t peerAddress(std::int32_t device) {
+  std::int32_t octets[4] = {};
+  if (_app_port_octets(device, octets) != 1) return 0;
+  return (static_cast<std::uint32_t>(octets[0] & 0xFF) << 24) | (static_cast<std::uint32_t>(octets[1] & 0xFF) << 16) |
+         (static_cast<std::uint32_t>(octets[2] & 0xFF) << 8) | static_cast<std::uint32_t>(octets[3] & 0xFF);
+}
+
+}  // namespace
+
+void zero_mem(void* address, std::int32_t bytes) {
+  auto* p = static_cast<unsigned char*>(address);
+  for (std::int32_t i = 0; i < bytes; ++i) p[i] = 0;
+}
+
+void init_REAL_mem(float* address, std::int32_t count, float value) {
+  for (std::int32_t i = 0; i < count; ++i) address[i] = value;
+}
+
+void init_blk_ram() {
+  sched_move_R10_R20 = 0;
+  sched_move_R10_R40 = 0;
+  sched_move_R10_R80 = 0;
+  sched_move_R10_R160 = 0;
+  sched_move_R20_R40 = 0;
+  sched_move_R20_R80 = 0;
+  sched_move_R20_R160 = 0;
+  sched_move_R40_R80 = 0;
+  sched_move_R40_R160 = 0;
+  sched_move_R80_R160 = 0;
+
+  _SYS_INFO_S_PWD = 0;
+  _SYS_INFO_C_PWD = 0;
+  _SYS_INFO_FAULT = 0;
+  _SYS_INFO_ALM_RST = 0;
+  _SYS_INFO_STOP_PER = 1;
+  _SYS_INFO_LOCK_PER = 1;
+  _SYS_INFO_A_FAULT = 0;
+  _SYS_INFO_B_FAULT = 0;
+  _SYS_INFO_C_FAULT = 0;
+  _SYS_INFO_TS_CLOCK = {};
+  _SYS_INFO_ALARM = 0;
+  _SYS_INFO_UPDATE_EE = 0;
+  _SYS_INFO_TS_CLOCK_7 = {};
+  _SYS_INFO_TS_CLOCK_6 = {};
+  _SYS_INFO_TS_CLOCK_5 = {};
+  _SYS_INFO_TS_CLOCK_4 = {};
+  _SYS_INFO_TS_CLOCK_3 = {};
+
+  // Exchange sizes come in the order b, r, i, t, c.
+  zero_mem(mr_b, NUM_mr_b * 4);
+  init_REAL_mem(mr_r, NUM_mr_r, 0.0f);
+  zero_mem(mr_i, NUM_mr_i * 4);
+  zero_mem(mr_t, NUM_mr_t * 8);
+  zero_mem(mr_c, NUM_mr_c * 40);
+  init_REAL_mem(up_r, _num_up[1], 0.0f);
+  zero_mem(up_i, _num_up[2] * 4);
+  zero_mem(up_b, _num_up[0] * 4);
+  zero_mem(up_t, _num_up[3] * 8);
+  zero_mem(up_c, _num_up[4] * 40);
+  init_REAL_mem(dn_r, _num_dn[1], 0.0f);
+  zero_mem(dn_i, _num_dn[2] * 4);
+  zero_mem(dn_b, _num_dn[0] * 4);
+  zero_mem(dn_t, _num_dn[3] * 8);
+  zero_mem(dn_c, _num_dn[4] * 40);
+  // The staging and pending arrays and the literals too: nothing of a previous run survives.
+  _app_clear_store();
+
+  num_ll_i = 1;
+  num_ll_b = 1;
+  num_ll_r = 1;
+  num_ll_t = 1;
+  num_ll_c = 1;
+  mw_b[0] = 0;
+  mw_r[0] = 0.0f;
+  mw_i[0] = 0;
+  bindComm1Words();
+}
+
+void InitEthPorts() {
+  RodeEthPortIP[2] = 0;
+  RodeEthPortIP[5] = 0;
+  RodeEthPortIP[4] = peerAddress(4);
+  RodeEthPortNum[4] = 0;
+  RodeEthPortIP[6] = peerAddress(6);
+  RodeEthPortNum[6] = 0;
+  RodeEthPortIP[8] = 0;
+  RodeEthPortIP[9] = 0;
+  RodeEthPortIP[7] = peerAddress(7);
+  RodeEthPortNum[7] = 0;
+}
+
+std::int32_t sio_control(std::int32_t apply) {
+  QMOS_SleepMillisec(100);
+  if (apply != 1) return 0;
+  for (int i = 0; i < kComm1Settings; ++i)
+    QMIO_devControl(kSerialDevice, kComm1ControlCodes[i], *comm1Words.setting[i], 0);
+  QMIO_devControl(kSerialDevice, kCodeLineMode, 1, 0);
+  return 0;
+}
+
+void CheckTTYControlPrams() {
+  if (comm1Words.flush == nullptr) return;  // before the first start
+  auto flush = static_cast<std::uint32_t>(*comm1Words.flush);
+  if (flush != CNFG_SIO_COMM1_PORT_3590Temps[0]) {
+    if (flush == 1) QMIO_devControl(kSerialDevice, kCodeFlush, 0, 0);
+    CNFG_SIO_COMM1_PORT_3590Temps[0] = flush;
+    return;
+  }
+  for (int i = 0; i < kComm1Settings; ++i) {
+    auto value = static_cast<std::uint32_t>(*comm1Words.setting[i]);
+    if (value == CNFG_SIO_COMM1_PORT_3590Temps[i + 1]) continue;
+    QMIO_devControl(kSerialDevice, kComm1ControlCodes[i], *comm1Words.setting[i], 0);
+    CNFG_SIO_COMM1_PORT_3590Temps[i + 1] = value;
+    return;
+  }
+}
+
+std::int32_t init_io() {
+  QMIO_devPutc(0, 11);
+  QMIO_devPuts(0, "Initializing IO Modules ");
+  QMIO_devPutc(0, 12);
+  VornTimeStampEn = 1;
+  return init_local();
+}
+
+std::int32_t init_local() {
+  bool faulty = ReadCalValues() != 0;
+  if (!faulty) faulty = ValidateCalChecksum() != 0;
+  if (faulty) {
+    SetCalDefaults();
+    if (auto* calFault = static_cast<BoolWord*>(findVariable("VORNTARN_IO.CHASS_STATUS.CAL_FLT", 'B'))) *calFault = 1;
+    vx::printf("Vorn Calibration Fault - Applying default calibration values.\n");
+    SendAppEvent(3, "Vorn Calibration Fault - Applying default calibration values.");
+  }
+  InitVornAnalogInsFpga(0);
+  InitVornReadbacksFpga();
+  InitVornBackLight();
+  InitVornActOut(6);
+  InitVornActOut(7);
+  InitVornProxVThresh(0);
+  InitVornProxVThresh(1);
+  for (int n = 0; n <= 7; ++n) InitBooleanOutput(n);
+  for (int n = 1; n <= 6; ++n) InitAnalogOut(n);
+  MSCANAConnect(&MSCANAInterrupt);
+  MSCANBConnect(&MSCANBInterrupt);
+  return MSCANCConnect(&MSCANCInterrupt);
+}
+
+std::int32_t putModInitedStatus(std::int32_t chassis) {
+  if (static_cast<std::uint32_t>(chassis) != chassisNumber) {
+    chassisNumber = static_cast<std::uint32_t>(chassis);
+    char line[64];
+    std::snprintf(line, sizeof line, "Initializing Chassis %d Modules...", chassis);
+    SendAppEvent(3, line);
+  }
+  return QMIO_devPutc(0, '.');
+}
+
+void set_service_pwds() {
+  for (std::uint32_t& word : serv_ports_used) word = 0;
+}
+
+void init_first_dbug_service() { _FIRST_DBUG_HDR_INDEX = 1; }
+
+std::int32_t resync_rmts() { return 0; }
+void ft_rmt_run() {}
+void init_ll_ram() {}
+void reinit_rtc() {}
+void reset_sio4c() {}
+std::int32_t StartActCorrectionBlock() { return -1; }
+void ActCorrReloadResync() {}
+void Coder_New_App_ee_init() {}
+void reset_io_modules() {}
+void KillEthernetStatusMonitorProcess() {}
+void CheckSIOControlPrams() {}

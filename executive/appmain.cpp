@@ -1,0 +1,403 @@
+#include "executive/appmain.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "executive/appinit.h"
+#include "executive/appreports.h"
+#include "executive/blockstart.h"
+#include "executive/drivers_standin.h"
+#include "executive/later_standins.h"
+#include "executive/masterclock.h"
+#include "executive/runwords.h"
+#include "executive/taskstats.h"
+#include "executive/rategroups.h"
+#include "executive/ttytask.h"
+#include "data/appcode.h"
+#include "data/apphooks.h"
+#include "image/board.h"
+#include "image/fpga.h"
+#include "image/identity.h"
+#include "image/kernel.h"
+#include "platform/devprintf.h"
+#include "platform/qmiodev.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
+#include "platform/sockdevice.h"
+#include "platform/ttydevice.h"
+
+std::uint32_t ApplicationIsNotStopped = 0;
+std::uint32_t ApplicationRunning = 0;
+std::int32_t ApplicationInitedOK = 0;
+std::uint32_t CurrentAppState = 0;
+std::uint32_t tRGStartLocation = 0;
+std::uint32_t tRGEndLocation = 0;
+std::uint32_t _CpuHWType = 0;
+std::uint32_t ApplicationIsRunning = 0;
+
+vx::SEM_ID app_inited = 0;
+vx::SEM_ID update_ee_Mutex = 0;
+
+vx::TASK_ID AppEventMonitorPID = 0;
+vx::TASK_ID MThread = 0;
+vx::TASK_ID RunMasterClockSched = 0;
+vx::TASK_ID Manage_tNet0Priority = 0;
+vx::TASK_ID TTYTaskPid = 0;
+vx::TASK_ID FRTimeTaskPid = 0;
+
+namespace {
+
+constexpr std::uint32_t kFpgaCpuDisableReg = 0x8080F070u;
+constexpr std::uint32_t kFpgaRedundancyControlReg = 0x8080F046u;
+constexpr std::uint16_t kRedundantOperationBit = 0x0002;
+constexpr std::uint32_t kNetTaskPriority = 20;
+
+void copyText(StoreString& to, const char* from) {
+  std::strncpy(to, from, sizeof to - 1);
+  to[sizeof to - 1] = '\0';
+}
+
+void killTask(vx::TASK_ID& id) {
+  if (id != 0) QMOS_KillProcess(id);
+  id = 0;
+}
+
+// The operating image must be the one the module was built for. Reports either way; true when it
+// is.
+bool footprintMatches() {
+  char partNumber[80] = {};
+  char version[40] = {};
+  vx::QMGetFootprintPartNumber(partNumber);
+  vx::QMGetFootprintVersion(version);
+  partNumber[sizeof partNumber - 1] = '\0';
+  version[sizeof version - 1] = '\0';
+  const char* osVersion = vx::vxWorksVersion();
+  if (osVersion == nullptr) osVersion = "";
+  if (std::strncmp(osVersion, "VxWorks 6.9", 11) == 0 && std::strncmp(partNumber, "6402-1146", 9) == 0) {
+    char joined[sizeof partNumber + sizeof version] = {};
+    std::snprintf(joined, sizeof joined, "%s%s", partNumber, version);
+    char line[200];
+    std::snprintf(line, sizeof line, "CPU footprint %s (%s)", joined, osVersion);
+    SendAppState(kStateInfo, line);
+    return true;
+  }
+  SendAppEvent(6, "ERROR: Wrong footprint version installed.");
+  char line[120];
+  std::snprintf(line, sizeof line, "  The footprint is %s, expected 6402-1146", partNumber);
+  SendAppEvent(3, line);
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t tRGStart() {
+  if (ApplicationIsNotStopped == 1) return kStartStopRefused;
+
+  copyText(OSReleaseDate, "5/15/2022");
+  copyText(OSVersionNumber, "1.04-2");
+  CurrentAppState = kStateStarting;
+  ApplicationIsNotStopped = 1;
+  QMOS_SleepMillisec(200);
+  ApplicationRunning = 0;
+
+  ConnectAppReportSenders();
+  // A task that cannot be created fails the start: the application must not report itself
+  // running with part of it missing.
+  bool failed = false;
+  AppEventMonitorPID = QMOS_CreateProcess(AppEventMonitor, 8192, 40, "AppEventMonitor", 0);
+  failed |= AppEventMonitorPID == 0;
+
+  CurrentAppState = kStateInitializing;
+  SendAppState(kStateInitializing, "Application is initializing");
+
+  app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
+  update_ee_Mutex = QMOS_CreateSemaphore("update_ee_mutex", 1, 1);
+  if (update_ee_Mutex == 0) QMLogMsg("CreateSemaphore Error: update ee semaphore\n");
+
+  tRGStartLocation = 1;
+  for (int i = 0; i < kModbusInstances; ++i) {
+    _modSPid[i] = -1;
+    _modMPid[i] = -1;
+  }
+
+  WatchdogDisable();
+  vx::QMClkConnect(RgSchedDoNotRun, 0);
+  QMCpuRqstConnect(CpuIntrHandler, 0);
+  QMCpuRqstInit();
+
+  tRGStartLocation = 2;
+  // Without the barrier nothing could hold the tasks back from a half-built application, so
+  // none is created.
+  ApplicationInitedOK = app_inited != 0 ? init_application() : -1;
+  if (failed) ApplicationInitedOK = -1;
+  tRGStartLocation = 3;
+
+  if (!footprintMatches()) ApplicationInitedOK = -1;
+
+  MThread = QMOS_CreateProcess(SlipMonitor, 4096, 40, "SlipMonitor", 0);
+  RunMasterClockSched = QMOS_CreateProcess(RunMasterClockProcess, 4096, 6, "MasterClockProcess", 0);
+  Manage_tNet0Priority = QMOS_CreateProcess(Manage_tNet0Process, 4096, 2, "Manage_tNet0Process", 0);
+  if (MThread == 0 || RunMasterClockSched == 0 || Manage_tNet0Priority == 0) ApplicationInitedOK = -1;
+  QMOS_SleepMillisec(10);
+
+  tRGStartLocation = 4;
+  QMOS_TaskLock();
+  if (ApplicationInitedOK == 0) {
+    char line[80];
+    std::snprintf(line, sizeof line, "Zed Coder Version : %s", OSVersionNumber);
+    SendAppState(kStateInfo, line);
+    vx::QMClkConnect(RgSchedDoRun, 0);
+  }
+  if (app_inited != 0) QMOS_FlushSemaphore(app_inited);
+  // A failed start is never shown as running, not even to the tasks the flush releases.
+  ApplicationRunning = ApplicationInitedOK == 0 ? 1 : 0;
+  QMOS_TaskUnlock();
+  tRGStartLocation = 5;
+
+  if (ApplicationInitedOK != 0) {
+    ApplicationRunning = 0;
+    CurrentAppState = kStateNotRunning;
+    SendAppState(kStateNotRunning, "Application is NOT running");
+    QMOS_SleepMillisec(4000);
+    if (IsQuenportRunning() == 1) QuenportClose();
+    return kStartStopRefused;
+  }
+
+  CurrentAppState = kStateRunning;
+  if (VornDrRuningAlone != kStandbyMarker) io_lock(kIoLockRelease);
+  WatchdogEnable();
+  SendAppState(kStateRunning, "Application is running");
+  return 0;
+}
+
+std::uint32_t tRGEnd() {
+  tRGEndLocation = 1;
+  if (ApplicationIsNotStopped == 0) {
+    CurrentAppState = kStateStopped;
+    SendAppState(kStateStopped, "Application is stopped");
+    return kStartStopRefused;
+  }
+  tRGEndLocation = 2;
+  if (_SYS_INFO_STOP_PER == 0 && ApplicationRunning == 1) {
+    SendAppState(kStateInfo, "Can not stop. SYS_INFO->STOP_PER field is FALSE.");
+    vx::printf("Can not stop. SYS_INFO->STOP_PER field is FALSE.\n");
+    return kStartStopRefused;
+  }
+  tRGEndLocation = 3;
+  if (BackupCpuStatus == 0) VmeMasterController = 0;
+  CurrentAppState = kStateStopping;
+  SendAppState(kStateStopping, "Application is stopping");
+
+  tRGEndLocation = 4;
+  ApplicationRunning = 0;
+  QMIO_fpgaWrUint16(kFpgaCpuDisableReg, 2);
+  vx::printf("Begin tRGEnd\n");
+  if (VmeMasterController == 1) AllRtCanNtwGoPreOperational();
+  Vorn_application_stop_tasks();
+  io_lock(kIoLockAssert);
+  DisableInterrupts();
+  vx::QMClkDisconnect();
+
+  // The default I/O path is left as the platform set it: the module has no path of its own to
+  // hand back.
+  tRGEndLocation = 5;
+  QMOS_SleepMillisec(200);
+  _DeleteRateGroups();
+
+  tRGEndLocation = 6;
+  VornMFT_ClockSetOff();
+  ShutdownApplicationMemory();
+  tRGEndLocation = 7;
+  DisconnectMsCanInt();
+
+  tRGEndLocation = 8;
+  // An EE save in progress finishes first: deleting its task between writing the temporary file
+  // and renaming it would lose the save. The lock stays taken so that no save starts until it is
+  // deleted below.
+  if (update_ee_Mutex != 0) QMOS_WaitSemaphore(update_ee_Mutex, -1);
+  if (TTYTaskPid != 0) {
+    QN_WaitSpi5Sem();
+    killTask(TTYTaskPid);
+    QN_SignalSpi5Sem();
+  }
+
+  tRGEndLocation = 9;
+  EndRedundant();
+  tRGEndLocation = 10;
+  QMOS_SleepMillisec(1000);
+  QMCleanup();
+
+  tRGEndLocation = 11;
+  for (int i = 0; i < kModbusInstances; ++i) {
+    if (_modSPid[i] > 0) QMOS_KillProcess(_modSPid[i]);
+    if (_modMPid[i] > 0) QMOS_KillProcess(_modMPid[i]);
+    _modSPid[i] = -1;
+    _modMPid[i] = -1;
+  }
+
+  tRGEndLocation = 12;
+  if (IsQuenportRunning() == 1) {
+    tRGEndLocation = 13;
+    QuenportClose();
+  }
+  tRGEndLocation = 14;
+  DeleteDevs();
+  ApplicationIsRunning = kApplicationStoppedMarker;
+
+  CurrentAppState = kStateStopped;
+  tRGEndLocation = 15;
+  SendAppState(kStateStopped, "Application is stopped");
+  for (int i = 0; i < 40; ++i) {
+    QMOS_SleepMillisec(1000);
+    if (AppEventEmpty(1) == 1) break;
+  }
+
+  tRGEndLocation = 16;
+  if (app_inited != 0) QMOS_CloseSemaphore(app_inited);
+  app_inited = 0;
+  if (update_ee_Mutex != 0) {
+    QMOS_CloseSemaphore(update_ee_Mutex);
+    update_ee_Mutex = 0;
+  }
+
+  tRGEndLocation = 17;
+  killTask(AppEventMonitorPID);
+  killTask(MThread);
+  killTask(RunMasterClockSched);
+  killTask(Manage_tNet0Priority);
+  // The slip monitor renewed the running marker until it went.
+  ApplicationIsRunning = kApplicationStoppedMarker;
+
+  tRGEndLocation = 18;
+  vx::TASK_ID net = vx::taskNameToId("tNet0");
+  if (net != vx::ERROR) vx::taskPrioritySet(net, kNetTaskPriority);
+  vx::QMClkDisconnect();
+  ApplicationIsNotStopped = 0;
+  Manage_tNet0Priority = 0;
+  RunMasterClockSched = 0;
+  vx::printf("tRGEnd Done\n");
+  tRGEndLocation = 19;
+  return 0;
+}
+
+std::int32_t init_application() {
+  std::int32_t result = 0;
+  ApplicationInitedOK = 0;
+  VmeMasterController = 1;
+
+  init_blk_ram();
+  // The diagram's written values, before the EE file puts the saved tunables over them.
+  _app_load_initial_values();
+  init_eeram();
+  init_stest();
+  InitEthPorts();
+
+  if (QMGetAccountManagement() != 0) SendAppEvent(3, "Cyber Security Enabled");
+
+  QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver());
+  QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
+  QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
+  init_devs();
+
+  _CpuHWType = static_cast<std::uint32_t>(QMOS_FindCpuType());
+  if (_CpuHWType == 2) {
+    SendAppEvent(6, "To run Vornbox the hardware must be configured for non-Redundant.");
+    result = -1;
+  }
+  if (_CpuHWType != 1) {
+    SendAppEvent(6, "Switch settings are not correct for simplex Vornbox.");
+    result = -1;
+  }
+
+  QMIO_fpgaWrUint16(kFpgaCpuDisableReg, 0);
+  QMIO_fpgaWrUint16(kFpgaRedundancyControlReg,
+                    static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kFpgaRedundancyControlReg) & ~kRedundantOperationBit));
+
+  TTYTaskPid = QMOS_CreateProcess(ttytask, 8192, 40, "ttytask", 0);
+  FRTimeTaskPid = QMOS_CreateProcess(FRTimeTask, 4096, 251, "FRTimeTask", 0);
+  if (TTYTaskPid == 0 || FRTimeTaskPid == 0) result = -1;
+
+  QMIO_devPuts(0, "System Initializing");
+  QMIO_devPutc(0, 12);
+
+  init_io();
+  SendAppEvent(12, "");
+
+  if (init_blks() != 0 || ApplicationInitedOK != 0) result = -1;
+  init_service();
+  update_ee();
+  return result;
+}
+
+void ShutdownApplicationMemory() {
+  if (__MASTER_CHASS_TARN_12550pid > 0) QMOS_KillProcess(__MASTER_CHASS_TARN_12550pid);
+  __MASTER_CHASS_TARN_12550pid = 0;
+
+  const std::uint32_t* const nodes[] = {&CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, &CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID,
+                                        &CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID, &CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID,
+                                        &CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID};
+  for (const std::uint32_t* node : nodes) CanOpenNodeGoPreOperational(1, static_cast<std::int32_t>(*node & 0xFFu));
+
+  KillTaskTimes(kTaskTimeSlots);
+
+  killTask(LogEventMonitorPID);
+  if (_CANOPEN_DRXSlowMsgPid0 > 0) QMOS_KillProcess(_CANOPEN_DRXSlowMsgPid0);
+  _CANOPEN_DRXSlowMsgPid0 = 0;
+  if (_DRX_Tx_Rcv_IdentityPid0 > 0) QMOS_KillProcess(_DRX_Tx_Rcv_IdentityPid0);
+  _DRX_Tx_Rcv_IdentityPid0 = 0;
+
+  QMOS_SleepMillisec(5);
+  CanOpenClose(0);
+  QMCanLed1Off();
+
+  killTask(_DATALOG_FAST_DLOG_4560pid);
+  if (DATALOG_FAST_DLOG_4560_SAptr != nullptr) QMOS_FreeMem(DATALOG_FAST_DLOG_4560_SAptr, kFastLogRingBytes);
+  DATALOG_FAST_DLOG_4560_SAptr = nullptr;
+  DATALOG_FAST_DLOG_4560_Aptr = nullptr;
+
+  QMOS_SleepMillisec(5);
+  CanOpenClose(1);
+  QMCanLed2Off();
+  QMOS_SleepMillisec(5);
+  CanOpenClose(2);
+
+  killTask(_COND_MON_NV_MEM_LOG_4146pid);
+  killTask(_scan_tcpPid);
+  killTask(_DATA_LOG_M_pid);
+  if (DATA_LOG_M_MEMORY_START != nullptr) QMOS_FreeMem(DATA_LOG_M_MEMORY_START, DATA_LOG_M_MEMORY_SIZE);
+  DATA_LOG_M_MEMORY_START = nullptr;
+  killTask(FRTimeTaskPid);
+
+  // The speed-input and chassis-status tasks too: left alive they would run twice after the next
+  // start.
+  killTask(_VORNTARN_IO_TSS_01_5732pidOpenWireTest);
+  killTask(_VORNTARN_IO_TSS_02_5733pidOpenWireTest);
+  killTask(_VORNTARN_IO_CHASS_STATUS_5695pidTemp);
+}
+
+std::int32_t QMOS_FindCpuType() {
+  void* query = QMOS_FindSymbol("QMGetVornDR");
+  if (query == nullptr) return 0;
+  std::int32_t dualRedundant = reinterpret_cast<QMGetVornDRFn>(query)();
+  std::uint32_t switches = vx::QNGetLatchedDipSw() & 0x7u;
+  if (dualRedundant != 0) return switches == 0 ? 1 : 0;
+  return switches == 1 || switches == 2 ? 2 : 0;
+}
+
+void DisconnectMsCanInt() {
+  MSCANADisconnect(&MSCANAInterrupt);
+  MSCANBDisconnect(&MSCANBInterrupt);
+  MSCANCDisconnect(&MSCANCInterrupt);
+}
+
+std::uint32_t SendSysMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
+  return SendVornRedMessage(type, index, value, extra);
+}
+std::uint32_t SendRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
+  return SendVornRedMessage(type, index, value, extra);
+}
+
+void init_stest() {}
+std::int32_t ConvertToSlot() { return 0; }
+void reset_orvid_modules() {}
+void enable() { intEnable(0x8000); }

@@ -1,0 +1,225 @@
+#include "executive/blockstart.h"
+
+#include <cstring>
+
+#include "data/appcode.h"
+#include "data/apphooks.h"
+#include "data/varlookup.h"
+#include "data/vartables.h"
+#include "executive/appinit.h"
+#include "executive/appmain.h"
+#include "executive/appreports.h"
+#include "executive/drivers_standin.h"
+#include "executive/later_standins.h"
+#include "executive/masterclock.h"
+#include "executive/runwords.h"
+#include "executive/taskstats.h"
+#include "executive/rategroups.h"
+#include "executive/ttytask.h"
+#include "image/board.h"
+#include "image/kernel.h"
+#include "platform/qmosproc.h"
+
+std::uint32_t has_expansion = 0, conf_enable = 0, ServPort0Sel = 0, debug_tunable_enable = 0, using_data_log = 0,
+              using_quick_serv = 0, using_quick_conf = 0, ll_expected = 0, FieldBusUsed = 0, HasEgdBlock = 0,
+              _UseKeyPad = 0, num_of_act_corrs = 0, TotalNumEGDConsumers = 0, TotalNumEGDProducers = 0;
+std::int16_t _FIRST_SERV_HDR_INDEX = 0, _FIRST_CONF_HDR_INDEX = 0;
+
+std::uint32_t* DATALOG_FAST_DLOG_4560_SAptr = nullptr;
+std::uint32_t* DATALOG_FAST_DLOG_4560_Aptr = nullptr;
+std::int32_t* DATALOG_FAST_DLOG_4560_LineOn = nullptr;
+std::int32_t DATALOG_FAST_DLOG_4560_TLineOn = 0;
+std::uint32_t DATALOG_FAST_DLOG_4560_NumLines = 0;
+std::uint32_t DATALOG_FAST_DLOG_4560_LineLength = 0;
+
+vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest = 0, _VORNTARN_IO_TSS_02_5733pidOpenWireTest = 0,
+            LogEventMonitorPID = 0, _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0,
+            _DATALOG_FAST_DLOG_4560pid = 0, _VORNTARN_IO_CHASS_STATUS_5695pidTemp = 0,
+            _COND_MON_NV_MEM_LOG_4146pid = 0, _scan_tcpPid = 0, _DATA_LOG_M_pid = 0;
+
+namespace {
+
+const char* const kGroupTaskNames[kRateGroups] = {"_R10", "_R20", "_R40", "_R80", "_R160"};
+
+// Blocks left without their start state or records must never run a frame: the rate-group tasks
+// are held after the barrier.
+bool failed = false;
+void markFailed() {
+  failed = true;
+  RgFramesHeld = 1;
+  ApplicationInitedOK = -1;
+}
+
+void startTask(QMOS_TaskEntry entry, int stack, int priority, const char* name, vx::TASK_ID& id) {
+  id = QMOS_CreateProcess(entry, stack, priority, name, 0);
+  if (id == 0) {
+    markFailed();
+    return;
+  }
+  QMOS_ResumeProcess(id);
+}
+
+struct PortNumber {
+  const char* name;
+  std::int32_t value;
+};
+// Device numbers and presence words of the port blocks, set before the serial settings are
+// applied, and those set after.
+const PortNumber kPortsBeforeSerial[] = {
+    {"CNFG_ETHER.NETADDR_1.TCP_P", 2},   {"CNFG_ETHER.NETADDR_2.TCP_P", 5},    {"CNFG_ETHER.PORT_5001.UDP_P", 4},
+    {"CNFG_ETHER.PORT_5001.P_STATUS", 1}, {"CNFG_ETHER.PORT_5002.UDP_P", 6},   {"CNFG_ETHER.PORT_5002.P_STATUS", 1},
+    {"CNFG_SIO.COMM1_PORT.SIO_PORT", 1}, {"CNFG_SIO.COMM1_PORT.P_STATUS", 1}};
+const PortNumber kPortsAfterSerial[] = {{"IFACE_PXLR2.TCP_P.TCP_P", 8},
+                                        {"IFACE_TVRX.TCP_P.TCP_P", 9},
+                                        {"SIM.PORT5005_TO_SIM.UDP_P", 7},
+                                        {"SIM.PORT5005_TO_SIM.P_STATUS", 1}};
+
+// A port block the application lacks is left out.
+template <std::size_t N>
+void numberPorts(const PortNumber (&ports)[N]) {
+  for (const PortNumber& port : ports) {
+    char type = 0;
+    void* address = nullptr;
+    if (get_dbug_address(port.name, &type, 0, &address, nullptr) != kLookupFound) continue;
+    if (type == 'A')
+      *static_cast<float*>(address) = static_cast<float>(port.value);
+    else if (type == 'I' || type == 'B' || type == 'U')
+      *static_cast<std::int32_t*>(address) = port.value;
+  }
+}
+
+// The records of the speed inputs and current outputs that the drivers read from the first frame.
+void presetDriverRecords() {
+  for (int ch = 0; ch < kVornActChannels; ++ch) {
+    stVornActData[ch].Rategroup = 10;
+    if (ch <= 5) {
+      stVornActData[ch].Command = 0;
+      stVornActData[ch].Shutdown = 0;
+    }
+  }
+  for (int ch = 0; ch <= 1; ++ch) {
+    stVornTssData[ch].Tau1Ms = 10;
+    stVornTssData[ch].Tau2Ms = 10;
+  }
+}
+
+// What each group section starts beside its blocks' start states.
+void startGroupTasks(int group) {
+  switch (group) {
+    case 0:
+      presetDriverRecords();
+      InitVornTss(0);
+      startTask(VORNTARN_IO_TSS_01_5732OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_01_5732",
+                _VORNTARN_IO_TSS_01_5732pidOpenWireTest);
+      InitVornTss(1);
+      startTask(VORNTARN_IO_TSS_02_5733OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_02_5733",
+                _VORNTARN_IO_TSS_02_5733pidOpenWireTest);
+      startTask(LogEventMonitor, 8192, 40, "LogEventMonitor", LogEventMonitorPID);
+      startTask(CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", _CANOPEN_DRXSlowMsgPid0);
+      startTask(DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity", _DRX_Tx_Rcv_IdentityPid0);
+      DATALOG_FAST_DLOG_4560_NumLines = kFastLogLines;
+      DATALOG_FAST_DLOG_4560_LineLength = kFastLogLineWords;
+      *DATALOG_FAST_DLOG_4560_LineOn = 0;
+      using_data_log = 1;
+      startTask(DATALOG_FAST_DLOG_4560, 8192, 42, "DATALOG_FAST_DLOG_4560", _DATALOG_FAST_DLOG_4560pid);
+      TaskCounter_R10Z = TaskCounter_R10;
+      break;
+    case 1:
+      startTask(VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695",
+                _VORNTARN_IO_CHASS_STATUS_5695pidTemp);
+      TaskCounter_R20Z = TaskCounter_R20;
+      break;
+    case 2:
+      TaskCounter_R40Z = TaskCounter_R40;
+      break;
+    case 3:
+      startTask(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", _COND_MON_NV_MEM_LOG_4146pid);
+      TaskCounter_R80Z = TaskCounter_R80;
+      break;
+    default:
+      TaskCounter_R160Z = TaskCounter_R160;
+      break;
+  }
+}
+
+}  // namespace
+
+std::uint32_t ServiceHandleOf(const char* fullName) {
+  constexpr std::uint32_t kBooleanType = 0x01u << 24;
+  constexpr std::uint32_t kServiceTable = 0xFu << 20;
+  for (std::int32_t i = 0; i < numHmiData; ++i) {
+    if (HmiDataName[i] != nullptr && std::strcmp(HmiDataName[i], fullName) == 0)
+      return kBooleanType | kServiceTable | static_cast<std::uint32_t>(i);
+  }
+  return 0;
+}
+
+void RTinit_blks() {
+  CreateAllRgTasks();
+  for (const char* name : kGroupTaskNames) {
+    if (vx::taskNameToId(name) == vx::ERROR) markFailed();
+  }
+  if (InitTaskTimes(kTaskTimeSlots, _CPUAffinity) == 0) markFailed();
+  _app_wire_pid_records(0);
+
+  void* ring = QMOS_GetMem(kFastLogRingBytes);
+  if (ring == nullptr) {
+    vx::printf("ERROR:  Not enough RAM for DataLog.\n");
+    SendAppEvent(6, "FATAL ERROR: Not Enough RAM available for DataLog DATALOG_FAST_DLOG_4560");
+    markFailed();
+    return;
+  }
+  DATALOG_FAST_DLOG_4560_SAptr = static_cast<std::uint32_t*>(ring);
+  DATALOG_FAST_DLOG_4560_LineOn = &DATALOG_FAST_DLOG_4560_TLineOn;
+  DATALOG_FAST_DLOG_4560_Aptr = DATALOG_FAST_DLOG_4560_SAptr;
+  for (std::uint32_t i = 0; i < kFastLogLines * kFastLogLineWords; ++i) *DATALOG_FAST_DLOG_4560_Aptr++ = 0;
+  DATALOG_FAST_DLOG_4560_Aptr = DATALOG_FAST_DLOG_4560_SAptr;
+
+  _app_wire_pid_records(1);
+}
+
+std::int32_t init_blks() {
+  failed = false;
+  RgFramesHeld = 0;
+  RTinit_blks();
+  // Without the ring the late PID records are not wired: no block gets a start state and no
+  // block task is created, so nothing can use them.
+  if (DATALOG_FAST_DLOG_4560_SAptr == nullptr) return -1;
+
+  has_expansion = 0;
+  AllRgExecuted = 0;
+  AllRgExecutedwMMM = 0;
+  conf_enable = 1;
+  ServPort0Sel = 1;
+  debug_tunable_enable = 1;
+  using_quick_serv = 0;
+  using_quick_conf = 0;
+
+  for (int group = 0; group < kRateGroups; ++group) {
+    _app_start_blocks(group);
+    startGroupTasks(group);
+  }
+
+  numberPorts(kPortsBeforeSerial);
+  sio_control(1);
+  numberPorts(kPortsAfterSerial);
+  init_can_protocols();
+  _FIRST_SERV_HDR_INDEX = -1;
+  _FIRST_CONF_HDR_INDEX = -1;
+  _load_conf_values();
+  startTask(scan_tcp, 8192, 40, "scan_tcp", _scan_tcpPid);
+  _app_start_modbus();
+
+  ll_expected = 0;
+  FieldBusUsed = 0;
+  HasEgdBlock = 0;
+  _UseKeyPad = 0;
+  num_of_act_corrs = 0;
+  TotalNumEGDConsumers = 0;
+  TotalNumEGDProducers = 0;
+  ChangeTokenHandle = ServiceHandleOf("IFACE_MODE.QUENPORT.LOCK_WRITE");
+  InitializeQuenport(1, 0, 1, 7, 11);
+  LoadStaticDATA_LOG_M_Configuration();
+  startTask(DATA_LOG_M, 8192, 42, "DATA_LOG_M", _DATA_LOG_M_pid);
+  return failed ? -1 : 0;
+}

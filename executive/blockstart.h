@@ -1,0 +1,38 @@
+// Block start-up: the rate-group tasks, the per-instance records of the runtime blocks, the fast
+// data-log ring, every block's start state group by group with the block tasks, and the start of
+// the ports and communications. Runs once per start, before the start barrier is released.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "image/vxtypes.h"
+
+// Exported configuration words of the module.
+extern std::uint32_t has_expansion, conf_enable, ServPort0Sel, debug_tunable_enable, using_data_log,
+    using_quick_serv, using_quick_conf, ll_expected, FieldBusUsed, HasEgdBlock, _UseKeyPad, num_of_act_corrs,
+    TotalNumEGDConsumers, TotalNumEGDProducers;
+extern std::int16_t _FIRST_SERV_HDR_INDEX, _FIRST_CONF_HDR_INDEX;
+
+// The fast data-log ring.
+inline constexpr std::size_t kFastLogRingBytes = 8u * 1024u * 1024u;
+inline constexpr std::uint32_t kFastLogLines = 16300;
+inline constexpr std::uint32_t kFastLogLineWords = 128;
+extern std::uint32_t* DATALOG_FAST_DLOG_4560_SAptr;
+extern std::uint32_t* DATALOG_FAST_DLOG_4560_Aptr;
+extern std::int32_t* DATALOG_FAST_DLOG_4560_LineOn;
+extern std::int32_t DATALOG_FAST_DLOG_4560_TLineOn;
+extern std::uint32_t DATALOG_FAST_DLOG_4560_NumLines;
+extern std::uint32_t DATALOG_FAST_DLOG_4560_LineLength;
+
+// Ids of the tasks created here (0: none); the stop deletes them.
+extern vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest, _VORNTARN_IO_TSS_02_5733pidOpenWireTest, LogEventMonitorPID,
+    _CANOPEN_DRXSlowMsgPid0, _DRX_Tx_Rcv_IdentityPid0, _DATALOG_FAST_DLOG_4560pid,
+    _VORNTARN_IO_CHASS_STATUS_5695pidTemp, _COND_MON_NV_MEM_LOG_4146pid, _scan_tcpPid, _DATA_LOG_M_pid;
+
+void RTinit_blks();
+// 0, or -1 when block start-up failed (a task not created, a table or the fast-log ring not
+// allocated): ApplicationInitedOK is then -1 and the rate-group tasks are held (RgFramesHeld).
+std::int32_t init_blks();
+
+// The service value handle of a service-visible variable by full name; 0 when it has none.
+std::uint32_t ServiceHandleOf(const char* fullName);

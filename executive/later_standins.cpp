@@ -1,0 +1,94 @@
+#include "executive/later_standins.h"
+
+#include "executive/appmain.h"
+#include "platform/qmosproc.h"
+
+namespace {
+
+// A stand-in task does what the real one does first (waits for the start barrier, or not); then
+// it rests for good: start-up resumes every task it creates.
+[[noreturn]] void rest() {
+  for (;;) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+}
+[[noreturn]] void waitThenRest() {
+  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  rest();
+}
+
+bool quenportRunning = false;
+
+}  // namespace
+
+// ---- operating image ----
+std::int32_t QMCpuRqstConnect(CpuRqstHandler, int) { return 0; }
+std::int32_t QMCpuRqstInit() { return 0; }
+void QMCleanup() {}
+std::int32_t QN_WaitSpi5Sem() { return 0; }
+std::int32_t QN_SignalSpi5Sem() { return 0; }
+std::int32_t QMGetAccountManagement() { return 0; }
+std::int32_t QMLogMsg(const char*) { return 0; }
+void QMCanLed1Off() {}
+void QMCanLed2Off() {}
+std::int32_t intEnable(std::int32_t) { return 0; }
+MsCanInterrupt MSCANAInterrupt{0}, MSCANBInterrupt{1}, MSCANCInterrupt{2};
+std::int32_t MSCANAConnect(MsCanInterrupt*) { return 0; }
+std::int32_t MSCANBConnect(MsCanInterrupt*) { return 0; }
+std::int32_t MSCANCConnect(MsCanInterrupt*) { return 0; }
+std::int32_t MSCANADisconnect(MsCanInterrupt*) { return 0; }
+std::int32_t MSCANBDisconnect(MsCanInterrupt*) { return 0; }
+std::int32_t MSCANCDisconnect(MsCanInterrupt*) { return 0; }
+
+// ---- alarms, events and data logs ----
+void LogEventMonitor(std::intptr_t) { waitThenRest(); }
+void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { waitThenRest(); }
+void DATALOG_FAST_DLOG_4560(std::intptr_t) { waitThenRest(); }
+void DATA_LOG_M(std::intptr_t) { waitThenRest(); }
+void LoadStaticDATA_LOG_M_Configuration() {}
+void* DATA_LOG_M_MEMORY_START = nullptr;
+std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
+
+// ---- service protocol ----
+std::int32_t IsQuenportRunning() { return quenportRunning ? 1 : 0; }
+std::int32_t QuenportClose() {
+  quenportRunning = false;
+  return 0;
+}
+void InitializeQuenport(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { quenportRunning = true; }
+std::uint32_t ChangeTokenHandle = 0;
+
+// ---- Modbus ----
+vx::TASK_ID _modSPid[kModbusInstances];
+vx::TASK_ID _modMPid[kModbusInstances];
+void scan_tcp(std::intptr_t) { rest(); }
+
+// ---- controller discrete channels ----
+void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }
+
+// ---- CANopen ----
+void AllRtCanNtwGoPreOperational() {}
+std::int32_t CanOpenNodeGoPreOperational(std::int32_t, std::int32_t) { return 0; }
+std::int32_t CanOpenClose(std::int32_t) { return 0; }
+void init_can_protocols() {}
+std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
+              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
+              CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
+
+// ---- servo position controllers: they start after a fixed delay, not at the barrier ----
+void CANOPEN_DRXSlowMsg0(std::intptr_t) { rest(); }
+void DRX_Tx_Rcv_Identity0(std::intptr_t) { rest(); }
+
+// ---- redundancy ----
+std::int32_t BackupCpuStatus = -1;
+std::uint32_t VornDrRuningAlone = 0;
+void VornMFT_ClockSetOff() {}
+void EndRedundant() {}
+std::uint32_t SendVornRedMessage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
+
+// ---- EE tunables file ----
+void init_eeram() {}
+void update_ee() {}
+
+// ---- generated ----
+void _app_wire_pid_records(int) {}
+void _app_start_modbus() {}
+std::int32_t _app_port_octets(std::int32_t, std::int32_t*) { return 0; }

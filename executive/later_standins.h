@@ -1,0 +1,92 @@
+// Stand-ins for what start and stop call in subsystems not built yet, and in the operating image
+// where the emulator does not offer the call. Each goes when its owner arrives; nothing else in
+// the executive defines these names.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "image/vxtypes.h"
+
+// ---- operating image ----
+using CpuRqstHandler = void (*)(int);
+std::int32_t QMCpuRqstConnect(CpuRqstHandler handler, int arg);
+std::int32_t QMCpuRqstInit();
+void QMCleanup();
+std::int32_t QN_WaitSpi5Sem();
+std::int32_t QN_SignalSpi5Sem();
+std::int32_t QMGetAccountManagement();
+std::int32_t QMLogMsg(const char* text);
+void QMCanLed1Off();
+void QMCanLed2Off();
+std::int32_t intEnable(std::int32_t level);
+struct MsCanInterrupt {
+  int controller;
+};
+extern MsCanInterrupt MSCANAInterrupt, MSCANBInterrupt, MSCANCInterrupt;
+std::int32_t MSCANAConnect(MsCanInterrupt* object);
+std::int32_t MSCANBConnect(MsCanInterrupt* object);
+std::int32_t MSCANCConnect(MsCanInterrupt* object);
+std::int32_t MSCANADisconnect(MsCanInterrupt* object);
+std::int32_t MSCANBDisconnect(MsCanInterrupt* object);
+std::int32_t MSCANCDisconnect(MsCanInterrupt* object);
+// The optional dual-redundancy query found by the name "QMGetVornDR".
+using QMGetVornDRFn = std::int32_t (*)();
+
+// ---- alarms, events and data logs ----
+void LogEventMonitor(std::intptr_t);
+void COND_MON_NV_MEM_LOG_4146(std::intptr_t);
+void DATALOG_FAST_DLOG_4560(std::intptr_t);
+void DATA_LOG_M(std::intptr_t);
+void LoadStaticDATA_LOG_M_Configuration();
+extern void* DATA_LOG_M_MEMORY_START;
+extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
+
+// ---- service protocol ----
+std::int32_t IsQuenportRunning();
+std::int32_t QuenportClose();
+void InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
+                        std::int32_t writeLevel, std::int32_t serviceUserLevel);
+extern std::uint32_t ChangeTokenHandle;
+
+// ---- Modbus ----
+inline constexpr int kModbusInstances = 200;
+extern vx::TASK_ID _modSPid[kModbusInstances];
+extern vx::TASK_ID _modMPid[kModbusInstances];
+void scan_tcp(std::intptr_t);
+
+// ---- controller discrete channels ----
+void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t);
+
+// ---- CANopen ----
+void AllRtCanNtwGoPreOperational();
+std::int32_t CanOpenNodeGoPreOperational(std::int32_t port, std::int32_t nodeId);
+std::int32_t CanOpenClose(std::int32_t port);
+void init_can_protocols();
+extern std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID,
+    CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID, CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID;
+
+// ---- servo position controllers ----
+void CANOPEN_DRXSlowMsg0(std::intptr_t);
+void DRX_Tx_Rcv_Identity0(std::intptr_t);
+
+// ---- redundancy ----
+extern std::int32_t BackupCpuStatus;      // -1: no usable backup; 0: a compatible one in service
+extern std::uint32_t VornDrRuningAlone;   // 0, or kStandbyMarker while standing by
+inline constexpr std::uint32_t kStandbyMarker = 0x5354424Eu;  // "STBN"
+void VornMFT_ClockSetOff();
+void EndRedundant();
+std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+
+// ---- EE tunables file ----
+void init_eeram();
+void update_ee();
+
+// ---- generated with the block start states (the generator does not emit these yet) ----
+// Wires the per-instance records of the PID blocks: phase 0 those before the fast-log ring is
+// taken, phase 1 those after it.
+void _app_wire_pid_records(int phase);
+// The Modbus slave ports and master links, with their counters cleared after each.
+void _app_start_modbus();
+// The four address octets of the port block behind a UDP device (4, 6 or 7): 1 when the
+// application has that port block.
+std::int32_t _app_port_octets(std::int32_t device, std::int32_t octets[4]);

@@ -1,0 +1,48 @@
+// The five rate-group tasks: each runs one frame per release (movers towards the slower groups,
+// its CAN networks, its generated pieces, its statistics and frame count) and then suspends until
+// the master clock releases it again.
+#pragma once
+#include <cstdint>
+
+#include "data/vartables.h"
+#include "image/vxtypes.h"
+
+// 1 once the 160 ms task has completed its first frame; block start-up clears it.
+extern std::uint32_t AllRgExecuted;
+extern vx::TASK_ID __MASTER_CHASS_TARN_12550pid;
+extern std::uint32_t RGSuspendValues[10];  // entries 3..7: results of the last _SuspendRateGroups
+extern std::uint32_t SuspendLogTime[4];    // entry 1: platform timer at the last _SuspendRateGroups
+// Non-zero holds every rate-group task back after the start barrier: no frame runs, so pieces
+// never touch block records that a failed block start-up left unwired. Block start-up sets it
+// when it fails; 0 at load.
+extern std::uint32_t RgFramesHeld;
+
+// Sets each group's frame counter to its first count and its slip count to 0, binds the words the
+// master clock and the gathers exchange with the application, and creates the five tasks in the
+// order 10 .. 160 ms; returns the id of the 160 ms task (0 when its creation failed).
+vx::TASK_ID CreateAllRgTasks();
+void _R10_TASK(std::intptr_t arg);
+void _R20_TASK(std::intptr_t arg);
+void _R40_TASK(std::intptr_t arg);
+void _R80_TASK(std::intptr_t arg);
+void _R160_TASK(std::intptr_t arg);
+void _RGStartsFreerunThread();
+// Deletes the five tasks, 10 ms first; the result of the last deletion (1 deleted, 0 not).
+int _DeleteRateGroups();
+void _SuspendRateGroups();
+
+// --- network-B unpacking of the 20 ms task --------------------------------------------------------
+
+// The remote I/O nodes' words that the unpacking fills: per received message a received flag and
+// raw words in the node block's hidden state, and the raw channel inputs of the node sheets.
+struct RemoteNodeWords {
+  BoolWord* received[3];
+  std::int32_t* raw[3][2];
+  std::int32_t* channel[16];  // node 5: relay inputs, booleans as 32-bit words
+};
+inline constexpr int kNetworkBNodes = 5;
+// Nodes 1..5 at 0..4. Until the node blocks' placement is generated, every word lies in private
+// storage that tests may read and replace.
+extern RemoteNodeWords _netb_nodes[kNetworkBNodes];
+// One unpacking step (the 20 ms task runs it every frame).
+void UnpackNetworkB();

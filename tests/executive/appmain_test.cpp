@@ -1,0 +1,315 @@
+// Start and stop of the application as the platform calls them, in virtual time.
+#include <gtest/gtest.h>
+
+#include "executive/appmain.h"
+#include "executive/blockstart.h"
+#include "executive/drivers_standin.h"
+#include "executive/later_standins.h"
+#include "executive/masterclock.h"
+#include "executive/rategroups.h"
+#include "image/fpga.h"
+#include "tests/executive/startstop_fixture.h"
+
+namespace {
+
+using namespace startstop;
+
+TEST(StartStop, StartAndStopRunTheirStepsInOrder) {
+  Controller c;
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(tRGStartLocation, 5u);
+  EXPECT_EQ(ApplicationRunning, 1u);
+  EXPECT_EQ(CurrentAppState, 9u);
+  EXPECT_STREQ(OSVersionNumber, "1.04-2");
+  EXPECT_STREQ(OSReleaseDate, "5/15/2022");
+  EXPECT_EQ(IoLock, 0u) << "outputs released";
+  EXPECT_EQ(vx::fpga::peek(kFpgaWatchdog) & 1u, 1u) << "watchdog armed";
+  EXPECT_EQ(vx::fpga::peek(kFpgaCpuDisable), 0u);
+  EXPECT_EQ(QMOS_SemaphoreCount(update_ee_Mutex), 1);
+  EXPECT_EQ(_modSPid[0], -1);
+  EXPECT_EQ(_modMPid[199], -1);
+  EXPECT_EQ(c.takeReports(), (std::vector<Report>{
+                                 state(8, "Application is initializing"),
+                                 event(12, ""),
+                                 state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"),
+                                 state(3, "Zed Coder Version : 1.04-2"),
+                                 state(9, "Application is running"),
+                             }));
+  // The barrier was flushed, not given: every group runs, and a task that waits on it later stays
+  // waiting.
+  EXPECT_GT(TaskCounter_R160, 0u);
+  vx::TASK_ID late = c.emu.spawn("late", 50, [] { QMOS_WaitSemaphore(app_inited, -1); });
+  c.settle(100);
+  char status[16];
+  vx::taskStatusString(late, status);
+  EXPECT_STREQ(status, "PEND");
+  vx::taskDelete(late);
+
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+  EXPECT_EQ(tRGEndLocation, 19u);
+  EXPECT_EQ(ApplicationIsNotStopped, 0u);
+  EXPECT_EQ(ApplicationRunning, 0u);
+  EXPECT_EQ(ApplicationIsRunning, kApplicationStoppedMarker);
+  EXPECT_EQ(IoLock, 1u) << "outputs locked";
+  EXPECT_EQ(vx::fpga::peek(kFpgaCpuDisable), 2u);
+  EXPECT_EQ(app_inited, 0u);
+  EXPECT_EQ(update_ee_Mutex, 0u);
+  for (const char* name : {"AppEventMonitor", "SlipMonitor", "MasterClockProcess", "Manage_tNet0Process", "ttytask",
+                           "FRTimeTask", "_R10", "_R160", "LogEventMonitor", "DATALOG_FAST_DLOG_4560", "DATA_LOG_M",
+                           "scan_tcp", "VORNTARN_IO_TSS_01_5732", "VORNTARN_IO_CHASS_STATUS_5695"})
+    EXPECT_FALSE(c.taskExists(name)) << name;
+  EXPECT_EQ(DATALOG_FAST_DLOG_4560_SAptr, nullptr);
+  EXPECT_NE(c.console.find("Begin tRGEnd\n"), std::string::npos);
+  EXPECT_NE(c.console.find("tRGEnd Done\n"), std::string::npos);
+  // The stop's own reports; the forwarder went with the stop, so the platform holds what it had.
+  EXPECT_EQ(c.reports, (std::vector<Report>{state(17, "Application is stopping"), state(10, "Application is stopped")}));
+}
+
+TEST(StartStop, RefusalsChangeNothing) {
+  Controller c;
+  // A stop before any start; its report waits for the forwarder that the next start creates.
+  EXPECT_EQ(tRGEnd(), kStartStopRefused);
+  EXPECT_EQ(tRGEndLocation, 1u);
+  EXPECT_EQ(CurrentAppState, 10u);
+
+  ASSERT_EQ(tRGStart(), 0u);
+  std::vector<Report> started = c.takeReports();
+  ASSERT_GE(started.size(), 2u);
+  EXPECT_EQ(started[0], state(10, "Application is stopped"));
+  EXPECT_EQ(started[1], state(8, "Application is initializing"));
+  // A second start: refused, and nothing is reported.
+  EXPECT_EQ(tRGStart(), kStartStopRefused);
+  EXPECT_EQ(c.takeReports(), std::vector<Report>{});
+  EXPECT_EQ(ApplicationRunning, 1u);
+
+  // The application withholds its stop permissive.
+  _SYS_INFO_STOP_PER = 0;
+  EXPECT_EQ(tRGEnd(), kStartStopRefused);
+  EXPECT_EQ(tRGEndLocation, 2u);
+  EXPECT_EQ(c.takeReports(), (std::vector<Report>{state(3, "Can not stop. SYS_INFO->STOP_PER field is FALSE.")}));
+  EXPECT_NE(c.console.find("Can not stop. SYS_INFO->STOP_PER field is FALSE.\n"), std::string::npos);
+  EXPECT_EQ(ApplicationRunning, 1u);
+  EXPECT_TRUE(c.taskExists("_R10"));
+
+  _SYS_INFO_STOP_PER = 1;
+  EXPECT_EQ(tRGEnd(), 0u);
+  EXPECT_EQ(ApplicationIsNotStopped, 0u);
+}
+
+// Without the stop permissive a running application refuses to stop; one that does not run
+// (failed start, slip) always stops.
+TEST(StartStop, StopsFromEveryStartedState) {
+  struct Case {
+    const char* name;
+    Board board;
+    bool slip;
+  };
+  Board notSimplex;
+  notSimplex.latchedDipSwitches = 1;
+  for (const Case& k : {Case{"failed start", notSimplex, false}, Case{"slipped", Board{}, true}}) {
+    SCOPED_TRACE(k.name);
+    Controller c(k.board);
+    tRGStart();
+    if (k.slip) ApplicationRunning = 0;
+    _SYS_INFO_STOP_PER = 0;
+    EXPECT_EQ(tRGEnd(), 0u);
+    EXPECT_EQ(ApplicationIsNotStopped, 0u);
+    EXPECT_FALSE(c.taskExists("MasterClockProcess"));
+  }
+}
+
+TEST(StartStop, AStartAfterAStopStartsAfresh) {
+  Controller c;
+  ASSERT_EQ(tRGStart(), 0u);
+  vx::TASK_ID firstOpenWire = _VORNTARN_IO_TSS_01_5732pidOpenWireTest;
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+  EXPECT_NE(vx::taskIdVerify(firstOpenWire), vx::OK) << "no task of the first run survives the stop";
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(ApplicationRunning, 1u);
+  c.settle();
+  EXPECT_GT(TaskCounter_R10, 0u);
+}
+
+TEST(StartStop, HardwareTypeFromTheRedundancyQueryAndTheLatchedSwitches) {
+  struct Case {
+    bool query;
+    std::int32_t answer;
+    unsigned switches;
+    std::int32_t type;
+  };
+  const Case cases[] = {
+      {true, 1, 0, 1},  {true, 7, 0x8, 1}, {true, 1, 1, 0}, {true, 1, 4, 0},  {true, 0, 1, 2},
+      {true, 0, 2, 2},  {true, 0, 3, 0},   {true, 0, 0, 0}, {true, 0, 0xA, 2}, {false, 1, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "query " << k.query << " answer " << k.answer << " switches " << k.switches);
+    Board board;
+    board.dualRedundantQuery = k.query;
+    board.dualRedundantAnswer = k.answer;
+    board.latchedDipSwitches = k.switches;
+    Controller c(board);
+    EXPECT_EQ(QMOS_FindCpuType(), k.type);
+  }
+}
+
+TEST(StartStop, ANonSimplexBoardDoesNotRun) {
+  struct Case {
+    const char* name;
+    bool query;
+    std::int32_t answer;
+    unsigned switches;
+    std::vector<Report> events;
+  };
+  const Report redundant = event(6, "To run Vornbox the hardware must be configured for non-Redundant.");
+  const Report switches = event(6, "Switch settings are not correct for simplex Vornbox.");
+  const Case cases[] = {
+      {"redundant switches", true, 0, 2, {redundant, switches}},
+      {"simplex query, switches set", true, 1, 4, {switches}},
+      {"no redundancy query", false, 1, 0, {switches}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Board board;
+    board.dualRedundantQuery = k.query;
+    board.dualRedundantAnswer = k.answer;
+    board.latchedDipSwitches = k.switches;
+    Controller c(board);
+    EXPECT_EQ(tRGStart(), kStartStopRefused);
+    std::vector<Report> expected{state(8, "Application is initializing")};
+    expected.insert(expected.end(), k.events.begin(), k.events.end());
+    expected.push_back(event(12, ""));
+    expected.push_back(state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"));
+    expected.push_back(state(18, "Application is NOT running"));
+    EXPECT_EQ(c.takeReports(), expected);
+    EXPECT_EQ(ApplicationInitedOK, -1);
+    EXPECT_EQ(tRGStartLocation, 5u);
+    EXPECT_EQ(ApplicationRunning, 0u);
+    EXPECT_EQ(CurrentAppState, 18u);
+    EXPECT_EQ(IoLock, 1u) << "outputs stay locked";
+    EXPECT_EQ(IsQuenportRunning(), 0);
+    EXPECT_EQ(tRGStart(), kStartStopRefused) << "still started until stopped";
+  }
+}
+
+TEST(StartStop, TheOperatingImageMustBeTheOneBuiltFor) {
+  struct Case {
+    const char* partNumber;
+    const char* osVersion;
+    std::vector<Report> reports;
+  };
+  const Case cases[] = {
+      {"6402-1146-B7", "VxWorks 6.9.4.12",
+       {state(3, "CPU footprint 6402-1146-B7A (VxWorks 6.9.4.12)"), state(3, "Zed Coder Version : 1.04-2"),
+        state(9, "Application is running")}},
+      {"6402-1147", "VxWorks 6.9.4.12",
+       {event(6, "ERROR: Wrong footprint version installed."),
+        event(3, "  The footprint is 6402-1147, expected 6402-1146"), state(18, "Application is NOT running")}},
+      {"6402-1146", "VxWorks 7.0",
+       {event(6, "ERROR: Wrong footprint version installed."),
+        event(3, "  The footprint is 6402-1146, expected 6402-1146"), state(18, "Application is NOT running")}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.partNumber);
+    Board board;
+    board.partNumber = k.partNumber;
+    board.osVersion = k.osVersion;
+    Controller c(board);
+    bool runs = k.reports.back().state == 9;
+    EXPECT_EQ(tRGStart(), runs ? 0u : kStartStopRefused);
+    std::vector<Report> expected{state(8, "Application is initializing"), event(12, "")};
+    expected.insert(expected.end(), k.reports.begin(), k.reports.end());
+    EXPECT_EQ(c.takeReports(), expected);
+  }
+}
+
+TEST(StartStop, AStandingByControllerKeepsItsOutputsLocked) {
+  Controller c;
+  VornDrRuningAlone = kStandbyMarker;
+  EXPECT_EQ(tRGStart(), 0u);
+  VornDrRuningAlone = 0;
+  EXPECT_EQ(IoLock, 1u);
+  EXPECT_EQ(vx::fpga::peek(kFpgaWatchdog) & 1u, 1u);
+}
+
+// A task or a table that start-up cannot have fails the start; blocks that never got their start
+// state or records never run a frame.
+TEST(StartStop, AFailedCreationFailsTheStart) {
+  struct Case {
+    const char* name;
+    const char* task;
+    std::size_t bytes;
+    bool framesHeld;
+  };
+  const Case cases[] = {
+      {"fast-log ring", nullptr, kFastLogRingBytes, true},
+      {"rate-group task", "_R40", 0, true},
+      {"block task", "DATALOG_FAST_DLOG_4560", 0, true},
+      {"housekeeping task", "ttytask", 0, false},
+      {"master clock process", "MasterClockProcess", 0, false},
+      {"event forwarder", "AppEventMonitor", 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Controller c;
+    const std::uint32_t framesBefore = TaskCounter_R10 + TaskCounter_R20 + TaskCounter_R80 + TaskCounter_R160;
+    std::string task = k.task ? k.task : "";
+    std::size_t bytes = k.bytes;
+    if (!task.empty()) c.emu.setSpawnFault([task](const char* name) { return task == name; });
+    if (bytes != 0) c.emu.setAllocFault([bytes](std::size_t n) { return n == bytes; });
+    EXPECT_EQ(tRGStart(), kStartStopRefused);
+    c.emu.setSpawnFault(nullptr);
+    c.emu.setAllocFault(nullptr);
+    EXPECT_EQ(ApplicationRunning, 0u);
+    EXPECT_EQ(CurrentAppState, 18u);
+    EXPECT_EQ(RgFramesHeld != 0, k.framesHeld);
+    c.settle();
+    if (k.framesHeld) {
+      EXPECT_EQ(TaskCounter_R10 + TaskCounter_R20 + TaskCounter_R80 + TaskCounter_R160, framesBefore) << "no frame ran";
+    }
+    _SYS_INFO_STOP_PER = 0;
+    EXPECT_EQ(tRGEnd(), 0u);
+    EXPECT_FALSE(c.taskExists("_R10"));
+  }
+}
+
+TEST(StartStop, AFastLogShortageIsReported) {
+  Controller c;
+  c.emu.setAllocFault([](std::size_t n) { return n == kFastLogRingBytes; });
+  EXPECT_EQ(tRGStart(), kStartStopRefused);
+  c.emu.setAllocFault(nullptr);
+  EXPECT_EQ(c.takeReports(),
+            (std::vector<Report>{state(8, "Application is initializing"), event(12, ""),
+                                 event(6, "FATAL ERROR: Not Enough RAM available for DataLog DATALOG_FAST_DLOG_4560"),
+                                 state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"),
+                                 state(18, "Application is NOT running")}));
+  EXPECT_NE(c.console.find("ERROR:  Not enough RAM for DataLog.\n"), std::string::npos);
+  EXPECT_FALSE(c.taskExists("DATALOG_FAST_DLOG_4560"));
+  EXPECT_EQ(DATALOG_FAST_DLOG_4560_SAptr, nullptr);
+}
+
+// A save in progress holds "update_ee_mutex" from writing the temporary file to renaming it; the
+// stop must not delete the saving task in between.
+TEST(StartStop, AStopWaitsForAnEESaveToFinish) {
+  Controller c;
+  ASSERT_EQ(tRGStart(), 0u);
+  bool renamed = false;
+  vx::TASK_ID saver = c.emu.spawn("saver", 120, [&renamed] {
+    QMOS_WaitSemaphore(update_ee_Mutex, -1);
+    QMOS_SleepMillisec(3000);  // between the write and the rename
+    renamed = true;
+    QMOS_SignalSemaphore(update_ee_Mutex);
+    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+  });
+  c.settle(10);
+  vx::TASK_ID housekeeping = TTYTaskPid;
+  TTYTaskPid = saver;  // the save runs in the housekeeping task
+  _SYS_INFO_STOP_PER = 1;
+  EXPECT_EQ(tRGEnd(), 0u);
+  EXPECT_TRUE(renamed);
+  EXPECT_NE(vx::taskIdVerify(saver), vx::OK);
+  if (vx::taskIdVerify(housekeeping) == vx::OK) vx::taskDelete(housekeeping);
+}
+
+}  // namespace
