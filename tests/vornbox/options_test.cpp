@@ -6,11 +6,14 @@ namespace {
 
 TEST(VornboxOptions, AcceptsTheDocumentedOptions) {
   std::string error;
-  auto opts = parseOptions({"--app-dir", "/tmp/apps", "--virtual-time", "--port-map", "502=1502,666=1666"}, error);
+  auto opts = parseOptions(
+      {"--app-dir", "/tmp/apps", "--virtual-time", "--port-map", "502=1502,666=1666", "--run-for", "60", "--quiet"}, error);
   ASSERT_TRUE(opts) << error;
   EXPECT_EQ(opts->appDir, "/tmp/apps");
   EXPECT_TRUE(opts->virtualTime);
   EXPECT_EQ(opts->portMap, (std::map<int, int>{{502, 1502}, {666, 1666}}));
+  EXPECT_EQ(opts->runForSeconds, 60);
+  EXPECT_TRUE(opts->quiet);
   auto defaults = parseOptions({}, error);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->appDir, "./var/Applications");
@@ -21,7 +24,7 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> bad = {
       {"--app-dir"},         {"--app-dir", ""},          {"--port-map", "502"},       {"--port-map", "502=0"},
       {"--port-map", "x=1"}, {"--port-map", "70000=1"},  {"--port-map", ""},          {"--bogus"},
-      {"--port-map", ","},   {"--port-map", "502=15o2"}};
+      {"--port-map", ","},   {"--port-map", "502=15o2"}, {"--run-for", "0"}, {"--run-for", "1.5"}, {"--run-for"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parseOptions(args, error)) << args.back();
