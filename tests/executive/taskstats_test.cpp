@@ -78,27 +78,22 @@ TEST_F(TaskStats, FramesAreBookedNetOfFasterGroupsOnTheirProcessor) {
     std::function<void(TaskStats&)> run;
     std::uint32_t elapsed2, net2, elapsed6, net6, charge6;
   };
+  // Two 10 ms frames inside one 160 ms frame.
+  const auto twoInside = [](TaskStats& t) {
+    StartTaskTimeForRG(6);
+    t.frame(2, 1000);
+    t.emu.consume(9 * kMs);
+    t.frame(2, 1000);
+    t.emu.consume(9 * kMs);
+    EndTaskTimeForRG(6);
+  };
   const Case cases[] = {
       {"lone 10 ms frame", 0, [](TaskStats& t) { t.frame(2, 3000); }, 3000, 3000, 0, 0, 0},
       {"two 10 ms frames inside a 160 ms frame", 0,
-       [](TaskStats& t) {
-         StartTaskTimeForRG(6);
-         t.frame(2, 1000);
-         t.emu.consume(9 * kMs);
-         t.frame(2, 1000);
-         t.emu.consume(9 * kMs);
-         EndTaskTimeForRG(6);
-       },
+       twoInside,
        1000, 1000, 20000, 18000, 20000},
       {"the same on another processor", 1,
-       [](TaskStats& t) {
-         StartTaskTimeForRG(6);
-         t.frame(2, 1000);
-         t.emu.consume(9 * kMs);
-         t.frame(2, 1000);
-         t.emu.consume(9 * kMs);
-         EndTaskTimeForRG(6);
-       },
+       twoInside,
        1000, 1000, 20000, 20000, 20000},
       {"10 ms frame booked before the 160 ms frame began", 0,
        [](TaskStats& t) {
