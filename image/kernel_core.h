@@ -120,6 +120,9 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   EmulatorConfig cfg;
   mutable std::mutex mu;
   std::map<TASK_ID, std::shared_ptr<Task>> tasks;
+  std::vector<Task*> taskList;  // the same tasks, for the scan at every scheduling point
+  void addTask(const std::shared_ptr<Task>& t);
+  void removeTask(TASK_ID id);
   std::map<SEM_ID, std::unique_ptr<Semaphore>> sems;
   Task* current = nullptr;
   Task* root = nullptr;

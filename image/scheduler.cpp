@@ -49,7 +49,7 @@ void Kernel::bootRoot() {
   r->kernel = shared_from_this();
   root = r.get();
   current = root;
-  tasks[r->id] = r;
+  addTask(r);
   tlsTask = root;
   realAnchor = hostMonotonicNs();
   liveKernel.store(this, std::memory_order_release);
@@ -63,6 +63,7 @@ void Kernel::shutdown() {
     // Every other task is abandoned where it stands: its thread stays parked for good.
     for (auto& [id, t] : tasks) t->dead = true;
     tasks.clear();
+    taskList.clear();
     timers.clear();
     current = nullptr;
     kickClock();
@@ -74,6 +75,19 @@ void Kernel::shutdown() {
 }
 
 Task* Kernel::self() const { return tlsTask && tlsTask->kernel.get() == this ? tlsTask : nullptr; }
+
+void Kernel::addTask(const std::shared_ptr<Task>& t) {
+  tasks[t->id] = t;
+  taskList.push_back(t.get());
+}
+
+void Kernel::removeTask(TASK_ID id) {
+  auto it = tasks.find(id);
+  if (it == tasks.end()) return;
+  auto listed = std::find(taskList.begin(), taskList.end(), it->second.get());
+  if (listed != taskList.end()) taskList.erase(listed);
+  tasks.erase(it);
+}
 
 Task* Kernel::find(TASK_ID id) {
   auto it = tasks.find(id);
@@ -173,8 +187,7 @@ void Kernel::makeReady(Task* t) { t->readySeq = seq++; }
 Task* Kernel::pickNext() {
   if (current && !current->dead && current->state == 0 && current->lockCount > 0) return current;
   Task* best = nullptr;
-  for (auto& [id, sp] : tasks) {
-    Task* t = sp.get();
+  for (Task* t : taskList) {
     if (t->state != 0 || t->dead) continue;
     if (!best || t->priority < best->priority ||
         (t->priority == best->priority && t->readySeq < best->readySeq))
@@ -301,7 +314,7 @@ void Kernel::threadMain(std::shared_ptr<Task> t) {
   std::unique_lock lk(mu);
   intlock::releaseAll();
   t->dead = true;
-  tasks.erase(t->id);
+  removeTask(t->id);
   if (!stopping) dispatch(lk, t.get());
   tlsTask = nullptr;
 }

@@ -45,7 +45,7 @@ TASK_ID Kernel::spawn(const char* name, int priority, int options, std::function
   t->body = std::move(body);
   t->kernel = shared_from_this();
   makeReady(t.get());
-  tasks[t->id] = t;
+  addTask(t);
   traceLine(std::string("spawn ") + t->name);
   std::thread([this, t] { threadMain(t); }).detach();
   TASK_ID id = t->id;
@@ -76,7 +76,7 @@ STATUS Kernel::destroy(TASK_ID id) {
   cancelTimer(t);
   t->dead = true;
   std::shared_ptr<Task> keep = tasks[t->id];
-  tasks.erase(t->id);
+  removeTask(t->id);
   if (t == me) {
     dispatch(lk, me);
     parkForever(lk, me);
