@@ -38,6 +38,8 @@ extern std::int32_t _zblocki[];
 
 // Zeroes the value, exchange, staging and pending arrays.
 void _app_clear_store();
+// Zeroes only the unit-delay staging and the storage of pending signals.
+void _app_clear_staging();
 
 // Puts the written values of constants, tunables and start values into the value arrays.
 void _app_load_initial_values();

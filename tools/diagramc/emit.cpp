@@ -141,12 +141,16 @@ class Emitter {
       << m_.dnSize[4] << ", " << m_.dnSize[5] << "};\n";
     o << "float _zblock[" << sized(m_.stagingSize[0]) << "];\nBoolWord _zblockb[" << sized(m_.stagingSize[1])
       << "];\nstd::int32_t _zblocki[" << sized(m_.stagingSize[2]) << "];\n";
-    o << "\nvoid _app_clear_store() {\n";
+    o << "\nvoid _app_clear_staging() {\n";
     for (int a : {0, 1, 2, 4, 5})
-      for (const char* prefix : {"mr_", "up_", "dn_", "_pend_"})
-        o << "  std::memset(" << prefix << kArrayStem[a] << ", 0, sizeof " << prefix << kArrayStem[a] << ");\n";
+      o << "  std::memset(_pend_" << kArrayStem[a] << ", 0, sizeof _pend_" << kArrayStem[a] << ");\n";
     o << "  std::memset(_zblock, 0, sizeof _zblock);\n  std::memset(_zblockb, 0, sizeof _zblockb);\n"
          "  std::memset(_zblocki, 0, sizeof _zblocki);\n}\n";
+    o << "\nvoid _app_clear_store() {\n";
+    for (int a : {0, 1, 2, 4, 5})
+      for (const char* prefix : {"mr_", "up_", "dn_"})
+        o << "  std::memset(" << prefix << kArrayStem[a] << ", 0, sizeof " << prefix << kArrayStem[a] << ");\n";
+    o << "  _app_clear_staging();\n}\n";
     o << "\nconst PendingVar _pending_var[] = {\n";
     for (int p : m_.pendings)
       o << "    {" << quote(m_.vars[p].fullName()) << ", '" << kTypeChar[static_cast<int>(m_.vars[p].type)] << "', &"
