@@ -52,9 +52,9 @@ bool tryAcquireForIsr() {
   return true;
 }
 
-bool heldByOther() {
+bool held() {
   std::lock_guard g(lockMutex);
-  return depth != 0 && owner != std::this_thread::get_id();
+  return depth != 0;
 }
 
 void acquireForIsr() { reacquire(1); }

@@ -149,6 +149,11 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::uint64_t clockEpoch = 0;  // bumped, under mu, whenever the clock thread may have work
   std::atomic<std::uint64_t> clockEpochSeen{0};
   bool clockSleeping = false;
+  // Virtual time: set while a thread moves the clock (the clock thread, or a task thread giving
+  // up the CPU that moves it itself); stays set while it runs an interrupt handler unlocked.
+  bool clockBusy = false;
+  std::int64_t paceWall = 0, paceVirtual = 0, paceUntil = 0;
+  bool pacingActive = false;
   void kickClock();
   void waitClockWork(std::unique_lock<std::mutex>& lk);
   std::thread clockThread;
@@ -171,7 +176,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void clearState(Task* t, unsigned bits);
   Task* pickNext();
   bool canSwitch(Task* caller) const;
-  void dispatch(std::unique_lock<std::mutex>& lk, Task* caller);
+  // callerMovesClock: the caller goes on to move virtual time itself, the clock thread need not wake.
+  void dispatch(std::unique_lock<std::mutex>& lk, Task* caller, bool callerMovesClock = false);
   void schedule(std::unique_lock<std::mutex>& lk, Task* caller);
   void park(std::unique_lock<std::mutex>& lk, Task* t);
   void wakeThread(Task* t);
@@ -180,6 +186,9 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void deliverDue(std::unique_lock<std::mutex>& lk);
   void runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev);
   bool clockMayAdvance() const;
+  enum class ClockStep { Moved, TaskRuns, Pace, Empty };
+  ClockStep stepVirtual(std::unique_lock<std::mutex>& lk, bool byClockThread);
+  ClockStep moveClockAsTask(std::unique_lock<std::mutex>& lk, Task* caller);
   void threadMain(std::shared_ptr<Task> t);
   void removeWaiter(Task* t);
   void deadlock();
@@ -194,7 +203,7 @@ int depthOfCaller();
 int releaseAll();             // by the caller; returns the depth it held
 void reacquire(int depth);    // blocks until free
 bool tryAcquireForIsr();      // the clock thread, without blocking
-bool heldByOther();           // some other thread holds it
+bool held();                 // some thread holds it
 void acquireForIsr();         // the clock thread, blocking (real time)
 void releaseIsr();
 }  // namespace intlock

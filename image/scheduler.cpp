@@ -124,7 +124,8 @@ std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
   timers.emplace(std::make_pair(at, key), std::move(ev));
-  kickClock();
+  // A task that arms a time-out in virtual time moves the clock itself when it gives up the CPU.
+  if (cfg.mode == TimeMode::Real || !self() || tlsInIsr) kickClock();
   return key;
 }
 
@@ -232,24 +233,28 @@ void awaitBaton(Task* t) {
 void Kernel::kickClock() {
   ++clockEpoch;
   clockEpochSeen.store(clockEpoch, std::memory_order_release);
+  // Whoever moves the clock now looks at the new state before it lets go.
+  if (cfg.mode == TimeMode::Virtual && clockBusy) return;
   if (clockSleeping) clockCv.notify_one();
 }
 
 void Kernel::waitClockWork(std::unique_lock<std::mutex>& lk) {
   std::uint64_t seen = clockEpoch;
-  lk.unlock();
-  for (int i = 0; i < kSpins; ++i) {
-    if (clockEpochSeen.load(std::memory_order_acquire) != seen) break;
-    if (i < 100) cpuRelax(); else std::this_thread::yield();
+  if (cfg.mode == TimeMode::Real) {
+    lk.unlock();
+    for (int i = 0; i < kSpins; ++i) {
+      if (clockEpochSeen.load(std::memory_order_acquire) != seen) break;
+      if (i < 100) cpuRelax(); else std::this_thread::yield();
+    }
+    lk.lock();
   }
-  lk.lock();
   if (clockEpoch != seen || stopping) return;
   clockSleeping = true;
   clockCv.wait(lk, [&] { return clockEpoch != seen || stopping; });
   clockSleeping = false;
 }
 
-void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller) {
+void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller, bool callerMovesClock) {
   Task* next = pickNext();
   if (next == current) {
     needResched = false;
@@ -261,9 +266,9 @@ void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller) {
   }
   needResched = false;
   current = next;
-  traceLine(next ? std::string("run ") + next->name : std::string("idle"));
+  if (tracing) traceLine(next ? std::string("run ") + next->name : std::string("idle"));
   if (next) wakeThread(next);
-  kickClock();
+  if (!callerMovesClock) kickClock();
 }
 
 void Kernel::park(std::unique_lock<std::mutex>& lk, Task* t) {
@@ -287,9 +292,32 @@ void Kernel::parkForever(std::unique_lock<std::mutex>& lk, Task* t) {
 }
 
 void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
-  dispatch(lk, caller);
-  while (!caller->dead && (current != caller || caller->waitClock)) park(lk, caller);
-  if (caller->dead) parkForever(lk, caller);
+  const bool virtualTime = cfg.mode == TimeMode::Virtual;
+  dispatch(lk, caller, virtualTime);
+  int heldInt = 0;  // interrupt lock depth given up while this thread moved the clock
+  for (;;) {
+    if (caller->dead) parkForever(lk, caller);
+    if (current == caller && !caller->waitClock) {
+      if (heldInt == 0) return;
+      caller->parked = true;
+      lk.unlock();
+      intlock::reacquire(heldInt);
+      heldInt = 0;
+      lk.lock();
+      caller->parked = false;
+      continue;  // an interrupt may have preempted it meanwhile
+    }
+    // In virtual time a task giving up the CPU while nothing else runs moves the clock itself:
+    // the next task is woken straight from here, or this one goes on, without a hand-over to
+    // the clock thread and back.
+    if (virtualTime && !clockBusy && (current == nullptr || current == caller)) {
+      if (!caller->waitClock) heldInt += intlock::releaseAll();  // a burning task keeps it
+      ClockStep step = moveClockAsTask(lk, caller);
+      if (step == ClockStep::Moved) continue;
+      if (step != ClockStep::TaskRuns) kickClock();  // pacing or waiting on host calls
+    }
+    park(lk, caller);
+  }
 }
 
 void Kernel::yieldPoint() {
@@ -366,7 +394,6 @@ void Kernel::consume(std::int64_t ns) {
   std::unique_lock lk(mu);
   me->burnLeftNs += ns;
   me->waitClock = true;
-  kickClock();
   schedule(lk, me);
 }
 
@@ -380,7 +407,7 @@ void Kernel::intUnlockedWithPending() {
 void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
   std::function<void()> handler = ev.periodicClock ? clockHook : ev.handler;
   if (!handler) return;
-  traceLine("isr " + ev.name);
+  if (tracing) traceLine("isr " + ev.name);
   isrActive = true;
   lk.unlock();
   if (cfg.mode == TimeMode::Real) intlock::acquireForIsr();
@@ -452,8 +479,6 @@ void Kernel::deadlock() {
 void Kernel::clockLoop() {
   tlsClockThread = true;
   std::unique_lock lk(mu);
-  std::int64_t paceWall = 0, paceVirtual = 0;
-  bool pacingActive = false;
   while (!stopping) {
     if (cfg.mode == TimeMode::Real) {
       std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
@@ -472,61 +497,90 @@ void Kernel::clockLoop() {
       continue;
     }
 
-    // Virtual time stands still while a task runs its code.
-    if (!clockMayAdvance()) {
+    if (clockBusy) {
       waitClockWork(lk);
       continue;
     }
-    bool locked = intlock::heldByOther();
-    bool due = !timers.empty() && timers.begin()->first.first <= virtualNow;
-    if (due && !locked) {
-      deliverDue(lk);
-      dispatch(lk, nullptr);
-      continue;
-    }
-    if (due) dueWhileLocked = true;  // taken when the running task unlocks
-    if (current) {
-      // The running task consumes CPU time; events inside that time are delivered on the way.
-      Task* t = current;
-      if (t->burnLeftNs == 0) {
-        t->waitClock = false;
-        wakeThread(t);
-        continue;
-      }
-      std::int64_t next = locked || timers.empty() ? kNever : timers.begin()->first.first;
-      std::int64_t target = std::min(next, virtualNow + t->burnLeftNs);
-      t->burnLeftNs -= target - virtualNow;
-      virtualNow = target;
-      continue;
-    }
-
-    // Idle: jump to the next event, no faster than the pacing allows while host calls wait.
-    std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
-    if (hostCalls > 0 && cfg.pacing > 0) {
-      if (!pacingActive) {
-        pacingActive = true;
-        paceWall = hostMonotonicNs();
-        paceVirtual = virtualNow;
-      }
-      if (next != kNever) {
-        auto wallDue = paceWall + static_cast<std::int64_t>((next - paceVirtual) / cfg.pacing);
-        if (hostMonotonicNs() < wallDue) {
-          clockSleeping = true;
-          clockCv.wait_until(lk, hostPoint(wallDue));
-          clockSleeping = false;
-          continue;
-        }
-      }
-    } else {
-      pacingActive = false;
-    }
-    if (next == kNever) {
-      if (hostCalls == 0 && cfg.abortOnDeadlock) deadlock();
+    clockBusy = true;
+    ClockStep step = stepVirtual(lk, true);
+    clockBusy = false;
+    if (step == ClockStep::Pace) {
+      clockSleeping = true;
+      clockCv.wait_until(lk, hostPoint(paceUntil));
+      clockSleeping = false;
+    } else if (step == ClockStep::TaskRuns || step == ClockStep::Empty) {
       waitClockWork(lk);
-      continue;
     }
-    virtualNow = next;
   }
+}
+
+Kernel::ClockStep Kernel::moveClockAsTask(std::unique_lock<std::mutex>& lk, Task* caller) {
+  // Interrupt handlers run here as on the clock thread: outside any task.
+  clockBusy = true;
+  caller->parked = true;
+  Task* task = tlsTask;
+  tlsTask = nullptr;
+  tlsClockThread = true;
+  ClockStep step = stepVirtual(lk, false);
+  tlsClockThread = false;
+  tlsTask = task;
+  caller->parked = false;
+  clockBusy = false;
+  return step;
+}
+
+// One move of virtual time, by the clock thread or by a task thread that gives up the CPU. Pace:
+// nothing may happen before the wall clock reaches paceUntil; only the clock thread waits for it.
+Kernel::ClockStep Kernel::stepVirtual(std::unique_lock<std::mutex>& lk, bool byClockThread) {
+  // Virtual time stands still while a task runs its code.
+  if (!clockMayAdvance()) return ClockStep::TaskRuns;
+  bool locked = intlock::held();
+  bool due = !timers.empty() && timers.begin()->first.first <= virtualNow;
+  if (due && !locked) {
+    deliverDue(lk);
+    dispatch(lk, nullptr, !byClockThread);
+    return ClockStep::Moved;
+  }
+  if (due) dueWhileLocked = true;  // taken when the running task unlocks
+  if (current) {
+    // The running task consumes CPU time; events inside that time are delivered on the way.
+    Task* t = current;
+    if (t->burnLeftNs == 0) {
+      t->waitClock = false;
+      wakeThread(t);
+      return ClockStep::Moved;
+    }
+    std::int64_t next = locked || timers.empty() ? kNever : timers.begin()->first.first;
+    std::int64_t target = std::min(next, virtualNow + t->burnLeftNs);
+    t->burnLeftNs -= target - virtualNow;
+    virtualNow = target;
+    return ClockStep::Moved;
+  }
+
+  // Idle: jump to the next event, no faster than the pacing allows while host calls wait.
+  std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
+  if (hostCalls > 0 && cfg.pacing > 0) {
+    if (!pacingActive) {
+      pacingActive = true;
+      paceWall = hostMonotonicNs();
+      paceVirtual = virtualNow;
+    }
+    if (next != kNever) {
+      auto wallDue = paceWall + static_cast<std::int64_t>((next - paceVirtual) / cfg.pacing);
+      if (hostMonotonicNs() < wallDue) {
+        paceUntil = wallDue;
+        return ClockStep::Pace;
+      }
+    }
+  } else {
+    pacingActive = false;
+  }
+  if (next == kNever) {
+    if (hostCalls == 0 && cfg.abortOnDeadlock) deadlock();
+    return ClockStep::Empty;
+  }
+  virtualNow = next;
+  return ClockStep::Moved;
 }
 
 void Kernel::removeWaiter(Task* t) {

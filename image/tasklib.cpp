@@ -133,7 +133,7 @@ STATUS Kernel::delay(int ticks) {
     return ERROR;
   }
   std::unique_lock lk(mu);
-  traceLine(std::string("delay ") + me->name + " " + std::to_string(ticks));
+  if (tracing) traceLine(std::string("delay ") + me->name + " " + std::to_string(ticks));
   if (ticks == 0) {
     makeReady(me);  // to the back of its priority
   } else {

@@ -41,8 +41,10 @@ TEST(HostCall, BlockedTaskGivesTheCpuToLowerPriorities) {
   log.push_back("root runs");
   std::thread writer([&] { EXPECT_EQ(write(p.fd[1], "x", 1), 1); });
   writer.join();
-  // The reader takes the CPU back at the root's next kernel call.
-  for (int i = 0; i < 1000 && log.size() < 2; ++i) vx::taskDelay(1);
+  // The reader takes the CPU back at the root's next kernel call once the host has returned its
+  // read; how soon that is, is up to the host, so the root waits on the wall clock for it.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (log.size() < 2 && std::chrono::steady_clock::now() < giveUp) vx::taskDelay(1);
   EXPECT_EQ(log, (std::vector<std::string>{"root runs", "reader got x"}));
 }
 
