@@ -11,23 +11,10 @@
 #include "blocks/families.h"
 #include "blocks/fielddefs.h"
 #include "blocks/limitbounds.h"
+#include "blocks/mapmodes.h"
 #include "executive/finite.h"
 
 namespace {
-
-// Coefficients of each alternative mode: the map solved for the pair that mode controls.
-std::array<float, 6> modeCoefficients(int mode, const float k[6]) {
-  const float k1 = k[0], k2 = k[1], k3 = k[2], k4 = k[3], k5 = k[4], k6 = k[5];
-  switch (mode) {
-    case 0: return {k1, k2, k3, k4, k5, k6};
-    case 1: return {0.0f, 1.0f, 0.0f, k4 - k1 * k5 / k2, k5 / k2, k6 - k3 * k5 / k2};
-    case 2: return {1.0f, 0.0f, 0.0f, k4 / k1, k5 - k2 * k4 / k1, k6 - k3 * k4 / k1};
-    case 3: return {k1 - k2 * k4 / k5, k2 / k5, k3 - k2 * k6 / k5, 0.0f, 1.0f, 0.0f};
-    case 4: return {k1 / k4, k2 - k1 * k5 / k4, k3 - k1 * k6 / k4, 1.0f, 0.0f, 0.0f};
-    case 5: return {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-    default: return {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-  }
-}
 
 // A demand and the running point agree when their difference, truncated to a whole number, is
 // smaller than the threshold. A difference that is not a number never agrees, nor does one beyond
@@ -95,7 +82,7 @@ void ratiolim(std::int32_t MODE_SEL, std::int32_t XFER_REQ, std::int32_t INH_XFE
   // The unreachable state (an alternative mode flagged with MODE outside 1 ... 5) runs with no
   // bound and all coefficients 1.
   const int working = alt == 0 ? 0 : (mode >= 1 && mode <= 5 ? mode : -1);
-  const std::array<float, 6> coefficients = modeCoefficients(working, k);
+  const std::array<float, 6> coefficients = mapModeCoefficients(working, k);
   for (int i = 0; i < 6; ++i) map.a[i] = coefficients[i];
 
   const float inlet = INLET_DMD > HP_MIN ? INLET_DMD : HP_MIN;
