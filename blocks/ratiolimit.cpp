@@ -21,7 +21,7 @@ namespace {
 // the 32-bit range (truncation saturates there).
 bool agrees(float demand, float running, float threshold) {
   const float d = demand - running;
-  if (std::isnan(d)) return false;
+  if (!(std::fabs(d) < 2147483648.0f)) return false;
   const double whole = std::fabs(static_cast<double>(realToInt(d)));
   return whole < static_cast<double>(threshold);
 }
