@@ -20,11 +20,13 @@ struct Bound {
   bool flagsOnFinal;
 };
 
+// No step of any mode has more than four bounds in force at once.
 struct BoundList {
-  Bound item[6];
+  static constexpr int kCapacity = 6;
+  Bound item[kCapacity];
   int count = 0;
   void add(float value, std::uint8_t flags, bool flagsOnFinal = false) {
-    item[count++] = Bound{value, flags, flagsOnFinal};
+    if (count < kCapacity) item[count++] = Bound{value, flags, flagsOnFinal};
   }
 };
 
