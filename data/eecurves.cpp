@@ -47,7 +47,7 @@ std::int32_t UpdatePersistantCurves(std::int32_t mode, std::int32_t handle) {
 }
 
 std::int32_t CheckCurves(const EeInitEntry* table) {
-  const FileNames n = eeNames();
+  const PersistFileNames n = eeNames();
   const std::int32_t handle = QMOS_OpenFileRead(n.file);
   if (handle == 0) {
     reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);

@@ -56,14 +56,6 @@ void reportNamed(std::int32_t code, const char* prefix, const char* name) {
   report(code, text);
 }
 
-FileNames eeNames() {
-  FileNames n{};
-  std::snprintf(n.file, sizeof n.file, "%.39s.ee", uvAppName);
-  std::snprintf(n.temp, sizeof n.temp, "%.39s.ee.tmp", uvAppName);
-  std::snprintf(n.aside, sizeof n.aside, "%.39s.ee.bad", uvAppName);
-  return n;
-}
-
 void secondHeadingLine(char (&line)[kHeadingLineBytes]) {
   std::snprintf(line, sizeof line, "Application \"%.39s\" CODER-generated %.39s", uvAppName, _uvMOEDATE);
 }
@@ -144,7 +136,7 @@ void WalkPauses::beforeRecord() {
 }
 
 void keepAside(const char* why) {
-  const FileNames n = eeNames();
+  const PersistFileNames n = eeNames();
   char text[200];
   if (QMOS_RenameFile(n.file, n.aside) == 1)
     std::snprintf(text, sizeof text, "Initializing EE: %s; the file is kept as %s", why, n.aside);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "data/eefile.h"
+#include "data/persist_names.h"
 
 namespace eefile {
 
@@ -14,13 +15,8 @@ void report(std::int32_t code, const char* text);
 // The same with a prefix and a name joined: "<prefix><name>".
 void reportNamed(std::int32_t code, const char* prefix, const char* name);
 
-// "<uvAppName>.ee", its temporary "<...>.tmp" and the name a rejected file is kept under.
-struct FileNames {
-  char file[64];
-  char temp[64];
-  char aside[64];
-};
-FileNames eeNames();
+// "<uvAppName>.ee", its temporary name and the name a rejected file is kept under.
+inline PersistFileNames eeNames() { return persistFileNames(".ee"); }
 
 // The second heading line without its line feed, in a kHeadingLineBytes buffer.
 void secondHeadingLine(char (&line)[kHeadingLineBytes]);

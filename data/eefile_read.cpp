@@ -67,7 +67,7 @@ bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::ui
 }  // namespace
 
 void ReadEETable(const EeInitEntry* table) {
-  const FileNames n = eeNames();
+  const PersistFileNames n = eeNames();
   std::int32_t handle = QMOS_OpenFileRead(n.file);
   if (handle == 0) {
     reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);

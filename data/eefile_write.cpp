@@ -108,7 +108,7 @@ bool writeSystemInformation(std::int32_t handle, bool fresh) {
 }  // namespace
 
 std::int32_t WriteEETable(std::int32_t mode, std::int32_t fresh, const EeInitEntry* table) {
-  const FileNames n = eeNames();
+  const PersistFileNames n = eeNames();
   const std::int64_t needed = neededBytes(table);
   const std::int32_t handle = QMOS_CreateFileWrite(n.temp);
   if (handle == 0) {

@@ -6,6 +6,7 @@
 
 #include "data/byteorder.h"
 #include "data/eefile.h"
+#include "data/persist_names.h"
 #include "image/board.h"
 #include "platform/appevent_link.h"
 #include "platform/qmosfile.h"
@@ -32,18 +33,7 @@ void report(const char* console, const char* event) {
   RaiseAppEvent(kEventError, event);
 }
 
-struct Names {
-  char file[64];
-  char temp[64];
-  char aside[64];
-};
-Names names() {
-  Names n{};
-  std::snprintf(n.file, sizeof n.file, "%.39s.nlg", uvAppName);
-  std::snprintf(n.temp, sizeof n.temp, "%.39s.nlg.tmp", uvAppName);
-  std::snprintf(n.aside, sizeof n.aside, "%.39s.nlg.bad", uvAppName);
-  return n;
-}
+PersistFileNames names() { return persistFileNames(".nlg"); }
 
 void secondLine(char (&line)[160]) {
   std::snprintf(line, sizeof line, "Application \"%.39s\" CODER-generated %.39s\n", uvAppName, _uvMOEDATE);
@@ -61,7 +51,7 @@ struct Log {
 };
 
 Parse readLog(Log& log) {
-  const Names n = names();
+  const PersistFileNames n = names();
   const std::int32_t handle = QMOS_OpenFileRead(n.file);
   if (handle == 0) return Parse::NoFile;
   log.bytes.resize(kMostBytes + 1);
@@ -116,7 +106,7 @@ void refuse(Parse why, const Log& log) {
     }
     default: return;
   }
-  const Names n = names();
+  const PersistFileNames n = names();
   char text[128];
   if (QMOS_RenameFile(n.file, n.aside) == 1)
     std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", n.aside);
@@ -127,7 +117,7 @@ void refuse(Parse why, const Log& log) {
 
 // The save proper, between the platform's block and unblock of its folder synchronisation.
 std::int32_t save(std::int32_t index) {
-  const Names n = names();
+  const PersistFileNames n = names();
   const std::int32_t handle = QMOS_CreateFileWrite(n.temp);
   if (handle == 0) {
     char line[96];

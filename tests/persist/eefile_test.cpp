@@ -338,24 +338,10 @@ TEST_F(Ee, AKilledSaveLeavesTheOldOrTheNewValuesAtEveryByte) {
 TEST_F(Ee, MutatedFilesAreLoadedWholeOrRefused) {
   restart();
   const std::string good = eeBytes();
-  std::uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
+  Mutator mutator(12345);
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
-    std::string bytes = good;
-    const int edits = 1 + static_cast<int>(next() % 4);
-    for (int e = 0; e < edits && !bytes.empty(); ++e) {
-      const std::size_t at = next() % bytes.size();
-      switch (next() % 4) {
-        case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (next() % 8))); break;
-        case 1: bytes[at] = static_cast<char>(next()); break;
-        case 2: bytes.resize(at); break;
-        default: bytes.insert(at, 1, static_cast<char>(next())); break;
-      }
-    }
+    const std::string bytes = mutator.mutate(good);
     putEeBytes(bytes);
     restart();
     if (new_application_flag == 1) {

@@ -203,23 +203,10 @@ TEST_F(NvLog, AKilledSaveLeavesTheOldOrTheNewLogAtEveryByte) {
 TEST_F(NvLog, MutatedLogsAreLoadedWholeOrRefused) {
   ASSERT_EQ(saveAll(30, counters), 1);
   const std::string good = logBytes();
-  std::uint32_t seed = 777;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
+  Mutator mutator(777);
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
-    std::string bytes = good;
-    for (int e = 1 + static_cast<int>(next() % 3); e > 0 && !bytes.empty(); --e) {
-      const std::size_t at = next() % bytes.size();
-      switch (next() % 4) {
-        case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (next() % 8))); break;
-        case 1: bytes[at] = static_cast<char>(next()); break;
-        case 2: bytes.resize(at); break;
-        default: bytes.insert(at, 1, static_cast<char>(next())); break;
-      }
-    }
+    const std::string bytes = mutator.mutate(good);
     putLogBytes(bytes);
     std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 7.0f);
     NVLogReadBuffer();

@@ -34,6 +34,32 @@ inline std::string zeroPadded(const std::string& text, std::size_t width) {
   return out;
 }
 
+// Seeded edits of a file's bytes, for the loaders' mutation tests: bit flips, overwritten and
+// inserted bytes, cuts.
+class Mutator {
+ public:
+  explicit Mutator(std::uint32_t seed) : seed_(seed) {}
+  std::string mutate(std::string bytes) {
+    for (int e = 1 + static_cast<int>(next() % 4); e > 0 && !bytes.empty(); --e) {
+      const std::size_t at = next() % bytes.size();
+      switch (next() % 4) {
+        case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (next() % 8))); break;
+        case 1: bytes[at] = static_cast<char>(next()); break;
+        case 2: bytes.resize(at); break;
+        default: bytes.insert(at, 1, static_cast<char>(next())); break;
+      }
+    }
+    return bytes;
+  }
+
+ private:
+  std::uint32_t next() {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return seed_ >> 8;
+  }
+  std::uint32_t seed_;
+};
+
 struct Rig : file_layer::FileLayer {
   AppHarness app;
 
