@@ -52,30 +52,33 @@ struct Disk {
   }
 };
 
-void BM_EESaveOfTheFullSetOneValueChanged(benchmark::State& state) {
+// A booted emulator over its own disk, with a file of the full set already written.
+struct Saving {
   Disk disk;
-  vx::Emulator emu(disk.config());
-  emu.setConsole([](std::string_view) {});
+  vx::Emulator emu{disk.config()};
   FullSet set;
-  eeLoadAtStart(set.table.data());
+  Saving() {
+    emu.setConsole([](std::string_view) {});
+    eeLoadAtStart(set.table.data());
+  }
+};
+
+void BM_EESaveOfTheFullSetOneValueChanged(benchmark::State& state) {
+  Saving s;
   float value = 0.0f;
   for (auto _ : state) {
-    set.real[1000] = value += 1.0f;
-    eeSavePass(set.table.data());
+    s.set.real[1000] = value += 1.0f;
+    eeSavePass(s.set.table.data());
   }
-  state.counters["records"] = static_cast<double>(set.table.size() - 1);
+  state.counters["records"] = static_cast<double>(s.set.table.size() - 1);
   state.counters["file_bytes"] =
-      static_cast<double>(std::filesystem::file_size(disk.root / "Applications" / (std::string(uvAppName) + ".ee")));
+      static_cast<double>(std::filesystem::file_size(s.disk.root / "Applications" / (std::string(uvAppName) + ".ee")));
 }
 BENCHMARK(BM_EESaveOfTheFullSetOneValueChanged)->Unit(benchmark::kMillisecond);
 
 void BM_EESavePassWithNoChange(benchmark::State& state) {
-  Disk disk;
-  vx::Emulator emu(disk.config());
-  emu.setConsole([](std::string_view) {});
-  FullSet set;
-  eeLoadAtStart(set.table.data());
-  for (auto _ : state) eeSavePass(set.table.data());
+  Saving s;
+  for (auto _ : state) eeSavePass(s.set.table.data());
 }
 BENCHMARK(BM_EESavePassWithNoChange)->Unit(benchmark::kMillisecond);
 
