@@ -67,20 +67,14 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       opts.runForSeconds = seconds;
-    } else if (a == "--app-dir") {
+    } else if (a == "--app-dir" || a == "--access-codes") {
       if (!value(v)) return std::nullopt;
+      const bool folder = a == "--app-dir";
       if (v.empty()) {
-        error = "--app-dir needs a folder";
+        error = a + (folder ? " needs a folder" : " needs a file");
         return std::nullopt;
       }
-      opts.appDir = v;
-    } else if (a == "--access-codes") {
-      if (!value(v)) return std::nullopt;
-      if (v.empty()) {
-        error = "--access-codes needs a file";
-        return std::nullopt;
-      }
-      opts.accessCodesFile = v;
+      (folder ? opts.appDir : opts.accessCodesFile) = v;
     } else if (a == "--port-map") {
       if (!value(v) || !parsePortMap(v, opts.portMap, error)) return std::nullopt;
     } else {
