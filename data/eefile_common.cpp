@@ -138,8 +138,9 @@ void WalkPauses::beforeRecord() {
 void keepAside(const char* why) {
   const PersistFileNames n = eeNames();
   char text[200];
-  if (QMOS_RenameFile(n.file, n.aside) == 1)
-    std::snprintf(text, sizeof text, "Initializing EE: %s; the file is kept as %s", why, n.aside);
+  char keptAs[kPersistNameBytes];
+  if (keepFileAside(n, keptAs))
+    std::snprintf(text, sizeof text, "Initializing EE: %s; the file is kept as %s", why, keptAs);
   else
     std::snprintf(text, sizeof text, "Initializing EE: %s; the file could not be kept aside", why);
   report(kEventInformation, text);

@@ -82,8 +82,10 @@ void ReadEETable(const EeInitEntry* table) {
       reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
       noUsableFile();
     } else {
-      // A text file holds no values; it gives way to a fresh file, but is not lost.
+      // A text file holds no values: the application starts as new, and the file gives way to a
+      // fresh one without being lost.
       keepAside("the save-file holds no values (text format)");
+      noUsableFile();
     }
     return;
   }

@@ -108,8 +108,9 @@ void refuse(Parse why, const Log& log) {
   }
   const PersistFileNames n = names();
   char text[128];
-  if (QMOS_RenameFile(n.file, n.aside) == 1)
-    std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", n.aside);
+  char keptAs[kPersistNameBytes];
+  if (keepFileAside(n, keptAs))
+    std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
   else
     std::snprintf(text, sizeof text, "NVLog file refused; it could not be kept aside");
   report(text, text);

@@ -280,6 +280,15 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
     EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), k.bytes);
     EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds));
   }
+  // A later refusal never replaces an earlier refused file.
+  std::filesystem::remove(path("PERSIST.ee.bad"));
+  putEeBytes(otherBuild);
+  restart();
+  putEeBytes(textFormat);
+  restart();
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), otherBuild);
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad1")), textFormat);
+  EXPECT_TRUE(eventHas("kept as PERSIST.ee.bad1"));
 }
 
 TEST_F(Ee, ALoadedValueOutsideItsRangeTakesTheNearestLimit) {
