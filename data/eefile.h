@@ -78,6 +78,7 @@ std::int32_t UpdatePersistantCurves(std::int32_t mode, std::int32_t handle);
 std::int32_t CheckCurves(const EeInitEntry* table = _eeinittab);  // 1 differ, 0 same, -1 no usable file
 std::int32_t getCurvesCount();
 std::int32_t CheckQuenPortVars();
+// Copies at most length - 1 characters and always terminates target (length bytes).
 std::int32_t PgmEEVal(char* target, const char* source, std::int32_t length);
 
 // Bytes of a record's field in the file (0 for a type the passes skip).

@@ -38,8 +38,12 @@ std::int32_t eeFieldBytes(std::uint32_t typeWord) {
   }
 }
 
+// A text of the store must stay terminated whatever the caller asks for: a source of `length` or
+// more characters is cut one short of it.
 std::int32_t PgmEEVal(char* target, const char* source, std::int32_t length) {
-  if (target && source && length > 0) std::strncpy(target, source, static_cast<std::size_t>(length));
+  if (!target || !source || length <= 0) return 0;
+  std::strncpy(target, source, static_cast<std::size_t>(length));
+  target[length - 1] = '\0';
   return 0;
 }
 

@@ -365,4 +365,13 @@ TEST_F(Ee, MutatedFilesAreLoadedWholeOrRefused) {
   }
 }
 
+TEST(PgmEEVal, ATextOfTheStoreStaysTerminated) {
+  StoreString target;
+  std::memset(target, '#', sizeof target);
+  EXPECT_EQ(PgmEEVal(target, std::string(60, 'c').c_str(), kStoreStringBytes), 0);
+  EXPECT_EQ(std::string(target), std::string(39, 'c'));
+  PgmEEVal(target, "short", kStoreStringBytes);
+  EXPECT_STREQ(target, "short");
+}
+
 }  // namespace
