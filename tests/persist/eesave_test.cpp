@@ -6,6 +6,7 @@
 #include "executive/tmp_reports_needs.h"
 #include "executive/ttytask.h"
 #include "platform/qmosproc.h"
+#include "tests/executive/startstop_fixture.h"
 #include "tests/persist/persist_rig.h"
 
 namespace {
@@ -65,6 +66,26 @@ TEST_F(EeSave, TheHousekeepingTasksRequestsSaveTheTunables) {
   EXPECT_EQ(savedFlow(), 12.0f);
   _SYS_INFO_UPDATE_EE = 0;
   ttyTaskCalls = kTtyTaskDefaultCalls;
+}
+
+// The whole road: a save is asked for while the controller runs (as the service protocol asks),
+// and the next start finds the tuned value.
+TEST(EeSaveController, ATunedValueSurvivesAStopAndAStart) {
+  startstop::Controller c;
+  AppHarness app;
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(app.getReal("PLANT.FLOW.IN"), 2.5f);
+  app.setReal("PLANT.FLOW.IN", 8.0f);
+  _ZQCommandUpdateEE = 1;
+  c.settle(6000);  // the housekeeping task starts 4 s after the barrier and passes every 400 ms
+  EXPECT_EQ(_ZQCommandUpdateEE, 0u);
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+
+  app.reset();
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(app.getReal("PLANT.FLOW.IN"), 8.0f);
+  EXPECT_EQ(new_application_flag, 0);
 }
 
 }  // namespace
