@@ -7,6 +7,7 @@
 #include "executive/appreports.h"
 #include "executive/blockstart.h"
 #include "executive/drivers_standin.h"
+#include "executive/eesave.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/runwords.h"

@@ -84,10 +84,6 @@ void VornMFT_ClockSetOff() {}
 void EndRedundant() {}
 std::uint32_t SendVornRedMessage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
 
-// ---- EE tunables file ----
-void init_eeram() {}
-void update_ee() {}
-
 // ---- generated ----
 void _app_wire_pid_records(int) {}
 void _app_start_modbus() {}

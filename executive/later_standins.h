@@ -77,10 +77,6 @@ void VornMFT_ClockSetOff();
 void EndRedundant();
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
 
-// ---- EE tunables file ----
-void init_eeram();
-void update_ee();
-
 // ---- generated with the block start states (the generator does not emit these yet) ----
 // Wires the per-instance records of the PID blocks: phase 0 those before the fast-log ring is
 // taken, phase 1 those after it.

@@ -18,6 +18,12 @@ void setRenameFault(std::function<bool(const char* oldName, const char* newName)
 // FIOSYNC and FIOFLUSH fail on descriptors open for writing while this is set.
 void setSyncFault(bool fails);
 
+// A crash after this many more bytes reach files: the write that crosses the mark delivers what
+// still fits and answers that short count; from then on every write, sync, rename and removal
+// fails with EIO, so the disk keeps exactly what a power cut at that byte would leave. -1 ends the
+// crash (the disk works again, as after a restart).
+void setCrashAfter(std::int64_t bytes);
+
 // Files currently open.
 int openDescriptors();
 

@@ -95,12 +95,14 @@ void stampModified(int host) {
 ssize_t writeWithinRoom(State& s, int host, const void* buffer, std::size_t bytes) {
   std::size_t allowed = bytes;
   if (s.room >= 0) allowed = std::min<std::size_t>(bytes, static_cast<std::size_t>(s.room));
+  if (s.crashBudget >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(s.crashBudget));
   if (bytes > 0 && allowed == 0) {
-    errno = ENOSPC;
+    errno = s.crashed() ? EIO : ENOSPC;
     return -1;
   }
   ssize_t done = ::write(host, buffer, allowed);
   if (done > 0 && s.room >= 0) s.room -= done;
+  if (done > 0 && s.crashBudget >= 0) s.crashBudget -= done;
   return done;
 }
 
@@ -175,7 +177,7 @@ int ioctl(int fd, int request, std::intptr_t arg) {
     case FIOFLUSH:
     case FIOSYNC:
       if (!d->writable) return OK;  // nothing of ours waits to reach the disk
-      if (s->syncFault) return fail(EIO);
+      if (s->syncFault || s->crashed()) return fail(EIO);
       return ::fsync(fd) == 0 ? OK : fail(errno);
     case FIOATTRIBSET:
       s->attributes[d->hostPath] = static_cast<std::uint8_t>(arg & 0xFF);
@@ -206,6 +208,7 @@ STATUS remove(const char* name) {
   if (!s) return fail(ENODEV);
   std::string host;
   if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
+  if (s->crashed()) return fail(EIO);
   if (readOnly(*s, host) && exists(host)) return fail(EACCES);
   if (::remove(host.c_str()) != 0) return fail(errno);
   s->attributes.erase(host);
@@ -226,6 +229,7 @@ STATUS rename(const char* oldName, const char* newName) {
   std::string from, to;
   if (int err = ios::hostPathOf(*s, oldName, from)) return fail(err);
   if (int err = ios::hostPathOf(*s, newName, to)) return fail(err);
+  if (s->crashed()) return fail(EIO);
   if (!exists(from)) return fail(ENOENT);
   if (from != to && readOnly(*s, to) && exists(to)) return fail(EACCES);
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno);

@@ -34,6 +34,8 @@ struct State {
   std::int64_t room = -1;
   std::function<bool(const char*, const char*)> renameFault;
   bool syncFault = false;
+  std::int64_t crashBudget = -1;  // bytes the disk still takes before it stops; -1: no crash
+  bool crashed() const { return crashBudget == 0; }
 };
 
 // The state, locked and bound to the live emulator; everything of an earlier emulator is

@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "data/eefile.h"
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
 #include "executive/taskstats.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/serialport.h"
+#include "vornbox/access_codes.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
 
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
   auto opts = parseOptions(args, error);
   if (!opts) {
     std::fprintf(stderr, "vornbox: %s\n%s", error.c_str(), kVornboxUsage);
+    return 2;
+  }
+  if (!opts->accessCodesFile.empty() && !readAccessCodes(opts->accessCodesFile, eeDefaultAccessCodes, error)) {
+    std::fprintf(stderr, "vornbox: %s\n", error.c_str());
     return 2;
   }
 

@@ -5,11 +5,13 @@
 
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
+    "               [--access-codes FILE]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
     "  --quiet           no status line each second\n"
-    "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n";
+    "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n"
+    "  --access-codes FILE  the six access codes a fresh EE file starts with (numbers of at most four digits)\n";
 
 namespace {
 
@@ -65,13 +67,14 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       opts.runForSeconds = seconds;
-    } else if (a == "--app-dir") {
+    } else if (a == "--app-dir" || a == "--access-codes") {
       if (!value(v)) return std::nullopt;
+      const bool folder = a == "--app-dir";
       if (v.empty()) {
-        error = "--app-dir needs a folder";
+        error = a + (folder ? " needs a folder" : " needs a file");
         return std::nullopt;
       }
-      opts.appDir = v;
+      (folder ? opts.appDir : opts.accessCodesFile) = v;
     } else if (a == "--port-map") {
       if (!value(v) || !parsePortMap(v, opts.portMap, error)) return std::nullopt;
     } else {

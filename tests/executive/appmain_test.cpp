@@ -30,6 +30,7 @@ TEST(StartStop, StartAndStopRunTheirStepsInOrder) {
   EXPECT_EQ(_modMPid[199], -1);
   EXPECT_EQ(c.takeReports(), (std::vector<Report>{
                                  state(8, "Application is initializing"),
+                                 noEEFile(),
                                  event(12, ""),
                                  state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"),
                                  state(3, "Zed Coder Version : 1.04-2"),
@@ -177,7 +178,7 @@ TEST(StartStop, ANonSimplexBoardDoesNotRun) {
     board.latchedDipSwitches = k.switches;
     Controller c(board);
     EXPECT_EQ(tRGStart(), kStartStopRefused);
-    std::vector<Report> expected{state(8, "Application is initializing")};
+    std::vector<Report> expected{state(8, "Application is initializing"), noEEFile()};
     expected.insert(expected.end(), k.events.begin(), k.events.end());
     expected.push_back(event(12, ""));
     expected.push_back(state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"));
@@ -218,7 +219,7 @@ TEST(StartStop, TheOperatingImageMustBeTheOneBuiltFor) {
     Controller c(board);
     bool runs = k.reports.back().state == 9;
     EXPECT_EQ(tRGStart(), runs ? 0u : kStartStopRefused);
-    std::vector<Report> expected{state(8, "Application is initializing"), event(12, "")};
+    std::vector<Report> expected{state(8, "Application is initializing"), noEEFile(), event(12, "")};
     expected.insert(expected.end(), k.reports.begin(), k.reports.end());
     EXPECT_EQ(c.takeReports(), expected);
   }
@@ -280,7 +281,7 @@ TEST(StartStop, AFastLogShortageIsReported) {
   EXPECT_EQ(tRGStart(), kStartStopRefused);
   c.emu.setAllocFault(nullptr);
   EXPECT_EQ(c.takeReports(),
-            (std::vector<Report>{state(8, "Application is initializing"), event(12, ""),
+            (std::vector<Report>{state(8, "Application is initializing"), noEEFile(), event(12, ""),
                                  event(6, "FATAL ERROR: Not Enough RAM available for DataLog DATALOG_FAST_DLOG_4560"),
                                  state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"),
                                  state(18, "Application is NOT running")}));

@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +33,8 @@ inline std::ostream& operator<<(std::ostream& os, const Report& r) {
 }
 inline Report state(std::uint32_t code, std::string text) { return {2, code, std::move(text)}; }
 inline Report event(std::uint32_t code, std::string text) { return {code, 2, std::move(text)}; }
+// What a start reports when it finds no EE file (every controller here starts on an empty disk).
+inline Report noEEFile() { return event(3, "Initializing EE: No existing save-file: FIXTURE.ee"); }
 
 inline std::int32_t dualRedundantAnswer = 1;
 inline std::int32_t QMGetVornDR() { return dualRedundantAnswer; }
@@ -49,7 +54,9 @@ inline vx::EmulatorConfig configOf(const Board& board) {
   cfg.footprintVersion = board.version;
   cfg.osVersion = board.osVersion;
   cfg.latchedDipSwitches = board.latchedDipSwitches;
-  cfg.appDir = ::testing::TempDir() + "startstop_app";
+  // A folder of its own: every start finds no EE file, and parallel test programs never share one.
+  static int controllers = 0;
+  cfg.appDir = ::testing::TempDir() + "startstop_app_" + std::to_string(::getpid()) + "_" + std::to_string(++controllers);
   cfg.portMap = {{502, 0}, {666, 0}, {5001, 0}, {5002, 0}, {5005, 0}};
   return cfg;
 }
@@ -84,6 +91,8 @@ class Controller {
     if (hAppEvent != 0) AppEventCleanup();
     // Reports no forwarder took (one could not be created) are not the next test's.
     HeadEvent = TailEvent = 0;
+    std::error_code ec;
+    std::filesystem::remove_all(emu.config().appDir, ec);
   }
 
   // Lets the tasks run and the forwarder hand every report to the platform (virtual time).

@@ -156,6 +156,25 @@ TEST_F(IoSys, AFullDiskShortensTheWriteThatFillsItAndRefusesTheNext) {
   EXPECT_EQ(hostRead(disk.apps / "full.bin"), "0123456789");
 }
 
+TEST_F(IoSys, ACrashKeepsTheBytesBeforeItsMarkAndStopsEveryLaterChange) {
+  ASSERT_TRUE(writeFile("keep.bin", "kept"));
+  int fd = vx::creat("cut.bin", O_WRONLY);
+  vx::disksim::setCrashAfter(5);
+  EXPECT_EQ(vx::write(fd, "01234567", 8), 5);
+  EXPECT_EQ(vx::write(fd, "8", 1), vx::ERROR);
+  EXPECT_EQ(vx::errnoGet(), EIO);
+  EXPECT_EQ(vx::ioctl(fd, vx::FIOSYNC, 0), vx::ERROR);
+  EXPECT_EQ(vx::rename("cut.bin", "keep.bin"), vx::ERROR);
+  EXPECT_EQ(vx::remove("keep.bin"), vx::ERROR);
+  vx::close(fd);
+  EXPECT_EQ(hostRead(disk.apps / "cut.bin"), "01234");
+  EXPECT_EQ(hostRead(disk.apps / "keep.bin"), "kept");
+
+  vx::disksim::setCrashAfter(-1);
+  EXPECT_EQ(vx::rename("cut.bin", "keep.bin"), vx::OK);
+  EXPECT_EQ(hostRead(disk.apps / "keep.bin"), "01234");
+}
+
 TEST_F(IoSys, CopyReplacesItsTargetOnlyWhenTheWholeCopyWent) {
   ASSERT_TRUE(writeFile("src.bin", std::string(5000, 's')));
   ASSERT_TRUE(writeFile("dst.bin", "old target"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "vornbox/access_codes.h"
 #include "vornbox/options.h"
 
 namespace {
@@ -30,6 +33,38 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
     EXPECT_FALSE(parseOptions(args, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(VornboxOptions, AccessCodesComeFromTheirFile) {
+  std::string error;
+  auto opts = parseOptions({"--access-codes", "/etc/codes"}, error);
+  ASSERT_TRUE(opts) << error;
+  EXPECT_EQ(opts->accessCodesFile, "/etc/codes");
+  EXPECT_FALSE(parseOptions({"--access-codes"}, error));
+
+  const std::string path = ::testing::TempDir() + "vornbox_access_codes";
+  struct Case {
+    const char* contents;
+    bool good;
+  };
+  const Case cases[] = {
+      {"1234 2345 3456\n4567 5678 0009\n", true}, {"1 2 3 4 5", false},  {"1 2 3 4 5 6 7", false},
+      {"1 2 3 4 5 12345", false},                  {"1 2 3 4 5 -6", false}, {"1 2 3 4 5 x", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.contents);
+    std::ofstream(path) << k.contents;
+    std::uint16_t codes[kAccessCodeCount] = {};
+    EXPECT_EQ(readAccessCodes(path, codes, error), k.good);
+    if (k.good) {
+      EXPECT_EQ(codes[0], 1234);
+      EXPECT_EQ(codes[5], 9);
+    } else {
+      EXPECT_EQ(error.find("12345"), std::string::npos) << "the file's contents are never repeated";
+    }
+  }
+  std::uint16_t codes[kAccessCodeCount];
+  EXPECT_FALSE(readAccessCodes(path + ".missing", codes, error));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/diagramc/emit.h"
 
+#include "tools/diagramc/emit_sideeffects.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -52,7 +54,8 @@ class Emitter {
   bool run(std::string& error) {
     return write("app_store.cpp", store(), error) && write("app_tables.cpp", tables(), error) &&
            write("app_service.cpp", service(), error) && write("app_init.cpp", init(), error) &&
-           write("app_movers.cpp", movers(), error) && write("app_ee.cpp", ee(), error) && writeGroups(error);
+           write("app_movers.cpp", movers(), error) && write("app_ee.cpp", ee(), error) && writeGroups(error) &&
+           emitSideEffects(m_, hooks_, error) && write("app_sideeffects.cpp", hooks_, error);
   }
 
  private:
@@ -511,6 +514,7 @@ class Emitter {
 
   const Model& m_;
   const EmitOptions& o_;
+  std::string hooks_;
 };
 
 }  // namespace

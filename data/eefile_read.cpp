@@ -1,0 +1,130 @@
+// Reading the EE file: its heading lines and its body into the saved image.
+#include <cstring>
+#include <vector>
+
+#include "data/byteorder.h"
+#include "data/eefile_parts.h"
+#include "platform/qmosfile.h"
+
+using namespace eefile;
+
+std::int32_t hGetLine(std::int32_t handle, char* line, std::int32_t size) {
+  if (!line || size <= 0) return 1;
+  std::int32_t stored = 0;
+  for (;;) {
+    char c;
+    if (QMOS_ReadFile(handle, &c, 1) != 1) {
+      line[stored] = '\0';
+      return 1;
+    }
+    if (c == '\n') {
+      line[stored] = '\0';
+      return 0;
+    }
+    if (c == '\r') continue;
+    if ((c == ' ' || c == '\t') && stored == 0) continue;
+    if (stored < size - 1) line[stored++] = c;  // a longer line cannot match a heading
+  }
+}
+
+std::int32_t ReadValidateEEFileHeading(std::int32_t handle) {
+  char line[kHeadingLineBytes];
+  hGetLine(handle, line, sizeof line);
+  std::int32_t mode = 0;
+  if (std::strcmp(line, EE_BIN_HEADER) == 0)
+    mode = kEeModeBinary;
+  else if (std::strcmp(line, EE_TXT_HEADER) == 0)
+    mode = kEeModeText;
+  if (mode == 0) {
+    report(kEventInformation, "Error in ReadValidateEEFileHeading (Cannot read FileMode marker)");
+    return 0;
+  }
+  char expected[kHeadingLineBytes];
+  secondHeadingLine(expected);
+  hGetLine(handle, line, sizeof line);
+  if (std::strcmp(line, expected) != 0) {
+    report(kEventInformation, "Error in ReadValidateEEFileHeading (Invalid ApplicationName or CoderDate)");
+    return 0;
+  }
+  return mode;
+}
+
+namespace {
+
+void noUsableFile() { _eeMOEDATE[0] = '\0'; }
+
+// The body after the heading, whole, or nothing: a file whose size does not fit the table was
+// written for another table or was cut short, and none of it may reach the values.
+bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::uint8_t>& body) {
+  std::uint32_t size = 0;
+  const std::int64_t heading = WriteEEFileHeading(0, kEeModeBinary, 1);
+  const std::int64_t want = bodyBytes(table);
+  if (QMOS_GetFileSize(handle, &size) != 1 || static_cast<std::int64_t>(size) != heading + want) return false;
+  body.resize(static_cast<std::size_t>(want));
+  return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(want)) == 1;
+}
+
+}  // namespace
+
+void ReadEETable(const EeInitEntry* table) {
+  const PersistFileNames n = eeNames();
+  std::int32_t handle = QMOS_OpenFileRead(n.file);
+  if (handle == 0) {
+    reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);
+    noUsableFile();
+    return;
+  }
+  const std::int32_t mode = ReadValidateEEFileHeading(handle);
+  if (mode != kEeModeBinary) {
+    QMOS_CloseFile(handle);
+    if (mode == 0) {
+      keepAside("the save-file belongs to another application or build");
+      reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
+      noUsableFile();
+    } else {
+      // A text file holds no values: the application starts as new, and the file gives way to a
+      // fresh one without being lost.
+      keepAside("the save-file holds no values (text format)");
+      noUsableFile();
+    }
+    return;
+  }
+  std::vector<std::uint8_t> body;
+  const bool whole = readBody(handle, table, body);
+  QMOS_CloseFile(handle);
+  if (!whole) {
+    keepAside("the save-file does not fit this application's values (damaged or cut short)");
+    reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
+    noUsableFile();
+    return;
+  }
+
+  const std::uint8_t* at = body.data();
+  for (const EeInitEntry* e = table; e->type != kEeEnd; ++e) {
+    const std::int32_t bytes = eeFieldBytes(e->type);
+    if (bytes == 0) continue;
+    if (typeCode(*e) == kEeMoeDate) {
+      std::memcpy(_eeMOEDATE, at, kMoeDateBytes);
+      _eeMOEDATE[kMoeDateBytes - 1] = '\0';
+    } else {
+      decodeToSaved(*e, at);
+    }
+    at += bytes;
+  }
+  for (int t = 0; t < kNumServTasks; ++t)
+    for (std::uint16_t* codes : kCodeTables) {
+      codes[t] = be::get16(at);
+      at += 2;
+    }
+  for (const IdPair& id : kIds) {
+    std::memset(id.live, 0, kStoreStringBytes);
+    std::memcpy(id.live, at, kEeIdBytes - 1);
+    std::memcpy(id.old, id.live, kEeIdBytes);
+    at += kEeIdBytes;
+  }
+  for (int r = 0; r < NumPerAdaptCurve && r < kAdaptCurveRecords; ++r)
+    for (std::int32_t p = 0; p < AdaptCurPer[r].count; ++p) {
+      AdaptCurPer[r].points[p] = be::getWord<float>(at);
+      at += 4;
+    }
+}

@@ -1,0 +1,249 @@
+#include "data/nvlog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "data/byteorder.h"
+#include "data/eefile.h"
+#include "data/persist_names.h"
+#include "image/board.h"
+#include "platform/appevent_link.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
+
+float _NVlogBuffer[kNvLogSlots];
+std::int32_t _NumNvValues = 0;
+std::int32_t _NVnumWrites = 0;
+std::int32_t ExistingNVFile = 0;
+const char* const NV_BIN_HEADER = "NVLog Variables Save File (Binary Format)";
+
+namespace {
+
+constexpr std::uint32_t kEventError = 6;
+constexpr std::int32_t kLastSlot = kNvLogSlots - 1;
+// Two heading lines of at most 150 bytes, the two numbers and every slot.
+constexpr std::int32_t kMostBytes = 2 * 150 + 8 + 4 * kNvLogSlots;
+
+using SyncRunning = int (*)();
+using SyncBlock = void (*)();
+
+void report(const char* console, const char* event) {
+  vx::printf("%s\n", console);
+  RaiseAppEvent(kEventError, event);
+}
+
+PersistFileNames names() { return persistFileNames(".nlg"); }
+
+void secondLine(char (&line)[160]) {
+  std::snprintf(line, sizeof line, "Application \"%.39s\" CODER-generated %.39s\n", uvAppName, _uvMOEDATE);
+}
+
+enum class Parse { Ok, NoFile, Heading, NumValues, Count, Range, Values };
+
+// A log as read whole: n and the count, and where its slots begin.
+struct Log {
+  std::int32_t n = 0;
+  std::int32_t count = 0;
+  std::int32_t missingSlot = 0;  // with Parse::Values: the first slot the file lacks
+  std::vector<std::uint8_t> bytes;
+  std::size_t slots = 0;
+};
+
+Parse readLog(Log& log) {
+  const PersistFileNames n = names();
+  const std::int32_t handle = QMOS_OpenFileRead(n.file);
+  if (handle == 0) return Parse::NoFile;
+  log.bytes.resize(kMostBytes + 1);
+  const std::int32_t got = QMOS_ReadFileBytes(handle, log.bytes.data(), kMostBytes + 1);
+  QMOS_CloseFile(handle);
+  log.bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+  const std::uint8_t* data = log.bytes.data();
+  const std::size_t size = log.bytes.size();
+  // The first line names the log's format; the second (the build) is skipped.
+  const std::size_t first = std::strlen(NV_BIN_HEADER);
+  if (size <= first || std::memcmp(data, NV_BIN_HEADER, first) != 0 || data[first] != '\n') return Parse::Heading;
+  const void* end = std::memchr(data + first + 1, '\n', size - first - 1);
+  if (!end) return Parse::Heading;
+  std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - data) + 1;
+  if (size - at < 4) return Parse::NumValues;
+  log.n = static_cast<std::int32_t>(be::get32(data + at));
+  if (size - at < 8) return Parse::Count;
+  log.count = static_cast<std::int32_t>(be::get32(data + at + 4));
+  at += 8;
+  if (log.n < 0 || log.n > kLastSlot) return Parse::Range;
+  log.slots = at;
+  const std::size_t want = 4 * static_cast<std::size_t>(log.n + 1);
+  if (size - at < want) {
+    log.missingSlot = static_cast<std::int32_t>((size - at) / 4);
+    return Parse::Values;
+  }
+  if (size - at > want) return Parse::Range;  // more than it announces: not this log's layout
+  return Parse::Ok;
+}
+
+void loadSlots(const Log& log) {
+  for (std::int32_t k = 0; k <= log.n; ++k) _NVlogBuffer[k] = be::getWord<float>(log.bytes.data() + log.slots + 4 * k);
+}
+
+// Reports a refused log as the readers do, and keeps it aside so that the next save cannot take
+// the only copy of its values.
+void refuse(Parse why, const Log& log) {
+  switch (why) {
+    case Parse::Heading:
+      report("Error in ReadNVLogTable(heading)", "Error in ReadNVLogTable(heading)");
+      break;
+    case Parse::NumValues:
+      report("Error in ReadNVLogTable(num_values)", "Error in ReadNVLogTable(num_values)");
+      break;
+    case Parse::Count: report("Error in ReadNVLogTable(count)", "Error in ReadNVLogTable(count)"); break;
+    case Parse::Range: report("Error in ReadNVLogTable(buffer)", "Error in ReadNVLogTable(buffer)"); break;
+    case Parse::Values: {
+      char line[64];
+      std::snprintf(line, sizeof line, "Error in ReadNVLogTable(value%d)", log.missingSlot);
+      report(line, "Error in ReadNVLogTable(value)");
+      break;
+    }
+    default: return;
+  }
+  const PersistFileNames n = names();
+  char text[128];
+  char keptAs[kPersistNameBytes];
+  if (keepFileAside(n, keptAs))
+    std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
+  else
+    std::snprintf(text, sizeof text, "NVLog file refused; it could not be kept aside");
+  report(text, text);
+}
+
+// The save proper, between the platform's block and unblock of its folder synchronisation.
+std::int32_t save(std::int32_t index) {
+  const PersistFileNames n = names();
+  const std::int32_t handle = QMOS_CreateFileWrite(n.temp);
+  if (handle == 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Error opening NVlog FileName %s", n.temp);
+    report(line, line);
+    return 0;
+  }
+  ++_NVnumWrites;
+  char second[160];
+  secondLine(second);
+  const std::int32_t values = index < 0 ? 0 : index + 1;
+  const std::uint32_t bytes = static_cast<std::uint32_t>(std::strlen(NV_BIN_HEADER) + 1 + std::strlen(second) + 8 + 4 * values);
+  auto abandon = [&] {
+    QMOS_CloseFile(handle);
+    QMOS_DeleteFile(n.temp);
+    return 0;
+  };
+  if (QMOS_DriveSpaceAvailable(bytes + 256, 0) != 1) {
+    RaiseAppEvent(kEventError, "Insufficient memory space for NVLog file");
+    return abandon();
+  }
+  char first[64];
+  std::snprintf(first, sizeof first, "%s\n", NV_BIN_HEADER);
+  if (QMOS_WriteFile(handle, first, static_cast<std::int32_t>(std::strlen(first))) != 1 ||
+      QMOS_WriteFile(handle, second, static_cast<std::int32_t>(std::strlen(second))) != 1) {
+    report("Error in WriteEETable Heading", "Error in WriteEETable Heading");
+    return abandon();
+  }
+  std::uint8_t word[4];
+  be::put32(word, static_cast<std::uint32_t>(index));
+  if (QMOS_WriteFile(handle, word, 4) != 1) {
+    report("Error in WriteNVlogTable(num_vars)", "Error in WriteNVlogTable(num_vars)");
+    return abandon();
+  }
+  be::put32(word, static_cast<std::uint32_t>(_NVnumWrites));
+  if (QMOS_WriteFile(handle, word, 4) != 1) {
+    report("Error in WriteNVlogTable(Count)", "Error in WriteNVlogTable(Count)");
+    return abandon();
+  }
+  for (std::int32_t k = 0; k < values; ++k) {
+    be::putWord(word, _NVlogBuffer[k]);
+    if (QMOS_WriteFile(handle, word, 4) != 1) {
+      report("Error in WriteEETable(REAL)", "Error in WriteEETable(REAL)");
+      return abandon();
+    }
+  }
+  // Closing makes the log durable before it takes the old log's place in one rename.
+  if (QMOS_CloseFile(handle) != 1) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Error flushing file %s", n.temp);
+    report(line, line);
+    QMOS_DeleteFile(n.temp);
+    return 0;
+  }
+  ExistingNVFile = QMOS_RenameFile(n.temp, n.file) == 1 ? 1 : 0;
+  if (ExistingNVFile == 0) QMOS_DeleteFile(n.temp);
+  return ExistingNVFile;
+}
+
+}  // namespace
+
+std::int32_t EElog(std::int32_t index, std::int32_t saveFlag, double value) {
+  auto syncRunning = reinterpret_cast<SyncRunning>(QMOS_FindSymbol("DirectorySyncRunning"));
+  auto block = reinterpret_cast<SyncBlock>(QMOS_FindSymbol("VxBlockSynchronization_4"));
+  auto unblock = reinterpret_cast<SyncBlock>(QMOS_FindSymbol("VxUnblockSynchronization_4"));
+  if (index < -1 || index > kLastSlot) return 0;
+  if (index >= 0) _NVlogBuffer[index] = static_cast<float>(value);
+  if (saveFlag == 0) return 0;
+  if (block) block();
+  if (syncRunning)
+    while (syncRunning() != 0) QMOS_SleepMillisec(1);
+  const std::int32_t result = save(index);
+  if (unblock) unblock();
+  return result;
+}
+
+float EEget(std::int32_t index) {
+  Log log;
+  const Parse parsed = readLog(log);
+  if (parsed == Parse::NoFile) {
+    ExistingNVFile = 0;
+    return 0.0f;
+  }
+  ExistingNVFile = 1;
+  if (parsed != Parse::Ok) {
+    refuse(parsed, log);
+    return 0.0f;
+  }
+  loadSlots(log);
+  if (index == -1) {
+    _NVnumWrites = log.count;
+    return static_cast<float>(log.count);
+  }
+  if (index < 0 || index > log.n) return 0.0f;
+  return _NVlogBuffer[index];
+}
+
+void NVLogReadBuffer() {
+  _NumNvValues = 0;
+  ExistingNVFile = 0;
+  Log log;
+  const Parse parsed = readLog(log);
+  if (parsed == Parse::NoFile) return;
+  if (parsed != Parse::Ok) {
+    refuse(parsed, log);
+    return;
+  }
+  loadSlots(log);
+  _NVnumWrites = log.count;
+  _NumNvValues = log.n;
+  ExistingNVFile = 1;
+}
+
+float NVLogReadBufferElement(std::int32_t index) {
+  if (ExistingNVFile == 0 || index < 0 || index > _NumNvValues) return 0.0f;
+  return _NVlogBuffer[index];
+}
+
+std::int32_t NVLogReadTable() {
+  Log log;
+  const Parse parsed = readLog(log);
+  if (parsed == Parse::Range && log.n < 0) return log.n + 1;
+  if (parsed != Parse::Ok) return -1;
+  loadSlots(log);
+  return log.n + 1;
+}
+
+std::int32_t GetCountNumWrites() { return _NVnumWrites; }

@@ -1,0 +1,222 @@
+// The non-volatile value log of the PERSIST application ("PERSIST.nlg").
+#include <algorithm>
+
+#include "data/nvlog.h"
+#include "tests/persist/persist_rig.h"
+
+namespace {
+
+using namespace persist_rig;
+
+struct NvLog : Rig {
+  NvLog() {
+    std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 0.0f);
+    _NVnumWrites = 0;
+    _NumNvValues = 0;
+    ExistingNVFile = 0;
+  }
+  std::string logBytes() const { return disk_fixture::hostRead(path("PERSIST.nlg")); }
+  void putLogBytes(const std::string& bytes) const { disk_fixture::hostWrite(path("PERSIST.nlg"), bytes); }
+  // Slots 0..last from value(k), the last one saving.
+  std::int32_t saveAll(std::int32_t last, float (*value)(int)) {
+    for (std::int32_t k = 0; k < last; ++k) EElog(k, 0, value(k));
+    return EElog(last, 1, value(last));
+  }
+};
+
+std::string headingLines() {
+  return std::string("NVLog Variables Save File (Binary Format)\n") + "Application \"PERSIST\" CODER-generated " +
+         _uvMOEDATE + "\n";
+}
+
+std::string logOf(std::int32_t n, std::int32_t count, float (*value)(int)) {
+  std::string f = headingLines() + beWord(static_cast<std::uint32_t>(n)) + beWord(static_cast<std::uint32_t>(count));
+  for (int k = 0; k <= n; ++k) f += beReal(value(k));
+  return f;
+}
+
+float counters(int k) { return 1000.0f + 0.5f * static_cast<float>(k); }
+float later(int k) { return -static_cast<float>(k); }
+
+TEST_F(NvLog, StoringWithoutSavingTouchesNoFile) {
+  EXPECT_EQ(EElog(5, 0, 2.5), 0);
+  EXPECT_EQ(_NVlogBuffer[5], 2.5f);
+  EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg")), -1);
+  // Indexes the buffer does not have are refused, not stored.
+  EXPECT_EQ(EElog(-2, 1, 1.0), 0);
+  EXPECT_EQ(EElog(kNvLogSlots, 1, 1.0), 0);
+  EXPECT_EQ(NVLogReadBufferElement(kNvLogSlots), 0.0f);
+  EXPECT_EQ(NVLogReadBufferElement(-1), 0.0f);
+  EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg")), -1);
+}
+
+TEST_F(NvLog, ASaveWritesTheLayoutAndTheCountContinuesAfterARestart) {
+  EXPECT_EQ(EEget(3), 0.0f) << "no log yet";
+  EXPECT_EQ(ExistingNVFile, 0);
+  EXPECT_EQ(saveAll(30, counters), 1);
+  EXPECT_EQ(logBytes(), logOf(30, 1, counters));
+  EXPECT_EQ(ExistingNVFile, 1);
+
+  // A restart: the buffer and the count start at zero until the log is read.
+  std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 0.0f);
+  _NVnumWrites = 0;
+  EXPECT_EQ(EEget(3), counters(3));
+  EXPECT_EQ(EEget(40), 0.0f) << "beyond the saved slots";
+  EXPECT_EQ(EEget(-1), 1.0f);
+  EXPECT_EQ(GetCountNumWrites(), 1);
+  EXPECT_EQ(NVLogReadTable(), 31);
+  NVLogReadBuffer();
+  EXPECT_EQ(_NumNvValues, 30);
+  EXPECT_EQ(NVLogReadBufferElement(30), counters(30));
+  EXPECT_EQ(NVLogReadBufferElement(31), 0.0f);
+
+  EXPECT_EQ(saveAll(30, later), 1);
+  EXPECT_EQ(logBytes(), logOf(30, 2, later));
+}
+
+TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndCountsAllTheSame) {
+  ASSERT_EQ(saveAll(4, counters), 1);
+  const std::string old = logBytes();
+  struct Case {
+    const char* what;
+    void (*fault)();
+    const char* event;
+  };
+  const Case cases[] = {
+      {"full disk", [] { vx::disksim::setRoom(100); }, "Insufficient memory space for NVLog file"},
+      {"rename", [] { vx::disksim::setRenameFault([](const char*, const char*) { return true; }); }, nullptr},
+      {"sync", [] { vx::disksim::setSyncFault(true); }, "Error flushing file PERSIST.nlg.tmp"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::int32_t count = _NVnumWrites;
+    events.clear();
+    k.fault();
+    EXPECT_EQ(saveAll(4, later), 0);
+    vx::disksim::setRoom(-1);
+    vx::disksim::setRenameFault(nullptr);
+    vx::disksim::setSyncFault(false);
+    EXPECT_EQ(_NVnumWrites, count + 1);
+    if (k.event) {
+      EXPECT_TRUE(eventHas(k.event));
+    }
+    EXPECT_EQ(logBytes(), old);
+    EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.tmp")), -1);
+  }
+}
+
+// The platform's folder synchronisation is held off for the length of a save.
+std::vector<std::string> syncCalls;
+int syncRunning() {
+  syncCalls.push_back("running");
+  return syncCalls.size() < 3 ? 1 : 0;
+}
+void blockSync() { syncCalls.push_back("block"); }
+void unblockSync() { syncCalls.push_back("unblock"); }
+
+TEST_F(NvLog, ASaveWaitsForThePlatformsFolderSynchronisation) {
+  syncCalls.clear();
+  emu.addSymbol("DirectorySyncRunning", reinterpret_cast<void*>(&syncRunning));
+  emu.addSymbol("VxBlockSynchronization_4", reinterpret_cast<void*>(&blockSync));
+  emu.addSymbol("VxUnblockSynchronization_4", reinterpret_cast<void*>(&unblockSync));
+  EXPECT_EQ(EElog(0, 0, 1.0), 0);
+  EXPECT_TRUE(syncCalls.empty()) << "nothing to hold off without a save";
+  EXPECT_EQ(EElog(1, 1, 2.0), 1);
+  EXPECT_EQ(syncCalls, (std::vector<std::string>{"block", "running", "running", "unblock"}));
+}
+
+TEST_F(NvLog, ALogThatDoesNotHoldWhatItAnnouncesIsRefusedWhole) {
+  ASSERT_EQ(saveAll(9, counters), 1);
+  const std::string good = logBytes();
+  const std::size_t numbers = headingLines().size();
+  std::string tooMany = good;
+  tooMany.replace(numbers, 4, beWord(2500));
+  std::string negative = good;
+  negative.replace(numbers, 4, beWord(static_cast<std::uint32_t>(-3)));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* console;
+    const char* event;
+  };
+  const Case cases[] = {
+      {"2,500 values", tooMany, "Error in ReadNVLogTable(buffer)\n", "Error in ReadNVLogTable(buffer)"},
+      {"a negative count of values", negative, "Error in ReadNVLogTable(buffer)\n", "Error in ReadNVLogTable(buffer)"},
+      {"cut in slot 7", good.substr(0, numbers + 8 + 4 * 7 + 2), "Error in ReadNVLogTable(value7)\n",
+       "Error in ReadNVLogTable(value)"},
+      {"cut in the count", good.substr(0, numbers + 6), "Error in ReadNVLogTable(count)\n",
+       "Error in ReadNVLogTable(count)"},
+      {"a byte too many", good + 'x', "Error in ReadNVLogTable(buffer)\n", "Error in ReadNVLogTable(buffer)"},
+      {"foreign heading", "EE Tunables Save File (Binary Format)\n" + good.substr(good.find('\n') + 1),
+       "Error in ReadNVLogTable(heading)\n", "Error in ReadNVLogTable(heading)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 7.0f);
+    putLogBytes(k.bytes);
+    std::filesystem::remove(path("PERSIST.nlg.bad"));
+    events.clear();
+    console.clear();
+    NVLogReadBuffer();
+    EXPECT_EQ(ExistingNVFile, 0);
+    EXPECT_EQ(_NVlogBuffer[0], 7.0f) << "no slot of a refused log is taken";
+    EXPECT_NE(console.find(k.console), std::string::npos);
+    EXPECT_TRUE(eventHas(k.event));
+    EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.nlg.bad")), k.bytes);
+    EXPECT_EQ(EEget(3), 0.0f);
+    putLogBytes(k.bytes);
+    EXPECT_EQ(NVLogReadTable(), k.bytes == negative ? -2 : -1);
+  }
+  // A log of another build of the application is read like any other.
+  std::string otherBuild = good;
+  otherBuild[otherBuild.find("generated ") + 10] ^= 1;
+  putLogBytes(otherBuild);
+  EXPECT_EQ(EEget(9), counters(9));
+}
+
+TEST_F(NvLog, AKilledSaveLeavesTheOldOrTheNewLogAtEveryByte) {
+  ASSERT_EQ(saveAll(3, counters), 1);
+  const std::string oldLog = logBytes();
+  int sawOld = 0, sawNew = 0;
+  for (std::size_t k = 0; k <= oldLog.size() + 1; ++k) {
+    SCOPED_TRACE(k);
+    putLogBytes(oldLog);
+    vx::disksim::setCrashAfter(static_cast<std::int64_t>(k));
+    saveAll(3, later);
+    vx::disksim::setCrashAfter(-1);
+    std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 0.0f);
+    NVLogReadBuffer();
+    ASSERT_EQ(ExistingNVFile, 1);
+    ASSERT_EQ(_NumNvValues, 3);
+    bool old = true, fresh = true;
+    for (int s = 0; s <= 3; ++s) {
+      old = old && _NVlogBuffer[s] == counters(s);
+      fresh = fresh && _NVlogBuffer[s] == later(s);
+    }
+    ASSERT_TRUE(old || fresh);
+    (old ? sawOld : sawNew)++;
+  }
+  EXPECT_EQ(sawNew, 1);
+  EXPECT_EQ(sawOld, static_cast<int>(oldLog.size()) + 1);
+}
+
+TEST_F(NvLog, MutatedLogsAreLoadedWholeOrRefused) {
+  ASSERT_EQ(saveAll(30, counters), 1);
+  const std::string good = logBytes();
+  Mutator mutator(777);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::string bytes = mutator.mutate(good);
+    putLogBytes(bytes);
+    std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 7.0f);
+    NVLogReadBuffer();
+    if (ExistingNVFile == 1) {
+      EXPECT_TRUE(_NumNvValues >= 0 && _NumNvValues < kNvLogSlots);
+      EXPECT_EQ(_NVlogBuffer[_NumNvValues + 1 < kNvLogSlots ? _NumNvValues + 1 : 0] == 7.0f, _NumNvValues + 1 < kNvLogSlots);
+    } else {
+      EXPECT_EQ(_NVlogBuffer[0], 7.0f);
+    }
+  }
+}
+
+}  // namespace
