@@ -95,6 +95,9 @@ void applyConfiguration(const ModbusSlaveConfig& c, PortState& s) {
   s.mode = mode;
   s.timeout = timeout;
   s.transport = transportFor(device, mode, timeout);
+  // The serial driver keeps only frames that begin with the slave address it was given; without
+  // it before the first receive, an RTU port would wait for ever on its first request.
+  modControl(device, kCtlSlaveAddress, *c.address);
 }
 
 // A failed receive: counted and reported, except a device that is not open.

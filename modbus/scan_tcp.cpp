@@ -42,9 +42,12 @@ struct Pending {
   std::uint8_t bytes[kTcp502Bytes] = {};
 };
 
-Pending pending[kPendingSlots];
-int listener = -1;
-std::int32_t handOverDevice = -1;  // whose port has not yet taken the request in Tcp502Buf
+// The server's own state, on its task's stack: nothing of it outlives the task.
+struct Scanner {
+  Pending pending[kPendingSlots];
+  int listener = -1;
+  std::int32_t handOverDevice = -1;  // whose port has not yet taken the request in Tcp502Buf
+};
 
 std::int32_t listeningDevice() {
   if (CpuSlot == 1) return TCPModPort;
@@ -63,14 +66,14 @@ void drop(Pending& p) {
   p.fill = 0;
 }
 
-void closeListener(SockPortRecord* r) {
-  if (listener != -1) vx::sockClose(listener);
-  listener = -1;
+void closeListener(Scanner& sc, SockPortRecord* r) {
+  if (sc.listener != -1) vx::sockClose(sc.listener);
+  sc.listener = -1;
   if (r != nullptr) r->socket = -1;
 }
 
-bool setUpListener(SockPortRecord* r) {
-  closeListener(r);
+bool setUpListener(Scanner& sc, SockPortRecord* r) {
+  closeListener(sc, r);
   int s = vx::socket(vx::kAfInet, vx::kSockStream, 0);
   if (s < 0) return false;
   int on = 1;
@@ -90,17 +93,17 @@ bool setUpListener(SockPortRecord* r) {
     vx::sockClose(s);
     return false;
   }
-  listener = s;
+  sc.listener = s;
   if (r != nullptr) r->socket = s;
   return true;
 }
 
-void acceptWaiting() {
-  for (Pending& p : pending) {
+void acceptWaiting(Scanner& sc) {
+  for (Pending& p : sc.pending) {
     if (p.socket != -1) continue;
     sockaddr_in from{};
     int length = sizeof from;
-    int s = vx::accept(listener, reinterpret_cast<sockaddr*>(&from), &length);
+    int s = vx::accept(sc.listener, reinterpret_cast<sockaddr*>(&from), &length);
     if (s < 0) return;
     int on = 1;
     if (vx::sockIoctl(s, vx::kFionBio, reinterpret_cast<std::intptr_t>(&on)) != vx::OK ||
@@ -142,7 +145,7 @@ std::int32_t portFor(std::uint8_t unit) {
   return -1;
 }
 
-void handOver(Pending& p) {
+void handOver(Scanner& sc, Pending& p) {
   std::int32_t device = portFor(p.bytes[kMbapBytes]);
   SockPortRecord* r = device >= 0 ? recordOf(device) : nullptr;
   if (r == nullptr) {
@@ -154,16 +157,16 @@ void handOver(Pending& p) {
   if (r->socket != -1) ShutdownSocket(r->socket);
   r->socket = p.socket;
   *devtab[device].intStatus = kPortHandedOver;  // last: the port's read looks at it
-  handOverDevice = device;
+  sc.handOverDevice = device;
   p.socket = -1;
   p.fill = 0;
 }
 
-bool handOverTaken() {
-  if (handOverDevice < 0) return true;
-  const std::int32_t* status = devtab[handOverDevice].intStatus;
+bool handOverTaken(Scanner& sc) {
+  if (sc.handOverDevice < 0) return true;
+  const std::int32_t* status = devtab[sc.handOverDevice].intStatus;
   if (status != nullptr && *status == kPortHandedOver) return false;
-  handOverDevice = -1;
+  sc.handOverDevice = -1;
   return true;
 }
 
@@ -186,21 +189,21 @@ bool readFirstRequest(Pending& p) {
   return p.fill > kMbapBytes && p.fill == kMbapBytes + wire::getBe16(p.bytes + 4);
 }
 
-void servePending() {
+void servePending(Scanner& sc) {
   const std::uint32_t limit = static_cast<std::uint32_t>(TCP_scan_timeout) * static_cast<std::uint32_t>(vx::sysClkRateGet()) / 1000u;
-  for (Pending& p : pending) {
+  for (Pending& p : sc.pending) {
     if (p.socket == -1) continue;
     if (p.fill < kTcp502Bytes && (p.fill <= kMbapBytes || p.fill < kMbapBytes + wire::getBe16(p.bytes + 4))) {
-      if (readFirstRequest(p) && handOverTaken()) handOver(p);
-    } else if (handOverTaken()) {
-      handOver(p);
+      if (readFirstRequest(p) && handOverTaken(sc)) handOver(sc, p);
+    } else if (handOverTaken(sc)) {
+      handOver(sc, p);
     }
     if (p.socket != -1 && vx::tickGet() - p.since > limit) drop(p);
   }
 }
 
-void dropAllPending() {
-  for (Pending& p : pending) drop(p);
+void dropAllPending(Scanner& sc) {
+  for (Pending& p : sc.pending) drop(p);
 }
 
 }  // namespace
@@ -209,18 +212,19 @@ void scan_tcp(std::intptr_t) {
   const std::int32_t device = listeningDevice();
   SockPortRecord* r = recordOf(device);
   if (r != nullptr) r->socket = -1;
+  Scanner sc;
   for (;;) {
     while (ApplicationRunning != 1) QMOS_SleepMillisec(kIdleMs);
-    if (device <= 0 || !setUpListener(r)) {
+    if (device <= 0 || !setUpListener(sc, r)) {
       QMOS_SleepMillisec(kRetryMs);
       continue;
     }
     while (ApplicationRunning == 1) {
-      acceptWaiting();
-      servePending();
+      acceptWaiting(sc);
+      servePending(sc);
       QMOS_SleepMillisec(kAcceptPollMs);
     }
-    dropAllPending();
+    dropAllPending(sc);
     QMOS_SleepMillisec(kStopPauseMs);
   }
 }
