@@ -307,8 +307,8 @@ void do_modmstr(std::intptr_t block) {
     if (e->address != kModRequestEnd) continue;
     // Cycle end.
     if (s.redundancy.countdown-- <= 0) s.redundancy.force = 0;
-    const std::int32_t elapsed = *c.elapsedMs;
-    if (*c.cycleMs - elapsed > 0) QMOS_SleepMillisec(static_cast<std::uint32_t>(*c.cycleMs - elapsed));
+    if (*c.cycleMs - *c.elapsedMs > 0) QMOS_SleepMillisec(static_cast<std::uint32_t>(*c.cycleMs - *c.elapsedMs));
+    const std::int32_t elapsed = *c.elapsedMs;  // the whole cycle, the sleep included
     if (s.queue.head != s.queue.tail) {
       auto& front = s.queue.slot[s.queue.tail];
       front.delay = s.success ? std::max(0, front.delay - elapsed) : 0;
