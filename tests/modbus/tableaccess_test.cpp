@@ -8,6 +8,7 @@
 #include "executive/later_standins.h"
 #include "modbus/MODUTIL.h"
 #include "modbus/ModbusSupport.h"
+#include "platform/qmiodev.h"
 
 namespace {
 
@@ -114,6 +115,23 @@ TEST(CheckFields, CrcOfTheStandardExampleAndHexadecimalCharacters) {
     EXPECT_EQ(htob(in, &s), 0x3A);
     EXPECT_EQ(s, 0x3B);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorValues, ALinkOnADeviceOfThePartnerControllerWritesOnlyZero) {
+  ModbusMasterRequest entry{};
+  std::uint32_t word = 5;
+  CpuSlot = 2;  // device 9 belongs to slot 1: the partner's
+  MOD_SetErrorValue(&word, &entry, 9, 1, 23);
+  EXPECT_EQ(word, 5u);
+  MOD_SetErrorValue(&word, &entry, 9, 1, 0);
+  EXPECT_EQ(word, 0u);
+  CpuSlot = 1;
+  MOD_SetErrorValue(&word, &entry, 9, 1, 23);
+  EXPECT_EQ(word, 23u);
 }
 
 }  // namespace

@@ -231,3 +231,69 @@ TEST_F(TcpServer, MbpollReadsInputRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both TCP ports answer to unit 3, and a UDP port with that address comes first in the table.
+TEST_F(TcpServer, TheFirstWaitingTcpPortWithTheUnitIdTakesTheConnection) {
+  mr_i[3] = 3;
+  mr_i[4] = 7;
+  TCPMods[0] = {1, 4, 1};
+  TCPMods[1] = {1, 0, 1};
+  TCPMods[2] = {1, 2, 3};
+  TCPMods[3] = {-1, -1, -1};
+  std::uint16_t reg = 0;
+  int first = 0, second = 0, third = 0;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* a = client(3);
+    modbus_t* b = client(3);
+    modbus_t* c = client(3);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    first = modbus_read_registers(a, 0, 1, &reg);
+    second = modbus_read_registers(b, 0, 1, &reg);
+    modbus_set_response_timeout(c, 1, 0);
+    third = modbus_read_registers(c, 0, 1, &reg);  // both ports are serving: closed unanswered
+    close(a);
+    close(b);
+    close(c);
+  }
+  TCPMods[3] = {-1, -1, -1};
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(third, -1);
+  EXPECT_EQ(counters[3].served, 1);
+  EXPECT_EQ(counters[4].served, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TcpServer, AClientSilentForTwentyOneSecondsIsDisconnectedAndThePortStillWaits) {
+  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = loopback(serverPort());
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  QMOS_SleepMillisec(20500);
+  pollfd p{silent, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0);  // still connected
+  QMOS_SleepMillisec(1000);
+  char b[8];
+  ssize_t closed = ::poll(&p, 1, 1000) > 0 ? ::recv(silent, b, sizeof b, 0) : -2;
+  ::close(silent);
+  EXPECT_LE(closed, 0);
+  EXPECT_NE(closed, -2);
+  EXPECT_EQ(portStatus[2], kPortNoConnection);
+  std::uint16_t reg = 0;
+  int read = 0;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* ctx = client(3);
+    ASSERT_NE(ctx, nullptr);
+    read = modbus_read_registers(ctx, 0, 1, &reg);
+    close(ctx);
+  }
+  EXPECT_EQ(read, 1);
+}
+
+}  // namespace
