@@ -1,6 +1,7 @@
 #include "executive/later_standins.h"
 
 #include "executive/appmain.h"
+#include "image/sockets.h"
 #include "platform/qmosproc.h"
 
 namespace {
@@ -55,11 +56,14 @@ std::int32_t QuenportClose() {
 }
 void InitializeQuenport(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { quenportRunning = true; }
 std::uint32_t ChangeTokenHandle = 0;
-
-// ---- Modbus ----
-vx::TASK_ID _modSPid[kModbusInstances];
-vx::TASK_ID _modMPid[kModbusInstances];
-void scan_tcp(std::intptr_t) { rest(); }
+std::int32_t ShutdownSocket(std::int32_t socket) {
+  struct {
+    int onoff, seconds;
+  } linger{1, 0};
+  vx::setsockopt(socket, vx::kSolSocket, vx::kSoLinger, &linger, sizeof linger);
+  vx::shutdown(socket, 2);
+  return vx::sockClose(socket);
+}
 
 // ---- controller discrete channels ----
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }
@@ -82,7 +86,14 @@ std::int32_t BackupCpuStatus = -1;
 std::uint32_t VornDrRuningAlone = 0;
 void VornMFT_ClockSetOff() {}
 void EndRedundant() {}
-std::uint32_t SendVornRedMessage(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return 1; }
+std::uint32_t RedundantCpusExpected = 0;
+SysMessage PartnerQueueStandIn[kPartnerQueueStandIn];
+std::uint32_t PartnerQueueStandInCount = 0;
+std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
+  if (RedundantCpusExpected != 0 && BackupCpuStatus == 0)
+    PartnerQueueStandIn[PartnerQueueStandInCount++ % kPartnerQueueStandIn] = {type, index, value, extra};
+  return 1;
+}
 
 // ---- generated ----
 void _app_wire_pid_records(int) {}

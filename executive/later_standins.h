@@ -47,12 +47,14 @@ std::int32_t QuenportClose();
 void InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
                         std::int32_t writeLevel, std::int32_t serviceUserLevel);
 extern std::uint32_t ChangeTokenHandle;
+// Abortive close: linger on with no time, both directions shut, then closed; close's result.
+std::int32_t ShutdownSocket(std::int32_t socket);
 
 // ---- Modbus ----
 inline constexpr int kModbusInstances = 200;
-extern vx::TASK_ID _modSPid[kModbusInstances];
-extern vx::TASK_ID _modMPid[kModbusInstances];
-void scan_tcp(std::intptr_t);
+extern vx::TASK_ID _modSPid[kModbusInstances];  // modbus/MODBUS
+extern vx::TASK_ID _modMPid[kModbusInstances];  // modbus/MODMSTR
+void scan_tcp(std::intptr_t);  // modbus/scan_tcp
 
 // ---- controller discrete channels ----
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t);
@@ -76,6 +78,15 @@ inline constexpr std::uint32_t kStandbyMarker = 0x5354424Eu;  // "STBN"
 void VornMFT_ClockSetOff();
 void EndRedundant();
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+extern std::uint32_t RedundantCpusExpected;  // 0 unless the platform expects a partner
+// The queue towards the partner: while a partner is expected and a backup is in service, the
+// stand-in keeps the last messages offered to it, so that mirroring can be watched.
+struct SysMessage {
+  std::uint32_t type, index, value, extra;
+};
+inline constexpr int kPartnerQueueStandIn = 64;
+extern SysMessage PartnerQueueStandIn[kPartnerQueueStandIn];
+extern std::uint32_t PartnerQueueStandInCount;  // messages offered since the last clear
 
 // ---- generated with the block start states (the generator does not emit these yet) ----
 // Wires the per-instance records of the PID blocks: phase 0 those before the fast-log ring is

@@ -1,0 +1,24 @@
+// The device controls the Modbus tasks issue, and the device fault they wait on.
+#pragma once
+#include <cstdint>
+
+#include "platform/qmiodev.h"
+
+enum : std::int32_t {
+  kCtlDataBits = 1,     // 1: seven, 2: eight
+  kCtlProtocol = 15,    // 1: lines, 2: silence-framed
+  kCtlFlush = 16,
+  kCtlTimeout = 20,     // receive time-out, ms; 0: none
+  kCtlSlaveAddress = 26,
+};
+
+inline void modControl(std::int32_t device, std::int32_t code, std::intptr_t value) {
+  QMIO_devControl(device, code, value, 0);
+}
+
+// The device's fault variable is set (a device that cannot be initialised).
+inline bool modDeviceFault(std::int32_t device) {
+  if (device < 0 || device >= ndevs) return false;
+  const std::int32_t* fault = devtab[device].boolStatus;
+  return fault != nullptr && *fault != 0;
+}

@@ -1,0 +1,299 @@
+// The Modbus TCP server and the TCP slave ports against a third-party client (libmodbus, and
+// mbpoll where installed): every function code and exception, routing by unit id, and clients
+// that stay silent or send what cannot be framed.
+#include <errno.h>
+#include <modbus/modbus.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "tests/modbus/slave_rig.h"
+
+namespace {
+
+struct TcpServer : SlaveRig {
+  void SetUp() override {
+    boot(1.0);  // the clients are host programs: time-outs run at their pace
+    for (int i = 0; i < 8; ++i) holding[i] = static_cast<std::uint16_t>(100 + i);
+    for (int i = 0; i < 16; ++i) inputs[i] = static_cast<std::uint16_t>(0x0100 + i);
+    coils[1] = coils[3] = 1;
+    discretes[0] = discretes[9] = 1;
+    startTcp();
+    release();
+    ASSERT_GT(serverPort(), 0);
+  }
+  modbus_t* client(int unit) {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", serverPort());
+    modbus_set_slave(ctx, unit);
+    modbus_set_response_timeout(ctx, 3, 0);
+    if (modbus_connect(ctx) != 0) {
+      modbus_free(ctx);
+      return nullptr;
+    }
+    return ctx;
+  }
+  static void close(modbus_t* ctx) {
+    modbus_close(ctx);
+    modbus_free(ctx);
+  }
+};
+
+TEST_F(TcpServer, EveryFunctionCodeAndTheExceptionsWithLibmodbus) {
+  std::uint8_t bits[16] = {}, inBits[16] = {};
+  std::uint16_t regs[8] = {}, inRegs[4] = {};
+  struct Refusal {
+    const char* what;
+    int result, error;
+  };
+  std::vector<Refusal> refusals;
+  std::vector<std::uint8_t> oddReply;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* ctx = client(3);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(modbus_read_bits(ctx, 0, 5, bits), 5);
+    ASSERT_EQ(modbus_read_input_bits(ctx, 0, 10, inBits), 10);
+    ASSERT_EQ(modbus_read_registers(ctx, 2, 3, regs), 3);
+    ASSERT_EQ(modbus_read_input_registers(ctx, 14, 4, inRegs), 4);  // runs past the end: zeros
+    ASSERT_EQ(modbus_write_bit(ctx, 7, 1), 1);
+    ASSERT_EQ(modbus_write_register(ctx, 0, 0xBEEF), 1);
+    const std::uint8_t many[] = {1, 0, 1, 1};
+    ASSERT_EQ(modbus_write_bits(ctx, 10, 4, many), 4);
+    const std::uint16_t values[] = {7, 8};
+    ASSERT_EQ(modbus_write_registers(ctx, 5, 2, values), 2);
+
+    auto refused = [&](const char* what, int result) { refusals.push_back({what, result, errno}); };
+    refused("address past the table", modbus_read_registers(ctx, 8, 1, regs));
+    refused("more registers than a read may take", modbus_read_input_registers(ctx, 0, 119, regs));
+    refused("an unsupported function", modbus_write_and_read_registers(ctx, 0, 1, values, 0, 1, regs));
+    const std::uint8_t odd[] = {3, 0x05, 0x00, 0x01, 0x12, 0x34};  // a coil value neither on nor off
+    modbus_send_raw_request(ctx, odd, sizeof odd);
+    std::uint8_t reply[MODBUS_TCP_MAX_ADU_LENGTH] = {};
+    oddReply.assign(reply, reply + std::max(0, modbus_receive_confirmation(ctx, reply)));
+    close(ctx);
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(bits, bits + 5), (std::vector<std::uint8_t>{0, 1, 0, 1, 0}));
+  EXPECT_EQ(inBits[0], 1);
+  EXPECT_EQ(inBits[9], 1);
+  EXPECT_EQ(std::vector<std::uint16_t>(regs, regs + 3), (std::vector<std::uint16_t>{102, 103, 104}));
+  EXPECT_EQ(std::vector<std::uint16_t>(inRegs, inRegs + 4), (std::vector<std::uint16_t>{0x010E, 0x010F, 0, 0}));
+  EXPECT_EQ(coils[7], 1u);
+  EXPECT_EQ(holding[0], 0xBEEF);
+  EXPECT_EQ((std::vector<std::uint32_t>(coils + 10, coils + 14)), (std::vector<std::uint32_t>{1, 0, 1, 1}));
+  EXPECT_EQ(holding[5], 7);
+  EXPECT_EQ(holding[6], 8);
+  ASSERT_EQ(oddReply.size(), 9u);
+  EXPECT_EQ(std::vector<std::uint8_t>(oddReply.begin() + 6, oddReply.end()), (std::vector<std::uint8_t>{3, 0x85, 3}));
+  ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_EQ(refusals[0].error, EMBXILADD) << refusals[0].what;
+  EXPECT_EQ(refusals[1].error, EMBXILVAL) << refusals[1].what;
+  EXPECT_EQ(refusals[2].error, EMBXILFUN) << refusals[2].what;
+  for (const Refusal& r : refusals) EXPECT_EQ(r.result, -1) << r.what;
+  // Exceptions count as served requests, and as errors with their code.
+  EXPECT_EQ(counters[3].served, 12);
+  EXPECT_EQ(counters[3].errors, 4);
+  EXPECT_EQ(counters[3].code, 3);
+  EXPECT_EQ(counters[4].served, 0);
+}
+
+TEST_F(TcpServer, WritesAreRefusedWithIllegalFunctionWhileTheWriteEnableIsOff) {
+  coilEnable = 0;
+  regEnable = 0;
+  int bit = 0, reg = 0, bitError = 0, regError = 0;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* ctx = client(3);
+    ASSERT_NE(ctx, nullptr);
+    bit = modbus_write_bit(ctx, 0, 1);
+    bitError = errno;
+    reg = modbus_write_register(ctx, 0, 1);
+    regError = errno;
+    close(ctx);
+  }
+  EXPECT_EQ(bit, -1);
+  EXPECT_EQ(bitError, EMBXILFUN);
+  EXPECT_EQ(reg, -1);
+  EXPECT_EQ(regError, EMBXILFUN);
+  EXPECT_EQ(coils[0], 0u);
+  EXPECT_EQ(holding[0], 100);
+}
+
+TEST_F(TcpServer, EachConnectionGoesToThePortWithItsUnitIdAndAnUnknownUnitIsClosed) {
+  int unknown = 0, second = 0;
+  std::uint16_t reg = 0;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* nobody = client(9);
+    ASSERT_NE(nobody, nullptr);
+    unknown = modbus_read_registers(nobody, 0, 1, &reg);
+    close(nobody);
+    modbus_t* first = client(3);
+    modbus_t* other = client(4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(modbus_read_registers(first, 0, 1, &reg), 1);
+    second = modbus_read_registers(other, 1, 1, &reg);
+    ASSERT_EQ(modbus_read_registers(first, 0, 1, &reg), 1);
+    close(first);
+    close(other);
+  }
+  EXPECT_EQ(unknown, -1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(reg, 100);
+  EXPECT_EQ(counters[3].served, 2);
+  EXPECT_EQ(counters[4].served, 1);
+}
+
+// A client that connects and says nothing holds up neither the accept of the next client nor its
+// service; one whose header announces a length no Modbus TCP message has is closed alone.
+TEST_F(TcpServer, SilentOrUnframableClientsDoNotHoldUpOthers) {
+  std::uint16_t reg = 0;
+  int served = 0;
+  ssize_t badClosed = -2;
+  {
+    vx::Emulator::HostCall waiting;
+    int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = loopback(serverPort());
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    int bad = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(bad, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::uint8_t header[] = {0, 1, 0, 0, 0x01, 0x2C, 3, 3, 0, 0, 0, 1};  // 300 bytes announced
+    ASSERT_EQ(::send(bad, header, sizeof header, 0), static_cast<ssize_t>(sizeof header));
+    modbus_t* ctx = client(3);
+    ASSERT_NE(ctx, nullptr);
+    served = modbus_read_registers(ctx, 0, 1, &reg);
+    pollfd p{bad, POLLIN, 0};
+    if (::poll(&p, 1, 3000) > 0) {
+      char b[8];
+      badClosed = ::recv(bad, b, sizeof b, 0);
+    }
+    close(ctx);
+    ::close(bad);
+    ::close(silent);
+  }
+  EXPECT_EQ(served, 1);
+  EXPECT_EQ(reg, 100);
+  EXPECT_LE(badClosed, 0);  // closed without a reply
+}
+
+// libmodbus does not frame diagnostics replies, so this client is a plain socket.
+TEST_F(TcpServer, DiagnosticsEchoesAndTenFramesForAnotherUnitCloseTheConnection) {
+  ssize_t afterNine = -2, afterTen = -2;
+  std::string echo;
+  {
+    vx::Emulator::HostCall waiting;
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = loopback(serverPort());
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    std::uint8_t request[] = {0, 1, 0, 0, 0, 6, 3, 3, 0, 0, 0, 1};
+    ASSERT_EQ(::send(s, request, sizeof request, 0), 12);
+    char reply[64];
+    pollfd p{s, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    ASSERT_EQ(::recv(s, reply, sizeof reply, 0), 11);
+    const std::uint8_t diagnostics[] = {0xAB, 0xCD, 0, 0, 0, 6, 3, 8, 0, 0, 0x12, 0x34};
+    ASSERT_EQ(::send(s, diagnostics, sizeof diagnostics, 0), 12);
+    ASSERT_GT(::poll(&p, 1, 3000), 0);
+    ssize_t n = ::recv(s, reply, sizeof reply, 0);
+    echo.assign(reply, static_cast<std::size_t>(n > 0 ? n : 0));
+    request[6] = 7;
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(::send(s, request, sizeof request, 0), 12);
+      if (i == 8) afterNine = ::poll(&p, 1, 500);  // still open and silent
+    }
+    if (::poll(&p, 1, 3000) > 0) afterTen = ::recv(s, reply, sizeof reply, 0);
+    ::close(s);
+  }
+  EXPECT_EQ(echo, std::string("\xAB\xCD\x00\x00\x00\x06\x03\x08\x00\x00\x12\x34", 12));
+  EXPECT_EQ(afterNine, 0);
+  EXPECT_LE(afterTen, 0);
+}
+
+TEST_F(TcpServer, MbpollReadsInputRegisters) {
+  if (::access("/usr/bin/mbpoll", X_OK) != 0) GTEST_SKIP() << "mbpoll is not installed";
+  std::string out;
+  {
+    vx::Emulator::HostCall waiting;
+    std::string command = "/usr/bin/mbpoll -m tcp -a 4 -t 3 -r 1 -c 3 -1 -p " + std::to_string(serverPort()) +
+                          " 127.0.0.1 2>&1";
+    FILE* f = ::popen(command.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char b[256];
+    while (std::fgets(b, sizeof b, f) != nullptr) out += b;
+    ::pclose(f);
+  }
+  EXPECT_NE(out.find("[1]: \t256"), std::string::npos) << out;
+  EXPECT_NE(out.find("[3]: \t258"), std::string::npos) << out;
+  EXPECT_EQ(counters[4].served, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Both TCP ports answer to unit 3, and a UDP port with that address comes first in the table.
+TEST_F(TcpServer, TheFirstWaitingTcpPortWithTheUnitIdTakesTheConnection) {
+  mr_i[3] = 3;
+  mr_i[4] = 7;
+  TCPMods[0] = {1, 4, 1};
+  TCPMods[1] = {1, 0, 1};
+  TCPMods[2] = {1, 2, 3};
+  TCPMods[3] = {-1, -1, -1};
+  std::uint16_t reg = 0;
+  int first = 0, second = 0, third = 0;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* a = client(3);
+    modbus_t* b = client(3);
+    modbus_t* c = client(3);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    first = modbus_read_registers(a, 0, 1, &reg);
+    second = modbus_read_registers(b, 0, 1, &reg);
+    modbus_set_response_timeout(c, 1, 0);
+    third = modbus_read_registers(c, 0, 1, &reg);  // both ports are serving: closed unanswered
+    close(a);
+    close(b);
+    close(c);
+  }
+  TCPMods[3] = {-1, -1, -1};
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(third, -1);
+  EXPECT_EQ(counters[3].served, 1);
+  EXPECT_EQ(counters[4].served, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TcpServer, AClientSilentForTwentyOneSecondsIsDisconnectedAndThePortStillWaits) {
+  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = loopback(serverPort());
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  QMOS_SleepMillisec(20500);
+  pollfd p{silent, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0);  // still connected
+  QMOS_SleepMillisec(1000);
+  char b[8];
+  ssize_t closed = ::poll(&p, 1, 1000) > 0 ? ::recv(silent, b, sizeof b, 0) : -2;
+  ::close(silent);
+  EXPECT_LE(closed, 0);
+  EXPECT_NE(closed, -2);
+  EXPECT_EQ(portStatus[2], kPortNoConnection);
+  std::uint16_t reg = 0;
+  int read = 0;
+  {
+    vx::Emulator::HostCall waiting;
+    modbus_t* ctx = client(3);
+    ASSERT_NE(ctx, nullptr);
+    read = modbus_read_registers(ctx, 0, 1, &reg);
+    close(ctx);
+  }
+  EXPECT_EQ(read, 1);
+}
+
+}  // namespace
