@@ -203,19 +203,27 @@ std::uint32_t outputWatchdog(CoZNPlusNode* n) {
   return downloadValue(n, f == 6 ? 0x1403 : 0x1400, 5, 2, value, n->CommSdoStat, 16, 20);
 }
 
-std::uint32_t channelConfiguration(CoZNPlusNode* n) {
+// Configuration objects per channel: the count in the state word, never more than the module's
+// descriptor lists.
+std::uint32_t objectsPerChannel(CoZNPlusNode* n) {
+  const ZnModuleDescriptor* d = zn_plus_modules[family(n->ModuleCode) & 7];
   const std::uint32_t objects = (state(n) >> kZnObjectsShift) & 7;
+  return d && objects > d->count ? d->count : d ? objects : 0;
+}
+
+std::uint32_t channelConfiguration(CoZNPlusNode* n) {
+  const std::uint32_t objects = objectsPerChannel(n);
   const ZnModuleDescriptor* d = zn_plus_modules[family(n->ModuleCode) & 7];
   if (!moduleMatches(n)) {
     step(n) = 21;
     return kZnDone;
   }
   std::uint8_t& k = *n->Chan_Cnfg_Sdo_Count;
-  if (k < objects && d && k < d->count) {
+  if (k < objects) {
     const std::uint8_t* entry = &d->objects[k * 4];
     if (Process_CO_ZN_Chan_Config(n, entry[1], entry[0], 0, entry[3]) != kZnDone) return kZnBusy;
     ++k;
-    if (k < objects && k < d->count) return kZnBusy;
+    if (k < objects) return kZnBusy;
   }
   k = 0;
   setNibble(n->CommSdoStat, 24, kNibbleDone);
@@ -514,7 +522,7 @@ std::uint32_t CO_ZN_PLUS_ResetNodeAlarm(CoZNPlusNode* n) {
 
 std::uint32_t Process_CO_ZN_Chan_Config(CoZNPlusNode* n, std::uint8_t lo, std::uint8_t hi, std::uint8_t,
                                         std::uint8_t size) {
-  const std::uint32_t objects = (state(n) >> kZnObjectsShift) & 7;
+  const std::uint32_t objects = objectsPerChannel(n);
   const std::uint8_t k = *n->Chan_Cnfg_Sdo_Count;
   std::uint8_t& c = *n->Chan_Count;
   if (c == 0) c = 1;

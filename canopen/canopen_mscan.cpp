@@ -148,10 +148,11 @@ void CanOpenHandlerRx(int controllerId, const std::uint8_t* b) {
   CanOpenFrame f;
   f.identifier = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
                  static_cast<std::uint32_t>(b[4]) << 8 | b[5];
-  f.length = b[24];
-  // Bytes past the frame's length are whatever the controller's registers last held: they are
-  // cleared, so that a short frame is never read as eight fresh bytes.
-  const int carried = b[24] & 0x0F;
+  // A length code above 8 still carries 8 bytes. Bytes past the frame's length are whatever the
+  // controller's registers last held: they are cleared, so that a short frame is never read as
+  // eight fresh bytes.
+  const int carried = (b[24] & 0x0F) > 8 ? 8 : b[24] & 0x0F;
+  f.length = static_cast<std::uint16_t>(carried);
   for (int i = 0; i < 8; ++i) f.data[i] = i < carried ? b[kDataBytes[i]] : 0;
   r->NumBytes = static_cast<std::uint16_t>(r->NumBytes + (b[24] & 0x0F));
   ++r->NumIrq;
