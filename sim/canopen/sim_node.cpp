@@ -224,7 +224,7 @@ void CanOpenNode::handleSdo(const vx::can::Frame& f) {
   vx::can::Frame out = frameOf(static_cast<std::uint16_t>(0x580 + nodeId_), {0, 0, 0, sub, 0, 0, 0, 0});
   canbytes::putU16(&out.data[1], static_cast<std::uint16_t>(index + indexOffset_));
   if ((command >> 5) == 4) {  // an abort from the client ends a transfer
-    segmenting_ = false;
+    segmenting_ = downloading_ = false;
     return;
   }
   if ((command >> 5) == 3 && segmenting_) {  // upload segment request
@@ -240,6 +240,24 @@ void CanOpenNode::handleSdo(const vx::can::Frame& f) {
     toggle_ ^= 1;
     if (n == left) segmenting_ = false;
     return reply(seg);
+  }
+  if ((command >> 5) == 0 && downloading_) {  // download segment
+    const auto [object, objectSub] = segmentObject_;
+    if (((command >> 4) & 1) != toggle_) {
+      downloading_ = false;
+      return sdoAbort(object, objectSub, 0x05040000);
+    }
+    const int n = 7 - ((command >> 1) & 7);
+    segment_.insert(segment_.end(), &f.data[1], &f.data[1] + n);
+    vx::can::Frame ack = frameOf(static_cast<std::uint16_t>(0x580 + nodeId_), {0, 0, 0, 0, 0, 0, 0, 0});
+    ack.data[0] = static_cast<std::uint8_t>(0x20 | (toggle_ << 4));
+    toggle_ ^= 1;
+    if (command & 1) {
+      downloading_ = false;
+      od_[segmentObject_] = {segment_, true};
+      downloads_.push_back(segmentObject_);
+    }
+    return reply(ack);
   }
   if (abortAll_ != 0) return sdoAbort(index, sub, abortAll_);
   auto it = od_.find({index, sub});
@@ -260,9 +278,16 @@ void CanOpenNode::handleSdo(const vx::can::Frame& f) {
     }
     return reply(out);
   }
-  if ((command >> 5) == 1) {  // expedited download
-    if ((command & 0x02) == 0) return sdoAbort(index, sub, 0x05040001);  // segmented download: not offered
+  if ((command >> 5) == 1) {  // download
     if (it != od_.end() && !it->second.second) return sdoAbort(index, sub, 0x06010002);
+    if ((command & 0x02) == 0) {  // segmented: the value follows in segments
+      downloading_ = true;
+      toggle_ = 0;
+      segment_.clear();
+      segmentObject_ = {index, sub};
+      out.data[0] = 0x60;
+      return reply(out);
+    }
     const std::size_t n = (command & 0x01) ? 4 - ((command >> 2) & 3) : 4;
     od_[{index, sub}] = {std::vector<std::uint8_t>(&f.data[4], &f.data[4] + n), true};
     downloads_.push_back({index, sub});

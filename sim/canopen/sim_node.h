@@ -85,10 +85,11 @@ class CanOpenNode : public vx::can::Node {
   std::uint32_t abortAll_ = 0;
   std::map<std::uint16_t, std::pair<std::vector<std::uint8_t>, std::uint32_t>> rpdos_;
   std::map<std::uint16_t, Tpdo> tpdos_;
-  // Segmented upload in progress.
+  // Segmented upload or download in progress.
   std::vector<std::uint8_t> segment_;
   std::size_t segmentAt_ = 0;
   bool segmenting_ = false;
+  bool downloading_ = false;
   std::uint8_t toggle_ = 0;
   std::pair<std::uint16_t, std::uint8_t> segmentObject_{};
   std::shared_ptr<Alive> alive_;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kRounds = 100000;
 
-// Identifiers the stack treats specially, so that mutations reach every handler.
+// Identifiers with handlers of their own, so that mutations reach every handler.
 constexpr std::uint16_t kInteresting[] = {0x000, 0x080, 0x100, 0x605, 0x583, 0x584, 0x205, 0x305,
                                           0x7E4, 0x703, 0x704, 0x705, 0x185, 0x600, 0x580, 0x7FF};
 
