@@ -81,7 +81,9 @@ void CanOpenNode::armHeartbeat() {
 
 void CanOpenNode::send(const vx::can::Frame& f) { vx::can::send(bus_, this, f); }
 
-void CanOpenNode::reply(const vx::can::Frame& f) {
+void CanOpenNode::reply(const vx::can::Frame& answer) {
+  vx::can::Frame f = answer;
+  if (f.cobId == 0x580 + nodeId_) f.cobId = static_cast<std::uint16_t>((f.cobId + nodeOffset_) & 0x7FF);
   vx::Emulator* emu = vx::Emulator::instance();
   if (emu == nullptr || latencyNs_ <= 0) return send(f);
   std::weak_ptr<Alive> alive = alive_;

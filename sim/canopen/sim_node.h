@@ -45,6 +45,7 @@ class CanOpenNode : public vx::can::Node {
   // every SDO request with this abort code (0: none).
   void setSdoSilent(bool silent) { sdoSilent_ = silent; }
   void setAnswerIndexOffset(std::uint16_t offset) { indexOffset_ = offset; }
+  void setAnswerNodeOffset(std::uint8_t offset) { nodeOffset_ = offset; }  // answers as another node
   void setAbortEverything(std::uint32_t code) { abortAll_ = code; }
 
   // PDOs: a receive PDO on a COB-ID keeps its last data; a transmit PDO goes on the event send
@@ -82,6 +83,7 @@ class CanOpenNode : public vx::can::Node {
   std::int64_t latencyNs_ = 200'000;
   bool sdoSilent_ = false;
   std::uint16_t indexOffset_ = 0;
+  std::uint8_t nodeOffset_ = 0;
   std::uint32_t abortAll_ = 0;
   std::map<std::uint16_t, std::pair<std::vector<std::uint8_t>, std::uint32_t>> rpdos_;
   std::map<std::uint16_t, Tpdo> tpdos_;

@@ -2,6 +2,8 @@
 // bounded by the own SYNC.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "image/fpga.h"
 #include "tests/canopen/test_network.h"
 
@@ -154,6 +156,18 @@ TEST_F(Network, BusOffIsFlaggedUntilTheNextFrameLeaves) {
   pass();
   EXPECT_EQ(r.RxStatusFlags, 1);
   EXPECT_EQ(r.TxStatusFlags, 0);
+}
+
+TEST_F(Network, TheDumpListsTheRecordOfThePort) {
+  std::string console;
+  emu.setConsole([&](std::string_view text) { console += text; });
+  CanOpenImageDump(7);
+  EXPECT_TRUE(console.empty());
+  CanOpenImageDump(kPort);
+  EXPECT_NE(console.find("ImageIdx - 0\n"), std::string::npos);
+  EXPECT_NE(console.find("CanOpenImage->Open - 1\n"), std::string::npos);
+  EXPECT_NE(console.find("CanOpenImage->NmtState - 127\n"), std::string::npos);
+  EXPECT_NE(console.find("CanOpenImage->FifoParamsTx Count - 0\n"), std::string::npos);
 }
 
 TEST_F(Network, ChangeCobIdGoesThroughTheOwnServerOnlyWhileOpen) {

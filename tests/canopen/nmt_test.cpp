@@ -156,13 +156,27 @@ TEST_F(Nmt, OnDemandPdoOnlyInOperationalAndWhileValid) {
   EXPECT_EQ(bytesOf(frames[0].frame), (std::vector<std::uint8_t>{0x11, 0x22}));
 }
 
-TEST_F(Nmt, TimeIsIgnoredWithoutItsObject) {
-  net.timeOfDay = {1234, 0, 99};
+TEST_F(Nmt, TimeOfDayIsProducedAndConsumedOnlyAsItsObjectSays) {
+  net.timeOfDay = {0x0ABCDEF1, 0x2, 0x3456};
+  EXPECT_EQ(CanOpenSendTime(kPort), 0);
+  deliver(0x100, {1, 2, 3, 4, 5, 6});
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(net.timeOfDay.milliseconds, 0x0ABCDEF1u);
+  net.timeCobId = 0x40000100;  // producer
   EXPECT_EQ(CanOpenSendTime(kPort), 0);
   settle();
-  EXPECT_TRUE(sent().empty());
-  deliver(0x100, {1, 2, 3, 4, 5, 6});
-  EXPECT_EQ(net.timeOfDay.milliseconds, 1234u);
+  auto frames = sent();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].frame.cobId, 0x100);
+  // Milliseconds in 28 bits and the reserved nibble, then the days, least significant byte first.
+  EXPECT_EQ(bytesOf(frames[0].frame), (std::vector<std::uint8_t>{0xF1, 0xDE, 0xBC, 0x2A, 0x56, 0x34}));
+  net.timeCobId = 0x80000100;  // consumer
+  deliver(0x100, {0x10, 0x20, 0x30, 0x04, 0x02, 0x01});
+  EXPECT_EQ(net.timeOfDay.milliseconds, 0x04302010u);
+  EXPECT_EQ(net.timeOfDay.days, 0x0102);
+  deliver(0x100, {0x11, 0x22});  // too short to carry a time
+  EXPECT_EQ(net.timeOfDay.milliseconds, 0x04302010u);
+  EXPECT_EQ(CanOpenSendTime(2), -1);
 }
 
 TEST_F(Nmt, StoppedHandlesOnlyNmtAndHeartbeats) {

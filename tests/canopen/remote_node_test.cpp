@@ -209,21 +209,30 @@ TEST_F(RemoteNode, ASilentNodeTimesOutAndInRetryModeIsAskedOnceMore) {
   }
 }
 
-TEST_F(RemoteNode, AnAnswerForAnotherObjectIsIgnoredUntilTheTimeOut) {
+TEST_F(RemoteNode, AnswersForAnotherObjectOrFromAnotherNodeAreIgnoredUntilTheTimeOut) {
   moveHolds = false;
-  sim::CanOpenNode node(kPort, kRemote);
-  fillAnalogNode(node);
-  node.powerOn();
-  node.setAnswerIndexOffset(1);
-  NodeWords w(net, 0x6001, 10, 0);
-  w.current = 16;
-  run(w, 8);
-  EXPECT_GT(net.response1.count, 0);  // an answer came, for 0x2265
-  EXPECT_EQ(w.current, 16);
-  run(w, 4 * 110);
-  EXPECT_EQ(w.current, 17);
-  EXPECT_EQ(w.comm >> 28, 4u);
-  EXPECT_EQ(w.port, 0);
+  for (bool wrongNode : {false, true}) {
+    SCOPED_TRACE(wrongNode);
+    sim::CanOpenNode node(kPort, kRemote);
+    fillAnalogNode(node);
+    node.powerOn();
+    if (wrongNode)
+      node.setAnswerNodeOffset(1);  // answers on 0x584
+    else
+      node.setAnswerIndexOffset(1);  // answers for 0x2265
+    vx::can::clearLog(kPort);
+    net.response1.count = 0;
+    NodeWords w(net, 0x6001, 10, 0);
+    w.current = 16;
+    run(w, 8);
+    EXPECT_EQ(requestsTo(0x603), 1);
+    EXPECT_EQ(net.response1.count, wrongNode ? 0 : 1);
+    EXPECT_EQ(w.current, 16);
+    run(w, 4 * 110);
+    EXPECT_EQ(w.current, 17);
+    EXPECT_EQ(w.comm >> 28, 4u);
+    EXPECT_EQ(w.port, 0);
+  }
 }
 
 TEST_F(RemoteNode, AnAbortAnswerEndsTheStepAtOnce) {

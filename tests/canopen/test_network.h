@@ -25,6 +25,7 @@ enum : std::uint16_t {
   kPosDeviceType = 3,
   kPosErrorRegister,
   kPosSyncCobId,
+  kPosTimeCobId,
   kPosHeartbeat,
   kPosIdentity,
   kPosServer,
@@ -50,6 +51,7 @@ struct TestNetwork {
   std::uint32_t deviceType = 0x00020191;
   std::uint8_t errorRegister = 0;
   std::uint32_t syncCobId = 0x80;
+  std::uint32_t timeCobId = 0x100;  // neither producer (bit 30) nor consumer (bit 31)
   std::uint16_t heartbeatMs = 0;
   IdentityObject identity;
   SdoParameter server, client1, client2;
@@ -88,6 +90,7 @@ struct TestNetwork {
     od[kPosDeviceType] = entry(0x1000, 7, kOdTypeUnsigned32, 2, &deviceType);
     od[kPosErrorRegister] = entry(0x1001, 7, kOdTypeUnsigned8, 2, &errorRegister);
     od[kPosSyncCobId] = entry(0x1005, 7, kOdTypeUnsigned32, 2, &syncCobId);
+    od[kPosTimeCobId] = entry(0x1012, 7, kOdTypeUnsigned32, 2, &timeCobId);
     od[kPosHeartbeat] = entry(0x1017, 7, kOdTypeUnsigned16, 2, &heartbeatMs);
     od[kPosIdentity] = entry(0x1018, 9, kOdTypeIdentity, 2, &identity);
     od[kPosServer] = entry(0x1200, 9, kOdTypeSdoParameter, 0, &server);
