@@ -41,6 +41,15 @@ TEST_F(Network, AFailedReopenIsReportedAndNeverLeavesTheNetworkLookingOperationa
   EXPECT_EQ(CanOpenClose(kPort), 0);
   EXPECT_EQ(CanOpenOpen(kPort), 0);  // the retry after a close succeeds
   EXPECT_EQ(r.NmtState, kNmtPreOperational);
+  // A port the driver glue has no controller for.
+  std::string console;
+  emu.setConsole([&](std::string_view text) { console += text; });
+  CanOpenClose(kPort);
+  r.ControllerId = 4;
+  EXPECT_EQ(CanOpenOpen(4), -1);
+  EXPECT_EQ(console, "CanOpenDriverOpen - ControllerId invalid\n");
+  EXPECT_EQ(r.Open, 0);
+  r.ControllerId = kPort;
 }
 
 TEST_F(Network, BitTimingFollowsTheBitRate) {
@@ -156,6 +165,23 @@ TEST_F(Network, BusOffIsFlaggedUntilTheNextFrameLeaves) {
   pass();
   EXPECT_EQ(r.RxStatusFlags, 1);
   EXPECT_EQ(r.TxStatusFlags, 0);
+}
+
+TEST_F(Network, ARemotePortQueuesFramesWithoutTouchingAController) {
+  CanOpenClose(kPort);
+  r.RemotePort = 1;
+  ASSERT_EQ(CanOpenOpen(kPort), 0);
+  EXPECT_EQ(net.block.state, 0);  // the controller stayed closed
+  EXPECT_EQ(FifoGetCount(&r.FifoParamsTx), 1);  // the boot-up waits in the transmit queue
+  r.RxMsgCount = 0;
+  CanOpenNodeGoOperational(kPort, 9);
+  EXPECT_EQ(FifoGetCount(&r.FifoParamsTx), 2);
+  EXPECT_EQ(r.RxMsgCount, r.FifoParamsRx.slotCount);
+  EXPECT_EQ(FifoGetCount(&r.FifoParamsRx), 1);  // looped back all the same
+  settle();
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(CanOpenClose(kPort), 0);
+  r.RemotePort = 0;
 }
 
 TEST_F(Network, TheDumpListsTheRecordOfThePort) {
