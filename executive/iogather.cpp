@@ -53,7 +53,7 @@ IoGatherWords unboundWords() {
 }
 
 constexpr const char* kNetworkBlocks[kGatherNetworks] = {"DRVRS_NTW", "CAN2_NTW1", "NETWORK3"};
-CanFrameBuffer* const kNmtBuffers[kGatherNetworks] = {&NmtCanMessageBufferA, &NmtCanMessageBufferB,
+CanOpenFrame* const kNmtBuffers[kGatherNetworks] = {&NmtCanMessageBufferA, &NmtCanMessageBufferB,
                                                        &NmtCanMessageBufferC};
 
 // The variable record whose name (block and field) is `blockField`, or null.

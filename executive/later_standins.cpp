@@ -28,16 +28,7 @@ std::int32_t QN_WaitSpi5Sem() { return 0; }
 std::int32_t QN_SignalSpi5Sem() { return 0; }
 std::int32_t QMGetAccountManagement() { return 0; }
 std::int32_t QMLogMsg(const char*) { return 0; }
-void QMCanLed1Off() {}
-void QMCanLed2Off() {}
 std::int32_t intEnable(std::int32_t) { return 0; }
-MsCanInterrupt MSCANAInterrupt{0}, MSCANBInterrupt{1}, MSCANCInterrupt{2};
-std::int32_t MSCANAConnect(MsCanInterrupt*) { return 0; }
-std::int32_t MSCANBConnect(MsCanInterrupt*) { return 0; }
-std::int32_t MSCANCConnect(MsCanInterrupt*) { return 0; }
-std::int32_t MSCANADisconnect(MsCanInterrupt*) { return 0; }
-std::int32_t MSCANBDisconnect(MsCanInterrupt*) { return 0; }
-std::int32_t MSCANCDisconnect(MsCanInterrupt*) { return 0; }
 
 // ---- alarms, events and data logs ----
 void LogEventMonitor(std::intptr_t) { waitThenRest(); }
@@ -70,9 +61,6 @@ void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }
 
 // ---- CANopen ----
 void AllRtCanNtwGoPreOperational() {}
-std::int32_t CanOpenNodeGoPreOperational(std::int32_t, std::int32_t) { return 0; }
-std::int32_t CanOpenClose(std::int32_t) { return 0; }
-void init_can_protocols() {}
 std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
               CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
               CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "executive/canopen_calls.h"
+#include "image/canboard.h"
+#include "image/mscan.h"
 #include "image/vxtypes.h"
 
 // ---- operating image ----
@@ -16,19 +19,7 @@ std::int32_t QN_WaitSpi5Sem();
 std::int32_t QN_SignalSpi5Sem();
 std::int32_t QMGetAccountManagement();
 std::int32_t QMLogMsg(const char* text);
-void QMCanLed1Off();
-void QMCanLed2Off();
 std::int32_t intEnable(std::int32_t level);
-struct MsCanInterrupt {
-  int controller;
-};
-extern MsCanInterrupt MSCANAInterrupt, MSCANBInterrupt, MSCANCInterrupt;
-std::int32_t MSCANAConnect(MsCanInterrupt* object);
-std::int32_t MSCANBConnect(MsCanInterrupt* object);
-std::int32_t MSCANCConnect(MsCanInterrupt* object);
-std::int32_t MSCANADisconnect(MsCanInterrupt* object);
-std::int32_t MSCANBDisconnect(MsCanInterrupt* object);
-std::int32_t MSCANCDisconnect(MsCanInterrupt* object);
 // The optional dual-redundancy query found by the name "QMGetVornDR".
 using QMGetVornDRFn = std::int32_t (*)();
 
@@ -60,10 +51,9 @@ void scan_tcp(std::intptr_t);  // modbus/scan_tcp
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t);
 
 // ---- CANopen ----
+// The stack's own calls are in executive/canopen_calls.h; these belong to the network set-ups and
+// their supervision.
 void AllRtCanNtwGoPreOperational();
-std::int32_t CanOpenNodeGoPreOperational(std::int32_t port, std::int32_t nodeId);
-std::int32_t CanOpenClose(std::int32_t port);
-void init_can_protocols();
 extern std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID,
     CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID, CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID;
 

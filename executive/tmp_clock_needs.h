@@ -4,25 +4,8 @@
 #pragma once
 #include <cstdint>
 
-// ---- CANopen networks ----
-struct RxPdoBufferEntry {
-  std::uint8_t newData;  // 1 when a new PDO has arrived
-  std::uint8_t data[8];
-};
-inline constexpr int kRxPdoBufferBSlots = 13;
-extern RxPdoBufferEntry RxPdoBufferB[kRxPdoBufferBSlots];
-extern std::uint32_t COisused[3];  // networks A, B, C
-std::int32_t CanOpen(std::int32_t port, std::int32_t periodMs);
-struct CanFrameBuffer {
-  std::uint32_t identifier;
-  std::uint8_t length;
-  std::uint8_t data[8];
-};
-extern CanFrameBuffer NmtCanMessageBufferA, NmtCanMessageBufferB, NmtCanMessageBufferC;
-std::int32_t CanOpenSendNmtNow(std::int32_t port, std::uint32_t cobId, CanFrameBuffer* frame, std::int32_t length);
-// Stand-in only: frames sent per port with COB-ID 0x80 (SYNC), and CanOpen passes per port.
-extern std::uint32_t StandinSyncFramesSent[3];
-extern std::uint32_t StandinCanOpenPasses[3];
+// ---- CANopen networks: the stack is in executive/canopen_calls.h; the supervisor task is not ----
+#include "executive/canopen_calls.h"
 void _MASTER_CHASS_TARN_12550(std::intptr_t arg);
 
 // ---- data logs ----

@@ -9,6 +9,8 @@
 #include "executive/tmp_clock_needs.h"
 #include "image/emulator.h"
 #include "image/fpga.h"
+#include "image/kernel.h"
+#include "tests/executive/can_rig.h"
 
 namespace {
 
@@ -17,11 +19,14 @@ struct IoGather : ::testing::Test {
   void SetUp() override {
     vx::fpga::reset();
     BindIoGatherWords();  // the fixture application has no channel blocks: private words
-    for (std::uint32_t& n : StandinSyncFramesSent) n = 0;
+    openBareCanNetworks();
     LoEventLatch = HiEventLatch = 0;
     io_lock(kIoLockRelease);
   }
-  void TearDown() override { vx::fpga::setWriteObserver(nullptr); }
+  void TearDown() override {
+    vx::fpga::setWriteObserver(nullptr);
+    closeCanNetworks();
+  }
 };
 
 TEST_F(IoGather, SyncFramesFollowEachNetworksRole) {
@@ -52,7 +57,8 @@ TEST_F(IoGather, SyncFramesFollowEachNetworksRole) {
         _R10_iogather();
       else
         _R20_iogather();
-      EXPECT_EQ(StandinSyncFramesSent[c.network], static_cast<std::uint32_t>(c.sentAfterCall[i])) << "call " << i + 1;
+      vx::taskDelay(1);  // the frame leaves the controller
+      EXPECT_EQ(canFramesWithCobId(c.network, 0x80), c.sentAfterCall[i]) << "call " << i + 1;
     }
     if (c.nmtMaster != 2) {
       EXPECT_EQ(*_iogather_words.syncCounter[c.network], 37);

@@ -6,6 +6,7 @@
 
 #include "executive/rategroups.h"
 #include "executive/tmp_clock_needs.h"
+#include "tests/executive/can_rig.h"
 #include "tests/executive/clock_rig.h"
 
 namespace {
@@ -72,21 +73,38 @@ TEST_F(NetworkB, EachNodeDistributesInItsOwnWindow) {
   EXPECT_EQ(*relays.channel[0], 1);
 }
 
+// A pass of a network answers the SDO request waiting in its receive FIFO: the answer on the bus
+// shows which networks had their pass.
+struct SdoAsker : vx::can::Node {
+  void onFrame(int, const vx::can::Frame&) override {}
+};
+
 TEST(RateGroupTasks, CanPassesOnlyForNetworksInUseWhileTheUnpackingAlwaysRuns) {
   ClockRig rig;
-  std::uint32_t passesBefore[3];
+  openBareCanNetworks();
+  SdoAsker asker;
+  vx::can::Frame upload;
+  upload.cobId = 0x601;
+  upload.length = 8;
+  upload.data[0] = 0x40;
+  upload.data[1] = 0x00;
+  upload.data[2] = 0x10;
+  for (int bus = 0; bus < 3; ++bus) {
+    vx::can::attach(bus, &asker);
+    vx::can::send(bus, &asker, upload);
+  }
   COisused[0] = 1;
   COisused[1] = 0;
   COisused[2] = 1;
-  for (int p = 0; p < 3; ++p) passesBefore[p] = StandinCanOpenPasses[p];
   RxPdoBufferB[12] = {1, {0x01, 0x00}};
   rig.start();
   rig.toTick(20);
-  EXPECT_EQ(StandinCanOpenPasses[0] - passesBefore[0], TaskCounter_R10);
-  EXPECT_EQ(StandinCanOpenPasses[1] - passesBefore[1], 0u);
-  EXPECT_EQ(StandinCanOpenPasses[2] - passesBefore[2], TaskCounter_R20);
+  EXPECT_EQ(canFramesWithCobId(0, 0x581), 1);
+  EXPECT_EQ(canFramesWithCobId(1, 0x581), 0);
+  EXPECT_EQ(canFramesWithCobId(2, 0x581), 1);
   EXPECT_EQ(RxPdoBufferB[12].newData, 0);
   COisused[0] = COisused[2] = 0;
+  closeCanNetworks();
 }
 
 TEST(RateGroupTasks, HeldTasksRunNoFrame) {
