@@ -1,6 +1,9 @@
 // Opening, writing through the write cache, closing, and the event log's roll-over.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -226,6 +229,20 @@ TEST_F(QmosFile, KernelHandlesAreRefusedWithALineAndAnEvent) {
 
 // Linger on with 0 s drops the connection at the close: its local port is free again at once
 // instead of waiting out the end of the connection.
+// Whether the kernel keeps a connection from localPort to remotePort in TIME_WAIT.
+bool inTimeWait(unsigned localPort, unsigned remotePort) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // heading
+  while (std::getline(table, line)) {
+    unsigned slot, localAddr, lport, remoteAddr, rport, state;
+    if (std::sscanf(line.c_str(), " %u: %x:%x %x:%x %x", &slot, &localAddr, &lport, &remoteAddr, &rport, &state) == 6 &&
+        lport == localPort && rport == remotePort && state == 0x06)
+      return true;
+  }
+  return false;
+}
+
 TEST_F(QmosFile, ClosingASocketFreesItsPortAtOnce) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in at{};
@@ -248,10 +265,10 @@ TEST_F(QmosFile, ClosingASocketFreesItsPortAtOnce) {
   EXPECT_EQ(QMOS_CloseSocket(s), 0);
   char byte;
   EXPECT_LE(::recv(peer, &byte, 1, 0), 0);  // the peer sees the end
-  int again = ::socket(AF_INET, SOCK_STREAM, 0);
-  EXPECT_EQ(::bind(again, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << std::strerror(errno);
+  // The connection is gone at once, not kept in TIME_WAIT on our side (rebinding the port to
+  // show it would race with other tests taking ephemeral ports meanwhile).
+  EXPECT_FALSE(inTimeWait(ntohs(local.sin_port), ntohs(at.sin_port)));
   EXPECT_EQ(console, "");
-  ::close(again);
   ::close(peer);
   ::close(listener);
 }
