@@ -1,0 +1,17 @@
+// Misfire detection on speed input 0 or 1 in engine-speed mode: activation, the interrupt-level
+// entry of each tooth, and the task-side update.
+#pragma once
+#include <cstdint>
+
+extern std::uint8_t MisfireEnabledChannel;  // 0 or 1, 3 for none
+extern std::uint8_t BEnableGlobal;
+extern std::uint32_t MPUCntIn;
+
+void TriggerMisfireActivation(std::uint16_t teeth, std::uint16_t cylinders, std::uint8_t tag, std::uint8_t channel,
+                              float clockHz);
+void TriggerMisfireDeActivation(std::uint8_t channel);
+std::int32_t MisfireEnabled(std::int32_t channel);
+void RunMisfire(std::int32_t channel);
+void MisfireISR(std::uint32_t count);
+// The per-tooth part of the model (interrupt level).
+void MisfireMlISR();
