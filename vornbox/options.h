@@ -11,6 +11,7 @@ struct VornboxOptions {
   std::map<int, int> portMap;
   bool quiet = false;
   int runForSeconds = 0;  // 0: until SIGINT or SIGTERM
+  bool simTurbine = false;  // attach the simulated turbine to the board
 };
 
 // The options, or nothing with a message in `error` for a bad command line.
