@@ -72,6 +72,9 @@ int faultLed();
 // The flash is kept in this file when one is set (read fails while it is missing or short);
 // without one it holds a factory block: unit slopes, zero intercepts, a valid checksum.
 void setCalibrationFile(const std::string& path);
+// The same, and a board fresh from production: a missing file is created with the factory block.
+// False when the file could not be created.
+bool useCalibrationFile(const std::string& path);
 void setCalibrationReadFault(bool failing);
 
 // ---- CPU interrupt ------------------------------------------------------------------------------

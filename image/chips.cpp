@@ -134,6 +134,17 @@ void setCalibrationFile(const std::string& path) {
   calFile = path;
 }
 
+bool useCalibrationFile(const std::string& path) {
+  std::lock_guard g(detail::modelMutex());
+  calFile = path;
+  if (std::filesystem::exists(path)) return true;
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  factoryCalibration();
+  return writeCalFile(calMemory);
+}
+
 void setCalibrationReadFault(bool failing) {
   std::lock_guard g(detail::modelMutex());
   calReadFault = failing;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     std::fflush(stdout);
     vx::board::reset();
+    const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
+    if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
     sim::Turbine plant;
     if (opts->simTurbine) {
       turbine = &plant;

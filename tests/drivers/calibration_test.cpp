@@ -80,6 +80,13 @@ TEST_F(Calibration, FlashFileRoundTripsBigEndianAndAMissingFileFailsTheRead) {
   EXPECT_EQ(VornCalData.pair[0].slope, 2.0f);
   EXPECT_EQ(ValidateCalChecksum(), 0);
   std::filesystem::remove(path);
+
+  // A board fresh from production: the missing flash file is created with the factory block.
+  ASSERT_TRUE(vx::board::useCalibrationFile(path));
+  ASSERT_EQ(ReadCalValues(), 0);
+  EXPECT_EQ(VornCalData.pair[0].slope, 1.0f);
+  EXPECT_EQ(ValidateCalChecksum(), 0);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
