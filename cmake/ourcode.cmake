@@ -59,5 +59,5 @@ endfunction()
 # application calls the runtime, so the static libraries are scanned as one group.
 function(vh_link_application target app)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,${app},modbus,canopen,blocks,executive,data,platform,image>")
+    "$<LINK_GROUP:RESCAN,${app},modbus,canopen,drivers,blocks,executive,data,platform,image>")
 endfunction()

@@ -5,7 +5,7 @@
 #include "data/appcode.h"
 #include "data/varlookup.h"
 #include "executive/appreports.h"
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "image/board.h"

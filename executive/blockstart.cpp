@@ -9,7 +9,7 @@
 #include "executive/appinit.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/runwords.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/tmp_clock_needs.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "data/varlookup.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/iogather.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"

@@ -2,8 +2,8 @@
 
 #include "executive/appinit.h"
 #include "executive/appmain.h"
-#include "executive/drivers_standin.h"
 #include "executive/eesave.h"
+#include "executive/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/tmp_reports_needs.h"

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -19,6 +20,8 @@
 #include "image/kernel.h"
 #include "image/serialport.h"
 #include "vornbox/access_codes.h"
+#include "image/boardsim.h"
+#include "sim/turbine/turbine.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
 
@@ -27,6 +30,16 @@ namespace {
 // The platform's dual-redundancy hardware query: this board can run without a partner.
 int QMGetVornDR() { return 1; }
 
+// The simulated turbine, when attached; it steps with the board's 5 ms clock.
+sim::Turbine* turbine = nullptr;
+
+void runTurbine() {
+  for (;;) {
+    vx::taskDelay(5 * vx::sysClkRateGet() / 1000);
+    turbine->step(0.005);
+  }
+}
+
 void printStatus(int second) {
   std::int32_t load = 0;
   for (int slot = 2; slot <= 6; ++slot) load += GetLoadPercentageForRG(slot);
@@ -34,6 +47,9 @@ void printStatus(int second) {
               CurrentAppState, TaskCounter_R10, TaskCounter_R20, TaskCounter_R40, TaskCounter_R80,
               TaskCounter_R160, load, _R10_slip_count, _R20_slip_count, _R40_slip_count, _R80_slip_count,
               _R160_slip_count);
+  if (turbine)
+    std::printf("vornbox: turbine %.0f rpm, HP valve %.1f %%, breaker %s\n", turbine->speedRpm(), 100.0 * turbine->hpValve(),
+                turbine->breakerClosed() ? "closed" : "open");
   std::fflush(stdout);
 }
 
@@ -81,6 +97,15 @@ int main(int argc, char** argv) {
                 cfg.appDir.c_str());
     std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     std::fflush(stdout);
+    vx::board::reset();
+    const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
+    if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
+    sim::Turbine plant;
+    if (opts->simTurbine) {
+      turbine = &plant;
+      emu.spawn("simTurbine", 4, runTurbine);
+      std::printf("vornbox: simulated turbine attached to actuator outputs 1 and 2 and speed inputs 1 and 2\n");
+    }
     PlatformHost platform;
     if (!platform.start(emu)) std::printf("vornbox: the platform service block could not be installed\n");
 

@@ -5,13 +5,15 @@
 
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
-    "               [--access-codes FILE]\n"
+    "               [--access-codes FILE] [--sim-turbine]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
     "  --quiet           no status line each second\n"
     "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n"
-    "  --access-codes FILE  the six access codes a fresh EE file starts with (numbers of at most four digits)\n";
+    "  --access-codes FILE  the six access codes a fresh EE file starts with (numbers of at most four digits)\n"
+    "  --sim-turbine     attach a simulated turbine: actuator currents move its valves, its speed\n"
+    "                    turns the speed-probe wheels\n";
 
 namespace {
 
@@ -58,6 +60,8 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
       opts.virtualTime = true;
     } else if (a == "--quiet") {
       opts.quiet = true;
+    } else if (a == "--sim-turbine") {
+      opts.simTurbine = true;
     } else if (a == "--run-for") {
       if (!value(v)) return std::nullopt;
       int seconds = 0;

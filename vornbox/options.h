@@ -12,6 +12,7 @@ struct VornboxOptions {
   bool quiet = false;
   int runForSeconds = 0;  // 0: until SIGINT or SIGTERM
   std::string accessCodesFile;  // empty: the built-in defaults
+  bool simTurbine = false;  // attach the simulated turbine to the board
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

@@ -3,7 +3,7 @@
 
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"

@@ -4,7 +4,7 @@
 
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "tests/executive/startstop_fixture.h"
 
 namespace {
@@ -59,8 +59,12 @@ TEST(BlockStart, TheFastLogRingAndTheDriverRecordsAreReady) {
   ASSERT_NE(junk, nullptr);
   std::memset(junk, 0xA5, kFastLogRingBytes);
   QMOS_FreeMem(junk, kFastLogRingBytes);
-  stVornActData[3] = {7, 99, 5, 0.0f, 0, 0};
-  stVornActData[7] = {7, 99, 5, 0.0f, 0, 0};
+  for (int ch : {3, 7}) {
+    stVornActData[ch] = {};
+    stVornActData[ch].Rategroup = 7;
+    stVornActData[ch].Command = 99;
+    stVornActData[ch].Shutdown = 5;
+  }
   stVornTssData[1].Tau1Ms = 3;
 
   ASSERT_EQ(tRGStart(), 0u);

@@ -1,23 +1,33 @@
-// The 10 and 20 ms I/O gathers against the FPGA register file and the drivers' stand-ins.
+// The 10 and 20 ms I/O gathers against the drivers and the board models.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/iogather.h"
 #include "executive/tmp_clock_needs.h"
 #include "image/emulator.h"
+#include "image/boardsim.h"
 #include "image/fpga.h"
 #include "image/kernel.h"
 #include "tests/executive/can_rig.h"
 
 namespace {
 
+// Registers of the controller board the gathers reach through the drivers.
+constexpr std::uint32_t kFpgaStatus = 0x8080F042u;
+constexpr std::uint32_t kFpgaInputsHigh = 0x8080F164u;
+constexpr std::uint32_t kFpgaInputsLow = 0x8080F166u;
+constexpr std::uint32_t kFpgaRelayOut = 0x8080F150u;
+constexpr std::uint32_t kFpgaAnalogIn0 = 0x8080F100u;
+constexpr std::uint32_t kFpgaAnalogOut1 = 0x8080F170u;  // output n at + 0x10 (n - 1)
+constexpr std::uint32_t kFpgaActuatorOut2 = 0x8080F1E0u;
+
 struct IoGather : ::testing::Test {
   vx::Emulator emu;
   void SetUp() override {
-    vx::fpga::reset();
+    vx::board::reset();
     BindIoGatherWords();  // the fixture application has no channel blocks: private words
     openBareCanNetworks();
     LoEventLatch = HiEventLatch = 0;
@@ -85,23 +95,16 @@ TEST_F(IoGather, DiscreteInputsAndEdgeMasksReachEveryBlock) {
 }
 
 TEST_F(IoGather, ReadbacksAreTakenBeforeTheNewCommandIsWritten) {
-  // The board: relay contacts read back on inputs 24..31; each analog output's source current
-  // reads back its DAC counts.
-  vx::fpga::setWriteObserver([](std::uint32_t address, std::uint16_t value) {
-    if (address == kFpgaRelayOut)
-      vx::fpga::poke(kFpgaInputsHigh, static_cast<std::uint16_t>((value & 0xFF) << 8));
-    for (std::uint32_t ch = 0; ch < 6; ++ch)
-      if (address == kFpgaAnalogOut1 + 4 * ch) vx::fpga::poke(kFpgaReadbackAdc + 4 * ch, value);
-  });
+  // The board models: relay contacts follow their coils, each output's readback its current.
   *_iogather_words.relayCommand[2] = 1;
-  *_iogather_words.aoCounts[0] = 1000.0f;
+  *_iogather_words.aoCounts[0] = 5689.0f;  // 10 mA
   _R10_iogather();
   EXPECT_EQ(*_iogather_words.relayReadback[2], 0);
-  EXPECT_EQ(stVornActData[0].SourceReadback, 0);
+  const std::uint16_t idleSource = stVornActData[0].SourceReadback;
   EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaRelayOut), 0x4004);
   _R10_iogather();
   EXPECT_EQ(*_iogather_words.relayReadback[2], 1);
-  EXPECT_EQ(stVornActData[0].SourceReadback, 1000);
+  EXPECT_GT(stVornActData[0].SourceReadback, idleSource);
   *_iogather_words.relayCommand[2] = 0;
   _R10_iogather();
   EXPECT_EQ(*_iogather_words.relayReadback[2], 1);
@@ -122,8 +125,10 @@ TEST_F(IoGather, OutputValuesAreClampedAndHeldAtZeroWhileLocked) {
     *_iogather_words.aoCounts[5] = c.counts;
     stVornActData[7].S_actout = c.counts;
     _R10_iogather();
-    EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaAnalogOut1 + 4 * 5), c.written);
-    EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaActuatorOut1 + 4), c.locked || c.counts < 0 ? 0 : static_cast<std::uint16_t>(c.counts));
+    EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaAnalogOut1 + 0x10 * 5), c.written);
+    // The actuator's driver holds its counts at 0 while locked; the gather writes them as given.
+    const std::uint16_t actuator = c.counts < 0 ? 0 : c.counts > 13937 ? 13937 : static_cast<std::uint16_t>(c.counts);
+    EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaActuatorOut2), actuator);
   }
 }
 

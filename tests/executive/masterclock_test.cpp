@@ -8,14 +8,27 @@
 #include <vector>
 
 #include "executive/finite.h"
+#include "drivers/VornTurbineSpeed.h"
 #include "executive/taskstats.h"
+#include "image/boardsim.h"
 #include "tests/executive/clock_rig.h"
 
 namespace {
 
 TEST(MasterClock, ReleasesEveryGroupOnItsPatternAndOnTime) {
   ClockRig rig;
-  VornTssUsed[1] = VornTssUsed[3] = 1;
+  // Speed inputs 1 and 3 see a 1000 Hz wheel; input 0 is not used.
+  vx::board::reset();
+  ResetVornTssState();
+  for (int ch : {1, 3}) {
+    stVornTssData[ch].Tau1Ms = stVornTssData[ch].Tau2Ms = 10;
+    InitVornTss(ch);
+    stVornTssData[ch].MaxSpeed = 5000.0f;
+    stVornTssData[ch].TeethPerPeriod = 1;
+    stVornTssData[ch].SlewPpm = 100.0f;
+    ConfigVornTss(ch);
+    vx::board::setToothFrequency(ch, 1000.0);
+  }
   std::uint32_t guardRunsBefore = QMDB_tNet0TimeoutError;
   rig.start();
 
@@ -56,9 +69,11 @@ TEST(MasterClock, ReleasesEveryGroupOnItsPatternAndOnTime) {
   for (std::uint32_t n : _RGSlipCounter) EXPECT_EQ(n, 0u);
   EXPECT_EQ(ll_tick_count, kTicks + 1u);
   EXPECT_EQ(sysclock_ticks, kTicks + 1u);
-  EXPECT_EQ(stVornTssData[0].FilterSteps, 0u);
-  EXPECT_EQ(stVornTssData[1].FilterSteps, kTicks + 1u);
-  EXPECT_EQ(stVornTssData[3].FilterSteps, kTicks + 1u);
+  // Every tick filtered the used inputs: their speed has settled on the wheel's.
+  for (int ch = 0; ch < 4; ++ch) RunVornTss(ch);
+  EXPECT_EQ(stVornTssData[0].Speed, 0.0f);
+  EXPECT_NEAR(stVornTssData[1].Speed, 1000.0f, 0.5f);
+  EXPECT_NEAR(stVornTssData[3].Speed, 1000.0f, 0.5f);
 }
 
 // FAST (10 ms) doubles a tunable; SLOW (40 ms) adds 1.5 to that through a down slot, and FAST

@@ -13,8 +13,9 @@
 
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/drivers_standin.h"
+#include "executive/driverlink.h"
 #include "executive/masterclock.h"
+#include "image/boardsim.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/serviceblock.h"
@@ -74,7 +75,7 @@ class Controller {
       sum += word;
     }
     VornCalData.checksum = 0u - sum;
-    VornCalReadStatus = 0;
+    vx::board::setCalibrationReadFault(false);
     host.install(emu);
     service_ = vx::taskSpawn("platformService", 30, 0, 8192, reinterpret_cast<vx::FUNCPTR>(&serviceEntry),
                              reinterpret_cast<std::intptr_t>(this));

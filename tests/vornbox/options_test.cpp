@@ -10,17 +10,20 @@ namespace {
 TEST(VornboxOptions, AcceptsTheDocumentedOptions) {
   std::string error;
   auto opts = parseOptions(
-      {"--app-dir", "/tmp/apps", "--virtual-time", "--port-map", "502=1502,666=1666", "--run-for", "60", "--quiet"}, error);
+      {"--app-dir", "/tmp/apps", "--virtual-time", "--port-map", "502=1502,666=1666", "--run-for", "60", "--quiet", "--sim-turbine"},
+      error);
   ASSERT_TRUE(opts) << error;
   EXPECT_EQ(opts->appDir, "/tmp/apps");
   EXPECT_TRUE(opts->virtualTime);
   EXPECT_EQ(opts->portMap, (std::map<int, int>{{502, 1502}, {666, 1666}}));
   EXPECT_EQ(opts->runForSeconds, 60);
   EXPECT_TRUE(opts->quiet);
+  EXPECT_TRUE(opts->simTurbine);
   auto defaults = parseOptions({}, error);
   ASSERT_TRUE(defaults);
   EXPECT_EQ(defaults->appDir, "./var/Applications");
   EXPECT_FALSE(defaults->virtualTime);
+  EXPECT_FALSE(defaults->simTurbine);
 }
 
 TEST(VornboxOptions, RefusesBadCommandLines) {

@@ -1,0 +1,18 @@
+// Current outputs: readback conversion and median, readback supervision, and the actuator
+// outputs' range, enable, dither and counts. Channel n: 0..5 analog outputs 1..6, 6 and 7
+// actuator outputs 1 and 2; a channel outside 0..7 is refused by every operation.
+#pragma once
+#include <cstdint>
+
+#include "executive/driverlink.h"
+
+void CalcVornSrcRetReadback(std::uint32_t n);
+void CalcVornSrcReadback(std::uint32_t n);
+void CalcVornRetReadback(std::uint32_t n);
+void CheckVornSrcRetReadbackFaults(std::uint32_t n);
+void CheckVornOpenWire(std::uint32_t n);
+// Actuators only: n 6 or 7.
+void CalcVornActOutput(std::uint32_t n);
+std::int32_t printVornActData(std::uint32_t n);
+// Every driver state of the current outputs back to its load value (a new run of the board).
+void ResetVornActState();

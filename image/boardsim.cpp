@@ -1,0 +1,51 @@
+// The board models' common part: reset, the register file's write observer, 32-bit registers.
+#include "image/boardsim.h"
+
+#include "image/boardsim_state.h"
+#include "image/fpga.h"
+
+namespace vx::board {
+namespace detail {
+
+std::recursive_mutex& modelMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+std::uint32_t peek32(std::uint32_t address) {
+  return static_cast<std::uint32_t>(fpga::peek(address)) << 16 | fpga::peek(address + 2);
+}
+
+void poke32(std::uint32_t address, std::uint32_t value) {
+  fpga::poke(address, static_cast<std::uint16_t>(value >> 16));
+  fpga::poke(address + 2, static_cast<std::uint16_t>(value & 0xFFFFu));
+}
+
+void pokeBits(std::uint32_t address, std::uint16_t mask, std::uint16_t value) {
+  fpga::poke(address, static_cast<std::uint16_t>((fpga::peek(address) & ~mask) | (value & mask)));
+}
+
+}  // namespace detail
+
+void attach() {
+  fpga::setWriteObserver([](std::uint32_t address, std::uint16_t value) {
+    std::lock_guard g(detail::modelMutex());
+    detail::probesOnWrite(address);
+    detail::loopsOnWrite(address);
+    detail::ioOnWrite(address, value);
+  });
+}
+
+void reset() {
+  fpga::reset();
+  {
+    std::lock_guard g(detail::modelMutex());
+    detail::resetProbes();
+    detail::resetLoops();
+    detail::resetIo();
+    detail::resetChips();
+  }
+  attach();
+}
+
+}  // namespace vx::board

@@ -1,0 +1,120 @@
+// Models of the board's plain inputs and outputs: analog inputs, status bits, discrete-input
+// snapshots, relay contacts, keys, the analog-input converter's serial interface and the
+// interrupt sources.
+#include <algorithm>
+#include <cmath>
+
+#include "image/boardsim.h"
+#include "image/boardsim_state.h"
+#include "image/fpga.h"
+
+namespace vx::board {
+namespace {
+
+constexpr std::uint32_t kAnalogIn = 0x8080F100u;
+constexpr std::uint32_t kSerialCommand = 0x8080F080u;
+constexpr std::uint16_t kTransferDone = 0x0010u;
+constexpr std::uint32_t kRelays = 0x8080F150u;
+constexpr std::uint32_t kInputsHigh = 0x8080F164u;
+constexpr std::uint32_t kInputsLow = 0x8080F166u;
+// (high word, low word) of the snapshots 4, 3, 2 and 1 ms ago.
+constexpr std::uint32_t kSnapshots[4][2] = {
+    {0x8080F154u, 0x8080F156u}, {0x8080F158u, 0x8080F15Au}, {0x8080F15Cu, 0x8080F15Eu}, {0x8080F160u, 0x8080F162u}};
+constexpr std::uint32_t kIntPending = 0x8080F032u;
+constexpr std::uint32_t kIntMask = 0x8080F034u;
+constexpr std::uint32_t kIntAck = 0x8080F036u;
+constexpr std::uint32_t kIntMaster = 0x8080F030u;
+
+bool serialStuck = false;
+std::uint8_t weldedRelays = 0;
+std::uint8_t brokenCoils = 0;
+
+void refreshContacts() {
+  std::uint16_t coils = fpga::peek(kRelays) & 0xFFu;
+  if (!(fpga::peek(detail::kControl) & detail::kOutputEnable)) coils = 0;
+  std::uint16_t contacts = static_cast<std::uint16_t>((coils | weldedRelays) & ~brokenCoils & 0xFFu);
+  detail::pokeBits(kInputsHigh, 0xFF00u, static_cast<std::uint16_t>(contacts << 8));
+}
+
+void setStatusBit(std::uint16_t bit, bool on) { detail::pokeBits(detail::kStatus, bit, on ? bit : 0); }
+
+}  // namespace
+
+namespace detail {
+
+void ioOnWrite(std::uint32_t address, std::uint16_t value) {
+  if (address == kRelays || address == kControl) refreshContacts();
+  if (address == kSerialCommand && value == 5 && !serialStuck)
+    fpga::poke(kSerialCommand, static_cast<std::uint16_t>(value | kTransferDone));
+  if (address == kIntAck) fpga::poke(kIntPending, static_cast<std::uint16_t>(fpga::peek(kIntPending) & ~value));
+}
+
+void resetIo() {
+  serialStuck = false;
+  weldedRelays = brokenCoils = 0;
+}
+
+}  // namespace detail
+
+void setAnalogInMa(int n, double ma) {
+  if (n < 0 || n > 7) return;
+  long raw = std::clamp(std::lround((ma - 12.495655) / 0.000416127), -32768L, 32767L);
+  fpga::poke(kAnalogIn + 4u * static_cast<std::uint32_t>(n), static_cast<std::uint16_t>(raw & 0xFFFF));
+}
+
+void setConverterFault(bool bit2, bool bit3) {
+  std::lock_guard g(detail::modelMutex());
+  setStatusBit(0x4, bit2);
+  setStatusBit(0x8, bit3);
+}
+
+void setBacklightFault(bool on) {
+  std::lock_guard g(detail::modelMutex());
+  setStatusBit(0x10, on);
+}
+
+void setEstop(bool active) {
+  std::lock_guard g(detail::modelMutex());
+  setStatusBit(0x1, active);
+}
+
+void setAdcSerialStuck(bool stuck) {
+  std::lock_guard g(detail::modelMutex());
+  serialStuck = stuck;
+}
+
+void setInputs(std::uint32_t word) { setInputHistory({word, word, word, word, word}); }
+
+void setInputHistory(const std::array<std::uint32_t, 5>& oldestFirst) {
+  std::lock_guard g(detail::modelMutex());
+  for (int k = 0; k < 4; ++k) {
+    fpga::poke(kSnapshots[k][0], static_cast<std::uint16_t>((oldestFirst[k] >> 16) & 0xFu));
+    fpga::poke(kSnapshots[k][1], static_cast<std::uint16_t>(oldestFirst[k] & 0xFFFFu));
+  }
+  fpga::poke(kInputsLow, static_cast<std::uint16_t>(oldestFirst[4] & 0xFFFFu));
+  detail::pokeBits(kInputsHigh, 0x000Fu, static_cast<std::uint16_t>((oldestFirst[4] >> 16) & 0xFu));
+}
+
+void setRelayFault(int relay, bool welded, bool brokenCoil) {
+  if (relay < 0 || relay > 7) return;
+  std::lock_guard g(detail::modelMutex());
+  auto bit = static_cast<std::uint8_t>(1u << relay);
+  weldedRelays = static_cast<std::uint8_t>(welded ? weldedRelays | bit : weldedRelays & ~bit);
+  brokenCoils = static_cast<std::uint8_t>(brokenCoil ? brokenCoils | bit : brokenCoils & ~bit);
+  refreshContacts();
+}
+
+void setKeyWords(std::uint16_t w0, std::uint16_t w2, std::uint16_t w4) {
+  fpga::poke(0x8080F2F0u, w0);
+  fpga::poke(0x8080F2F2u, w2);
+  fpga::poke(0x8080F2F4u, w4);
+}
+
+void raiseSources(std::uint16_t bits) {
+  std::lock_guard g(detail::modelMutex());
+  if (!(fpga::peek(kIntMaster) & 1u)) return;
+  auto enabled = static_cast<std::uint16_t>(bits & fpga::peek(kIntMask) & 0x3FFu);
+  fpga::poke(kIntPending, static_cast<std::uint16_t>(fpga::peek(kIntPending) | enabled));
+}
+
+}  // namespace vx::board

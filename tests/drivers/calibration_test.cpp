@@ -1,0 +1,92 @@
+// The calibration block: checksum accepted and refused, service operations, flash as a file.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "drivers/VornCalibration.h"
+#include "image/chips.h"
+#include "tests/drivers/drivers_fixture.h"
+
+namespace {
+
+using Calibration = Board;
+
+std::uint32_t word(float f) {
+  std::uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+TEST_F(Calibration, ChecksumAcceptsOnlyAZeroSumAndRefusesAnEmptyBlock) {
+  ASSERT_EQ(ReadCalValues(), 0);
+  EXPECT_EQ(ValidateCalChecksum(), 0) << "the factory block";
+
+  VornCalData = {};
+  EXPECT_EQ(ValidateCalChecksum(), -1);
+  EXPECT_EQ(console, "\nCAL Values are all zeros.\n");
+
+  ASSERT_EQ(ReadCalValues(), 0);
+  VornCalData.checksum += 1;  // the words now sum to 1
+  EXPECT_EQ(ValidateCalChecksum(), 1);
+  EXPECT_EQ(put_cal_mb(0, 5, 1.25, -0.5), 0);
+  EXPECT_EQ(ValidateCalChecksum(), 0);
+  EXPECT_EQ(WriteFlash, 1u);
+  float slope = 0, intercept = 0;
+  EXPECT_EQ(get_cal_mb(0, 5, &slope, &intercept), 0);
+  EXPECT_EQ(slope, 1.25f);
+  EXPECT_EQ(intercept, -0.5f);
+
+  // Defaults leave the stored checksum: a changed block no longer validates.
+  SetCalDefaults();
+  EXPECT_NE(ValidateCalChecksum(), 0);
+  VornCalData.pair[40] = {3.0f, 3.0f};
+  SetSpdCalDefaults();
+  EXPECT_EQ(VornCalData.pair[40].slope, 1.0f);
+  EXPECT_EQ(ValidateCalChecksum(), 0);
+}
+
+TEST_F(Calibration, PairIndexesOutsideTheBlockAreRefused) {
+  ASSERT_EQ(ReadCalValues(), 0);
+  const VornCalBlock before = VornCalData;
+  for (std::int32_t pair : {-1, 44, 1000}) {
+    EXPECT_EQ(put_cal_mb(0, pair, 2.0, 2.0), -1);
+    float slope = 9.0f;
+    EXPECT_EQ(get_cal_mb(0, pair, &slope, nullptr), -1);
+    EXPECT_EQ(slope, 9.0f);
+  }
+  EXPECT_EQ(std::memcmp(&before, &VornCalData, sizeof before), 0);
+}
+
+TEST_F(Calibration, FlashFileRoundTripsBigEndianAndAMissingFileFailsTheRead) {
+  const std::string path = ::testing::TempDir() + "vorn_cal_flash.bin";
+  std::filesystem::remove(path);
+  vx::board::setCalibrationFile(path);
+  EXPECT_NE(ReadCalValues(), 0);
+  EXPECT_NE(console.find("Reading calibration values from Flash to RAM has failed!\n"), std::string::npos);
+
+  SetCalDefaults();
+  put_cal_mb(0, 0, 2.0, 0.0);
+  ASSERT_EQ(WriteCalValues(), 0);
+  unsigned char bytes[4] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fread(bytes, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_EQ(bytes[0] << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3], static_cast<int>(word(2.0f)));
+
+  VornCalData = {};
+  ASSERT_EQ(ReadCalValues(), 0);
+  EXPECT_EQ(VornCalData.pair[0].slope, 2.0f);
+  EXPECT_EQ(ValidateCalChecksum(), 0);
+  std::filesystem::remove(path);
+
+  // A board fresh from production: the missing flash file is created with the factory block.
+  ASSERT_TRUE(vx::board::useCalibrationFile(path));
+  ASSERT_EQ(ReadCalValues(), 0);
+  EXPECT_EQ(VornCalData.pair[0].slope, 1.0f);
+  EXPECT_EQ(ValidateCalChecksum(), 0);
+  std::filesystem::remove(path);
+}
+
+}  // namespace

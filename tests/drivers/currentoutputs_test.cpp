@@ -1,0 +1,201 @@
+// Current outputs: readback conversion and median, actuator counts, dither and range, and the
+// readback supervision's persistence.
+#include <cstdint>
+
+#include "drivers/VornActuator.h"
+#include "tests/drivers/drivers_fixture.h"
+
+namespace {
+
+using CurrentOutputs = Board;
+
+TEST_F(CurrentOutputs, ReadbackCountsConvertToMilliamperes) {
+  struct Case {
+    int n;
+    std::uint16_t command;
+    std::uint16_t source, ret;
+    float sourceMa, returnMa;
+  };
+  const Case cases[] = {
+      {0, 0, 1500, 800, 1500 * 0.04002001f - 40.96048f, 800 * 0.01235f},
+      {0, 0, 500, 0, 0.0f, 0.0f},                      // negative currents read 0
+      {6, 0, 400, 100, 400 * 0.0522f, 100 * 0.2001f},  // actuator, low range
+      {7, 1, 500, 500, 500 * 0.4002f, 500 * 0.2001f},  // actuator, high range
+      {6, 0, 4000, 4000, 2047 * 0.0522f, 2047 * 0.2001f},  // counts above 2047 are limited
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    VornActData& d = stVornActData[c.n];
+    d.Command = c.command;
+    d.SourceReadback = c.source;
+    d.ReturnReadback = c.ret;
+    CalcVornSrcRetReadback(static_cast<std::uint32_t>(c.n));
+    EXPECT_FLOAT_EQ(d.SourceRbMa, c.sourceMa);
+    EXPECT_FLOAT_EQ(d.ReturnRbMa, c.returnMa);
+    EXPECT_EQ(d.SourceReadback, c.source) << "the raw counts stay as gathered";
+  }
+  VornCalData.pair[24] = {2.0f, 1.0f};
+  stVornActData[0].ReturnReadback = 100;
+  CalcVornSrcRetReadback(0);
+  EXPECT_FLOAT_EQ(stVornActData[0].ReturnRbMa, 100 * 0.01235f * 2.0f + 1.0f);
+}
+
+TEST_F(CurrentOutputs, FilteredReadbackIsTheMedianOfThree) {
+  VornActData& d = stVornActData[6];
+  const std::uint16_t counts[] = {100, 300, 200, 50, 50, 400};
+  const float median[] = {0, 100, 200, 200, 50, 50};
+  for (int i = 0; i < 6; ++i) {
+    d.ReturnReadback = counts[i];
+    CalcVornSrcRetReadback(6);
+    EXPECT_FLOAT_EQ(d.FiltRtnRbMa, median[i] * 0.2001f) << "pass " << i;
+  }
+  CalcVornSrcRetReadback(8);  // refused
+}
+
+TEST_F(CurrentOutputs, ActuatorCountsRangeAndEnable) {
+  struct Case {
+    std::uint32_t n;
+    std::uint16_t command;
+    float demand, slope;
+    std::uint32_t shutdown;
+    float counts, driven;
+    std::uint16_t controlBits;
+  };
+  const Case cases[] = {
+      {6, 0, 20.0f, 517.86f, 0, 20.0f * 517.86f, 20.0f, 0x0001},
+      {7, 1, 250.0f, 67.546f, 0, 13937.5605f, 210.0f, 0x000C},  // capped at the register and the range
+      {7, 0, 27.0f, 517.86f, 0, 13937.5605f, 27.0f, 0x0004},
+      {6, 0, 20.0f, 517.86f, 1, 0.0f, 0.0f, 0x0000},  // shut down: disabled, nothing driven
+      {6, 0, -3.0f, 517.86f, 0, 0.0f, 0.0f, 0x0001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.demand);
+    vx::fpga::poke(kFpgaControl, 0x8000);
+    VornActData& d = stVornActData[c.n];
+    d = {};
+    d.Rategroup = 10;
+    d.Command = c.command;
+    d.MaDemand = c.demand;
+    d.SlopeMaBits = c.slope;
+    d.Shutdown = c.shutdown;
+    CalcVornActOutput(c.n);
+    EXPECT_FLOAT_EQ(d.S_actout, c.counts);
+    EXPECT_FLOAT_EQ(d.MaDemandwDither, c.driven);
+    EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaControl), 0x8000 | c.controlBits);
+  }
+  io_lock(kIoLockAssert);
+  stVornActData[6] = {};
+  stVornActData[6].MaDemand = 10.0f;
+  stVornActData[6].SlopeMaBits = 517.86f;
+  CalcVornActOutput(6);
+  EXPECT_EQ(stVornActData[6].S_actout, 0.0f) << "the I/O lock holds the output at 0";
+}
+
+TEST_F(CurrentOutputs, DitherRunsAFortyMillisecondCycleAboveTheFloor) {
+  VornActData& d = stVornActData[6];
+  d.Rategroup = 10;
+  d.SlopeMaBits = 517.86f;
+  const float expected[] = {10, 10, 11, 10, 9, 10, 11, 10, 9};
+  for (float e : expected) {
+    d.MaDemand = 10.0f;
+    d.Dither = 1.0f;
+    CalcVornActOutput(6);
+    EXPECT_FLOAT_EQ(d.MaDemandwDither, e);
+  }
+  // At or below the floor of 1.375 mA there is no dither.
+  d.MaDemand = 1.0f;
+  d.Dither = 0.5f;
+  CalcVornActOutput(6);
+  EXPECT_EQ(d.Dither, 0.0f);
+  EXPECT_FLOAT_EQ(d.MaDemandwDither, 1.0f);
+  // Above it, the dither is cut so that demand - dither stays at the floor.
+  d.MaDemand = 2.0f;
+  d.Dither = 1.0f;
+  CalcVornActOutput(6);
+  EXPECT_FLOAT_EQ(d.Dither, 0.625f);
+}
+
+// One supervision pass of analog output 1 with the given demand and readback currents.
+void pass(float demand, float source, float ret, std::uint32_t shutdown = 0) {
+  VornActData& d = stVornActData[0];
+  d.MaDemandwDither = demand;
+  d.Shutdown = shutdown;
+  d.SourceRbMa = source;
+  d.ReturnRbMa = ret;
+  CheckVornSrcRetReadbackFaults(0);
+}
+
+TEST_F(CurrentOutputs, ReadbackFaultsRiseOnTheirSixthPassAndNotBefore) {
+  stVornActData[0].Rategroup = 10;
+  pass(10.0f, 10.0f, 10.0f);
+  // The source current stuck at 0 with 10 mA demanded.
+  for (int i = 1; i <= 5; ++i) {
+    pass(10.0f, 0.0f, 10.0f);
+    ASSERT_EQ(stVornActData[0].SourceRbErr, 0u) << "pass " << i;
+  }
+  pass(10.0f, 0.0f, 10.0f);
+  EXPECT_EQ(stVornActData[0].SourceRbLoErr, 1u);
+  EXPECT_EQ(stVornActData[0].SourceRbErr, 1u);
+  EXPECT_EQ(stVornActData[0].ReturnRbErr, 0u);
+  // It holds while the condition persists and clears when the current is back.
+  pass(10.0f, 0.0f, 10.0f);
+  EXPECT_EQ(stVornActData[0].SourceRbErr, 1u);
+  pass(10.0f, 10.0f, 10.0f);
+  EXPECT_EQ(stVornActData[0].SourceRbErr, 0u);
+}
+
+TEST_F(CurrentOutputs, LowDemandInhibitsTheLowCurrentFault) {
+  stVornActData[0].Rategroup = 10;
+  for (int i = 0; i < 20; ++i) pass(1.0f, 0.0f, 0.0f);  // below the 5 % band of 1.38 mA
+  EXPECT_EQ(stVornActData[0].SourceRbLoErr + stVornActData[0].ReturnRbLoErr, 0u);
+}
+
+TEST_F(CurrentOutputs, AHighCounterClearedWhileTheCurrentIsLowRestartsTwoPassesBack) {
+  struct Case {
+    float firstSource;  // the pass before the source current goes high
+    int passes;         // passes of the high condition until the flag rises
+  };
+  // With the source low (LowCurrent still 1 from load) the high counter restarts at -2.
+  for (const Case& c : {Case{20.0f, 6}, Case{10.0f, 8}}) {
+    SCOPED_TRACE(c.firstSource);
+    ResetVornActState();
+    stVornActData[0] = {};
+    stVornActData[0].Rategroup = 10;
+    pass(20.0f, c.firstSource, 20.0f);
+    int passes = 0;
+    while (stVornActData[0].SourceRbHiErr == 0 && passes < 20) {
+      pass(20.0f, 30.0f, 20.0f);
+      ++passes;
+    }
+    EXPECT_EQ(passes, c.passes);
+  }
+}
+
+TEST_F(CurrentOutputs, CurrentWhileShutDownRaisesTheHighFlagOnTheThirdPass) {
+  stVornActData[0].Rategroup = 10;
+  for (int i = 1; i <= 3; ++i) {
+    pass(0.0f, 5.0f, 0.0f, 1);
+    EXPECT_EQ(stVornActData[0].SourceRbHiErr, i == 3 ? 1u : 0u) << "pass " << i;
+  }
+  EXPECT_EQ(stVornActData[0].SourceRbErr, 0u) << "the summary waits for a normal pass";
+}
+
+TEST_F(CurrentOutputs, AnalogOutputWritesAreClampedAndRefusedOutsideOneToSix) {
+  struct Case {
+    std::int32_t output;
+    double counts;
+    std::uint16_t written;
+  };
+  const Case cases[] = {{1, -1.0, 0}, {2, 20000.0, 13937}, {3, 13937.9, 13937}, {6, 1234.7, 1234}};
+  for (const Case& c : cases) {
+    vx::fpga::poke(0x8080F170u + 0x10u * static_cast<std::uint32_t>(c.output - 1), 99);
+    WriteAnalogOut(c.output, c.counts);
+    EXPECT_EQ(QMIO_fpgaRdUint16(0x8080F170u + 0x10u * static_cast<std::uint32_t>(c.output - 1)), c.written);
+  }
+  vx::fpga::poke(0x8080F1D0u, 99);
+  WriteAnalogOut(0, 100.0);
+  WriteAnalogOut(7, 100.0);
+  EXPECT_EQ(QMIO_fpgaRdUint16(0x8080F1D0u), 99) << "output 7 is not the first actuator";
+}
+
+}  // namespace
