@@ -18,6 +18,7 @@ constexpr Family kFamilies[] = {
     selectionTypes,
     chartTypes,
     calculationTypes,
+    pidTypes,
 };
 
 struct Registry {

@@ -19,3 +19,4 @@ std::span<const BlockTypeDef> timerTypes();
 std::span<const BlockTypeDef> selectionTypes();
 std::span<const BlockTypeDef> chartTypes();
 std::span<const BlockTypeDef> calculationTypes();
+std::span<const BlockTypeDef> pidTypes();

@@ -89,6 +89,5 @@ void init_eeram() {}
 void update_ee() {}
 
 // ---- generated ----
-void _app_wire_pid_records(int) {}
 void _app_start_modbus() {}
 std::int32_t _app_port_octets(std::int32_t, std::int32_t*) { return 0; }

@@ -1,5 +1,4 @@
 // Sheet SPD_CTRL: what the speed PID is given and when, and how its output reaches the select.
-// The PID block itself is not there yet: its outputs are set by the tests.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,13 +202,13 @@ TEST_F(SpeedController, NoFrequencyTestOutOfDroop) {
 }
 
 TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaximumGovernor) {
-  app.setReal("SPD_CTRL.SPD_PID.PID_OPTI", 42.0f);
+  const auto pid = [&] { return app.getReal(S("SPD_PID.PID_OPTI")); };
   app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
   app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3777.0f);  // 3 below maximum governor
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
-  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 42.0f);
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
   runPasses(app, kR10, 60);
   EXPECT_TRUE(app.getBool(S("DIS_AUX_TRIG.AND")));
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 101.0f);
@@ -218,13 +217,13 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
   runPasses(app, kR40, 3);  // through the 40 ms unit delay and the exchange
   EXPECT_FALSE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND"))) << "no off-delay";
-  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 42.0f);
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 
   restart();  // near maximum governor alone is no reason
-  app.setReal("SPD_CTRL.SPD_PID.PID_OPTI", 42.0f);
   app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3777.0f);
   runPasses(app, kR10, 100);
-  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 42.0f);
+  EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 }
 
 TEST_F(SpeedController, AnOptimiserRunEndsAtItsTimeLimitAndIsClearedForTheNext) {
@@ -273,15 +272,30 @@ TEST_F(SpeedController, FastSlowFactorMovesTwoPerSecondInWholeNumbers) {
   EXPECT_EQ(app.getReal(S("FAST_SLOW.A_NAME")), std::trunc(stopped));
 }
 
-TEST_F(SpeedController, OptimiserStatusLightsOneLampForCodesOneToSixteen) {
-  for (int status : {0, 1, 7, 16, 17, -3}) {
-    SCOPED_TRACE(status);
-    app.setInt("SPD_CTRL.SPD_PID.OPTI_STATUS", status);
-    runPasses(app, kR160, 2);
+// The lamps follow the status the speed PID reports: none before its first pass, idle, and the
+// code of an optimisation once the enable is on.
+TEST_F(SpeedController, OptimiserStatusLightsTheLampOfThePidsStatus) {
+  const auto lampsShow = [&](int status) {
     for (int k = 1; k <= 16; ++k)
       EXPECT_EQ(app.getBool(S("QT_STATUS_LEDS.OUT_" + std::to_string(k))), k == status) << k;
-    EXPECT_EQ(app.getReal(S("OPID_STATE.OUT_1")), static_cast<float>(status));
-  }
+  };
+  app.reset();
+  app.runPass(kR160);
+  lampsShow(0);
+
+  restart();
+  ASSERT_EQ(app.getInt(S("SPD_PID.OPTI_STATUS")), 1);
+  lampsShow(1);
+  EXPECT_EQ(app.getReal(S("OPID_STATE.OUT_1")), 1.0f);
+
+  app.setBool(S("TEST_ENA.IN_1"), true);
+  runPasses(app, kR160, 3);
+  const int running = app.getInt(S("SPD_PID.OPTI_STATUS"));
+  EXPECT_GE(running, 2);
+  runPasses(app, kR160, 1);
+  ASSERT_EQ(app.getInt(S("SPD_PID.OPTI_STATUS")), running);
+  lampsShow(running);
+  EXPECT_EQ(app.getReal(S("OPID_STATE.OUT_1")), static_cast<float>(running));
 }
 
 TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
