@@ -42,9 +42,16 @@ struct RecordDef {
   const char* cppType;  // the record's type
   const char* header;   // where the type and the function are declared
   const char* suffix;   // the record is named SHEET_BLOCK_N followed by this
-  const char* call;     // the call, with %s for the record's address: "pid2(%s)"
+  // The call, with %s for the record's address and %a for the arguments: "pid2(%s)",
+  // "ratiolim(%a, %s)".
+  const char* call;
   std::span<const RecordMember> members;
   std::span<const RecordCompanion> companions = {};
+  // Inputs of the block passed by value, in this order, where the call says %a (an optional input
+  // left unwired passes 0).
+  std::span<const char* const> arguments = {};
+  // Real outputs the piece sets to 0 after the call when they are not finite.
+  std::span<const char* const> finiteOutputs = {};
   // Wired at the start of its group's start states rather than with the records that block
   // start-up wires before them.
   bool wiredWithStartStates = false;

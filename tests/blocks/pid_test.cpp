@@ -264,4 +264,23 @@ TEST(PidOpti, TheLawWithoutIntegralGainHoldsTheTrackingInput) {
   EXPECT_EQ(y, 42.0) << "the gain is the raw integral gain times the others: 0";
 }
 
+// Mode 2 runs the law alone from the hidden variables: they hold all of the loop's state, and the
+// optimiser's outputs stay as they were.
+TEST(PidOpti, ModeTwoTakesUpTheLoopFromItsHiddenVariables) {
+  OptiBlock a(kDt), b(kDt);
+  for (OptiBlock* x : {&a, &b}) {
+    idle(*x, 48.0f, 50.0f, 30.0f);
+    for (int k = 0; k < 200; ++k) {
+      x->v.track = x->out;
+      x->step();
+    }
+  }
+  b.state = PidOptiState{};  // the state record lost
+  b.status = 7;
+  a.v.track = a.out;
+  b.v.track = b.out;
+  EXPECT_NEAR(b.step(2), a.step(0), 1e-4f);
+  EXPECT_EQ(b.status, 7);
+}
+
 }  // namespace

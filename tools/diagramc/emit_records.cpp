@@ -71,10 +71,27 @@ std::string RecordEmitter::definitions(int group) const {
         o << as(m.member, value) << ";\n";
       }
     }
+    std::string arguments;
+    for (const char* name : def.arguments) {
+      const FrameField* ff = fieldOf(inst, name);
+      std::string value = "0";
+      if (ff && ff->var >= 0)
+        value = element(ff->var);
+      else if (ff && ff->source.kind != Source::None)
+        value = source(ff->source);
+      arguments += (arguments.empty() ? "" : ", ") + value;
+    }
     std::string call = def.call;
-    const std::string address = "&r";
-    if (auto at = call.find("%s"); at != std::string::npos) call.replace(at, 2, address);
-    o << "  " << call << ";\n}\n";
+    if (auto at = call.find("%a"); at != std::string::npos) call.replace(at, 2, arguments);
+    if (auto at = call.find("%s"); at != std::string::npos) call.replace(at, 2, "&r");
+    o << "  " << call << ";\n";
+    for (const char* name : def.finiteOutputs) {
+      const FrameField* ff = fieldOf(inst, name);
+      if (!ff || ff->var < 0) continue;
+      const std::string out = element(ff->var);
+      o << "  if (!_finite(" << out << ")) " << out << " = 0.0f;\n";
+    }
+    o << "}\n";
   }
   return o.str();
 }
