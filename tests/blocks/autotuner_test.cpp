@@ -131,6 +131,16 @@ TEST(AutoTuner, FaultsOfATestThatCannotSucceed) {
     EXPECT_NEAR(loop.pid.state.testTimer, 40.0 * 5.0, 0.02);
   }
   {
+    SCOPED_TRACE("enabled from the very first pass: no test, and the time limit still applies");
+    Loop loop(process, 5.0f);
+    loop.pid.v.enable = 1;
+    loop.pass();
+    EXPECT_EQ(loop.pid.status, 0);
+    ASSERT_TRUE(loop.runUntil(11, 40000)) << "status " << loop.pid.status;
+    EXPECT_EQ(loop.pid.fault, 6);
+    EXPECT_NEAR(loop.pid.state.testTimer, 40.0 * 5.0, 0.02);
+  }
+  {
     SCOPED_TRACE("a measurement too noisy for the move limit");
     Loop loop(process, 20.0f);
     loop.start();
@@ -157,6 +167,37 @@ TEST(AutoTuner, FaultsOfATestThatCannotSucceed) {
     EXPECT_EQ(loop.pid.status, 1);
     EXPECT_EQ(loop.pid.fault, 0);
     EXPECT_EQ(loop.pid.alarm, 0);
+  }
+}
+
+// The same oscillation proposes gains by the control form: P, PI or PID, and a derivative ratio on
+// the side of 1 that the wired one is on.
+TEST(AutoTuner, ProposedGainsFollowTheControlForm) {
+  struct Case {
+    std::int32_t form;
+    float wiredSdr;
+    double pShare, iShare;  // of the PID form's
+    float sdr;
+  } cases[] = {
+      {3, 0.5f, 1.0, 1.0, 0.1459f}, {3, 2.0f, 1.0, 1.0, 6.8531f},     {2, 0.5f, 0.3 / 0.35, 0.4 / 0.76, 0.01f},
+      {2, 2.0f, 0.3 / 0.35, 0.4 / 0.76, 100.0f}, {1, 0.5f, 0.2 / 0.35, 0.0, 0.01f},
+  };
+  double pidP = 0.0, pidI = 0.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "form " << c.form << " S_D_R " << c.wiredSdr);
+    Loop loop({2.0, 4.0, 1.0}, 20.0f);
+    loop.pid.v.derivRatio = c.wiredSdr;
+    loop.start();
+    loop.pid.v.form = c.form;  // the test runs open loop whatever the form
+    loop.pid.v.enable = 1;
+    ASSERT_TRUE(loop.runUntil(7, 40000)) << "status " << loop.pid.status << " fault " << loop.pid.fault;
+    if (pidP == 0.0) {
+      pidP = loop.pid.calcP;
+      pidI = loop.pid.calcI;
+    }
+    EXPECT_NEAR(loop.pid.calcP, c.pShare * pidP, 1e-4 * pidP);
+    EXPECT_NEAR(loop.pid.calcI, c.iShare * pidI, 1e-4 * pidI);
+    EXPECT_EQ(loop.pid.calcSdr, c.sdr);
   }
 }
 
