@@ -1,12 +1,12 @@
 #include "tools/diagramc/emit.h"
 
-#include "tools/diagramc/emit_records.h"
-
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
+
+#include "tools/diagramc/emit_records.h"
 
 namespace diagramc {
 namespace {
@@ -111,6 +111,11 @@ class Emitter {
       case Source::None: break;
     }
     return "";
+  }
+
+  // The writer of the blocks on a record, with this emitter's storage names.
+  RecordEmitter records() const {
+    return {m_, [this](int var) { return element(var); }, [this](const Source& s) { return sourceElement(s); }};
   }
 
   static std::string sized(int n) { return std::to_string(n > 0 ? n : 1); }
@@ -377,7 +382,7 @@ class Emitter {
     for (int g = 0; g < kGroupCount; ++g) {
       std::ostringstream o;
       o << header();
-      o << records_.includes(g);
+      o << records().includes(g);
       std::set<std::string> types;
       for (int i : m_.pieceOrder[g])
         if (!m_.instances[i].pinCopy) types.insert(m_.instances[i].type->name);
@@ -388,7 +393,7 @@ class Emitter {
       }
       for (int i : m_.pieceOrder[g])
         if (!m_.instances[i].pinCopy && m_.instances[i].type->kind == BlockKind::Expression) o << exprStep(i);
-      o << records_.definitions(g);
+      o << records().definitions(g);
       o << "static const BlockStep copy_b = copyStep(ValueType::Bool), copy_r = copyStep(ValueType::Real),\n"
            "    copy_i = copyStep(ValueType::Int), copy_t = copyStep(ValueType::Time), copy_c = copyStep(ValueType::String);\n";
       // One frame of field pointers for the whole group, and the calls that point into it.
@@ -435,8 +440,8 @@ class Emitter {
       }
       o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
       o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g] << "() {\n"
-        << records_.wiring(g, true) << "  runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1);\n}\n";
-      o << "extern void _wire_" << kNames[g] << "();\nvoid _wire_" << kNames[g] << "() {\n" << records_.wiring(g, false) << "}\n";
+        << records().wiring(g, true) << "  runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1);\n}\n";
+      o << "extern void _wire_" << kNames[g] << "();\nvoid _wire_" << kNames[g] << "() {\n" << records().wiring(g, false) << "}\n";
       o << "static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
       int pieces = m_.piecesInGroup[g];
       for (int p = 1; p <= pieces; ++p) {
@@ -521,8 +526,6 @@ class Emitter {
 
   const Model& m_;
   const EmitOptions& o_;
-  RecordEmitter records_{m_, [this](int var) { return element(var); },
-                         [this](const Source& s) { return sourceElement(s); }};
 };
 
 }  // namespace
