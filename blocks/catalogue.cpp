@@ -15,10 +15,10 @@ constexpr Family kFamilies[] = {
     arithmeticTypes, compareTypes, limiterTypes, sampleHoldTypes, conversionTypes,
     dynamicTypes,
     timerTypes,
+    pidTypes,
     selectionTypes,
     chartTypes,
     calculationTypes,
-    pidTypes,
 };
 
 struct Registry {
