@@ -32,7 +32,13 @@ Cycle exactCycle(const Process& p, double du, double dd, double eps) {
 struct Loop {
   OptiBlock pid{kDt};
   Fopdt plant;
-  explicit Loop(const Process& p, float respTime) : plant(p.gain, p.lag, p.deadTime, kDt, kU0, kY0) {
+  bool onDroop = false;  // the process is the droop, tuned around the droop reference
+  explicit Loop(const Process& p, float respTime, bool droop = false)
+      : plant(p.gain, p.lag, p.deadTime, kDt, kU0, kY0), onDroop(droop) {
+    if (droop) {
+      pid.v.procType = 2;
+      pid.v.droopRef = static_cast<float>(kY0);
+    }
     pid.v.setPoint = static_cast<float>(kY0);
     pid.v.processValue = static_cast<float>(kY0);
     pid.v.track = static_cast<float>(kU0);
@@ -52,7 +58,11 @@ struct Loop {
   }
   // One pass: the block sees the measurement and its own output as the applied demand.
   void pass(double noise = 0.0) {
-    pid.v.processValue = static_cast<float>(plant.value() + noise);
+    const auto measured = static_cast<float>(plant.value() + noise);
+    // On droop the error is SP - (PV + droop): a speed held at SP minus the reference leaves the
+    // droop as the measurement.
+    pid.v.processValue = onDroop ? 0.0f : measured;
+    pid.v.droop = onDroop ? measured : 0.0f;
     pid.v.track = pid.out;
     plant.step(pid.step());
   }
@@ -67,10 +77,13 @@ struct Loop {
 };
 
 TEST(AutoTuner, IdentifiesTheRelayOscillationAndProposesGainsThatHoldTheLoop) {
-  const Process processes[] = {{2.0, 4.0, 1.0}, {0.5, 10.0, 2.0}, {1.5, 2.0, 1.5}};
-  for (const Process& p : processes) {
-    SCOPED_TRACE(testing::Message() << "K " << p.gain << " T " << p.lag << " L " << p.deadTime);
-    Loop loop(p, 20.0f);
+  struct Case {
+    Process p;
+    bool droop;
+  } cases[] = {{{2.0, 4.0, 1.0}, false}, {{0.5, 10.0, 2.0}, false}, {{1.5, 2.0, 1.5}, false}, {{2.0, 4.0, 1.0}, true}};
+  for (const auto& [p, droop] : cases) {
+    SCOPED_TRACE(testing::Message() << "K " << p.gain << " T " << p.lag << " L " << p.deadTime << " droop " << droop);
+    Loop loop(p, 20.0f, droop);
     loop.start();
     loop.pid.v.enable = 1;
     ASSERT_TRUE(loop.runUntil(7, 40000)) << "status " << loop.pid.status << " fault " << loop.pid.fault;
@@ -155,6 +168,12 @@ TEST(AutoTuner, FaultsOfATestThatCannotSucceed) {
     loop.pid.v.enable = 1;
     for (int k = 0; k < 40000 && loop.pid.status < 5; ++k) loop.pass();
     ASSERT_GE(loop.pid.status, 5) << "oscillating";
+    loop.pid.v.restart = 1.0f;  // a restart request begins the test again, with no fault
+    loop.pass();
+    loop.pid.v.restart = 0.0f;
+    EXPECT_EQ(loop.pid.status, 2);
+    EXPECT_EQ(loop.pid.fault, 0);
+    for (int k = 0; k < 40000 && loop.pid.status < 5; ++k) loop.pass();
     loop.pid.v.reset = 1;
     loop.pass();
     EXPECT_EQ(loop.pid.status, 11);
