@@ -220,4 +220,30 @@ TEST(AutoTuner, ProposedGainsFollowTheControlForm) {
   }
 }
 
+// Alarms raised on the way, kept to the end of the test and cleared when the enable drops.
+TEST(AutoTuner, AlarmsOfATestThatWentThroughWithReservations) {
+  struct Case {
+    const char* what;
+    Process p;
+    float outMoveLimit;
+    std::int32_t bit;
+  } cases[] = {
+      {"an output level at its move limit", {0.05, 4.0, 1.0}, 0.6f, 8},
+      {"an oscillation of fewer than 40 samples", {1.0, 0.05, 0.05}, 20.0f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loop loop(c.p, 20.0f);
+    loop.pid.v.outMoveLimit = c.outMoveLimit;
+    loop.start();
+    loop.pid.v.enable = 1;
+    loop.runUntil(7, 20000);
+    EXPECT_EQ(loop.pid.fault, 0);
+    EXPECT_NE(loop.pid.alarm & c.bit, 0) << loop.pid.alarm;
+    loop.pid.v.enable = 0;
+    loop.pass();
+    EXPECT_EQ(loop.pid.alarm, 0);
+  }
+}
+
 }  // namespace
