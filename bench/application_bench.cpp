@@ -9,6 +9,8 @@ namespace {
 void prepare() {
   _app_clear_store();
   _app_load_initial_values();
+  _app_wire_pid_records(0);
+  _app_wire_pid_records(1);
   for (int g = 0; g < kRateGroups; ++g) _app_start_blocks(g);
   VmeMasterController = 1;
 }

@@ -15,6 +15,7 @@ constexpr Family kFamilies[] = {
     arithmeticTypes, compareTypes, limiterTypes, sampleHoldTypes, conversionTypes,
     dynamicTypes,
     timerTypes,
+    pidTypes,
     selectionTypes,
     chartTypes,
     calculationTypes,

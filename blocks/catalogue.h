@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "blocks/blockframe.h"
+#include "blocks/recordblock.h"
 
 enum class ValueType : std::uint8_t { Bool, Real, Int, Unsigned, Time, String };
 
@@ -39,6 +40,8 @@ enum class BlockKind : std::uint8_t {
   ChartStep,  // a step of a sequential chart: its flag (the first field) moves only in the group's
               // end-of-pass tail, from its remain word (after its TRAN_n) and the transitions
               // that enter it
+  Record,     // a runtime function on a per-instance record (`record`): the generator writes the
+              // record, its wiring at start-up and the fill of its inputs before each call
 };
 
 struct BlockTypeDef {
@@ -51,6 +54,7 @@ struct BlockTypeDef {
   // The block's start state, set once by block start-up (derived constants such as filter
   // coefficients, initial latch states); null when the type has none.
   BlockStep start = nullptr;
+  const RecordDef* record = nullptr;  // Record kind only
 };
 
 // The type of that name, or nullptr.

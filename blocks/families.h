@@ -16,6 +16,7 @@ std::span<const BlockTypeDef> sampleHoldTypes();
 std::span<const BlockTypeDef> conversionTypes();
 std::span<const BlockTypeDef> dynamicTypes();
 std::span<const BlockTypeDef> timerTypes();
+std::span<const BlockTypeDef> pidTypes();
 std::span<const BlockTypeDef> selectionTypes();
 std::span<const BlockTypeDef> chartTypes();
 std::span<const BlockTypeDef> calculationTypes();

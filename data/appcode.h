@@ -44,6 +44,10 @@ void _app_clear_staging();
 // Puts the written values of constants, tunables and start values into the value arrays.
 void _app_load_initial_values();
 
+// Wires the per-instance records of the runtime blocks: phase 0 those of the 10 ms group, which
+// block start-up wires before it takes the fast-log ring, phase 1 those of the slower groups.
+void _app_wire_pid_records(int phase);
+
 // Sets the start state of every block of a group that has one (derived constants such as filter
 // coefficients), in the group's run order.
 void _app_start_blocks(int group);

@@ -84,6 +84,5 @@ std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::u
 }
 
 // ---- generated ----
-void _app_wire_pid_records(int) {}
 void _app_start_modbus() {}
 std::int32_t _app_port_octets(std::int32_t, std::int32_t*) { return 0; }

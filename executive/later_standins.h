@@ -79,9 +79,6 @@ extern SysMessage PartnerQueueStandIn[kPartnerQueueStandIn];
 extern std::uint32_t PartnerQueueStandInCount;  // messages offered since the last clear
 
 // ---- generated with the block start states (the generator does not emit these yet) ----
-// Wires the per-instance records of the PID blocks: phase 0 those before the fast-log ring is
-// taken, phase 1 those after it.
-void _app_wire_pid_records(int phase);
 // The Modbus slave ports and master links, with their counters cleared after each.
 void _app_start_modbus();
 // The four address octets of the port block behind a UDP device (4, 6 or 7): 1 when the

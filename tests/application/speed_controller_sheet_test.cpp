@@ -1,7 +1,7 @@
 // Sheet SPD_CTRL: what the speed PID is given and when, and how its output reaches the select.
-// The PID block itself is not there yet: its outputs are set by the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -203,13 +203,13 @@ TEST_F(SpeedController, NoFrequencyTestOutOfDroop) {
 }
 
 TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaximumGovernor) {
-  app.setReal("SPD_CTRL.SPD_PID.PID_OPTI", 42.0f);
+  const auto pid = [&] { return app.getReal(S("SPD_PID.PID_OPTI")); };
   app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
   app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3777.0f);  // 3 below maximum governor
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
-  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 42.0f);
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
   runPasses(app, kR10, 60);
   EXPECT_TRUE(app.getBool(S("DIS_AUX_TRIG.AND")));
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 101.0f);
@@ -218,13 +218,13 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
   runPasses(app, kR40, 3);  // through the 40 ms unit delay and the exchange
   EXPECT_FALSE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND"))) << "no off-delay";
-  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 42.0f);
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 
   restart();  // near maximum governor alone is no reason
-  app.setReal("SPD_CTRL.SPD_PID.PID_OPTI", 42.0f);
   app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3777.0f);
   runPasses(app, kR10, 100);
-  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 42.0f);
+  EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 }
 
 TEST_F(SpeedController, AnOptimiserRunEndsAtItsTimeLimitAndIsClearedForTheNext) {
@@ -273,15 +273,30 @@ TEST_F(SpeedController, FastSlowFactorMovesTwoPerSecondInWholeNumbers) {
   EXPECT_EQ(app.getReal(S("FAST_SLOW.A_NAME")), std::trunc(stopped));
 }
 
-TEST_F(SpeedController, OptimiserStatusLightsOneLampForCodesOneToSixteen) {
-  for (int status : {0, 1, 7, 16, 17, -3}) {
-    SCOPED_TRACE(status);
-    app.setInt("SPD_CTRL.SPD_PID.OPTI_STATUS", status);
-    runPasses(app, kR160, 2);
+// The lamps follow the status the speed PID reports: none before its first pass, idle, and the
+// code of an optimisation once the enable is on.
+TEST_F(SpeedController, OptimiserStatusLightsTheLampOfThePidsStatus) {
+  const auto lampsShow = [&](int status) {
     for (int k = 1; k <= 16; ++k)
       EXPECT_EQ(app.getBool(S("QT_STATUS_LEDS.OUT_" + std::to_string(k))), k == status) << k;
-    EXPECT_EQ(app.getReal(S("OPID_STATE.OUT_1")), static_cast<float>(status));
-  }
+  };
+  app.reset();
+  app.runPass(kR160);
+  lampsShow(0);
+
+  restart();
+  ASSERT_EQ(app.getInt(S("SPD_PID.OPTI_STATUS")), 1);
+  lampsShow(1);
+  EXPECT_EQ(app.getReal(S("OPID_STATE.OUT_1")), 1.0f);
+
+  app.setBool(S("TEST_ENA.IN_1"), true);
+  runPasses(app, kR160, 3);
+  const int running = app.getInt(S("SPD_PID.OPTI_STATUS"));
+  EXPECT_GE(running, 2);
+  runPasses(app, kR160, 1);
+  ASSERT_EQ(app.getInt(S("SPD_PID.OPTI_STATUS")), running);
+  lampsShow(running);
+  EXPECT_EQ(app.getReal(S("OPID_STATE.OUT_1")), static_cast<float>(running));
 }
 
 TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
@@ -318,6 +333,90 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
     EXPECT_EQ(app.getReal(S("I_SW.A_SW")), c.i);
     EXPECT_EQ(app.getReal(S("D_SW.A_SW")), c.d);
   }
+}
+
+// ---- the speed PID in its sheet, optimiser idle ----
+
+// Offline gains P 2, I 1 per second, derivative ratio 0.5, the gain factor 1; the demand that won
+// the select is the test's.
+struct SpeedPid : SpeedController {
+  void SetUp() override {
+    SpeedController::SetUp();
+    app.setReal("SPD_DYN.P_OFFLINE.SAMP_TUNE", 2.0f);
+    app.setReal("SPD_DYN.I_OFFLINE.SAMP_TUNE", 1.0f);
+    app.setReal("SPD_DYN.D_OFFLINE.SAMP_TUNE", 0.5f);
+    app.setReal("SPD_DYN.P_GAIN_ADJ_A_SW.A_SW", 1.0f);
+    runPasses(app, kR160, 2);
+  }
+  float output() { return app.getReal(S("SPD_PID.PID_OPTI")); }
+  void applied(float demand, bool pidWins) {
+    app.setReal("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
+    app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
+  }
+};
+
+TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorAtZero) {
+  for (float demand : {37.0f, 120.0f}) {
+    SCOPED_TRACE(demand);
+    restart();
+    SetUp();
+    applied(30.0f, false);
+    app.setReal("IFACE_IN_SPEED.SPEED.A_NAME", 3590.0f);
+    runPasses(app, kR10, 300);
+    ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
+
+    applied(demand, false);
+    app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", true);
+    runPasses(app, kR10, 1);
+    ASSERT_TRUE(app.getBool(S("RST_OS_OR.OR")));
+    EXPECT_EQ(output(), std::min(demand, 100.0f)) << "the pass in which the reset rises";
+    for (int i = 0; i < 4; ++i) {  // the 0.04 s pulse
+      EXPECT_EQ(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
+      EXPECT_NEAR(output(), std::min(demand, 100.0f), 1e-3f);
+      runPasses(app, kR10, 1);
+    }
+    EXPECT_FALSE(app.getBool(S("RST_OS_OR.OR")));
+    EXPECT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f) << "the set point is back";
+  }
+}
+
+TEST_F(SpeedPid, NotWinningTheSelectItStepsOutAboveItsThresholdAndComesBackLimited) {
+  app.setReal(S("SPD_PID.THRESH"), 5.0f);
+  applied(40.0f, false);
+  app.setReal("IFACE_IN_SPEED.SPEED.A_NAME", 3300.0f);  // 7.5 % below the reference
+  runPasses(app, kR10, 200);
+  EXPECT_EQ(output(), 101.0f);
+  EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 101.0f);
+
+  applied(40.0f, true);
+  runPasses(app, kR10, 1);
+  EXPECT_LE(output(), 100.0f) << "the winner of the select is limited";
+  EXPECT_GE(output(), 0.0f);
+
+  applied(40.0f, false);
+  app.setReal("IFACE_IN_SPEED.SPEED.A_NAME", 3500.0f);  // 2.5 %: within the threshold
+  runPasses(app, kR10, 200);
+  EXPECT_LT(output(), 100.0f);
+}
+
+TEST_F(SpeedPid, WhileAnotherDemandWinsItFollowsThatDemandAndTakesOverWithoutABump) {
+  applied(40.0f, false);
+  app.setReal("IFACE_IN_SPEED.SPEED.A_NAME", 3596.0f);  // 0.1 % below the reference
+  runPasses(app, kR10, 1500);
+  // K = P I (dt/2 + 1/R) with R = I / SDR: the proportional and filtered derivative term on the
+  // error, which by now has settled to the error itself.
+  const float k = 2.0f * 1.0f * (0.005f + 0.5f);
+  EXPECT_NEAR(output(), 40.0f + k * 0.1f, 1e-3f);
+
+  float last = output();
+  float biggest = 0.0f;
+  for (int i = 0; i < 50; ++i) {
+    applied(last, true);  // the speed PID's demand is now the one applied
+    runPasses(app, kR10, 1);
+    biggest = std::max(biggest, std::fabs(output() - last));
+    last = output();
+  }
+  EXPECT_LT(biggest, 0.01f);
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        "A.sheet", 4, "is an output"},
       {"unwired input", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n"}}, "", "A.sheet", 2,
        "input IN of block X is not wired"},
+      {"record block outside the groups", {{"A.sheet", "sheet A\nblock X PID_2 @None\n"}}, "", "A.sheet", 2,
+       "needs a rate group"},
       {"type mismatch",
        {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\nblock Y A_NAME @R10.1\n  IN = X.B_NAME\n"}}, "",
        "A.sheet", 5, "type mismatch"},

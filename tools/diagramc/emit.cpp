@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/diagramc/emit_records.h"
+
 namespace diagramc {
 namespace {
 
@@ -112,6 +114,11 @@ class Emitter {
       case Source::None: break;
     }
     return "";
+  }
+
+  // The writer of the blocks on a record, with this emitter's storage names.
+  RecordEmitter records() const {
+    return {m_, [this](int var) { return element(var); }, [this](const Source& s) { return sourceElement(s); }};
   }
 
   static std::string sized(int n) { return std::to_string(n > 0 ? n : 1); }
@@ -378,16 +385,18 @@ class Emitter {
     for (int g = 0; g < kGroupCount; ++g) {
       std::ostringstream o;
       o << header();
+      o << records().includes(g);
       std::set<std::string> types;
       for (int i : m_.pieceOrder[g])
         if (!m_.instances[i].pinCopy) types.insert(m_.instances[i].type->name);
       for (const std::string& t : types) {
         const BlockTypeDef* def = findBlockType(t);
-        if (def && def->kind == BlockKind::Expression) continue;
+        if (def && (def->kind == BlockKind::Expression || def->kind == BlockKind::Record)) continue;
         o << "static const BlockStep step_" << t << " = findBlockType(\"" << t << "\")->step;\n";
       }
       for (int i : m_.pieceOrder[g])
         if (!m_.instances[i].pinCopy && m_.instances[i].type->kind == BlockKind::Expression) o << exprStep(i);
+      o << records().definitions(g);
       o << "static const BlockStep copy_b = copyStep(ValueType::Bool), copy_r = copyStep(ValueType::Real),\n"
            "    copy_i = copyStep(ValueType::Int), copy_t = copyStep(ValueType::Time), copy_c = copyStep(ValueType::String);\n";
       // One frame of field pointers for the whole group, and the calls that point into it.
@@ -411,6 +420,7 @@ class Emitter {
           frames << "\n";
           std::string step = inst.pinCopy ? std::string("copy_") + kArrayStem[arrayOf(inst.copyType)]
                              : inst.type->kind == BlockKind::Expression ? "expr_" + std::to_string(m_.pieceOrder[g][k])
+                             : inst.type->kind == BlockKind::Record     ? "rec_" + std::to_string(m_.pieceOrder[g][k])
                                                                         : "step_" + std::string(inst.type->name);
           std::string enable = inst.enable.kind == Source::None ? "nullptr" : "&" + sourceElement(inst.enable);
           calls << "    {" << step << ", _frames + " << frameAt << ", " << inst.repeat << ", " << kGroupPeriods[g] << ", "
@@ -432,8 +442,9 @@ class Emitter {
         startAt += static_cast<int>(inst.frame.size());
       }
       o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
-      o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g]
-        << "() { runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1); }\n";
+      o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g] << "() {\n"
+        << records().wiring(g, true) << "  runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1);\n}\n";
+      o << "extern void _wire_" << kNames[g] << "();\nvoid _wire_" << kNames[g] << "() {\n" << records().wiring(g, false) << "}\n";
       o << "static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
       int pieces = m_.piecesInGroup[g];
       for (int p = 1; p <= pieces; ++p) {
@@ -454,6 +465,10 @@ class Emitter {
            "extern void _start_R160();\n";
     all << "void _app_start_blocks(int group) {\n  static const PieceFn starts[kRateGroups] = {_start_R10, _start_R20, "
            "_start_R40, _start_R80, _start_R160};\n  if (group >= 0 && group < kRateGroups) starts[group]();\n}\n";
+    all << "extern void _wire_R10();\nextern void _wire_R20();\nextern void _wire_R40();\nextern void _wire_R80();\n"
+           "extern void _wire_R160();\n";
+    all << "void _app_wire_pid_records(int phase) {\n  if (phase == 0) {\n    _wire_R10();\n    return;\n  }\n"
+           "  _wire_R20();\n  _wire_R40();\n  _wire_R80();\n  _wire_R160();\n}\n";
     all << "\nconst PieceFn* const _rg_pieces[kRateGroups] = {_pieces_R10, _pieces_R20, _pieces_R40, _pieces_R80, "
            "_pieces_R160};\nconst std::int32_t _rg_piece_count[kRateGroups] = {";
     for (int g = 0; g < kGroupCount; ++g) all << m_.piecesInGroup[g] << (g + 1 < kGroupCount ? ", " : "");

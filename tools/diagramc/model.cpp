@@ -230,6 +230,10 @@ class Builder {
       error(b.where, "unknown block type " + b.type);
       return;
     }
+    if (type->kind == BlockKind::Record && group == kGroupNone) {
+      error(b.where, "block " + b.name + " of type " + b.type + " is called by a piece: it needs a rate group");
+      return;
+    }
     Instance inst;
     inst.sheet = c.sheet;
     inst.name = b.name;
