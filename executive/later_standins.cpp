@@ -15,8 +15,6 @@ namespace {
   rest();
 }
 
-bool quenportRunning = false;
-
 }  // namespace
 
 // ---- operating image ----
@@ -25,7 +23,6 @@ std::int32_t QMCpuRqstInit() { return 0; }
 void QMCleanup() {}
 std::int32_t QN_WaitSpi5Sem() { return 0; }
 std::int32_t QN_SignalSpi5Sem() { return 0; }
-std::int32_t QMGetAccountManagement() { return 0; }
 std::int32_t QMLogMsg(const char*) { return 0; }
 void QMCanLed1Off() {}
 void QMCanLed2Off() {}
@@ -46,15 +43,6 @@ void DATA_LOG_M(std::intptr_t) { waitThenRest(); }
 void LoadStaticDATA_LOG_M_Configuration() {}
 void* DATA_LOG_M_MEMORY_START = nullptr;
 std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
-
-// ---- service protocol ----
-std::int32_t IsQuenportRunning() { return quenportRunning ? 1 : 0; }
-std::int32_t QuenportClose() {
-  quenportRunning = false;
-  return 0;
-}
-void InitializeQuenport(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { quenportRunning = true; }
-std::uint32_t ChangeTokenHandle = 0;
 
 // ---- Modbus ----
 vx::TASK_ID _modSPid[kModbusInstances];

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/accounts.h"
 #include "image/vxtypes.h"
 
 // ---- operating image ----
@@ -14,7 +15,6 @@ std::int32_t QMCpuRqstInit();
 void QMCleanup();
 std::int32_t QN_WaitSpi5Sem();
 std::int32_t QN_SignalSpi5Sem();
-std::int32_t QMGetAccountManagement();
 std::int32_t QMLogMsg(const char* text);
 void QMCanLed1Off();
 void QMCanLed2Off();
@@ -41,11 +41,11 @@ void LoadStaticDATA_LOG_M_Configuration();
 extern void* DATA_LOG_M_MEMORY_START;
 extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
 
-// ---- service protocol ----
+// ---- service protocol (defined there; the executive only calls it) ----
 std::int32_t IsQuenportRunning();
 std::int32_t QuenportClose();
-void InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
-                        std::int32_t writeLevel, std::int32_t serviceUserLevel);
+std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
+                                std::int32_t writeLevel, std::int32_t serviceUserLevel);
 extern std::uint32_t ChangeTokenHandle;
 
 // ---- Modbus ----
