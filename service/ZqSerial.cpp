@@ -238,6 +238,9 @@ void serialZqSlave() {
     return;
   }
   if (ZQSerialPorts == nullptr || numSerialZQPorts == 0) return;
+  // A port that goes away hands the token to the serial connections too.
+  pSerialSetTokenForAll = SerialSetTokenForAll;
+  pSerialChangeExcluded = SerialChangeExcluded;
   bool any = false;
   for (std::int32_t i = 0; i < numSerialZQPorts; ++i) {
     ZqSerialPort& p = ZQSerialPorts[i];

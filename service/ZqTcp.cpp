@@ -4,11 +4,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "executive/masterclock.h"
 #include "image/board.h"
+#include "image/kernel.h"
 #include "image/sockets.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
@@ -91,14 +93,22 @@ void tcpInsertReplyHeader(std::uint8_t channel) {
   be::put16(&b().output[1], static_cast<std::uint16_t>(b().outputLength - kZqTcpHeader));
 }
 
+void FreeCurTcpSocket();
+
 void ZQtcpWrite() {
   int sent = 0;
-  for (int attempt = 0; attempt < kWriteAttempts && sent < b().outputLength; ++attempt) {
+  bool dead = false;
+  for (int attempt = 0; attempt < kWriteAttempts && sent < b().outputLength && !dead; ++attempt) {
     if (attempt > 0) QMOS_SleepMillisec(kWritePauseMs);
     const int n = vx::send(pCurZQTcpPort->socket, b().output + sent, b().outputLength - sent, 0);
     if (n > 0) sent += n;
+    // A connection the peer has reset takes nothing more: waiting for it would hold every other
+    // connection up.
+    const int error = n < 0 ? vx::errnoGet() : 0;
+    dead = n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
   }
   if (sent < b().outputLength) b().outputLength = 0;
+  if (dead) FreeCurTcpSocket();
 }
 
 void tcpReplyChannelError(std::uint8_t code) {
@@ -349,6 +359,7 @@ void TcpZqSlave() {
       ProcessRequest();
       tcpInsertReplyHeader(kChannelService);
       ZQtcpWrite();
+      if (slot.session.inUse == 0) break;
     }
   }
   pCurZQTcpPort = nullptr;
