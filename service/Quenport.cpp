@@ -7,6 +7,7 @@
 #include "image/board.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
+#include "service/QuenportSupport.h"
 #include "service/ZqApiClassic.h"
 #include "service/ZqSerial.h"
 #include "service/ZqTrnspt.h"
@@ -88,6 +89,7 @@ void* AllocZeroedMemory(std::int32_t size) {
 std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
                                 std::int32_t writeLevel, std::int32_t serviceLevel) {
   ZqApiClassicInit(&kApplicationDescriptor);
+  SecurityStart();
   SecurityReadControlInfo = static_cast<std::uint8_t>(readLevel);
   SecurityWriteControlInfo = static_cast<std::uint8_t>(writeLevel);
   SecurityServiceUser = static_cast<std::uint8_t>(serviceLevel);

@@ -29,6 +29,8 @@ bool codeOpens(std::int32_t level, std::uint32_t code) {
 
 }  // namespace
 
+void SecurityStart() { accountLevel = nullptr; }
+
 std::uint8_t GetSessionSecurityLevel() { return CurrentSecurityLevel(); }
 
 std::int32_t ValidateSecurityItem(std::uint8_t level, std::uint32_t accessCode) {

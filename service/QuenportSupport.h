@@ -57,6 +57,8 @@ std::int32_t WriteValueRed(std::uint32_t handle, std::uint32_t kind, std::uint32
 std::int32_t WriteNVString(char* destination, const char* text, std::int32_t length);
 
 // ---- security ----
+// A new start looks the platform's account service up again.
+void SecurityStart();
 std::uint8_t GetSessionSecurityLevel();
 std::int32_t ValidateSecurityItem(std::uint8_t level, std::uint32_t accessCode);
 std::int32_t QueryAccountSecurityLevel(const char* user, const char* password, std::uint8_t* level);

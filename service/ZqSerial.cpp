@@ -14,7 +14,8 @@ std::int32_t numSerialZQPorts = 0;
 
 namespace {
 
-constexpr std::int32_t kProtocolSetting = 15, kFlush = 16, kWaiting = 23;
+constexpr std::int32_t kProtocolSetting = 15, kFlush = 16, kWaiting = 23, kFirstCharacter = 26;
+constexpr std::uint8_t kSoh = 0x01;
 constexpr std::uint8_t kMaxAddress = 15;
 constexpr std::uint32_t kKindConnect = 0x40, kKindRequest = 0x00;
 constexpr std::uint32_t kReceive = 0, kCheck = 1, kRepeat = 2, kConnectReply = 3;
@@ -42,6 +43,14 @@ int serialMaxDataPacketBytes(std::uint32_t handle) {
   const QuenportClassicDescriptor* d = ZqapiDescriptorPtr;
   const int size = d != nullptr && d->dataPacketBytes != nullptr ? d->dataPacketBytes(handle) : 0;
   return (size * 2) & 0xFFFE;
+}
+
+// The device receives in frame mode; a frame begins with SOH, so that the driver keeps frames and
+// drops line noise between them. Anything received before is discarded.
+void selectFrameMode(std::uint16_t device) {
+  QMIO_devControl(device, kProtocolSetting, 2, 0);
+  QMIO_devControl(device, kFirstCharacter, kSoh, 0);
+  QMIO_devControl(device, kFlush, 0, 0);
 }
 
 std::uint8_t initialPermission() { return ChangeExcluded(0, 0) != 0 ? kChangeExcluded : kChangeAllowed; }
@@ -210,8 +219,7 @@ std::int32_t QuenportInitSerialPort(const ZqSerialPortConfig* config, const std:
   p.device = static_cast<std::uint16_t>(config->device);
   p.config = config;
   if (p.portSetUp != 0) return serialQuenportOpenChannel();
-  QMIO_devControl(p.device, kProtocolSetting, 2, 0);
-  QMIO_devControl(p.device, kFlush, 0, 0);
+  selectFrameMode(p.device);
   if (ZqTransportInit(parameters[1]) != 0) return 255;
   ZqTransportOpen(Connect);
   const QuenportClassicDescriptor* d = ZqapiDescriptorPtr;
@@ -256,8 +264,7 @@ void serialZqSlave() {
     any = true;
     if (configured != p.device) {
       p.device = static_cast<std::uint16_t>(configured);
-      QMIO_devControl(p.device, kProtocolSetting, 2, 0);
-      QMIO_devControl(p.device, kFlush, 0, 0);
+      selectFrameMode(p.device);
       p.session.changePermission = initialPermission();
     }
   }

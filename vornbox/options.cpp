@@ -1,15 +1,20 @@
 #include "vornbox/options.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
+    "               [--listen ADDR] [--accounts FILE]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
     "  --quiet           no status line each second\n"
-    "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n";
+    "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n"
+    "  --listen ADDR     host address the controller's servers listen on (default 127.0.0.1; 0.0.0.0: all)\n"
+    "  --accounts FILE   service accounts (lines NAME LEVEL SALT HASH, made with svc account)\n";
 
 namespace {
 
@@ -72,6 +77,21 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       opts.appDir = v;
+    } else if (a == "--listen") {
+      if (!value(v)) return std::nullopt;
+      std::uint8_t parts[4];
+      if (std::sscanf(v.c_str(), "%hhu.%hhu.%hhu.%hhu", &parts[0], &parts[1], &parts[2], &parts[3]) != 4 ||
+          v.find_first_not_of("0123456789.") != std::string::npos) {
+        error = "--listen needs a dotted IPv4 address";
+        return std::nullopt;
+      }
+      opts.listenAddress = v;
+    } else if (a == "--accounts") {
+      if (!value(v) || v.empty()) {
+        error = "--accounts needs a file";
+        return std::nullopt;
+      }
+      opts.accountsFile = v;
     } else if (a == "--port-map") {
       if (!value(v) || !parsePortMap(v, opts.portMap, error)) return std::nullopt;
     } else {

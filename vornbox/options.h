@@ -11,6 +11,8 @@ struct VornboxOptions {
   std::map<int, int> portMap;
   bool quiet = false;
   int runForSeconds = 0;  // 0: until SIGINT or SIGTERM
+  std::string listenAddress = "127.0.0.1";  // where the controller's servers listen
+  std::string accountsFile;                 // the platform's service accounts; empty: none
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

@@ -95,8 +95,9 @@ struct Tool {
   svc::Client client;
 };
 
-inline vx::EmulatorConfig config() {
+inline vx::EmulatorConfig config(double pacing = 0.0) {
   vx::EmulatorConfig cfg;
+  cfg.pacing = pacing;
   cfg.appDir = ::testing::TempDir() + "service_app";
   cfg.portMap = {{666, 0}};
   return cfg;
@@ -104,7 +105,8 @@ inline vx::EmulatorConfig config() {
 
 class Controller {
  public:
-  Controller() : emu(config()) {
+  // pacing: 1.0 when a tool outside the process talks to the controller.
+  explicit Controller(double pacing = 0.0) : emu(config(pacing)) {
     emu.setConsole([this](std::string_view text) { console += text; });
     app.reset();
     _SYS_INFO_C_PWD = 0;

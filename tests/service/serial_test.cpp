@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "data/iolock_standin.h"
 #include "service/Quenport.h"
 #include "service/QuenportSupport.h"
 #include "service/ZqSerial.h"
@@ -81,6 +82,7 @@ class Serial : public ::testing::Test {
  protected:
   void SetUp() override {
     line = &line_;
+    _SYS_INFO_C_PWD = 0;  // the outputs run
     ZqApiClassicInit(&kApplicationDescriptor);
     port_ = {};
     config_.device = 1;
