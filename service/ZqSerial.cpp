@@ -277,6 +277,9 @@ void serialZqSlave() {
     if (p.replyPending == 0 && ZqReceive() == 1) {
       p.replyPending = 1;
       if (CanExtract(1) != 0) ProcessRequest();
+      // A served request leaves nothing behind: a login's password does not stay in the record.
+      volatile std::uint8_t* received = p.receive;
+      for (int k = 0; k < kZqSerialBuffer; ++k) received[k] = 0;
     }
     if (p.replyPending != 0 && ZqSend() == 1) p.replyPending = 0;
   }

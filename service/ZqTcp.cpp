@@ -236,6 +236,12 @@ std::uint16_t ZQtcpRead() {
   return length;
 }
 
+// A served request leaves nothing behind: a login's password does not stay in the buffer.
+void forgetRequest() {
+  volatile std::uint8_t* in = b().input;
+  for (int i = 0; i < b().inputLength; ++i) in[i] = 0;
+}
+
 bool AddSocketToPortList(std::int32_t socket, std::uint32_t peer) {
   for (int i = 0; i < kZqTcpSlots; ++i) {
     ZqTcpPort& p = ZQTcpPorts[i];
@@ -311,6 +317,7 @@ void tcpServeInput(std::uint16_t length) {
   b().readPosition = 0;
   b().outputLength = kZqTcpHeader;
   ProcessRequest();
+  forgetRequest();
   tcpInsertReplyHeader(kChannelService);
 }
 
@@ -357,6 +364,7 @@ void TcpZqSlave() {
       }
       b().outputLength = kZqTcpHeader;
       ProcessRequest();
+      forgetRequest();
       tcpInsertReplyHeader(kChannelService);
       ZQtcpWrite();
       if (slot.session.inUse == 0) break;
@@ -400,8 +408,9 @@ std::int32_t TcpZqListener() {
     if (s < 0) {
       describeClient(line, sizeof line, "Closed", -1, peer.sin_addr.s_addr, listLength, false);
       vx::printf("%s", line);
-      // After the close the listening socket is gone: wait to be stopped instead of spinning.
-      if (listenerSocket < 0) QMOS_SleepMillisec(10);
+      // After the close the listening socket is gone, and a failing accept fails again: wait
+      // instead of spinning.
+      QMOS_SleepMillisec(10);
       continue;
     }
     if (!AddSocketToPortList(s, peer.sin_addr.s_addr)) {

@@ -62,7 +62,7 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   EXPECT_EQ(xpath("string(//Namespace[@Name=\"GAIN\"]/DataItem[@Name=\"IN\"]/Maximum/Constant)"), "1000");
   EXPECT_EQ(xpath("string(//Namespace[@Name=\"SECRET\"]/DataItem[@Name=\"IN\"]/Security[@Operation=\"Read\"]/@Level)"),
             "2");
-  EXPECT_EQ(xpath("count(//DataItem[not(@Access)])"), "15");
+  EXPECT_EQ(xpath("count(//DataItem[not(@Access)])"), "13");
 
   // Every data item's handle reads back its variable.
   std::ifstream in(base + ".xml", std::ios::binary);
@@ -70,7 +70,7 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   svc::Catalog catalog;
   std::string error;
   ASSERT_TRUE(svc::parseDefinition(xml, catalog, &error)) << error;
-  EXPECT_EQ(catalog.handles.size(), static_cast<std::size_t>(numHmiData - 1));
+  EXPECT_EQ(catalog.handles.size(), static_cast<std::size_t>(numHmiData - 1 - 2));  // two entries twice
   c.app.setText("SVC.LABEL.IN", "label");
   c.app.setInt("SVC.COUNT.IN", 4);
   c.app.setReal("SVC.GAIN.IN", 12.5f);

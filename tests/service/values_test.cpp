@@ -61,6 +61,10 @@ TEST_F(Values, LoginsTakeTheAccountsLevelAndRefuseWithoutRevealingThePassword) {
   }
   EXPECT_NE(c.console.find("Service login refused for user service"), std::string::npos);
   EXPECT_EQ(c.console.find("wrong"), std::string::npos);
+  // Neither the request buffer nor the scratch keeps a password once the login was answered.
+  const std::string kept(reinterpret_cast<const char*>(TheTcpBuffers.input), sizeof TheTcpBuffers.input);
+  EXPECT_EQ(kept.find("tune-it"), std::string::npos);
+  EXPECT_EQ(std::string(String2_128), "");
 
   auto t = c.tool();
   // The level of an account without logging in; a user name without a password is refused.
@@ -134,7 +138,7 @@ TEST_F(Values, AHandleNamesItsEntryOnlyWithTheEntrysTypeTableAndIndex) {
       {"real handle retyped as integer", retyped("SVC.GAIN.IN", 0x04), Value::integer(5), 5},
       {"writable entry with read-only flags", reflagged("SVC.GAIN.IN", 6), Value::real(100.0f), 6},
       {"read-write entry named a side-effect tunable", reflagged("SVC.GAIN.IN", 1), Value::real(100.0f), 6},
-      {"read-only entry named writable", reflagged("SVC.DOUBLE.ADD", 4), Value::real(0.0f), 6},
+      {"read-only entry named writable", reflagged("SVC.COUNT.I_NAME", 4), Value::integer(1), 6},
       {"read-only view", (h("SVC.GAIN.IN") & ~(0xFu << 20)) | 0xBu << 20, Value::real(100.0f), 6},
       {"second read-only view", (h("SVC.GAIN.IN") & ~(0xFu << 20)) | 0xDu << 20, Value::real(100.0f), 6},
       {"string hash", retyped("SVC.LABEL.IN", 0x14), Value{svc::kHash, 1, 0, {}}, 6},
@@ -226,6 +230,24 @@ TEST_F(Values, IntegerBooleanAndStringWrites) {
   EXPECT_EQ(t->client.writeByName("SVC.COUNT.IN", Value::integer(3)), 0);
   EXPECT_EQ(c.app.getInt("SVC.COUNT.IN"), 3);
   EXPECT_EQ(t->client.writeByName("SVC.NOPE.IN", Value::integer(3)), -2);
+}
+
+TEST_F(Values, TimesAndValuesWithoutATunableRecord) {
+  auto t = as("service");
+  // A writable time without a tunable record: any time is taken, both words at once.
+  EXPECT_EQ(t->client.write(h("SVC.HOURS.A_TO_T"), Value::time(3600, 250000)), 0);
+  const auto* time = static_cast<const TimeValue*>(HmiDataVals[handleIndex(h("SVC.HOURS.A_TO_T"))].value);
+  EXPECT_EQ(time->sec, 3600u);
+  EXPECT_EQ(time->usec, 250000u);
+  Value v;
+  ASSERT_EQ(t->client.read(h("SVC.HOURS.A_TO_T"), &v), 0);
+  EXPECT_EQ(v.word, 3600u);
+  EXPECT_EQ(v.second, 250000u);
+  // A real without a tunable record has the range [0, 0].
+  c.app.setReal("SVC.DOUBLE.ADD", 0.005f);
+  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.01f)), 2);
+  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.0f)), 0);
+  EXPECT_EQ(c.app.getReal("SVC.DOUBLE.ADD"), 0.0f);
 }
 
 TEST_F(Values, BatchesAnswerEachItem) {
