@@ -16,7 +16,7 @@
 #include "platform/qmosproc.h"
 #include "service/Quenport.h"
 #include "service/ZqDataTypeIO.h"
-#include "service/byteorder.h"
+#include "data/byteorder.h"
 
 ZqTcpPort ZQTcpPorts[kZqTcpSlots] = {
     {{0, 0, 0}, -1, 0, 0, 0, 0, 0, 0, {}}, {{0, 0, 0}, -1, 0, 0, 0, 0, 0, 0, {}},

@@ -1,6 +1,6 @@
 // Mutated requests and TCP byte streams: every reply stays within its buffer, every session keeps
 // working, nothing crashes (run under the sanitizers in the debug build).
-#include "service/byteorder.h"
+#include "data/byteorder.h"
 #include "tests/service/fuzz.h"
 #include "tests/service/rig.h"
 

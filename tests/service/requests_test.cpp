@@ -3,7 +3,7 @@
 
 #include "image/accounts.h"
 #include "image/identity.h"
-#include "service/byteorder.h"
+#include "data/byteorder.h"
 #include "tests/service/rig.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "executive/appreports.h"
 #include "image/identity.h"
-#include "service/byteorder.h"
+#include "data/byteorder.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
 

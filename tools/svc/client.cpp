@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "service/byteorder.h"
+#include "data/byteorder.h"
 
 namespace svc {
 namespace {
