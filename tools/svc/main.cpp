@@ -11,6 +11,7 @@
 //
 // With --user the tool logs in first; the password is read from the environment variable
 // SVC_PASSWORD or from the first line of standard input, never from the command line.
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,8 +36,21 @@ int usage() {
 
 std::string password() {
   if (const char* p = std::getenv("SVC_PASSWORD")) return p;
+  // Typed at a terminal, the password is not shown.
+  termios saved{};
+  const bool terminal = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::fprintf(stderr, "password: ");
+  }
   std::string line;
   std::getline(std::cin, line);
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+  }
   return line;
 }
 
