@@ -18,6 +18,18 @@ inline constexpr std::uint8_t kZqNotWritable = 6;
 inline constexpr std::uint8_t kZqLevel = 254;
 inline constexpr std::uint8_t kZqUnsupported = 255;
 
+// One symbol of a descriptor's symbol table (no application here offers one).
+struct ZqSymbolRecord {
+  char name[kZqStringBytes];
+  std::uint32_t handle;
+  std::uint8_t kind;        // kind byte of the listing
+  std::uint8_t attribute;   // attribute byte of the listing
+  bool hasLimits;
+  ZqValue minimum, maximum;
+  bool hasInitial;
+  ZqValue initial;
+};
+
 // The classic descriptor: the application's operations, in slot order; an empty slot is an
 // operation the application does not offer.
 struct QuenportClassicDescriptor {
@@ -34,7 +46,7 @@ struct QuenportClassicDescriptor {
   std::int32_t (*getConfigId)(char*);                                                  // 10
   std::int32_t (*setConfigId)(const char*);                                            // 11
   std::int32_t (*getProductId)(char*);                                                 // 12
-  std::int32_t (*symbolRecord)(std::uint16_t, char*, std::uint32_t*, std::uint8_t*);   // 13
+  std::int32_t (*symbolRecord)(std::uint16_t, ZqSymbolRecord*);                        // 13
   std::uint16_t (*symbolCount)();                                                      // 14
   std::int32_t (*readValue)(std::uint32_t, ZqValue*);                                  // 15
   std::int32_t (*writeValue)(std::uint32_t, ZqValue*);                                 // 16

@@ -1,5 +1,7 @@
 #include "service/ZqApiClassic.h"
 
+#include <cstring>
+
 #include "service/ZqTrnspt.h"
 
 namespace {
@@ -70,7 +72,7 @@ int GetSymbolTableSize() {
   return ZqInsertUint16(count);
 }
 
-// The symbol listing, plain or with initial values.
+// The symbol listing, plain or with initial values: as many whole records as fit.
 int symbolListing(bool extended) {
   if (d().symbolRecord == nullptr) return reply(kZqUnsupported);
   if (!has(4)) return reply(kZqBadRequest);
@@ -84,9 +86,38 @@ int symbolListing(bool extended) {
   if (first >= total) return reply(kZqBadRequest);
   if (count == 0) return reply(kZqOk);
   if (first + count > total) count = static_cast<std::uint16_t>(total - first);
-  // No application offers a symbol record here; the listing ends before its first record.
-  (void)extended;
-  return reply(kZqOk);
+  int r = 0;
+  std::uint16_t sent = 0;
+  for (std::uint32_t number = first + 1u; number <= total && sent < count; ++number, ++sent) {
+    ZqSymbolRecord record{};
+    d().symbolRecord(static_cast<std::uint16_t>(number), &record);
+    record.name[kZqStringBytes - 1] = '\0';
+    if (wouldOverflow(static_cast<int>(std::strlen(record.name)) + 42)) break;
+    if (sent == 0) {
+      reply(kZqOk);
+      ZqInsertUint16(first);
+    }
+    ZqInsertString(record.name);
+    ZqInsertUint32(record.handle);
+    ZqInsertUint8(record.kind);
+    r = ZqInsertUint8(record.attribute);
+    if (record.hasLimits) {
+      PutValue(&record.minimum);
+      r = PutValue(&record.maximum);
+    }
+    if (extended && (record.kind == 2 || record.kind == 3)) {
+      const int size = SizeOfValue(&record.initial);
+      if (record.hasInitial && !wouldOverflow(size + 2)) {
+        ZqInsertUint8(1);
+        ZqInsertUint8(static_cast<std::uint8_t>(size));
+        r = PutValue(&record.initial);
+      } else {
+        ZqInsertUint8(0);
+        r = ZqInsertUint8(0);
+      }
+    }
+  }
+  return r;
 }
 
 int GetSymbolTable() { return symbolListing(false); }
