@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/board.h"
+#include "image/pmlog.h"
 #include "platform/qmosfile.h"
 #include "service/QuenportSupport.h"
 #include "service/ZqTcp.h"
@@ -71,6 +72,7 @@ std::int32_t AccountSecurityLogin(const char* user, const char* password, std::u
     char line[96];
     std::snprintf(line, sizeof line, "Service login refused for user %.40s\n", user);
     vx::printf("%s", line);
+    QMLogPMMsg(line);
     return status;
   }
   setLevel(*level);

@@ -11,6 +11,7 @@
 #include "executive/masterclock.h"
 #include "image/board.h"
 #include "image/kernel.h"
+#include "image/pmlog.h"
 #include "image/sockets.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
@@ -130,6 +131,7 @@ void FreeCurTcpSocket() {
   char line[64];
   std::snprintf(line, sizeof line, "ZQ/TCP Socket Expired (%d)\n", p->socket);
   vx::printf("%s", line);
+  QMLogPMMsg(line);
   ShutdownSocket(p->socket);
   p->connected = 0;
   p->lastActivity = 0;
@@ -408,6 +410,7 @@ std::int32_t TcpZqListener() {
     if (s < 0) {
       describeClient(line, sizeof line, "Closed", -1, peer.sin_addr.s_addr, listLength, false);
       vx::printf("%s", line);
+      QMLogPMMsg(line);
       // After the close the listening socket is gone, and a failing accept fails again: wait
       // instead of spinning.
       QMOS_SleepMillisec(10);
@@ -423,6 +426,7 @@ std::int32_t TcpZqListener() {
     vx::setsockopt(s, vx::kIpProtoTcp, vx::kTcpNoDelay, &nonBlocking, sizeof nonBlocking);
     describeClient(line, sizeof line, "Accepted", s, peer.sin_addr.s_addr, listLength, true);
     vx::printf("%s", line);
+    QMLogPMMsg(line);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +107,10 @@ inline vx::EmulatorConfig config(double pacing = 0.0) {
 class Controller {
  public:
   // pacing: 1.0 when a tool outside the process talks to the controller.
-  explicit Controller(double pacing = 0.0) : emu(config(pacing)) {
+  // prepare: what the platform offers before the protocol starts (optional functions).
+  explicit Controller(double pacing = 0.0, const std::function<void(vx::Emulator&)>& prepare = {})
+      : emu(config(pacing)) {
+    if (prepare) prepare(emu);
     emu.setConsole([this](std::string_view text) { console += text; });
     app.reset();
     _SYS_INFO_C_PWD = 0;

@@ -2,6 +2,7 @@
 // idle limit and the share of a pass each connection gets.
 #include <sys/ioctl.h>
 
+#include "image/pmlog.h"
 #include "tests/service/rig.h"
 
 namespace {
@@ -130,6 +131,28 @@ TEST_F(Tcp, ABatchReplyThatWouldOverflowEndsWithWholeItems) {
   const auto full = t->client.request(request);
   EXPECT_EQ((full->payload.size() - 1) % 41, 0u);
   EXPECT_GT(full->payload.size(), 4092u - 41);
+}
+
+std::int32_t securityActive() { return 1; }
+std::int32_t clientListLength() { return 4; }
+std::int32_t clientInfo(std::int32_t, std::int32_t, std::int32_t length, char* text) {
+  if (length != 4) return 1;
+  std::strcpy(text, "10.1.2.3");
+  return 0;
+}
+
+TEST(TcpPlatform, TheClientAddressComesFromThePlatformWhenItsSecurityIsActive) {
+  vx::clearPlatformMessageLog();
+  Controller c(0.0, [](vx::Emulator& emu) {
+    emu.addSymbol("QMCheckSecurityState", reinterpret_cast<void*>(&securityActive));
+    emu.addSymbol("QMReturnClientListLength", reinterpret_cast<void*>(&clientListLength));
+    emu.addSymbol("QMReturnClientInfo", reinterpret_cast<void*>(&clientInfo));
+  });
+  auto t = c.tool();
+  EXPECT_EQ(ZQTcpPorts[0].peerAddress, vx::inet_addr("10.1.2.3"));
+  const auto log = vx::platformMessageLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Accepted ZQ/TCP connection (" + std::to_string(ZQTcpPorts[0].socket) + ", 10.1.2.3)\n");
 }
 
 }  // namespace
