@@ -63,6 +63,7 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   EXPECT_EQ(xpath("string(//Namespace[@Name=\"SECRET\"]/DataItem[@Name=\"IN\"]/Security[@Operation=\"Read\"]/@Level)"),
             "2");
   EXPECT_EQ(xpath("count(//DataItem[not(@Access)])"), "13");
+  EXPECT_EQ(xpath("string(//Constant[@Name=\"App Name\"]/Value)"), "6402-1183_a");
 
   // Every data item's handle reads back its variable.
   std::ifstream in(base + ".xml", std::ios::binary);

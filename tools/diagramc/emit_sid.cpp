@@ -154,10 +154,17 @@ std::string sidDocument(const Model& m, const EmitOptions& o) {
     }
     x << "  </Namespace>\n";
   }
-  x << "  <Namespace Name=\"_APP\">\n"
-    << "    <Constant Name=\"App Name\"><String/><Value>" << xmlText(o.appName) << "</Value></Constant>\n"
-    << "    <Constant Name=\"App Build Date\"><String/><Value>" << xmlText(o.buildDate) << "</Value></Constant>\n"
-    << "  </Namespace>\n";
+  // Application facts: name, dates and the program files it was built from.
+  auto constant = [&](const std::string& name, const std::string& value) {
+    x << "    <Constant Name=\"" << xmlText(name) << "\"><String/><Value>" << xmlText(value) << "</Value></Constant>\n";
+  };
+  x << "  <Namespace Name=\"_APP\">\n";
+  constant("SYSTEM_DATE", o.buildDate);
+  constant("App Name", o.appName);
+  constant("App Build Date", o.buildDate);
+  constant("ZED Program Count", std::to_string(o.modules.size()));
+  for (const auto& [file, date] : o.modules) constant(file, date);
+  x << "  </Namespace>\n";
   x << "</ServiceInterfaceDefinition>\n";
   return x.str();
 }
