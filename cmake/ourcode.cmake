@@ -52,12 +52,12 @@ function(vh_application target)
     VERBATIM)
   add_library(${target} STATIC ${outputs})
   vh_our_code(${target})
-  target_link_libraries(${target} PUBLIC blocks data executive)
+  target_link_libraries(${target} PUBLIC blocks data executive service)
 endfunction()
 
 # Links a program with a generated application. The runtime reads the application's tables and the
 # application calls the runtime, so the static libraries are scanned as one group.
 function(vh_link_application target app)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,${app},modbus,canopen,drivers,blocks,executive,data,platform,image>")
+    "$<LINK_GROUP:RESCAN,${app},service,modbus,canopen,drivers,blocks,executive,data,platform,image>")
 endfunction()

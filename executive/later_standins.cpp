@@ -16,8 +16,6 @@ namespace {
   rest();
 }
 
-bool quenportRunning = false;
-
 }  // namespace
 
 // ---- operating image ----
@@ -26,7 +24,6 @@ std::int32_t QMCpuRqstInit() { return 0; }
 void QMCleanup() {}
 std::int32_t QN_WaitSpi5Sem() { return 0; }
 std::int32_t QN_SignalSpi5Sem() { return 0; }
-std::int32_t QMGetAccountManagement() { return 0; }
 std::int32_t QMLogMsg(const char*) { return 0; }
 std::int32_t intEnable(std::int32_t) { return 0; }
 
@@ -38,23 +35,6 @@ void DATA_LOG_M(std::intptr_t) { waitThenRest(); }
 void LoadStaticDATA_LOG_M_Configuration() {}
 void* DATA_LOG_M_MEMORY_START = nullptr;
 std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
-
-// ---- service protocol ----
-std::int32_t IsQuenportRunning() { return quenportRunning ? 1 : 0; }
-std::int32_t QuenportClose() {
-  quenportRunning = false;
-  return 0;
-}
-void InitializeQuenport(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) { quenportRunning = true; }
-std::uint32_t ChangeTokenHandle = 0;
-std::int32_t ShutdownSocket(std::int32_t socket) {
-  struct {
-    int onoff, seconds;
-  } linger{1, 0};
-  vx::setsockopt(socket, vx::kSolSocket, vx::kSoLinger, &linger, sizeof linger);
-  vx::shutdown(socket, 2);
-  return vx::sockClose(socket);
-}
 
 // ---- controller discrete channels ----
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }

@@ -8,6 +8,7 @@
 #include "executive/canopen_calls.h"
 #include "image/canboard.h"
 #include "image/mscan.h"
+#include "image/accounts.h"
 #include "image/vxtypes.h"
 
 // ---- operating image ----
@@ -17,7 +18,6 @@ std::int32_t QMCpuRqstInit();
 void QMCleanup();
 std::int32_t QN_WaitSpi5Sem();
 std::int32_t QN_SignalSpi5Sem();
-std::int32_t QMGetAccountManagement();
 std::int32_t QMLogMsg(const char* text);
 std::int32_t intEnable(std::int32_t level);
 // The optional dual-redundancy query found by the name "QMGetVornDR".
@@ -32,11 +32,11 @@ void LoadStaticDATA_LOG_M_Configuration();
 extern void* DATA_LOG_M_MEMORY_START;
 extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
 
-// ---- service protocol ----
+// ---- service protocol (defined there; the executive only calls it) ----
 std::int32_t IsQuenportRunning();
 std::int32_t QuenportClose();
-void InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
-                        std::int32_t writeLevel, std::int32_t serviceUserLevel);
+std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
+                                std::int32_t writeLevel, std::int32_t serviceUserLevel);
 extern std::uint32_t ChangeTokenHandle;
 // Abortive close: linger on with no time, both directions shut, then closed; close's result.
 std::int32_t ShutdownSocket(std::int32_t socket);

@@ -48,6 +48,8 @@ struct EmulatorConfig {
   // other numbers for users who may not bind them.
   std::string appDir = "./var/Applications";
   std::map<int, int> portMap = {};
+  // Dotted IPv4 address that a bind to any address takes instead (empty: any address stays).
+  std::string listenAddress = {};
 
   // Identity of the board and its operating image.
   std::string footprintPartNumber = "6402-1146";

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "image/kernel_core.h"
+#include "image/sockets.h"
 
 namespace vx {
 
@@ -24,6 +25,10 @@ std::uint32_t QNGetDipSw() {
 std::uint32_t QNGetLatchedDipSw() {
   Kernel* k = kernelOrNull();
   return k ? k->cfg.latchedDipSwitches : 0;
+}
+
+void QMGetTargetName(char* text) {
+  if (text != nullptr && gethostname(text, 128) != OK) text[0] = '\0';
 }
 
 }  // namespace vx

@@ -143,6 +143,13 @@ STATUS bind(int s, const sockaddr* address, int length) {
     sockaddr_in moved;
     std::memcpy(&moved, address, sizeof moved);
     moved.sin_port = htons(static_cast<std::uint16_t>(mapPort(ntohs(moved.sin_port))));
+    // The host program decides where "any address" listens; by default only on the host itself.
+    Kernel* k = kernelOrNull();
+    if (moved.sin_addr.s_addr == htonl(INADDR_ANY) && k != nullptr && !k->cfg.listenAddress.empty() &&
+        ::inet_pton(AF_INET, k->cfg.listenAddress.c_str(), &moved.sin_addr) != 1) {
+      errno = EADDRNOTAVAIL;
+      return fail(ERROR);
+    }
     return ::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) == 0 ? OK : fail(ERROR);
   }
   return ::bind(s, address, hostLength(length)) == 0 ? OK : fail(ERROR);

@@ -16,6 +16,7 @@
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
 #include "executive/taskstats.h"
+#include "image/accounts.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/serialport.h"
@@ -88,10 +89,19 @@ int main(int argc, char** argv) {
   cfg.appDir = opts->appDir;
   cfg.portMap = opts->portMap;
   cfg.abortOnDeadlock = false;
+  cfg.listenAddress = opts->listenAddress;
+  if (!opts->accountsFile.empty()) {
+    std::string error;
+    if (!vx::loadAccounts(opts->accountsFile, &error)) {
+      std::fprintf(stderr, "vornbox: %s\n", error.c_str());
+      return 2;
+    }
+  }
   int rc = 0;
   {
     vx::Emulator emu(cfg);
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
+    if (!opts->accountsFile.empty()) vx::publishAccountService();
     std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
                 cfg.appDir.c_str());

@@ -1,11 +1,13 @@
 #include "vornbox/options.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
-    "               [--access-codes FILE] [--sim-turbine]\n"
+    "               [--access-codes FILE] [--sim-turbine] [--listen ADDR] [--accounts FILE]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
@@ -13,7 +15,9 @@ const char* const kVornboxUsage =
     "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n"
     "  --access-codes FILE  the six access codes a fresh EE file starts with (numbers of at most four digits)\n"
     "  --sim-turbine     attach a simulated turbine: actuator currents move its valves, its speed\n"
-    "                    turns the speed-probe wheels\n";
+    "                    turns the speed-probe wheels\n"
+    "  --listen ADDR     host address the controller's servers listen on (default 127.0.0.1; 0.0.0.0: all)\n"
+    "  --accounts FILE   service accounts (lines NAME LEVEL SALT HASH, made with svc account)\n";
 
 namespace {
 
@@ -79,6 +83,21 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       (folder ? opts.appDir : opts.accessCodesFile) = v;
+    } else if (a == "--listen") {
+      if (!value(v)) return std::nullopt;
+      std::uint8_t parts[4];
+      if (std::sscanf(v.c_str(), "%hhu.%hhu.%hhu.%hhu", &parts[0], &parts[1], &parts[2], &parts[3]) != 4 ||
+          v.find_first_not_of("0123456789.") != std::string::npos) {
+        error = "--listen needs a dotted IPv4 address";
+        return std::nullopt;
+      }
+      opts.listenAddress = v;
+    } else if (a == "--accounts") {
+      if (!value(v) || v.empty()) {
+        error = "--accounts needs a file";
+        return std::nullopt;
+      }
+      opts.accountsFile = v;
     } else if (a == "--port-map") {
       if (!value(v) || !parsePortMap(v, opts.portMap, error)) return std::nullopt;
     } else {

@@ -13,6 +13,8 @@ struct VornboxOptions {
   int runForSeconds = 0;  // 0: until SIGINT or SIGTERM
   std::string accessCodesFile;  // empty: the built-in defaults
   bool simTurbine = false;  // attach the simulated turbine to the board
+  std::string listenAddress = "127.0.0.1";  // where the controller's servers listen
+  std::string accountsFile;                 // the platform's service accounts; empty: none
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

@@ -1,4 +1,5 @@
 #include "tools/diagramc/emit.h"
+#include "tools/diagramc/emit_sid.h"
 
 #include "tools/diagramc/emit_sideeffects.h"
 
@@ -262,30 +263,23 @@ class Emitter {
     return o.str();
   }
 
+  // The service-visible table, and with it (so that whoever reads the table links it) the service
+  // interface definition that describes it.
   std::string service() const {
     std::ostringstream names, vals;
-    std::map<std::string, int> byName;
-    for (int r : m_.records) byName[m_.vars[r].fullName()] = r;
-    std::set<int> first;
-    int count = 0;
-    auto entry = [&](int r) {
-      const Var& v = m_.vars[r];
-      names << "    " << quote(v.fullName()) << ",\n";
-      vals << "    {" << v.readLevel << ", " << v.writeLevel << ", &" << element(r) << "},\n";
-      ++count;
-    };
-    for (const std::string& n : m_.serviceFirst) {
-      int r = byName.at(n);
-      first.insert(r);
-      entry(r);
+    const std::vector<ServiceEntry> entries = serviceEntries(m_);
+    for (const ServiceEntry& e : entries) {
+      names << "    " << quote(m_.vars[e.var].fullName()) << ",\n";
+      vals << "    {" << m_.vars[e.var].readLevel << ", " << m_.vars[e.var].writeLevel << ", &" << element(e.var)
+           << serviceAttributes(m_, e) << "},\n";
     }
-    for (int r : m_.records)
-      if (!first.count(r) || m_.vars[r].kind == VarKind::Plain) entry(r);
     std::ostringstream o;
     o << header() << "const char* const HmiDataName[] = {\n" << names.str() << "    \"\"};\n";
     o << "const HmiDataVal HmiDataVals[] = {\n" << vals.str()
       << "    {-1, -1, reinterpret_cast<void*>(~std::uintptr_t{0})}};\n";
-    o << "const std::int32_t numHmiData = " << count + 1 << ";\n";
+    o << "const std::int32_t numHmiData = " << entries.size() + 1 << ";\n\n";
+    std::string error;
+    o << sidSource(m_, o_, error);
     return o.str();
   }
 

@@ -1,0 +1,140 @@
+// Control commands (save, shut down, reset) and the identifiers of the control.
+#include <cstdio>
+#include <cstring>
+
+#include "data/iolock_standin.h"
+#include "executive/appmain.h"
+#include "executive/appreports.h"
+#include "executive/driverlink.h"
+#include "executive/masterclock.h"
+#include "executive/tmp_reports_needs.h"
+#include "image/board.h"
+#include "image/identity.h"
+#include "platform/qmosproc.h"
+#include "service/Quenport.h"
+#include "service/QuenportSupport.h"
+#include "service/ZqTrnspt.h"
+#include "service/tmp_service_needs.h"
+#include "data/eefile.h"
+
+std::uint32_t IoLockRequested = 0;
+char ram_ControlID[32] = "Dflt Control ID";
+
+
+namespace {
+
+constexpr std::uint32_t kCommandMessage = 0x7710;
+constexpr std::uint32_t kSaveCode = 0x1211, kLockCode = 0x1212, kResetCode = 0x1213;
+constexpr const char* kDefaultControlId = "Dflt Control ID";
+constexpr const char* kDeleteIdentifier = "!Delete Identifier";
+constexpr int kIdentifierChars = 31;
+
+bool partnerAccepts(std::uint32_t code) { return SendSysMessage(kCommandMessage, code, 0, 0) != 0; }
+
+void copyIdentifier(char* destination, const char* text) {
+  std::strncpy(destination, text, kIdentifierChars);
+  destination[kIdentifierChars] = '\0';
+}
+
+}  // namespace
+
+std::int32_t IsIOLockSet() { return Query_IOLOCK() != 0 ? 1 : 0; }
+std::int32_t IsControlRunning() { return IsIOLockSet() == 0 ? 1 : 0; }
+
+void SetIOLock() {
+  if (IsIOLockSet() == 0) Assert_IOLOCK();
+}
+
+std::int32_t ShutdownAllowed() {
+  if (CurrentSecurityLevel() < SecurityServiceUser) return 254;
+  if (_SYS_INFO_LOCK_PER == 0) return 1;
+  if (CurrentSession() == nullptr) return 1;
+  return CurrentMayChange() != 0 ? 0 : 1;
+}
+
+std::int32_t ShutdownControl() {
+  const std::int32_t allowed = ShutdownAllowed();
+  if (allowed != 0) return allowed;
+  if (partnerAccepts(kLockCode)) IoLockRequested = 1;
+  return 0;
+}
+
+std::int32_t ResetAllowed() {
+  if (CurrentSecurityLevel() < SecurityServiceUser) return 254;
+  if (IsIOLockSet() == 0 || _SYS_INFO_STOP_PER == 0) return 1;
+  if (CurrentSession() == nullptr) return 1;
+  return CurrentMayChange() != 0 ? 0 : 1;
+}
+
+std::int32_t ResetControl() {
+  if (!partnerAccepts(kResetCode)) return 1;
+  RestartControl();
+  return 0;
+}
+
+void RestartControl() {
+  if (IsIOLockSet() == 0) return;
+  if (_SYS_INFO_STOP_PER == 0) {
+    static const char kText[] = "Can not unlock because SYS_INFO->STOP_PER field is FALSE.";
+    SendAppState(3, kText);
+    vx::printf("%s\n", kText);
+    return;
+  }
+  QMOS_SleepMillisec(1000);
+  SendAppEvent(4, "Resetting Control");
+}
+
+std::int32_t SaveValues() {
+  if (CurrentSecurityLevel() < SecurityWriteControlInfo) return 254;
+  if (CurrentMayChange() == 0) return 254;
+  // The housekeeping task runs the save, under the EE lock, outside the service task.
+  if (partnerAccepts(kSaveCode)) _ZQCommandUpdateEE = 1;
+  return 0;
+}
+
+std::int32_t GetProductIdentifier(char* text) {
+  if (CurrentSecurityLevel() < SecurityReadControlInfo) return 254;
+  std::strcpy(text, "Vornbox");
+  return 0;
+}
+
+std::int32_t GetSystemIdentifier(char* text) {
+  if (CurrentSecurityLevel() < SecurityReadControlInfo) return 254;
+  std::snprintf(text, kZqStringBytes, "RTOS %.39s", OSVersionNumber);
+  return 0;
+}
+
+std::int32_t GetConfigIdentifier(char* text) {
+  if (CurrentSecurityLevel() < SecurityReadControlInfo) return 254;
+  std::snprintf(text, kZqStringBytes, "%.31s", ee_ConfigID);
+  return 0;
+}
+
+std::int32_t SetConfigIdentifier(const char* text) {
+  if (CurrentSecurityLevel() < SecurityWriteControlInfo) return 254;
+  if (CurrentMayChange() == 0) return 254;
+  copyIdentifier(ee_ConfigID, text);
+  return 0;
+}
+
+std::int32_t GetControlIdentifier(char* text) {
+  if (ee_ControlID[0] != '\0' && std::strcmp(ee_ControlID, kDefaultControlId) != 0)
+    std::snprintf(text, kZqStringBytes, "%.31s", ee_ControlID);
+  else
+    vx::QMGetTargetName(text);
+  return 0;
+}
+
+std::int32_t SetControlIdentifier(const char* text) {
+  if (CurrentSecurityLevel() < SecurityServiceUser) return 254;
+  if (CurrentMayChange() == 0) return 254;
+  const char* id = std::strcmp(text, kDeleteIdentifier) == 0 ? kDefaultControlId : text;
+  copyIdentifier(ram_ControlID, id);
+  copyIdentifier(ee_ControlID, id);
+  return 0;
+}
+
+std::int32_t GetApplicationIdentifier(char* text) {
+  std::snprintf(text, kZqStringBytes, "%s", SidApplicationIdentifier);
+  return 0;
+}

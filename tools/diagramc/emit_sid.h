@@ -1,0 +1,34 @@
+// The service-visible table as the service protocol names it (each entry's handle type and write
+// flags) and the service interface definition: the gzip-compressed XML document that tells the
+// service tool every entry's handle, type, limits and levels.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/diagramc/emit.h"
+#include "tools/diagramc/model.h"
+
+namespace diagramc {
+
+struct ServiceEntry {
+  int var;
+  bool writable;  // an entry of the first group, which the tool may write
+};
+
+// The entries of HmiDataName/HmiDataVals in table order (the end record not included).
+std::vector<ServiceEntry> serviceEntries(const Model& model);
+
+// The handle's data type and write flags of an entry, as the initialiser's tail ", 0x02, 4".
+std::string serviceAttributes(const Model& model, const ServiceEntry& entry);
+
+// The application identifier, the same in the definition and in the runtime's answer.
+std::string applicationIdentifier(const EmitOptions& options);
+
+// The XML document of the definition (UTF-8, with its byte-order mark).
+std::string sidDocument(const Model& model, const EmitOptions& options);
+
+// The C++ definitions of the compressed definition and of the application identifier; an #error
+// line, and the message in `error`, when the compression fails.
+std::string sidSource(const Model& model, const EmitOptions& options, std::string& error);
+
+}  // namespace diagramc

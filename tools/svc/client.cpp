@@ -1,0 +1,418 @@
+#include "tools/svc/client.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/byteorder.h"
+
+namespace svc {
+namespace {
+
+constexpr std::size_t kHeader = 3;
+constexpr std::size_t kMaxRequest = 1024;
+constexpr std::uint32_t kSidHandle = 0xD0100001u;
+
+std::string attribute(const std::string& tag, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const auto at = tag.find(key);
+  if (at == std::string::npos) return {};
+  const auto start = at + key.size();
+  const auto end = tag.find('"', start);
+  return end == std::string::npos ? std::string{} : tag.substr(start, end - start);
+}
+
+std::string unescape(const std::string& s) {
+  static const std::pair<const char*, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    bool replaced = false;
+    for (const auto& [entity, c] : kEntities) {
+      if (s.compare(i, std::strlen(entity), entity) == 0) {
+        out += c;
+        i += std::strlen(entity) - 1;
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += s[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+SocketLink::~SocketLink() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SocketLink::open(const std::string& host, int port, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) {
+    if (error) *error = "cannot resolve " + host;
+    return false;
+  }
+  fd_ = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+  const bool ok = fd_ >= 0 && ::connect(fd_, found->ai_addr, found->ai_addrlen) == 0;
+  ::freeaddrinfo(found);
+  if (!ok) {
+    if (error) *error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    return false;
+  }
+  const int on = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return true;
+}
+
+bool SocketLink::send(const std::uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::send(fd_, data, length, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool SocketLink::receive(std::uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::recv(fd_, data, length, 0);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Value Value::real(float f) {
+  Value v;
+  v.kind = kReal;
+  std::memcpy(&v.word, &f, 4);
+  return v;
+}
+
+float Value::asReal() const {
+  float f;
+  std::memcpy(&f, &word, 4);
+  return f;
+}
+
+std::string Value::toText() const {
+  char out[64];
+  switch (kind) {
+    case kBool:
+    case kByte: return std::to_string(word & 0xFF);
+    case kReal: std::snprintf(out, sizeof out, "%.9g", static_cast<double>(asReal())); return out;
+    case kTime: std::snprintf(out, sizeof out, "%u.%06u", word, second); return out;
+    case kString: return text;
+    default: return std::to_string(static_cast<std::int32_t>(word));
+  }
+}
+
+std::uint8_t kindOfHandle(std::uint32_t handle) {
+  switch ((handle >> 24) & 0x1F) {
+    case 0x01: return kBool;
+    case 0x02: return kReal;
+    case 0x04: return kInt;
+    case 0x08: return kWord;
+    case 0x09: return kTime;
+    case 0x10: return kString;
+    case 0x14: return kHash;
+    default: return 0;
+  }
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  std::uint8_t b[2];
+  be::put16(b, v);
+  out.insert(out.end(), b, b + 2);
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  std::uint8_t b[4];
+  be::put32(b, v);
+  out.insert(out.end(), b, b + 4);
+}
+
+void putString(std::vector<std::uint8_t>& out, const std::string& s) {
+  out.insert(out.end(), s.begin(), s.end());
+  out.push_back(0);
+}
+
+void putValue(std::vector<std::uint8_t>& out, const Value& v) {
+  switch (v.kind) {
+    case kBool:
+    case kByte: out.push_back(static_cast<std::uint8_t>(v.word)); break;
+    case kTime:
+      put32(out, v.word);
+      put32(out, v.second);
+      break;
+    case kString: putString(out, v.text); break;
+    default: put32(out, v.word); break;
+  }
+}
+
+bool takeValue(const std::vector<std::uint8_t>& in, std::size_t& at, std::uint8_t kind, Value* v) {
+  v->kind = kind;
+  switch (kind) {
+    case kBool:
+    case kByte:
+      if (at + 1 > in.size()) return false;
+      v->word = in[at++];
+      return true;
+    case kTime:
+      if (at + 8 > in.size()) return false;
+      v->word = be::get32(&in[at]);
+      v->second = be::get32(&in[at + 4]);
+      at += 8;
+      return true;
+    case kString: {
+      v->text.clear();
+      while (at < in.size() && in[at] != 0) v->text += static_cast<char>(in[at++]);
+      if (at >= in.size()) return false;
+      ++at;
+      return true;
+    }
+    default:
+      if (at + 4 > in.size()) return false;
+      v->word = be::get32(&in[at]);
+      at += 4;
+      return true;
+  }
+}
+
+std::optional<Reply> Client::exchange(std::uint8_t channel, const std::vector<std::uint8_t>& payload) {
+  if (payload.empty() || payload.size() > kMaxRequest) return std::nullopt;
+  std::vector<std::uint8_t> message{channel};
+  put16(message, static_cast<std::uint16_t>(payload.size()));
+  message.insert(message.end(), payload.begin(), payload.end());
+  if (!link_.send(message.data(), message.size())) return std::nullopt;
+  std::uint8_t header[kHeader];
+  if (!link_.receive(header, kHeader)) return std::nullopt;
+  Reply r;
+  r.channel = header[0];
+  r.payload.resize(be::get16(&header[1]));
+  if (!r.payload.empty() && !link_.receive(r.payload.data(), r.payload.size())) return std::nullopt;
+  if (!r.payload.empty()) {
+    r.status = r.payload[0];
+    r.data.assign(r.payload.begin() + 1, r.payload.end());
+  }
+  return r;
+}
+
+bool Client::connect() {
+  const auto r = exchange(0, {0});
+  return r && r->channel == 0 && r->payload == std::vector<std::uint8_t>{0x04, 0x00, 0x10, 0x00};
+}
+
+int Client::ping() {
+  const auto r = request({0x00});
+  return r ? r->status : -1;
+}
+
+int Client::login(const std::string& user, const std::string& password, std::uint8_t* level) {
+  std::vector<std::uint8_t> p{0x61};
+  putString(p, user);
+  putString(p, password);
+  const auto r = request(p);
+  if (!r) return -1;
+  if (r->status == 0 && !r->data.empty() && level != nullptr) *level = r->data[0];
+  return r->status;
+}
+
+int Client::handleOf(const std::string& specialName, std::uint32_t* handle) {
+  std::vector<std::uint8_t> p{0x20};
+  putString(p, specialName);
+  const auto r = request(p);
+  if (!r) return -1;
+  if (r->status == 0 && r->data.size() >= 6) *handle = be::get32(r->data.data());
+  return r->status;
+}
+
+int Client::read(std::uint32_t handle, Value* value) {
+  std::vector<std::uint8_t> p{0x23};
+  put32(p, handle);
+  const auto r = request(p);
+  if (!r) return -1;
+  std::size_t at = 0;
+  if (r->status == 0 && !takeValue(r->data, at, kindOfHandle(handle), value)) return -1;
+  return r->status;
+}
+
+int Client::write(std::uint32_t handle, const Value& value) {
+  std::vector<std::uint8_t> p{0x25};
+  put32(p, handle);
+  p.push_back(value.kind);
+  putValue(p, value);
+  const auto r = request(p);
+  return r ? r->status : -1;
+}
+
+int Client::save() {
+  const auto r = request({0x26});
+  return r ? r->status : -1;
+}
+
+int Client::identifier(std::uint8_t code, std::string* text) {
+  const auto r = request({code});
+  if (!r) return -1;
+  if (r->status == 0) {
+    Value v;
+    std::size_t at = 0;
+    if (!takeValue(r->data, at, kString, &v)) return -1;
+    *text = v.text;
+  }
+  return r->status;
+}
+
+int Client::definition(std::vector<std::uint8_t>* bytes) {
+  std::vector<std::uint8_t> query{0x2B};
+  put32(query, kSidHandle);
+  put32(query, 0);
+  put32(query, 0);
+  const auto size = request(query);
+  if (!size) return -1;
+  if (size->status != 0) return size->status;
+  if (size->data.size() < 8) return -1;
+  const std::uint32_t total = be::get32(size->data.data());
+  bytes->clear();
+  while (bytes->size() < total) {
+    std::vector<std::uint8_t> p{0x2B};
+    put32(p, kSidHandle);
+    put32(p, static_cast<std::uint32_t>(bytes->size()));
+    put32(p, total - static_cast<std::uint32_t>(bytes->size()));
+    const auto r = request(p);
+    if (!r) return -1;
+    if (r->status != 0) return r->status;
+    if (r->data.empty()) return -1;
+    bytes->insert(bytes->end(), r->data.begin(), r->data.end());
+  }
+  return 0;
+}
+
+bool parseValue(std::uint8_t kind, const std::string& text, Value* v) {
+  char* end = nullptr;
+  *v = {};
+  v->kind = kind;
+  switch (kind) {
+    case kBool:
+      if (text != "0" && text != "1") return false;
+      v->word = text == "1" ? 1 : 0;
+      return true;
+    case kReal: {
+      const float f = std::strtof(text.c_str(), &end);
+      *v = Value::real(f);
+      return end != text.c_str() && *end == '\0';
+    }
+    case kTime: {
+      const unsigned long s = std::strtoul(text.c_str(), &end, 10);
+      v->word = static_cast<std::uint32_t>(s);
+      return end != text.c_str() && *end == '\0';
+    }
+    case kString:
+      v->text = text;
+      return text.size() <= 39;
+    default: {
+      const long i = std::strtol(text.c_str(), &end, 0);
+      v->word = static_cast<std::uint32_t>(i);
+      return end != text.c_str() && *end == '\0';
+    }
+  }
+}
+
+bool gunzip(const std::vector<std::uint8_t>& in, std::string& out) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 16) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = static_cast<uInt>(in.size());
+  char chunk[65536];
+  int result = Z_OK;
+  out.clear();
+  while (result == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = sizeof chunk;
+    result = inflate(&zs, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - zs.avail_out);
+    if (result == Z_BUF_ERROR && zs.avail_in == 0) break;
+  }
+  inflateEnd(&zs);
+  return result == Z_STREAM_END;
+}
+
+bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
+  out = {};
+  std::vector<std::string> path;
+  std::string pendingItem;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    const auto end = xml.find('>', at);
+    if (end == std::string::npos) break;
+    const std::string tag = xml.substr(at, end - at + 1);
+    const bool closing = tag.size() > 1 && tag[1] == '/';
+    const bool empty = tag.size() > 2 && tag[tag.size() - 2] == '/';
+    auto is = [&](const char* name) {
+      const std::size_t n = std::strlen(name);
+      const std::size_t from = closing ? 2 : 1;
+      return tag.compare(from, n, name) == 0 && (tag[from + n] == ' ' || tag[from + n] == '>' || tag[from + n] == '/');
+    };
+    if (is("ServiceInterfaceDefinition") && !closing) {
+      out.identifier = unescape(attribute(tag, "Identifier"));
+    } else if (is("Namespace")) {
+      if (closing) {
+        if (!path.empty()) path.pop_back();
+      } else if (!empty) {
+        path.push_back(unescape(attribute(tag, "Name")));
+      }
+    } else if (is("DataItem") && !closing) {
+      pendingItem = unescape(attribute(tag, "Name"));
+    } else if (is("Quenport") && !closing && !pendingItem.empty()) {
+      std::string name;
+      for (const std::string& p : path) name += p + ".";
+      out.handles[name + pendingItem] = static_cast<std::uint32_t>(std::stoul(attribute(tag, "Handle")));
+      pendingItem.clear();
+    }
+  }
+  if (out.identifier.empty()) {
+    if (error) *error = "not a service interface definition";
+    return false;
+  }
+  return true;
+}
+
+const Catalog* Client::catalog() {
+  if (catalog_) return &*catalog_;
+  std::vector<std::uint8_t> zipped;
+  std::string xml;
+  Catalog c;
+  if (definition(&zipped) != 0 || !gunzip(zipped, xml) || !parseDefinition(xml, c, nullptr)) return nullptr;
+  catalog_ = std::move(c);
+  return &*catalog_;
+}
+
+int Client::readByName(const std::string& name, Value* value) {
+  const Catalog* c = catalog();
+  if (c == nullptr) return -1;
+  const auto it = c->handles.find(name);
+  if (it == c->handles.end()) return -2;
+  return read(it->second, value);
+}
+
+int Client::writeByName(const std::string& name, const Value& value) {
+  const Catalog* c = catalog();
+  if (c == nullptr) return -1;
+  const auto it = c->handles.find(name);
+  if (it == c->handles.end()) return -2;
+  return write(it->second, value);
+}
+
+}  // namespace svc

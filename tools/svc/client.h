@@ -1,0 +1,114 @@
+// The service tool's side of the service protocol over TCP: connect, requests and their replies,
+// logins, values by handle and by name, and the service interface definition.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace svc {
+
+// A byte stream to the controller.
+class Link {
+ public:
+  virtual ~Link() = default;
+  virtual bool send(const std::uint8_t* data, std::size_t length) = 0;
+  // Reads exactly `length` bytes; false when the stream ended or failed first.
+  virtual bool receive(std::uint8_t* data, std::size_t length) = 0;
+};
+
+// A link over a host TCP socket.
+class SocketLink : public Link {
+ public:
+  SocketLink() = default;
+  ~SocketLink() override;
+  SocketLink(const SocketLink&) = delete;
+  SocketLink& operator=(const SocketLink&) = delete;
+  bool open(const std::string& host, int port, std::string* error);
+  bool send(const std::uint8_t* data, std::size_t length) override;
+  bool receive(std::uint8_t* data, std::size_t length) override;
+
+ private:
+  int fd_ = -1;
+};
+
+// Value kinds on the wire.
+enum Kind : std::uint8_t { kBool = 1, kByte = 2, kInt = 4, kReal = 32, kTime = 64, kWord = 66, kString = 80, kHash = 84 };
+
+struct Value {
+  std::uint8_t kind = kInt;
+  std::uint32_t word = 0;    // boolean, integer, real's bits, seconds, hash
+  std::uint32_t second = 0;  // microseconds of a time
+  std::string text;          // string
+
+  static Value boolean(bool b) { return {kBool, b ? 1u : 0u, 0, {}}; }
+  static Value integer(std::int32_t i) { return {kInt, static_cast<std::uint32_t>(i), 0, {}}; }
+  static Value real(float f);
+  static Value time(std::uint32_t s, std::uint32_t us) { return {kTime, s, us, {}}; }
+  static Value string(std::string s) { return {kString, 0, 0, std::move(s)}; }
+  float asReal() const;
+  std::string toText() const;
+};
+
+// The kind a handle's data type travels as.
+std::uint8_t kindOfHandle(std::uint32_t handle);
+
+struct Reply {
+  std::uint8_t channel = 0;
+  std::uint8_t status = 0;           // first payload byte (0 for an empty payload)
+  std::vector<std::uint8_t> data;    // the payload after the status
+  std::vector<std::uint8_t> payload; // the whole payload
+};
+
+// The named values of the service interface definition.
+struct Catalog {
+  std::map<std::string, std::uint32_t> handles;  // full name -> handle
+  std::string identifier;
+};
+// Parses the document's root attributes and every data item's full name and handle.
+bool parseDefinition(const std::string& xml, Catalog& out, std::string* error);
+// A value of a kind from its text (a time: whole seconds); false for text that is not one.
+bool parseValue(std::uint8_t kind, const std::string& text, Value* v);
+// Unpacks a gzip stream.
+bool gunzip(const std::vector<std::uint8_t>& in, std::string& out);
+
+class Client {
+ public:
+  explicit Client(Link& link) : link_(link) {}
+
+  // Sends a message on a channel and reads one reply message.
+  std::optional<Reply> exchange(std::uint8_t channel, const std::vector<std::uint8_t>& payload);
+  // The connect request: true when the controller answered with its buffer sizes.
+  bool connect();
+  std::optional<Reply> request(const std::vector<std::uint8_t>& payload) { return exchange(1, payload); }
+
+  // Status of the request (or -1 when the connection failed); values filled on status 0.
+  int ping();
+  int login(const std::string& user, const std::string& password, std::uint8_t* level);
+  int handleOf(const std::string& specialName, std::uint32_t* handle);
+  int read(std::uint32_t handle, Value* value);
+  int write(std::uint32_t handle, const Value& value);
+  int save();
+  int identifier(std::uint8_t code, std::string* text);
+  int definition(std::vector<std::uint8_t>* bytes);  // the compressed definition, whole
+
+  // By name, through the catalog of the definition (fetched on first use).
+  int readByName(const std::string& name, Value* value);
+  int writeByName(const std::string& name, const Value& value);
+  const Catalog* catalog();
+
+ private:
+  Link& link_;
+  std::optional<Catalog> catalog_;
+};
+
+// Request encoding helpers.
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v);
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v);
+void putString(std::vector<std::uint8_t>& out, const std::string& s);
+void putValue(std::vector<std::uint8_t>& out, const Value& v);
+// Decodes one value of a kind at `at`; false when the data is too short.
+bool takeValue(const std::vector<std::uint8_t>& in, std::size_t& at, std::uint8_t kind, Value* v);
+
+}  // namespace svc
