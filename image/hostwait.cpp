@@ -52,6 +52,20 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
     k->raiseAt(deadline, "host wait time-out", {});
   }
   Emulator::HostCall blocked;
+  // While the descriptors are ready, idle virtual time waits for this task to come back: a peer
+  // inside the emulator has answered, and its answer must not look late.
+  struct Listed {
+    Kernel* k;
+    Listed(Kernel* kernel, const pollfd* f, int n) : k(kernel) { set(f, n); }
+    ~Listed() { set(nullptr, 0); }
+    void set(const pollfd* f, int n) {
+      std::lock_guard g(k->mu);
+      if (Task* me = k->self()) {
+        me->hostFds = f;
+        me->hostFdCount = n;
+      }
+    }
+  } listed(k, fds, count);
   for (;;) {
     if (gone && gone()) return WaitResult::Gone;
     if (abandoned(k)) return WaitResult::Gone;

@@ -1,5 +1,7 @@
 // Internal state of the kernel emulator, shared by the files of image/ only.
 #pragma once
+#include <poll.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
@@ -53,6 +55,10 @@ struct Task {
   std::atomic<int> go{0};
   bool parked = false;  // the thread is inside the kernel and may be switched away from
   int savedIntDepth = 0;
+
+  // The host descriptors a task waits on inside its host call, while it does (under mu).
+  const pollfd* hostFds = nullptr;
+  int hostFdCount = 0;
 
   std::function<void()> body;
   std::shared_ptr<Kernel> kernel;  // keeps the kernel alive for the thread
@@ -186,7 +192,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void deliverDue(std::unique_lock<std::mutex>& lk);
   void runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev);
   bool clockMayAdvance() const;
-  enum class ClockStep { Moved, TaskRuns, Pace, Empty };
+  enum class ClockStep { Moved, TaskRuns, Pace, Empty, HostReady };
+  bool hostWaitReady();
   ClockStep stepVirtual(std::unique_lock<std::mutex>& lk, bool byClockThread);
   ClockStep moveClockAsTask(std::unique_lock<std::mutex>& lk, Task* caller);
   void threadMain(std::shared_ptr<Task> t);

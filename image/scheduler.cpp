@@ -1,5 +1,7 @@
 // The CPU token, the ready order, parking of task threads, and the clock thread that advances
 // time and runs the interrupt handlers.
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -508,6 +510,11 @@ void Kernel::clockLoop() {
       clockSleeping = true;
       clockCv.wait_until(lk, hostPoint(paceUntil));
       clockSleeping = false;
+    } else if (step == ClockStep::HostReady) {
+      // The task leaves its host call in a moment and kicks the clock.
+      clockSleeping = true;
+      clockCv.wait_for(lk, std::chrono::microseconds(200));
+      clockSleeping = false;
     } else if (step == ClockStep::TaskRuns || step == ClockStep::Empty) {
       waitClockWork(lk);
     }
@@ -558,6 +565,7 @@ Kernel::ClockStep Kernel::stepVirtual(std::unique_lock<std::mutex>& lk, bool byC
   }
 
   // Idle: jump to the next event, no faster than the pacing allows while host calls wait.
+  if (hostCalls > 0 && hostWaitReady()) return ClockStep::HostReady;
   std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
   if (hostCalls > 0 && cfg.pacing > 0) {
     if (!pacingActive) {
@@ -581,6 +589,18 @@ Kernel::ClockStep Kernel::stepVirtual(std::unique_lock<std::mutex>& lk, bool byC
   }
   virtualNow = next;
   return ClockStep::Moved;
+}
+
+bool Kernel::hostWaitReady() {
+  for (Task* t : taskList) {
+    if (!(t->state & kHostCall) || t->hostFdCount <= 0) continue;
+    // A copy: the task's own poll writes the results into its array meanwhile.
+    pollfd copy[64];
+    int n = std::min(t->hostFdCount, 64);
+    for (int i = 0; i < n; ++i) copy[i] = pollfd{t->hostFds[i].fd, t->hostFds[i].events, 0};
+    if (::poll(copy, static_cast<nfds_t>(n), 0) > 0) return true;
+  }
+  return false;
 }
 
 void Kernel::removeWaiter(Task* t) {
