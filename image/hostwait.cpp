@@ -51,9 +51,9 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
     // Something must fall due at the deadline, or idle virtual time would never reach it.
     k->raiseAt(deadline, "host wait time-out", {});
   }
-  Emulator::HostCall blocked;
-  // While the descriptors are ready, idle virtual time waits for this task to come back: a peer
-  // inside the emulator has answered, and its answer must not look late.
+  // While the descriptors are ready, idle virtual time waits for this task to come back from its
+  // host call: a peer inside the emulator has answered, and its answer must not look late. Listed
+  // before the host call begins, so that no answer falls between the two.
   struct Listed {
     Kernel* k;
     Listed(Kernel* kernel, const pollfd* f, int n) : k(kernel) { set(f, n); }
@@ -66,6 +66,7 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
       }
     }
   } listed(k, fds, count);
+  Emulator::HostCall blocked;
   for (;;) {
     if (gone && gone()) return WaitResult::Gone;
     if (abandoned(k)) return WaitResult::Gone;

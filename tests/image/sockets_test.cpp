@@ -87,6 +87,34 @@ TEST(KernelSockets, ReceiveTimeOutAndSelectCountKernelTime) {
   vx::sockClose(s);
 }
 
+// Virtual time runs unpaced while tasks wait on host sockets; an answer that a task of the same
+// emulator has already sent must still arrive at once, however slowly the host wakes the waiter.
+TEST(KernelSockets, AnAnswerFromATaskOfTheEmulatorArrivesWithoutTimePassing) {
+  vx::Emulator emu;
+  int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+  sockaddr_in a = loopback(0);
+  ASSERT_EQ(vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), vx::OK);
+  timeval limit{1, 0};
+  ASSERT_EQ(vx::setsockopt(s, vx::kSolSocket, vx::kSoRcvTimeo, &limit, sizeof limit), vx::OK);
+  int t = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+  for (int round = 0; round < 20; ++round) {
+    std::int64_t receivedAt = -1;
+    emu.spawn("receiver", 50, [&] {
+      char b[4];
+      if (vx::recv(s, b, sizeof b, 0) == 1) receivedAt = emu.nowNs();
+    });
+    vx::taskDelay(5);  // the receiver waits in its host call meanwhile
+    std::int64_t sentAt = emu.nowNs();
+    sockaddr_in to = loopback(boundPort(s));
+    ASSERT_EQ(vx::sendto(t, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+    // The sender goes on asking for time; none may pass before the receiver has its answer.
+    for (int i = 0; i < 2000 && receivedAt < 0; ++i) vx::taskDelay(1);
+    EXPECT_EQ(receivedAt, sentAt) << "round " << round;
+  }
+  vx::sockClose(t);
+  vx::sockClose(s);
+}
+
 TEST(KernelSockets, AWaitingReceiveEndsWhenAnotherTaskClosesTheSocket) {
   vx::Emulator emu;
   int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
