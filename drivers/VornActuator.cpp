@@ -1,5 +1,6 @@
 #include "drivers/VornActuator.h"
 
+#include <array>
 #include <cmath>
 
 #include "drivers/VornCalibration.h"
@@ -23,11 +24,9 @@ struct Bands {
 constexpr Bands kLowRange = {0.275f, 0.55f, 1.38f, 2.75f};
 constexpr Bands kHighRange = {2.105f, 4.21f, 10.53f, 21.05f};
 
-// The drivers' own state of one output.
-struct OutputState {
-  float z1Src, z2Src, z1Rtn, z2Rtn;  // median history
-  Bands bands;
-  std::uint16_t timeCount;  // dither phase, ms
+// The state of one readback check of one output. The main check keeps one per output, and each
+// single-side check keeps its own, so that running one never moves another's counters.
+struct CheckState {
   float lastMaRef;
   std::int16_t steadyCnt;
   std::int16_t rbLoSourceCnt, rbHiSourceCnt, rbLoReturnCnt, rbHiReturnCnt;
@@ -35,9 +34,102 @@ struct OutputState {
   float rbSourceErr, rbReturnErr;  // current bands of the check
   std::uint32_t lowCurrent;
 };
-constexpr OutputState kLoadState = {0, 0, 0, 0, kLowRange, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+constexpr CheckState kLoadCheck = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
+// The drivers' own state of one output.
+struct OutputState {
+  float z1Src, z2Src, z1Rtn, z2Rtn;  // median history
+  Bands bands;
+  std::uint16_t timeCount;  // dither phase, ms
+  CheckState check;
+};
+constexpr OutputState kLoadState = {0, 0, 0, 0, kLowRange, 0, kLoadCheck};
 OutputState state[kChannels] = {kLoadState, kLoadState, kLoadState, kLoadState,
                                 kLoadState, kLoadState, kLoadState, kLoadState};
+
+// A current threshold as a multiple of one of the output's bands.
+struct Threshold {
+  float Bands::*band;
+  float factor;
+  float of(const Bands& b) const { return factor * (b.*band); }
+};
+
+// What sets the readback checks apart from one another; everything else they share.
+struct CheckRules {
+  bool source, ret;            // the sides checked; the other side's record fields stay untouched
+  Threshold inhibitBelow;      // a demand below it holds the low counters at -32
+  Threshold lowClearsAt;       // without its condition, a low check clears from this current up
+  bool lowClearsFromInhibit;   // ... and also when its counter stands at -32
+  bool adaptiveBands;          // steady and step adaptation of the bands, else a fixed 2 % band
+  bool shutDownOnEstop;        // the shut-down check runs for the e-stop input too
+  bool highSetsSummaryAtOnce;  // a high flag raised by the shut-down check shows in the summary
+  bool shutDownRestartsLow;    // a shut-down pass sets the low counters back to -32
+};
+
+constexpr Threshold k1Percent = {&Bands::a1, 1.0f};
+constexpr Threshold k1Point5Percent = {&Bands::a1, 1.5f};
+constexpr Threshold k5Percent = {&Bands::a5, 1.0f};
+constexpr Threshold kTwice5Percent = {&Bands::a5, 2.0f};
+
+constexpr CheckRules kMainCheck = {.source = true,
+                                   .ret = true,
+                                   .inhibitBelow = k5Percent,
+                                   .lowClearsAt = kTwice5Percent,
+                                   .lowClearsFromInhibit = true,
+                                   .adaptiveBands = true,
+                                   .shutDownOnEstop = true,
+                                   .highSetsSummaryAtOnce = false,
+                                   .shutDownRestartsLow = false};
+// The single-side checks take the main check's rule wherever they have none of their own: the
+// high check's clearing, the reference of the 5 ms group, the shut-down band and the summary
+// from both flags of the side. The source check's low side and the return backup check's keep
+// no -32 clearing: their low flag stays up through a low-demand stretch until current flows.
+constexpr CheckRules kSourceCheck = {.source = true,
+                                     .ret = false,
+                                     .inhibitBelow = k1Point5Percent,
+                                     .lowClearsAt = k1Point5Percent,
+                                     .lowClearsFromInhibit = false,
+                                     .adaptiveBands = true,
+                                     .shutDownOnEstop = true,
+                                     .highSetsSummaryAtOnce = true,
+                                     .shutDownRestartsLow = false};
+constexpr CheckRules kReturnCheck = {.source = false,
+                                     .ret = true,
+                                     .inhibitBelow = k1Point5Percent,
+                                     .lowClearsAt = k1Point5Percent,
+                                     .lowClearsFromInhibit = true,
+                                     .adaptiveBands = true,
+                                     .shutDownOnEstop = true,
+                                     .highSetsSummaryAtOnce = false,
+                                     .shutDownRestartsLow = false};
+// The source backup check has no inhibit or low clearing of its own: it takes the main check's.
+constexpr CheckRules kSourceBackupCheck = {.source = true,
+                                           .ret = false,
+                                           .inhibitBelow = k5Percent,
+                                           .lowClearsAt = kTwice5Percent,
+                                           .lowClearsFromInhibit = true,
+                                           .adaptiveBands = false,
+                                           .shutDownOnEstop = false,
+                                           .highSetsSummaryAtOnce = false,
+                                           .shutDownRestartsLow = false};
+constexpr CheckRules kReturnBackupCheck = {.source = false,
+                                           .ret = true,
+                                           .inhibitBelow = k1Percent,
+                                           .lowClearsAt = k1Point5Percent,
+                                           .lowClearsFromInhibit = false,
+                                           .adaptiveBands = false,
+                                           .shutDownOnEstop = true,
+                                           .highSetsSummaryAtOnce = false,
+                                           .shutDownRestartsLow = true};
+
+enum SingleSideCheck { kSource, kReturn, kSourceBackup, kReturnBackup, kSingleSideChecks };
+using SingleSideStates = std::array<std::array<CheckState, kChannels>, kSingleSideChecks>;
+constexpr SingleSideStates loadedSingleSide() {
+  SingleSideStates states{};
+  for (auto& check : states) check.fill(kLoadCheck);
+  return states;
+}
+SingleSideStates singleSide = loadedSingleSide();
 
 float sourceMa(std::uint32_t n, float c) {
   const VornActData& d = stVornActData[n];
@@ -74,33 +166,38 @@ void persist(std::int16_t& count, std::uint32_t& flag) {
   }
 }
 
-void shutDownCheck(std::uint32_t n, float demand, float source, float ret) {
-  VornActData& d = stVornActData[n];
-  OutputState& s = state[n];
+// One side of the shut-down check: a current above the band for three passes raises the flag.
+void shutDownSide(bool high, std::int16_t& count, std::uint32_t& flag, std::uint32_t& summary, bool summaryAtOnce) {
+  if (high) {
+    if (++count > 2) {
+      flag = 1;
+      if (summaryAtOnce) summary = 1;
+    }
+  } else {
+    count = 0;
+    flag = 0;
+  }
+}
+
+void shutDownCheck(VornActData& d, CheckState& s, const CheckRules& r, const Bands& b, float demand, float source,
+                   float ret) {
   s.steadyCnt = 0;
-  float band = std::fmax(0.25f * s.lastMaRef, s.bands.a5);
-  if (source > demand + band) {
-    if (++s.rbHiSrcSDCnt > 2) d.SourceRbHiErr = 1;
-  } else {
-    s.rbHiSrcSDCnt = 0;
-    d.SourceRbHiErr = 0;
-  }
-  if (ret > demand + band) {
-    if (++s.rbHiRtnSDCnt > 2) d.ReturnRbHiErr = 1;
-  } else {
-    s.rbHiRtnSDCnt = 0;
-    d.ReturnRbHiErr = 0;
-  }
+  float band = std::fmax(0.25f * s.lastMaRef, b.a5);
+  if (r.source)
+    shutDownSide(source > demand + band, s.rbHiSrcSDCnt, d.SourceRbHiErr, d.SourceRbErr, r.highSetsSummaryAtOnce);
+  if (r.ret)
+    shutDownSide(ret > demand + band, s.rbHiRtnSDCnt, d.ReturnRbHiErr, d.ReturnRbErr, r.highSetsSummaryAtOnce);
   s.rbHiSourceCnt = s.rbHiReturnCnt = -2;
+  if (r.shutDownRestartsLow) s.rbLoSourceCnt = s.rbLoReturnCnt = -32;
   s.lastMaRef = 0.0f;
 }
 
 void lowCheck(bool condition, float measured, std::int16_t& count, std::uint32_t& flag, std::uint32_t& lowCurrent,
-              float a5) {
+              float clearsAt, bool clearsFromInhibit) {
   if (condition) {
     persist(count, flag);
     if (flag) lowCurrent = 1;
-  } else if (count > 0 || measured >= 2.0f * a5 || count == -32) {
+  } else if (count > 0 || measured >= clearsAt || (clearsFromInhibit && count == -32)) {
     count = 0;
     flag = 0;
     lowCurrent = 0;
@@ -115,6 +212,60 @@ void highCheck(bool condition, float measured, std::int16_t& count, std::uint32_
     count = static_cast<std::int16_t>(lowCurrent == 1 ? -2 : 0);
     flag = 0;
   }
+}
+
+void checkReadbacks(std::uint32_t n, CheckState& s, const CheckRules& r) {
+  VornActData& d = stVornActData[n];
+  const Bands& b = state[n].bands;
+  const float demand = d.MaDemandwDither, source = d.SourceRbMa, ret = d.ReturnRbMa;
+
+  if (demand < r.inhibitBelow.of(b)) s.rbLoSourceCnt = s.rbLoReturnCnt = -32;
+  if (d.Shutdown == 1 || (r.shutDownOnEstop && ReadVornEstop() == 1)) {
+    shutDownCheck(d, s, r, b, demand, source, ret);
+    return;
+  }
+  s.rbHiSrcSDCnt = s.rbHiRtnSDCnt = 0;
+  float reference = demand;
+  if (d.Rategroup == 5) reference = (13.0f * demand + 3.0f * s.lastMaRef) * 0.0625f;
+
+  const float change = std::fabs(demand - s.lastMaRef);
+  if (change < b.a1) {
+    if (s.steadyCnt < 32) ++s.steadyCnt;
+  } else {
+    s.steadyCnt = 0;
+  }
+  // The counters of a side that is not checked never rise, so for a single-side check the test
+  // of all four counters is that of its own two.
+  if (!r.adaptiveBands || s.steadyCnt == 32) {
+    s.rbSourceErr = s.rbReturnErr = b.a2;
+  } else if (s.rbLoSourceCnt <= 0 && s.rbHiSourceCnt <= 0 && s.rbLoReturnCnt <= 0 && s.rbHiReturnCnt <= 0 &&
+             change < b.a5) {
+    s.rbSourceErr = s.rbReturnErr = b.a10;
+  } else if (demand > s.lastMaRef + b.a5 || demand + b.a5 < s.lastMaRef) {
+    float band = 0.25f * (demand >= s.lastMaRef ? demand : s.lastMaRef);
+    s.rbSourceErr = s.rbReturnErr = band < b.a10 ? b.a10 : band;
+  }
+
+  const float srcBand = s.rbSourceErr, rtnBand = s.rbReturnErr, lowClearsAt = r.lowClearsAt.of(b);
+  if (r.source) {
+    lowCheck(source < reference - srcBand && reference > srcBand, source, s.rbLoSourceCnt, d.SourceRbLoErr,
+             s.lowCurrent, lowClearsAt, r.lowClearsFromInhibit);
+    highCheck(source > reference + srcBand, source, s.rbHiSourceCnt, d.SourceRbHiErr, s.lowCurrent, b.a5);
+  }
+  if (r.ret) {
+    lowCheck(ret < reference - rtnBand && reference > rtnBand, ret, s.rbLoReturnCnt, d.ReturnRbLoErr, s.lowCurrent,
+             lowClearsAt, r.lowClearsFromInhibit);
+    highCheck(ret > reference + rtnBand, ret, s.rbHiReturnCnt, d.ReturnRbHiErr, s.lowCurrent, b.a5);
+  }
+
+  if (r.source) d.SourceRbErr = d.SourceRbHiErr || d.SourceRbLoErr ? 1 : 0;
+  if (r.ret) d.ReturnRbErr = d.ReturnRbHiErr || d.ReturnRbLoErr ? 1 : 0;
+  s.lastMaRef = demand;
+}
+
+void checkSingleSide(std::uint32_t n, SingleSideCheck which, const CheckRules& r) {
+  if (n >= kChannels) return;
+  checkReadbacks(n, singleSide[which][n], r);
 }
 
 }  // namespace
@@ -146,48 +297,13 @@ void CalcVornSrcRetReadback(std::uint32_t n) {
 
 void CheckVornSrcRetReadbackFaults(std::uint32_t n) {
   if (n >= kChannels) return;
-  VornActData& d = stVornActData[n];
-  OutputState& s = state[n];
-  const float demand = d.MaDemandwDither, source = d.SourceRbMa, ret = d.ReturnRbMa;
-  const Bands& b = s.bands;
-
-  if (demand < b.a5) s.rbLoSourceCnt = s.rbLoReturnCnt = -32;
-  if (d.Shutdown == 1 || ReadVornEstop() == 1) {
-    shutDownCheck(n, demand, source, ret);
-    return;
-  }
-  s.rbHiSrcSDCnt = s.rbHiRtnSDCnt = 0;
-  float reference = demand;
-  if (d.Rategroup == 5) reference = (13.0f * demand + 3.0f * s.lastMaRef) * 0.0625f;
-
-  const float change = std::fabs(demand - s.lastMaRef);
-  if (change < b.a1) {
-    if (s.steadyCnt < 32) ++s.steadyCnt;
-  } else {
-    s.steadyCnt = 0;
-  }
-  if (s.steadyCnt == 32) {
-    s.rbSourceErr = s.rbReturnErr = b.a2;
-  } else if (s.rbLoSourceCnt <= 0 && s.rbHiSourceCnt <= 0 && s.rbLoReturnCnt <= 0 && s.rbHiReturnCnt <= 0 &&
-             change < b.a5) {
-    s.rbSourceErr = s.rbReturnErr = b.a10;
-  } else if (demand > s.lastMaRef + b.a5 || demand + b.a5 < s.lastMaRef) {
-    float band = 0.25f * (demand >= s.lastMaRef ? demand : s.lastMaRef);
-    s.rbSourceErr = s.rbReturnErr = band < b.a10 ? b.a10 : band;
-  }
-
-  const float srcBand = s.rbSourceErr, rtnBand = s.rbReturnErr;
-  lowCheck(source < reference - srcBand && reference > srcBand, source, s.rbLoSourceCnt, d.SourceRbLoErr,
-           s.lowCurrent, b.a5);
-  highCheck(source > reference + srcBand, source, s.rbHiSourceCnt, d.SourceRbHiErr, s.lowCurrent, b.a5);
-  lowCheck(ret < reference - rtnBand && reference > rtnBand, ret, s.rbLoReturnCnt, d.ReturnRbLoErr, s.lowCurrent,
-           b.a5);
-  highCheck(ret > reference + rtnBand, ret, s.rbHiReturnCnt, d.ReturnRbHiErr, s.lowCurrent, b.a5);
-
-  d.SourceRbErr = d.SourceRbHiErr || d.SourceRbLoErr ? 1 : 0;
-  d.ReturnRbErr = d.ReturnRbHiErr || d.ReturnRbLoErr ? 1 : 0;
-  s.lastMaRef = demand;
+  checkReadbacks(n, state[n].check, kMainCheck);
 }
+
+void CheckVornSrcReadbackFaults(std::uint32_t n) { checkSingleSide(n, kSource, kSourceCheck); }
+void CheckVornRetReadbackFaults(std::uint32_t n) { checkSingleSide(n, kReturn, kReturnCheck); }
+void CheckVornSrcBkupRBFaults(std::uint32_t n) { checkSingleSide(n, kSourceBackup, kSourceBackupCheck); }
+void CheckVornRetBkupRBFaults(std::uint32_t n) { checkSingleSide(n, kReturnBackup, kReturnBackupCheck); }
 
 void CheckVornOpenWire(std::uint32_t n) {
   if (n >= kChannels) return;
@@ -275,6 +391,7 @@ void InitVornReadbacksFpga() {
 
 void ResetVornActState() {
   for (OutputState& s : state) s = kLoadState;
+  singleSide = loadedSingleSide();
 }
 
 std::int32_t printVornActData(std::uint32_t n) {

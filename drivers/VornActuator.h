@@ -10,6 +10,12 @@ void CalcVornSrcRetReadback(std::uint32_t n);
 void CalcVornSrcReadback(std::uint32_t n);
 void CalcVornRetReadback(std::uint32_t n);
 void CheckVornSrcRetReadbackFaults(std::uint32_t n);
+// Single-side readback checks, each with its own counters: source, return, and the backup checks
+// of the source and the return with a fixed 2 % band.
+void CheckVornSrcReadbackFaults(std::uint32_t n);
+void CheckVornRetReadbackFaults(std::uint32_t n);
+void CheckVornSrcBkupRBFaults(std::uint32_t n);
+void CheckVornRetBkupRBFaults(std::uint32_t n);
 void CheckVornOpenWire(std::uint32_t n);
 // Actuators only: n 6 or 7.
 void CalcVornActOutput(std::uint32_t n);

@@ -1,6 +1,9 @@
 // Current outputs: readback conversion and median, actuator counts, dither and range, and the
 // readback supervision's persistence.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "drivers/VornActuator.h"
 #include "tests/drivers/drivers_fixture.h"
@@ -178,6 +181,131 @@ TEST_F(CurrentOutputs, CurrentWhileShutDownRaisesTheHighFlagOnTheThirdPass) {
     EXPECT_EQ(stVornActData[0].SourceRbHiErr, i == 3 ? 1u : 0u) << "pass " << i;
   }
   EXPECT_EQ(stVornActData[0].SourceRbErr, 0u) << "the summary waits for a normal pass";
+}
+
+// The main readback check and the four single-side checks, each run alone on analog output 1
+// with the same current on both readbacks; `source` is the side a check watches (the main
+// check is watched on its source side).
+struct Check {
+  const char* name;
+  void (*run)(std::uint32_t);
+  bool source;
+};
+const Check kChecks[] = {{"main", CheckVornSrcRetReadbackFaults, true},
+                         {"source", CheckVornSrcReadbackFaults, true},
+                         {"return", CheckVornRetReadbackFaults, false},
+                         {"source backup", CheckVornSrcBkupRBFaults, true},
+                         {"return backup", CheckVornRetBkupRBFaults, false}};
+
+enum class Flag { Low, High, Summary };
+std::uint32_t flagOf(const Check& c, Flag f) {
+  const VornActData& d = stVornActData[0];
+  switch (f) {
+    case Flag::Low: return c.source ? d.SourceRbLoErr : d.ReturnRbLoErr;
+    case Flag::High: return c.source ? d.SourceRbHiErr : d.ReturnRbHiErr;
+    default: return c.source ? d.SourceRbErr : d.ReturnRbErr;
+  }
+}
+
+void feed(const Check& c, float demand, float current, std::uint32_t shutdown = 0) {
+  VornActData& d = stVornActData[0];
+  d.MaDemandwDither = demand;
+  d.Shutdown = shutdown;
+  d.SourceRbMa = d.ReturnRbMa = current;
+  c.run(0);
+}
+
+// The pass on which the flag rises when the same input repeats; 0 when it has not within 60.
+int passesUntil(const Check& c, Flag f, float demand, float current, std::uint32_t shutdown = 0) {
+  for (int pass = 1; pass <= 60; ++pass) {
+    feed(c, demand, current, shutdown);
+    if (flagOf(c, f) != 0) return pass;
+  }
+  return 0;
+}
+
+void freshOutput() {
+  ResetVornActState();
+  stVornActData[0] = {};
+  stVornActData[0].Rategroup = 10;
+}
+
+TEST_F(CurrentOutputs, EveryReadbackCheckRaisesItsLowFaultOnTheSixthPassAndLeavesTheOtherSideAlone) {
+  for (const Check& c : kChecks) {
+    SCOPED_TRACE(c.name);
+    freshOutput();
+    VornActData& d = stVornActData[0];
+    // The side a single-side check does not watch keeps what it holds.
+    if (c.run != CheckVornSrcRetReadbackFaults) {
+      (c.source ? d.ReturnRbErr : d.SourceRbErr) = 7;
+      (c.source ? d.ReturnRbLoErr : d.SourceRbLoErr) = 7;
+    }
+    EXPECT_EQ(passesUntil(c, Flag::Low, 10.0f, 0.0f), 6);
+    EXPECT_EQ(flagOf(c, Flag::Summary), 1u);
+    if (c.run != CheckVornSrcRetReadbackFaults) {
+      EXPECT_EQ(c.source ? d.ReturnRbErr : d.SourceRbErr, 7u);
+      EXPECT_EQ(c.source ? d.ReturnRbLoErr : d.SourceRbLoErr, 7u);
+    }
+    feed(c, 10.0f, 10.0f);
+    EXPECT_EQ(flagOf(c, Flag::Summary), 0u) << "clears when the current is back";
+  }
+}
+
+TEST_F(CurrentOutputs, ReadbackChecksDifferInInhibitBandsClearingAndShutDown) {
+  struct Case {
+    const char* check;
+    int lowDemandNoCurrent;      // 1 mA demanded, none flows: pass of the low flag (0: never)
+    std::uint32_t lowAfterDrop;  // a low fault, then demand and current 0: the low flag
+    int estopHigh;               // e-stop active, 5 mA flowing: pass of the high flag
+    std::uint32_t estopSummary;  // the summary on that pass
+    int lowAfterShutDown;        // one shut-down pass at 10 mA, then no current: pass of the low flag
+  };
+  // 1 mA with no current: the main and source backup checks hold their low counters below the
+  // 5 % band; the source and return checks only below 1.5 x the 1 % band, so they fail it once
+  // 32 steady passes have narrowed the band to 2 %; the return backup check's fixed 2 % band
+  // fails it from the start. After a shut-down pass the return backup check's low counter starts
+  // at -32.
+  const Case cases[] = {
+      {"main", 0, 0, 3, 0, 6},
+      {"source", 38, 1, 3, 1, 6},
+      {"return", 38, 0, 3, 0, 6},
+      {"source backup", 0, 0, 6, 1, 6},
+      {"return backup", 6, 1, 3, 0, 38},
+  };
+  for (const Case& k : cases) {
+    const Check& c = *std::find_if(std::begin(kChecks), std::end(kChecks),
+                                   [&](const Check& x) { return std::string(x.name) == k.check; });
+    SCOPED_TRACE(c.name);
+    freshOutput();
+    EXPECT_EQ(passesUntil(c, Flag::Low, 1.0f, 0.0f), k.lowDemandNoCurrent);
+
+    freshOutput();
+    ASSERT_EQ(passesUntil(c, Flag::Low, 10.0f, 0.0f), 6);
+    feed(c, 0.0f, 0.0f);
+    EXPECT_EQ(flagOf(c, Flag::Low), k.lowAfterDrop);
+    feed(c, 0.0f, 0.5f);
+    EXPECT_EQ(flagOf(c, Flag::Low), 0u) << "a flowing current clears it";
+
+    freshOutput();
+    vx::board::setEstop(true);
+    EXPECT_EQ(passesUntil(c, Flag::High, 0.0f, 5.0f), k.estopHigh);
+    EXPECT_EQ(flagOf(c, Flag::Summary), k.estopSummary);
+    vx::board::setEstop(false);
+
+    freshOutput();
+    feed(c, 10.0f, 10.0f, 1);
+    EXPECT_EQ(passesUntil(c, Flag::Low, 10.0f, 0.0f), k.lowAfterShutDown);
+  }
+}
+
+TEST_F(CurrentOutputs, ReadbackChecksKeepCountersOfTheirOwn) {
+  // Four passes of a stuck source through the main check, then the source check: its own count
+  // starts from nothing.
+  freshOutput();
+  for (int i = 0; i < 4; ++i) feed(kChecks[0], 10.0f, 0.0f);
+  EXPECT_EQ(passesUntil(kChecks[1], Flag::Low, 10.0f, 0.0f), 6);
+  CheckVornSrcReadbackFaults(8);  // refused
+  CheckVornRetBkupRBFaults(8);
 }
 
 TEST_F(CurrentOutputs, AnalogOutputWritesAreClampedAndRefusedOutsideOneToSix) {
