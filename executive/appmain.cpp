@@ -123,8 +123,8 @@ std::uint32_t tRGStart() {
 
   WatchdogDisable();
   vx::QMClkConnect(RgSchedDoNotRun, 0);
-  QMCpuRqstConnect(CpuIntrHandler, 0);
-  QMCpuRqstInit();
+  vx::QMCpuRqstConnect(CpuIntrHandler, 0);
+  vx::QMCpuRqstInit();
 
   tRGStartLocation = 2;
   // Without the barrier nothing could hold the tasks back from a half-built application, so

@@ -19,8 +19,6 @@ namespace {
 }  // namespace
 
 // ---- operating image ----
-std::int32_t QMCpuRqstConnect(CpuRqstHandler, int) { return 0; }
-std::int32_t QMCpuRqstInit() { return 0; }
 void QMCleanup() {}
 std::int32_t QN_WaitSpi5Sem() { return 0; }
 std::int32_t QN_SignalSpi5Sem() { return 0; }

@@ -12,9 +12,6 @@
 #include "image/vxtypes.h"
 
 // ---- operating image ----
-using CpuRqstHandler = void (*)(int);
-std::int32_t QMCpuRqstConnect(CpuRqstHandler handler, int arg);
-std::int32_t QMCpuRqstInit();
 void QMCleanup();
 std::int32_t QN_WaitSpi5Sem();
 std::int32_t QN_SignalSpi5Sem();

@@ -12,6 +12,13 @@ using ClockHook = void (*)(int);
 STATUS QMClkConnect(ClockHook hook, int arg);
 STATUS QMClkDisconnect();
 
+// The processor-request interrupt, which the FPGA raises while one of its interrupt sources is
+// pending and enabled: one handler at a time, entered in interrupt context once the request is
+// enabled.
+using CpuRqstHandler = void (*)(int);
+STATUS QMCpuRqstConnect(CpuRqstHandler handler, int arg);
+STATUS QMCpuRqstInit();
+
 // Free-running microsecond counter.
 std::uint32_t QMGetTimer();
 

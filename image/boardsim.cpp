@@ -33,6 +33,7 @@ void attach() {
     detail::probesOnWrite(address);
     detail::loopsOnWrite(address);
     detail::ioOnWrite(address, value);
+    detail::irqOnWrite(address, value);
   });
 }
 
@@ -43,6 +44,7 @@ void reset() {
     detail::resetProbes();
     detail::resetLoops();
     detail::resetIo();
+    detail::resetIrq();
     detail::resetChips();
   }
   attach();

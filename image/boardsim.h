@@ -78,7 +78,9 @@ bool useCalibrationFile(const std::string& path);
 void setCalibrationReadFault(bool failing);
 
 // ---- CPU interrupt ------------------------------------------------------------------------------
-// Raises FPGA interrupt sources: they become pending in 0x8080F032 when enabled.
+// Raises FPGA interrupt sources: they become pending in 0x8080F032 when enabled, and with the
+// master enable on the board requests the processor interrupt (QMCpuRqstConnect in board.h).
+// The connection and its enable go with reset().
 void raiseSources(std::uint16_t bits);
 
 }  // namespace vx::board

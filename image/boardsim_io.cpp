@@ -1,6 +1,5 @@
 // Models of the board's plain inputs and outputs: analog inputs, status bits, discrete-input
-// snapshots, relay contacts, keys, the analog-input converter's serial interface and the
-// interrupt sources.
+// snapshots, relay contacts, keys and the analog-input converter's serial interface.
 #include <algorithm>
 #include <cmath>
 
@@ -20,10 +19,6 @@ constexpr std::uint32_t kInputsLow = 0x8080F166u;
 // (high word, low word) of the snapshots 4, 3, 2 and 1 ms ago.
 constexpr std::uint32_t kSnapshots[4][2] = {
     {0x8080F154u, 0x8080F156u}, {0x8080F158u, 0x8080F15Au}, {0x8080F15Cu, 0x8080F15Eu}, {0x8080F160u, 0x8080F162u}};
-constexpr std::uint32_t kIntPending = 0x8080F032u;
-constexpr std::uint32_t kIntMask = 0x8080F034u;
-constexpr std::uint32_t kIntAck = 0x8080F036u;
-constexpr std::uint32_t kIntMaster = 0x8080F030u;
 
 bool serialStuck = false;
 std::uint8_t weldedRelays = 0;
@@ -46,7 +41,6 @@ void ioOnWrite(std::uint32_t address, std::uint16_t value) {
   if (address == kRelays || address == kControl) refreshContacts();
   if (address == kSerialCommand && value == 5 && !serialStuck)
     fpga::poke(kSerialCommand, static_cast<std::uint16_t>(value | kTransferDone));
-  if (address == kIntAck) fpga::poke(kIntPending, static_cast<std::uint16_t>(fpga::peek(kIntPending) & ~value));
 }
 
 void resetIo() {
@@ -108,13 +102,6 @@ void setKeyWords(std::uint16_t w0, std::uint16_t w2, std::uint16_t w4) {
   fpga::poke(0x8080F2F0u, w0);
   fpga::poke(0x8080F2F2u, w2);
   fpga::poke(0x8080F2F4u, w4);
-}
-
-void raiseSources(std::uint16_t bits) {
-  std::lock_guard g(detail::modelMutex());
-  if (!(fpga::peek(kIntMaster) & 1u)) return;
-  auto enabled = static_cast<std::uint16_t>(bits & fpga::peek(kIntMask) & 0x3FFu);
-  fpga::poke(kIntPending, static_cast<std::uint16_t>(fpga::peek(kIntPending) | enabled));
 }
 
 }  // namespace vx::board

@@ -17,9 +17,11 @@ void pokeBits(std::uint32_t address, std::uint16_t mask, std::uint16_t value);
 void probesOnWrite(std::uint32_t address);
 void loopsOnWrite(std::uint32_t address);
 void ioOnWrite(std::uint32_t address, std::uint16_t value);
+void irqOnWrite(std::uint32_t address, std::uint16_t value);
 void resetProbes();
 void resetLoops();
 void resetIo();
+void resetIrq();
 void resetChips();
 
 inline constexpr std::uint32_t kControl = 0x8080F040u;

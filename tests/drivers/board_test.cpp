@@ -12,6 +12,8 @@
 #include "drivers/qmiobus.h"
 #include "executive/appreports.h"
 #include "executive/masterclock.h"
+#include "image/board.h"
+#include "image/kernel.h"
 #include "tests/drivers/drivers_fixture.h"
 
 namespace {
@@ -143,6 +145,76 @@ TEST_F(BoardControl, SourcesBecomePendingOnlyWhenEnabled) {
   EXPECT_EQ(QMIO_fpgaRdUint16(kMask), 0);
   EXPECT_EQ(QMIO_fpgaRdUint16(kPending), 0);
   EXPECT_EQ(QMIO_fpgaRdUint16(0x8080F030u), 0);
+}
+
+// The 1 ms callback notes the virtual time and whether it ran in interrupt context.
+struct Entry {
+  std::int64_t atNs;
+  bool inInterrupt;
+};
+std::vector<Entry> entries;
+void noteEntry(std::uint32_t) { entries.push_back({vx::Emulator::instance()->nowNs(), vx::intContext()}); }
+
+TEST_F(BoardControl, ARaisedSourceReachesTheDispatchThroughTheProcessorRequest) {
+  CpuIntrHandlerInit();
+  EnableOneMsIntr();
+  for (std::uint32_t& n : CpuIntrCount) n = 0;
+  entries.clear();
+  CpuIntrCallbackConnect(noteEntry, 0);
+
+  // Neither connected nor enabled, then connected only: the source waits in the pending word.
+  vx::board::raiseSources(0x0004);
+  emu.consume(1'000'000);
+  ASSERT_EQ(vx::QMCpuRqstConnect(CpuIntrHandler, 0), vx::OK);
+  emu.consume(1'000'000);
+  EXPECT_EQ(CpuIntrCount[0], 0u);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kPending), 0x0004);
+
+  // Enabling the request delivers the pending source at the next scheduling point.
+  ASSERT_EQ(vx::QMCpuRqstInit(), vx::OK);
+  EXPECT_EQ(CpuIntrCount[0], 0u) << "not inside the caller";
+  emu.consume(1'000'000);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].atNs, 2'000'000);
+  EXPECT_TRUE(entries[0].inInterrupt);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kPending), 0) << "acknowledged by the dispatch";
+
+  // Each later raise is one entry at its own time.
+  vx::board::raiseSources(0x0004);
+  emu.consume(500'000);
+  vx::board::raiseSources(0x0004);
+  emu.consume(500'000);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].atNs, 3'000'000);
+  EXPECT_EQ(entries[2].atNs, 3'500'000);
+  EXPECT_EQ(CpuIntrCount[0], 3u);
+  EXPECT_EQ(CpuIntrCount[3], 3u);
+
+  // A masked source, and any source with the master enable off, never reach the CPU.
+  vx::board::raiseSources(0x0020);
+  emu.consume(1'000'000);
+  DisableInterrupts();
+  vx::board::raiseSources(0x0004);
+  emu.consume(1'000'000);
+  EXPECT_EQ(CpuIntrCount[0], 3u);
+  EXPECT_EQ(vx::QMCpuRqstConnect(nullptr, 0), vx::ERROR);
+  CpuIntrCallbackDisconnect();
+}
+
+TEST_F(BoardControl, ASourceMaskedBeforeTheCpuTakesTheRequestWaitsForItsEnable) {
+  CpuIntrHandlerInit();
+  EnableMisfireIntr(1);
+  for (std::uint32_t& n : CpuIntrCount) n = 0;
+  vx::QMCpuRqstConnect(CpuIntrHandler, 0);
+  vx::QMCpuRqstInit();
+  vx::board::raiseSources(0x0040);
+  DisableMisfireIntr(1);
+  emu.consume(1'000'000);
+  EXPECT_EQ(CpuIntrCount[0], 0u) << "masked again before delivery";
+  EnableMisfireIntr(1);  // still pending: the line rises again
+  emu.consume(1'000'000);
+  EXPECT_EQ(CpuIntrCount[0], 1u);
+  EXPECT_EQ(CpuIntrCount[7], 1u);
 }
 
 TEST_F(BoardControl, CounterReloadsSaturateInsteadOfWrapping) {

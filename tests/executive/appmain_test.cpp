@@ -1,12 +1,14 @@
 // Start and stop of the application as the platform calls them, in virtual time.
 #include <gtest/gtest.h>
 
+#include "drivers/VornIntrHandler.h"
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
 #include "executive/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
+#include "image/boardsim.h"
 #include "image/fpga.h"
 #include "tests/executive/startstop_fixture.h"
 
@@ -65,6 +67,31 @@ TEST(StartStop, StartAndStopRunTheirStepsInOrder) {
   EXPECT_NE(c.console.find("tRGEnd Done\n"), std::string::npos);
   // The stop's own reports; the forwarder went with the stop, so the platform holds what it had.
   EXPECT_EQ(c.reports, (std::vector<Report>{state(17, "Application is stopping"), state(10, "Application is stopped")}));
+}
+
+TEST(StartStop, TheStartConnectsTheFpgaInterruptDispatch) {
+  Controller c;
+  // A board with no connection left by an earlier start, its models detached again at the end.
+  vx::board::reset();
+  struct Detach {
+    ~Detach() { vx::fpga::setWriteObserver(nullptr); }
+  } detach;
+  ASSERT_EQ(tRGStart(), 0u);
+  // The owners of the sources enable them after the start.
+  CpuIntrHandlerInit();
+  EnableOneMsIntr();
+  const std::uint32_t entries = CpuIntrCount[0], oneMs = CpuIntrCount[3];
+  vx::board::raiseSources(0x0004);
+  c.settle(10);
+  EXPECT_EQ(CpuIntrCount[0], entries + 1);
+  EXPECT_EQ(CpuIntrCount[3], oneMs + 1);
+
+  // The stop masks every source.
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+  vx::board::raiseSources(0x0004);
+  c.settle(10);
+  EXPECT_EQ(CpuIntrCount[0], entries + 1);
 }
 
 TEST(StartStop, RefusalsChangeNothing) {
