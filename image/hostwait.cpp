@@ -89,13 +89,18 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
   }
   std::int64_t deadline = -1;
   std::shared_ptr<DeadlineBell> bell;
-  std::vector<pollfd> polled(fds, fds + count);
+  std::vector<pollfd> withBell;  // the descriptors and the bell, when there is one
+  pollfd* polled = fds;
+  int polledCount = count;
   if (timeoutNs > 0) {
     deadline = k->nowNs() + timeoutNs;
     // Something must fall due at the deadline, or idle virtual time would never reach it.
     if (k->cfg.mode == TimeMode::Virtual) bell = DeadlineBell::make();
     if (bell) {
-      polled.push_back(pollfd{bell->fd(), POLLIN, 0});
+      withBell.assign(fds, fds + count);
+      withBell.push_back(pollfd{bell->fd(), POLLIN, 0});
+      polled = withBell.data();
+      polledCount = count + 1;
       k->raiseAt(deadline, "host wait time-out", [bell] { bell->ring(); });
     } else {
       k->raiseAt(deadline, "host wait time-out", {});
@@ -107,7 +112,6 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
       if (bell) bell->silence();
     }
   } silenced{bell};
-  const int polledCount = static_cast<int>(polled.size());
   // While the descriptors are ready, idle virtual time waits for this task to come back from its
   // host call: a peer inside the emulator has answered, and its answer must not look late. Listed
   // before the host call begins, so that no answer falls between the two.
@@ -122,13 +126,13 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
         me->hostFdCount = n;
       }
     }
-  } listed(k, polled.data(), polledCount);
+  } listed(k, polled, polledCount);
   Emulator::HostCall blocked;
   for (;;) {
     if (gone && gone()) return WaitResult::Gone;
     if (abandoned(k)) return WaitResult::Gone;
-    if (pollOnce(polled.data(), polledCount, kSliceMs) && anyReady(polled.data(), count)) {
-      for (int i = 0; i < count; ++i) fds[i].revents = polled[static_cast<std::size_t>(i)].revents;
+    if (pollOnce(polled, polledCount, kSliceMs) && anyReady(polled, count)) {
+      if (polled != fds) std::copy(polled, polled + count, fds);
       return WaitResult::Ready;
     }
     if (deadline >= 0 && k->nowNs() >= deadline) return WaitResult::TimedOut;
