@@ -1,7 +1,9 @@
 // Throughput and latency of the Modbus TCP server as libmodbus clients see it on loopback, with 1
 // and 8 clients at once, side by side with a minimal libmodbus server of ours on the same map.
 // Every client reads 16 input registers in a loop and reconnects when its connection is closed
-// (the controller serves one connection per TCP slave port at a time).
+// (the controller serves one connection per TCP slave port at a time). Both servers are measured
+// the same way: the clients run a warm-up first (connections made and handed over), and only the
+// requests that begin after it count.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
@@ -39,14 +41,18 @@ struct Map {
 struct Figures {
   std::vector<double> latenciesUs;
   double seconds = 0;
+  int connections = 0;  // made during the measurement
 };
+
+constexpr double kWarmUpSeconds = 0.5;
 
 // Clients alternate between the units; each runs until the deadline.
 Figures drive(int port, int clients, double seconds) {
   std::vector<std::vector<double>> each(static_cast<std::size_t>(clients));
+  std::atomic<int> connections{0};
   std::vector<std::thread> threads;
-  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  const auto start = Clock::now();
+  const auto measured = Clock::now() + std::chrono::duration<double>(kWarmUpSeconds);
+  const auto until = measured + std::chrono::duration<double>(seconds);
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       std::uint16_t regs[16];
@@ -54,12 +60,14 @@ Figures drive(int port, int clients, double seconds) {
         modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
         modbus_set_slave(ctx, 3 + c % 2);
         modbus_set_response_timeout(ctx, 1, 0);
+        if (Clock::now() >= measured) ++connections;
         if (modbus_connect(ctx) == 0) {
           while (Clock::now() < until) {
             auto t0 = Clock::now();
             if (modbus_read_input_registers(ctx, 0, 16, regs) != 16) break;
-            each[static_cast<std::size_t>(c)].push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            if (t0 >= measured)
+              each[static_cast<std::size_t>(c)].push_back(
+                  std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
           }
         }
         modbus_close(ctx);
@@ -69,7 +77,8 @@ Figures drive(int port, int clients, double seconds) {
   }
   for (std::thread& t : threads) t.join();
   Figures f;
-  f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.seconds = std::chrono::duration<double>(Clock::now() - measured).count();
+  f.connections = connections;
   for (auto& v : each) f.latenciesUs.insert(f.latenciesUs.end(), v.begin(), v.end());
   return f;
 }
@@ -79,6 +88,7 @@ void report(benchmark::State& state, Figures f) {
   const double n = static_cast<double>(f.latenciesUs.size());
   state.counters["requests_per_s"] = n / f.seconds;
   state.counters["p99_us"] = n > 0 ? f.latenciesUs[static_cast<std::size_t>(0.99 * (n - 1))] : 0;
+  state.counters["connections"] = f.connections;
   state.SetIterationTime(f.seconds);
 }
 

@@ -42,6 +42,27 @@ bool receiveExactly(int socket, std::uint8_t* into, int count, SockPortRecord* p
   return true;
 }
 
+// A pause between the polls of a framed receive. On an empty socket it ends as soon as bytes
+// arrive, so that a message is not left lying for the rest of the 10 ms; a pause cut short does
+// not count against the receive's polls, so the time-out is never shorter than its full pauses.
+// Only bytes cut it short: a socket readable with nothing in it (the peer has gone) or holding
+// part of a message pauses the whole 10 ms, so the polls still run out. Since a header is taken
+// only with more than its 6 bytes waiting, the socket is never empty again once bytes came: one
+// pause per receive at most is cut short. Answers whether the pause counts.
+bool framePause(int socket, int waiting) {
+  if (waiting == 0 && socket < FD_SETSIZE) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval wait{0, static_cast<long>(kFramePollMs) * 1000};
+    const int ready = vx::select(socket + 1, &readable, nullptr, nullptr, &wait);
+    if (ready == 0) return true;                       // the whole pause, nothing came
+    if (ready > 0 && bytesWaiting(socket) > 0) return false;
+  }
+  QMOS_SleepMillisec(kFramePollMs);
+  return true;
+}
+
 // Needs the record and a socket; refuses a device of the partner controller.
 SockPortRecord* usable(DevTabEntry* e) {
   SockPortRecord* p = recordOf(e);
@@ -145,8 +166,7 @@ std::int32_t vxtcprecv_WSock(DevTabEntry* e, void* buffer, std::int32_t length, 
       return kHeaderBytes + body;
     }
     if (polls > allowed) return QMIO_TIMEOUT;
-    ++polls;
-    QMOS_SleepMillisec(kFramePollMs);
+    if (framePause(p->socket, waiting)) ++polls;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/support/loopback.h"
 
+#include "image/board.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/sockets.h"
@@ -55,36 +56,49 @@ TEST(KernelSockets, OptionsTakeTheKernelsNumbers) {
   vx::sockClose(s);
 }
 
+// Also with the clock interrupt running: unpaced virtual time then has events to jump to while a
+// task waits on a host socket, and the wait must still end at its own deadline, not whenever the
+// host wakes the task.
 TEST(KernelSockets, ReceiveTimeOutAndSelectCountKernelTime) {
-  vx::Emulator emu;
-  int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
-  sockaddr_in a = loopback(0);
-  ASSERT_EQ(vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), vx::OK);
-  timeval limit{0, 250'000};
-  ASSERT_EQ(vx::setsockopt(s, vx::kSolSocket, vx::kSoRcvTimeo, &limit, sizeof limit), vx::OK);
-  char b[4];
-  std::int64_t start = emu.nowNs();
-  EXPECT_EQ(vx::recv(s, b, sizeof b, 0), vx::ERROR);
-  EXPECT_EQ(emu.nowNs() - start, 250'000'000);
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
-  timeval wait{1, 0};
-  start = emu.nowNs();
-  EXPECT_EQ(vx::select(s + 1, &readable, nullptr, nullptr, &wait), 0);
-  EXPECT_EQ(emu.nowNs() - start, 1'000'000'000);
-  EXPECT_FALSE(FD_ISSET(s, &readable));
-  // Something to read: at once.
-  int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to = loopback(boundPort(s));
-  ::sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  FD_SET(s, &readable);
-  start = emu.nowNs();
-  EXPECT_EQ(vx::select(s + 1, &readable, nullptr, nullptr, &wait), 1);
-  EXPECT_EQ(emu.nowNs(), start);
-  EXPECT_TRUE(FD_ISSET(s, &readable));
-  ::close(peer);
-  vx::sockClose(s);
+  static int ticks = 0;
+  for (bool clockRuns : {false, true}) {
+    SCOPED_TRACE(clockRuns ? "clock running" : "no clock");
+    vx::Emulator emu;
+    ticks = 0;
+    if (clockRuns) {
+      ASSERT_EQ(vx::QMClkConnect([](int) { ++ticks; }, 0), vx::OK);
+    }
+    int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+    sockaddr_in a = loopback(0);
+    ASSERT_EQ(vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), vx::OK);
+    timeval limit{0, 250'000};
+    ASSERT_EQ(vx::setsockopt(s, vx::kSolSocket, vx::kSoRcvTimeo, &limit, sizeof limit), vx::OK);
+    char b[4];
+    std::int64_t start = emu.nowNs();
+    EXPECT_EQ(vx::recv(s, b, sizeof b, 0), vx::ERROR);
+    EXPECT_EQ(emu.nowNs() - start, 250'000'000);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval wait{1, 0};
+    start = emu.nowNs();
+    EXPECT_EQ(vx::select(s + 1, &readable, nullptr, nullptr, &wait), 0);
+    EXPECT_EQ(emu.nowNs() - start, 1'000'000'000);
+    EXPECT_FALSE(FD_ISSET(s, &readable));
+    EXPECT_EQ(ticks, clockRuns ? 250 : 0);  // every 5 ms all along
+    // Something to read: at once.
+    int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to = loopback(boundPort(s));
+    ::sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    FD_SET(s, &readable);
+    start = emu.nowNs();
+    EXPECT_EQ(vx::select(s + 1, &readable, nullptr, nullptr, &wait), 1);
+    EXPECT_EQ(emu.nowNs(), start);
+    EXPECT_TRUE(FD_ISSET(s, &readable));
+    ::close(peer);
+    if (clockRuns) vx::QMClkDisconnect();
+    vx::sockClose(s);
+  }
 }
 
 // Virtual time runs unpaced while tasks wait on host sockets; an answer that a task of the same

@@ -184,6 +184,43 @@ TEST_F(TcpDevice, FramedReceiveTimesOutAfterItsPolls) {
   EXPECT_EQ(nowMs() - start, 60);  // 7 polls, 6 pauses of 10 ms
 }
 
+// The peer sends pieces of one message at given times (ms after the receive began).
+struct TimedPiece {
+  std::uint32_t atMs;
+  std::string bytes;
+};
+
+TEST_F(TcpDevice, FramedReceiveTakesAMessageWhenItArrivesAndKeepsItsWholeTimeOut) {
+  const std::string message = mbap(4, std::string("\x11\x03\x02\x00\x07", 5));
+  struct Case {
+    const char* what;
+    std::vector<TimedPiece> pieces;
+    std::int64_t returnsAtMs;
+    std::string result;
+  } cases[] = {
+      {"whole, during a pause", {{3, message}}, 3, message},
+      // The pause cut short at 3 ms does not count: the polls at 13 .. 53 ms are the five of
+      // the 50 ms time-out, and the one at 63 ms still finds the rest.
+      {"in two pieces, the rest late", {{3, message.substr(0, 7)}, {58, message.substr(7)}}, 63, message},
+  };
+  ASSERT_EQ(QMIO_devControl(kTcp, 20, 50, 0), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int to = peer;
+    emu->spawn("peer", 120, [to, pieces = c.pieces] {
+      std::uint32_t at = 0;
+      for (const TimedPiece& piece : pieces) {
+        QMOS_SleepMillisec(piece.atMs - at);
+        at = piece.atMs;
+        ::send(to, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL);
+      }
+    });
+    std::int64_t start = nowMs();
+    EXPECT_EQ(receive(), c.result);
+    EXPECT_EQ(nowMs() - start, c.returnsAtMs);
+  }
+}
+
 TEST_F(TcpDevice, PeerThatDisconnectsMidFrameLeavesATimeOut) {
   ASSERT_EQ(QMIO_devControl(kTcp, 20, 100, 0), 0);
   peerSends(mbap(7, std::string("\x11\x03\x02\x00\x07", 5)).substr(0, 9));
