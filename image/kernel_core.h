@@ -153,7 +153,6 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
   std::condition_variable clockCv;
   std::uint64_t clockEpoch = 0;  // bumped, under mu, whenever the clock thread may have work
-  std::atomic<std::uint64_t> clockEpochSeen{0};
   bool clockSleeping = false;
   // Virtual time: set while a thread moves the clock (the clock thread, or a task thread giving
   // up the CPU that moves it itself); stays set while it runs an interrupt handler unlocked.

@@ -125,9 +125,14 @@ std::int64_t Kernel::tickDeadline(int ticks) const {
 std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
-  timers.emplace(std::make_pair(at, key), std::move(ev));
-  // A task that arms a time-out in virtual time moves the clock itself when it gives up the CPU.
-  if (cfg.mode == TimeMode::Real || !self() || tlsInIsr) kickClock();
+  auto placed = timers.emplace(std::make_pair(at, key), std::move(ev)).first;
+  if (cfg.mode == TimeMode::Real) {
+    // The clock thread sleeps until the earliest event: only an earlier one must wake it.
+    if (placed == timers.begin()) kickClock();
+  } else if (!self() || tlsInIsr) {
+    // A task that arms a time-out in virtual time moves the clock itself when it gives up the CPU.
+    kickClock();
+  }
   return key;
 }
 
@@ -234,7 +239,6 @@ void awaitBaton(Task* t) {
 
 void Kernel::kickClock() {
   ++clockEpoch;
-  clockEpochSeen.store(clockEpoch, std::memory_order_release);
   // Whoever moves the clock now looks at the new state before it lets go.
   if (cfg.mode == TimeMode::Virtual && clockBusy) return;
   if (clockSleeping) clockCv.notify_one();
@@ -242,14 +246,6 @@ void Kernel::kickClock() {
 
 void Kernel::waitClockWork(std::unique_lock<std::mutex>& lk) {
   std::uint64_t seen = clockEpoch;
-  if (cfg.mode == TimeMode::Real) {
-    lk.unlock();
-    for (int i = 0; i < kSpins; ++i) {
-      if (clockEpochSeen.load(std::memory_order_acquire) != seen) break;
-      if (i < 100) cpuRelax(); else std::this_thread::yield();
-    }
-    lk.lock();
-  }
   if (clockEpoch != seen || stopping) return;
   clockSleeping = true;
   clockCv.wait(lk, [&] { return clockEpoch != seen || stopping; });
@@ -270,7 +266,9 @@ void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller, bool callerMo
   current = next;
   if (tracing) traceLine(next ? std::string("run ") + next->name : std::string("idle"));
   if (next) wakeThread(next);
-  if (!callerMovesClock) kickClock();
+  // Real time: the clock thread keeps to its timers, whoever runs. Virtual time: it may have to
+  // move the clock now, unless the caller does.
+  if (cfg.mode == TimeMode::Virtual && !callerMovesClock) kickClock();
 }
 
 void Kernel::park(std::unique_lock<std::mutex>& lk, Task* t) {
