@@ -1,9 +1,10 @@
 # Compile settings for the project's own code: warnings are errors, and float
 # arithmetic is never fused behind our back (the diagram defines every rounding).
 # (-Wrestrict is off: g++ 12 reports overlapping copies inside std::string concatenation at -O3
-# that cannot happen.)
+# that cannot happen; clang, which builds the fuzz targets, has no such warning.)
 function(vh_our_code target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-restrict -ffp-contract=off)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
+                         -ffp-contract=off)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

@@ -1,11 +1,45 @@
 #!/usr/bin/env bash
-# Builds the Modbus libFuzzer target with clang and runs it for a bounded time.
-#   scripts/fuzz.sh [build folder] [seconds]
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   scripts/fuzz.sh [seconds per target]            build, then run every target in turn (60 s)
+#   scripts/fuzz.sh --out DIR --build-only           only build (CI: once, before the runs)
+#   scripts/fuzz.sh --out DIR --run TARGET SECONDS   only run one target already built
+# The build folder is build/fuzz unless --out names another; each target keeps its corpus there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="${1:-$root/build/fuzz}"
-seconds="${2:-60}"
-cmake -S "$root/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out" -j3 >/dev/null
-mkdir -p "$out/corpus"
-"$out/modbus_frames_fuzz" -max_total_time="$seconds" -seed=1 -print_final_stats=1 "$out/corpus"
+targets=(modbus_frames_fuzz canopen_receive_fuzz service_request_fuzz)
+out="$root/build/fuzz"
+mode=all
+only=
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --out) out="$2"; shift 2 ;;
+    --build-only) mode=build; shift ;;
+    --run) mode=run; only="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+seconds="${1:-60}"
+
+build() {
+  cmake -S "$root/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # The application generator runs during the build, instrumented as the rest; what it keeps to
+  # the end is no finding.
+  ASAN_OPTIONS=detect_leaks=0 cmake --build "$out" -j3 --target "${targets[@]}" >/dev/null
+}
+
+run() {
+  local target="$1"
+  mkdir -p "$out/corpus/$target" "$out/crashes"
+  echo "== $target: $seconds s"
+  "$out/$target" -max_total_time="$seconds" -seed=1 -print_final_stats=1 -artifact_prefix="$out/crashes/$target-" \
+    "$out/corpus/$target"
+}
+
+case "$mode" in
+  build) build ;;
+  run) run "$only" ;;
+  all)
+    build
+    for t in "${targets[@]}"; do run "$t"; done
+    ;;
+esac

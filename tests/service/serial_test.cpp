@@ -3,123 +3,24 @@
 // repetition of the last reply).
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <vector>
 
-#include "data/iolock_standin.h"
-#include "service/Quenport.h"
-#include "service/QuenportSupport.h"
-#include "service/ZqSerial.h"
 #include "tests/service/fuzz.h"
+#include "tests/service/serial_line.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t kOwnAddress = 5;
-
-struct Line {
-  std::deque<std::uint8_t> in;
-  Bytes out;
-  int refuseAt = -1;  // the put of this many bytes so far is refused once
-};
-Line* line = nullptr;
-
-std::int32_t lineGetc(std::uint8_t* c) {
-  if (line->in.empty()) return 254;
-  *c = line->in.front();
-  line->in.pop_front();
-  return 0;
-}
-std::int32_t linePutc(std::uint8_t c) {
-  if (line->refuseAt == static_cast<int>(line->out.size())) {
-    line->refuseAt = -1;
-    return 254;
-  }
-  line->out.push_back(c);
-  return 0;
-}
-
-bool escaped(std::uint8_t c) { return c == 0x01 || c == 0x03 || c == 0x0D || c == 0x10 || c == 0x11 || c == 0x13; }
-void putEscaped(Bytes& out, std::uint8_t c) {
-  if (escaped(c)) {
-    out.push_back(0x10);
-    out.push_back(c | 0x20);
-  } else {
-    out.push_back(c);
-  }
-}
-
-// A frame as the tool sends it; address < 0: no address byte. The CRC covers the data before
-// escaping, but the head and the address as they stand on the line.
-Bytes frame(std::uint8_t head, int address, const Bytes& data) {
-  Bytes covered{static_cast<std::uint8_t>(head | (address >= 0 ? 0x10 : 0))};
-  if (address >= 0) covered.push_back(static_cast<std::uint8_t>(address));
-  const std::size_t fields = covered.size();
-  covered.insert(covered.end(), data.begin(), data.end());
-  std::uint16_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < covered.size(); ++i) {
-    const std::uint8_t b = covered[i];
-    crc = Crc16RevNext(crc, i < fields && escaped(b) ? static_cast<std::uint8_t>(b | 0x20) : b);
-  }
-  Bytes out{0x01};
-  for (std::uint8_t b : covered) putEscaped(out, b);
-  out.push_back(0x03);
-  putEscaped(out, static_cast<std::uint8_t>(crc >> 8));
-  putEscaped(out, static_cast<std::uint8_t>(crc));
-  return out;
-}
-// A reply as the controller sends it: no address byte, head with 0x20.
-Bytes reply(std::uint8_t sequence, std::uint8_t kind, const Bytes& data) {
-  return frame(static_cast<std::uint8_t>(sequence | 0x20 | kind), -1, data);
-}
+using namespace serial_line;
 
 const Bytes kConnectReply = reply(0, 0x40, {0x01, 0x01, 0x00, 0x01, 0x00});
 const Bytes kPing{0x00};
 const Bytes kPingReply{0x00};
 
-class Serial : public ::testing::Test {
+class Serial : public ::testing::Test, public SerialLine {
  protected:
-  void SetUp() override {
-    line = &line_;
-    _SYS_INFO_C_PWD = 0;  // the outputs run
-    ZqApiClassicInit(&kApplicationDescriptor);
-    port_ = {};
-    config_.device = 1;
-    port_.config = &config_;
-    port_.device = 1;
-    port_.session = {1, 0, kChangeAllowed};
-    pCurZQSerialPort = &port_;
-    ASSERT_EQ(ZqTransportInit(kOwnAddress), 0);
-    ASSERT_EQ(ZqTransportOpen(Connect), 0);
-    InPduOpen(lineGetc);
-    OutPduOpen(linePutc);
-    port_.portSetUp = 1;
-    ASSERT_EQ(serialQuenportOpenChannel(), 0);
-    pCurZQSerialPort = nullptr;
-    ZQSerialPorts = &port_;
-    numSerialZQPorts = 1;
-    _ZQ_SLAVEpid = 1;  // the slave pass runs only while the service task exists
-  }
-  void TearDown() override {
-    ZQSerialPorts = nullptr;
-    numSerialZQPorts = 0;
-    _ZQ_SLAVEpid = 0;
-    line = nullptr;
-  }
-  // Puts bytes on the line, runs one slave pass, and takes what the controller sent.
-  Bytes exchange(const Bytes& in) {
-    line_.in.insert(line_.in.end(), in.begin(), in.end());
-    serialZqSlave();
-    Bytes out;
-    out.swap(line_.out);
-    return out;
-  }
+  void SetUp() override { ASSERT_TRUE(open()); }
+  void TearDown() override { close(); }
   void connect(int address = kOwnAddress) { ASSERT_EQ(exchange(frame(0x40, address, {})), kConnectReply); }
-
-  Line line_;
-  ZqSerialPortConfig config_{};
-  ZqSerialPort port_{};
 };
 
 TEST(SerialCrc, StepsMatchTheStandardCheckValues) {
@@ -293,10 +194,9 @@ TEST_F(Serial, APortWhoseDeviceGoesAwayHandsTheTokenBack) {
 
 TEST_F(Serial, MutatedFramesNeverBreakTheSession) {
   rig::Mutator m(0x5E41A1);
-  const Bytes valid[] = {frame(0x40, kOwnAddress, {}), frame(0x01, kOwnAddress, kPing),
-                         frame(0x00, kOwnAddress, {0x50}), frame(0x01, -1, {0x23, 0xC2, 0xF0, 0x00, 0x02})};
+  const std::vector<Bytes> valid = seedFrames();
   for (int i = 0; i < 3000; ++i) {
-    const Bytes out = exchange(m.mutate(valid[m.below(4)]));
+    const Bytes out = exchange(m.mutate(valid[m.below(static_cast<std::uint32_t>(valid.size()))]));
     ASSERT_LE(out.size(), 256u);
     if (!out.empty()) {
       EXPECT_EQ(out.front(), 0x01);

@@ -424,7 +424,8 @@ class Emitter {
         }
         callRange[piece] = {firstCall, callAt - firstCall};
       }
-      o << "static void* const _frames[] = {\n" << frames.str() << "    nullptr};\n";
+      // A group without blocks uses neither table, which clang reports.
+      o << "[[maybe_unused]] static void* const _frames[] = {\n" << frames.str() << "    nullptr};\n";
       // Start states: the blocks whose type has a start step, with the same frames.
       std::ostringstream starts;
       int startAt = 0;
@@ -439,7 +440,7 @@ class Emitter {
       o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g] << "() {\n"
         << records().wiring(g, true) << "  runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1);\n}\n";
       o << "extern void _wire_" << kNames[g] << "();\nvoid _wire_" << kNames[g] << "() {\n" << records().wiring(g, false) << "}\n";
-      o << "static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
+      o << "[[maybe_unused]] static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
       int pieces = m_.piecesInGroup[g];
       for (int p = 1; p <= pieces; ++p) {
         o << "void _" << kNames[g] << "_TASK_" << p << "() {\n";
