@@ -132,6 +132,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::map<SEM_ID, std::unique_ptr<Semaphore>> sems;
   Task* current = nullptr;
   Task* root = nullptr;
+  TASK_ID firstTaskId = 0x10000;
   TASK_ID nextTaskId = 0x10000;
   SEM_ID nextSemId = 0x5e0001;
   std::uint64_t seq = 1;

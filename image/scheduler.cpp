@@ -39,7 +39,21 @@ Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
 
 Kernel* kernelOfCaller() { return tlsTask && !tlsInIsr ? tlsTask->kernel.get() : nullptr; }
 
-Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {}
+namespace {
+
+// Each kernel numbers its tasks and semaphores in a block of its own, so that an identifier a
+// test process kept from an earlier emulator never names an object of a later one.
+constexpr std::int64_t kIdBlock = 0x10000;
+std::atomic<std::int64_t> kernelsMade{0};
+
+}  // namespace
+
+Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
+  std::int64_t block = kernelsMade.fetch_add(1) % 0x7000;  // stays within positive 32-bit ids
+  firstTaskId = static_cast<TASK_ID>(0x10000 + block * kIdBlock);
+  nextTaskId = firstTaskId;
+  nextSemId = static_cast<SEM_ID>(0x5e0001 + block * kIdBlock);
+}
 
 void Kernel::bootRoot() {
   auto r = std::make_shared<Task>();

@@ -39,7 +39,7 @@ TASK_ID Kernel::spawn(const char* name, int priority, int options, std::function
   if (name)
     std::snprintf(t->name, sizeof t->name, "%s", name);
   else
-    std::snprintf(t->name, sizeof t->name, "t%d", t->id - 0x10000);
+    std::snprintf(t->name, sizeof t->name, "t%d", t->id - firstTaskId);
   t->priority = priority;
   t->options = options;
   t->body = std::move(body);

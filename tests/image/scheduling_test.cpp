@@ -94,6 +94,26 @@ TEST(Semaphores, WaitersLeaveByPriorityThenArrival) {
   EXPECT_EQ(log, (std::vector<std::string>{"d20", "a40", "c60", "b60"}));
 }
 
+// A test process runs many emulators one after the other; a task or semaphore id kept from an
+// earlier one must name nothing in a later one (a stale id once closed the wrong semaphore).
+TEST(Semaphores, AnIdFromAnEarlierEmulatorNamesNothing) {
+  vx::SEM_ID stale = 0;
+  vx::TASK_ID staleTask = 0;
+  {
+    Emulator first;
+    stale = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+    staleTask = first.spawn("idle", 200, [] { vx::taskSuspend(0); });
+  }
+  Emulator second;
+  vx::SEM_ID fresh = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+  vx::TASK_ID freshTask = second.spawn("idle", 200, [] { vx::taskSuspend(0); });
+  EXPECT_NE(fresh, stale);
+  EXPECT_NE(freshTask, staleTask);
+  EXPECT_EQ(vx::semDelete(stale), vx::ERROR);
+  EXPECT_EQ(vx::taskDelete(staleTask), vx::ERROR);
+  EXPECT_EQ(vx::semGive(fresh), vx::OK);
+}
+
 TEST(Semaphores, FifoQueueIgnoresPriority) {
   Emulator emu;
   vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_FIFO, 0);
