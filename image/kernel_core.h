@@ -53,6 +53,7 @@ struct Task {
 
   // The baton: a task's thread runs only after the kernel has set `go` for it.
   std::atomic<int> go{0};
+  std::atomic<bool> sleeping{false};  // parked in the host kernel rather than spinning
   bool parked = false;  // the thread is inside the kernel and may be switched away from
   int savedIntDepth = 0;
 

@@ -225,8 +225,9 @@ bool Kernel::canSwitch(Task* caller) const {
 }
 
 void Kernel::wakeThread(Task* t) {
-  t->go.store(1, std::memory_order_release);
-  t->go.notify_one();
+  t->go.store(1, std::memory_order_seq_cst);
+  // A thread still spinning for its baton sees it without a call into the host kernel.
+  if (t->sleeping.load(std::memory_order_seq_cst)) t->go.notify_one();
 }
 
 namespace {
@@ -246,7 +247,11 @@ void awaitBaton(Task* t) {
     if (t->go.load(std::memory_order_acquire)) return;
     if (i < 100) cpuRelax(); else std::this_thread::yield();
   }
-  while (!t->go.load(std::memory_order_acquire)) t->go.wait(0, std::memory_order_acquire);
+  // Announce the sleep before the last look at the baton: a waker that hands it over after
+  // that look sees the announcement and wakes the thread.
+  t->sleeping.store(true, std::memory_order_seq_cst);
+  while (!t->go.load(std::memory_order_seq_cst)) t->go.wait(0, std::memory_order_acquire);
+  t->sleeping.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace
