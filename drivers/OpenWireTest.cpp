@@ -28,8 +28,12 @@ struct Instance {
 };
 Instance instances[2] = {};
 
+// Binds one word of probe `probe` by its name (a pattern with the probe's number), or to the
+// instance's private word when the application has no such variable.
 template <typename T>
-void bind(T*& slot, T* fallback, const char* name, char type) {
+void bind(T*& slot, T* fallback, const char* pattern, int probe, char type) {
+  char name[80];
+  std::snprintf(name, sizeof name, pattern, probe);
   slot = fallback;
   char expected = type;
   void* address = nullptr;
@@ -41,26 +45,16 @@ void bindInstance(int ch) {
   in = {};
   in.own.threshold = 12.0f;
   const int probe = ch + 1;
-  char name[80];
   OpenWireTestWords& w = in.words;
-  std::snprintf(name, sizeof name, "CNFG_SPEED.SPD%d_TYPE.I_SW", probe);
-  bind(w.probeType, &in.own.probeType, name, 'I');
-  std::snprintf(name, sizeof name, "CNFG_SPEED.WAIT4RST%d.DELAY", probe);
-  bind(w.checkRequest, &in.own.checkRequest, name, 'B');
-  std::snprintf(name, sizeof name, "CNFG_SPEED.SPD%d_PROX_V.A_NAME", probe);
-  bind(w.threshold, &in.own.threshold, name, 'A');
-  std::snprintf(name, sizeof name, "VORNTARN_IO.TSS_0%d.MONITOR", probe);
-  bind(w.monitor, &in.own.monitor, name, 'A');
-  std::snprintf(name, sizeof name, "VORNTARN_IO.TSS_0%d.MPU_OPENW_STATUS", probe);
-  bind(w.openWireState, &in.own.openWireState, name, 'I');
-  std::snprintf(name, sizeof name, "VORNTARN_IO.TSS_0%d.MPU_VRMS", probe);
-  bind(w.pickupVolts, &in.own.pickupVolts, name, 'A');
-  std::snprintf(name, sizeof name, "VORNTARN_IO.TSS_0%d.PRX_VMAX", probe);
-  bind(w.proxHigh, &in.own.proxHigh, name, 'A');
-  std::snprintf(name, sizeof name, "VORNTARN_IO.TSS_0%d.PRX_VMIN", probe);
-  bind(w.proxLow, &in.own.proxLow, name, 'A');
-  std::snprintf(name, sizeof name, "VORNTARN_IO.TSS_0%d.PRX_THRSH_FLT", probe);
-  bind(w.thresholdFault, &in.own.thresholdFault, name, 'B');
+  bind(w.probeType, &in.own.probeType, "CNFG_SPEED.SPD%d_TYPE.I_SW", probe, 'I');
+  bind(w.checkRequest, &in.own.checkRequest, "CNFG_SPEED.WAIT4RST%d.DELAY", probe, 'B');
+  bind(w.threshold, &in.own.threshold, "CNFG_SPEED.SPD%d_PROX_V.A_NAME", probe, 'A');
+  bind(w.monitor, &in.own.monitor, "VORNTARN_IO.TSS_0%d.MONITOR", probe, 'A');
+  bind(w.openWireState, &in.own.openWireState, "VORNTARN_IO.TSS_0%d.MPU_OPENW_STATUS", probe, 'I');
+  bind(w.pickupVolts, &in.own.pickupVolts, "VORNTARN_IO.TSS_0%d.MPU_VRMS", probe, 'A');
+  bind(w.proxHigh, &in.own.proxHigh, "VORNTARN_IO.TSS_0%d.PRX_VMAX", probe, 'A');
+  bind(w.proxLow, &in.own.proxLow, "VORNTARN_IO.TSS_0%d.PRX_VMIN", probe, 'A');
+  bind(w.thresholdFault, &in.own.thresholdFault, "VORNTARN_IO.TSS_0%d.PRX_THRSH_FLT", probe, 'B');
 }
 
 // Mean of the ten samples without the largest (at least 0) and the smallest (at most 100).
