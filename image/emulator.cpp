@@ -97,6 +97,11 @@ Emulator::HostCall::~HostCall() {
   if (kernel_) kernel_->hostCallEnd();
 }
 
+void runOffCpu(const std::function<void()>& work) {
+  Emulator::HostCall blocked;
+  work();
+}
+
 void yieldPoint() {
   if (Kernel* k = kernelOrNull()) k->yieldPoint();
 }

@@ -122,6 +122,11 @@ class Emulator {
   std::shared_ptr<Kernel> kernel_;
 };
 
+// Host work that may take long (a blocking host call, a costly computation): it runs on a host
+// thread of its own while the calling task gives the CPU up, and the task goes on once it is done.
+// Outside a task it runs in place.
+void runOffCpu(const std::function<void()>& work);
+
 // A scheduling point for long stretches of task code without kernel calls (between generated
 // pieces): lets a higher-priority task made ready by an interrupt run now.
 void yieldPoint();
