@@ -38,7 +38,7 @@ Kernel& Emulator::kernel() { return *kernel_; }
 std::int64_t Emulator::nowNs() const { return kernel_->nowNs(); }
 
 TASK_ID Emulator::spawn(const char* name, int priority, std::function<void()> body) {
-  return kernel_->spawn(name, priority, VX_FP_TASK, std::move(body));
+  return kernel_->spawn(name, priority, VX_FP_TASK, 0, std::move(body));
 }
 
 void Emulator::consume(std::int64_t ns) { kernel_->consume(ns); }
@@ -89,17 +89,15 @@ std::vector<std::string> Emulator::trace() const {
   return kernel_->traceLines;
 }
 
-Emulator::HostCall::HostCall() : kernel_(kernelOfCaller()) {
-  if (kernel_) kernel_->hostCallBegin();
-}
+Emulator::HostCall::HostCall() : kernel_(kernelOfCaller()) {}
 
-Emulator::HostCall::~HostCall() {
-  if (kernel_) kernel_->hostCallEnd();
-}
+Emulator::HostCall::~HostCall() {}
 
 void runOffCpu(const std::function<void()>& work) {
-  Emulator::HostCall blocked;
-  work();
+  if (Kernel* k = kernelOfCaller())
+    k->runOffCpu(work);
+  else
+    work();
 }
 
 void yieldPoint() {

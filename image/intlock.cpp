@@ -1,10 +1,11 @@
-// The interrupt lock. On the controller intLock masks every interrupt of the one CPU; here it is
-// one lock for the whole process that the emulated interrupt handlers take too. It is recursive
-// for its owner, and a task that blocks gives it up until it runs again.
+// The interrupt lock. On the controller intLock masks every interrupt of the one CPU; here it is a
+// depth kept by the CPU for whatever runs on it (a task keeps its own across switches, so a task
+// that blocks gives it up until it runs again), and the emulated interrupt handlers run only while
+// it is zero. A host thread other than the CPU's that takes it stops the CPU meanwhile.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "image/kernel.h"
 #include "image/kernel_core.h"
@@ -12,80 +13,74 @@
 namespace vx {
 namespace {
 
-std::mutex lockMutex;
-std::condition_variable lockFree;
-std::thread::id owner;
-int depth = 0;
+std::recursive_mutex foreignMu;  // one host thread at a time holds the lock from outside
+std::atomic<int> foreignWant{0};
+std::mutex parkMu;
+std::condition_variable parkCv;
+bool cpuParked = false;
+thread_local int foreignDepth = 0;
 
 }  // namespace
 
 namespace intlock {
 
-int depthOfCaller() {
-  std::lock_guard g(lockMutex);
-  return owner == std::this_thread::get_id() ? depth : 0;
+bool foreignWaiting() { return foreignWant.load(std::memory_order_relaxed) > 0; }
+
+void letForeignIn() {
+  std::unique_lock l(parkMu);
+  cpuParked = true;
+  parkCv.notify_all();
+  parkCv.wait(l, [] { return foreignWant.load() == 0; });
+  cpuParked = false;
 }
 
-int releaseAll() {
-  std::lock_guard g(lockMutex);
-  if (owner != std::this_thread::get_id() || depth == 0) return 0;
-  int held = depth;
-  depth = 0;
-  owner = {};
-  lockFree.notify_all();
-  return held;
+int foreignLock() {
+  if (foreignDepth > 0) return foreignDepth++;
+  foreignMu.lock();
+  foreignDepth = 1;
+  Kernel* k = kernelOrNull();
+  if (k == nullptr) return 0;
+  ++foreignWant;
+  k->wakeCpu();
+  std::unique_lock l(parkMu);
+  // The CPU parks at its next scheduling point; an emulator that stops meanwhile runs nothing.
+  while (!cpuParked && kernelOrNull() == k) parkCv.wait_for(l, std::chrono::milliseconds(10));
+  return 0;
 }
 
-void reacquire(int held) {
-  if (held <= 0) return;
-  std::unique_lock l(lockMutex);
-  lockFree.wait(l, [] { return depth == 0; });
-  owner = std::this_thread::get_id();
-  depth = held;
+void foreignUnlock(int key) {
+  if (foreignDepth == 0) return;
+  if (key < 0) key = 0;
+  if (key >= foreignDepth) return;
+  foreignDepth = key;
+  if (foreignDepth != 0) return;
+  {
+    std::lock_guard l(parkMu);
+    if (foreignWant > 0) --foreignWant;
+  }
+  parkCv.notify_all();
+  foreignMu.unlock();
 }
-
-bool tryAcquireForIsr() {
-  std::lock_guard g(lockMutex);
-  if (depth != 0) return false;
-  owner = std::this_thread::get_id();
-  depth = 1;
-  return true;
-}
-
-bool held() {
-  std::lock_guard g(lockMutex);
-  return depth != 0;
-}
-
-void acquireForIsr() { reacquire(1); }
-
-void releaseIsr() { releaseAll(); }
 
 }  // namespace intlock
 
 int intLock() {
-  std::unique_lock l(lockMutex);
-  auto me = std::this_thread::get_id();
-  if (owner == me) return depth++;
-  lockFree.wait(l, [] { return depth == 0; });
-  owner = me;
-  depth = 1;
-  return 0;
+  Kernel* k = kernelOrNull();
+  if (k != nullptr && k->onCpu()) return k->cpuIntDepth++;
+  return intlock::foreignLock();
 }
 
 void intUnlock(int lockKey) {
-  {
-    std::lock_guard g(lockMutex);
-    if (owner != std::this_thread::get_id()) return;
-    if (lockKey < 0) lockKey = 0;
-    if (lockKey >= depth) return;
-    depth = lockKey;
-    if (depth != 0) return;
-    owner = {};
-    lockFree.notify_all();
+  Kernel* k = kernelOrNull();
+  if (k == nullptr || !k->onCpu()) {
+    intlock::foreignUnlock(lockKey);
+    return;
   }
+  if (lockKey < 0) lockKey = 0;
+  if (lockKey >= k->cpuIntDepth) return;
+  k->cpuIntDepth = lockKey;
   // Interrupts that fell due while the lock was held are taken now, as the CPU would.
-  if (Kernel* k = kernelOrNull(); k && !tlsInIsr) k->intUnlockedWithPending();
+  if (lockKey == 0) k->interruptsUnlocked();
 }
 
 }  // namespace vx

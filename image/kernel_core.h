@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <ctime>
 #include <cstdint>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "image/emulator.h"
+#include "image/fibre.h"
 #include "image/vxtypes.h"
 
 namespace vx {
@@ -28,6 +28,9 @@ enum : unsigned {
   kSuspend = 1u << 2,
   kHostCall = 1u << 3,
 };
+
+// How a wait on host descriptors ended, as the scheduler saw it.
+enum class HostWake { Ready, TimedOut, Recheck };
 
 struct Task {
   TASK_ID id = 0;
@@ -47,22 +50,22 @@ struct Task {
   STATUS pendResult = OK;
   std::uint64_t timerKey = 0;  // 0: no time-out armed
 
-  // CPU time still to consume in virtual time, and a request to let due interrupts in.
+  // CPU time still to consume.
   std::int64_t burnLeftNs = 0;
-  bool waitClock = false;
+  std::int64_t burnUntilNs = 0;  // real time: when the burn ends
+  bool burning = false;
 
-  // The baton: a task's thread runs only after the kernel has set `go` for it.
-  std::atomic<int> go{0};
-  std::atomic<bool> sleeping{false};  // parked in the host kernel rather than spinning
-  bool parked = false;  // the thread is inside the kernel and may be switched away from
-  int savedIntDepth = 0;
+  // The interrupt lock depth this task holds; the CPU's while it runs.
+  int intDepth = 0;
 
-  // The host descriptors a task waits on inside its host call, while it does (under mu).
-  const pollfd* hostFds = nullptr;
+  // The host descriptors the task waits on while in kHostCall; the scheduler writes their revents.
+  pollfd* hostFds = nullptr;
   int hostFdCount = 0;
+  HostWake hostWake = HostWake::Ready;
 
+  Fibre fibre;
   std::function<void()> body;
-  std::shared_ptr<Kernel> kernel;  // keeps the kernel alive for the thread
+  Kernel* kernel = nullptr;
 };
 
 struct Semaphore {
@@ -83,16 +86,18 @@ struct TimerEvent {
 class Kernel : public std::enable_shared_from_this<Kernel> {
  public:
   explicit Kernel(EmulatorConfig cfg);
+  ~Kernel();
 
   void bootRoot();
   void shutdown();
 
   // --- helpers for the kernel calls; all take the kernel mutex themselves unless noted ---
   Task* self() const;           // the calling task, or nullptr (interrupt or foreign thread)
+  bool onCpu() const;           // the caller is the emulated CPU's host thread
   Task* find(TASK_ID id);       // needs mu
   Task* resolve(TASK_ID id);    // 0 = the calling task; needs mu
 
-  TASK_ID spawn(const char* name, int priority, int options, std::function<void()> body);
+  TASK_ID spawn(const char* name, int priority, int options, std::size_t stackBytes, std::function<void()> body);
   STATUS destroy(TASK_ID id);
   STATUS suspend(TASK_ID id);
   STATUS resume(TASK_ID id);
@@ -112,10 +117,17 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void connectClock(std::function<void()> hook);
   void disconnectClock();
   void yieldPoint();
-  void intUnlockedWithPending();
+  void interruptsUnlocked();
 
-  void hostCallBegin();
-  void hostCallEnd();
+  // The calling task waits until one of the descriptors is ready (their revents are then set), the
+  // deadline passes (-1: none), or recheckHostWaits() is called.
+  HostWake hostWait(pollfd* fds, int count, std::int64_t deadlineNs);
+  // Every task in a host wait looks again at what it waits for (a descriptor was closed).
+  void recheckHostWaits();
+  // Host work on a thread of its own while the calling task waits.
+  void runOffCpu(const std::function<void()>& work);
+  // A peer outside the emulator connected (+1) or gone (-1): virtual time is paced meanwhile.
+  void outsidePeer(int delta);
 
   std::int64_t nowNs() const;
   std::int64_t tickNs() const { return 1'000'000'000LL / cfg.clockRate; }
@@ -138,32 +150,31 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   SEM_ID nextSemId = 0x5e0001;
   std::uint64_t seq = 1;
   std::atomic<bool> stopping{false};
-  bool isrActive = false;
   std::atomic<bool> needResched{false};
-  int hostCalls = 0;
+
+  // The interrupt lock depth of what runs on the CPU now (a task, or an interrupt handler).
+  int cpuIntDepth = 0;
+  bool isrActive = false;
 
   // Time.
   std::int64_t virtualNow = 0;
   std::int64_t realAnchor = 0;  // host monotonic ns at boot (real time)
   std::int64_t timeOfDayOffsetNs = 0;
   std::map<std::pair<std::int64_t, std::uint64_t>, TimerEvent> timers;
+  std::atomic<std::int64_t> earliest{INT64_MAX};  // the first timer's time, for a check without mu
   std::uint64_t clockTimerKey = 0;
   std::function<void()> clockHook;
 
-  // Interrupts that fell due while a task held the interrupt lock (virtual time).
-  std::vector<TimerEvent> pendingIsr;
-
-  std::condition_variable clockCv;
-  std::uint64_t clockEpoch = 0;  // bumped, under mu, whenever the clock thread may have work
-  bool clockSleeping = false;
-  // Virtual time: set while a thread moves the clock (the clock thread, or a task thread giving
-  // up the CPU that moves it itself); stays set while it runs an interrupt handler unlocked.
-  bool clockBusy = false;
-  std::int64_t paceWall = 0, paceVirtual = 0, paceUntil = 0;
+  // Host waits and pacing.
+  int hostWaiters = 0;
+  std::atomic<int> offCpuCalls{0};
+  std::atomic<int> outsidePeers{0};
+  std::atomic<bool> hostIoSincePoll{false};
+  std::int64_t lastHostPollWall = 0;
+  std::int64_t paceWall = 0, paceVirtual = 0;
   bool pacingActive = false;
-  void kickClock();
-  void waitClockWork(std::unique_lock<std::mutex>& lk);
-  std::thread clockThread;
+  int wakeFd = -1;  // rung by other host threads when the CPU has something new to look at
+  void wakeCpu();
 
   // Trace.
   bool tracing = false;
@@ -176,47 +187,45 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::function<int(const std::tm&)> rtcHook;
 
  private:
-  friend struct KernelAccess;
   std::uint64_t armTimer(std::int64_t at, TimerEvent ev, int cls);
+  void noteEarliest();
   void cancelTimer(Task* t);
   void makeReady(Task* t);
   void clearState(Task* t, unsigned bits);
   Task* pickNext();
-  bool canSwitch(Task* caller) const;
-  // callerMovesClock: the caller goes on to move virtual time itself, the clock thread need not wake.
-  void dispatch(std::unique_lock<std::mutex>& lk, Task* caller, bool callerMovesClock = false);
+  // Runs the CPU from the calling task's context until that task is the one to run on: switches
+  // to other tasks, delivers interrupts and moves time. Needs mu (held again on return).
   void schedule(std::unique_lock<std::mutex>& lk, Task* caller);
-  void park(std::unique_lock<std::mutex>& lk, Task* t);
-  void wakeThread(Task* t);
-  void parkForever(std::unique_lock<std::mutex>& lk, Task* t);
-  void clockLoop();
-  void deliverDue(std::unique_lock<std::mutex>& lk);
+  // After a change made outside any task (an interrupt handler, a foreign thread).
+  void reschedule(std::unique_lock<std::mutex>& lk);
+  void switchTask(Task* from, Task* to, bool finished);
+  static void fibreEntry(void* task);
+  void taskMain(Task* t);
+  void idleStep(std::unique_lock<std::mutex>& lk, Task* caller);
+  bool deliverDue(std::unique_lock<std::mutex>& lk);
   void runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev);
-  bool clockMayAdvance() const;
-  enum class ClockStep { Moved, TaskRuns, Pace, Empty, HostReady };
-  bool hostWaitReady();
-  ClockStep stepVirtual(std::unique_lock<std::mutex>& lk, bool byClockThread);
-  ClockStep moveClockAsTask(std::unique_lock<std::mutex>& lk, Task* caller);
-  void threadMain(std::shared_ptr<Task> t);
+  bool dueNow() const;
+  std::int64_t timeNow() const;  // kernel time, needs nothing
+  bool pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs);
   void removeWaiter(Task* t);
   void deadlock();
 };
 
+// Keeps a task that was deleted or abandoned in the middle of its work for the life of the process.
+void bury(std::shared_ptr<Task> t);
+
 Kernel* kernelOrNull();    // the live kernel
 Kernel* kernelOfCaller();  // the kernel of the calling task, live or not; nullptr off tasks
 
-// The interrupt lock: one lock for the whole process, recursive for its owner.
-namespace intlock {
-int depthOfCaller();
-int releaseAll();             // by the caller; returns the depth it held
-void reacquire(int depth);    // blocks until free
-bool tryAcquireForIsr();      // the clock thread, without blocking
-bool held();                 // some thread holds it
-void acquireForIsr();         // the clock thread, blocking (real time)
-void releaseIsr();
-}  // namespace intlock
-
 extern thread_local bool tlsInIsr;
+
+// Interrupt locks taken by host threads other than the CPU's: the CPU stands still meanwhile.
+namespace intlock {
+int foreignLock();
+void foreignUnlock(int key);
+bool foreignWaiting();
+void letForeignIn();  // by the CPU thread, at a point where it may stand still
+}  // namespace intlock
 
 void heapConfigure(std::size_t capacity);
 void heapSetFault(std::function<bool(std::size_t)> fault);

@@ -1,6 +1,10 @@
-// The CPU token, the ready order, parking of task threads, and the clock thread that advances
-// time and runs the interrupt handlers.
+// The ready order, task switches between fibres on the CPU's one host thread, interrupts, and the
+// movement of time: virtual time jumps while the CPU is idle, real time waits for the next event in
+// the host kernel together with the host descriptors that tasks wait on.
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,30 +20,19 @@ thread_local bool tlsInIsr = false;
 
 namespace {
 
-thread_local Task* tlsTask = nullptr;
-thread_local bool tlsClockThread = false;
+thread_local Kernel* tlsCpu = nullptr;  // the kernel whose CPU runs on this host thread
 std::atomic<Kernel*> liveKernel{nullptr};
-std::atomic<bool> dueWhileLocked{false};
 
 constexpr std::int64_t kNever = INT64_MAX;
+// Unpaced virtual time looks at the host descriptors of waiting tasks no more often than this
+// (wall time): often enough that a host peer is served at once, seldom enough to cost nothing.
+constexpr std::int64_t kHostPollEveryNs = 1'000'000;
 
 std::int64_t hostMonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
-
-std::chrono::steady_clock::time_point hostPoint(std::int64_t ns) {
-  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
-}
-
-}  // namespace
-
-Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
-
-Kernel* kernelOfCaller() { return tlsTask && !tlsInIsr ? tlsTask->kernel.get() : nullptr; }
-
-namespace {
 
 // Each kernel numbers its tasks and semaphores in a block of its own, so that an identifier a
 // test process kept from an earlier emulator never names an object of a later one.
@@ -48,11 +41,38 @@ std::atomic<std::int64_t> kernelsMade{0};
 
 }  // namespace
 
+namespace {
+
+// Tasks that were deleted, or abandoned when their emulator stopped, in the middle of their work:
+// their frames never run again but may hold what other code still points to, as on the controller.
+std::vector<std::shared_ptr<Task>>& graveyard() {
+  static auto* kept = new std::vector<std::shared_ptr<Task>>();
+  return *kept;
+}
+std::mutex graveyardMu;
+
+}  // namespace
+
+void bury(std::shared_ptr<Task> t) {
+  t->fibre.abandon();
+  std::lock_guard g(graveyardMu);
+  graveyard().push_back(std::move(t));
+}
+
+Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
+
+Kernel* kernelOfCaller() { return tlsCpu && !tlsInIsr && tlsCpu->current ? tlsCpu : nullptr; }
+
 Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
   std::int64_t block = kernelsMade.fetch_add(1) % 0x7000;  // stays within positive 32-bit ids
   firstTaskId = static_cast<TASK_ID>(0x10000 + block * kIdBlock);
   nextTaskId = firstTaskId;
   nextSemId = static_cast<SEM_ID>(0x5e0001 + block * kIdBlock);
+  wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+Kernel::~Kernel() {
+  if (wakeFd >= 0) ::close(wakeFd);
 }
 
 void Kernel::bootRoot() {
@@ -61,36 +81,40 @@ void Kernel::bootRoot() {
   std::snprintf(r->name, sizeof r->name, "%s", cfg.rootName ? cfg.rootName : "tRoot");
   r->priority = std::clamp(cfg.rootPriority, 0, kLowestPriority);
   r->readySeq = seq++;
-  r->go = 1;
-  r->kernel = shared_from_this();
+  r->kernel = this;
   root = r.get();
   current = root;
   addTask(r);
-  tlsTask = root;
+  tlsCpu = this;
+  // Real time: the host kernel's default slack of 50 µs on every timed wait would be lateness.
+  if (cfg.mode == TimeMode::Real) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   realAnchor = hostMonotonicNs();
   liveKernel.store(this, std::memory_order_release);
-  clockThread = std::thread([this] { clockLoop(); });
 }
 
 void Kernel::shutdown() {
   {
     std::unique_lock lk(mu);
     stopping = true;
-    // Every other task is abandoned where it stands: its thread stays parked for good.
-    for (auto& [id, t] : tasks) t->dead = true;
+    // Every other task is abandoned where it stands: it never runs again.
+    for (auto& [id, t] : tasks) {
+      t->dead = true;
+      if (t.get() != root) bury(t);
+    }
     tasks.clear();
     taskList.clear();
     timers.clear();
+    noteEarliest();
     current = nullptr;
-    kickClock();
+    cpuIntDepth = 0;
   }
-  clockThread.join();
-  intlock::releaseAll();
   liveKernel.store(nullptr, std::memory_order_release);
-  tlsTask = nullptr;
+  tlsCpu = nullptr;
 }
 
-Task* Kernel::self() const { return tlsTask && tlsTask->kernel.get() == this ? tlsTask : nullptr; }
+Task* Kernel::self() const { return tlsCpu == this && !tlsInIsr ? current : nullptr; }
+
+bool Kernel::onCpu() const { return tlsCpu == this; }
 
 void Kernel::addTask(const std::shared_ptr<Task>& t) {
   tasks[t->id] = t;
@@ -115,37 +139,47 @@ Task* Kernel::resolve(TASK_ID id) {
   return find(id);
 }
 
+std::int64_t Kernel::timeNow() const {
+  return cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+}
+
 std::int64_t Kernel::nowNs() const {
   if (cfg.mode == TimeMode::Real) return hostMonotonicNs() - realAnchor;
+  if (onCpu()) return virtualNow;  // only this thread moves it
   std::lock_guard g(mu);
   return virtualNow;
 }
 
 void Kernel::traceLine(const std::string& line) {
   if (!tracing) return;
-  std::int64_t t = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
-  traceLines.push_back(std::to_string(t) + " " + line);
+  traceLines.push_back(std::to_string(timeNow()) + " " + line);
 }
 
 std::int64_t Kernel::tickDeadline(int ticks) const {
   std::int64_t tick = tickNs();
-  std::int64_t now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
-  std::int64_t target = now / tick + ticks;
+  std::int64_t target = timeNow() / tick + ticks;
   return target > (kNever - 1) / tick ? kNever - 1 : target * tick;
 }
 
+void Kernel::wakeCpu() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
 // --- timers --------------------------------------------------------------------------------
+
+void Kernel::noteEarliest() {
+  earliest.store(timers.empty() ? kNever : timers.begin()->first.first, std::memory_order_relaxed);
+}
 
 std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
   auto placed = timers.emplace(std::make_pair(at, key), std::move(ev)).first;
-  if (cfg.mode == TimeMode::Real) {
-    // The clock thread sleeps until the earliest event: only an earlier one must wake it.
-    if (placed == timers.begin()) kickClock();
-  } else if (!self() || tlsInIsr) {
-    // A task that arms a time-out in virtual time moves the clock itself when it gives up the CPU.
-    kickClock();
+  if (placed == timers.begin()) {
+    noteEarliest();
+    // A CPU waiting in the host kernel for a later event, or for nothing, must look again.
+    if (!onCpu()) wakeCpu();
   }
   return key;
 }
@@ -159,6 +193,7 @@ void Kernel::cancelTimer(Task* t) {
     }
   }
   t->timerKey = 0;
+  noteEarliest();
 }
 
 void Kernel::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
@@ -167,20 +202,19 @@ void Kernel::raiseAt(std::int64_t atNs, std::string name, std::function<void()> 
   TimerEvent ev;
   ev.name = std::move(name);
   ev.handler = std::move(handler);
-  armTimer(std::max(atNs, cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow),
-           std::move(ev), 1);
+  armTimer(std::max(atNs, timeNow()), std::move(ev), 1);
+  if (!onCpu()) needResched = true;  // a running task lets it in at its next scheduling point
 }
 
 void Kernel::connectClock(std::function<void()> hook) {
   std::lock_guard g(mu);
   clockHook = std::move(hook);
   if (clockTimerKey != 0) return;  // already ticking: keep the phase
-  std::int64_t now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
   std::int64_t period = cfg.clockInterruptNs;
   TimerEvent ev;
   ev.name = "clock";
   ev.periodicClock = true;
-  clockTimerKey = armTimer((now / period + 1) * period, std::move(ev), 1);
+  clockTimerKey = armTimer((timeNow() / period + 1) * period, std::move(ev), 1);
 }
 
 void Kernel::disconnectClock() {
@@ -194,9 +228,10 @@ void Kernel::disconnectClock() {
     }
   }
   clockTimerKey = 0;
+  noteEarliest();
 }
 
-// --- ready order and the CPU token ------------------------------------------------------------
+// --- ready order and task switches -----------------------------------------------------------
 
 void Kernel::clearState(Task* t, unsigned bits) {
   unsigned before = t->state;
@@ -218,231 +253,157 @@ Task* Kernel::pickNext() {
   return best;
 }
 
-bool Kernel::canSwitch(Task* caller) const {
-  if (current && current == caller) return true;
-  if (current && !current->parked) return false;  // it runs task code: it switches at its next call
-  return !isrActive || tlsClockThread;
+void Kernel::switchTask(Task* from, Task* to, bool finished) {
+  if (tracing) traceLine(std::string("run ") + to->name);
+  current = to;
+  from->fibre.switchTo(to->fibre, finished);
+  // Back on this task's stack, still under mu: whoever switched here decided this task runs.
 }
 
-void Kernel::wakeThread(Task* t) {
-  t->go.store(1, std::memory_order_seq_cst);
-  // A thread still spinning for its baton sees it without a call into the host kernel.
-  if (t->sleeping.load(std::memory_order_seq_cst)) t->go.notify_one();
+void Kernel::fibreEntry(void* task) {
+  auto* t = static_cast<Task*>(task);
+  t->fibre.started();
+  t->kernel->taskMain(t);
 }
 
-namespace {
-
-// Hand-overs between task threads come in quick succession: a short spin before sleeping in the
-// host kernel saves most of the cost of a wake-up.
-constexpr int kSpins = 4000;
-
-inline void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-void awaitBaton(Task* t) {
-  for (int i = 0; i < kSpins; ++i) {
-    if (t->go.load(std::memory_order_acquire)) return;
-    if (i < 100) cpuRelax(); else std::this_thread::yield();
+void Kernel::taskMain(Task* t) {
+  // Switched to with mu held, as every task switch is.
+  current = t;
+  cpuIntDepth = 0;
+  mu.unlock();
+  t->body();
+  t->body = nullptr;  // what it holds goes now, as the task ends
+  std::unique_lock lk(mu);
+  // The body returned: the task ends. Its stack is left for good below and freed by whoever
+  // runs next; the task object stays until then.
+  t->dead = true;
+  std::shared_ptr<Task> keep = tasks[t->id];
+  removeTask(t->id);
+  static thread_local std::shared_ptr<Task> finished;  // freed once the next task runs
+  cpuIntDepth = 0;
+  for (;;) {
+    Task* next = stopping ? nullptr : pickNext();
+    if (next != nullptr) {
+      finished = std::move(keep);
+      switchTask(t, next, true);
+    }
+    if (current != nullptr && tracing) traceLine("idle");
+    current = nullptr;
+    idleStep(lk, nullptr);
   }
-  // Announce the sleep before the last look at the baton: a waker that hands it over after
-  // that look sees the announcement and wakes the thread.
-  t->sleeping.store(true, std::memory_order_seq_cst);
-  while (!t->go.load(std::memory_order_seq_cst)) t->go.wait(0, std::memory_order_acquire);
-  t->sleeping.store(false, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-void Kernel::kickClock() {
-  ++clockEpoch;
-  // Whoever moves the clock now looks at the new state before it lets go.
-  if (cfg.mode == TimeMode::Virtual && clockBusy) return;
-  if (clockSleeping) clockCv.notify_one();
-}
-
-void Kernel::waitClockWork(std::unique_lock<std::mutex>& lk) {
-  std::uint64_t seen = clockEpoch;
-  if (clockEpoch != seen || stopping) return;
-  clockSleeping = true;
-  clockCv.wait(lk, [&] { return clockEpoch != seen || stopping; });
-  clockSleeping = false;
-}
-
-void Kernel::dispatch(std::unique_lock<std::mutex>&, Task* caller, bool callerMovesClock) {
-  Task* next = pickNext();
-  if (next == current) {
-    needResched = false;
-    return;
-  }
-  if (!canSwitch(caller)) {
-    needResched = true;
-    return;
-  }
-  needResched = false;
-  current = next;
-  if (tracing) traceLine(next ? std::string("run ") + next->name : std::string("idle"));
-  if (next) wakeThread(next);
-  // Real time: the clock thread keeps to its timers, whoever runs. Virtual time: it may have to
-  // move the clock now, unless the caller does.
-  if (cfg.mode == TimeMode::Virtual && !callerMovesClock) kickClock();
-}
-
-void Kernel::park(std::unique_lock<std::mutex>& lk, Task* t) {
-  t->parked = true;
-  t->go.store(0, std::memory_order_relaxed);
-  // A burning task keeps the interrupt lock: it still has the CPU.
-  int held = t->waitClock && current == t ? 0 : intlock::releaseAll();
-  lk.unlock();
-  awaitBaton(t);
-  intlock::reacquire(held);
-  lk.lock();
-  t->parked = false;
-}
-
-void Kernel::parkForever(std::unique_lock<std::mutex>& lk, Task* t) {
-  t->parked = true;
-  t->go.store(0, std::memory_order_relaxed);
-  intlock::releaseAll();
-  lk.unlock();
-  for (;;) t->go.wait(0);  // nothing sets it again
 }
 
 void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
-  const bool virtualTime = cfg.mode == TimeMode::Virtual;
-  dispatch(lk, caller, virtualTime);
-  int heldInt = 0;  // interrupt lock depth given up while this thread moved the clock
+  caller->intDepth = cpuIntDepth;  // kept while others run, given back when it runs again
   for (;;) {
-    if (caller->dead) parkForever(lk, caller);
-    if (current == caller && !caller->waitClock) {
-      if (heldInt == 0) return;
-      caller->parked = true;
+    if (caller->dead) {
+      // Deleted by a host thread while it ran: it leaves the CPU for good.
+      cpuIntDepth = 0;
+      for (;;) {
+        Task* next = pickNext();
+        if (next != nullptr && next != caller) switchTask(caller, next, false);
+        current = nullptr;
+        idleStep(lk, nullptr);
+      }
+    }
+    if (intlock::foreignWaiting()) {
       lk.unlock();
-      intlock::reacquire(heldInt);
-      heldInt = 0;
+      intlock::letForeignIn();
       lk.lock();
-      caller->parked = false;
-      continue;  // an interrupt may have preempted it meanwhile
     }
-    // In virtual time a task giving up the CPU while nothing else runs moves the clock itself:
-    // the next task is woken straight from here, or this one goes on, without a hand-over to
-    // the clock thread and back.
-    if (virtualTime && !clockBusy && (current == nullptr || current == caller)) {
-      if (!caller->waitClock) heldInt += intlock::releaseAll();  // a burning task keeps it
-      ClockStep step = moveClockAsTask(lk, caller);
-      if (step == ClockStep::Moved) continue;
-      if (step != ClockStep::TaskRuns) kickClock();  // pacing or waiting on host calls
+    Task* next = pickNext();
+    if (next == caller) {
+      current = caller;
+      cpuIntDepth = caller->intDepth;
+      needResched = false;
+      // Interrupts that fell due on the wall clock meanwhile are taken at this scheduling point.
+      if (cpuIntDepth == 0 && cfg.mode == TimeMode::Real && dueNow()) {
+        deliverDue(lk);
+        continue;
+      }
+      if (!caller->burning) return;
+      idleStep(lk, caller);
+      continue;
     }
-    park(lk, caller);
+    if (next != nullptr) {
+      switchTask(caller, next, false);
+      continue;
+    }
+    if (current != nullptr && tracing) traceLine("idle");
+    current = nullptr;
+    cpuIntDepth = 0;
+    idleStep(lk, nullptr);
   }
+}
+
+void Kernel::reschedule(std::unique_lock<std::mutex>& lk) {
+  if (Task* me = self()) {
+    schedule(lk, me);
+    return;
+  }
+  // An interrupt handler (its caller picks the next task when it returns), or a host thread.
+  needResched = true;
+  if (!onCpu()) wakeCpu();
 }
 
 void Kernel::yieldPoint() {
-  if (!needResched) return;
+  bool due = cfg.mode == TimeMode::Real && cpuIntDepth == 0 && dueNow();
+  if (!needResched && !due && !intlock::foreignWaiting()) return;
   Task* me = self();
-  if (!me || tlsInIsr) return;
+  if (!me) return;
   std::unique_lock lk(mu);
   schedule(lk, me);
-}
-
-// --- task threads --------------------------------------------------------------------------
-
-void Kernel::threadMain(std::shared_ptr<Task> t) {
-  tlsTask = t.get();
-  {
-    std::unique_lock lk(mu);
-    while (!t->dead && current != t.get()) park(lk, t.get());
-    if (t->dead) parkForever(lk, t.get());
-  }
-  t->body();
-  // The body returned: the task ends and gives the CPU to the next one.
-  std::unique_lock lk(mu);
-  intlock::releaseAll();
-  t->dead = true;
-  removeTask(t->id);
-  if (!stopping) dispatch(lk, t.get());
-  tlsTask = nullptr;
-}
-
-// --- host calls ----------------------------------------------------------------------------
-
-void Kernel::hostCallBegin() {
-  Task* me = self();
-  if (!me || tlsInIsr) return;
-  std::unique_lock lk(mu);
-  me->state |= kHostCall;
-  ++hostCalls;
-  me->savedIntDepth = intlock::releaseAll();
-  dispatch(lk, me);
-}
-
-void Kernel::hostCallEnd() {
-  Task* me = self();
-  if (!me || tlsInIsr) return;
-  std::unique_lock lk(mu);
-  --hostCalls;
-  if (stopping || me->dead) parkForever(lk, me);
-  clearState(me, kHostCall);
-  dispatch(lk, me);
-  while (!me->dead && current != me) park(lk, me);
-  if (me->dead) parkForever(lk, me);
-  int held = me->savedIntDepth;
-  me->savedIntDepth = 0;
-  if (held) {
-    me->parked = true;
-    lk.unlock();
-    intlock::reacquire(held);
-    lk.lock();
-    me->parked = false;
-    while (!me->dead && current != me) park(lk, me);
-    if (me->dead) parkForever(lk, me);
-  }
 }
 
 // --- CPU time and interrupts that wait for the lock -----------------------------------------
 
 void Kernel::consume(std::int64_t ns) {
   Task* me = self();
-  if (!me || tlsInIsr || ns < 0) return;
-  if (cfg.mode == TimeMode::Real) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
-    return;
-  }
+  if (!me || ns < 0) return;
   std::unique_lock lk(mu);
+  me->burning = true;
   me->burnLeftNs += ns;
-  me->waitClock = true;
+  if (cfg.mode == TimeMode::Real) me->burnUntilNs = timeNow() + me->burnLeftNs;
   schedule(lk, me);
 }
 
-void Kernel::intUnlockedWithPending() {
-  if (!dueWhileLocked.exchange(false)) return;
+void Kernel::interruptsUnlocked() {
+  if (tlsInIsr || !dueNow()) return;
   consume(0);
 }
 
-// --- the clock thread ----------------------------------------------------------------------
+bool Kernel::dueNow() const {
+  std::int64_t first = earliest.load(std::memory_order_relaxed);
+  if (first == kNever) return false;
+  return first <= (cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow);
+}
+
+// --- interrupts and time -------------------------------------------------------------------
 
 void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
   std::function<void()> handler = ev.periodicClock ? clockHook : ev.handler;
   if (!handler) return;
   if (tracing) traceLine("isr " + ev.name);
+  int interrupted = cpuIntDepth;
   isrActive = true;
+  cpuIntDepth = 1;
   lk.unlock();
-  if (cfg.mode == TimeMode::Real) intlock::acquireForIsr();
-  // (in virtual time the caller has taken the lock already)
   tlsInIsr = true;
   handler();
   tlsInIsr = false;
-  if (cfg.mode == TimeMode::Real) intlock::releaseIsr();
   lk.lock();
+  cpuIntDepth = interrupted;
   isrActive = false;
 }
 
-void Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
-  std::int64_t now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+// Delivers what has fallen due; true when anything was. Needs an unlocked CPU.
+bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
+  bool any = false;
+  std::int64_t now = timeNow();
   while (!stopping && !timers.empty() && timers.begin()->first.first <= now) {
+    any = true;
     auto node = timers.extract(timers.begin());
+    noteEarliest();
     std::int64_t at = node.key().first;
     TimerEvent& ev = node.mapped();
     if (ev.task) {
@@ -453,7 +414,8 @@ void Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
         t->pendResult = ERROR;
         t->errnoValue = S_objLib_OBJ_TIMEOUT;
       }
-      clearState(t, kPend | kDelay);
+      if (t->state & kHostCall) t->hostWake = HostWake::TimedOut;
+      clearState(t, kPend | kDelay | kHostCall);
       continue;
     }
     if (ev.periodicClock) {
@@ -465,24 +427,128 @@ void Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
       again.periodicClock = true;
       clockTimerKey = armTimer(next, std::move(again), 1);
     }
-    if (cfg.mode == TimeMode::Virtual) {
-      if (!intlock::tryAcquireForIsr()) {
-        // The running task has interrupts locked: the interrupt waits for its unlock.
-        timers.insert(std::move(node));
-        dueWhileLocked = true;
-        return;
-      }
-      runIsr(lk, ev);
-      intlock::releaseIsr();
-    } else {
-      runIsr(lk, ev);
-    }
-    now = cfg.mode == TimeMode::Real ? hostMonotonicNs() - realAnchor : virtualNow;
+    runIsr(lk, ev);
+    now = timeNow();
   }
+  return any;
 }
 
-bool Kernel::clockMayAdvance() const {
-  return stopping || !current || current->waitClock;
+// Polls the wake descriptor and every host descriptor that a task waits on, until one is ready or
+// the wall clock reaches untilWallNs (0: a mere look; kNever: no limit). Tasks whose descriptors
+// are ready become ready. True when anything happened.
+bool Kernel::pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs) {
+  std::vector<pollfd> fds;
+  std::vector<Task*> owners;
+  fds.push_back(pollfd{wakeFd, POLLIN, 0});
+  owners.push_back(nullptr);
+  for (Task* t : taskList) {
+    if (!(t->state & kHostCall)) continue;
+    for (int i = 0; i < t->hostFdCount; ++i) {
+      fds.push_back(pollfd{t->hostFds[i].fd, t->hostFds[i].events, 0});
+      owners.push_back(t);
+    }
+  }
+  timespec limit{0, 0};
+  timespec* timeout = &limit;
+  if (untilWallNs == kNever) {
+    timeout = nullptr;
+  } else if (untilWallNs > 0) {
+    std::int64_t left = std::max<std::int64_t>(0, untilWallNs - hostMonotonicNs());
+    limit = timespec{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+  }
+  hostIoSincePoll = false;
+  lk.unlock();
+  int n = ::ppoll(fds.data(), fds.size(), timeout, nullptr);
+  lk.lock();
+  lastHostPollWall = hostMonotonicNs();
+  if (n <= 0) return false;
+  if (fds[0].revents) {
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t r = ::read(wakeFd, &count, sizeof count);
+  }
+  // A task counts as woken once, with the results of all its descriptors.
+  for (std::size_t i = 1; i < fds.size();) {
+    Task* t = owners[i];
+    std::size_t end = i;
+    bool ready = false;
+    while (end < fds.size() && owners[end] == t) ready = ready || fds[end++].revents != 0;
+    if (ready && (t->state & kHostCall)) {
+      for (std::size_t j = i; j < end; ++j) t->hostFds[j - i].revents = fds[j].revents;
+      cancelTimer(t);
+      t->hostWake = HostWake::Ready;
+      clearState(t, kHostCall);
+    }
+    i = end;
+  }
+  return true;
+}
+
+// One move of the CPU while no task runs its code: the idle CPU (burner nullptr) or a task that
+// consumes CPU time. Interrupts are delivered, time moves, host descriptors are looked at.
+void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
+  if (intlock::foreignWaiting()) {
+    lk.unlock();
+    intlock::letForeignIn();
+    lk.lock();
+    return;
+  }
+  const bool locked = cpuIntDepth > 0;  // only a burning task can hold the lock here
+  if (!locked && dueNow()) {
+    deliverDue(lk);
+    return;
+  }
+  if (cfg.mode == TimeMode::Real) {
+    std::int64_t until = locked ? kNever : earliest.load(std::memory_order_relaxed);
+    if (burner != nullptr) {
+      if (timeNow() >= burner->burnUntilNs) {
+        burner->burning = false;
+        burner->burnLeftNs = 0;
+        return;
+      }
+      until = std::min(until, burner->burnUntilNs);
+    }
+    pollHostWaiters(lk, until == kNever ? kNever : until + realAnchor);
+    return;
+  }
+
+  // Virtual time stands still while a task runs its code; it moves through a task's burn.
+  if (burner != nullptr) {
+    std::int64_t next = locked ? kNever : earliest.load(std::memory_order_relaxed);
+    std::int64_t target = std::min(next, virtualNow + burner->burnLeftNs);
+    burner->burnLeftNs -= target - virtualNow;
+    virtualNow = target;
+    if (burner->burnLeftNs == 0) burner->burning = false;
+    return;
+  }
+
+  // A task of this emulator wrote to the host: a peer inside the emulator may have been answered,
+  // and its answer must not look late.
+  if (hostWaiters > 0 && hostIoSincePoll && pollHostWaiters(lk, 0)) return;
+  std::int64_t next = earliest.load(std::memory_order_relaxed);
+  const std::int64_t wall = hostMonotonicNs();
+  if (cfg.pacing > 0 && (outsidePeers > 0 || offCpuCalls > 0)) {
+    // An outside peer is served in its own time: virtual time runs no faster than the pacing.
+    if (!pacingActive) {
+      pacingActive = true;
+      paceWall = wall;
+      paceVirtual = virtualNow;
+    }
+    std::int64_t wallDue =
+        next == kNever ? kNever : paceWall + static_cast<std::int64_t>(static_cast<double>(next - paceVirtual) / cfg.pacing);
+    if (wall < wallDue) {
+      pollHostWaiters(lk, wallDue);
+      return;
+    }
+  } else {
+    pacingActive = false;
+    if (hostWaiters > 0 && wall - lastHostPollWall >= kHostPollEveryNs && pollHostWaiters(lk, 0)) return;
+  }
+  if (next == kNever) {
+    if (hostWaiters == 0 && offCpuCalls == 0 && outsidePeers == 0 && cfg.abortOnDeadlock) deadlock();
+    pollHostWaiters(lk, kNever);  // a host descriptor, or another host thread, brings something
+    return;
+  }
+  virtualNow = next;
 }
 
 void Kernel::deadlock() {
@@ -495,136 +561,74 @@ void Kernel::deadlock() {
   std::abort();
 }
 
-void Kernel::clockLoop() {
-  tlsClockThread = true;
-  std::unique_lock lk(mu);
-  while (!stopping) {
-    if (cfg.mode == TimeMode::Real) {
-      std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
-      if (next == kNever) {
-        waitClockWork(lk);
-        continue;
-      }
-      if (hostMonotonicNs() - realAnchor < next) {
-        clockSleeping = true;
-        clockCv.wait_until(lk, hostPoint(realAnchor + next));
-        clockSleeping = false;
-        continue;
-      }
-      deliverDue(lk);
-      dispatch(lk, nullptr);
-      continue;
-    }
-
-    if (clockBusy) {
-      waitClockWork(lk);
-      continue;
-    }
-    clockBusy = true;
-    ClockStep step = stepVirtual(lk, true);
-    clockBusy = false;
-    if (step == ClockStep::Pace) {
-      clockSleeping = true;
-      clockCv.wait_until(lk, hostPoint(paceUntil));
-      clockSleeping = false;
-    } else if (step == ClockStep::HostReady) {
-      // The task leaves its host call in a moment and kicks the clock.
-      clockSleeping = true;
-      clockCv.wait_for(lk, std::chrono::microseconds(200));
-      clockSleeping = false;
-    } else if (step == ClockStep::TaskRuns || step == ClockStep::Empty) {
-      waitClockWork(lk);
-    }
-  }
-}
-
-Kernel::ClockStep Kernel::moveClockAsTask(std::unique_lock<std::mutex>& lk, Task* caller) {
-  // Interrupt handlers run here as on the clock thread: outside any task.
-  clockBusy = true;
-  caller->parked = true;
-  Task* task = tlsTask;
-  tlsTask = nullptr;
-  tlsClockThread = true;
-  ClockStep step = stepVirtual(lk, false);
-  tlsClockThread = false;
-  tlsTask = task;
-  caller->parked = false;
-  clockBusy = false;
-  return step;
-}
-
-// One move of virtual time, by the clock thread or by a task thread that gives up the CPU. Pace:
-// nothing may happen before the wall clock reaches paceUntil; only the clock thread waits for it.
-Kernel::ClockStep Kernel::stepVirtual(std::unique_lock<std::mutex>& lk, bool byClockThread) {
-  // Virtual time stands still while a task runs its code.
-  if (!clockMayAdvance()) return ClockStep::TaskRuns;
-  bool locked = intlock::held();
-  bool due = !timers.empty() && timers.begin()->first.first <= virtualNow;
-  if (due && !locked) {
-    deliverDue(lk);
-    dispatch(lk, nullptr, !byClockThread);
-    return ClockStep::Moved;
-  }
-  if (due) dueWhileLocked = true;  // taken when the running task unlocks
-  if (current) {
-    // The running task consumes CPU time; events inside that time are delivered on the way.
-    Task* t = current;
-    if (t->burnLeftNs == 0) {
-      t->waitClock = false;
-      wakeThread(t);
-      return ClockStep::Moved;
-    }
-    std::int64_t next = locked || timers.empty() ? kNever : timers.begin()->first.first;
-    std::int64_t target = std::min(next, virtualNow + t->burnLeftNs);
-    t->burnLeftNs -= target - virtualNow;
-    virtualNow = target;
-    return ClockStep::Moved;
-  }
-
-  // Idle: jump to the next event, no faster than the pacing allows while host calls wait.
-  if (hostCalls > 0 && hostWaitReady()) return ClockStep::HostReady;
-  std::int64_t next = timers.empty() ? kNever : timers.begin()->first.first;
-  if (hostCalls > 0 && cfg.pacing > 0) {
-    if (!pacingActive) {
-      pacingActive = true;
-      paceWall = hostMonotonicNs();
-      paceVirtual = virtualNow;
-    }
-    if (next != kNever) {
-      auto wallDue = paceWall + static_cast<std::int64_t>((next - paceVirtual) / cfg.pacing);
-      if (hostMonotonicNs() < wallDue) {
-        paceUntil = wallDue;
-        return ClockStep::Pace;
-      }
-    }
-  } else {
-    pacingActive = false;
-  }
-  if (next == kNever) {
-    if (hostCalls == 0 && cfg.abortOnDeadlock) deadlock();
-    return ClockStep::Empty;
-  }
-  virtualNow = next;
-  return ClockStep::Moved;
-}
-
-bool Kernel::hostWaitReady() {
-  for (Task* t : taskList) {
-    if (!(t->state & kHostCall) || t->hostFdCount <= 0) continue;
-    // A copy: the task's own poll writes the results into its array meanwhile.
-    pollfd copy[64];
-    int n = std::min(t->hostFdCount, 64);
-    for (int i = 0; i < n; ++i) copy[i] = pollfd{t->hostFds[i].fd, t->hostFds[i].events, 0};
-    if (::poll(copy, static_cast<nfds_t>(n), 0) > 0) return true;
-  }
-  return false;
-}
-
 void Kernel::removeWaiter(Task* t) {
   if (!t->pendOn) return;
   auto& w = t->pendOn->waiters;
   w.erase(std::remove(w.begin(), w.end(), t), w.end());
   t->pendOn = nullptr;
+}
+
+// --- host waits ----------------------------------------------------------------------------
+
+HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
+  Task* me = self();
+  if (!me) return HostWake::Recheck;
+  std::unique_lock lk(mu);
+  me->hostFds = fds;
+  me->hostFdCount = count;
+  me->hostWake = HostWake::Recheck;
+  me->state |= kHostCall;
+  ++hostWaiters;
+  if (deadlineNs >= 0) {
+    TimerEvent ev;
+    ev.task = me;
+    me->timerKey = armTimer(deadlineNs, std::move(ev), 0);
+  }
+  schedule(lk, me);
+  --hostWaiters;
+  me->hostFds = nullptr;
+  me->hostFdCount = 0;
+  return me->hostWake;
+}
+
+void Kernel::recheckHostWaits() {
+  std::unique_lock lk(mu);
+  for (Task* t : taskList) {
+    if (!(t->state & kHostCall)) continue;
+    cancelTimer(t);
+    t->hostWake = HostWake::Recheck;
+    clearState(t, kHostCall);
+  }
+  reschedule(lk);
+}
+
+void Kernel::outsidePeer(int delta) {
+  int was = outsidePeers.load();
+  while (!outsidePeers.compare_exchange_weak(was, std::max(0, was + delta))) {
+  }
+  if (!onCpu()) wakeCpu();
+}
+
+void Kernel::runOffCpu(const std::function<void()>& work) {
+  int fd = self() != nullptr ? ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+  if (fd < 0) {
+    work();
+    return;
+  }
+  ++offCpuCalls;
+  std::thread worker([&work, fd] {
+    work();
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+  });
+  pollfd p{fd, POLLIN, 0};
+  while (!(p.revents & POLLIN)) {
+    p.revents = 0;
+    hostWait(&p, 1, -1);
+  }
+  --offCpuCalls;
+  worker.join();
+  ::close(fd);
 }
 
 }  // namespace vx

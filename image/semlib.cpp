@@ -111,11 +111,7 @@ STATUS Kernel::semGive(SEM_ID id) {
     ++s->count;
     return OK;
   }
-  Task* me = self();
-  if (me && !tlsInIsr)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return OK;
 }
 
@@ -133,11 +129,7 @@ STATUS Kernel::semFlush(SEM_ID id) {
     w->pendResult = OK;
     clearState(w, kPend);
   }
-  Task* me = self();
-  if (me && !tlsInIsr)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return OK;
 }
 
@@ -158,11 +150,7 @@ STATUS Kernel::semDelete(SEM_ID id) {
     clearState(w, kPend);
   }
   sems.erase(it);
-  Task* me = self();
-  if (me)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return OK;
 }
 

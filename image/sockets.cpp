@@ -30,6 +30,13 @@ struct SockInfo {
   std::int64_t rcvTimeoutNs = -1;  // -1: none
   std::int64_t sndTimeoutNs = -1;
   std::uint64_t generation = 0;     // changes when the descriptor is closed or reused
+  // TCP: the host endpoint of this socket (listening or connected), and what is at the other end:
+  // another socket of this emulator, a listener of it not yet accepting, or a peer outside.
+  std::uint64_t local = 0;
+  bool listening = false;
+  int peerFd = -1;
+  int listenerFd = -1;
+  bool outside = false;
 };
 
 std::mutex tableMu;
@@ -52,6 +59,49 @@ SockInfo infoOf(int fd) {
 }
 
 std::uint64_t generationOf(int fd) { return infoOf(fd).generation; }
+
+std::uint64_t endpointOf(const sockaddr_in& a) {
+  return static_cast<std::uint64_t>(a.sin_addr.s_addr) << 16 | ntohs(a.sin_port);
+}
+
+std::uint64_t localEndpoint(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET) return 0;
+  return endpointOf(a);
+}
+
+// Needs tableMu. The listener of this emulator that a connection to `to` reaches, or -1.
+int listenerFor(const sockaddr_in& to) {
+  for (const auto& [fd, info] : table) {
+    if (!info.listening || (info.local & 0xFFFF) != ntohs(to.sin_port)) continue;
+    std::uint32_t addr = static_cast<std::uint32_t>(info.local >> 16);
+    if (addr == htonl(INADDR_ANY) || addr == to.sin_addr.s_addr ||
+        (ntohl(to.sin_addr.s_addr) >> 24) == 127)
+      return fd;
+  }
+  return -1;
+}
+
+// A peer outside the emulator came or went: virtual time is paced while one is connected.
+void countOutside(bool& flag, bool on) {
+  if (flag == on) return;
+  flag = on;
+  if (Kernel* k = kernelOrNull()) k->outsidePeer(on ? 1 : -1);
+}
+
+// Bytes or a connection a task sent to another task of this emulator are in the receiving
+// socket before the sender goes on: loopback delivery may lag behind the send on a loaded host,
+// and virtual time must not move while it does. Bounded, so a host fault cannot hang the CPU.
+void settle(int peerFd) {
+  if (peerFd < 0) return;
+  pollfd p{peerFd, POLLIN, 0};
+  ::poll(&p, 1, 1000);
+}
+
+void noteHostIo() {
+  if (Kernel* k = kernelOrNull()) k->hostIoSincePoll = true;
+}
 
 template <typename T>
 T fail(T result) {
@@ -155,7 +205,17 @@ STATUS bind(int s, const sockaddr* address, int length) {
   return ::bind(s, address, hostLength(length)) == 0 ? OK : fail(ERROR);
 }
 
-STATUS listen(int s, int backlog) { return ::listen(s, backlog) == 0 ? OK : fail(ERROR); }
+STATUS listen(int s, int backlog) {
+  if (::listen(s, backlog) != 0) return fail(ERROR);
+  std::uint64_t local = localEndpoint(s);
+  std::lock_guard g(tableMu);
+  auto it = table.find(s);
+  if (it != table.end()) {
+    it->second.listening = true;
+    it->second.local = local;
+  }
+  return OK;
+}
 
 int accept(int s, sockaddr* address, int* length) {
   for (;;) {
@@ -164,6 +224,19 @@ int accept(int s, sockaddr* address, int* length) {
     if (fd >= 0) {
       if (length) *length = static_cast<int>(len);
       adopt(fd);
+      sockaddr_in peer{};
+      socklen_t peerLen = sizeof peer;
+      std::uint64_t from = ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 ? endpointOf(peer) : 0;
+      std::lock_guard g(tableMu);
+      SockInfo& mine = table[fd];
+      mine.local = localEndpoint(fd);
+      for (auto& [other, info] : table) {
+        if (other == fd || info.listening || info.local != from || from == 0) continue;
+        info.peerFd = fd;
+        info.listenerFd = -1;
+        mine.peerFd = other;
+      }
+      countOutside(mine.outside, mine.peerFd < 0);
       return fd;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail(ERROR);
@@ -171,8 +244,31 @@ int accept(int s, sockaddr* address, int* length) {
   }
 }
 
+// Records where a connection goes: to a listener of this emulator, or to a peer outside it.
+void noteConnect(int s, const sockaddr* address, int length) {
+  if (address == nullptr || address->sa_family != AF_INET || length < static_cast<int>(sizeof(sockaddr_in))) return;
+  sockaddr_in to;
+  std::memcpy(&to, address, sizeof to);
+  std::uint64_t local = localEndpoint(s);
+  int listener = -1;
+  {
+    std::lock_guard g(tableMu);
+    auto it = table.find(s);
+    if (it == table.end()) return;
+    it->second.local = local;
+    listener = it->second.listenerFd = listenerFor(to);
+    countOutside(it->second.outside, listener < 0);
+  }
+  noteHostIo();
+  settle(listener);
+}
+
 STATUS connect(int s, const sockaddr* address, int length) {
-  if (::connect(s, address, hostLength(length)) == 0) return OK;
+  int result = ::connect(s, address, hostLength(length));
+  int connectError = errno;
+  noteConnect(s, address, length);
+  errno = connectError;
+  if (result == 0) return OK;
   if (errno != EINPROGRESS || infoOf(s).nonBlocking) return fail(ERROR);
   if (!waitFor(s, POLLOUT, -1)) return fail(ERROR);
   int error = 0;
@@ -202,6 +298,8 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
                          to, to ? hostLength(toLength) : 0);
     if (n >= 0) {
       sent += static_cast<int>(n);
+      noteHostIo();
+      settle(info.peerFd);
       if (to != nullptr) return sent;  // a datagram goes whole or not at all
       continue;
     }
@@ -335,7 +433,10 @@ STATUS getsockname(int s, sockaddr* address, int* length) {
   return OK;
 }
 
-STATUS shutdown(int s, int how) { return ::shutdown(s, how) == 0 ? OK : fail(ERROR); }
+STATUS shutdown(int s, int how) {
+  noteHostIo();
+  return ::shutdown(s, how) == 0 ? OK : fail(ERROR);
+}
 
 STATUS sockIoctl(int s, int request, std::intptr_t argument) {
   auto* word = reinterpret_cast<int*>(argument);
@@ -366,9 +467,19 @@ STATUS sockIoctl(int s, int request, std::intptr_t argument) {
 STATUS sockClose(int s) {
   {
     std::lock_guard g(tableMu);
-    table.erase(s);
+    auto it = table.find(s);
+    if (it != table.end()) {
+      countOutside(it->second.outside, false);
+      for (auto& [other, info] : table)
+        if (info.peerFd == s) info.peerFd = -1;
+      table.erase(it);
+    }
   }
-  return ::close(s) == 0 ? OK : fail(ERROR);
+  STATUS result = ::close(s) == 0 ? OK : fail(ERROR);
+  noteHostIo();
+  // A task waiting on this socket looks again: its wait ends with the socket gone.
+  if (Kernel* k = kernelOrNull()) k->recheckHostWaits();
+  return result;
 }
 
 std::uint32_t inet_addr(const char* text) { return text ? ::inet_addr(text) : INADDR_NONE; }

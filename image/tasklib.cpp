@@ -15,7 +15,8 @@ void setErrno(Kernel& k, int value) {
 
 }  // namespace
 
-TASK_ID Kernel::spawn(const char* name, int priority, int options, std::function<void()> body) {
+TASK_ID Kernel::spawn(const char* name, int priority, int options, std::size_t stackBytes,
+                      std::function<void()> body) {
   if (tlsInIsr) {
     setErrno(*this, S_intLib_NOT_ISR_CALLABLE);
     return ERROR;
@@ -43,24 +44,22 @@ TASK_ID Kernel::spawn(const char* name, int priority, int options, std::function
   t->priority = priority;
   t->options = options;
   t->body = std::move(body);
-  t->kernel = shared_from_this();
+  t->kernel = this;
+  if (!t->fibre.create(stackBytes, &Kernel::fibreEntry, t.get())) {
+    setErrno(*this, S_memLib_NOT_ENOUGH_MEMORY);
+    return ERROR;
+  }
   makeReady(t.get());
   addTask(t);
   traceLine(std::string("spawn ") + t->name);
-  std::thread([this, t] { threadMain(t); }).detach();
   TASK_ID id = t->id;
-  Task* me = self();
-  if (me)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return id;
 }
 
 STATUS Kernel::destroy(TASK_ID id) {
   if (tlsInIsr) return ERROR;
   std::unique_lock lk(mu);
-  Task* me = self();
   Task* t = resolve(id);
   if (!t) {
     setErrno(*this, S_objLib_OBJ_ID_ERROR);
@@ -75,17 +74,11 @@ STATUS Kernel::destroy(TASK_ID id) {
   removeWaiter(t);
   cancelTimer(t);
   t->dead = true;
-  std::shared_ptr<Task> keep = tasks[t->id];
+  bury(tasks[t->id]);
   removeTask(t->id);
-  if (t == me) {
-    dispatch(lk, me);
-    parkForever(lk, me);
-  }
-  if (current == t) current = nullptr;  // a task preempted inside a host call cannot be current
-  if (me)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  // A task deleting itself leaves the CPU here for good; one deleted by a host thread while it
+  // runs leaves at its next scheduling point.
+  reschedule(lk);
   return OK;
 }
 
@@ -97,11 +90,7 @@ STATUS Kernel::suspend(TASK_ID id) {
     return ERROR;
   }
   t->state |= kSuspend;
-  Task* me = self();
-  if (me && !tlsInIsr)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return OK;
 }
 
@@ -114,11 +103,7 @@ STATUS Kernel::resume(TASK_ID id) {
   }
   if (!(t->state & kSuspend)) return OK;
   clearState(t, kSuspend);
-  Task* me = self();
-  if (me && !tlsInIsr)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return OK;
 }
 
@@ -159,11 +144,7 @@ STATUS Kernel::setPriority(TASK_ID id, int priority) {
   }
   t->priority = priority;
   if (t->state == 0) makeReady(t);
-  Task* me = self();
-  if (me && !tlsInIsr)
-    schedule(lk, me);
-  else
-    dispatch(lk, nullptr);
+  reschedule(lk);
   return OK;
 }
 
@@ -185,12 +166,12 @@ STATUS Kernel::unlockPreemption() {
 
 // --- the kernel calls ------------------------------------------------------------------------
 
-TASK_ID taskSpawn(const char* name, int priority, int options, std::size_t, FUNCPTR entry, std::intptr_t a1,
+TASK_ID taskSpawn(const char* name, int priority, int options, std::size_t stackSize, FUNCPTR entry, std::intptr_t a1,
                   std::intptr_t a2, std::intptr_t a3, std::intptr_t a4, std::intptr_t a5, std::intptr_t a6,
                   std::intptr_t a7, std::intptr_t a8, std::intptr_t a9, std::intptr_t a10) {
   Kernel* k = kernelOrNull();
   if (!k || !entry) return ERROR;
-  return k->spawn(name, priority, options,
+  return k->spawn(name, priority, options, stackSize,
                   [=] { entry(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10); });
 }
 
