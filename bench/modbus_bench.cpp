@@ -130,10 +130,7 @@ void BM_ControllerTcpServer(benchmark::State& state) {
     socklen_t length = sizeof a;
     ::getsockname(r->socket, reinterpret_cast<sockaddr*>(&a), &length);
     Figures f;
-    {
-      vx::Emulator::HostCall waiting;
-      f = drive(ntohs(a.sin_port), static_cast<int>(state.range(0)), 3.0);
-    }
+    vx::runOffCpu([&] { f = drive(ntohs(a.sin_port), static_cast<int>(state.range(0)), 3.0); });
     report(state, std::move(f));
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modSPid) {

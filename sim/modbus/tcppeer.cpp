@@ -3,9 +3,11 @@
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "image/sockets.h"
 
 namespace {
 
@@ -14,11 +16,16 @@ constexpr int kMbap = 7;  // header and unit id as libmodbus counts them
 
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
-// Waits until the descriptor is readable or the peer is stopped.
+// Waits in kernel time until the descriptor is readable or the peer is stopped; false as well when
+// the wait fails, so that a broken descriptor cannot keep the task from giving the CPU up.
 bool readable(int fd, const std::atomic<bool>& stopping) {
   while (!stopping) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kPollMs) > 0) return true;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval slice{0, kPollMs * 1000};
+    const int n = vx::select(fd + 1, &set, nullptr, nullptr, &slice);
+    if (n != 0) return n > 0;
   }
   return false;
 }

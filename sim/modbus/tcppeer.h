@@ -2,8 +2,9 @@
 // of input registers through libmodbus, and on request stays silent, answers an exception,
 // answers for another unit id or sends a reply shorter than its byte count says.
 //
-// It listens on an ephemeral loopback port and serves one connection at a time; run() blocks in
-// host calls until stop().
+// It listens on an ephemeral loopback port and serves one connection at a time. run() is the body
+// of a task of the emulator: it waits in kernel time, so that a master link's time-outs do not
+// depend on how fast the host answers, until stop().
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -1,16 +1,13 @@
 // A master link over UDP with two request entries: a check-field error is retried once; an entry
 // that keeps failing is held off for 20 s while the other entry keeps succeeding.
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 #include "executive/appmain.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "image/sockets.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/MODUTIL.h"
 #include "platform/qmiodev.h"
@@ -23,25 +20,32 @@ namespace {
 constexpr int kDevice = 4;  // a UDP device
 
 // Answers RTU frames in datagrams: slave 1 always well, slave 2 with a wrong CRC, the first
-// `badFirst` requests to slave 3 with a wrong CRC and the rest well.
+// `badFirst` requests to slave 3 with a wrong CRC and the rest well. It runs as a task on the
+// emulator's own sockets, so its waits are kernel waits and virtual time needs no pacing: the
+// link's time-outs do not depend on how fast the host answers.
 struct UdpPeer {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  std::atomic<bool> stopping{false};
-  std::atomic<int> requests[4] = {};
+  int fd = -1;
+  int requests[4] = {};
   int badFirst = 0;
-  UdpPeer() {
+  bool open() {
+    fd = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
     sockaddr_in a = loopback(0);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return fd >= 0 && vx::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == vx::OK;
   }
-  ~UdpPeer() { ::close(fd); }
+  // Ends the task in run(): its receive comes back with an error.
+  void close() {
+    if (fd < 0) return;
+    const int s = fd;
+    fd = -1;
+    vx::sockClose(s);
+  }
   void run() {
-    while (!stopping) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
+    const int s = fd;
+    while (fd == s) {
       std::uint8_t in[256], out[64];
       sockaddr_in from{};
-      socklen_t length = sizeof from;
-      ssize_t n = ::recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      int length = sizeof from;
+      const int n = vx::recvfrom(s, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (n < 8 || in[0] > 3) continue;
       const int unit = in[0];
       const int seen = requests[unit]++;
@@ -58,7 +62,7 @@ struct UdpPeer {
       if (unit == 2 || (unit == 3 && seen < badFirst)) crc = static_cast<std::uint16_t>(crc ^ 0x5555);
       out[frame] = static_cast<std::uint8_t>(crc & 0xff);
       out[frame + 1] = static_cast<std::uint8_t>(crc >> 8);
-      ::sendto(fd, out, static_cast<std::size_t>(frame + 2), 0, reinterpret_cast<sockaddr*>(&from), length);
+      vx::sendto(s, out, frame + 2, 0, reinterpret_cast<sockaddr*>(&from), length);
     }
   }
 };
@@ -77,9 +81,9 @@ struct UdpLink : ::testing::Test {
 
   void SetUp() override {
     vx::EmulatorConfig c;
-    c.pacing = 20.0;  // the peer answers from host calls; twenty simulated seconds take one
     c.portMap = {{5001, 0}};
     emu = new vx::Emulator(c);
+    ASSERT_TRUE(peer.open());
     QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
     QMIO_devBindStatus(kDevice, &devStatus, &devFault);
     ASSERT_EQ(QMIO_devInit(kDevice), 0);
@@ -104,10 +108,7 @@ struct UdpLink : ::testing::Test {
     });
     peerDone = vx::semCCreate(vx::SEM_Q_FIFO, 0);
     emu->spawn("peer", 60, [this] {
-      {
-        vx::Emulator::HostCall serving;
-        peer.run();
-      }
+      peer.run();
       vx::semGive(peerDone);
     });
     QMOS_FlushSemaphore(app_inited);
@@ -118,7 +119,7 @@ struct UdpLink : ::testing::Test {
       if (t > 0) QMOS_KillProcess(t);
       t = -1;
     }
-    peer.stopping = true;
+    peer.close();
     if (peerDone != 0) vx::semTake(peerDone, vx::WAIT_FOREVER);
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});

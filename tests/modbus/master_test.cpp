@@ -31,9 +31,7 @@ struct MasterLink : ::testing::Test {
   ModbusMasterRequest table[2] = {};
 
   void SetUp() override {
-    vx::EmulatorConfig c;
-    c.pacing = 1.0;  // the peer answers from host calls: time-outs run in its time
-    emu = new vx::Emulator(c);
+    emu = new vx::Emulator();
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
     QMIO_devBindStatus(kDevice, &portStatus, &portFault);
     ASSERT_EQ(QMIO_devInit(kDevice), 0);
@@ -56,10 +54,7 @@ struct MasterLink : ::testing::Test {
     QMOS_SleepMillisec(1950);
     peerDone = vx::semCCreate(vx::SEM_Q_FIFO, 0);
     emu->spawn("peer", 60, [this] {
-      {
-        vx::Emulator::HostCall serving;
-        peer.run();
-      }
+      peer.run();
       vx::semGive(peerDone);
     });
   }

@@ -41,8 +41,7 @@ TEST_F(SerialSlave, RtuWithALibmodbusClientThenAsciiAfterTheModeChanges) {
   release();
   std::uint16_t regs[3] = {};
   int read = 0, wrote = 0;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     modbus_t* ctx = modbus_new_rtu(vx::serialPortPath(), 9600, 'N', 8, 1);
     ASSERT_NE(ctx, nullptr);
     modbus_set_slave(ctx, 2);
@@ -52,7 +51,7 @@ TEST_F(SerialSlave, RtuWithALibmodbusClientThenAsciiAfterTheModeChanges) {
     wrote = modbus_write_register(ctx, 7, 0x4242);
     modbus_close(ctx);
     modbus_free(ctx);
-  }
+  });
   EXPECT_EQ(read, 3);
   EXPECT_EQ(std::vector<std::uint16_t>(regs, regs + 3), (std::vector<std::uint16_t>{0x1001, 0x1002, 0x1003}));
   EXPECT_EQ(wrote, 1);
@@ -62,8 +61,7 @@ TEST_F(SerialSlave, RtuWithALibmodbusClientThenAsciiAfterTheModeChanges) {
   // ended by one more RTU request, answered first.
   serialMode = 1;
   std::string rtuReply, asciiReply;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     int fd = ::open(vx::serialPortPath(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "\x02\x03\x00\x00\x00\x01\x84\x39", 8), 8);
@@ -73,7 +71,7 @@ TEST_F(SerialSlave, RtuWithALibmodbusClientThenAsciiAfterTheModeChanges) {
     ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     asciiReply = take(fd, 19);
     ::close(fd);
-  }
+  });
   EXPECT_EQ(rtuReply.size(), 7u);
   // The port writes the line with LF alone; the serial port's line-end setting makes it CR LF.
   EXPECT_EQ(asciiReply, ":02030410021003D2\r\n");
@@ -82,12 +80,12 @@ TEST_F(SerialSlave, RtuWithALibmodbusClientThenAsciiAfterTheModeChanges) {
 TEST_F(SerialSlave, RtuFramesInUdpDatagramsAreAnsweredToTheirSender) {
   startPort(5, &udpPort, &udpAddress, &serialMode);
   release();
-  ASSERT_GT(udpHostPort(), 0);
+  const int port = udpHostPort();
+  ASSERT_GT(port, 0);
   std::string reply, badCrc;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to = loopback(udpHostPort());
+    sockaddr_in to = loopback(port);
     const std::uint8_t corrupt[] = {5, 3, 0, 0, 0, 1, 0, 0};
     ::sendto(s, corrupt, sizeof corrupt, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     pollfd p{s, POLLIN, 0};
@@ -100,7 +98,7 @@ TEST_F(SerialSlave, RtuFramesInUdpDatagramsAreAnsweredToTheirSender) {
       reply.assign(b, static_cast<std::size_t>(n > 0 ? n : 0));
     }
     ::close(s);
-  }
+  });
   EXPECT_EQ(badCrc, "silent");
   EXPECT_EQ(reply, std::string("\x05\x03\x02\x10\x04\x45\x87", 7));
   EXPECT_EQ(counters[5].errors, 1);

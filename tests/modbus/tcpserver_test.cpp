@@ -23,10 +23,13 @@ struct TcpServer : SlaveRig {
     discretes[0] = discretes[9] = 1;
     startTcp();
     release();
-    ASSERT_GT(serverPort(), 0);
+    hostPort = serverPort();
+    ASSERT_GT(hostPort, 0);
   }
-  modbus_t* client(int unit) {
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", serverPort());
+  // Clients run off the CPU: they take the listener's port from here, not from the device table.
+  int hostPort = -1;
+  modbus_t* client(int unit) const {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", hostPort);
     modbus_set_slave(ctx, unit);
     modbus_set_response_timeout(ctx, 3, 0);
     if (modbus_connect(ctx) != 0) {
@@ -50,8 +53,7 @@ TEST_F(TcpServer, EveryFunctionCodeAndTheExceptionsWithLibmodbus) {
   };
   std::vector<Refusal> refusals;
   std::vector<std::uint8_t> oddReply;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     modbus_t* ctx = client(3);
     ASSERT_NE(ctx, nullptr);
     ASSERT_EQ(modbus_read_bits(ctx, 0, 5, bits), 5);
@@ -74,7 +76,7 @@ TEST_F(TcpServer, EveryFunctionCodeAndTheExceptionsWithLibmodbus) {
     std::uint8_t reply[MODBUS_TCP_MAX_ADU_LENGTH] = {};
     oddReply.assign(reply, reply + std::max(0, modbus_receive_confirmation(ctx, reply)));
     close(ctx);
-  }
+  });
   EXPECT_EQ(std::vector<std::uint8_t>(bits, bits + 5), (std::vector<std::uint8_t>{0, 1, 0, 1, 0}));
   EXPECT_EQ(inBits[0], 1);
   EXPECT_EQ(inBits[9], 1);
@@ -103,8 +105,7 @@ TEST_F(TcpServer, WritesAreRefusedWithIllegalFunctionWhileTheWriteEnableIsOff) {
   coilEnable = 0;
   regEnable = 0;
   int bit = 0, reg = 0, bitError = 0, regError = 0;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     modbus_t* ctx = client(3);
     ASSERT_NE(ctx, nullptr);
     bit = modbus_write_bit(ctx, 0, 1);
@@ -112,7 +113,7 @@ TEST_F(TcpServer, WritesAreRefusedWithIllegalFunctionWhileTheWriteEnableIsOff) {
     reg = modbus_write_register(ctx, 0, 1);
     regError = errno;
     close(ctx);
-  }
+  });
   EXPECT_EQ(bit, -1);
   EXPECT_EQ(bitError, EMBXILFUN);
   EXPECT_EQ(reg, -1);
@@ -124,8 +125,7 @@ TEST_F(TcpServer, WritesAreRefusedWithIllegalFunctionWhileTheWriteEnableIsOff) {
 TEST_F(TcpServer, EachConnectionGoesToThePortWithItsUnitIdAndAnUnknownUnitIsClosed) {
   int unknown = 0, second = 0;
   std::uint16_t reg = 0;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     modbus_t* nobody = client(9);
     ASSERT_NE(nobody, nullptr);
     unknown = modbus_read_registers(nobody, 0, 1, &reg);
@@ -139,7 +139,7 @@ TEST_F(TcpServer, EachConnectionGoesToThePortWithItsUnitIdAndAnUnknownUnitIsClos
     ASSERT_EQ(modbus_read_registers(first, 0, 1, &reg), 1);
     close(first);
     close(other);
-  }
+  });
   EXPECT_EQ(unknown, -1);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(reg, 100);
@@ -153,10 +153,9 @@ TEST_F(TcpServer, SilentOrUnframableClientsDoNotHoldUpOthers) {
   std::uint16_t reg = 0;
   int served = 0;
   ssize_t badClosed = -2;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to = loopback(serverPort());
+    sockaddr_in to = loopback(hostPort);
     ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     int bad = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(bad, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
@@ -173,7 +172,7 @@ TEST_F(TcpServer, SilentOrUnframableClientsDoNotHoldUpOthers) {
     close(ctx);
     ::close(bad);
     ::close(silent);
-  }
+  });
   EXPECT_EQ(served, 1);
   EXPECT_EQ(reg, 100);
   EXPECT_LE(badClosed, 0);  // closed without a reply
@@ -183,10 +182,9 @@ TEST_F(TcpServer, SilentOrUnframableClientsDoNotHoldUpOthers) {
 TEST_F(TcpServer, DiagnosticsEchoesAndTenFramesForAnotherUnitCloseTheConnection) {
   ssize_t afterNine = -2, afterTen = -2;
   std::string echo;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to = loopback(serverPort());
+    sockaddr_in to = loopback(hostPort);
     ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     std::uint8_t request[] = {0, 1, 0, 0, 0, 6, 3, 3, 0, 0, 0, 1};
     ASSERT_EQ(::send(s, request, sizeof request, 0), 12);
@@ -206,7 +204,7 @@ TEST_F(TcpServer, DiagnosticsEchoesAndTenFramesForAnotherUnitCloseTheConnection)
     }
     if (::poll(&p, 1, 3000) > 0) afterTen = ::recv(s, reply, sizeof reply, 0);
     ::close(s);
-  }
+  });
   EXPECT_EQ(echo, std::string("\xAB\xCD\x00\x00\x00\x06\x03\x08\x00\x00\x12\x34", 12));
   EXPECT_EQ(afterNine, 0);
   EXPECT_LE(afterTen, 0);
@@ -215,16 +213,15 @@ TEST_F(TcpServer, DiagnosticsEchoesAndTenFramesForAnotherUnitCloseTheConnection)
 TEST_F(TcpServer, MbpollReadsInputRegisters) {
   if (::access("/usr/bin/mbpoll", X_OK) != 0) GTEST_SKIP() << "mbpoll is not installed";
   std::string out;
-  {
-    vx::Emulator::HostCall waiting;
-    std::string command = "/usr/bin/mbpoll -m tcp -a 4 -t 3 -r 1 -c 3 -1 -p " + std::to_string(serverPort()) +
+  vx::runOffCpu([&] {
+    std::string command = "/usr/bin/mbpoll -m tcp -a 4 -t 3 -r 1 -c 3 -1 -p " + std::to_string(hostPort) +
                           " 127.0.0.1 2>&1";
     FILE* f = ::popen(command.c_str(), "r");
     ASSERT_NE(f, nullptr);
     char b[256];
     while (std::fgets(b, sizeof b, f) != nullptr) out += b;
     ::pclose(f);
-  }
+  });
   EXPECT_NE(out.find("[1]: \t256"), std::string::npos) << out;
   EXPECT_NE(out.find("[3]: \t258"), std::string::npos) << out;
   EXPECT_EQ(counters[4].served, 1);
@@ -244,8 +241,7 @@ TEST_F(TcpServer, TheFirstWaitingTcpPortWithTheUnitIdTakesTheConnection) {
   TCPMods[3] = {-1, -1, -1};
   std::uint16_t reg = 0;
   int first = 0, second = 0, third = 0;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     modbus_t* a = client(3);
     modbus_t* b = client(3);
     modbus_t* c = client(3);
@@ -257,7 +253,7 @@ TEST_F(TcpServer, TheFirstWaitingTcpPortWithTheUnitIdTakesTheConnection) {
     close(a);
     close(b);
     close(c);
-  }
+  });
   TCPMods[3] = {-1, -1, -1};
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
@@ -272,7 +268,7 @@ namespace {
 
 TEST_F(TcpServer, AClientSilentForTwentyOneSecondsIsDisconnectedAndThePortStillWaits) {
   int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to = loopback(serverPort());
+  sockaddr_in to = loopback(hostPort);
   ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
   QMOS_SleepMillisec(20500);
   pollfd p{silent, POLLIN, 0};
@@ -286,13 +282,12 @@ TEST_F(TcpServer, AClientSilentForTwentyOneSecondsIsDisconnectedAndThePortStillW
   EXPECT_EQ(portStatus[2], kPortNoConnection);
   std::uint16_t reg = 0;
   int read = 0;
-  {
-    vx::Emulator::HostCall waiting;
+  vx::runOffCpu([&] {
     modbus_t* ctx = client(3);
     ASSERT_NE(ctx, nullptr);
     read = modbus_read_registers(ctx, 0, 1, &reg);
     close(ctx);
-  }
+  });
   EXPECT_EQ(read, 1);
 }
 

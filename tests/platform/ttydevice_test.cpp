@@ -285,15 +285,16 @@ struct Client {
   // Reads until `count` bytes came or the line stayed quiet for two real seconds.
   std::string take(std::size_t count) {
     std::string got;
-    vx::Emulator::HostCall blocked;
-    while (got.size() < count) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) break;
-      char b[256];
-      ssize_t n = ::read(fd, b, std::min(sizeof b, count - got.size()));
-      if (n <= 0) break;
-      got.append(b, static_cast<std::size_t>(n));
-    }
+    vx::runOffCpu([&] {
+      while (got.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        char b[256];
+        ssize_t n = ::read(fd, b, std::min(sizeof b, count - got.size()));
+        if (n <= 0) break;
+        got.append(b, static_cast<std::size_t>(n));
+      }
+    });
     return got;
   }
   void send(const std::string& bytes) { ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }

@@ -51,15 +51,16 @@ struct FarSide {
   void send(const Bytes& b) { ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
   Bytes take(std::size_t count) {
     Bytes got;
-    vx::Emulator::HostCall waiting;
-    while (got.size() < count) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 3000) <= 0) break;
-      std::uint8_t b[256];
-      const ssize_t n = ::read(fd, b, std::min(sizeof b, count - got.size()));
-      if (n <= 0) break;
-      got.insert(got.end(), b, b + n);
-    }
+    vx::runOffCpu([&] {
+      while (got.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 3000) <= 0) break;
+        std::uint8_t b[256];
+        const ssize_t n = ::read(fd, b, std::min(sizeof b, count - got.size()));
+        if (n <= 0) break;
+        got.insert(got.end(), b, b + n);
+      }
+    });
     return got;
   }
 };

@@ -1,4 +1,5 @@
-// Tasks blocked in host calls: they give the CPU up, and virtual time is paced meanwhile.
+// Host work off the CPU: the task that waits for it gives the CPU up, and virtual time is paced
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,19 +26,16 @@ struct Pipe {
   }
 };
 
-TEST(HostCall, BlockedTaskGivesTheCpuToLowerPriorities) {
+TEST(OffCpu, WaitingTaskGivesTheCpuToLowerPriorities) {
   Emulator emu;
   Pipe p;
   std::vector<std::string> log;
   emu.spawn("reader", 10, [&] {
     char c = 0;
-    {
-      Emulator::HostCall blocked;
-      EXPECT_EQ(read(p.fd[0], &c, 1), 1);
-    }
+    vx::runOffCpu([&] { EXPECT_EQ(read(p.fd[0], &c, 1), 1); });
     log.push_back(std::string("reader got ") + c);
   });
-  // The high-priority reader is in its host call, so the root task runs on.
+  // The high-priority reader waits for its host read, so the root task runs on.
   log.push_back("root runs");
   std::thread writer([&] { EXPECT_EQ(write(p.fd[1], "x", 1), 1); });
   writer.join();
@@ -48,15 +46,14 @@ TEST(HostCall, BlockedTaskGivesTheCpuToLowerPriorities) {
   EXPECT_EQ(log, (std::vector<std::string>{"root runs", "reader got x"}));
 }
 
-TEST(HostCall, PacedVirtualTimeDoesNotRunAheadOfTheHost) {
+TEST(OffCpu, PacedVirtualTimeDoesNotRunAheadOfTheHost) {
   Emulator emu({.pacing = 1.0});
   vx::QMClkConnect([](int) {}, 0);  // something to advance to
   Pipe p;
   std::int64_t virtualAtRead = -1;
   emu.spawn("reader", 10, [&] {
     char c;
-    Emulator::HostCall blocked;
-    EXPECT_EQ(read(p.fd[0], &c, 1), 1);
+    vx::runOffCpu([&] { EXPECT_EQ(read(p.fd[0], &c, 1), 1); });
     virtualAtRead = emu.nowNs();
   });
   auto start = std::chrono::steady_clock::now();
