@@ -89,10 +89,6 @@ std::vector<std::string> Emulator::trace() const {
   return kernel_->traceLines;
 }
 
-Emulator::HostCall::HostCall() : kernel_(kernelOfCaller()) {}
-
-Emulator::HostCall::~HostCall() {}
-
 void runOffCpu(const std::function<void()>& work) {
   if (Kernel* k = kernelOfCaller())
     k->runOffCpu(work);

@@ -1,19 +1,23 @@
 // The kernel emulator: the controller's single CPU on a host.
 //
-// Every task is a host thread, but only the task holding the CPU token runs: the highest-priority
-// ready task, first come among equals. A task gives the token up only inside a kernel call (or at
+// The CPU runs on one host thread, the one that constructs the Emulator, which becomes the root
+// task; every other task is a fibre with a stack of its own on that thread. The highest-priority
+// ready task runs, first come among equals. A task gives the CPU up only inside a kernel call (or at
 // yieldPoint()), so a higher-priority task never interleaves with a lower one except where the
-// lower one is preempted, as on the controller. Interrupt handlers run on the emulator's clock
-// thread under the interrupt lock; a task switch they cause takes effect when they return.
+// lower one is preempted, as on the controller. Interrupt handlers run on the CPU at those points,
+// and whenever it is idle, while the interrupt lock is open; a task switch they cause takes effect
+// when they return.
 //
 // Virtual time stands still while a task runs and jumps to the next timer event when no task is
 // ready (or while the running task consumes CPU time with consume()), so every run is
-// deterministic and as fast as the host allows. Real time raises the same events at absolute
-// deadlines of the host's monotonic clock.
+// deterministic and as fast as the host allows; while a peer outside the emulator is connected to
+// one of its sockets or its serial port, it runs no faster than the configured pacing. Real time
+// raises the same events at absolute deadlines of the host's monotonic clock. An idle CPU waits in
+// the host kernel for the next event together with the host descriptors its tasks wait on, so it
+// costs the host nothing. Host work that blocks or takes long goes through runOffCpu().
 //
-// The thread that constructs the Emulator becomes the root task; the Emulator must be destroyed
-// by that thread. Tasks still alive then are abandoned where they stand: their threads never run
-// again.
+// The Emulator must be destroyed by the thread that made it. Tasks still alive then are abandoned
+// where they stand: they never run again.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -36,8 +40,8 @@ struct EmulatorConfig {
   std::int64_t clockInterruptNs = 5'000'000;  // period of the board's clock interrupt
   const char* rootName = "tRoot";
   int rootPriority = 100;
-  // Virtual time while a task waits on host I/O that a peer outside the process drives: simulated
-  // seconds per real second at most (0: no pacing).
+  // Virtual time while a peer outside the emulator is connected, or host work runs off the CPU:
+  // simulated seconds per real second at most (0: no pacing).
   double pacing = 0.0;
   std::int64_t bootTimeOfDaySec = 1'577'836'800;  // 2020-01-01 00:00:00 UTC
   std::size_t heapBytes = 256u << 20;
@@ -103,18 +107,6 @@ class Emulator {
   void enableTrace(bool on);
   void traceMark(std::string_view text);
   std::vector<std::string> trace() const;
-
-  // Host I/O: a task about to block in a host call gives the CPU up for its length.
-  class HostCall {
-   public:
-    HostCall();
-    ~HostCall();
-    HostCall(const HostCall&) = delete;
-    HostCall& operator=(const HostCall&) = delete;
-
-   private:
-    Kernel* kernel_;
-  };
 
   Kernel& kernel();
 

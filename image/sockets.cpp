@@ -37,6 +37,10 @@ struct SockInfo {
   int peerFd = -1;
   int listenerFd = -1;
   bool outside = false;
+  // A listener: when a look found no connection waiting, and whether a task of this emulator has
+  // connected to it since.
+  std::int64_t emptyAtNs = INT64_MIN / 2;
+  bool connectSince = false;
 };
 
 std::mutex tableMu;
@@ -97,6 +101,33 @@ void settle(int peerFd) {
   if (peerFd < 0) return;
   pollfd p{peerFd, POLLIN, 0};
   ::poll(&p, 1, 1000);
+}
+
+// Tasks that poll a listener for a connection each pass look at the host's queue no more often
+// than this (kernel time); a connection from a task of this emulator is seen at once. A look costs
+// the host a socket allocation, far more than the pass it is made for, and a client outside sees no
+// difference in a tenth of a second before its connection is taken.
+constexpr std::int64_t kAcceptLookEveryNs = 100'000'000;
+
+std::int64_t kernelNs() {
+  Kernel* k = kernelOrNull();
+  return k != nullptr ? k->nowNs() : 0;
+}
+
+// A non-blocking accept that may answer "nothing waiting" without asking the host.
+bool nothingWaiting(int s) {
+  std::lock_guard g(tableMu);
+  auto it = table.find(s);
+  return it != table.end() && it->second.nonBlocking && it->second.listening && !it->second.connectSince &&
+         kernelNs() - it->second.emptyAtNs < kAcceptLookEveryNs;
+}
+
+void noteEmpty(int s) {
+  std::lock_guard g(tableMu);
+  auto it = table.find(s);
+  if (it == table.end()) return;
+  it->second.emptyAtNs = kernelNs();
+  it->second.connectSince = false;
 }
 
 void noteHostIo() {
@@ -218,6 +249,10 @@ STATUS listen(int s, int backlog) {
 }
 
 int accept(int s, sockaddr* address, int* length) {
+  if (nothingWaiting(s)) {
+    errno = EWOULDBLOCK;
+    return fail(ERROR);
+  }
   for (;;) {
     socklen_t len = length ? hostLength(*length) : 0;
     int fd = ::accept(s, address, length ? &len : nullptr);
@@ -240,6 +275,11 @@ int accept(int s, sockaddr* address, int* length) {
       return fd;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail(ERROR);
+    if (errno != EINTR) {
+      int error = errno;
+      noteEmpty(s);
+      errno = error;
+    }
     if (infoOf(s).nonBlocking || !waitFor(s, POLLIN, -1)) return fail(ERROR);
   }
 }
@@ -258,6 +298,7 @@ void noteConnect(int s, const sockaddr* address, int length) {
     it->second.local = local;
     listener = it->second.listenerFd = listenerFor(to);
     countOutside(it->second.outside, listener < 0);
+    if (listener >= 0) table[listener].connectSince = true;
   }
   noteHostIo();
   settle(listener);

@@ -212,7 +212,7 @@ TEST_F(TcpDevice, FramedReceiveTakesAMessageWhenItArrivesAndKeepsItsWholeTimeOut
       for (const TimedPiece& piece : pieces) {
         QMOS_SleepMillisec(piece.atMs - at);
         at = piece.atMs;
-        ::send(to, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL);
+        vx::send(to, piece.bytes.data(), static_cast<int>(piece.bytes.size()), 0);  // the emulator sees it go
       }
     });
     std::int64_t start = nowMs();
