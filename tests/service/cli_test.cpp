@@ -4,27 +4,16 @@
 
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
+#include "tests/support/command.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
+using ToolRun = support::CommandRun;
 
 // Runs the tool while the controller's tasks go on (the test task waits as on host I/O).
 ToolRun svcTool(const std::string& args, const std::string& environment = "") {
-  const std::string command = environment + " '" SVC_TOOL "' " + args + " 2>&1 </dev/null";
-  ToolRun r{-1, {}};
   vx::Emulator::HostCall waiting;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  const int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return support::runCommand(environment + " '" SVC_TOOL "' " + args + " 2>&1 </dev/null");
 }
 
 TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
