@@ -61,7 +61,8 @@ TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   std::ifstream in(out);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line.rfind("bob 3 ", 0), 0u) << line;
+  // The hash names its algorithm and the interactive cost a person's account gets.
+  EXPECT_EQ(line.rfind("bob 3 $argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << line;
   EXPECT_EQ(line.find("pass"), std::string::npos);
   ASSERT_TRUE(vx::loadAccounts(out, nullptr));
   std::int32_t level = 0;
