@@ -38,4 +38,5 @@ extern BoolWord _eeQMBOOLEAN[];
 extern std::uint32_t _eeQMTIMER[];
 extern StoreString _eeSTRNG[];
 extern char _eeMOEDATE[kMoeDateBytes];
-extern StoreString _uvMOEDATE;  // the application's build date as text
+extern StoreString _uvMOEDATE;  // the application's build date as text, "Thu Mar 28 15:19:14 2024"
+extern StoreString _CdrDate;    // the same time as the application identifier shows it, "2024-03-28 15.19.14"

@@ -1,69 +1,57 @@
 #include "image/accounts.h"
 
-#include <cstdio>
+#include <sodium.h>
+
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
 #include "image/emulator.h"
-#include "image/sha256.h"
 
 namespace {
 
-constexpr int kRounds = 4096;
 constexpr std::size_t kMaxName = 40;
+constexpr char kHashPrefix[] = "$argon2id$";
 
 struct Account {
   std::string name;
   int level;
-  std::string salt;
-  vx::Sha256Digest hash;
+  std::string hash;  // encoded: algorithm, cost, salt and digest
 };
 
 std::mutex mu;
 std::vector<Account> accounts;
 bool managed = false;
 
-vx::Sha256Digest hashOf(const std::string& password, const std::string& salt) {
-  vx::Sha256 first;
-  first.update(salt);
-  first.update(password);
-  vx::Sha256Digest h = first.finish();
-  for (int i = 1; i < kRounds; ++i) {
-    vx::Sha256 next;
-    next.update(h.data(), h.size());
-    next.update(salt);
-    next.update(password);
-    h = next.finish();
-  }
-  return h;
+// libsodium picks its implementations once; every entry point here goes through this first.
+bool sodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
 }
 
-std::string hex(const vx::Sha256Digest& d) {
-  std::string out;
-  char two[3];
-  for (std::uint8_t b : d) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    out += two;
-  }
-  return out;
+bool passwordMatches(const std::string& hash, const char* password) {
+  return crypto_pwhash_str_verify(hash.c_str(), password, std::strlen(password)) == 0;
 }
 
-bool parseHex(const std::string& text, vx::Sha256Digest& out) {
-  if (text.size() != 64) return false;
-  for (std::size_t i = 0; i < 32; ++i) {
-    unsigned v = 0;
-    if (std::sscanf(text.c_str() + 2 * i, "%2x", &v) != 1) return false;
-    out[i] = static_cast<std::uint8_t>(v);
-  }
-  return true;
+// A hash this build can check: an Argon2id string whose parameters decode.
+bool usableHash(const std::string& hash) {
+  if (hash.size() >= crypto_pwhash_STRBYTES || hash.rfind(kHashPrefix, 0) != 0) return false;
+  return crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
 }
 
-bool sameDigest(const vx::Sha256Digest& a, const vx::Sha256Digest& b) {
-  std::uint8_t diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff = static_cast<std::uint8_t>(diff | (a[i] ^ b[i]));
-  return diff == 0;
+bool isHex(const std::string& text) {
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return !text.empty();
+}
+
+// The form before Argon2id: NAME LEVEL SALT HASH, with a 64-digit hexadecimal SHA-256 digest.
+bool oldForm(const std::vector<std::string>& fields) {
+  return fields.size() == 4 && fields[3].size() == 64 && isHex(fields[3]);
 }
 
 }  // namespace
@@ -77,44 +65,70 @@ const char* QMPMGetAccountLevel(const char* user, const char* password, std::int
   static const char kOk[] = "0 Account level";
   static const char kRefused[] = "7 Unknown account or wrong password";
   static const char kDisabled[] = "8 Account disabled";
-  if (user == nullptr || password == nullptr || level == nullptr) return kRefused;
-  std::lock_guard g(mu);
-  for (const Account& a : accounts) {
-    if (a.name != user) continue;
-    if (!sameDigest(hashOf(password, a.salt), a.hash)) return kRefused;
-    if (a.level < 0) return kDisabled;
-    *level = a.level;
-    return kOk;
+  if (user == nullptr || password == nullptr || level == nullptr || !sodiumReady()) return kRefused;
+  // The check runs outside the lock: a task waiting for its result has given the CPU up, and a
+  // task that then waited for the lock would hold the CPU the first one needs to go on.
+  std::string hash;
+  int accountLevel = 0;
+  bool known = false;
+  {
+    std::lock_guard g(mu);
+    for (const Account& a : accounts) {
+      if (a.name != user) continue;
+      hash = a.hash;
+      accountLevel = a.level;
+      known = true;
+      break;
+    }
+    // An unknown name costs as much as a known one: its password is checked against some
+    // account's hash, and the answer is thrown away.
+    if (!known && !accounts.empty()) hash = accounts.front().hash;
   }
-  // An unknown name costs as much as a known one.
-  (void)hashOf(password, "unknown-account");
-  return kRefused;
+  if (hash.empty()) return kRefused;
+  bool matches = false;
+  vx::runOffCpu([&] { matches = passwordMatches(hash, password); });
+  if (!known || !matches) return kRefused;
+  if (accountLevel < 0) return kDisabled;
+  *level = accountLevel;
+  return kOk;
 }
 
 namespace vx {
 
 bool loadAccounts(const std::string& path, std::string* error) {
+  if (!sodiumReady()) {
+    if (error) *error = "the password hashing library did not start";
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     if (error) *error = "cannot read " + path;
     return false;
   }
+  auto refuse = [&](int number, const std::string& why) {
+    if (error) *error = path + ":" + std::to_string(number) + ": " + why;
+    return false;
+  };
   std::vector<Account> read;
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    const auto hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream fields(line);
-    Account a;
-    std::string digest, extra;
-    if (!(fields >> a.name)) continue;
-    if (!(fields >> a.level >> a.salt >> digest) || (fields >> extra) || a.name.size() > kMaxName ||
-        a.salt.size() < 16 || !parseHex(digest, a.hash)) {
-      if (error) *error = path + ":" + std::to_string(number) + ": expected NAME LEVEL SALT HASH";
-      return false;
-    }
+    const auto comment = line.find('#');
+    if (comment != std::string::npos) line.erase(comment);
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string w; words >> w;) fields.push_back(w);
+    if (fields.empty()) continue;
+    if (oldForm(fields))
+      return refuse(number, "an account in the old form NAME LEVEL SALT HASH (salted SHA-256) is no longer read;"
+                            " make its line again with svc account");
+    Account a{fields[0], 0, fields.size() > 2 ? fields[2] : ""};
+    std::istringstream levelText(fields.size() > 1 ? fields[1] : "");
+    char rest = 0;
+    if (fields.size() != 3 || a.name.size() > kMaxName || !(levelText >> a.level) || (levelText >> rest) ||
+        !usableHash(a.hash))
+      return refuse(number, "expected NAME LEVEL HASH, HASH an $argon2id$ text as svc account writes it");
     read.push_back(std::move(a));
   }
   std::lock_guard g(mu);
@@ -129,8 +143,15 @@ void clearAccounts() {
   managed = false;
 }
 
-std::string accountLine(const std::string& name, int level, const std::string& password, const std::string& salt) {
-  return name + " " + std::to_string(level) + " " + salt + " " + hex(hashOf(password, salt));
+std::string accountLine(const std::string& name, int level, const std::string& password, AccountCost cost) {
+  if (!sodiumReady()) return {};
+  const bool least = cost == AccountCost::Least;
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hash, password.data(), password.size(),
+                        least ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        least ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    return {};
+  return name + " " + std::to_string(level) + " " + hash;
 }
 
 void publishAccountService() {

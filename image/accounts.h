@@ -1,10 +1,11 @@
 // The platform's account service, as this emulator offers it: accounts with their service level
-// and a salted, iterated SHA-256 hash of the password, read from a settings file. Passwords are
-// never stored or reported; only their hashes are kept.
+// and an Argon2id hash of the password (libsodium's password hashing), read from a settings file.
+// Passwords are never stored or reported; only their hashes are kept.
 //
 // Settings file, one account a line ('#' starts a comment):
-//   NAME LEVEL SALT HASH
-// SALT and HASH in hexadecimal; `accountLine` writes such a line.
+//   NAME LEVEL HASH
+// HASH is the encoded "$argon2id$..." text, which names its own algorithm, cost and salt;
+// `accountLine` writes such a line.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,17 +15,24 @@ std::int32_t QMGetAccountManagement();
 
 // The optional platform function "QMPMGetAccountLevel": a result text whose first character is
 // "0" (the level is written), "7" (unknown account or wrong password) or "8" (account disabled:
-// its level in the settings is negative).
+// its level in the settings is negative). Checking a password is costly: inside a task it runs
+// off the CPU, so the other tasks go on meanwhile.
 const char* QMPMGetAccountLevel(const char* user, const char* password, std::int32_t* level);
 
 namespace vx {
 
+// What hashing a password costs. Interactive is the cost for real accounts; Least exists so that
+// tests which make many accounts stay fast.
+enum class AccountCost { Interactive, Least };
+
 // Replaces the accounts with those of the file; false, with the reason, when it cannot be read
-// or a line is malformed (no account is then kept).
+// or a line is malformed or of the old salted-SHA-256 form (the accounts then stay as they were).
 bool loadAccounts(const std::string& path, std::string* error);
 void clearAccounts();
-// The settings line of an account; the salt is hexadecimal text of at least 16 digits.
-std::string accountLine(const std::string& name, int level, const std::string& password, const std::string& salt);
+// The settings line of an account, with a fresh random salt; empty when the hash cannot be made
+// (the host refuses the memory it needs).
+std::string accountLine(const std::string& name, int level, const std::string& password,
+                        AccountCost cost = AccountCost::Interactive);
 // Publishes QMPMGetAccountLevel in the running emulator's symbol table.
 void publishAccountService();
 

@@ -47,7 +47,13 @@ int printf(const char* format, ...) {
   int n = std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
   if (n < 0) return n;
-  std::string_view out(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
+  // A console line is text: a NUL that the format put in (a "%c" of 0) is dropped, so that it
+  // never reaches the terminal or a log file.
+  const std::size_t length = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    if (text[i] != '\0') text[kept++] = text[i];
+  std::string_view out(text, kept);
   Kernel* k = kernelOrNull();
   std::function<void(std::string_view)> sink;
   if (k) {

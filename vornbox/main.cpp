@@ -25,6 +25,7 @@
 #include "sim/turbine/turbine.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
+#include "vornbox/scheduling.h"
 
 namespace {
 
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // As the host scheduled the program, before the emulator's threads exist.
+  const std::string scheduling = currentSchedulingLine();
+
   // Every thread started from here on leaves the stop signals to the signal thread.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -105,6 +109,7 @@ int main(int argc, char** argv) {
     std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
                 cfg.appDir.c_str());
+    std::fputs(scheduling.c_str(), stdout);
     std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     std::fflush(stdout);
     vx::board::reset();

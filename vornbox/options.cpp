@@ -17,7 +17,7 @@ const char* const kVornboxUsage =
     "  --sim-turbine     attach a simulated turbine: actuator currents move its valves, its speed\n"
     "                    turns the speed-probe wheels\n"
     "  --listen ADDR     host address the controller's servers listen on (default 127.0.0.1; 0.0.0.0: all)\n"
-    "  --accounts FILE   service accounts (lines NAME LEVEL SALT HASH, made with svc account)\n";
+    "  --accounts FILE   service accounts (lines NAME LEVEL HASH, made with svc account)\n";
 
 namespace {
 

@@ -1,9 +1,17 @@
 #include "vornbox/platform_host.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
+
+namespace {
+
+constexpr std::uint32_t kStateRecord = 2;
+constexpr std::uint32_t kEndOfInitialisation = 12;
+
+}  // namespace
 
 bool PlatformHost::start(vx::Emulator& emu) {
   if (!block_.install(emu)) return false;
@@ -18,15 +26,19 @@ void PlatformHost::serviceTask(std::intptr_t self) {
 
 void PlatformHost::drain() {
   vx::ServiceRecord r;
-  while (block_.take(&r)) show(r);
+  while (block_.take(&r)) {
+    std::fputs(reportLine(r).c_str(), stdout);
+    std::fflush(stdout);
+  }
 }
 
-void PlatformHost::show(const vx::ServiceRecord& r) {
-  char text[81];
-  std::snprintf(text, sizeof text, "%.80s", r.text);
-  if (r.level == 2)
-    std::printf("vornbox: application state %u %s\n", r.state, text);
-  else
-    std::printf("vornbox: application event %u %s\n", r.level, text);
-  std::fflush(stdout);
+std::string reportLine(const vx::ServiceRecord& r) {
+  const bool state = r.level == kStateRecord;
+  // The record's text need not end inside its field.
+  std::string text(r.text, strnlen(r.text, sizeof r.text));
+  if (text.empty()) text = !state && r.level == kEndOfInitialisation ? "(end of initialisation)" : "(no text)";
+  char line[160];
+  std::snprintf(line, sizeof line, "vornbox: application %s %u %s\n", state ? "state" : "event", state ? r.state : r.level,
+                text.c_str());
+  return line;
 }

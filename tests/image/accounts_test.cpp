@@ -1,13 +1,18 @@
-// The account service stand-in: salted hashes from a settings file, the result texts the service
-// protocol reads, and files it refuses.
+// The account service stand-in: Argon2id hashes from a settings file, the result texts the service
+// protocol reads, files it refuses, and checks made from tasks of a running emulator.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 
 #include "image/accounts.h"
-#include "image/sha256.h"
+#include "image/emulator.h"
+#include "image/kernel.h"
 
 namespace {
+
+using vx::AccountCost;
 
 std::string write(const std::string& name, const std::string& text) {
   const std::string path = ::testing::TempDir() + name;
@@ -15,55 +20,97 @@ std::string write(const std::string& name, const std::string& text) {
   return path;
 }
 
-TEST(Sha256, MatchesTheStandardVectors) {
-  auto hex = [](const vx::Sha256Digest& d) {
-    std::string out;
-    char two[3];
-    for (auto b : d) {
-      std::snprintf(two, sizeof two, "%02x", b);
-      out += two;
-    }
-    return out;
-  };
-  vx::Sha256 empty;
-  EXPECT_EQ(hex(empty.finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  vx::Sha256 abc;
-  abc.update("abc");
-  EXPECT_EQ(hex(abc.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  vx::Sha256 two;
-  two.update("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq");
-  EXPECT_EQ(hex(two.finish()), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-}
-
 TEST(Accounts, SettingsHoldHashesAndTheServiceAnswersByThem) {
-  const std::string line = vx::accountLine("op", 11, "secret", "00112233445566778899");
+  const std::string line = vx::accountLine("op", 11, "secret", AccountCost::Least);
+  EXPECT_EQ(line.rfind("op 11 $argon2id$", 0), 0u) << line;
   EXPECT_EQ(line.find("secret"), std::string::npos);
-  ASSERT_TRUE(vx::loadAccounts(write("accounts_ok", "# service accounts\n" + line + "\n" +
-                                                        vx::accountLine("old", -1, "x", "aabbccddeeff0011") + "\n\n"),
+  EXPECT_EQ(line.find(' ', 6), std::string::npos) << "the hash holds no blank";
+  // Each line has a salt of its own.
+  EXPECT_NE(vx::accountLine("op", 11, "secret", AccountCost::Least), line);
+  ASSERT_TRUE(vx::loadAccounts(write("accounts_ok", "# service accounts\n" + line + "  # the operator\n" +
+                                                        vx::accountLine("old", -1, "x", AccountCost::Least) + "\n\n"),
                                nullptr));
   EXPECT_EQ(QMGetAccountManagement(), 1);
   std::int32_t level = 0;
   EXPECT_EQ(QMPMGetAccountLevel("op", "secret", &level)[0], '0');
   EXPECT_EQ(level, 11);
+  level = 0;
   EXPECT_EQ(QMPMGetAccountLevel("op", "Secret", &level)[0], '7');
+  EXPECT_EQ(QMPMGetAccountLevel("op", "", &level)[0], '7');
   EXPECT_EQ(QMPMGetAccountLevel("nobody", "secret", &level)[0], '7');
+  EXPECT_EQ(QMPMGetAccountLevel("old", "y", &level)[0], '7');
   EXPECT_EQ(QMPMGetAccountLevel("old", "x", &level)[0], '8');
+  EXPECT_EQ(level, 0);
   vx::clearAccounts();
   EXPECT_EQ(QMGetAccountManagement(), 0);
   EXPECT_EQ(QMPMGetAccountLevel("op", "secret", &level)[0], '7');
 }
 
 TEST(Accounts, MalformedSettingsLoadNothing) {
-  const std::string good = vx::accountLine("op", 11, "secret", "00112233445566778899");
-  const std::string bad[] = {"op 11\n", "op x salt0123456789ab " + std::string(64, '0') + "\n",
-                             "op 11 short " + std::string(64, '0') + "\n", "op 11 0011223344556677 abcd\n",
-                             good + " extra\n"};
-  for (const std::string& text : bad) {
+  const std::string good = vx::accountLine("op", 11, "secret", AccountCost::Least);
+  const std::string hash = good.substr(6);
+  struct Case {
+    std::string line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"op 11", "expected NAME LEVEL HASH"},
+      {"op x " + hash, "expected NAME LEVEL HASH"},
+      {"op 11x " + hash, "expected NAME LEVEL HASH"},
+      {good + " extra", "expected NAME LEVEL HASH"},
+      {std::string(41, 'n') + " 1 " + hash, "expected NAME LEVEL HASH"},
+      {"op 11 " + hash.substr(0, hash.size() - 10), "expected NAME LEVEL HASH"},
+      {"op 11 $argon2i" + hash.substr(9), "expected NAME LEVEL HASH"},
+      {"op 11 " + std::string(64, 'a'), "expected NAME LEVEL HASH"},
+      // The salted SHA-256 form of earlier settings files.
+      {"op 11 00112233445566778899 " + std::string(64, 'a'), "old form NAME LEVEL SALT HASH"},
+  };
+  // A refused file leaves the accounts as they were: none of its own is taken.
+  ASSERT_TRUE(vx::loadAccounts(write("accounts_before", vx::accountLine("was", 1, "w", AccountCost::Least) + "\n"),
+                               nullptr));
+  for (const Case& c : cases) {
+    const std::string path = write("accounts_bad", good + "\n" + c.line + "\n");
     std::string error;
-    EXPECT_FALSE(vx::loadAccounts(write("accounts_bad", good + "\n" + text), &error)) << text;
-    EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+    EXPECT_FALSE(vx::loadAccounts(path, &error)) << c.line;
+    EXPECT_EQ(error.rfind(path + ":2: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    std::int32_t level = 0;
+    EXPECT_EQ(QMPMGetAccountLevel("op", "secret", &level)[0], '7') << c.line;
+    EXPECT_EQ(QMPMGetAccountLevel("was", "w", &level)[0], '0') << c.line;
   }
   EXPECT_FALSE(vx::loadAccounts(::testing::TempDir() + "no_such_accounts", nullptr));
+  vx::clearAccounts();
+}
+
+// Two tasks check passwords at once: each check gives the CPU up while it runs, and the other task
+// must then get through the account table, not wait for it with the CPU in hand.
+TEST(Accounts, TasksCheckPasswordsSideBySide) {
+  ASSERT_TRUE(vx::loadAccounts(write("accounts_tasks", vx::accountLine("a", 3, "pa") + "\n" +
+                                                           vx::accountLine("b", 5, "pb") + "\n"),
+                               nullptr));
+  vx::Emulator emu;
+  struct Check {
+    const char* user;
+    const char* password;
+    std::atomic<char> result{0};
+    std::int32_t level = 0;
+  } checks[] = {{"a", "pa"}, {"b", "pb"}, {"a", "pb"}};
+  for (Check& c : checks)
+    emu.spawn("tCheck", 10, [&c] { c.result = QMPMGetAccountLevel(c.user, c.password, &c.level)[0]; });
+  auto done = [&] {
+    for (const Check& c : checks)
+      if (c.result == 0) return false;
+    return true;
+  };
+  // How long the checks take is up to the host: the root waits on the wall clock, bounded.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < giveUp) vx::taskDelay(1);
+  EXPECT_EQ(checks[0].result, '0');
+  EXPECT_EQ(checks[0].level, 3);
+  EXPECT_EQ(checks[1].result, '0');
+  EXPECT_EQ(checks[1].level, 5);
+  EXPECT_EQ(checks[2].result, '7');
+  vx::clearAccounts();
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ inline void installAccounts() {
   const std::string path = ::testing::TempDir() + "service_accounts.cfg";
   {
     std::ofstream out(path);
-    out << "# name level salt hash\n";
-    out << vx::accountLine("viewer", 1, "look", "0123456789abcdef") << "\n";
-    out << vx::accountLine("tech", 2, "tune-it", "1123456789abcdef") << "\n";
-    out << vx::accountLine("engineer", 7, "save-it", "2123456789abcdef") << "\n";
-    out << vx::accountLine("service", 11, "s3rvice", "3123456789abcdef") << "\n";
-    out << vx::accountLine("boss", 15, "take-over", "4123456789abcdef") << "\n";
-    out << vx::accountLine("gone", -1, "old", "5123456789abcdef") << "\n";
+    out << "# name level hash\n";
+    out << vx::accountLine("viewer", 1, "look", vx::AccountCost::Least) << "\n";
+    out << vx::accountLine("tech", 2, "tune-it", vx::AccountCost::Least) << "\n";
+    out << vx::accountLine("engineer", 7, "save-it", vx::AccountCost::Least) << "\n";
+    out << vx::accountLine("service", 11, "s3rvice", vx::AccountCost::Least) << "\n";
+    out << vx::accountLine("boss", 15, "take-over", vx::AccountCost::Least) << "\n";
+    out << vx::accountLine("gone", -1, "old", vx::AccountCost::Least) << "\n";
   }
   std::string error;
   ASSERT_TRUE(vx::loadAccounts(path, &error)) << error;

@@ -4,27 +4,16 @@
 
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
+#include "tests/support/command.h"
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
+using ToolRun = support::CommandRun;
 
 // Runs the tool off the CPU, so that the controller's tasks go on while the test task waits.
 ToolRun svcTool(const std::string& args, const std::string& environment = "") {
-  const std::string command = environment + " '" SVC_TOOL "' " + args + " 2>&1 </dev/null";
-  ToolRun r{-1, {}};
-  vx::runOffCpu([&] {
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  });
+  ToolRun r;
+  vx::runOffCpu([&] { r = support::runCommand(environment + " '" SVC_TOOL "' " + args + " 2>&1 </dev/null"); });
   return r;
 }
 
@@ -73,7 +62,8 @@ TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   std::ifstream in(out);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line.rfind("bob 3 ", 0), 0u) << line;
+  // The hash names its algorithm and the interactive cost a person's account gets.
+  EXPECT_EQ(line.rfind("bob 3 $argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << line;
   EXPECT_EQ(line.find("pass"), std::string::npos);
   ASSERT_TRUE(vx::loadAccounts(out, nullptr));
   std::int32_t level = 0;

@@ -1,10 +1,13 @@
 // Logins, reads and writes of every value type by name and by handle, limits, the step limit and
 // its exemptions, the change token, and the control commands and identifiers.
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "executive/appreports.h"
 #include "image/identity.h"
 #include "data/byteorder.h"
+#include "data/eetable.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
 
@@ -361,6 +364,29 @@ TEST_F(Values, IdentifiersFollowTheirLevels) {
   EXPECT_EQ(viewer->client.identifier(0x52, &text), 0);
   EXPECT_EQ(text, target);
   EXPECT_STREQ(ram_ControlID, "Dflt Control ID");
+}
+
+// The application identifier: the application name with its revision letter, a blank and the
+// coder date; the EE file's build date names the same time in its weekday form.
+TEST_F(Values, TheApplicationIdentifierCarriesTheCoderDate) {
+  std::string text;
+  EXPECT_EQ(c.tool()->client.identifier(0x54, &text), 0);
+  EXPECT_EQ(text, std::string("6402-1183_a ") + _CdrDate);
+  std::tm t{};
+  int used = 0;
+  ASSERT_EQ(std::sscanf(_CdrDate, "%4d-%2d-%2d %2d.%2d.%2d%n", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                        &t.tm_sec, &used),
+            6)
+      << _CdrDate;
+  EXPECT_EQ(used, 19) << _CdrDate;
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  const std::time_t at = timegm(&t);
+  std::tm utc{};
+  gmtime_r(&at, &utc);
+  char weekday[40];
+  std::strftime(weekday, sizeof weekday, "%a %b %e %H:%M:%S %Y", &utc);
+  EXPECT_STREQ(_uvMOEDATE, weekday);
 }
 
 }  // namespace

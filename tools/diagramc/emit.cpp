@@ -1,4 +1,5 @@
 #include "tools/diagramc/emit.h"
+#include "tools/diagramc/builddate.h"
 #include "tools/diagramc/emit_sid.h"
 
 #include "tools/diagramc/emit_sideeffects.h"
@@ -183,7 +184,8 @@ class Emitter {
     // System information, kept with the tables that name it.
     o << "StoreString sys_control_name = " << quote(o_.productName) << ";\nStoreString OSReleaseDate;\n"
       << "StoreString OSVersionNumber;\nStoreString uvAppName = " << quote(o_.appName) << ";\n"
-      << "StoreString _uvMOEDATE = " << quote(o_.buildDate) << ";\nStoreString _CdrDate = " << quote(o_.buildDate)
+      << "StoreString _uvMOEDATE = " << quote(buildDateText(o_.buildTime))
+      << ";\nStoreString _CdrDate = " << quote(coderDateText(o_.buildTime))
       << ";\nStoreString ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4;\n"
       << "std::int32_t num_zed_files = " << o_.modules.size() << ";\n";
     o << "[[maybe_unused]] static StoreString zedTexts[" << sized(static_cast<int>(o_.modules.size() * 2)) << "] = {";

@@ -1,5 +1,6 @@
 // Writing the application's C++ sources from the model.
 #pragma once
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@ struct EmitOptions {
   std::string outDir;
   std::string appName = "APPLICATION";
   std::string productName = "Vornbox";
-  std::string buildDate;
+  std::time_t buildTime = 0;  // UTC; the build date and the coder date are both of it
   std::vector<std::pair<std::string, std::string>> modules;  // module file name and date
 };
 

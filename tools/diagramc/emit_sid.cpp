@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/diagramc/builddate.h"
+
 namespace diagramc {
 namespace {
 
@@ -105,15 +107,16 @@ std::string serviceAttributes(const Model& m, const ServiceEntry& e) {
   return text;
 }
 
-std::string applicationIdentifier(const EmitOptions& o) { return o.appName + " " + o.buildDate; }
+std::string applicationIdentifier(const EmitOptions& o) { return o.appName + " " + coderDateText(o.buildTime); }
 
 std::string sidDocument(const Model& m, const EmitOptions& o) {
   const std::string id = xmlText(applicationIdentifier(o));
+  const std::string buildDate = buildDateText(o.buildTime);
   std::ostringstream x;
   x << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n"
     << "<ServiceInterfaceDefinition xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
     << " xsi:noNamespaceSchemaLocation=\"Sid21.xsd\" Identifier=\"" << id << "\" IdentifierAddress=\"974848\""
-    << " Specification=\"" << xmlText(o.appName + " " + o.buildDate + " UTC") << "\" ApplicationDescription=\"" << id
+    << " Specification=\"" << xmlText(o.appName + " " + buildDate + " UTC") << "\" ApplicationDescription=\"" << id
     << "\" IsMostSignificantByteFirst=\"true\">\n";
   x << "  <NonVolatileProtocol Type=\"QuenportSaveValues\"/>\n";
   x << "  <SecurityProtocols>\n    <Quenport>\n      <Accounts/>\n      <CommandSecurityLevels>\n";
@@ -159,9 +162,9 @@ std::string sidDocument(const Model& m, const EmitOptions& o) {
     x << "    <Constant Name=\"" << xmlText(name) << "\"><String/><Value>" << xmlText(value) << "</Value></Constant>\n";
   };
   x << "  <Namespace Name=\"_APP\">\n";
-  constant("SYSTEM_DATE", o.buildDate);
+  constant("SYSTEM_DATE", buildDate);
   constant("App Name", o.appName);
-  constant("App Build Date", o.buildDate);
+  constant("App Build Date", buildDate);
   constant("ZED Program Count", std::to_string(o.modules.size()));
   for (const auto& [file, date] : o.modules) constant(file, date);
   x << "  </Namespace>\n";

@@ -2,10 +2,10 @@
 // pieces and movers as C++.
 //
 //   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
-//            [--date TEXT] [--counts] FILE...
+//            [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
 //
-// FILE is a sheet (.sheet) or a user block (.ublock). Every problem is reported as FILE:LINE: and
-// nothing is written when there is any.
+// FILE is a sheet (.sheet) or a user block (.ublock); --date gives the build time in UTC (default:
+// now). Every problem is reported as FILE:LINE: and nothing is written when there is any.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/diagramc/builddate.h"
 #include "tools/diagramc/emit.h"
 #include "tools/diagramc/model.h"
 #include "tools/diagramc/parse.h"
@@ -44,7 +45,7 @@ bool endsWith(const std::string& s, const std::string& end) {
 int main(int argc, char** argv) {
   using namespace diagramc;
   EmitOptions options;
-  std::string pendingPath, servicePath, modulesPath;
+  std::string pendingPath, servicePath, modulesPath, dateText;
   bool counts = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     else if (a == "--service-first") ok = value(servicePath);
     else if (a == "--modules") ok = value(modulesPath);
     else if (a == "--app-name") ok = value(options.appName);
-    else if (a == "--date") ok = value(options.buildDate);
+    else if (a == "--date") ok = value(dateText);
     else if (a == "--counts") counts = true;
     else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "diagramc: unknown option %s\n", a.c_str());
@@ -124,16 +125,10 @@ int main(int argc, char** argv) {
     }
   });
 
-  if (options.buildDate.empty()) {
-    // The build date ties an EE file to the table that wrote it: a new table, a new date.
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[40];
-    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &utc);
-    options.buildDate = text;
-  }
-  if (options.buildDate.size() >= 28) diags.push_back({{"--date", 0}, "the build date has at most 27 characters"});
+  // The build time ties an EE file to the table that wrote it: a new table, a new time.
+  options.buildTime = std::time(nullptr);
+  if (!dateText.empty() && !parseCoderDate(dateText, &options.buildTime))
+    diags.push_back({{"--date", 0}, "expected the build time as YYYY-MM-DD HH.MM.SS (UTC)"});
 
   Model model;
   if (diags.empty()) model = buildModel(in, diags);

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -96,10 +95,12 @@ int main(int argc, char** argv) {
 
   if (command == "account") {
     if (args.size() != 2) return usage();
-    std::random_device random;
-    char salt[33];
-    std::snprintf(salt, sizeof salt, "%08x%08x%08x%08x", random(), random(), random(), random());
-    std::printf("%s\n", vx::accountLine(args[0], std::atoi(args[1].c_str()), password(), salt).c_str());
+    const std::string line = vx::accountLine(args[0], std::atoi(args[1].c_str()), password());
+    if (line.empty()) {
+      std::fprintf(stderr, "svc: the password could not be hashed\n");
+      return 1;
+    }
+    std::printf("%s\n", line.c_str());
     return 0;
   }
 

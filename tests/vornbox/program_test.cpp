@@ -1,0 +1,52 @@
+// The host program as a user runs it: what it says at start, how it shows the application's
+// reports and its stop, and the account files it refuses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "image/accounts.h"
+#include "tests/support/command.h"
+
+namespace {
+
+using support::CommandRun;
+
+CommandRun vornbox(const std::string& args) {
+  const std::string appDir = ::testing::TempDir() + "vornbox_program_apps";
+  return support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" + appDir + "' " + args +
+                             " 2>&1 </dev/null");
+}
+
+bool has(const std::string& out, const std::string& line) { return out.find(line) != std::string::npos; }
+
+TEST(VornboxProgram, StartsReportsAndStopsInPlainText) {
+  const CommandRun r = vornbox("");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The host's scheduling of the program, right after the platform is up.
+  const std::size_t up = r.out.find("vornbox: simulated platform up");
+  ASSERT_NE(up, std::string::npos) << r.out;
+  const std::string next = r.out.substr(r.out.find('\n', up) + 1, 30);
+  EXPECT_TRUE(next.rfind("vornbox: no real-time priority", 0) == 0 || next.rfind("vornbox: real-time priority: ", 0) == 0)
+      << r.out;
+  EXPECT_TRUE(has(r.out, "vornbox: application event 12 (end of initialisation)\n")) << r.out;
+  EXPECT_TRUE(has(r.out, " Closed.\n")) << r.out;
+  EXPECT_EQ(r.out.find('\0'), std::string::npos) << "a NUL on the console";
+}
+
+TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
+  const std::string current = ::testing::TempDir() + "vornbox_accounts_current";
+  std::ofstream(current) << vx::accountLine("service", 11, "s3rvice", vx::AccountCost::Least) << "\n";
+  CommandRun r = vornbox("--accounts '" + current + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "vornbox: application event 3 Cyber Security Enabled\n")) << r.out;
+
+  const std::string old = ::testing::TempDir() + "vornbox_accounts_old";
+  std::ofstream(old) << "# made before Argon2id\nservice 11 0123456789abcdef " << std::string(64, 'e') << "\n";
+  r = vornbox("--accounts '" + old + "'");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(has(r.out, "vornbox: " + old + ":2: an account in the old form")) << r.out;
+  EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+}
+
+}  // namespace
