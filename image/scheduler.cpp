@@ -524,6 +524,12 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
   // A task of this emulator wrote to the host: a peer inside the emulator may have been answered,
   // and its answer must not look late.
   if (hostWaiters > 0 && hostIoSincePoll && pollHostWaiters(lk, 0)) return;
+  if (offCpuCalls > 0 && cfg.pacing <= 0) {
+    // Unpaced, host work takes no virtual time: the clock waits for it, so that what a task does
+    // off the CPU never makes a time-out pass by the host's speed.
+    pollHostWaiters(lk, kNever);
+    return;
+  }
   std::int64_t next = earliest.load(std::memory_order_relaxed);
   const std::int64_t wall = hostMonotonicNs();
   if (cfg.pacing > 0 && (outsidePeers > 0 || offCpuCalls > 0)) {
