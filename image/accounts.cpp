@@ -85,8 +85,10 @@ const char* QMPMGetAccountLevel(const char* user, const char* password, std::int
     if (!known && !accounts.empty()) hash = accounts.front().hash;
   }
   if (hash.empty()) return kRefused;
+  // The caller's buffer may change while this task has given the CPU up: the check reads a copy.
+  const std::string typed(password);
   bool matches = false;
-  vx::runOffCpu([&] { matches = passwordMatches(hash, password); });
+  vx::runOffCpu([&] { matches = passwordMatches(hash, typed.c_str()); });
   if (!known || !matches) return kRefused;
   if (accountLevel < 0) return kDisabled;
   *level = accountLevel;

@@ -128,10 +128,28 @@ void receiveAtInterrupt(const unsigned char* bytes, std::size_t count) {
 // Reads the client's bytes as they come and hands each batch to the receive interrupt. It takes
 // no more than the ring can hold, so a client that sends faster than the controller reads is held
 // back by the pseudo-terminal instead of losing bytes.
+// A pseudo-terminal does not tell whether a client holds its far end, so a client counts as
+// connected from its first byte until it has been silent this long (longer than any idle limit of
+// the controller's protocols): meanwhile virtual time is paced to the client's.
+constexpr auto kClientSilence = std::chrono::seconds(30);
+
 void readerLoop(std::shared_ptr<Kernel> k) {
   Line& l = line();
   unsigned char buffer[256];
+  bool client = false;
+  auto lastHeard = std::chrono::steady_clock::now();
+  struct Gone {
+    std::shared_ptr<Kernel>& k;
+    bool& client;
+    ~Gone() {
+      if (client) k->outsidePeer(-1);
+    }
+  } gone{k, client};
   while (!l.stopReader && !k->stopping) {
+    if (client && std::chrono::steady_clock::now() - lastHeard > kClientSilence) {
+      client = false;
+      k->outsidePeer(-1);
+    }
     int room = kRxCapacity - l.rxCount.load() - l.inFlight.load();
     pollfd p{pty().master, POLLIN, 0};
     if (room <= 0 || ::poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) {
@@ -142,6 +160,11 @@ void readerLoop(std::shared_ptr<Kernel> k) {
     }
     ssize_t n = ::read(pty().master, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(room)));
     if (n <= 0) continue;
+    lastHeard = std::chrono::steady_clock::now();
+    if (!client) {
+      client = true;
+      k->outsidePeer(1);
+    }
     l.inFlight += static_cast<int>(n);
     auto batch = std::make_shared<std::string>(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
     k->raiseAt(k->nowNs(), "tyCo0 receive", [batch] {

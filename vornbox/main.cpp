@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
   cfg.appDir = opts->appDir;
   cfg.portMap = opts->portMap;
   cfg.abortOnDeadlock = false;
+  // A client outside (a service tool, a Modbus master) is served in its own time: virtual time
+  // then runs no faster than the wall clock, so its time-outs and the controller's idle limits
+  // mean what they say.
+  cfg.pacing = 1.0;
   cfg.listenAddress = opts->listenAddress;
   if (!opts->accountsFile.empty()) {
     std::string error;

@@ -1,7 +1,10 @@
-// Host work off the CPU: the task that waits for it gives the CPU up, and virtual time is paced
-// meanwhile.
+// Host work off the CPU and peers outside the emulator: the task that waits for host work gives
+// the CPU up; virtual time waits for the work, or is paced meanwhile, and is paced while an outside
+// peer is connected.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include "image/board.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "image/sockets.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -67,6 +72,45 @@ TEST(OffCpu, PacedVirtualTimeDoesNotRunAheadOfTheHost) {
   auto realNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   ASSERT_GE(virtualAtRead, 0);
   EXPECT_LE(virtualAtRead, realNs + 10'000'000);  // within two ticks of the host's time
+  vx::QMClkDisconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// Unpaced, host work takes no virtual time, however long the host takes over it.
+TEST(OffCpu, UnpacedVirtualTimeWaitsForHostWork) {
+  Emulator emu;
+  vx::QMClkConnect([](int) {}, 0);  // something the clock could run on to
+  const std::int64_t before = emu.nowNs();
+  vx::runOffCpu([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+  EXPECT_EQ(emu.nowNs(), before);
+  vx::QMClkDisconnect();
+}
+
+// While a client outside the emulator is connected to one of its sockets, virtual time runs no
+// faster than the wall clock; once the emulator's end of it is closed it runs free again.
+TEST(OffCpu, AnOutsidePeerPacesVirtualTimeWhileItIsConnected) {
+  Emulator emu({.pacing = 1.0});
+  vx::QMClkConnect([](int) {}, 0);
+  const int listener = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+  sockaddr_in any = loopback(0);
+  ASSERT_EQ(vx::bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), vx::OK);
+  ASSERT_EQ(vx::listen(listener, 1), vx::OK);
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = loopback(boundPort(listener));
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const int served = vx::accept(listener, nullptr, nullptr);
+  ASSERT_GE(served, 0);
+  const auto wallStart = std::chrono::steady_clock::now();
+  const std::int64_t virtualStart = emu.nowNs();
+  vx::taskDelay(200);
+  const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_LE(emu.nowNs() - virtualStart, wallNs + 5'000'000);  // within a tick of the wall clock
+  vx::sockClose(served);
+  ::close(client);
+  vx::sockClose(listener);
   vx::QMClkDisconnect();
 }
 
