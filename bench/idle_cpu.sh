@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# What the idle controller costs the host: vornbox started with nothing to do, its CPU time over a
+# stretch of wall time read from /proc/PID/stat (utime + stime, in clock ticks), as a share of one
+# core; in real time, in virtual time, and how fast virtual time runs (simulated seconds per wall
+# second) alone and while a service client keeps a connection busy with pings.
+#
+#   bench/idle_cpu.sh [--seconds N] [--build DIR]
+#
+#   --seconds N   wall seconds measured in each run (default 60; four runs)
+#   --build DIR   the build folder (default build/release beside this script's folder)
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=60
+build=$root/build/release
+while [ $# -gt 0 ]; do
+  case $1 in
+    --seconds) seconds=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    *) echo "usage: $0 [--seconds N] [--build DIR]"; exit 2 ;;
+  esac
+done
+vornbox=$build/vornbox/vornbox
+[ -x "$vornbox" ] || { echo "$vornbox is missing: build first (cmake --preset default && cmake --build --preset default)"; exit 1; }
+
+dir=$(mktemp -d)
+pid=""
+client=""
+cleanup() {
+  for p in $client $pid; do kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+ticks_per_second=$(getconf CLK_TCK)
+
+port=$(bash "$root/scripts/free_port.sh")
+modbus_port=$(bash "$root/scripts/free_port.sh")
+[ -n "$port" ] && [ -n "$modbus_port" ] && [ "$port" != "$modbus_port" ] || { echo "no free ports"; exit 1; }
+
+# utime + stime of a process, in clock ticks: fields 14 and 15 of its stat line, counted after the
+# command name, which may hold spaces and ends with the last ')'.
+cpu_ticks() {
+  local line
+  line=$(cat "/proc/$1/stat") || return 1
+  line=${line##*) }
+  set -- $line
+  echo $((${12} + ${13}))
+}
+
+now_ns() { date +%s%N; }
+
+# The simulated seconds of the last status line (0 before the first).
+simulated_seconds() {
+  local s
+  s=$(grep -E "^vornbox: [0-9]+s state " "$dir/out" | tail -n 1 | sed -E 's/^vornbox: ([0-9]+)s.*/\1/')
+  echo "${s:-0}"
+}
+
+# A service client on one connection, pinging as fast as the controller answers, and connecting
+# again when the controller closes the connection (in virtual time its idle limit may pass quickly).
+ping_loop() {
+  local answered=0 reconnects=0
+  trap 'echo "$answered $reconnects" >"$dir/pings"; exit 0' TERM
+  while :; do
+    if exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then
+      printf '\x00\x00\x01\x00' >&3 && timeout 5 head -c 7 <&3 >/dev/null || { reconnects=$((reconnects + 1)); continue; }
+      while printf '\x01\x00\x01\x00' >&3 2>/dev/null && timeout 5 head -c 4 <&3 >/dev/null; do
+        answered=$((answered + 1))
+        [ $((answered % 100)) -eq 0 ] && echo "$answered $reconnects" >"$dir/pings"
+      done
+      exec 3<&-
+      reconnects=$((reconnects + 1))
+    else
+      sleep 0.1
+    fi
+  done
+}
+
+# One run: starts vornbox with the given options, waits until it runs, measures for the given wall
+# seconds, stops it. Sets cpu_percent, and rate (simulated seconds per wall second) when status
+# lines are on.
+measure() {
+  local with_client=$1
+  shift
+  rm -rf "$dir/apps"
+  "$vornbox" --app-dir "$dir/apps" --port-map "666=$port,502=$modbus_port" "$@" >"$dir/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do grep -q "Application is running" "$dir/out" && break; sleep 0.1; done
+  if ! grep -q "Application is running" "$dir/out"; then
+    echo "vornbox $* did not start:"; cat "$dir/out"; exit 1
+  fi
+  if [ "$with_client" = 1 ]; then
+    # The controller's service port opens a moment after the application runs.
+    for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+    ping_loop &
+    client=$!
+    sleep 1
+  fi
+  local t0 c0 s0 t1 c1 s1
+  t0=$(now_ns); c0=$(cpu_ticks "$pid"); s0=$(simulated_seconds)
+  sleep "$seconds"
+  t1=$(now_ns); c1=$(cpu_ticks "$pid"); s1=$(simulated_seconds)
+  if [ -n "$client" ]; then
+    kill -TERM "$client"; wait "$client"; client=""
+  fi
+  kill -TERM "$pid"; wait "$pid"; pid=""
+  local wall_ms=$(((t1 - t0) / 1000000))
+  cpu_percent=$(awk -v c=$((c1 - c0)) -v hz="$ticks_per_second" -v w="$wall_ms" 'BEGIN { printf "%.1f", 100 * c / hz / (w / 1000) }')
+  rate=$(awk -v s=$((s1 - s0)) -v w="$wall_ms" 'BEGIN { printf "%.2f", s / (w / 1000) }')
+}
+
+echo "vornbox idle, $seconds wall seconds a run, $(nproc) cores, host load average $(cut -d" " -f1 /proc/loadavg) at the start,"
+echo "CPU time from /proc/PID/stat at $ticks_per_second ticks/s"
+measure 0 --quiet
+printf '%-58s %8s %% of one core\n' "real time, idle (--quiet): CPU" "$cpu_percent"
+measure 0 --quiet --virtual-time --run-for 100000000
+printf '%-58s %8s %% of one core\n' "virtual time, idle (--quiet): CPU" "$cpu_percent"
+measure 0 --virtual-time --run-for 100000000
+printf '%-58s %8s %% of one core\n' "virtual time, idle, status lines on: CPU" "$cpu_percent"
+printf '%-58s %8s simulated s per wall s\n' "virtual time, idle, status lines on: rate" "$rate"
+measure 1 --virtual-time --run-for 100000000
+read -r answered reconnects <"$dir/pings" 2>/dev/null || { answered=0; reconnects=0; }
+printf '%-58s %8s %% of one core\n' "virtual time, a service client pinging: CPU" "$cpu_percent"
+printf '%-58s %8s simulated s per wall s\n' "virtual time, a service client pinging: rate" "$rate"
+printf '%-58s %8s per wall s (%s answered, %s reconnects)\n' "virtual time, a service client pinging: pings" \
+  "$(awk -v n="$answered" -v s="$seconds" 'BEGIN { printf "%.0f", n / s }')" "$answered" "$reconnects"
