@@ -284,6 +284,8 @@ int accept(int s, sockaddr* address, int* length) {
   }
 }
 
+namespace {
+
 // Records where a connection goes: to a listener of this emulator, or to a peer outside it.
 void noteConnect(int s, const sockaddr* address, int length) {
   if (address == nullptr || address->sa_family != AF_INET || length < static_cast<int>(sizeof(sockaddr_in))) return;
@@ -304,10 +306,12 @@ void noteConnect(int s, const sockaddr* address, int length) {
   settle(listener);
 }
 
+}  // namespace
+
 STATUS connect(int s, const sockaddr* address, int length) {
   int result = ::connect(s, address, hostLength(length));
   int connectError = errno;
-  noteConnect(s, address, length);
+  if (result == 0 || connectError == EINPROGRESS) noteConnect(s, address, length);
   errno = connectError;
   if (result == 0) return OK;
   if (errno != EINPROGRESS || infoOf(s).nonBlocking) return fail(ERROR);
@@ -340,7 +344,7 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
     if (n >= 0) {
       sent += static_cast<int>(n);
       noteHostIo();
-      settle(info.peerFd);
+      if (n > 0) settle(info.peerFd);
       if (to != nullptr) return sent;  // a datagram goes whole or not at all
       continue;
     }
