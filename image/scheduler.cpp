@@ -274,12 +274,14 @@ void Kernel::taskMain(Task* t) {
   t->body();
   t->body = nullptr;  // what it holds goes now, as the task ends
   std::unique_lock lk(mu);
-  // The body returned: the task ends. Its stack is left for good below and freed by whoever
-  // runs next; the task object stays until then.
+  // The body returned: the task ends. Its stack is left for good below; the task and its stack
+  // are freed once the next task to end has taken its place here (a task deleted meanwhile by a
+  // host thread is kept for good instead).
   t->dead = true;
-  std::shared_ptr<Task> keep = tasks[t->id];
+  auto listed = tasks.find(t->id);
+  std::shared_ptr<Task> keep = listed != tasks.end() ? listed->second : nullptr;
   removeTask(t->id);
-  static thread_local std::shared_ptr<Task> finished;  // freed once the next task runs
+  static thread_local std::shared_ptr<Task> finished;
   cpuIntDepth = 0;
   for (;;) {
     Task* next = stopping ? nullptr : pickNext();
