@@ -7,6 +7,7 @@
 #include "drivers/VornCalibration.h"
 #include "image/chips.h"
 #include "tests/drivers/drivers_fixture.h"
+#include "tests/support/tempname.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(Calibration, PairIndexesOutsideTheBlockAreRefused) {
 }
 
 TEST_F(Calibration, FlashFileRoundTripsBigEndianAndAMissingFileFailsTheRead) {
-  const std::string path = ::testing::TempDir() + "vorn_cal_flash.bin";
+  const std::string path = support::ownTempPath("vorn_cal_flash.bin");
   std::filesystem::remove(path);
   vx::board::setCalibrationFile(path);
   EXPECT_NE(ReadCalValues(), 0);

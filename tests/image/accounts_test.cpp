@@ -9,13 +9,14 @@
 #include "image/accounts.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "tests/support/tempname.h"
 
 namespace {
 
 using vx::AccountCost;
 
 std::string write(const std::string& name, const std::string& text) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = support::ownTempPath(name);
   std::ofstream(path) << text;
   return path;
 }
@@ -78,7 +79,7 @@ TEST(Accounts, MalformedSettingsLoadNothing) {
     EXPECT_EQ(QMPMGetAccountLevel("op", "secret", &level)[0], '7') << c.line;
     EXPECT_EQ(QMPMGetAccountLevel("was", "w", &level)[0], '0') << c.line;
   }
-  EXPECT_FALSE(vx::loadAccounts(::testing::TempDir() + "no_such_accounts", nullptr));
+  EXPECT_FALSE(vx::loadAccounts(support::ownTempPath("no_such_accounts"), nullptr));
   vx::clearAccounts();
 }
 

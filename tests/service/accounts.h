@@ -1,16 +1,22 @@
 // Accounts of the platform's account service for the tests: one per level that matters.
 #pragma once
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "image/accounts.h"
+#include "tests/support/tempname.h"
 
 namespace rig {
 
 inline void installAccounts() {
-  const std::string path = ::testing::TempDir() + "service_accounts.cfg";
+  // A file of this process's own: tests running side by side must not read each other's half-written
+  // file (a correct login was then refused).
+  const std::string path = support::ownTempPath("service_accounts.") + std::to_string(::getpid()) + ".cfg";
   {
     std::ofstream out(path);
     out << "# name level hash\n";
@@ -22,7 +28,9 @@ inline void installAccounts() {
     out << vx::accountLine("gone", -1, "old", vx::AccountCost::Least) << "\n";
   }
   std::string error;
-  ASSERT_TRUE(vx::loadAccounts(path, &error)) << error;
+  const bool loaded = vx::loadAccounts(path, &error);
+  std::remove(path.c_str());
+  ASSERT_TRUE(loaded) << error;
   vx::publishAccountService();
 }
 

@@ -5,6 +5,7 @@
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
 #include "tests/support/command.h"
+#include "tests/support/tempname.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
   EXPECT_NE(r.out.find("login: security level too low (254)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("guess"), std::string::npos);
 
-  const std::string file = ::testing::TempDir() + "svc_definition.xml";
+  const std::string file = support::ownTempPath("svc_definition.xml");
   r = svcTool(port + " sid '" + file + "'");
   EXPECT_EQ(r.status, 0) << r.out;
   r = svcTool("");  // usage
@@ -57,7 +58,7 @@ TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
 }
 
 TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
-  const std::string out = ::testing::TempDir() + "svc_account";
+  const std::string out = support::ownTempPath("svc_account");
   ASSERT_EQ(std::system(("echo 'pass word' | '" SVC_TOOL "' account bob 3 > '" + out + "'").c_str()), 0);
   std::ifstream in(out);
   std::string line;

@@ -33,6 +33,7 @@
 #include "service/tmp_service_needs.h"
 #include "data/eefile.h"
 #include "tools/svc/client.h"
+#include "tests/support/tempname.h"
 
 namespace rig {
 
@@ -100,7 +101,7 @@ struct Tool {
 inline vx::EmulatorConfig config(double pacing = 0.0) {
   vx::EmulatorConfig cfg;
   cfg.pacing = pacing;
-  cfg.appDir = ::testing::TempDir() + "service_app";
+  cfg.appDir = support::ownTempPath("service_app");
   cfg.portMap = {{666, 0}};
   return cfg;
 }

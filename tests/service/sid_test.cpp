@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "tests/service/rig.h"
+#include "tests/support/tempname.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   std::vector<std::uint8_t> zipped;
   ASSERT_EQ(t->client.definition(&zipped), 0);
   ASSERT_EQ(zipped.size(), SidZipSize);
-  const std::string base = ::testing::TempDir() + "service_sid";
+  const std::string base = support::ownTempPath("service_sid");
   {
     std::ofstream out(base + ".xml.gz", std::ios::binary);
     out.write(reinterpret_cast<const char*>(zipped.data()), static_cast<std::streamsize>(zipped.size()));

@@ -4,6 +4,7 @@
 
 #include "vornbox/access_codes.h"
 #include "vornbox/options.h"
+#include "tests/support/tempname.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(VornboxOptions, AccessCodesComeFromTheirFile) {
   EXPECT_EQ(opts->accessCodesFile, "/etc/codes");
   EXPECT_FALSE(parseOptions({"--access-codes"}, error));
 
-  const std::string path = ::testing::TempDir() + "vornbox_access_codes";
+  const std::string path = support::ownTempPath("vornbox_access_codes");
   struct Case {
     const char* contents;
     bool good;

@@ -7,13 +7,14 @@
 
 #include "image/accounts.h"
 #include "tests/support/command.h"
+#include "tests/support/tempname.h"
 
 namespace {
 
 using support::CommandRun;
 
 CommandRun vornbox(const std::string& args) {
-  const std::string appDir = ::testing::TempDir() + "vornbox_program_apps";
+  const std::string appDir = support::ownTempPath("vornbox_program_apps");
   return support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" + appDir + "' " + args +
                              " 2>&1 </dev/null");
 }
@@ -35,13 +36,13 @@ TEST(VornboxProgram, StartsReportsAndStopsInPlainText) {
 }
 
 TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
-  const std::string current = ::testing::TempDir() + "vornbox_accounts_current";
+  const std::string current = support::ownTempPath("vornbox_accounts_current");
   std::ofstream(current) << vx::accountLine("service", 11, "s3rvice", vx::AccountCost::Least) << "\n";
   CommandRun r = vornbox("--accounts '" + current + "'");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "vornbox: application event 3 Cyber Security Enabled\n")) << r.out;
 
-  const std::string old = ::testing::TempDir() + "vornbox_accounts_old";
+  const std::string old = support::ownTempPath("vornbox_accounts_old");
   std::ofstream(old) << "# made before Argon2id\nservice 11 0123456789abcdef " << std::string(64, 'e') << "\n";
   r = vornbox("--accounts '" + old + "'");
   EXPECT_EQ(r.status, 2) << r.out;
