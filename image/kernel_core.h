@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "image/emulator.h"
@@ -154,7 +153,6 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
   // The interrupt lock depth of what runs on the CPU now (a task, or an interrupt handler).
   int cpuIntDepth = 0;
-  bool isrActive = false;
 
   // Time.
   std::int64_t virtualNow = 0;
@@ -172,6 +170,9 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::atomic<bool> hostIoSincePoll{false};
   std::int64_t lastHostPollWall = 0;
   std::int64_t paceWall = 0, paceVirtual = 0;
+  // What one look at the host descriptors polls, and whose they are (kept between looks).
+  std::vector<pollfd> pollFds;
+  std::vector<Task*> pollOwners;
   bool pacingActive = false;
   int wakeFd = -1;  // rung by other host threads when the CPU has something new to look at
   void wakeCpu();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "image/kernel_core.h"
 
@@ -387,7 +388,6 @@ void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
   if (!handler) return;
   if (tracing) traceLine("isr " + ev.name);
   int interrupted = cpuIntDepth;
-  isrActive = true;
   cpuIntDepth = 1;
   lk.unlock();
   tlsInIsr = true;
@@ -395,7 +395,6 @@ void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
   tlsInIsr = false;
   lk.lock();
   cpuIntDepth = interrupted;
-  isrActive = false;
 }
 
 // Delivers what has fallen due; true when anything was. Needs an unlocked CPU.
@@ -439,8 +438,10 @@ bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
 // the wall clock reaches untilWallNs (0: a mere look; kNever: no limit). Tasks whose descriptors
 // are ready become ready. True when anything happened.
 bool Kernel::pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs) {
-  std::vector<pollfd> fds;
-  std::vector<Task*> owners;
+  std::vector<pollfd>& fds = pollFds;
+  std::vector<Task*>& owners = pollOwners;
+  fds.clear();
+  owners.clear();
   fds.push_back(pollfd{wakeFd, POLLIN, 0});
   owners.push_back(nullptr);
   for (Task* t : taskList) {

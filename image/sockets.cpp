@@ -31,11 +31,10 @@ struct SockInfo {
   std::int64_t sndTimeoutNs = -1;
   std::uint64_t generation = 0;     // changes when the descriptor is closed or reused
   // TCP: the host endpoint of this socket (listening or connected), and what is at the other end:
-  // another socket of this emulator, a listener of it not yet accepting, or a peer outside.
+  // another socket of this emulator, or a peer outside.
   std::uint64_t local = 0;
   bool listening = false;
   int peerFd = -1;
-  int listenerFd = -1;
   bool outside = false;
   // A listener: when a look found no connection waiting, and whether a task of this emulator has
   // connected to it since.
@@ -268,7 +267,6 @@ int accept(int s, sockaddr* address, int* length) {
       for (auto& [other, info] : table) {
         if (other == fd || info.listening || info.local != from || from == 0) continue;
         info.peerFd = fd;
-        info.listenerFd = -1;
         mine.peerFd = other;
       }
       countOutside(mine.outside, mine.peerFd < 0);
@@ -298,7 +296,7 @@ void noteConnect(int s, const sockaddr* address, int length) {
     auto it = table.find(s);
     if (it == table.end()) return;
     it->second.local = local;
-    listener = it->second.listenerFd = listenerFor(to);
+    listener = listenerFor(to);
     countOutside(it->second.outside, listener < 0);
     if (listener >= 0) table[listener].connectSince = true;
   }

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // As the host scheduled the program, before the emulator's threads exist.
+  // As the host scheduled the program's main thread, which runs the emulated CPU.
   const std::string scheduling = currentSchedulingLine();
 
   // Every thread started from here on leaves the stop signals to the signal thread.
