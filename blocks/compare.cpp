@@ -13,7 +13,9 @@ using namespace fields;
 
 // A_COMPARE with hysteresis h (0 when unwired): for h >= 0 it switches on at IN_1 >= IN_2 + h
 // and off below IN_2; for h < 0 on at IN_1 >= IN_2 and off below IN_2 + h. A not-a-number on
-// either input compares false both ways and so holds the output.
+// either input compares false both ways and so holds the output: each branch switches only on a
+// comparison that came out true, never on one that merely failed. A not-a-number hysteresis
+// takes the negative branch, so it still switches on at IN_1 >= IN_2 but never off.
 enum : int { kCompare, kEqual, kCmpIn1, kCmpIn2, kHyster };
 
 void compareStep(const BlockFrame& f) {
@@ -29,7 +31,7 @@ void compareStep(const BlockFrame& f) {
       out = 0;
   } else if (a < b) {
     if (a < shifted) out = 0;
-  } else {
+  } else if (a >= b) {
     out = 1;
   }
   f.at<BoolWord>(kEqual) = a == b ? 1 : 0;

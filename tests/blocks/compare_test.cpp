@@ -27,6 +27,10 @@ TEST(Comparator, SwitchesWithHysteresisAndHoldsBetween) {
       {"unwired hysteresis is 0", false, 55.0f, 10.0f, {{10, 1}, {9.99f, 0}, {10, 1}}},
       {"a not-a-number holds either state", true, 0.0f, 10.0f, {{12, 1}, {kNaN, 1}, {5, 0}, {kNaN, 0}}},
       {"a not-a-number IN_2 switches nothing", true, 0.0f, kNaN, {{12, 0}, {-5, 0}}},
+      {"negative h: a not-a-number holds either state", true, -2.0f, 10.0f,
+       {{kNaN, 0}, {10, 1}, {kNaN, 1}, {5, 0}, {kNaN, 0}}},
+      {"negative h: a not-a-number IN_2 switches nothing", true, -2.0f, kNaN, {{12, 0}, {-5, 0}}},
+      {"not-a-number h: on at IN_2, never off", true, kNaN, 10.0f, {{9, 0}, {10, 1}, {-1e30f, 1}, {kNaN, 1}}},
       {"IN_2 + h is a float32 sum", true, 1.0f, 16777216.0f, {{16777216.0f, 1}}},
   };
   for (const auto& c : cases) {
