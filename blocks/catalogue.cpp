@@ -20,6 +20,10 @@ constexpr Family kFamilies[] = {
     chartTypes,
     calculationTypes,
     ratioLimiterTypes,
+    forcingTypes,
+    portStatusTypes,
+    speedDiffTypes,
+    customFunctionTypes,
 };
 
 struct Registry {

@@ -21,3 +21,7 @@ std::span<const BlockTypeDef> selectionTypes();
 std::span<const BlockTypeDef> chartTypes();
 std::span<const BlockTypeDef> calculationTypes();
 std::span<const BlockTypeDef> ratioLimiterTypes();
+std::span<const BlockTypeDef> forcingTypes();         // AO_FORCE, BO_FORCE
+std::span<const BlockTypeDef> portStatusTypes();      // P_STAT
+std::span<const BlockTypeDef> speedDiffTypes();       // SPEED_DIFF_CALC
+std::span<const BlockTypeDef> customFunctionTypes();  // the `_C_FUNC` bodies

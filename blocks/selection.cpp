@@ -1,4 +1,4 @@
-// The selection family: switches and selectors, texts, word unpack, alarms, operator commands and
+// The selection family: switches and selectors, texts, word unpack and pack, alarms, operator commands and
 // sampled tunables, gathered from the files that define them.
 #include <vector>
 
@@ -10,7 +10,8 @@ namespace {
 using Group = std::span<const BlockTypeDef> (*)();
 
 constexpr Group kGroups[] = {
-    switchTypes, signalSelectTypes, demuxTypes, textTypes, unpackTypes, alarmTypes, commandTypes, sampledTuneTypes,
+    switchTypes, reverseSwitchTypes, signalSelectTypes, demuxTypes,       textTypes,
+    unpackTypes, packTypes,          alarmTypes,        commandTypes,     sampledTuneTypes,
 };
 
 }  // namespace

@@ -1,9 +1,16 @@
 // Word unpack: OUT_k_1 is bit k-1 of the int32 input word, bit 0 the least significant, for
 // k = 1 .. 16 (WORD_UNPACK_16) or 1 .. 32 (WORD_UNPACK_32). The outputs' names carry their
 // number in the middle, so each width is a type of its own rather than a repeat group.
+//
+// A register read as a real is unpacked by A_WORD_UNPACK_16 (OUT_1_1 = bit 0) and
+// A_WORD_UNPACK_16_MSB (OUT_1_1 = bit 15): the real is truncated to an integer by the common
+// rule; below -32768 (a not-a-number and minus infinity included) every flag is 0, above 65534
+// every flag is 1, and otherwise the flags are the integer's low 16 bits, so a register read as
+// a negative number still shows its bits.
 #include <array>
 #include <cstdint>
 
+#include "blocks/blockvalues.h"
 #include "blocks/fielddefs.h"
 #include "blocks/numberednames.h"
 #include "blocks/selectionparts.h"
@@ -20,22 +27,44 @@ void unpackStep(const BlockFrame& f) {
   for (int k = 0; k < kWidth; ++k) f.at<BoolWord>(k) = static_cast<BoolWord>((word >> k) & 1u);
 }
 
+constexpr int kRegisterBits = 16;
+
+// The 16 flags of a register value, bit 0 first.
+std::uint32_t registerFlags(float x) {
+  const std::int32_t i = realToInt(x);
+  if (i < -32768) return 0u;
+  if (i > 65534) return 0xFFFFu;
+  return static_cast<std::uint32_t>(i) & 0xFFFFu;
+}
+
+template <bool kMostSignificantFirst>
+void realUnpackStep(const BlockFrame& f) {
+  const std::uint32_t flags = registerFlags(f.at<float>(kRegisterBits));
+  for (int k = 0; k < kRegisterBits; ++k) {
+    const int bit = kMostSignificantFirst ? kRegisterBits - 1 - k : k;
+    f.at<BoolWord>(k) = static_cast<BoolWord>((flags >> bit) & 1u);
+  }
+}
+
 constexpr NumberedNames<32> kOutNames("OUT_", "_1");
 
-template <int kWidth>
+template <int kWidth, ValueType kIn = Int>
 constexpr auto unpackFields() {
   std::array<FieldDef, kWidth + 1> f{};
   for (int k = 0; k < kWidth; ++k) f[k] = out(kOutNames.text[k], Bool);
-  f[kWidth] = in("IN", Int);
+  f[kWidth] = in("IN", kIn);
   return f;
 }
 
 constexpr auto kFields16 = unpackFields<16>();
 constexpr auto kFields32 = unpackFields<32>();
+constexpr auto kRealFields = unpackFields<kRegisterBits, Real>();
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "WORD_UNPACK_16", .fields = kFields16, .step = unpackStep<16>},
     {.name = "WORD_UNPACK_32", .fields = kFields32, .step = unpackStep<32>},
+    {.name = "A_WORD_UNPACK_16", .fields = kRealFields, .step = realUnpackStep<false>},
+    {.name = "A_WORD_UNPACK_16_MSB", .fields = kRealFields, .step = realUnpackStep<true>},
 };
 
 }  // namespace

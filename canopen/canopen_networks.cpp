@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "blocks/portstatus.h"
 #include "canopen/network_block_words.h"
 #include "image/canboard.h"
 
@@ -118,7 +119,19 @@ void markNewData(RxPdoEvent* event, RxPdoBufferEntry* buffers, std::uint32_t cou
 
 }  // namespace
 
+namespace {
+
+// The received-frame count of the first network on `port`; 0 when none is.
+std::uint16_t portFrameCount(std::int32_t port) {
+  for (const CanOpenImage& r : COImagesApp)
+    if (r.ControllerId == port) return r.RxFrameCount;
+  return 0;
+}
+
+}  // namespace
+
 void init_can_protocols() {
+  setPortFrameCountSource(portFrameCount);
   BindCanNetworkBlockWords();
   buildConsumerLists();
   for (int n = 0; n < kNetworks; ++n) prepareArrays(n);

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "tools/diagramc/cfunc_check.h"
+
 namespace diagramc {
 
 const char* const kGroupNames[6] = {"_R10", "_R20", "_R40", "_R80", "_R160", "_RNone"};
@@ -1023,6 +1025,9 @@ class Builder {
 
 }  // namespace
 
-Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) { return Builder(in, diags).run(); }
+Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
+  checkCustomFunctionBlocks(in, diags);
+  return Builder(in, diags).run();
+}
 
 }  // namespace diagramc

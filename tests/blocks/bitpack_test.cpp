@@ -1,0 +1,75 @@
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/blocks/blocktest.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A register read as a real: truncated, below -32768 all flags 0, above 65534 all 1, else its low
+// 16 bits, in either bit order.
+TEST(RegisterUnpack, TruncatesAndKeepsTheLow16BitsInBothOrders) {
+  const struct {
+    float in;
+    std::uint32_t bits;  // the flags, bit 0 first
+  } cases[] = {
+      {0.0f, 0x0000},      {1.0f, 0x0001},      {1.9f, 0x0001},      {-0.9f, 0x0000},
+      {0x8000, 0x8000},    {-1.0f, 0xFFFF},     {-32768.0f, 0x8000}, {-32768.5f, 0x8000},
+      {-32769.0f, 0x0000}, {65534.0f, 0xFFFE},  {65534.9f, 0xFFFE},  {65535.0f, 0xFFFF},
+      {70000.0f, 0xFFFF},  {3e9f, 0xFFFF},      {-3e9f, 0x0000},     {kNaN, 0x0000},
+      {kInf, 0xFFFF},      {-kInf, 0x0000},     {12345.0f, 12345},
+  };
+  for (const char* type : {"A_WORD_UNPACK_16", "A_WORD_UNPACK_16_MSB"}) {
+    const bool msbFirst = std::string(type).ends_with("_MSB");
+    for (const auto& c : cases) {
+      std::vector<BoolWord> out(16, 7);
+      float in = c.in;
+      TestBlock block(type);
+      for (int k = 1; k <= 16; ++k) block.bind("OUT_" + std::to_string(k) + "_1", out[k - 1]);
+      block.bind("IN", in).run();
+      for (int k = 1; k <= 16; ++k) {
+        const int bit = msbFirst ? 16 - k : k - 1;
+        EXPECT_EQ(out[k - 1], static_cast<BoolWord>((c.bits >> bit) & 1u)) << type << " " << c.in << " OUT_" << k;
+      }
+    }
+  }
+}
+
+TEST(BitPack, SumsThePowersOfTwoOfTheTrueInputs) {
+  const struct {
+    std::vector<BoolWord> in;
+    float out;
+  } cases[] = {
+      {{0, 0, 0}, 0.0f}, {{1, 0, 0}, 1.0f}, {{0, 1, 1}, 6.0f}, {{1, 1, 1}, 7.0f}, {{2, -1, 0}, 3.0f},
+      {std::vector<BoolWord>(24, 1), 16777215.0f},
+  };
+  for (const auto& c : cases) {
+    std::vector<BoolWord> in = c.in;
+    float out = -1;
+    TestBlock block("BIT_PACK", static_cast<int>(in.size()));
+    block.bind("OUT_1", out).bindEach("IN", in.data()).run();
+    EXPECT_EQ(out, c.out) << in.size() << " inputs";
+  }
+}
+
+TEST(OneHot, SetsTheFlagOfItsNumberOnly) {
+  const struct {
+    std::int32_t in;
+    int set;  // 0: none
+  } cases[] = {{1, 1}, {7, 7}, {11, 11}, {0, 0}, {12, 0}, {-1, 0}, {std::numeric_limits<std::int32_t>::min(), 0}};
+  std::vector<BoolWord> out(11, 1);
+  std::int32_t in = 0;
+  TestBlock block("ONE_HOT", 11);
+  block.bindEach("OUT", out.data()).bind("IN", in);
+  for (const auto& c : cases) {
+    in = c.in;
+    block.run();
+    for (int k = 1; k <= 11; ++k) EXPECT_EQ(out[k - 1], k == c.set ? 1 : 0) << c.in << " OUT_" << k;
+  }
+}
+
+}  // namespace

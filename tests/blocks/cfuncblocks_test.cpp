@@ -1,0 +1,69 @@
+// The `_C_FUNC` block types: each hands its body the pins in the body's array order, so the
+// block computes what a direct call of the body computes.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "blocks/customfunc.h"
+#include "tests/blocks/blocktest.h"
+#include "tests/blocks/cfunctest.h"
+
+namespace {
+
+constexpr const char* kKinds[] = {"A_IN_", "I_IN_", "B_IN_", "A_OUT_", "I_OUT_", "B_OUT_"};
+constexpr const char* kBlockBodies[] = {"vlv_cnfg_check", "duplicate_chk", "map_check", "c_ub1", "kb7_demux"};
+
+TEST(CFuncBlocks, PinsAreTheBodysInArrayOrder) {
+  for (const char* name : kBlockBodies) {
+    const BlockTypeDef* t = findBlockType(name);
+    const CFuncBodyDef* body = findCFuncBody(name);
+    ASSERT_TRUE(t && body) << name;
+    int at = 0;
+    for (int kind = 0; kind < 6; ++kind)
+      for (int k = 1; k <= body->pins[kind]; ++k, ++at) {
+        ASSERT_LT(at, static_cast<int>(t->fields.size())) << name;
+        EXPECT_EQ(t->fields[at].name, std::string(kKinds[kind]) + std::to_string(k)) << name;
+        EXPECT_EQ(t->fields[at].role, kind < 3 ? FieldRole::Input : FieldRole::Output) << name;
+        EXPECT_FALSE(t->fields[at].optional) << name;
+      }
+    EXPECT_EQ(at, static_cast<int>(t->fields.size())) << name;
+  }
+}
+
+// Inputs from a fixed pattern with extremes and non-finite reals; the block's outputs must equal
+// the body's own on the same inputs, bit for bit, over a few passes (bodies keep error words).
+TEST(CFuncBlocks, ComputeWhatTheirBodyComputes) {
+  const float reals[] = {0.0f, 1.5f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(), 1e30f, 100.0f};
+  const std::int32_t words[] = {1, 2, 3, 0, 5, -1, 27, 16, 13, std::numeric_limits<std::int32_t>::min(), 8, 2};
+  for (const char* name : kBlockBodies) {
+    for (int pattern = 0; pattern < 4; ++pattern) {
+      CFuncCall direct(name);
+      const auto& pins = direct.def->pins;
+      std::vector<float> ai(pins[0]), ao(pins[3]);
+      std::vector<std::int32_t> ii(pins[1]), bi(pins[2]), io(pins[4]), bo(pins[5]);
+      for (int k = 0; k < pins[0]; ++k) direct.ai[k] = ai[k] = reals[(k + pattern) % 7];
+      for (int k = 0; k < pins[1]; ++k) direct.ii[k] = ii[k] = words[(k + 3 * pattern) % 12];
+      for (int k = 0; k < pins[2]; ++k) direct.bi[k] = bi[k] = (k + pattern) % 2;
+      TestBlock block(name);
+      for (int k = 0; k < pins[0]; ++k) block.bind("A_IN_" + std::to_string(k + 1), ai[k]);
+      for (int k = 0; k < pins[1]; ++k) block.bind("I_IN_" + std::to_string(k + 1), ii[k]);
+      for (int k = 0; k < pins[2]; ++k) block.bind("B_IN_" + std::to_string(k + 1), bi[k]);
+      for (int k = 0; k < pins[3]; ++k) block.bind("A_OUT_" + std::to_string(k + 1), ao[k]);
+      for (int k = 0; k < pins[4]; ++k) block.bind("I_OUT_" + std::to_string(k + 1), io[k]);
+      for (int k = 0; k < pins[5]; ++k) block.bind("B_OUT_" + std::to_string(k + 1), bo[k]);
+      for (int pass = 0; pass < 2; ++pass) {
+        direct.run();
+        block.run(0.16f);
+      }
+      for (int k = 0; k < pins[3]; ++k) EXPECT_TRUE(sameBits(ao[k], direct.ao[k])) << name << " A_OUT_" << k + 1;
+      EXPECT_EQ(io, std::vector<std::int32_t>(direct.io.begin(), direct.io.begin() + pins[4])) << name;
+      EXPECT_EQ(bo, std::vector<std::int32_t>(direct.bo.begin(), direct.bo.begin() + pins[5])) << name;
+      EXPECT_EQ(bo[0], 1) << name;
+    }
+  }
+}
+
+}  // namespace

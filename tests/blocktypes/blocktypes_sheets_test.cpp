@@ -1,0 +1,113 @@
+// The newer block types wired on sheets, run through the generated pieces.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "executive/runwords.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+constexpr int kR10 = 0, kR20 = 1, kR40 = 2, kR160 = 4;
+
+TEST(BlockTypeSheets, SwitchesPacksAndUnpacks) {
+  AppHarness app;
+  app.runPass(kR10);
+  EXPECT_TRUE(app.getBool("ROUTES.TRIP_ROUTE.NC"));
+  EXPECT_FALSE(app.getBool("ROUTES.TRIP_ROUTE.NO"));
+  EXPECT_EQ(app.getReal("ROUTES.DROOP_ROUTE.NC"), 5.0f);
+  EXPECT_EQ(app.getReal("ROUTES.DROOP_ROUTE.NO"), 0.0f);
+  EXPECT_EQ(app.getReal("ROUTES.SWAP.NO"), -1.0f);
+  EXPECT_EQ(app.getReal("ROUTES.PACK.OUT_1"), 6.0f);  // NC (2) and the constant (4)
+  EXPECT_TRUE(app.getBool("ROUTES.STATE_FLAGS.OUT_6"));
+  EXPECT_FALSE(app.getBool("ROUTES.STATE_FLAGS.OUT_5"));
+  // 5 = bits 0 and 2: least significant first, and most significant first.
+  EXPECT_TRUE(app.getBool("ROUTES.ALARMS.OUT_1_1") && app.getBool("ROUTES.ALARMS.OUT_3_1"));
+  EXPECT_TRUE(app.getBool("ROUTES.STATUS.OUT_16_1") && app.getBool("ROUTES.STATUS.OUT_14_1"));
+  EXPECT_FALSE(app.getBool("ROUTES.STATUS.OUT_1_1"));
+
+  app.setBool("ROUTES.CTRL.IN", true);
+  app.setReal("ROUTES.LEVEL.IN", -40000.0f);  // below -32768: no flag
+  app.runPass(kR10);
+  EXPECT_FALSE(app.getBool("ROUTES.TRIP_ROUTE.NC"));
+  EXPECT_TRUE(app.getBool("ROUTES.TRIP_ROUTE.NO"));
+  EXPECT_EQ(app.getReal("ROUTES.DROOP_ROUTE.NO"), -40000.0f);
+  EXPECT_EQ(app.getReal("ROUTES.SWAP.NC"), -1.0f);
+  EXPECT_EQ(app.getReal("ROUTES.PACK.OUT_1"), 5.0f);
+  EXPECT_TRUE(app.getBool("ROUTES.STATE_FLAGS.OUT_5"));
+  EXPECT_FALSE(app.getBool("ROUTES.STATE_FLAGS.OUT_6"));
+  EXPECT_FALSE(app.getBool("ROUTES.ALARMS.OUT_3_1"));
+  EXPECT_FALSE(app.getBool("ROUTES.STATUS.OUT_16_1"));
+}
+
+// RATE 100000 per second at 10 ms: a return step of 1000.
+TEST(BlockTypeSheets, ForcingAndItsReturn) {
+  AppHarness app;
+  app.setReal("ROUTES.LEVEL.IN", 2500.0f);
+  app.setReal("ROUTES.FORCE.FRC_VAL", 20.0f);
+  app.setBool("ROUTES.FORCE_ENA.IN", true);
+  app.runPass(kR10);
+  EXPECT_EQ(app.getReal("ROUTES.FORCE.AO_FORCE"), 20.0f);
+  EXPECT_TRUE(app.getBool("ROUTES.FORCE.FRC"));
+  EXPECT_TRUE(app.getBool("ROUTES.SD_CHANNEL.FRC"));
+  EXPECT_FALSE(app.getBool("ROUTES.SD_CHANNEL.BO_FORCE"));  // preset to the unforced 0
+  app.setBool("ROUTES.SD_CHANNEL.TUNE", true);
+  app.runPass(kR10);
+  EXPECT_TRUE(app.getBool("ROUTES.SD_CHANNEL.BO_FORCE"));
+
+  app.setBool("ROUTES.FORCE_ENA.IN", false);
+  const float expected[] = {1020.0f, 2020.0f, 2500.0f};
+  for (float e : expected) {
+    app.runPass(kR10);
+    EXPECT_EQ(app.getReal("ROUTES.FORCE.AO_FORCE"), e);
+  }
+  EXPECT_FALSE(app.getBool("ROUTES.FORCE.FRC"));
+  EXPECT_FALSE(app.getBool("ROUTES.SD_CHANNEL.BO_FORCE"));
+}
+
+TEST(BlockTypeSheets, SpeedProbesCompared) {
+  AppHarness app;
+  app.setReal("SPEED.PROBE_2.IN", 1005.0f);
+  app.runPass(kR40);
+  EXPECT_EQ(app.getReal("SPEED.SPEED_DIFF_CALC.A_2_RM"), 1005.0f);
+  EXPECT_EQ(app.getReal("SPEED.SPEED_DIFF_CALC.SPREAD"), 5.0f);
+  app.setReal("SPEED.PROBE_2.IN", 2000.0f);
+  for (int k = 0; k < 3; ++k) app.runPass(kR40);  // 80 ms beyond the deviation
+  EXPECT_TRUE(app.getBool("SPEED.SPEED_DIFF_CALC.MAXDIFF_AL"));
+  app.setReal("SPEED.PROBE_1.IN", std::numeric_limits<float>::quiet_NaN());
+  app.runPass(kR40);
+  EXPECT_EQ(app.getReal("SPEED.SPEED_DIFF_CALC.A_2_RM"), 2000.0f);  // the bad probe is left out
+  EXPECT_EQ(app.getReal("SPEED.SPEED_DIFF_CALC.SPREAD"), 0.0f);
+}
+
+TEST(BlockTypeSheets, PortSupervisionWhileInCharge) {
+  const std::uint32_t saved = VmeMasterController;
+  VmeMasterController = 1;
+  AppHarness app;
+  app.runPass(kR20);
+  EXPECT_FALSE(app.getBool("CAN.P_STAT.LNK_ALM"));
+  EXPECT_TRUE(app.getBool("CAN.P_STAT.BKUP_ERR"));
+  app.runPass(kR20);
+  EXPECT_TRUE(app.getBool("CAN.P_STAT.LNK_ALM"));
+  EXPECT_FALSE(app.getBool("CAN.P_STAT.LNK_ERR"));
+  app.runPass(kR20);
+  app.runPass(kR20);
+  EXPECT_TRUE(app.getBool("CAN.P_STAT.LNK_ERR"));
+  VmeMasterController = saved;
+}
+
+// The custom function block inside its user block, through the instance's pins.
+TEST(BlockTypeSheets, CustomFunctionBlockInAUserBlock) {
+  AppHarness app;
+  app.runPass(kR160);
+  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_1"));
+  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_2"));
+  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_3"));   // channel 2: within the count of 2
+  EXPECT_FALSE(app.getBool("_ub1._C_FUNC.B_OUT_4"));  // channel 3: beyond it, B_IN_2 (0)
+  EXPECT_EQ(app.getInt("_ub1._C_FUNC.I_OUT_1"), 0);
+  app.setInt("_ub1._C_FUNC.I_IN_1", 8);
+  app.runPass(kR160);
+  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_9"));
+}
+
+}  // namespace
