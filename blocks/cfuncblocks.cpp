@@ -58,30 +58,30 @@ void cFuncStep(const BlockFrame& f) {
   kBody(kName, &repeat, ai, ii, bi, ao, io, bo, f.dt);
 }
 
-// The bodies offered on the sheets, with their pins: analog, integer, boolean inputs, then
-// analog, integer, boolean outputs.
+// The bodies offered on the sheets.
+using namespace cfuncpins;
+
 constexpr char kVlvName[] = "vlv_cnfg_check";
 constexpr char kDupName[] = "duplicate_chk";
 constexpr char kMapName[] = "map_check";
 constexpr char kVibName[] = "c_ub1";
 constexpr char kKb7Name[] = "kb7_demux";
-constexpr CFuncPins kVlvPins = {0, 21, 2, 1, 1, 15};
-constexpr CFuncPins kDupPins = {0, 16, 0, 1, 16, 16};
-constexpr CFuncPins kMapPins = {6, 0, 0, 30, 1, 1};
-constexpr CFuncPins kVibPins = {1, 1, 2, 1, 2, 9};
-constexpr CFuncPins kKb7Pins = {0, 3, 1, 1, 16, 1};
-constexpr auto kVlvFields = cFuncFields<kVlvPins>();
-constexpr auto kDupFields = cFuncFields<kDupPins>();
-constexpr auto kMapFields = cFuncFields<kMapPins>();
-constexpr auto kVibFields = cFuncFields<kVibPins>();
-constexpr auto kKb7Fields = cFuncFields<kKb7Pins>();
+constexpr auto kVlvFields = cFuncFields<kVlvCnfgCheck>();
+constexpr auto kDupFields = cFuncFields<kDuplicateChk>();
+constexpr auto kMapFields = cFuncFields<kMapCheck>();
+constexpr auto kVibFields = cFuncFields<kCUb1>();
+constexpr auto kKb7Fields = cFuncFields<kKb7Demux>();
 
 constexpr BlockTypeDef kTypes[] = {
-    {.name = kVlvName, .fields = kVlvFields, .step = cFuncStep<vlv_cnfg_check, kVlvName, kVlvPins, 18>},
-    {.name = kDupName, .fields = kDupFields, .step = cFuncStep<duplicate_chk, kDupName, kDupPins, 15>},
-    {.name = kMapName, .fields = kMapFields, .step = cFuncStep<map_check, kMapName, kMapPins, 0>},
-    {.name = kVibName, .fields = kVibFields, .step = cFuncStep<c_ub1, kVibName, kVibPins, 0>},
-    {.name = kKb7Name, .fields = kKb7Fields, .step = cFuncStep<kb7_demux, kKb7Name, kKb7Pins, 0>},
+    {.name = kVlvName,
+     .fields = kVlvFields,
+     .step = cFuncStep<vlv_cnfg_check, kVlvName, kVlvCnfgCheck, kVlvCnfgCheckRepeat>},
+    {.name = kDupName,
+     .fields = kDupFields,
+     .step = cFuncStep<duplicate_chk, kDupName, kDuplicateChk, kDuplicateChkRepeat>},
+    {.name = kMapName, .fields = kMapFields, .step = cFuncStep<map_check, kMapName, kMapCheck, 0>},
+    {.name = kVibName, .fields = kVibFields, .step = cFuncStep<c_ub1, kVibName, kCUb1, 0>},
+    {.name = kKb7Name, .fields = kKb7Fields, .step = cFuncStep<kb7_demux, kKb7Name, kKb7Demux, 0>},
 };
 
 }  // namespace

@@ -5,16 +5,18 @@ namespace {
 constexpr std::int32_t kBelowGroup = 1;
 constexpr std::int32_t kAboveGroup = 2;
 
+using namespace cfuncpins;
+
 constexpr CFuncBodyDef kBodies[] = {
-    {"opti_ratio", "_efeb5802_cc79_4b84_99ca_4df50a574719_", opti_ratio, {16, 6, 3, 9, 4, 3}, 0},
-    {"ratio_lim_fdbk", "_aec54277_79d1_4460_be61_783db42fe06f_", ratio_lim_fdbk, {10, 1, 0, 2, 1, 1}, 0},
-    {"rev_map", "_72ac0537_5f96_4261_bb2f_91862562b5c8_", rev_map, {8, 1, 0, 4, 1, 1}, 0},
-    {"kb7_demux", "_de80066e_8112_403d_bded_57a9de2fb56e_", kb7_demux, {0, 3, 1, 1, 16, 1}, 0},
-    {"c_ub1", "_e6fbb037_6856_4c45_83fc_48a887b4446d_", c_ub1, {1, 1, 2, 1, 2, 9}, 0},
-    {"vlv_cnfg_check", "_4c297dc1_d177_49d4_b11b_7b2f78fa36d2_", vlv_cnfg_check, {0, 21, 2, 1, 1, 15}, 18},
-    {"k_calc", "_77ba5a57_cdff_4729_9be8_44ba30a91762_", k_calc, {7, 1, 0, 6, 1, 1}, 0},
-    {"map_check", "_62671fd3_7811_4649_bc9b_0a8b71f51ec8_", map_check, {6, 0, 0, 30, 1, 1}, 0},
-    {"duplicate_chk", "_b8c65009_bc49_4c0c_b73a_cdadaa18ea92_", duplicate_chk, {0, 16, 0, 1, 16, 16}, 15},
+    {"opti_ratio", "_efeb5802_cc79_4b84_99ca_4df50a574719_", opti_ratio, kOptiRatio, 0},
+    {"ratio_lim_fdbk", "_aec54277_79d1_4460_be61_783db42fe06f_", ratio_lim_fdbk, kRatioLimFdbk, 0},
+    {"rev_map", "_72ac0537_5f96_4261_bb2f_91862562b5c8_", rev_map, kRevMap, 0},
+    {"kb7_demux", "_de80066e_8112_403d_bded_57a9de2fb56e_", kb7_demux, kKb7Demux, 0},
+    {"c_ub1", "_e6fbb037_6856_4c45_83fc_48a887b4446d_", c_ub1, kCUb1, 0},
+    {"vlv_cnfg_check", "_4c297dc1_d177_49d4_b11b_7b2f78fa36d2_", vlv_cnfg_check, kVlvCnfgCheck, kVlvCnfgCheckRepeat},
+    {"k_calc", "_77ba5a57_cdff_4729_9be8_44ba30a91762_", k_calc, kKCalc, 0},
+    {"map_check", "_62671fd3_7811_4649_bc9b_0a8b71f51ec8_", map_check, kMapCheck, 0},
+    {"duplicate_chk", "_b8c65009_bc49_4c0c_b73a_cdadaa18ea92_", duplicate_chk, kDuplicateChk, kDuplicateChkRepeat},
 };
 
 }  // namespace

@@ -85,6 +85,21 @@ inline constexpr CFuncCompanion _b8c65009bc494c0cb73acdadaa18ea92 = cFuncCompani
 // Pin counts, in the order analog, integer, boolean inputs, then analog, integer, boolean outputs.
 using CFuncPins = std::array<int, 6>;
 
+// The pins of each body, and the size of its repeated pin group where it has one.
+namespace cfuncpins {
+inline constexpr CFuncPins kOptiRatio = {16, 6, 3, 9, 4, 3};
+inline constexpr CFuncPins kRatioLimFdbk = {10, 1, 0, 2, 1, 1};
+inline constexpr CFuncPins kRevMap = {8, 1, 0, 4, 1, 1};
+inline constexpr CFuncPins kKb7Demux = {0, 3, 1, 1, 16, 1};
+inline constexpr CFuncPins kCUb1 = {1, 1, 2, 1, 2, 9};
+inline constexpr CFuncPins kVlvCnfgCheck = {0, 21, 2, 1, 1, 15};
+inline constexpr CFuncPins kKCalc = {7, 1, 0, 6, 1, 1};
+inline constexpr CFuncPins kMapCheck = {6, 0, 0, 30, 1, 1};
+inline constexpr CFuncPins kDuplicateChk = {0, 16, 0, 1, 16, 16};
+inline constexpr std::int32_t kVlvCnfgCheckRepeat = 18;
+inline constexpr std::int32_t kDuplicateChkRepeat = 15;
+}  // namespace cfuncpins
+
 // What the generator needs to know of a body: its names, and the pins it reads and writes. A
 // body indexes its arrays at fixed places, so an instance with fewer pins than these (or with a
 // repeated group of another size than `repeat`) must be refused.

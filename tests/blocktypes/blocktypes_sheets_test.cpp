@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "executive/runwords.h"
 #include "tests/support/harness.h"
@@ -96,18 +97,45 @@ TEST(BlockTypeSheets, PortSupervisionWhileInCharge) {
   VmeMasterController = saved;
 }
 
-// The custom function block inside its user block, through the instance's pins.
-TEST(BlockTypeSheets, CustomFunctionBlockInAUserBlock) {
+// Custom function blocks inside their user blocks, fed through the instances' pins and their own
+// constants. Instances by name: CHECKS.DUP _ub1, CHECKS.KB7_UB _ub2, CHECKS.MAP _ub3,
+// CHECKS.VLV _ub4, CLVN_VIB.WIZ_VIB_ENA _ub5.
+TEST(BlockTypeSheets, CustomFunctionBlocksInUserBlocks) {
   AppHarness app;
   app.runPass(kR160);
-  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_1"));
-  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_2"));
-  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_3"));   // channel 2: within the count of 2
-  EXPECT_FALSE(app.getBool("_ub1._C_FUNC.B_OUT_4"));  // channel 3: beyond it, B_IN_2 (0)
-  EXPECT_EQ(app.getInt("_ub1._C_FUNC.I_OUT_1"), 0);
-  app.setInt("_ub1._C_FUNC.I_IN_1", 8);
+  EXPECT_TRUE(app.getBool("_ub5._C_FUNC.B_OUT_1"));
+  EXPECT_TRUE(app.getBool("_ub5._C_FUNC.B_OUT_2"));
+  EXPECT_TRUE(app.getBool("_ub5._C_FUNC.B_OUT_3"));   // channel 2: within the count of 2
+  EXPECT_FALSE(app.getBool("_ub5._C_FUNC.B_OUT_4"));  // channel 3: beyond it, B_IN_2 (0)
+  EXPECT_EQ(app.getInt("_ub5._C_FUNC.I_OUT_1"), 0);
+  app.setInt("_ub5._C_FUNC.I_IN_1", 8);
   app.runPass(kR160);
-  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_9"));
+  EXPECT_TRUE(app.getBool("_ub5._C_FUNC.B_OUT_9"));
+}
+
+TEST(BlockTypeSheets, EveryCustomFunctionBodyRunsFromASheet) {
+  AppHarness app;
+  app.runPass(kR20);
+  EXPECT_EQ(app.getInt("_ub2._C_FUNC.I_OUT_12"), 1200);  // message 16: bytes 1-2 and 3-6
+  EXPECT_EQ(app.getInt("_ub2._C_FUNC.I_OUT_13"), 3456);
+  app.setBool("_ub2._C_FUNC.B_IN_1", true);  // the link timed out: every routed output cleared
+  app.runPass(kR20);
+  EXPECT_EQ(app.getInt("_ub2._C_FUNC.I_OUT_12"), 0);
+
+  app.runPass(kR160);
+  // Members 2 and 4 share the value 3; member 5 holds the ignored value 1.
+  EXPECT_EQ(app.getInt("_ub1._C_FUNC.I_OUT_3"), 2);
+  EXPECT_TRUE(app.getBool("_ub1._C_FUNC.B_OUT_5"));
+  EXPECT_EQ(app.getInt("_ub1._C_FUNC.I_OUT_2"), 1);
+  EXPECT_FALSE(app.getBool("_ub1._C_FUNC.B_OUT_6"));
+  // Mode 1 of the map K = 1 .. 6: A4 = K4 - K1 K5 / K2, A5 = K5 / K2; mode 5 fixed.
+  EXPECT_EQ(app.getReal("_ub3._C_FUNC.A_OUT_4"), 1.5f);
+  EXPECT_EQ(app.getReal("_ub3._C_FUNC.A_OUT_5"), 2.5f);
+  EXPECT_EQ(app.getReal("_ub3._C_FUNC.A_OUT_25"), 1.0f);
+  for (const char* ub : {"_ub1", "_ub3", "_ub4"}) {
+    EXPECT_TRUE(app.getBool(std::string(ub) + "._C_FUNC.B_OUT_1")) << ub;
+    EXPECT_EQ(app.getInt(std::string(ub) + "._C_FUNC.I_OUT_1"), 0) << ub;
+  }
 }
 
 }  // namespace
