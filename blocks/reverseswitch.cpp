@@ -1,7 +1,7 @@
 // Two-output switches. B_SW_REV routes one boolean to NO while CTRL is 1 and to NC otherwise; the
 // other output is 0. A_SW_REV crosses two reals over: NC = IN_1 and NO = IN_2 while CTRL is 0,
-// exchanged while CTRL is 1. Left unwired, IN_2 is 0, and A_SW_REV then routes IN_1 as B_SW_REV
-// routes its IN; wiring the signal to IN_2 instead gives the router that reads the other way.
+// exchanged while CTRL is 1. An unwired input is 0, so A_SW_REV with IN_1 alone routes it as
+// B_SW_REV routes its IN, and with IN_2 alone it is the router that reads the other way.
 // Values are copied as they are, not-a-numbers included, as every selection does.
 #include "blocks/fielddefs.h"
 #include "blocks/selectionparts.h"
@@ -21,7 +21,7 @@ void boolRouteStep(const BlockFrame& f) {
 }
 
 void realCrossStep(const BlockFrame& f) {
-  const float in1 = f.at<float>(kIn1);
+  const float in1 = f.wired(kIn1) ? f.at<float>(kIn1) : 0.0f;
   const float in2 = f.wired(kIn2) ? f.at<float>(kIn2) : 0.0f;
   const bool on = f.at<BoolWord>(kCtrl) != 0;
   f.at<float>(kNc) = on ? in2 : in1;
@@ -30,7 +30,7 @@ void realCrossStep(const BlockFrame& f) {
 
 constexpr FieldDef kBoolFields[] = {out("NC", Bool), out("NO", Bool), in("CTRL", Bool), in("IN", Bool)};
 constexpr FieldDef kRealFields[] = {
-    out("NC", Real), out("NO", Real), in("CTRL", Bool), in("IN_1", Real), optionalIn("IN_2", Real),
+    out("NC", Real), out("NO", Real), in("CTRL", Bool), optionalIn("IN_1", Real), optionalIn("IN_2", Real),
 };
 
 constexpr BlockTypeDef kTypes[] = {
