@@ -147,4 +147,25 @@ TEST(DeadbandMembers, EachControllerFeedsItsOwnInstance) {
   }
 }
 
+// The auxiliary member takes its tolerance (with the absolute error and the set-point delay) one
+// piece ahead of the rest of its blocks; the other members run whole in their own piece.
+TEST(DeadbandMembers, EachMemberRunsInItsPieces) {
+  struct Case {
+    const char* instance;
+    int tolerancePiece, restPiece;
+  };
+  for (const Case& c : {Case{"AUX_CTRL.AUX_DB", 64, 65}, Case{"EXH_CTRL.EXH_DB", 66, 66},
+                        Case{"INL_CTRL.INL_DB", 67, 67}}) {
+    SCOPED_TRACE(c.instance);
+    AppHarness app;
+    const std::string ub = instanceSheet(c.instance);
+    app.setReal(ub + ".ERROR_TOL.IN", 3.0f);
+    app.runPiece(kR80, c.tolerancePiece);
+    EXPECT_EQ(app.getReal(ub + ".ERROR_TOL.A_NAME"), 3.0f);
+    EXPECT_EQ(app.getReal(ub + ".TOL_HYS.DIVIDE"), c.tolerancePiece == c.restPiece ? -1.5f : 0.0f);
+    app.runPiece(kR80, c.restPiece);
+    EXPECT_EQ(app.getReal(ub + ".TOL_HYS.DIVIDE"), -1.5f);
+  }
+}
+
 }  // namespace

@@ -39,13 +39,35 @@ struct Wire {
   Where where;
 };
 
+// Where a block runs. Inside a user block a placement may be left out (the instance's group and
+// piece) or be relative (the instance's group, `piece` added to the instance's piece).
+struct Placement {
+  std::string group;       // "R10" .. "R160", "None"; empty: the instance's group
+  int piece = 0;
+  int order = 0;           // tie-break inside a piece where data flow leaves the order open
+  bool relative = false;
+  bool ordered = false;    // an order key was written
+};
+
+// A placement given to an inner block by an instance or a named cut: INNER is a block of the user
+// block, or INSTANCE.INNER... reaching into a nested instance.
+struct PlaceDecl {
+  std::string inner;
+  Placement at;
+  Where where;
+};
+
 struct BlockDecl {
   std::string name;
   std::string type;
   int repeat = 0;          // from TYPE[N]; 0: from the wiring
-  std::string group;       // "R10" .. "R160", "None"; empty inside a user block
+  std::string group;       // "R10" .. "R160", "None"; empty inside a user block without placement
   int piece = 0;
   int order = 0;           // tie-break inside a piece where data flow leaves the order open
+  bool relative = false;   // inside a user block: `piece` is added to the instance's piece
+  bool ordered = false;    // an order key was written
+  std::string cut;         // user-block instances: the named cut of the type that places the blocks
+  std::vector<PlaceDecl> places;  // user-block instances: placements of inner blocks
   std::string when;        // enable reference, or empty
   std::vector<std::pair<std::string, Wire>> inputs;  // field name -> wire, as written
   std::vector<std::pair<std::string, Wire>> overrides;  // user-block instances: INNER.FIELD -> wire
@@ -69,11 +91,19 @@ struct PinDecl {
   Where where;
 };
 
+// A named set of placements of a user block's inner blocks, which an instance may pick.
+struct CutDecl {
+  std::string name;
+  std::vector<PlaceDecl> places;
+  Where where;
+};
+
 // A sheet file or a user-block file.
 struct SheetDecl {
   bool userBlock = false;
   std::string name;
   std::vector<PinDecl> pins;
+  std::vector<CutDecl> cuts;
   std::vector<BlockDecl> blocks;
   Where where;
 };
@@ -82,6 +112,13 @@ struct PendingDecl {
   std::string fullName;
   std::string type;   // bool, real, int, uint, time, text
   std::string group;  // R10 .. R160
+  Where where;
+};
+
+// A fixed user-block instance number: `_ubN SHEET.BLOCK[.INNER]`.
+struct NumberDecl {
+  int number = 0;
+  std::string instance;
   Where where;
 };
 

@@ -2,7 +2,7 @@
 // pieces and movers as C++.
 //
 //   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
-//            [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
+//            [--ublock-numbers FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
 //
 // FILE is a sheet (.sheet) or a user block (.ublock); --date gives the build time in UTC (default:
 // now). Every problem is reported as FILE:LINE: and nothing is written when there is any.
@@ -45,7 +45,7 @@ bool endsWith(const std::string& s, const std::string& end) {
 int main(int argc, char** argv) {
   using namespace diagramc;
   EmitOptions options;
-  std::string pendingPath, servicePath, modulesPath, dateText;
+  std::string pendingPath, servicePath, modulesPath, numbersPath, dateText;
   bool counts = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     else if (a == "--pending") ok = value(pendingPath);
     else if (a == "--service-first") ok = value(servicePath);
     else if (a == "--modules") ok = value(modulesPath);
+    else if (a == "--ublock-numbers") ok = value(numbersPath);
     else if (a == "--app-name") ok = value(options.appName);
     else if (a == "--date") ok = value(dateText);
     else if (a == "--counts") counts = true;
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   };
   readList(pendingPath, [&](const std::string& p, const std::string& t) { in.pending = parsePendingList(p, t, diags); });
   readList(servicePath, [&](const std::string& p, const std::string& t) { in.serviceFirst = parseNameList(p, t, diags); });
+  readList(numbersPath, [&](const std::string& p, const std::string& t) { in.numbers = parseNumberList(p, t, diags); });
   readList(modulesPath, [&](const std::string& p, const std::string& t) {
     std::istringstream lines(t);
     std::string line;

@@ -1,5 +1,8 @@
 #include "tools/diagramc/model.h"
 
+#include "tools/diagramc/instance_numbers.h"
+#include "tools/diagramc/placement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,13 +25,6 @@ namespace {
 constexpr std::size_t kMaxSheetName = 63;   // the lookup's sheet buffer holds 63 characters
 constexpr std::size_t kMaxBlockField = 147;  // and its block-and-field buffer 147
 constexpr std::size_t kMaxText = 39;
-
-int groupIndex(const std::string& g) {
-  static const char* const kNames[] = {"R10", "R20", "R40", "R80", "R160", "None"};
-  for (int i = 0; i < 6; ++i)
-    if (g == kNames[i]) return i;
-  return -1;
-}
 
 ValueType pendingType(const std::string& t) {
   if (t == "bool") return ValueType::Bool;
@@ -182,8 +178,10 @@ class Builder {
       collectInstanceNames(*s, s->name, stack);
     }
     std::sort(instanceNames_.begin(), instanceNames_.end());
-    for (std::size_t i = 0; i < instanceNames_.size(); ++i) instanceNumber_[instanceNames_[i]] = static_cast<int>(i) + 1;
-    m_.userBlockNames = instanceNames_;
+    std::set<std::string> written;
+    for (const SheetDecl* s : sheets_) written.insert(s->name);
+    m_.userBlockNames = numberedInstances(instanceNames_, in_.numbers, written, diags_);
+    for (std::size_t i = 0; i < m_.userBlockNames.size(); ++i) instanceNumber_[m_.userBlockNames[i]] = static_cast<int>(i) + 1;
   }
 
   // --- instances and their variables ---------------------------------------------------------
@@ -195,6 +193,7 @@ class Builder {
     const BlockDecl* outer = nullptr;  // the instance's block on its parent
     std::string outerSheet;            // sheet of the outer block
     int group = 0, piece = 0, order = 0;
+    std::map<std::string, PlaceDecl> places;  // inner blocks placed by the instance or its cut
   };
 
   // What wires an instance's input pins and overrides, by inner "BLOCK.FIELD".
@@ -214,14 +213,27 @@ class Builder {
     }
   }
 
+  // An inner block's placement for its instance: the instance's or its cut's, else the type's.
+  bool placeInner(const Context& c, const BlockDecl& b, Placed& at) {
+    auto it = c.places.find(b.name);
+    Placement p = it != c.places.end() ? it->second.at : placementOf(b);
+    std::string why;
+    if (resolvePlacement(p, {c.group, c.piece, c.order}, at, why)) return true;
+    error(it != c.places.end() ? it->second.where : c.outer->where,
+          "inner block " + b.name + " of instance " + c.instanceName + " " + why);
+    return false;
+  }
+
   void placeBlock(const Context& c, const BlockDecl& b, const std::map<std::string, InnerWire>& inner, int sheetIndex) {
-    int group = c.userBlock ? c.group : groupIndex(b.group);
-    int piece = c.userBlock ? c.piece : b.piece;
-    int order = c.userBlock ? c.order : b.order;
+    Placed at{groupIndex(b.group), b.piece, b.order};
+    if (c.userBlock && !placeInner(c, b, at)) return;
+    const int group = at.group, piece = at.piece, order = at.order;
     if (const SheetDecl* ub = userBlockOf(b)) {
       expandInstance(c, b, *ub, group, piece, order, inner, sheetIndex);
       return;
     }
+    if (!b.cut.empty() || !b.places.empty())
+      error(b.where, "block " + b.name + " is not a user-block instance: 'cut' and 'place' are for instances");
     std::string key = c.sheet + "." + b.name;
     if (!blockNames_.emplace(key, b.where).second) {
       error(b.where, "block " + b.name + " is defined twice on sheet " + c.sheet);
@@ -305,7 +317,7 @@ class Builder {
         ff.var = newVar(inst, ff, VarKind::Plain, b.where);
         pinVars_[c.sheet + "." + b.name + "." + field] = ff.var;
         if (w.kind == WireKind::Ref) {
-          pinFeeds_.push_back({ff.var, w, iw.resolveSheet, c.group, c.piece, c.order, sheetIndex});
+          pinFeeds_.push_back({ff.var, w, iw.resolveSheet, group, piece, order, sheetIndex});
         } else if (w.kind != WireKind::Pin) {
           setValue(m_.vars[ff.var], ff, w);
         }
@@ -423,6 +435,10 @@ class Builder {
     c.group = group;
     c.piece = piece;
     c.order = order;
+    std::map<std::string, PlaceDecl> fromParent;
+    for (const auto& [innerName, p] : parent.places)
+      if (innerName.rfind(b.name + ".", 0) == 0) fromParent[innerName.substr(b.name.size() + 1)] = p;
+    c.places = innerPlacements(b, ub, userBlocks_, fromParent, diags_);
 
     // The instance's own wiring: pins by name, overrides by inner BLOCK.FIELD; the wiring of the
     // instance block may itself come from the parent instance.

@@ -136,6 +136,7 @@ struct Inputs {
   std::vector<SheetDecl> files;
   std::vector<PendingDecl> pending;
   std::vector<std::pair<std::string, Where>> serviceFirst;
+  std::vector<NumberDecl> numbers;  // fixed user-block instance numbers
 };
 
 // Builds the model; every problem found goes to `diags` (the model is unusable when any is).

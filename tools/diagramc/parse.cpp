@@ -1,5 +1,7 @@
 #include "tools/diagramc/parse.h"
 
+#include "tools/diagramc/placement.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -55,16 +57,22 @@ bool isName(const std::string& s) {
   return true;
 }
 
-bool isRef(const std::string& s) {
+// The number of names joined by points in `s`, or 0 when it is not such a path.
+int pathParts(const std::string& s) {
   std::stringstream in(s);
   std::string part;
   int parts = 0;
   while (std::getline(in, part, '.')) {
-    if (!isName(part)) return false;
+    if (!isName(part)) return 0;
     ++parts;
   }
-  return (parts == 2 || parts == 3) && s.back() != '.';
+  return s.empty() || s.back() == '.' ? 0 : parts;
 }
+
+bool isRef(const std::string& s) { return pathParts(s) == 2 || pathParts(s) == 3; }
+
+// NAME or NAME.NAME...: an inner block, or one inside a nested instance.
+bool isPath(const std::string& s) { return pathParts(s) >= 1; }
 
 bool parseNumber(const std::string& s, double& value) {
   if (s.empty()) return false;
@@ -156,6 +164,8 @@ class SheetParser {
     if (head == "set") return setLine(t);
     if (head == "retain") return retainLine(t);
     if (head == "map") return mapLine(t);
+    if (head == "cut") return cutLine(t);
+    if (head == "place") return placeLine(t);
     if (t.size() >= 3 && t[1].text == "=") return inputLine(t);
     if (t.size() == 3 && t[1].text == "->") return targetLine(t);
     fail("unknown statement '" + head + "'");
@@ -181,46 +191,59 @@ class SheetParser {
     for (; i < t.size(); ++i) {
       const std::string& w = t[i].text;
       if (!w.empty() && w[0] == '@') {
-        if (!placement(w.substr(1), b)) return;
+        Placement at;
+        std::string error;
+        if (!parsePlacement(w.substr(1), sheet_.userBlock, at, error)) return fail(error);
+        b.group = at.group;
+        b.piece = at.piece;
+        b.order = at.order;
+        b.relative = at.relative;
+        b.ordered = at.ordered;
       } else if (w == "when" && i + 1 < t.size() && isRef(t[i + 1].text)) {
         b.when = t[++i].text;
+      } else if (w == "cut" && i + 1 < t.size() && isName(t[i + 1].text)) {
+        b.cut = t[++i].text;
       } else {
         return fail("unexpected '" + w + "' on the block line");
       }
     }
     if (!sheet_.userBlock && b.group.empty()) return fail("block " + b.name + " has no '@GROUP.PIECE'");
-    if (sheet_.userBlock && !b.group.empty())
-      return fail("blocks of a user block take the rate group and piece of their instance");
+    openCut_ = nullptr;
     sheet_.blocks.push_back(std::move(b));
   }
 
-  bool placement(const std::string& text, BlockDecl& b) {
-    if (text == "None") {
-      b.group = "None";
-      return true;
+  // "cut NAME" in a user block opens a named cut; the "place" lines that follow belong to it.
+  void cutLine(const std::vector<Token>& t) {
+    if (!sheet_.userBlock) return fail("cuts belong to user blocks; an instance picks one with 'cut NAME' on its block line");
+    if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'cut NAME'");
+    for (const CutDecl& c : sheet_.cuts)
+      if (c.name == t[1].text) return fail("cut " + c.name + " declared twice");
+    sheet_.cuts.push_back({t[1].text, {}, here()});
+    openCut_ = &sheet_.cuts.back();
+  }
+
+  // "place INNER @PLACEMENT": under a cut, or under an instance's block line.
+  void placeLine(const std::vector<Token>& t) {
+    std::vector<PlaceDecl>* places = openCut_ ? &openCut_->places : nullptr;
+    if (!places) {
+      BlockDecl* b = lastBlock();
+      if (!b) return;
+      places = &b->places;
     }
-    std::stringstream in(text);
-    std::string group, piece, order;
-    std::getline(in, group, '.');
-    std::getline(in, piece, '.');
-    std::getline(in, order, '.');
-    static const char* const kGroups[] = {"R10", "R20", "R40", "R80", "R160"};
-    bool known = false;
-    for (const char* g : kGroups) known = known || group == g;
-    double p = 0, o = 0;
-    if (!known || !parseNumber(piece, p) || p < 1 || p > 9999 || p != static_cast<int>(p) ||
-        (!order.empty() && (!parseNumber(order, o) || o < 0 || o != static_cast<int>(o)))) {
-      fail("bad placement '@" + text + "' (expected @R10.PIECE, @R20 .. @R160, or @None)");
-      return false;
-    }
-    b.group = group;
-    b.piece = static_cast<int>(p);
-    b.order = static_cast<int>(o);
-    return true;
+    PlaceDecl p;
+    std::string error;
+    if (t.size() != 3 || !isPath(t[1].text) || t[2].text.empty() || t[2].text[0] != '@')
+      return fail("expected 'place INNER_BLOCK @PLACEMENT'");
+    if (!parsePlacement(t[2].text.substr(1), true, p.at, error)) return fail(error);
+    for (const PlaceDecl& other : *places)
+      if (other.inner == t[1].text) return fail(other.inner + " is placed twice");
+    p.inner = t[1].text;
+    p.where = here();
+    places->push_back(std::move(p));
   }
 
   BlockDecl* lastBlock() {
-    if (sheet_.blocks.empty()) {
+    if (sheet_.blocks.empty() || openCut_) {
       fail("a field line must follow a block line");
       return nullptr;
     }
@@ -359,6 +382,7 @@ class SheetParser {
   std::vector<Diagnostic>& diags_;
   int lineNo_ = 0;
   SheetDecl sheet_;
+  CutDecl* openCut_ = nullptr;  // the cut that "place" lines belong to, until the next block line
 };
 
 }  // namespace
@@ -419,6 +443,21 @@ std::vector<std::pair<std::string, Where>> parseNameList(const std::string& path
       return;
     }
     out.emplace_back(t[0].text, Where{path, n});
+  });
+  return out;
+}
+
+std::vector<NumberDecl> parseNumberList(const std::string& path, const std::string& text, std::vector<Diagnostic>& diags) {
+  std::vector<NumberDecl> out;
+  eachListLine(path, text, diags, [&](int n, const std::vector<Token>& t) {
+    const std::string& sheet = t[0].text;
+    bool digits = sheet.size() > 3 && sheet.size() < 10 && sheet.compare(0, 3, "_ub") == 0 && sheet[3] != '0' &&
+                  sheet.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (t.size() != 2 || !digits || !isPath(t[1].text) || t[1].text.find('.') == std::string::npos) {
+      diags.push_back({{path, n}, "expected '_ubNUMBER SHEET.BLOCK' (the instance's full name)"});
+      return;
+    }
+    out.push_back({std::stoi(sheet.substr(3)), t[1].text, {path, n}});
   });
   return out;
 }

@@ -17,4 +17,7 @@ std::vector<PendingDecl> parsePendingList(const std::string& path, const std::st
 std::vector<std::pair<std::string, Where>> parseNameList(const std::string& path, const std::string& text,
                                                         std::vector<Diagnostic>& diags);
 
+// The fixed user-block instance numbers, one `_ubN SHEET.BLOCK[.INNER]` a line.
+std::vector<NumberDecl> parseNumberList(const std::string& path, const std::string& text, std::vector<Diagnostic>& diags);
+
 }  // namespace diagramc

@@ -1,0 +1,165 @@
+// Placements of user-block inner blocks (the type's, a named cut's, an instance's own), the fixed
+// instance numbers, and order keys that put a block first in its piece.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tools/diagramc/model.h"
+#include "tools/diagramc/parse.h"
+
+namespace {
+
+using namespace diagramc;
+
+struct File {
+  std::string path;
+  std::string text;
+};
+
+Model build(const std::vector<File>& files, std::vector<Diagnostic>& diags, const std::string& numbers = "") {
+  Inputs in;
+  for (const File& f : files) in.files.push_back(parseSheetFile(f.path, f.text, diags));
+  in.numbers = parseNumberList("numbers.list", numbers, diags);
+  if (!diags.empty()) return {};
+  return buildModel(in, diags);
+}
+
+// A user block with a fast part, a slow part the cut SLOW places, and a nested gate.
+const File kType = {"U.ublock",
+                    "userblock U\n"
+                    "pin IN in V.IN\n"
+                    "cut SLOW\n"
+                    "  place W @R160.7\n"
+                    "block V A_NAME\n"
+                    "block W A_NAME @+2\n"
+                    "  IN = V.A_NAME\n"
+                    "block G GATE\n"
+                    "  IN = W.A_NAME\n"};
+const File kGate = {"GATE.ublock",
+                    "userblock GATE\n"
+                    "pin IN in X.IN\n"
+                    "block X A_NAME\n"};
+
+// The group and piece of the block that owns a variable, by the variable's full name.
+std::pair<int, int> placed(const Model& m, const std::string& full) {
+  for (const Instance& inst : m.instances)
+    for (const FrameField& ff : inst.frame)
+      if (!inst.pinCopy && ff.var >= 0 && m.vars[ff.var].fullName() == full) return {inst.group, inst.piece};
+  return {-1, -1};
+}
+
+TEST(Placement, TypeCutAndInstanceLinesPlaceInnerBlocks) {
+  const File sheet = {"A.sheet",
+                      "sheet A\n"
+                      "block P U @R10.4\n"            // the type's placements
+                      "  IN = 1\n"
+                      "block Q U @R20.3 cut SLOW\n"   // the cut's
+                      "  IN = 1\n"
+                      "block R U @R20.3 cut SLOW\n"   // the instance's own lines win over the cut
+                      "  IN = 1\n"
+                      "  place W @R40.1\n"
+                      "  place G.X @-1\n"};  // reaching into the nested gate
+  std::vector<Diagnostic> diags;
+  Model m = build({sheet, kType, kGate}, diags);
+  ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
+  // Instances in byte order: A.P 1, A.P.G 2, A.Q 3, A.Q.G 4, A.R 5, A.R.G 6.
+  const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
+      {"_ub1.V.A_NAME", {0, 4}}, {"_ub1.W.A_NAME", {0, 6}}, {"_ub2.X.A_NAME", {0, 4}},
+      {"_ub3.V.A_NAME", {1, 3}}, {"_ub3.W.A_NAME", {4, 7}}, {"_ub4.X.A_NAME", {1, 3}},
+      {"_ub5.W.A_NAME", {2, 1}}, {"_ub6.X.A_NAME", {1, 2}},
+  };
+  for (const auto& [name, at] : expected) EXPECT_EQ(placed(m, name), at) << name;
+  // An input pin is copied where its block runs.
+  auto copy = std::find_if(m.instances.begin(), m.instances.end(),
+                           [](const Instance& inst) { return inst.pinCopy && inst.sheet == "_ub6"; });
+  ASSERT_NE(copy, m.instances.end());
+  EXPECT_EQ(std::make_pair(copy->group, copy->piece), std::make_pair(1, 2));
+}
+
+TEST(Placement, MistakesAreRefusedWithFileAndLine) {
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::string numbers;
+    std::string file;
+    int line;
+    std::string message;
+  };
+  const File gateOnly = {"A.sheet", "sheet A\nblock G GATE @R10.1\n  IN = 1\n"};
+  const std::vector<Case> cases = {
+      {"unknown cut", {{"A.sheet", "sheet A\nblock P U @R10.4 cut FAST\n  IN = 1\n"}, kType, kGate}, "", "A.sheet", 2,
+       "user block U has no cut FAST"},
+      {"place of no inner block", {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place Z @R10.1\n"}, kType, kGate},
+       "", "A.sheet", 4, "user block U has no block Z"},
+      {"place through a block that is no instance",
+       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place W.X @R10.1\n"}, kType, kGate}, "", "A.sheet", 4,
+       "block W of user block U is not a user-block instance"},
+      {"cut placing no inner block",
+       {{"A.sheet", "sheet A\nblock P U @R10.4 cut C\n  IN = 1\n"},
+        {"U.ublock", "userblock U\npin IN in V.IN\ncut C\n  place NOPE @R10.1\nblock V A_NAME\n"}},
+       "", "U.ublock", 4, "has no block NOPE"},
+      {"inner block in a group under an instance no group runs",
+       {{"A.sheet", "sheet A\nblock P U @None cut SLOW\n  IN = 1\n"}, kType, kGate}, "", "A.sheet", 2,
+       "inner block W of instance A.P is placed in R160, but its instance is placed @None"},
+      {"relative inner block under an instance no group runs",
+       {{"A.sheet", "sheet A\nblock P U @None\n  IN = 1\n"}, kType, kGate}, "", "A.sheet", 2,
+       "inner block W of instance A.P is placed relative to its instance"},
+      {"relative piece out of range",
+       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place V @-4\n"}, kType, kGate}, "", "A.sheet", 4,
+       "falls in piece 0"},
+      {"relative placement on a sheet", {{"A.sheet", "sheet A\nblock X A_NAME @+1\n  IN = 1\n"}}, "", "A.sheet", 2,
+       "only for blocks of a user block"},
+      {"cut on a sheet", {{"A.sheet", "sheet A\ncut C\n"}}, "", "A.sheet", 2, "cuts belong to user blocks"},
+      {"cut declared twice", {{"U.ublock", "userblock U\ncut C\ncut C\n"}}, "", "U.ublock", 3, "declared twice"},
+      {"inner block placed twice",
+       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place V @R10.1\n  place V @R10.2\n"}, kType, kGate}, "",
+       "A.sheet", 5, "placed twice"},
+      {"cut on a block that is no instance", {{"A.sheet", "sheet A\nblock X A_NAME @R10.1 cut C\n  IN = 1\n"}}, "",
+       "A.sheet", 2, "not a user-block instance"},
+      {"number given twice", {gateOnly, kGate}, "_ub1 A.G\n_ub1 B.G\n", "numbers.list", 2, "also given at numbers.list:1"},
+      {"instance numbered twice", {gateOnly, kGate}, "_ub1 A.G\n_ub2 A.G\n", "numbers.list", 2, "also numbered"},
+      {"no such instance on a written sheet", {gateOnly, kGate}, "_ub1 A.H\n", "numbers.list", 1,
+       "no user-block instance A.H"},
+      {"gap", {gateOnly, kGate}, "_ub2 A.G\n", "numbers.list", 1, "_ub2 leaves a gap: the sheets make 1"},
+      {"bad number line", {gateOnly, kGate}, "ub1 A.G\n", "numbers.list", 1, "expected '_ubNUMBER SHEET.BLOCK'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Diagnostic> diags;
+    build(c.files, diags, c.numbers);
+    ASSERT_FALSE(diags.empty());
+    bool found = std::any_of(diags.begin(), diags.end(), [&](const Diagnostic& d) {
+      return d.where.file == c.file && d.where.line == c.line && d.message.find(c.message) != std::string::npos;
+    });
+    EXPECT_TRUE(found) << "first message: " << diags[0].where.file << ":" << diags[0].where.line << ": "
+                       << diags[0].message;
+  }
+}
+
+TEST(Placement, FixedNumbersWinAndALineOfAnUnwrittenSheetWaits) {
+  const File sheet = {"A.sheet",
+                      "sheet A\n"
+                      "block G1 GATE @R10.1\n  IN = 1\n"
+                      "block G2 GATE @R10.1\n  IN = 1\n"
+                      "block G3 GATE @R10.1\n  IN = 1\n"};
+  std::vector<Diagnostic> diags;
+  Model m = build({sheet, kGate}, diags, "_ub2 A.G3\n_ub9 LATER.G\n");
+  ASSERT_TRUE(diags.empty()) << diags[0].message;
+  EXPECT_EQ(m.userBlockNames, (std::vector<std::string>{"A.G1", "A.G3", "A.G2"}));
+  EXPECT_EQ(placed(m, "_ub2.X.A_NAME"), std::make_pair(0, 1));
+}
+
+TEST(Placement, ANegativeOrderKeyRunsFirstInItsPiece) {
+  std::vector<Diagnostic> diags;
+  Model m = build({{"A.sheet", "sheet A\nblock X A_NAME @R10.5\n  IN = 1\n"},
+                   {"B.sheet", "sheet B\nblock Y A_NAME @R10.5\n  IN = 1\nblock Z A_NAME @R10.5.-1\n  IN = 1\n"}},
+                  diags);
+  ASSERT_TRUE(diags.empty()) << diags[0].message;
+  std::vector<std::string> order;
+  for (int i : m.pieceOrder[0]) order.push_back(m.instances[i].sheet + "." + m.instances[i].name);
+  EXPECT_EQ(order, (std::vector<std::string>{"B.Z", "A.X", "B.Y"}));
+}
+
+}  // namespace
