@@ -10,6 +10,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "tools/diagramc/service_items.h"
+
 namespace diagramc {
 
 const char* const kGroupNames[6] = {"_R10", "_R20", "_R40", "_R80", "_R160", "_RNone"};
@@ -989,6 +991,10 @@ class Builder {
         error(where, "unknown variable " + name);
         continue;
       }
+      if (m_.vars[it->second].kind != VarKind::Plain) {
+        error(where, name + " is a tunable: the first group of the service table holds every tunable already");
+        continue;
+      }
       m_.serviceFirst.push_back(name);
     }
     std::sort(m_.serviceFirst.begin(), m_.serviceFirst.end(),
@@ -1023,6 +1029,10 @@ class Builder {
 
 }  // namespace
 
-Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) { return Builder(in, diags).run(); }
+Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
+  Model m = Builder(in, diags).run();
+  if (diags.empty()) addServiceItems(in, m, diags);
+  return m;
+}
 
 }  // namespace diagramc
