@@ -37,6 +37,7 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
       {"CNFG_AI/AI_01/FUNCT_C", "_ub1.FUNCT.IN", "_ENUMS.QT_AI_FUNCT_Enum"},
       {"CNFG_AI/AI_02/RANGE_HI_C", "_ub2.RANGE_HI.IN", ""},
       {"CNFG_AI/AI_02/SCALED_OUT", "_ub2.SCALED.A_NAME", ""},
+      {"CNFG_AI/AI_02/QT_FORCE_EN", "CNFG_AI.FORCE_RATE.A_NAME", ""},  // what feeds an inner input
       {"CNFG_AI/QT_ACT_CONF", "CNFG_AI.ACT_CONF.IN", "_ENUMS.QT_ACT_CONF_Enum"},
       {"CNFG_AI/QT_CONF_SHOWN", "CNFG_AI.CONF_SHOWN.I_NAME", "_ENUMS.QT_ACT_CONF_Enum"},
       {"_ub1/FUNCT/IN", "_ub1.FUNCT.IN", "_ENUMS.QT_AI_FUNCT_Enum"},  // and under its own name

@@ -28,6 +28,8 @@ class ItemBuilder {
     for (const SheetDecl& s : in.files) (s.userBlock ? userBlocks_ : sheets_)[s.name] = &s;
     for (std::size_t v = 0; v < m.vars.size(); ++v)
       if (m.vars[v].record >= 0) vars_[m.vars[v].fullName()] = static_cast<int>(v);
+    for (std::size_t i = 0; i < m.instances.size(); ++i)
+      if (!m.instances[i].pinCopy) instances_[m.instances[i].sheet + "." + m.instances[i].name] = static_cast<int>(i);
   }
 
   void run() {
@@ -35,7 +37,7 @@ class ItemBuilder {
       for (const EnumDecl& e : s.enums) enumeration(e);
     for (const SheetDecl& s : in_.files) {
       if (s.userBlock) continue;
-      for (const BlockDecl& b : s.blocks) serviceNames(b, s.name + "." + b.name + ".", {s.name});
+      for (const BlockDecl& b : s.blocks) serviceNames(b, s.name, {s.name});
     }
     for (std::size_t n = 0; n < m_.userBlockNames.size(); ++n) instance(m_.userBlockNames[n], n + 1);
   }
@@ -64,25 +66,39 @@ class ItemBuilder {
     m_.enumerations.push_back(std::move(out));
   }
 
-  // The "service" lines of a block whose variables are named `prefix` + field, shown in `path`.
-  void serviceNames(const BlockDecl& b, const std::string& prefix, const std::vector<std::string>& path) {
+  // The variable a field of a block shows: its own, or for an input wired from elsewhere (another
+  // sheet's value shown under an instance, say) the variable that feeds it; -1 for none.
+  int variableOf(const std::string& sheet, const std::string& block, const std::string& field) const {
+    if (auto own = vars_.find(sheet + "." + block + "." + field); own != vars_.end()) return own->second;
+    auto inst = instances_.find(sheet + "." + block);
+    if (inst == instances_.end()) return -1;
+    for (const FrameField& ff : m_.instances[static_cast<std::size_t>(inst->second)].frame) {
+      if (ff.name != field || ff.role != FieldRole::Input) continue;
+      if (ff.source.kind == Source::Var) return ff.source.var;
+      if (ff.source.kind == Source::Exchange) return m_.exchanges[static_cast<std::size_t>(ff.source.exchange)].var;
+    }
+    return -1;
+  }
+
+  // The "service" lines of a block on `sheet`, shown in `path`.
+  void serviceNames(const BlockDecl& b, const std::string& sheet, const std::vector<std::string>& path) {
     for (const BlockDecl::ServiceName& s : b.service) {
-      auto var = vars_.find(prefix + s.field);
-      if (var == vars_.end()) {
-        error(s.where, "service " + s.field + ": not a variable of block " + b.name);
+      const int found = variableOf(sheet, b.name, s.field);
+      if (found < 0 || m_.vars[static_cast<std::size_t>(found)].record < 0) {
+        error(s.where, "service " + s.field + ": not a variable of block " + b.name + ", nor wired from one");
         continue;
       }
       if (!s.enumeration.empty()) {
         auto e = enumIndex_.find(s.enumeration);
-        const ValueType t = m_.vars[var->second].type;
+        const ValueType t = m_.vars[static_cast<std::size_t>(found)].type;
         if (e == enumIndex_.end())
           error(s.where, "unknown enumeration " + s.enumeration);
         else if (t != ValueType::Int && t != ValueType::Unsigned)
           error(s.where, "enumeration " + s.enumeration + " on " + b.name + "." + s.field + ", which is not an integer");
         else
-          m_.varEnumeration[var->second] = e->second;
+          m_.varEnumeration[found] = e->second;
       }
-      if (!s.name.empty()) item(path, s.name, var->second, s.where);
+      if (!s.name.empty()) item(path, s.name, found, s.where);
     }
   }
 
@@ -109,10 +125,10 @@ class ItemBuilder {
       owner = ub;
     }
     if (ub == nullptr) return;
-    const std::string inner = "_ub" + std::to_string(number) + ".";
+    const std::string ubSheet = "_ub" + std::to_string(number), inner = ubSheet + ".";
     const bool first = checked_.insert(ub->name).second;
     const std::size_t before = diags_.size();
-    for (const BlockDecl& b : ub->blocks) serviceNames(b, inner + b.name + ".", path);
+    for (const BlockDecl& b : ub->blocks) serviceNames(b, ubSheet, path);
     for (const PinDecl& p : ub->pins) {
       auto var = vars_.find(inner + p.inner);
       if (var != vars_.end()) {
@@ -128,7 +144,7 @@ class ItemBuilder {
   Model& m_;
   std::vector<Diagnostic>& diags_;
   std::map<std::string, const SheetDecl*> sheets_, userBlocks_;
-  std::unordered_map<std::string, int> vars_;
+  std::unordered_map<std::string, int> vars_, instances_;
   std::map<std::string, int> enumIndex_;
   std::set<std::string> itemNames_, checked_;
 };
