@@ -195,6 +195,7 @@ class SheetParser {
         return fail("unexpected '" + w + "' on the block line");
       }
     }
+    afterEnum_ = false;
     if (!sheet_.userBlock && b.group.empty()) return fail("block " + b.name + " has no '@GROUP.PIECE'");
     if (sheet_.userBlock && !b.group.empty())
       return fail("blocks of a user block take the rate group and piece of their instance");
@@ -227,7 +228,7 @@ class SheetParser {
   }
 
   BlockDecl* lastBlock() {
-    if (sheet_.blocks.empty()) {
+    if (sheet_.blocks.empty() || afterEnum_) {
       fail("a field line must follow a block line");
       return nullptr;
     }
@@ -371,7 +372,7 @@ class SheetParser {
     if (otherwise) e.otherwise = t[3].text;
     e.where = here();
     sheet_.enums.push_back(std::move(e));
-    inEnum_ = true;
+    inEnum_ = afterEnum_ = true;
   }
 
   void enumElementLine(const std::vector<Token>& t) {
@@ -410,7 +411,8 @@ class SheetParser {
   std::string path_;
   std::vector<Diagnostic>& diags_;
   int lineNo_ = 0;
-  bool inEnum_ = false;  // element lines follow an enum line
+  bool inEnum_ = false;    // element lines follow an enum line
+  bool afterEnum_ = false;  // and no field line, until the next block line
   SheetDecl sheet_;
 };
 
