@@ -76,8 +76,9 @@ struct HmiDataVal {
   std::int16_t writeLevel;
   void* value;  // the value element (for tunables the value, not the range record)
   // What the entry's service handle says of it: its data type (0x01 boolean, 0x02 real, 0x04
-  // integer, 0x09 time, 0x10 string) and its write flags (1 tunable with a side effect, 4 read and
-  // write, 5 sampled tunable, 6 read only). A handle that says otherwise names no entry.
+  // integer, 0x09 time, 0x10 string) and its write flags (1 tunable with a side effect, 3 block
+  // output forced through special_case_touch, 4 read and write, 5 sampled tunable, 6 read only).
+  // A handle that says otherwise names no entry.
   std::uint8_t serviceType = 0;
   std::uint8_t serviceFlags = 0;
 };

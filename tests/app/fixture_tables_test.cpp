@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "data/appcode.h"
 #include "data/eetable.h"
 #include "data/vartables.h"
+#include "tests/support/service_rule.h"
 
 namespace {
 
@@ -159,20 +161,31 @@ TEST(FixtureTables, UserBlockInstancesAndPinMappings) {
 }
 
 TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
-  std::vector<std::string> names(HmiDataName, HmiDataName + numHmiData);
-  ASSERT_GE(names.size(), 3u);
-  EXPECT_EQ(names[0], "FAST.SPEED.IN");
-  EXPECT_EQ(names[1], "FAST.TWICE.ADD");
-  EXPECT_EQ(names.back(), "");
+  const std::array<int, 8> counts = support::checkServiceRule({"FAST.TWICE.ADD"});
+  EXPECT_EQ(counts[1], 0);  // no tunable with a side effect here
+  EXPECT_EQ(counts[5], 1);  // ZCALC.SET_PT.TUNE
+  auto flagsOf = [](const std::string& name) {
+    std::vector<int> flags;
+    for (std::int32_t i = 0; i < numHmiData - 1; ++i)
+      if (name == HmiDataName[i]) flags.push_back(HmiDataVals[i].serviceFlags);
+    return flags;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> flags;  // of its entries, in table order
+  };
+  const Case cases[] = {
+      {"FAST.SPEED.IN", {4}},                // a tunable
+      {"FAST.TWICE.ADD", {4, 3}},            // listed: plain in the first group, forced after
+      {"FAST.SPEED.A_NAME", {3}},            // a block output
+      {"FAST.RUN.IN", {6}},                  // a constant
+      {"SLOW.LABEL.S_NAME", {6}},            // a text output: no touch path
+      {"ZCALC.SET_PT.TUNE", {5}},            // sampled
+  };
+  for (const Case& c : cases) EXPECT_EQ(flagsOf(c.name), c.flags) << c.name;
+  EXPECT_EQ(HmiDataVals[0].readLevel, 0);
+  EXPECT_STREQ(HmiDataName[numHmiData - 1], "");
   EXPECT_EQ(HmiDataVals[numHmiData - 1].readLevel, -1);
-  EXPECT_EQ(HmiDataVals[0].readLevel, 1);
-  EXPECT_EQ(HmiDataVals[0].writeLevel, 2);
-  // The plain output of the first group stands again in table order; the tunable does not.
-  EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.TWICE.ADD"), 2);
-  EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.SPEED.IN"), 1);
-  EXPECT_EQ(static_cast<int>(names.size()), numDbugVar - 2 - 13 + 1 + 1);  // variables, repeat, end
-  // Same value element as the variable table names.
-  EXPECT_EQ(HmiDataVals[0].value, _an_tune[1].value);
 }
 
 }  // namespace

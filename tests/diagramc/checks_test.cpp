@@ -124,6 +124,40 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        "provided by a written sheet"},
       {"repeat count out of range",
        {{"A.sheet", "sheet A\nblock X AND @R10.1\n  IN_1 = const 1\n"}}, "", "A.sheet", 2, "repetitions"},
+      {"unknown enumeration",
+       {{"A.sheet", "sheet A\nblock X I_NAME @R10.1\n  IN = tune 1 [0, 5]\n  service IN enum NOPE\n"}}, "",
+       "A.sheet", 4, "unknown enumeration NOPE"},
+      {"enumeration value not whole",
+       {{"A.sheet", "sheet A\nenum E\n  1 = \"one\"\n  1.5 = \"half\"\n"}}, "", "A.sheet", 4, "out of range"},
+      {"enumeration value beyond 32 bits",
+       {{"A.sheet", "sheet A\nenum E\n  4294967296 = \"big\"\n"}}, "", "A.sheet", 3, "out of range"},
+      {"enumeration value twice",
+       {{"A.sheet", "sheet A\nenum E\n  1 = \"one\"\n  2 = \"two\"\n  1 = \"uno\"\n"}}, "", "A.sheet", 5,
+       "value 1 of E is given twice"},
+      {"enumeration declared twice",
+       {{"A.sheet", "sheet A\nenum E\n  1 = \"one\"\n"}, {"B.sheet", "sheet B\nenum E\n  1 = \"one\"\n"}}, "",
+       "B.sheet", 2, "declared twice"},
+      {"enumeration of a real",
+       {{"A.sheet", "sheet A\nenum E\n  1 = \"one\"\nblock X A_NAME @R10.1\n  IN = tune 1 [0, 5]\n"
+                    "  service IN enum E\n"}},
+       "", "A.sheet", 6, "not an integer"},
+      {"service name of no variable",
+       {{"A.sheet", "sheet A\nblock X I_NAME @R10.1\n  IN = 1\n  service IN as QT_X\n"}}, "", "A.sheet", 4,
+       "not a variable of block X"},
+      {"service name twice",
+       {{"A.sheet", "sheet A\nblock X I_NAME @R10.1\n  IN = tune 1 [0, 2]\n  service IN as QT_X\nblock Y I_NAME @R10.1\n"
+                    "  IN = 1\n  service I_NAME as QT_X\n"}},
+       "", "A.sheet", 7, "named twice"},
+      {"alias to an unknown name",
+       {{"A.sheet", "sheet A\nblock G U @R10.1\n"},
+        {"U.ublock", "userblock U\nalias F_C F.NOPE\nblock F I_NAME\n  IN = tune 1 [0, 2]\n"}},
+       "", "U.ublock", 2, "alias F_C to unknown name F.NOPE"},
+      {"field line after an enumeration",
+       {{"A.sheet", "sheet A\nblock X I_NAME @R10.1\nenum E\n  1 = \"one\"\n  IN = 1\n"}}, "", "A.sheet", 5,
+       "must follow a block line"},
+      {"service line syntax",
+       {{"A.sheet", "sheet A\nblock X I_NAME @R10.1\n  IN = tune 1\n  service IN as\n"}}, "", "A.sheet", 4,
+       "expected 'service FIELD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,6 +183,16 @@ TEST(Checks, AllProblemsOfARunAreListed) {
   EXPECT_EQ(diags[0].where.line, 2);
   EXPECT_EQ(diags[1].where.line, 6);
   EXPECT_EQ(diags[2].where.line, 4);
+}
+
+// The first group of the service table takes every tunable by itself; its list names plain values.
+TEST(Checks, TheServiceFirstListNamesNoTunable) {
+  const char* sheet = "sheet A\nblock X A_NAME @R10.1\n  IN = tune 1 [0, 2]\n";
+  EXPECT_TRUE(check({{"A.sheet", sheet}}, "", "A.X.A_NAME\n").empty());
+  std::vector<Diagnostic> d = check({{"A.sheet", sheet}}, "", "A.X.A_NAME\nA.X.IN\n");
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].where.line, 2);
+  EXPECT_NE(d[0].message.find("A.X.IN is a tunable"), std::string::npos) << d[0].message;
 }
 
 TEST(Checks, PendingSignalsStandInForUnwrittenSheets) {

@@ -2,6 +2,7 @@
 // follows its time constant, a command input's write re-arms its hold timer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "data/sideeffects.h"
@@ -88,15 +89,28 @@ TEST(SideEffects, WritingACommandInputReArmsItsTimer) {
   EXPECT_FALSE(app.getBool("OPS.PULSES.OUT_1"));
 }
 
-TEST(SideEffects, TouchingAWritableOutputChangesNothing) {
+// The output-touch routine forces block outputs only: a tunable, a constant or a text keeps its
+// value and the caller's text, whatever it is offered.
+TEST(SideEffects, TouchingForcesABlockOutputOnceAndRefusesEverythingElse) {
   AppHarness app;
   auto* out = static_cast<float*>(addressOf("PLANT.HOURS.A_NAME"));
   *out = 4.0f;
   const float value = 9.0f;
-  char text[40] = "PLANT.HOURS.A_NAME";
+  char text[40] = "";
   EXPECT_EQ(special_case_touch(out, &value, text), 0);
-  EXPECT_EQ(*out, 4.0f);
+  EXPECT_EQ(*out, 9.0f);
   EXPECT_STREQ(text, "PLANT.HOURS.A_NAME");
+
+  for (const char* name : {"PLANT.FLOW.IN", "OPS.RESETS.LIMIT", "PLANT.TAG.IN", "PLANT.ARMED.IN"}) {
+    void* element = addressOf(name);
+    char before[40];
+    std::memcpy(before, element, 4);
+    const std::int32_t one = 1;
+    char refused[40] = "kept";
+    EXPECT_NE(special_case_touch(element, &one, refused), 0) << name;
+    EXPECT_EQ(std::memcmp(before, element, 4), 0) << name;
+    EXPECT_STREQ(refused, "kept") << name;
+  }
 }
 
 }  // namespace

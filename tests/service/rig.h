@@ -1,5 +1,6 @@
-// The service protocol running in an emulated controller (virtual time) over the small application
-// of tests/service_app, and service tools inside the same emulator that talk to it over TCP.
+// The service protocol running in an emulated controller (virtual time) over the application linked
+// (the small one of tests/service_app for the protocol's own tests), and service tools inside the
+// same emulator that talk to it over TCP.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -110,7 +111,9 @@ class Controller {
  public:
   // pacing: 1.0 when a tool outside the process talks to the controller.
   // prepare: what the platform offers before the protocol starts (optional functions).
-  explicit Controller(double pacing = 0.0, const std::function<void(vx::Emulator&)>& prepare = {})
+  // token: the boolean whose writes take and release the change token ("": none).
+  explicit Controller(double pacing = 0.0, const std::function<void(vx::Emulator&)>& prepare = {},
+                      const std::string& token = "SVC.TOKEN.IN")
       : emu(config(pacing)) {
     if (prepare) prepare(emu);
     emu.setConsole([this](std::string_view text) { console += text; });
@@ -133,7 +136,7 @@ class Controller {
     });
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     AllRgExecutedwMMM = 1;
-    ChangeTokenHandle = handle("SVC.TOKEN.IN");
+    ChangeTokenHandle = token.empty() ? 0 : handle(token);
     InitializeQuenport(1, 0, 1, 7, 11);
     QMOS_FlushSemaphore(app_inited);
     // The listener starts a second after the start barrier.

@@ -75,6 +75,13 @@ struct BlockDecl {
   std::vector<std::string> retained;                 // outputs kept in the EE file
   std::vector<std::pair<std::string, std::string>> targets;  // chart steps: TRAN_n -> step block
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them
+  struct ServiceName {
+    std::string field;
+    std::string name;         // the item's own name in the service tool, or empty
+    std::string enumeration;  // the enumeration of its values, or empty
+    Where where;
+  };
+  std::vector<ServiceName> service;  // "service FIELD [as NAME] [enum ENUM]"
   struct Expr {
     std::string output;  // empty: the block's own result
     std::string text;
@@ -87,6 +94,7 @@ struct BlockDecl {
 struct PinDecl {
   std::string name;
   bool input = true;
+  bool alias = false;  // a second name of an inner variable, wired by nobody
   std::string inner;  // BLOCK.FIELD inside the user block
   Where where;
 };
@@ -98,12 +106,26 @@ struct CutDecl {
   Where where;
 };
 
+// A named list of an integer's values and their texts, for the service tool.
+struct EnumDecl {
+  std::string name;
+  std::string otherwise;  // the text of a value that has no element
+  struct Element {
+    Literal value;
+    std::string text;
+    Where where;
+  };
+  std::vector<Element> elements;
+  Where where;
+};
+
 // A sheet file or a user-block file.
 struct SheetDecl {
   bool userBlock = false;
   std::string name;
   std::vector<PinDecl> pins;
   std::vector<CutDecl> cuts;
+  std::vector<EnumDecl> enums;
   std::vector<BlockDecl> blocks;
   Where where;
 };

@@ -16,7 +16,6 @@ namespace {
 
 // Data types and write flags of a service handle.
 constexpr unsigned kTypeOf[6] = {0x01, 0x02, 0x04, 0x04, 0x09, 0x10};  // by ValueType
-constexpr unsigned kFlagsSideEffect = 1, kFlagsReadWrite = 4, kFlagsSampled = 5, kFlagsReadOnly = 6;
 constexpr unsigned kServiceTable = 0xF;
 
 // The levels the service tool's commands need: the thresholds the runtime starts with.
@@ -35,15 +34,31 @@ constexpr struct {
     {"Shutdown", 11},
 };
 
-unsigned flagsOf(const Model& m, const ServiceEntry& e) {
-  if (!e.writable) return kFlagsReadOnly;
+bool isTunable(const Var& v) { return v.kind == VarKind::Tunable || v.kind == VarKind::TunableSideEffect; }
+
+unsigned firstGroupFlags(const Model& m, int var) {
   for (const auto& [tune, enable] : m.sampTunes)
-    if (tune == e.var) return kFlagsSampled;
-  return m.vars[e.var].kind == VarKind::TunableSideEffect ? kFlagsSideEffect : kFlagsReadWrite;
+    if (tune == var) return kFlagsSampled;
+  return m.vars[var].kind == VarKind::TunableSideEffect ? kFlagsSideEffect : kFlagsReadWrite;
+}
+
+// The outputs a block computes, which a service write forces through the output-touch routine:
+// booleans, numbers and times (a text has no such path). The copies into an instance's input pins
+// are refreshed from their wire every pass and stay read only, as do the constants of a block.
+std::vector<bool> forcibleOutputs(const Model& m) {
+  std::vector<bool> out(m.vars.size(), false);
+  for (const Instance& inst : m.instances) {
+    if (inst.pinCopy) continue;
+    for (const FrameField& ff : inst.frame)
+      if (ff.role == FieldRole::Output && ff.var >= 0 && m.vars[ff.var].kind == VarKind::Plain &&
+          m.vars[ff.var].type != ValueType::String)
+        out[ff.var] = true;
+  }
+  return out;
 }
 
 unsigned handleOf(const Model& m, const ServiceEntry& e, int index) {
-  return flagsOf(m, e) << 29 | kTypeOf[static_cast<int>(m.vars[e.var].type)] << 24 | kServiceTable << 20 |
+  return e.flags << 29 | kTypeOf[static_cast<int>(m.vars[e.var].type)] << 24 | kServiceTable << 20 |
          static_cast<unsigned>(index);
 }
 
@@ -62,12 +77,13 @@ std::string xmlText(const std::string& s) {
   return out;
 }
 
-std::string typeElement(ValueType t) {
+std::string typeElement(ValueType t, const std::string& enumeration) {
+  const std::string values = enumeration.empty() ? "" : " Enumeration=\"" + xmlText(enumeration) + "\"";
   switch (t) {
     case ValueType::Bool: return "<Boolean Size=\"8\"/>";
     case ValueType::Real: return "<Float Precision=\"Single\"/>";
-    case ValueType::Int: return "<Integer Size=\"32\"/>";
-    case ValueType::Unsigned: return "<Integer Size=\"32\" IsSigned=\"false\"/>";
+    case ValueType::Int: return "<Integer Size=\"32\"" + values + "/>";
+    case ValueType::Unsigned: return "<Integer Size=\"32\" IsSigned=\"false\"" + values + "/>";
     case ValueType::Time: return "<QMTime Type=\"DateTime\"/>";
     case ValueType::String: return "<String MaximumSize=\"39\" Encoding=\"UTF-8\"/>";
   }
@@ -83,27 +99,79 @@ std::string literalText(ValueType t, const Literal& l) {
   }
 }
 
+constexpr const char* kEnumNamespace = "_ENUMS";
+
+// Namespaces of the definition, nested as the names of sheets, blocks and instances are.
+struct NamespaceTree {
+  std::map<std::string, NamespaceTree> children;
+  std::vector<std::pair<std::string, int>> items;  // item name, service entry
+};
+
+struct ItemWriter {
+  const Model& m;
+  const std::vector<ServiceEntry>& entries;
+  std::ostringstream& x;
+  int address = 0;
+
+  void write(const std::string& name, const NamespaceTree& ns, int depth) {
+    const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
+    x << indent << "<Namespace Name=\"" << xmlText(name) << "\">\n";
+    for (const auto& [item, index] : ns.items) dataItem(indent + "  ", item, index);
+    for (const auto& [child, inner] : ns.children) write(child, inner, depth + 1);
+    x << indent << "</Namespace>\n";
+  }
+
+  void dataItem(const std::string& indent, const std::string& name, int index) {
+    const ServiceEntry& e = entries[static_cast<std::size_t>(index)];
+    const Var& v = m.vars[e.var];
+    x << indent << "<DataItem Name=\"" << xmlText(name) << "\"";
+    if (e.writable) x << " Access=\"ReadWrite\" Address=\"" << ++address << "\"";
+    x << ">" << typeElement(v.type, enumerationOf(e.var)) << "<CommunicationProperties><Quenport Handle=\""
+      << handleOf(m, e, index) << "\"/></CommunicationProperties>";
+    if (e.writable) x << "<InitialValue>" << xmlText(v.hasInit ? literalText(v.type, v.init) : "0") << "</InitialValue>";
+    if (v.ranged) {
+      x << "<Minimum><Constant>" << xmlText(literalText(v.type, v.minimum)) << "</Constant></Minimum>";
+      x << "<Maximum><Constant>" << xmlText(literalText(v.type, v.maximum)) << "</Constant></Maximum>";
+    }
+    if (v.readLevel != 0) x << "<Security Operation=\"Read\" Level=\"" << v.readLevel << "\"/>";
+    if (e.writable && v.writeLevel != 0) x << "<Security Operation=\"Write\" Level=\"" << v.writeLevel << "\"/>";
+    x << "</DataItem>\n";
+  }
+
+  std::string enumerationOf(int var) const {
+    auto it = m.varEnumeration.find(var);
+    return it == m.varEnumeration.end() ? "" : std::string(kEnumNamespace) + "." + m.enumerations[it->second].name;
+  }
+};
+
 }  // namespace
 
 std::vector<ServiceEntry> serviceEntries(const Model& m) {
   std::map<std::string, int> byName;
   for (int r : m.records) byName[m.vars[r].fullName()] = r;
-  std::vector<ServiceEntry> out;
-  std::set<int> first;
-  for (const std::string& n : m.serviceFirst) {
-    int r = byName.at(n);
-    first.insert(r);
-    out.push_back({r, true});
-  }
-  // A writable plain input is listed a second time, read-only, in its alphabetical place.
+  std::vector<std::pair<std::string, int>> first;
+  std::set<int> inFirst;
   for (int r : m.records)
-    if (!first.count(r) || m.vars[r].kind == VarKind::Plain) out.push_back({r, false});
+    if (isTunable(m.vars[r])) first.emplace_back(m.vars[r].fullName(), r);
+  for (const std::string& n : m.serviceFirst) first.emplace_back(n, byName.at(n));
+  std::stable_sort(first.begin(), first.end(),
+                   [](const auto& a, const auto& b) { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
+  std::vector<ServiceEntry> out;
+  for (const auto& [name, r] : first) {
+    inFirst.insert(r);
+    out.push_back({r, true, firstGroupFlags(m, r)});
+  }
+  // A plain value of the first group is listed a second time in its place in the table.
+  const std::vector<bool> forcible = forcibleOutputs(m);
+  for (int r : m.records)
+    if (!inFirst.count(r) || !isTunable(m.vars[r]))
+      out.push_back({r, false, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
   return out;
 }
 
 std::string serviceAttributes(const Model& m, const ServiceEntry& e) {
   char text[24];
-  std::snprintf(text, sizeof text, ", 0x%02x, %u", kTypeOf[static_cast<int>(m.vars[e.var].type)], flagsOf(m, e));
+  std::snprintf(text, sizeof text, ", 0x%02x, %u", kTypeOf[static_cast<int>(m.vars[e.var].type)], e.flags);
   return text;
 }
 
@@ -125,38 +193,31 @@ std::string sidDocument(const Model& m, const EmitOptions& o) {
   x << "      </CommandSecurityLevels>\n    </Quenport>\n  </SecurityProtocols>\n";
   x << "  <SettingsPolicies AllowPartial=\"true\"/>\n";
 
-  // One data item per variable: the writable entry where it has one, else its read-only entry.
+  // Enumerations first, so that every item's reference is to something already read.
+  x << "  <Namespace Name=\"" << kEnumNamespace << "\">\n";
+  for (const Enumeration& e : m.enumerations) {
+    x << "    <Enumeration Name=\"" << xmlText(e.name) << "\" Else=\"" << xmlText(e.otherwise) << "\">\n";
+    for (const auto& [value, text] : e.elements)
+      x << "      <Element Name=\"" << xmlText(text) << "\" Value=\"" << value << "\"/>\n";
+    x << "    </Enumeration>\n";
+  }
+  x << "  </Namespace>\n";
+
+  // One data item per variable (the writable entry where it has one, else its read-only entry)
+  // under its sheet and block, and one for each further name the sheets give it.
   const std::vector<ServiceEntry> entries = serviceEntries(m);
   std::map<int, int> itemOf;  // variable -> entry index
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) itemOf.emplace(entries[i].var, i);
-  std::map<std::string, std::map<std::string, std::vector<int>>> tree;  // sheet -> block -> entries
-  for (const auto& [var, index] : itemOf) tree[m.vars[var].sheet][m.vars[var].block].push_back(index);
-
-  int address = 0;
-  for (const auto& [sheet, blocks] : tree) {
-    x << "  <Namespace Name=\"" << xmlText(sheet) << "\">\n";
-    for (const auto& [block, items] : blocks) {
-      x << "    <Namespace Name=\"" << xmlText(block) << "\">\n";
-      for (int index : items) {
-        const ServiceEntry& e = entries[index];
-        const Var& v = m.vars[e.var];
-        x << "      <DataItem Name=\"" << xmlText(v.field) << "\"";
-        if (e.writable) x << " Access=\"ReadWrite\" Address=\"" << ++address << "\"";
-        x << ">" << typeElement(v.type) << "<CommunicationProperties><Quenport Handle=\"" << handleOf(m, e, index)
-          << "\"/></CommunicationProperties>";
-        if (e.writable) x << "<InitialValue>" << xmlText(v.hasInit ? literalText(v.type, v.init) : "0") << "</InitialValue>";
-        if (v.ranged) {
-          x << "<Minimum><Constant>" << xmlText(literalText(v.type, v.minimum)) << "</Constant></Minimum>";
-          x << "<Maximum><Constant>" << xmlText(literalText(v.type, v.maximum)) << "</Constant></Maximum>";
-        }
-        if (v.readLevel != 0) x << "<Security Operation=\"Read\" Level=\"" << v.readLevel << "\"/>";
-        if (e.writable && v.writeLevel != 0) x << "<Security Operation=\"Write\" Level=\"" << v.writeLevel << "\"/>";
-        x << "</DataItem>\n";
-      }
-      x << "    </Namespace>\n";
-    }
-    x << "  </Namespace>\n";
+  NamespaceTree tree;
+  for (const auto& [var, index] : itemOf)
+    tree.children[m.vars[var].sheet].children[m.vars[var].block].items.emplace_back(m.vars[var].field, index);
+  for (const ServiceItem& item : m.serviceItems) {
+    NamespaceTree* at = &tree;
+    for (const std::string& p : item.path) at = &at->children[p];
+    at->items.emplace_back(item.name, itemOf.at(item.var));
   }
+  ItemWriter writer{m, entries, x};
+  for (const auto& [name, child] : tree.children) writer.write(name, child, 1);
   // Application facts: name, dates and the program files it was built from.
   auto constant = [&](const std::string& name, const std::string& value) {
     x << "    <Constant Name=\"" << xmlText(name) << "\"><String/><Value>" << xmlText(value) << "</Value></Constant>\n";

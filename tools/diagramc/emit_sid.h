@@ -10,12 +10,20 @@
 
 namespace diagramc {
 
+// Write flags of a service handle.
+inline constexpr unsigned kFlagsSideEffect = 1, kFlagsOutput = 3, kFlagsReadWrite = 4, kFlagsSampled = 5,
+                          kFlagsReadOnly = 6;
+
 struct ServiceEntry {
   int var;
-  bool writable;  // an entry of the first group, which the tool may write
+  bool writable;  // an entry of the first group, which the tool writes as a tunable or plain value
+  unsigned flags;
 };
 
-// The entries of HmiDataName/HmiDataVals in table order (the end record not included).
+// The entries of HmiDataName/HmiDataVals in table order (the end record not included). The first
+// group holds every tunable and the plain values of the service-first list, by full name; then
+// every variable in table order (the first group's plain values again), block outputs taking the
+// output-touch path and everything else read only.
 std::vector<ServiceEntry> serviceEntries(const Model& model);
 
 // The handle's data type and write flags of an entry, as the initialiser's tail ", 0x02, 4".

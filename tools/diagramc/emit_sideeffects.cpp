@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "tools/diagramc/emit_touch.h"
+
 namespace diagramc {
 namespace {
 
@@ -97,7 +99,7 @@ bool emitSideEffects(const Model& m, std::string& source, std::string& error) {
     }
   }
   std::ostringstream o;
-  o << "// Generated from the application's sheets; do not edit.\n#include <cstdint>\n\n"
+  o << "// Generated from the application's sheets; do not edit.\n#include <algorithm>\n#include <cstdint>\n#include <cstring>\n#include <functional>\n\n"
        "#include \"blocks/blockframe.h\"\n#include \"blocks/commands.h\"\n#include \"data/filter_coeffs.h\"\n"
        "#include \"data/sideeffects.h\"\n#include \"data/vartables.h\"\n#include \"image/kernel.h\"\n\n"
        "extern BoolWord _pend_b[], _lit_b[];\nextern float _pend_r[], _lit_r[];\n"
@@ -105,7 +107,7 @@ bool emitSideEffects(const Model& m, std::string& source, std::string& error) {
        "extern StoreString _pend_c[], _lit_c[];\n\n"
     << c.frames.str() << "\nvoid special_case_tune(void* address, std::int32_t) {\n  static_cast<void>(address);\n  const int key = vx::intLock();\n"
     << c.lags.str() << c.commands.str() << "  vx::intUnlock(key);\n}\n\n"
-    << "std::int32_t special_case_touch(void*, const void*, char*) { return 0; }\n";
+    << touchSource(m);
   source = o.str();
   return true;
 }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "tools/diagramc/cfunc_check.h"
+#include "tools/diagramc/service_items.h"
 
 namespace diagramc {
 
@@ -1007,6 +1008,10 @@ class Builder {
         error(where, "unknown variable " + name);
         continue;
       }
+      if (m_.vars[it->second].kind != VarKind::Plain) {
+        error(where, name + " is a tunable: the first group of the service table holds every tunable already");
+        continue;
+      }
       m_.serviceFirst.push_back(name);
     }
     std::sort(m_.serviceFirst.begin(), m_.serviceFirst.end(),
@@ -1043,7 +1048,9 @@ class Builder {
 
 Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
   checkCustomFunctionBlocks(in, diags);
-  return Builder(in, diags).run();
+  Model m = Builder(in, diags).run();
+  if (diags.empty()) addServiceItems(in, m, diags);
+  return m;
 }
 
 }  // namespace diagramc

@@ -2,6 +2,7 @@
 // expanded into their instance sheets), variables with their slots, the wiring resolved to
 // variables, exchange slots and the order of every piece.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +108,20 @@ struct SheetInfo {
   int first = 0, last = -1;  // records
 };
 
+// An enumeration as the service interface definition lists it.
+struct Enumeration {
+  std::string name, otherwise;
+  std::vector<std::pair<std::int32_t, std::string>> elements;  // value, text
+};
+
+// A further name under which the service tool shows a variable: in the namespace of its sheet,
+// or of the user-block instance it belongs to (a service name, a pin or an alias).
+struct ServiceItem {
+  std::vector<std::string> path;  // namespaces from the top ("SHEET", "INSTANCE", ...)
+  std::string name;
+  int var;
+};
+
 struct Model {
   std::vector<Var> vars;
   std::vector<Instance> instances;
@@ -117,6 +132,9 @@ struct Model {
   std::vector<std::string> userBlockNames; // instance n is entry n-1
   std::vector<std::string> userBlockMappings;
   std::vector<std::string> serviceFirst;   // full names of the first group of the service table
+  std::vector<Enumeration> enumerations;   // by name
+  std::map<int, int> varEnumeration;       // variable -> its enumeration
+  std::vector<ServiceItem> serviceItems;
   std::map<int, std::pair<int, int>> pieceRange[kGroupCount];  // piece -> [begin, end) in pieceOrder
   int piecesInGroup[kGroupCount] = {};
   std::vector<int> pieceOrder[kGroupCount];     // instances of each group in run order

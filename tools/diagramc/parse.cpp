@@ -158,6 +158,13 @@ class SheetParser {
       return;
     }
     if (sheet_.name.empty()) return fail("the file must begin with 'sheet NAME' or 'userblock NAME'");
+    const bool element = inEnum_ && !t[0].quoted && !t[0].text.empty() &&
+                         (std::isdigit(static_cast<unsigned char>(t[0].text[0])) || t[0].text[0] == '-');
+    if (element) return enumElementLine(t);
+    inEnum_ = false;
+    if (head == "enum") return enumLine(t);
+    if (head == "service") return serviceLine(t);
+    if (head == "alias") return aliasLine(t);
     if (head == "block") return blockLine(t);
     if (head == "pin") return pinLine(t);
     if (head == "start") return startLine(t);
@@ -207,6 +214,7 @@ class SheetParser {
         return fail("unexpected '" + w + "' on the block line");
       }
     }
+    afterEnum_ = false;
     if (!sheet_.userBlock && b.group.empty()) return fail("block " + b.name + " has no '@GROUP.PIECE'");
     openCut_ = nullptr;
     sheet_.blocks.push_back(std::move(b));
@@ -243,7 +251,7 @@ class SheetParser {
   }
 
   BlockDecl* lastBlock() {
-    if (sheet_.blocks.empty() || openCut_) {
+    if (sheet_.blocks.empty() || openCut_ || afterEnum_) {
       fail("a field line must follow a block line");
       return nullptr;
     }
@@ -375,12 +383,59 @@ class SheetParser {
       return fail("expected 'pin NAME in|out BLOCK.FIELD'");
     for (const PinDecl& p : sheet_.pins)
       if (p.name == t[1].text) return fail("pin " + p.name + " declared twice");
-    sheet_.pins.push_back({t[1].text, t[2].text == "in", t[3].text, here()});
+    sheet_.pins.push_back({t[1].text, t[2].text == "in", false, t[3].text, here()});
+  }
+
+  // "enum NAME [else "TEXT"]", then one "VALUE = "TEXT"" line per element.
+  void enumLine(const std::vector<Token>& t) {
+    const bool otherwise = t.size() == 4 && t[2].text == "else" && t[3].quoted;
+    if ((t.size() != 2 && !otherwise) || !isName(t[1].text)) return fail("expected 'enum NAME [else \"TEXT\"]'");
+    EnumDecl e;
+    e.name = t[1].text;
+    if (otherwise) e.otherwise = t[3].text;
+    e.where = here();
+    sheet_.enums.push_back(std::move(e));
+    inEnum_ = afterEnum_ = true;
+  }
+
+  void enumElementLine(const std::vector<Token>& t) {
+    Literal value;
+    if (t.size() != 3 || !parseLiteral(t[0], value) || t[1].text != "=" || !t[2].quoted)
+      return fail("expected 'VALUE = \"TEXT\"' in enumeration " + sheet_.enums.back().name);
+    sheet_.enums.back().elements.push_back({value, t[2].text, here()});
+  }
+
+  void serviceLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    BlockDecl::ServiceName s;
+    s.where = here();
+    std::size_t i = 2;
+    if (t.size() >= 2 && isName(t[1].text)) s.field = t[1].text;
+    for (; i + 1 < t.size(); i += 2) {
+      std::string* to = t[i].text == "as" ? &s.name : t[i].text == "enum" ? &s.enumeration : nullptr;
+      if (to == nullptr || !to->empty() || !isName(t[i + 1].text)) break;
+      *to = t[i + 1].text;
+    }
+    if (s.field.empty() || i != t.size() || (s.name.empty() && s.enumeration.empty()))
+      return fail("expected 'service FIELD [as NAME] [enum ENUMERATION]'");
+    b->service.push_back(std::move(s));
+  }
+
+  void aliasLine(const std::vector<Token>& t) {
+    if (!sheet_.userBlock) return fail("aliases belong to user blocks");
+    if (t.size() != 3 || !isName(t[1].text) || !isRef(t[2].text) || t[2].text.find('.') != t[2].text.rfind('.'))
+      return fail("expected 'alias NAME BLOCK.FIELD'");
+    for (const PinDecl& p : sheet_.pins)
+      if (p.name == t[1].text) return fail("pin " + p.name + " declared twice");
+    sheet_.pins.push_back({t[1].text, false, true, t[2].text, here()});
   }
 
   std::string path_;
   std::vector<Diagnostic>& diags_;
   int lineNo_ = 0;
+  bool inEnum_ = false;    // element lines follow an enum line
+  bool afterEnum_ = false;  // and no field line, until the next block line
   SheetDecl sheet_;
   CutDecl* openCut_ = nullptr;  // the cut that "place" lines belong to, until the next block line
 };
