@@ -53,6 +53,12 @@ struct BlockDecl {
   std::vector<std::string> retained;                 // outputs kept in the EE file
   std::vector<std::pair<std::string, std::string>> targets;  // chart steps: TRAN_n -> step block
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them
+  struct EntryText {
+    std::string entry;  // "SEL_n" as written
+    std::string text;
+    Where where;
+  };
+  std::vector<EntryText> texts;  // latched lists: message texts of entries
   struct Expr {
     std::string output;  // empty: the block's own result
     std::string text;
@@ -83,6 +89,7 @@ struct PendingDecl {
   std::string type;   // bool, real, int, uint, time, text
   std::string group;  // R10 .. R160
   Where where;
+  std::optional<Literal> start;  // the value until the sheet is written; 0 without
 };
 
 struct Diagnostic {

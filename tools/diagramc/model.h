@@ -107,6 +107,12 @@ struct SheetInfo {
   int first = 0, last = -1;  // records
 };
 
+// The message texts of a latched list's entries (texts[n - 1] of entry n; empty: none given).
+struct ListTexts {
+  std::string sheet, block;
+  std::vector<std::string> texts;
+};
+
 struct Model {
   std::vector<Var> vars;
   std::vector<Instance> instances;
@@ -130,6 +136,7 @@ struct Model {
   std::vector<int> pendings;  // pending variables
   std::vector<std::pair<int, int>> sampTunes;  // real sampled tunables: TUNE and EN_ENT_OUT variables
   int realTunes = 0, intTunes = 0;
+  std::vector<ListTexts> listTexts;  // lists with entry texts, in placement order
 };
 
 struct Inputs {
