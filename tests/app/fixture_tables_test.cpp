@@ -171,7 +171,10 @@ TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
   // The plain output of the first group stands again in table order; the tunable does not.
   EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.TWICE.ADD"), 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "FAST.SPEED.IN"), 1);
-  EXPECT_EQ(static_cast<int>(names.size()), numDbugVar - 2 - 13 + 1 + 1);  // variables, repeat, end
+  // Variables, the repeat, the signals of unwritten sheets (writable, last), the end.
+  EXPECT_EQ(static_cast<int>(names.size()), numDbugVar - 2 - 13 + 1 + numPendingVar + 1);
+  EXPECT_EQ(names[names.size() - 2], "LIMITER.USE.A_NAME");
+  EXPECT_EQ(HmiDataVals[numHmiData - 2].serviceFlags, 4);
   // Same value element as the variable table names.
   EXPECT_EQ(HmiDataVals[0].value, _an_tune[1].value);
 }

@@ -63,7 +63,11 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   EXPECT_EQ(xpath("string(//Namespace[@Name=\"GAIN\"]/DataItem[@Name=\"IN\"]/Maximum/Constant)"), "1000");
   EXPECT_EQ(xpath("string(//Namespace[@Name=\"SECRET\"]/DataItem[@Name=\"IN\"]/Security[@Operation=\"Read\"]/@Level)"),
             "2");
-  EXPECT_EQ(xpath("count(//DataItem[not(@Access)])"), "13");
+  EXPECT_EQ(xpath("count(//DataItem[not(@Access)])"), "14");
+  // A signal of a sheet not written yet is offered for writing, with its start value.
+  EXPECT_EQ(xpath("string(//Namespace[@Name=\"PLANT\"]/Namespace[@Name=\"LIMIT\"]/DataItem[@Name=\"A_NAME\"]/@Access)"),
+            "ReadWrite");
+  EXPECT_EQ(xpath("string(//Namespace[@Name=\"LIMIT\"]/DataItem[@Name=\"A_NAME\"]/InitialValue)"), "101");
   EXPECT_EQ(xpath("string(//Constant[@Name=\"App Name\"]/Value)"), "6402-1183_a");
 
   // Every data item's handle reads back its variable.

@@ -98,6 +98,9 @@ std::vector<ServiceEntry> serviceEntries(const Model& m) {
   // A writable plain input is listed a second time, read-only, in its alphabetical place.
   for (int r : m.records)
     if (!first.count(r) || m.vars[r].kind == VarKind::Plain) out.push_back({r, false});
+  // Signals of sheets not written yet close the table, writable, so that a test bench can set
+  // what the missing sheet would compute.
+  for (int p : m.pendings) out.push_back({p, true});
   return out;
 }
 
