@@ -57,6 +57,7 @@ struct PendingVar {
   const char* name;  // full name
   char type;         // as in the variable table
   void* address;
+  const char* rateGroup;  // "_R10" .. "_R160"
 };
 extern const PendingVar _pending_var[];
 extern const std::int32_t numPendingVar;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "data/appcode.h"
 #include "data/vartables.h"
 #include "platform/xdoprnt.h"
 
@@ -69,6 +70,28 @@ void* value_address(const DbugVarEntry& var) {
   }
 }
 
+// A signal of a sheet that is not written yet, by its full name; its storage lies outside the
+// variable table, and it is never a tunable.
+const PendingVar* find_pending(const char* name) {
+  for (std::int32_t p = 0; p < numPendingVar; ++p)
+    if (std::strcmp(_pending_var[p].name, name) == 0) return &_pending_var[p];
+  return nullptr;
+}
+
+std::int32_t pending_address(const char* name, char* type, std::int32_t writable, void** value,
+                             const char** rateGroup) {
+  const PendingVar* pending = name != nullptr ? find_pending(name) : nullptr;
+  if (pending == nullptr) return kLookupNoSuchName;
+  if (type != nullptr) {
+    if (*type == 0) *type = pending->type;
+    if (*type != pending->type) return kLookupWrongTypeOrKind;
+  }
+  if (writable != 0) return kLookupNotWritable;
+  if (value != nullptr) *value = pending->address;
+  if (rateGroup != nullptr) *rateGroup = pending->rateGroup;
+  return kLookupFound;
+}
+
 }  // namespace
 
 std::int32_t parseCatBlkFld(const char* name, char (&sheet)[kSheetPartBytes],
@@ -114,11 +137,10 @@ std::int32_t get_dbug_address(const char* name, char* type, std::int32_t writabl
                               const char** rateGroup) {
   char sheetName[kSheetPartBytes];
   char restName[kRestPartBytes];
-  if (parseCatBlkFld(name, sheetName, restName) != 1) return kLookupNoSuchName;
+  if (parseCatBlkFld(name, sheetName, restName) != 1) return pending_address(name, type, writable, value, rateGroup);
   const DbugHdrEntry* sheet = find_sheet(sheetName);
-  if (sheet == nullptr || sheet->first > sheet->last) return kLookupNoSuchName;
-  const DbugVarEntry* var = find_variable(*sheet, restName);
-  if (var == nullptr) return kLookupNoSuchName;
+  const DbugVarEntry* var = sheet != nullptr && sheet->first <= sheet->last ? find_variable(*sheet, restName) : nullptr;
+  if (var == nullptr) return pending_address(name, type, writable, value, rateGroup);
 
   if (type != nullptr) {
     if (*type == 0) *type = var->type;

@@ -29,7 +29,8 @@ std::int32_t parseCatBlkFld(const char* name, char (&sheet)[kSheetPartBytes],
 // asks for a variable that may be handed out as writable. On kLookupFound, *value receives the
 // address of the value element (for real, integer and timer tunables the value, not the range
 // record) and *rateGroup the record's rate-group name; on any other result neither is written.
-// A null type counts as 0 and is not written; null outputs are skipped.
+// A null type counts as 0 and is not written; null outputs are skipped. A signal of a sheet that is
+// not written yet (pending) is found by its full name too; it is never a tunable.
 std::int32_t get_dbug_address(const char* name, char* type, std::int32_t writable, void** value,
                               const char** rateGroup);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/appcode.h"
 #include "data/iolock_standin.h"
 #include "data/sideeffects.h"
 #include "data/tunelog.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr float kStepFactor = 0.101f;
+constexpr float kRealMax = 3.40282347e38f;
 constexpr float kStepFloor = 0.0101f;
 constexpr std::uint32_t kMirrorBase = 0xE8000000u;
 constexpr std::uint32_t kMsgInt = 0x9000, kMsgReal = 0x9001, kMsgBool = 0x9002, kMsgTime = 0x9005,
@@ -63,6 +65,14 @@ const TimerTunableRange* timeRange(const void* value) {
   for (std::int32_t i = 0; i < _numEETTUNES; ++i)
     if (_tmr_tune[i].value == value) return &_tmr_tune[i];
   return nullptr;
+}
+
+// A signal of a sheet not written yet stands in for what that sheet computes: it has no range
+// record and takes any finite value.
+bool pendingSignal(const void* value) {
+  for (std::int32_t i = 0; i < numPendingVar; ++i)
+    if (_pending_var[i].address == value) return true;
+  return false;
 }
 
 // A sampled tunable whose entry is enabled may jump.
@@ -140,8 +150,9 @@ std::int32_t writeReal(std::uint32_t handle, std::int32_t index, const ZqValue* 
   }
   if (handleFlags(handle) == kFlagsOutput) return touchOutput(value, &newValue, "%f", static_cast<double>(newValue));
   const RealTunableRange* r = realRange(value);
-  const float minimum = r != nullptr ? r->minimum : 0.0f;
-  const float maximum = r != nullptr ? r->maximum : 0.0f;
+  const bool pending = r == nullptr && pendingSignal(value);
+  const float minimum = r != nullptr ? r->minimum : pending ? -kRealMax : 0.0f;
+  const float maximum = r != nullptr ? r->maximum : pending ? kRealMax : 0.0f;
   if (!(newValue >= minimum && newValue <= maximum)) return kZqLimits;
   LogTuneEvent(HmiDataName[index], value, &newValue, kTuneReal, CurrentUserName());
   const std::uint32_t position = positionIn(value, mr_r, NUM_mr_r);

@@ -1,6 +1,7 @@
 // Pass and frame semantics of a generated application, run through the harness by full names.
 #include <gtest/gtest.h>
 
+#include "data/varlookup.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -137,6 +138,46 @@ TEST(FixtureSampledTune, ASampleIsClampedToTheTunablesRange) {
   app.runPass(1);
   EXPECT_EQ(app.getReal("ZCALC.SET_PT.TUNE"), 10.0f);
   EXPECT_EQ(app.getReal("ZCALC.SET_PT.SAMP_TUNE"), 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A limiter of an unwritten sheet starts idle at 101, so the select passes the demand instead of
+// closing it; the harness and the runtime's lookup reach the pending signal by its full name.
+TEST(FixturePendingStart, ALowSelectFedByAnIdlePendingLimiterPassesTheDemand) {
+  AppHarness app;
+  EXPECT_EQ(app.getReal("LIMITER.USE.A_NAME"), 101.0f);
+  struct Case {
+    float demand, limiter, out;
+    bool sel1, atHigh;
+  };
+  const Case cases[] = {
+      {50.0f, 101.0f, 50.0f, true, false},    // the demand wins, not 0
+      {150.0f, 101.0f, 100.0f, false, true},  // the idle limiter wins and is clamped
+      {50.0f, 30.0f, 30.0f, false, false},    // a written limit acts
+  };
+  for (const Case& c : cases) {
+    app.setReal("LIMITS.DEMAND.IN", c.demand);
+    app.setReal("LIMITER.USE.A_NAME", c.limiter);
+    app.runPass(0);
+    EXPECT_EQ(app.getReal("LIMITS.SELECT.LSS_BUS"), c.out) << c.demand << " " << c.limiter;
+    EXPECT_EQ(app.getBool("LIMITS.SELECT.SEL_1"), c.sel1);
+    EXPECT_EQ(app.getBool("LIMITS.SELECT.HI_LIM_I"), c.atHigh);
+  }
+  // The runtime's lookup by name hands out the same storage.
+  char type = 0;
+  void* value = nullptr;
+  const char* group = nullptr;
+  ASSERT_EQ(get_dbug_address("LIMITER.USE.A_NAME", &type, 0, &value, &group), kLookupFound);
+  EXPECT_EQ(type, 'A');
+  EXPECT_STREQ(group, "_R10");
+  *static_cast<float*>(value) = 20.0f;
+  app.runPass(0);
+  EXPECT_EQ(app.getReal("LIMITS.SELECT.LSS_BUS"), 20.0f);
+  app.reset();  // a restart brings the start value back
+  EXPECT_EQ(app.getReal("LIMITER.USE.A_NAME"), 101.0f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "data/appcode.h"
 #include "data/eetable.h"
+#include "data/listtexts.h"
 #include "data/vartables.h"
 #include "tests/support/service_rule.h"
 
@@ -53,8 +54,8 @@ TEST(FixtureTables, EmptyFirstAndClosingRecordsAndBookends) {
 TEST(FixtureTables, SheetsInByteOrderThenSystemSheetsCoveringEveryRecord) {
   std::vector<std::string> names;
   for (int s = 1; s < numDbugHdr - 1; ++s) names.push_back(_dbug_hdr[s].name);
-  EXPECT_EQ(names, (std::vector<std::string>{"CHART", "FAST", "SLOW", "ZCALC", "_ub1", "_ub2", "_ub3", "_ub4",
-                                             "_SYS_VARS", "_APP_VARS"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ALARMS", "CHART", "FAST", "LIMITS", "SLOW", "ZCALC", "_ub1", "_ub2",
+                                             "_ub3", "_ub4", "_SYS_VARS", "_APP_VARS"}));
   int next = 1;
   for (int s = 1; s < numDbugHdr - 1; ++s) {
     EXPECT_EQ(_dbug_hdr[s].first, next) << _dbug_hdr[s].name;
@@ -76,7 +77,7 @@ TEST(FixtureTables, BlocksByNameFieldsInTypeOrder) {
   for (int r = 1; r < numDbugVar - 1; ++r) {
     std::string group = _dbug_var[r].rateGroup;
     std::string sheet = fullName(r).substr(0, 4);
-    const char* expected = sheet == "FAST" || sheet == "_ub1"                                         ? "_R10"
+    const char* expected = sheet == "FAST" || sheet == "_ub1" || sheet == "LIMI"                      ? "_R10"
                            : sheet == "ZCAL"                                                          ? "_R20"
                            : sheet[0] != '_' || sheet == "_ub2" || sheet == "_ub3" || sheet == "_ub4" ? "_R40"
                                                                                                     : "";
@@ -186,6 +187,9 @@ TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
   EXPECT_EQ(HmiDataVals[0].readLevel, 0);
   EXPECT_STREQ(HmiDataName[numHmiData - 1], "");
   EXPECT_EQ(HmiDataVals[numHmiData - 1].readLevel, -1);
+  // The signals of unwritten sheets close the table, writable.
+  EXPECT_STREQ(HmiDataName[numHmiData - 2], "LIMITER.USE.A_NAME");
+  EXPECT_EQ(HmiDataVals[numHmiData - 2].serviceFlags, 4);
 }
 
 }  // namespace
@@ -224,6 +228,31 @@ TEST(FixtureEeTable, BuildDateFirstThenEveryPersistentValueInTableOrder) {
   for (; _eeinittab[n].type != kEeEnd; ++n) live.push_back(_eeinittab[n].live);
   EXPECT_EQ(live, persistent);
   EXPECT_EQ(*static_cast<const float*>(_eeinittab[1].initial), 0.08f);  // CHART.BACK.D_TIME's written value
+}
+
+}  // namespace
+
+namespace {
+
+// Entry n of a latched list carries its sheet's text; an entry without one an empty descriptor;
+// the three special entries follow the last.
+TEST(FixtureListTexts, EachEntryCarriesItsDescriptor) {
+  ASSERT_EQ(numLatchListTexts, 1);
+  EXPECT_STREQ(_latch_list_texts[0].list, "ALARMS.TRIPS");
+  EXPECT_EQ(_latch_list_texts[0].entries, 3);
+  const char* const expected[] = {
+      "ALARMS.TRIPS.SEL_1,Word 3 Bit 12 ANALOG_BACKUP_DEMAND_SIGNAL_ERR,,500",
+      "",
+      "ALARMS.TRIPS.SEL_3,External Trip Input 3,,500",
+      "ALARMS.TRIPS,Reset command activated,,1",
+      "ALARMS.TRIPS,All events cleared,,1",
+      "ALARMS.TRIPS,Acknowledge command activated,,1",
+  };
+  for (int n = 1; n <= 6; ++n) EXPECT_STREQ(latchListDescriptor("ALARMS.TRIPS", n), expected[n - 1]) << n;
+  EXPECT_EQ(latchListDescriptor("ALARMS.TRIPS", 0), nullptr);
+  EXPECT_EQ(latchListDescriptor("ALARMS.TRIPS", 7), nullptr);
+  EXPECT_EQ(latchListDescriptor("ALARMS.OTHER", 1), nullptr);
+  EXPECT_EQ(latchListDescriptor(nullptr, 1), nullptr);
 }
 
 }  // namespace

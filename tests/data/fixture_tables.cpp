@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "data/appcode.h"
+
 // Sheets, in the order of _dbug_hdr:
 //   ACCEL       plain values of each type, a boolean tunable
 //   ACCEL_CTRL  real, integer, string and timer tunables (the controller's application has no
@@ -147,6 +149,16 @@ const char* const UserBlockOutputMappings[] = {
     "%CNFG_CAN1.DRVR_SDS.IN_4 CNFG_CAN1.DRVR_SDS.IN_4",
 };
 const std::int32_t numUserBlockOutputMappings = 5;
+
+// A signal of a sheet that is not written: storage of its own, outside the value arrays.
+namespace fixture {
+float pendingLimit = 101.0f;
+}  // namespace fixture
+const PendingVar _pending_var[] = {
+    {"IFACE_IN_VLV.AUX_USE.A_NAME", 'A', &fixture::pendingLimit, "_R20"},
+    {"", 0, nullptr, ""},
+};
+const std::int32_t numPendingVar = 1;
 
 const SampTuneEntry _samp_tunes[] = {
     {kSampTuneOpen, nullptr, nullptr},

@@ -10,5 +10,6 @@ namespace fixture {
 extern StoreString productName;
 extern StoreString appName;
 extern StoreString zedDate;  // shared by two records
+extern float pendingLimit;   // the one pending signal, IFACE_IN_VLV.AUX_USE.A_NAME
 
 }  // namespace fixture

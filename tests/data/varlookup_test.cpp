@@ -51,6 +51,8 @@ TEST(GetDbugAddress, FindsVariablesOfEveryKindAndOuterName) {
       // The nested instance: below its name the enclosing instance's sheet is searched.
       {"IFACE_KB7.KB7_UB.KB7_DATA.RX.COUNT", 0, 0, -2, 0, nullptr, nullptr},
       {"_ub3.RX.COUNT", 0, 0, 1, 'I', &mr_i[3], "_R160"},
+      // A signal of a sheet not written yet, in storage of its own.
+      {"IFACE_IN_VLV.AUX_USE.A_NAME", 'A', 0, 1, 'A', &fixture::pendingLimit, "_R20"},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,6 +91,10 @@ TEST(GetDbugAddress, RefusesWrongTypeKindOrAccessAndUnknownNames) {
       {"AI_EVENT.EXH_PRESS.USE_SP1", 0, 0, -2, 0, nullptr, nullptr},     // a pin's prefix
       {"AI_EVENT.EXH_PRESS.", 0, 0, -2, 0, nullptr, nullptr},
       {"CNFG_CAN1.ACT_RATE", 0, 0, -2, 0, nullptr, nullptr},
+      // A pending signal: the type checked, never a tunable, only its full name.
+      {"IFACE_IN_VLV.AUX_USE.A_NAME", 'B', 0, -3, 'B', nullptr, nullptr},
+      {"IFACE_IN_VLV.AUX_USE.A_NAME", 0, 1, -4, 'A', nullptr, nullptr},
+      {"IFACE_IN_VLV.AUX_USE", 0, 0, -2, 0, nullptr, nullptr},
       // Parts longer than the lookup's buffers are refused, not cut or overrun.
       {longSheet.c_str(), 0, 0, -2, 0, nullptr, nullptr},
       {longRest.c_str(), 0, 0, -2, 0, nullptr, nullptr},

@@ -32,6 +32,10 @@ const char* const kGoodSheet =
     "block X B_NAME @R10.1\n"
     "  IN = const 1\n";
 
+// Latched lists of one and two entries, for their entry texts.
+const std::string kList1 = "sheet A\nblock L LOGICAL_OR[1] @R10.1\n  IN_1 = 0\n";
+const std::string kList2 = "sheet A\nblock L LOGICAL_OR[2] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n";
+
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
 TEST(Checks, EveryProblemNamesItsFileAndLine) {
@@ -122,6 +126,43 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        "A_OUT_n, I_OUT_n or B_OUT_n"},
       {"pending but written", {{"A.sheet", kGoodSheet}}, "A.X.B_NAME bool R10\n", "pending.list", 1,
        "provided by a written sheet"},
+      {"pending start of the wrong type: text on a real", {{"A.sheet", kGoodSheet}}, "B.Y.OUT real R10 = \"101\"\n",
+       "pending.list", 1, "a real field needs a number"},
+      {"pending start of the wrong type: 1.5 on an integer", {{"A.sheet", kGoodSheet}}, "B.Y.OUT int R10 = 1.5\n",
+       "pending.list", 1, "not a whole number"},
+      {"pending start of the wrong type: 1.5 on a boolean", {{"A.sheet", kGoodSheet}},
+       "# a comment\nB.Y.OUT bool R10 = 1.5\n", "pending.list", 2, "a boolean is 0 or 1"},
+      {"pending start of the wrong type: -1 on an unsigned", {{"A.sheet", kGoodSheet}}, "B.Y.OUT uint R10 = -1\n",
+       "pending.list", 1, "not a whole number"},
+      {"pending start on a time", {{"A.sheet", kGoodSheet}}, "B.Y.OUT time R10 = 0\n", "pending.list", 1,
+       "take no written value"},
+      {"pending start without a value", {{"A.sheet", kGoodSheet}}, "B.Y.OUT real R10 =\n", "pending.list", 1,
+       "[= VALUE]"},
+      {"entry text on a block that is no list",
+       {{"A.sheet", "sheet A\nblock X LSS_BUS[2] @R10.1\n  IN_1 = 1\n  IN_2 = 2\n  HI_LIM = 100\n  LO_LIM = 0\n"
+                    "  text SEL_1 = \"Low\"\n"}},
+       "", "A.sheet", 7, "is no latched list"},
+      {"entry text beyond the list",
+       {{"A.sheet", kList2 + "  text SEL_3 = \"Third\"\n"}}, "",
+       "A.sheet", 5, "SEL_3 is no entry of list L (SEL_1 .. SEL_2)"},
+      {"entry text of no entry",
+       {{"A.sheet", kList2 + "  text IN_1 = \"First\"\n"}}, "",
+       "A.sheet", 5, "is no entry of list L"},
+      {"entry text given twice",
+       {{"A.sheet", kList2 + "  text SEL_1 = \"a\"\n"
+                    "  text SEL_1 = \"b\"\n"}},
+       "", "A.sheet", 6, "has two texts"},
+      {"entry text with a comma",
+       {{"A.sheet", kList1 + "  text SEL_1 = \"Trip, external\"\n"}}, "",
+       "A.sheet", 4, "hold no comma"},
+      {"entry text not quoted",
+       {{"A.sheet", kList1 + "  text SEL_1 = Trip\n"}}, "", "A.sheet", 4,
+       "expected 'text SEL_n"},
+      // "A.L.SEL_1," and ",,500" leave 214 characters of the 229 for the text.
+      {"entry text over the event log's line",
+       {{"A.sheet", kList1 + "  text SEL_1 = \"" + std::string(215, 'x') +
+                        "\"\n"}},
+       "", "A.sheet", 4, "would be 230 characters; an event-log line holds 229 (the text may have 214)"},
       {"repeat count out of range",
        {{"A.sheet", "sheet A\nblock X AND @R10.1\n  IN_1 = const 1\n"}}, "", "A.sheet", 2, "repetitions"},
       {"unknown enumeration",

@@ -32,7 +32,12 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   EXPECT_EQ(
       d.xpath("string(//Namespace[@Name=\"SECRET\"]/DataItem[@Name=\"IN\"]/Security[@Operation=\"Read\"]/@Level)"),
       "2");
-  EXPECT_EQ(d.xpath("count(//DataItem[not(@Access)])"), "12");  // the plain values outside the first group
+  EXPECT_EQ(d.xpath("count(//DataItem[not(@Access)])"), "13");  // the plain values outside the first group
+  // A signal of a sheet not written yet is offered for writing, with its start value.
+  EXPECT_EQ(
+      d.xpath("string(//Namespace[@Name=\"PLANT\"]/Namespace[@Name=\"LIMIT\"]/DataItem[@Name=\"A_NAME\"]/@Access)"),
+      "ReadWrite");
+  EXPECT_EQ(d.xpath("string(//Namespace[@Name=\"LIMIT\"]/DataItem[@Name=\"A_NAME\"]/InitialValue)"), "101");
   EXPECT_EQ(d.xpath("string(//Constant[@Name=\"App Name\"]/Value)"), "6402-1183_a");
 
   const svc::Catalog catalog = d.expectEveryHandleReadsBack(*t);

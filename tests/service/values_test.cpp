@@ -253,6 +253,33 @@ TEST_F(Values, TimesAndValuesWithoutATunableRecord) {
   EXPECT_EQ(c.app.getReal("SVC.DOUBLE.ADD"), 0.0f);
 }
 
+// A signal of a sheet not written yet starts with its listed value and is written like a real
+// without a range: any finite value, within the step while the control runs.
+TEST_F(Values, ASignalOfAnUnwrittenSheetIsWritable) {
+  auto t = as("service");
+  EXPECT_EQ(c.app.getReal("PLANT.LIMIT.A_NAME"), 101.0f);
+  const struct {
+    const char* what;
+    float written;
+    std::int32_t stepPermissive;
+    int status;
+  } cases[] = {
+      {"a step", 105.0f, 0, 0},
+      {"beyond the step", 30.0f, 0, 3},
+      {"with the permissive, far below", 30.0f, 1, 0},
+      {"with the permissive, far above", 1e6f, 1, 0},
+      {"not a number", std::nanf(""), 1, 2},
+  };
+  float present = 101.0f;
+  for (const auto& k : cases) {
+    _SYS_INFO_A_STEP_PER = k.stepPermissive;
+    EXPECT_EQ(t->client.writeByName("PLANT.LIMIT.A_NAME", Value::real(k.written)), k.status) << k.what;
+    if (k.status == 0) present = k.written;
+    EXPECT_EQ(c.app.getReal("PLANT.LIMIT.A_NAME"), present) << k.what;
+  }
+  _SYS_INFO_A_STEP_PER = 0;
+}
+
 TEST_F(Values, BatchesAnswerEachItem) {
   auto t = as("service");
   std::vector<std::uint8_t> read{0x28};

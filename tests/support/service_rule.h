@@ -2,7 +2,8 @@
 // the first group holds every tunable and the listed plain values, by full name, writable with the
 // flags of their kind (1 side effect, 5 sampled, 4 plain); then every variable in table order, the
 // listed plain values again, each plain value either forced through the output-touch routine (3;
-// never a text) or read only (6). Returns how many entries carry each flag.
+// never a text) or read only (6); last the signals of sheets not written yet, writable (4), so a
+// test bench can stand in for the missing sheet. Returns how many entries carry each flag.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "data/appcode.h"
 #include "data/vartables.h"
 
 namespace support {
@@ -38,8 +40,9 @@ inline std::array<int, 8> checkServiceRule(const std::set<std::string>& listed) 
   }
   std::array<int, 8> counts{};
   const std::size_t first = tunables.size() + listed.size();
-  EXPECT_EQ(static_cast<std::size_t>(numHmiData - 1), first + plain.size()) << "entries before the end record";
-  if (static_cast<std::size_t>(numHmiData - 1) != first + plain.size()) return counts;
+  const std::size_t pending = static_cast<std::size_t>(numPendingVar);
+  EXPECT_EQ(static_cast<std::size_t>(numHmiData - 1), first + plain.size() + pending) << "entries before the end record";
+  if (static_cast<std::size_t>(numHmiData - 1) != first + plain.size() + pending) return counts;
   std::map<std::string, const DbugVarEntry*> byName;
   for (const Record& r : tunables) byName[r.name] = r.v;
   for (const Record& r : plain) byName[r.name] = r.v;
@@ -72,6 +75,13 @@ inline std::array<int, 8> checkServiceRule(const std::set<std::string>& listed) 
     const unsigned flags = HmiDataVals[i].serviceFlags;
     EXPECT_TRUE(flags == 6 || (flags == 3 && plain[k].v->type != kTypeString)) << plain[k].name << " flags " << flags;
     ++counts[flags & 7];
+  }
+  for (std::size_t k = 0; k < pending; ++k) {
+    const std::size_t i = first + plain.size() + k;
+    EXPECT_STREQ(HmiDataName[i], _pending_var[k].name) << "entry " << i;
+    EXPECT_EQ(HmiDataVals[i].value, _pending_var[k].address) << _pending_var[k].name;
+    EXPECT_EQ(HmiDataVals[i].serviceFlags, 4u) << _pending_var[k].name;
+    ++counts[HmiDataVals[i].serviceFlags & 7];
   }
   return counts;
 }

@@ -82,6 +82,12 @@ struct BlockDecl {
     Where where;
   };
   std::vector<ServiceName> service;  // "service FIELD [as NAME] [enum ENUM]"
+  struct EntryText {
+    std::string entry;  // "SEL_n" as written
+    std::string text;
+    Where where;
+  };
+  std::vector<EntryText> texts;  // latched lists: message texts of entries
   struct Expr {
     std::string output;  // empty: the block's own result
     std::string text;
@@ -135,6 +141,7 @@ struct PendingDecl {
   std::string type;   // bool, real, int, uint, time, text
   std::string group;  // R10 .. R160
   Where where;
+  std::optional<Literal> start;  // the value until the sheet is written; 0 without
 };
 
 // A fixed user-block instance number: `_ubN SHEET.BLOCK[.INNER]`.

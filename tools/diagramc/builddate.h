@@ -4,6 +4,8 @@
 #pragma once
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace diagramc {
 
@@ -13,5 +15,13 @@ std::string buildDateText(std::time_t utc);
 std::string coderDateText(std::time_t utc);
 // The time a coder-date text names; false when the text is not one, or names no real time.
 bool parseCoderDate(const std::string& text, std::time_t* utc);
+
+// A build time that the generated files themselves give, so that the same sheets always give the
+// same date (and an EE file written by one build is taken by a rebuild), while a change of any
+// table gives another. Files are name and text; the times lie in 2000 .. 2019, far from any
+// wall-clock time a build could show.
+std::time_t derivedBuildTime(const std::vector<std::pair<std::string, std::string>>& files);
+// The time SOURCE_DATE_EPOCH gives: whole seconds since 1970, no sign; false for anything else.
+bool parseSourceDateEpoch(const std::string& text, std::time_t* utc);
 
 }  // namespace diagramc

@@ -11,15 +11,9 @@
 #include <sstream>
 
 #include "tools/diagramc/emit_records.h"
+#include "tools/diagramc/listtexts.h"
 
 namespace diagramc {
-namespace {
-
-const char* const kArrayStem[6] = {"b", "r", "i", "i", "t", "c"};
-const char* const kCppType[6] = {"BoolWord", "float", "std::int32_t", "std::int32_t", "TimeValue", "StoreString"};
-const char kTypeChar[6] = {'B', 'A', 'I', 'U', 'T', 'C'};
-
-int arrayOf(ValueType t) { return static_cast<int>(t == ValueType::Unsigned ? ValueType::Int : t); }
 
 std::string quote(const std::string& s) {
   std::string out = "\"";
@@ -29,6 +23,14 @@ std::string quote(const std::string& s) {
   }
   return out + "\"";
 }
+
+namespace {
+
+const char* const kArrayStem[6] = {"b", "r", "i", "i", "t", "c"};
+const char* const kCppType[6] = {"BoolWord", "float", "std::int32_t", "std::int32_t", "TimeValue", "StoreString"};
+const char kTypeChar[6] = {'B', 'A', 'I', 'U', 'T', 'C'};
+
+int arrayOf(ValueType t) { return static_cast<int>(t == ValueType::Unsigned ? ValueType::Int : t); }
 
 // A C++ expression of the value of a literal in a field of this type.
 std::string valueText(ValueType type, const Literal& lit) {
@@ -56,14 +58,38 @@ class Emitter {
   Emitter(const Model& m, const EmitOptions& o) : m_(m), o_(o) {}
 
   bool run(std::string& error) {
-    return write("app_store.cpp", store(), error) && write("app_tables.cpp", tables(), error) &&
-           write("app_service.cpp", service(), error) && write("app_init.cpp", init(), error) &&
-           write("app_movers.cpp", movers(), error) && write("app_ee.cpp", ee(), error) && writeGroups(error) &&
-           emitSideEffects(m_, hooks_, error) && write("app_sideeffects.cpp", hooks_, error);
+    if (!render(error)) return false;
+    if (o_.deriveBuildTime) {
+      // The date names the tables: rendered once without one, they give it, and the two files that
+      // carry it are rendered again.
+      o_.buildTime = derivedBuildTime(files_);
+      files_[0].second = tables();
+      files_[1].second = service();
+    }
+    for (const auto& [name, text] : files_)
+      if (!write(name, text, error)) return false;
+    return true;
   }
 
  private:
-  bool write(const std::string& name, const std::string& text, std::string& error) {
+  // The date-bearing files come first (see run).
+  bool render(std::string& error) {
+    o_.buildTime = o_.deriveBuildTime ? 0 : o_.buildTime;
+    put("app_tables.cpp", tables());
+    put("app_service.cpp", service());
+    put("app_store.cpp", store());
+    put("app_init.cpp", init());
+    put("app_movers.cpp", movers());
+    put("app_ee.cpp", ee());
+    renderGroups();
+    if (!emitSideEffects(m_, hooks_, error)) return false;
+    put("app_sideeffects.cpp", hooks_);
+    return true;
+  }
+
+  void put(const std::string& name, std::string text) { files_.emplace_back(name, std::move(text)); }
+
+  bool write(const std::string& name, const std::string& text, std::string& error) const {
     std::string path = o_.outDir + "/" + name;
     // An unchanged file keeps its time stamp, so that the build recompiles only what changed.
     std::ifstream old(path, std::ios::binary);
@@ -166,8 +192,8 @@ class Emitter {
     o << "\nconst PendingVar _pending_var[] = {\n";
     for (int p : m_.pendings)
       o << "    {" << quote(m_.vars[p].fullName()) << ", '" << kTypeChar[static_cast<int>(m_.vars[p].type)] << "', &"
-        << element(p) << "},\n";
-    o << "    {\"\", 0, nullptr}};\nconst std::int32_t numPendingVar = " << m_.pendings.size() << ";\n";
+        << element(p) << ", \"" << kGroupNames[m_.vars[p].group] << "\"},\n";
+    o << "    {\"\", 0, nullptr, \"\"}};\nconst std::int32_t numPendingVar = " << m_.pendings.size() << ";\n";
     return o.str();
   }
 
@@ -262,6 +288,7 @@ class Emitter {
     for (const std::string& n : m_.userBlockMappings) o << "\n    " << quote(n) << ",";
     if (m_.userBlockMappings.empty()) o << "nullptr";
     o << "};\nconst std::int32_t numUserBlockOutputMappings = " << m_.userBlockMappings.size() << ";\n";
+    o << listTextsSource(m_);
     return o.str();
   }
 
@@ -374,7 +401,7 @@ class Emitter {
     return o.str();
   }
 
-  bool writeGroups(std::string& error) {
+  void renderGroups() {
     static const char* const kNames[] = {"R10", "R20", "R40", "R80", "R160"};
     std::ostringstream all;
     all << header();
@@ -455,7 +482,7 @@ class Emitter {
       for (int p = 1; p <= pieces; ++p) o << "_" << kNames[g] << "_TASK_" << p << ", ";
       o << "nullptr};\nextern const PieceFn* const _pieces_" << kNames[g] << ";\nconst PieceFn* const _pieces_"
         << kNames[g] << " = _pieces;\n";
-      if (!write(std::string("app_") + kNames[g] + ".cpp", o.str(), error)) return false;
+      put(std::string("app_") + kNames[g] + ".cpp", o.str());
       all << "extern const PieceFn* const _pieces_" << kNames[g] << ";\n";
     }
     all << "extern void _start_R10();\nextern void _start_R20();\nextern void _start_R40();\nextern void _start_R80();\n"
@@ -470,7 +497,7 @@ class Emitter {
            "_pieces_R160};\nconst std::int32_t _rg_piece_count[kRateGroups] = {";
     for (int g = 0; g < kGroupCount; ++g) all << m_.piecesInGroup[g] << (g + 1 < kGroupCount ? ", " : "");
     all << "};\n";
-    return write("app_groups.cpp", all.str(), error);
+    put("app_groups.cpp", all.str());
   }
 
   // The step of a calculation block: every output from its expression, then the finite test of
@@ -525,8 +552,9 @@ class Emitter {
   }
 
   const Model& m_;
-  const EmitOptions& o_;
+  EmitOptions o_;
   std::string hooks_;
+  std::vector<std::pair<std::string, std::string>> files_;  // name and text, in writing order
 };
 
 }  // namespace

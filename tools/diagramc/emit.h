@@ -14,11 +14,15 @@ struct EmitOptions {
   std::string appName = "APPLICATION";
   std::string productName = "Vornbox";
   std::time_t buildTime = 0;  // UTC; the build date and the coder date are both of it
+  bool deriveBuildTime = false;  // take buildTime from the generated tables (derivedBuildTime)
   std::vector<std::pair<std::string, std::string>> modules;  // module file name and date
 };
 
 // Writes app_*.cpp into the output folder; false with a message when a file cannot be written.
 bool emitApplication(const Model& model, const EmitOptions& options, std::string& error);
+
+// A C++ string literal of the text.
+std::string quote(const std::string& text);
 
 // The table counts, for the generator's report.
 std::string countsReport(const Model& model);

@@ -166,6 +166,9 @@ std::vector<ServiceEntry> serviceEntries(const Model& m) {
   for (int r : m.records)
     if (!inFirst.count(r) || !isTunable(m.vars[r]))
       out.push_back({r, false, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
+  // Signals of sheets not written yet close the table, writable, so that a test bench can set
+  // what the missing sheet would compute.
+  for (int p : m.pendings) out.push_back({p, true, kFlagsReadWrite});
   return out;
 }
 

@@ -4,10 +4,13 @@
 //   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
 //            [--ublock-numbers FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
 //
-// FILE is a sheet (.sheet) or a user block (.ublock); --date gives the build time in UTC (default:
-// now). Every problem is reported as FILE:LINE: and nothing is written when there is any.
+// FILE is a sheet (.sheet) or a user block (.ublock); --date gives the build time in UTC. Without
+// it the time is SOURCE_DATE_EPOCH's when that is set, else one derived from the generated tables
+// (the same sheets, the same time). Every problem is reported as FILE:LINE: and nothing is written
+// when there is any.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -127,10 +130,18 @@ int main(int argc, char** argv) {
     }
   });
 
-  // The build time ties an EE file to the table that wrote it: a new table, a new time.
-  options.buildTime = std::time(nullptr);
-  if (!dateText.empty() && !parseCoderDate(dateText, &options.buildTime))
-    diags.push_back({{"--date", 0}, "expected the build time as YYYY-MM-DD HH.MM.SS (UTC)"});
+  // The build time ties an EE file to the table that wrote it: a new table, a new time, and the
+  // same sheets the same time, so that a rebuild keeps the tuned values.
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (!dateText.empty()) {
+    if (!parseCoderDate(dateText, &options.buildTime))
+      diags.push_back({{"--date", 0}, "expected the build time as YYYY-MM-DD HH.MM.SS (UTC)"});
+  } else if (epoch != nullptr && *epoch != '\0') {
+    if (!parseSourceDateEpoch(epoch, &options.buildTime))
+      diags.push_back({{"SOURCE_DATE_EPOCH", 0}, "expected whole seconds since 1970 (UTC)"});
+  } else {
+    options.deriveBuildTime = true;
+  }
 
   Model model;
   if (diags.empty()) model = buildModel(in, diags);

@@ -1,4 +1,5 @@
 #include "tools/diagramc/model.h"
+#include "tools/diagramc/listtexts.h"
 
 #include "tools/diagramc/instance_numbers.h"
 #include "tools/diagramc/placement.h"
@@ -147,6 +148,7 @@ class Builder {
     }
     for (const PendingDecl& p : in_.pending) {
       if (!pending_.emplace(p.fullName, &p).second) error(p.where, p.fullName + " is listed twice");
+      if (p.start) checkValue(pendingType(p.type), *p.start, p.where);
     }
   }
 
@@ -411,6 +413,7 @@ class Builder {
       }
       inputMaps_.push_back({instIndex, it->second, b.where});
     }
+    addListTexts(b, inst, m_, diags_);
     if (type->kind == BlockKind::ChartStep)
       chartDecls_.push_back({instIndex, &b});
     else if (!b.targets.empty())
@@ -738,6 +741,8 @@ class Builder {
         v.type = pendingType(p->second->type);
         v.kind = VarKind::Pending;
         v.group = groupIndex(p->second->group);
+        v.hasInit = p->second->start.has_value();
+        if (v.hasInit) v.init = *p->second->start;
         m_.vars.push_back(v);
         m_.pendings.push_back(it->second);
       }

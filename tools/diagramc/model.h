@@ -122,6 +122,12 @@ struct ServiceItem {
   int var;
 };
 
+// The message texts of a latched list's entries (texts[n - 1] of entry n; empty: none given).
+struct ListTexts {
+  std::string sheet, block;
+  std::vector<std::string> texts;
+};
+
 struct Model {
   std::vector<Var> vars;
   std::vector<Instance> instances;
@@ -148,6 +154,7 @@ struct Model {
   std::vector<int> pendings;  // pending variables
   std::vector<std::pair<int, int>> sampTunes;  // real sampled tunables: TUNE and EN_ENT_OUT variables
   int realTunes = 0, intTunes = 0;
+  std::vector<ListTexts> listTexts;  // lists with entry texts, in placement order
 };
 
 struct Inputs {

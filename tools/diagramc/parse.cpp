@@ -173,6 +173,7 @@ class SheetParser {
     if (head == "map") return mapLine(t);
     if (head == "cut") return cutLine(t);
     if (head == "place") return placeLine(t);
+    if (head == "text") return textLine(t);
     if (t.size() >= 3 && t[1].text == "=") return inputLine(t);
     if (t.size() == 3 && t[1].text == "->") return targetLine(t);
     fail("unknown statement '" + head + "'");
@@ -369,6 +370,14 @@ class SheetParser {
     b->mapped.push_back(t[1].text);
   }
 
+  void textLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() != 4 || !isName(t[1].text) || t[2].text != "=" || !t[3].quoted)
+      return fail("expected 'text SEL_n = \"MESSAGE\"'");
+    b->texts.push_back({t[1].text, t[3].text, here()});
+  }
+
   void retainLine(const std::vector<Token>& t) {
     BlockDecl* b = lastBlock();
     if (!b) return;
@@ -475,16 +484,21 @@ std::vector<PendingDecl> parsePendingList(const std::string& path, const std::st
     static const char* const kTypes[] = {"bool", "real", "int", "uint", "time", "text"};
     static const char* const kGroups[] = {"R10", "R20", "R40", "R80", "R160"};
     bool typeOk = false, groupOk = false;
-    if (t.size() == 3) {
+    // An optional start value follows "=": the value the signal has until its sheet is written.
+    const bool started = t.size() == 5 && t[3].text == "=" && !t[3].quoted;
+    Literal start;
+    if (t.size() == 3 || started) {
       for (const char* k : kTypes) typeOk = typeOk || t[1].text == k;
       for (const char* g : kGroups) groupOk = groupOk || t[2].text == g;
     }
-    if (t.size() != 3 || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.') || !typeOk || !groupOk) {
-      diags.push_back({{path, n}, "expected 'SHEET.BLOCK.FIELD TYPE GROUP' (TYPE bool, real, int, uint, time or "
-                                  "text; GROUP R10 .. R160)"});
+    if ((t.size() != 3 && !started) || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.') || !typeOk ||
+        !groupOk || (started && !parseLiteral(t[4], start))) {
+      diags.push_back({{path, n}, "expected 'SHEET.BLOCK.FIELD TYPE GROUP [= VALUE]' (TYPE bool, real, int, uint, "
+                                  "time or text; GROUP R10 .. R160)"});
       return;
     }
-    out.push_back({t[0].text, t[1].text, t[2].text, {path, n}});
+    out.push_back({t[0].text, t[1].text, t[2].text, {path, n}, std::nullopt});
+    if (started) out.back().start = start;
   });
   return out;
 }

@@ -1,0 +1,47 @@
+// The descriptor tables of the latched lists, as generated: a list inside a user block names the
+// instance's own sheet, and a text that just fills the event log's line is taken.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/diagramc/listtexts.h"
+#include "tools/diagramc/model.h"
+#include "tools/diagramc/parse.h"
+
+namespace {
+
+using namespace diagramc;
+
+Model build(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<Diagnostic> diags;
+  Inputs in;
+  for (const auto& [path, text] : files) in.files.push_back(parseSheetFile(path, text, diags));
+  Model m = buildModel(in, diags);
+  for (const Diagnostic& d : diags) ADD_FAILURE() << d.where.file << ":" << d.where.line << ": " << d.message;
+  return m;
+}
+
+TEST(ListTexts, EveryInstanceOfAUserBlockHasItsOwnDescriptors) {
+  const Model m = build({{"A.sheet", "sheet A\nblock U1 UNIT @R160.1\nblock U2 UNIT @R160.1\n"},
+                         {"UNIT.ublock", "userblock UNIT\nblock AL_MSG LOGICAL_OR[2]\n  IN_1 = 0\n  IN_2 = 0\n"
+                                         "  text SEL_2 = \"Word 0 Bit 2 POWER_UP_RESET_ERR\"\n"}});
+  ASSERT_EQ(m.listTexts.size(), 2u);
+  const std::string source = listTextsSource(m);
+  for (const char* descriptor : {"\"_ub1.AL_MSG.SEL_2,Word 0 Bit 2 POWER_UP_RESET_ERR,,500\"",
+                                 "\"_ub2.AL_MSG.SEL_2,Word 0 Bit 2 POWER_UP_RESET_ERR,,500\"",
+                                 "\"_ub1.AL_MSG,Reset command activated,,1\"", "{\"_ub2.AL_MSG\", 2, _list_desc_"})
+    EXPECT_NE(source.find(descriptor), std::string::npos) << descriptor;
+}
+
+TEST(ListTexts, ATextThatJustFillsTheLineIsTaken) {
+  const std::string text(214, 'x');  // with "A.L.SEL_1," and ",,500": 229 characters
+  const Model m =
+      build({{"A.sheet", "sheet A\nblock L LOGICAL_OR[1] @R10.1\n  IN_1 = 0\n  text SEL_1 = \"" + text + "\"\n"}});
+  ASSERT_EQ(m.listTexts.size(), 1u);
+  EXPECT_NE(listTextsSource(m).find("\"A.L.SEL_1," + text + ",,500\""), std::string::npos);
+  // A sheet without texts still gets an empty, closed table.
+  EXPECT_NE(listTextsSource(build({})).find("numLatchListTexts = 0"), std::string::npos);
+}
+
+}  // namespace

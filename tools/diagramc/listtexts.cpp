@@ -1,0 +1,99 @@
+#include "tools/diagramc/listtexts.h"
+
+#include "tools/diagramc/emit.h"
+
+#include <sstream>
+#include <string_view>
+
+namespace diagramc {
+namespace {
+
+// A latched list numbers its entries by outputs SEL_n and ALM_NO_n; a select bus, which also has
+// SEL_n, has no arrival numbers.
+bool isLatchedList(const BlockTypeDef& type) {
+  bool sel = false, number = false;
+  for (const FieldDef& f : type.fields) {
+    if (!f.repeated || f.role != FieldRole::Output) continue;
+    sel = sel || (std::string_view(f.name) == "SEL" && f.type == ValueType::Bool);
+    number = number || (std::string_view(f.name) == "ALM_NO" && f.type == ValueType::Int);
+  }
+  return sel && number;
+}
+
+// The entry number of "SEL_n", or 0.
+int entryNumber(const std::string& entry) {
+  if (entry.size() < 5 || entry.compare(0, 4, "SEL_") != 0 || entry[4] == '0') return 0;
+  int n = 0;
+  for (std::size_t i = 4; i < entry.size(); ++i) {
+    if (entry[i] < '0' || entry[i] > '9' || n > 100000) return 0;
+    n = n * 10 + (entry[i] - '0');
+  }
+  return n;
+}
+
+std::string entryDescriptor(const ListTexts& l, int n) {
+  const std::string& text = l.texts[n - 1];
+  return text.empty() ? "" : l.sheet + "." + l.block + ".SEL_" + std::to_string(n) + "," + text + ",,500";
+}
+
+}  // namespace
+
+void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, std::vector<Diagnostic>& diags) {
+  if (block.texts.empty()) return;
+  if (!isLatchedList(*inst.type)) {
+    diags.push_back({block.texts.front().where, "block " + block.name + " of type " + block.type +
+                                                    " is no latched list: its entries take no texts"});
+    return;
+  }
+  ListTexts list{inst.sheet, inst.name, std::vector<std::string>(inst.repeat)};
+  for (const BlockDecl::EntryText& t : block.texts) {
+    const int n = entryNumber(t.entry);
+    if (n < 1 || n > inst.repeat) {
+      diags.push_back({t.where, t.entry + " is no entry of list " + block.name + " (SEL_1 .. SEL_" +
+                                    std::to_string(inst.repeat) + ")"});
+      continue;
+    }
+    if (!list.texts[n - 1].empty()) {
+      diags.push_back({t.where, "entry " + t.entry + " of list " + block.name + " has two texts"});
+      continue;
+    }
+    // The event log separates the descriptor's fields by commas.
+    if (t.text.empty() || t.text.find(',') != std::string::npos) {
+      diags.push_back({t.where, "the text of " + t.entry + " must be non-empty and hold no comma"});
+      continue;
+    }
+    list.texts[n - 1] = t.text;
+    const std::string descriptor = entryDescriptor(list, n);
+    if (descriptor.size() > kMaxDescriptor) {
+      diags.push_back({t.where, "the descriptor of " + t.entry + " would be " + std::to_string(descriptor.size()) +
+                                    " characters; an event-log line holds " + std::to_string(kMaxDescriptor) +
+                                    " (the text may have " +
+                                    std::to_string(t.text.size() - (descriptor.size() - kMaxDescriptor)) + ")"});
+      list.texts[n - 1].clear();
+    }
+  }
+  model.listTexts.push_back(std::move(list));
+}
+
+std::string listTextsSource(const Model& m) {
+  std::ostringstream o;
+  o << "\n// Descriptors of the latched lists' entries: entries 1..N, then the reset, all-cleared and "
+       "acknowledge entries.\n#include \"data/listtexts.h\"\n";
+  for (std::size_t i = 0; i < m.listTexts.size(); ++i) {
+    const ListTexts& l = m.listTexts[i];
+    const std::string name = l.sheet + "." + l.block;
+    o << "static const char* const _list_desc_" << i << "[] = {";
+    for (int n = 1; n <= static_cast<int>(l.texts.size()); ++n) o << "\n    " << quote(entryDescriptor(l, n)) << ",";
+    for (const char* special : {"Reset command activated", "All events cleared", "Acknowledge command activated"})
+      o << "\n    " << quote(name + "," + special + ",,1") << ",";
+    o << "};\n";
+  }
+  o << "const LatchListTexts _latch_list_texts[] = {\n";
+  for (std::size_t i = 0; i < m.listTexts.size(); ++i)
+    o << "    {" << quote(m.listTexts[i].sheet + "." + m.listTexts[i].block) << ", " << m.listTexts[i].texts.size()
+      << ", _list_desc_" << i << "},\n";
+  o << "    {\"\", 0, nullptr}};\nconst std::int32_t numLatchListTexts = " << m.listTexts.size() << ";\n";
+  return o.str();
+}
+
+}  // namespace diagramc
