@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "tools/diagramc/cfunc_check.h"
+#include "tools/diagramc/cfunc_names.h"
 
 namespace diagramc {
 
@@ -1027,7 +1028,9 @@ class Builder {
 
 Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
   checkCustomFunctionBlocks(in, diags);
-  return Builder(in, diags).run();
+  Model m = Builder(in, diags).run();
+  nameCustomFunctionBlocks(in, m, diags);
+  return m;
 }
 
 }  // namespace diagramc
