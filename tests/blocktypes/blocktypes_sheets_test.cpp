@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <string>
 
 #include "executive/runwords.h"
@@ -145,6 +146,16 @@ TEST(BlockTypeSheets, EveryCustomFunctionBodyRunsFromASheet) {
     EXPECT_TRUE(app.getBool(std::string(ub) + "._C_FUNC.B_OUT_1")) << ub;
     EXPECT_EQ(app.getInt(std::string(ub) + "._C_FUNC.I_OUT_1"), 0) << ub;
   }
+}
+
+// Each body's name word (hidden, so found among the store's texts) holds its instance's name as
+// the placing sheet names it once the start values are loaded.
+TEST(BlockTypeSheets, EachBodyKnowsItsInstancesName) {
+  AppHarness app;
+  std::set<std::string> texts;
+  for (int k = 0; k < NUM_mr_c; ++k) texts.insert(mr_c[k]);
+  for (const char* name : {"CHECKS.DUP", "CHECKS.KB7_UB", "CHECKS.MAP", "CHECKS.VLV", "CLVN_VIB.WIZ_VIB_ENA"})
+    EXPECT_TRUE(texts.contains(name)) << name;
 }
 
 }  // namespace
