@@ -1,5 +1,7 @@
-// Flags to a number and back. BIT_PACK sums 2^(n-1) for every IN_n that is true (any nonzero
-// word) into the real OUT_1; with at most 24 inputs every sum is exact in float32. ONE_HOT
+// Flags to a number and back. The bit packs sum 2^(n-1) for every B_IN_n that is true (any
+// nonzero word); an input left unwired counts as 0, so a sheet wires only the bits it uses.
+// BIT_PACK gives the sum as the real OUT_1 (at most 24 inputs, so every sum is exact in float32);
+// I_BIT_PACK as the integer I_OUT, where input 32 is the word's sign bit. ONE_HOT
 // clears OUT_1 .. OUT_N and then sets OUT_i for the integer IN = i when 1 <= i <= N, so a
 // number outside the outputs leaves them all 0.
 #include <cstdint>
@@ -12,15 +14,20 @@ namespace {
 
 using namespace fields;
 
-constexpr int kMaxPackBits = 24;
+constexpr int kMaxRealPackBits = 24;
+constexpr int kMaxWordPackBits = 32;
 constexpr int kMaxFlags = 255;
 
-void bitPackStep(const BlockFrame& f) {
-  std::uint32_t sum = 0;
+// Frame: the output, then B_IN_1 .. B_IN_N.
+std::uint32_t packedBits(const BlockFrame& f) {
+  std::uint32_t bits = 0;
   for (int k = 0; k < f.repeat; ++k)
-    if (f.at<BoolWord>(1 + k) != 0) sum |= 1u << k;
-  f.at<float>(0) = static_cast<float>(sum);
+    if (f.wired(1 + k) && f.at<BoolWord>(1 + k) != 0) bits |= 1u << k;
+  return bits;
 }
+
+void bitPackStep(const BlockFrame& f) { f.at<float>(0) = static_cast<float>(packedBits(f)); }
+void intBitPackStep(const BlockFrame& f) { f.at<std::int32_t>(0) = static_cast<std::int32_t>(packedBits(f)); }
 
 // Frame: OUT_1 .. OUT_N, then IN.
 void oneHotStep(const BlockFrame& f) {
@@ -28,11 +35,17 @@ void oneHotStep(const BlockFrame& f) {
   for (int k = 0; k < f.repeat; ++k) f.at<BoolWord>(k) = i == k + 1 ? 1 : 0;
 }
 
-constexpr FieldDef kPackFields[] = {out("OUT_1", Real), inEach("IN", Bool)};
+constexpr FieldDef kPackFields[] = {out("OUT_1", Real), optionalInEach("B_IN", Bool)};
+constexpr FieldDef kIntPackFields[] = {out("I_OUT", Int), optionalInEach("B_IN", Bool)};
 constexpr FieldDef kOneHotFields[] = {outEach("OUT", Bool), in("IN", Int)};
 
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "BIT_PACK", .fields = kPackFields, .minRepeat = 1, .maxRepeat = kMaxPackBits, .step = bitPackStep},
+    {.name = "BIT_PACK", .fields = kPackFields, .minRepeat = 1, .maxRepeat = kMaxRealPackBits, .step = bitPackStep},
+    {.name = "I_BIT_PACK",
+     .fields = kIntPackFields,
+     .minRepeat = 1,
+     .maxRepeat = kMaxWordPackBits,
+     .step = intBitPackStep},
     {.name = "ONE_HOT", .fields = kOneHotFields, .minRepeat = 1, .maxRepeat = kMaxFlags, .step = oneHotStep},
 };
 

@@ -24,6 +24,9 @@ constexpr FieldDef outEach(const char* stem, ValueType t) {
   return {stem, FieldRole::Output, t, true};
 }
 constexpr FieldDef inEach(const char* stem, ValueType t) { return {stem, FieldRole::Input, t, true}; }
+constexpr FieldDef optionalInEach(const char* stem, ValueType t) {
+  return {stem, FieldRole::Input, t, true, true};
+}
 constexpr FieldDef hiddenEach(const char* stem, ValueType t) {
   return {stem, FieldRole::Hidden, t, true};
 }

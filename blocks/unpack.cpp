@@ -1,6 +1,7 @@
 // Word unpack: OUT_k_1 is bit k-1 of the int32 input word, bit 0 the least significant, for
 // k = 1 .. 16 (WORD_UNPACK_16) or 1 .. 32 (WORD_UNPACK_32). The outputs' names carry their
 // number in the middle, so each width is a type of its own rather than a repeat group.
+// BYTE_UNPACK does the same for the low byte: B_OUT_k is bit k-1 of IN, k = 1 .. 8.
 //
 // A register read as a real is unpacked by A_WORD_UNPACK_16 (OUT_1_1 = bit 0) and
 // A_WORD_UNPACK_16_MSB (OUT_1_1 = bit 15): the real is truncated to an integer by the common
@@ -20,7 +21,7 @@ namespace {
 
 using namespace fields;
 
-// Frame: OUT_1_1 .. OUT_W_1, then IN.
+// Frame: the W outputs, then IN.
 template <int kWidth>
 void unpackStep(const BlockFrame& f) {
   const auto word = static_cast<std::uint32_t>(f.at<std::int32_t>(kWidth));
@@ -47,11 +48,13 @@ void realUnpackStep(const BlockFrame& f) {
 }
 
 constexpr NumberedNames<32> kOutNames("OUT_", "_1");
+constexpr int kByteBits = 8;
+constexpr NumberedNames<kByteBits> kByteOutNames("B_OUT_", "");
 
-template <int kWidth, ValueType kIn = Int>
-constexpr auto unpackFields() {
+template <int kWidth, ValueType kIn = Int, int kNames = 32>
+constexpr auto unpackFields(const NumberedNames<kNames>& names = kOutNames) {
   std::array<FieldDef, kWidth + 1> f{};
-  for (int k = 0; k < kWidth; ++k) f[k] = out(kOutNames.text[k], Bool);
+  for (int k = 0; k < kWidth; ++k) f[k] = out(names.text[k], Bool);
   f[kWidth] = in("IN", kIn);
   return f;
 }
@@ -59,10 +62,12 @@ constexpr auto unpackFields() {
 constexpr auto kFields16 = unpackFields<16>();
 constexpr auto kFields32 = unpackFields<32>();
 constexpr auto kRealFields = unpackFields<kRegisterBits, Real>();
+constexpr auto kByteFields = unpackFields<kByteBits, Int, kByteBits>(kByteOutNames);
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "WORD_UNPACK_16", .fields = kFields16, .step = unpackStep<16>},
     {.name = "WORD_UNPACK_32", .fields = kFields32, .step = unpackStep<32>},
+    {.name = "BYTE_UNPACK", .fields = kByteFields, .step = unpackStep<kByteBits>},
     {.name = "A_WORD_UNPACK_16", .fields = kRealFields, .step = realUnpackStep<false>},
     {.name = "A_WORD_UNPACK_16_MSB", .fields = kRealFields, .step = realUnpackStep<true>},
 };

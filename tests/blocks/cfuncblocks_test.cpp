@@ -2,10 +2,12 @@
 // block computes what a direct call of the body computes.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "blocks/cfuncstep.h"
 #include "blocks/customfunc.h"
 #include "tests/blocks/blocktest.h"
 #include "tests/blocks/cfunctest.h"
@@ -28,7 +30,42 @@ TEST(CFuncBlocks, PinsAreTheBodysInArrayOrder) {
         EXPECT_EQ(t->fields[at].role, kind < 3 ? FieldRole::Input : FieldRole::Output) << name;
         EXPECT_FALSE(t->fields[at].optional) << name;
       }
-    EXPECT_EQ(at, static_cast<int>(t->fields.size())) << name;
+    // After the pins, only the hidden text word the body's name comes from.
+    ASSERT_EQ(at + 1, static_cast<int>(t->fields.size())) << name;
+    EXPECT_EQ(t->fields[at].role, FieldRole::Hidden) << name;
+    EXPECT_EQ(t->fields[at].type, ValueType::String) << name;
+  }
+}
+
+// A body that keeps what it was called with.
+std::string calledAs;
+std::int32_t repeatSeen = 0;
+double realSeen = 0;
+double recordingBody(const char* name, std::int32_t* rpt, const double* ai, const std::int32_t*, const std::int32_t*,
+                     float* const*, std::int32_t* const* io, std::int32_t* const* bo, double) {
+  calledAs = name;
+  repeatSeen = *rpt;
+  realSeen = ai[0];
+  *io[0] = 0;
+  *bo[0] = 1;
+  return 0;
+}
+constexpr CFuncPins kRecordingPins = {1, 0, 0, 0, 1, 1};
+
+// The step calls its body with the text in its frame's name word (the generator sets it to the
+// instance's name), so two instances of one body tell themselves apart.
+TEST(CFuncBlocks, TheBodyIsCalledWithItsInstancesName) {
+  for (const char* instance : {"CNFG_CHECK_ACT.VLV_CNFG_CHK", "KB7_DATA"}) {
+    float in = 2.5f;
+    std::int32_t error = -1, done = 0;
+    StoreString name = {};
+    std::strncpy(name, instance, sizeof name - 1);
+    void* frame[] = {&in, &error, &done, &name};
+    cFuncStep<recordingBody, kRecordingPins, 18>(BlockFrame{frame, 0, 0.16f});
+    EXPECT_EQ(calledAs, instance);
+    EXPECT_EQ(repeatSeen, 18);
+    EXPECT_EQ(realSeen, 2.5);
+    EXPECT_EQ(done, 1);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <string>
 
 #include "executive/runwords.h"
@@ -26,8 +27,15 @@ TEST(BlockTypeSheets, SwitchesPacksAndUnpacks) {
   EXPECT_TRUE(app.getBool("ROUTES.ALARMS.OUT_1_1") && app.getBool("ROUTES.ALARMS.OUT_3_1"));
   EXPECT_TRUE(app.getBool("ROUTES.STATUS.OUT_16_1") && app.getBool("ROUTES.STATUS.OUT_14_1"));
   EXPECT_FALSE(app.getBool("ROUTES.STATUS.OUT_1_1"));
+  EXPECT_EQ(app.getInt("ROUTES.CMD_BIT1.I_OUT"), 34);  // NC (2) and the constant bit 5 (32)
+  // 421 = 0x1A5: the byte 0xA5, bits 0, 2, 5 and 7.
+  const bool statusBits[] = {true, false, true, false, false, true, false, true};
+  for (int k = 1; k <= 8; ++k)
+    EXPECT_EQ(app.getBool("ROUTES.CAN_STAT.B_OUT_" + std::to_string(k)), statusBits[k - 1]) << "B_OUT_" << k;
 
   app.setBool("ROUTES.CTRL.IN", true);
+  app.setBool("ROUTES.CMD_BIT1.B_IN_3", true);
+  app.setInt("ROUTES.STATUS_WORD.IN", -256);  // 0xFFFFFF00: nothing in the low byte
   app.setReal("ROUTES.LEVEL.IN", -40000.0f);  // below -32768: no flag
   app.runPass(kR10);
   EXPECT_FALSE(app.getBool("ROUTES.TRIP_ROUTE.NC"));
@@ -39,6 +47,8 @@ TEST(BlockTypeSheets, SwitchesPacksAndUnpacks) {
   EXPECT_FALSE(app.getBool("ROUTES.STATE_FLAGS.OUT_6"));
   EXPECT_FALSE(app.getBool("ROUTES.ALARMS.OUT_3_1"));
   EXPECT_FALSE(app.getBool("ROUTES.STATUS.OUT_16_1"));
+  EXPECT_EQ(app.getInt("ROUTES.CMD_BIT1.I_OUT"), 37);  // CTRL (1), the tunable bit 2 (4) and 32
+  for (int k = 1; k <= 8; ++k) EXPECT_FALSE(app.getBool("ROUTES.CAN_STAT.B_OUT_" + std::to_string(k))) << "B_OUT_" << k;
 }
 
 // RATE 100000 per second at 10 ms: a return step of 1000.
@@ -136,6 +146,16 @@ TEST(BlockTypeSheets, EveryCustomFunctionBodyRunsFromASheet) {
     EXPECT_TRUE(app.getBool(std::string(ub) + "._C_FUNC.B_OUT_1")) << ub;
     EXPECT_EQ(app.getInt(std::string(ub) + "._C_FUNC.I_OUT_1"), 0) << ub;
   }
+}
+
+// Each body's name word (hidden, so found among the store's texts) holds its instance's name as
+// the placing sheet names it once the start values are loaded.
+TEST(BlockTypeSheets, EachBodyKnowsItsInstancesName) {
+  AppHarness app;
+  std::set<std::string> texts;
+  for (int k = 0; k < NUM_mr_c; ++k) texts.insert(mr_c[k]);
+  for (const char* name : {"CHECKS.DUP", "CHECKS.KB7_UB", "CHECKS.MAP", "CHECKS.VLV", "CLVN_VIB.WIZ_VIB_ENA"})
+    EXPECT_TRUE(texts.contains(name)) << name;
 }
 
 }  // namespace

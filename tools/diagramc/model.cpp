@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "tools/diagramc/cfunc_check.h"
+#include "tools/diagramc/cfunc_names.h"
 #include "tools/diagramc/service_items.h"
 
 namespace diagramc {
@@ -1054,6 +1055,7 @@ class Builder {
 Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
   checkCustomFunctionBlocks(in, diags);
   Model m = Builder(in, diags).run();
+  nameCustomFunctionBlocks(in, m, diags);
   if (diags.empty()) addServiceItems(in, m, diags);
   return m;
 }
