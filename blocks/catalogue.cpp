@@ -20,6 +20,7 @@ constexpr Family kFamilies[] = {
     chartTypes,
     calculationTypes,
     ratioLimiterTypes,
+    deviceTypes,
 };
 
 struct Registry {

@@ -21,3 +21,5 @@ std::span<const BlockTypeDef> selectionTypes();
 std::span<const BlockTypeDef> chartTypes();
 std::span<const BlockTypeDef> calculationTypes();
 std::span<const BlockTypeDef> ratioLimiterTypes();
+// Types whose code a higher folder registers (blocks/deviceblocks.h).
+std::span<const BlockTypeDef> deviceTypes();

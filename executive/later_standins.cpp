@@ -37,12 +37,6 @@ std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
 // ---- controller discrete channels ----
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }
 
-// ---- CANopen ----
-void AllRtCanNtwGoPreOperational() {}
-std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
-
 // ---- servo position controllers: they start after a fixed delay, not at the barrier ----
 void CANOPEN_DRXSlowMsg0(std::intptr_t) { rest(); }
 void DRX_Tx_Rcv_Identity0(std::intptr_t) { rest(); }
@@ -62,5 +56,4 @@ std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::u
 }
 
 // ---- generated ----
-void _app_start_modbus() {}
 std::int32_t _app_port_octets(std::int32_t, std::int32_t*) { return 0; }

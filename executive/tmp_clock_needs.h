@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// ---- CANopen networks: the stack is in executive/canopen_calls.h; the supervisor task is not ----
-#include "executive/canopen_calls.h"
+// ---- the controller's supervisor task ----
 void _MASTER_CHASS_TARN_12550(std::intptr_t arg);
 
 // ---- data logs ----
