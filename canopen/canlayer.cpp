@@ -4,6 +4,7 @@
 #include "canopen/networkb.h"
 #include "canopen/syncgather.h"
 #include "executive/layerhooks.h"
+#include "executive/layertasks.h"
 #include "image/canboard.h"
 #include "platform/qmosproc.h"
 
@@ -16,7 +17,22 @@ std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_20
 // The real-time networks to pre-operational at a stop (their set-up blocks are not written yet).
 void AllRtCanNtwGoPreOperational() {}
 
+vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
+
 namespace {
+
+// The servo position controllers' tasks (not written yet): they start after a fixed delay, not at
+// the start barrier.
+void CANOPEN_DRXSlowMsg0(std::intptr_t) { RestAsStandIn(false); }
+void DRX_Tx_Rcv_Identity0(std::intptr_t) { RestAsStandIn(false); }
+
+const LayerTask kTasks[] = {
+    {CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", &_CANOPEN_DRXSlowMsgPid0},
+    {DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity", &_DRX_Tx_Rcv_IdentityPid0},
+};
+
+std::int32_t startTasks() { return StartLayerTasks(kTasks); }
+std::int32_t stopTasks() { return StopLayerTasks(kTasks); }
 
 std::int32_t startNetworks() {
   init_can_protocols();
@@ -66,6 +82,7 @@ const Hook kHooks[] = {
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
     {LayerStage::LeaveOperational, leaveOperational}, {LayerStage::StopNetworks, stopNetworks},
+    {LayerStage::StartTasks, startTasks},         {LayerStage::StopTasks, stopTasks},
 };
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include "executive/appreports.h"
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
+#include "executive/layertasks.h"
 #include "image/board.h"
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
 
-vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest = 0, _VORNTARN_IO_TSS_02_5733pidOpenWireTest = 0;
+vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest = 0, _VORNTARN_IO_TSS_02_5733pidOpenWireTest = 0,
+            _VORNTARN_IO_CHASS_STATUS_5695pidTemp = 0;
 
 namespace {
 
@@ -70,34 +72,24 @@ void presetDriverRecords() {
   }
 }
 
-bool startTask(QMOS_TaskEntry entry, const char* name, vx::TASK_ID& id) {
-  id = QMOS_CreateProcess(entry, 8192, 40, name, 0);
-  if (id == 0) return false;
-  QMOS_ResumeProcess(id);
-  return true;
-}
+// The chassis-status block's temperature task (the block is not written yet).
+void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { RestAsStandIn(true); }
 
-std::int32_t startSpeedInputs() {
+const LayerTask kTasks[] = {
+    {VORNTARN_IO_TSS_01_5732OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_01_5732", &_VORNTARN_IO_TSS_01_5732pidOpenWireTest},
+    {VORNTARN_IO_TSS_02_5733OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_02_5733", &_VORNTARN_IO_TSS_02_5733pidOpenWireTest},
+    {VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695", &_VORNTARN_IO_CHASS_STATUS_5695pidTemp},
+};
+
+// Every speed input is configured before its open-wire task starts.
+std::int32_t startTasks() {
   presetDriverRecords();
   InitVornTss(0);
-  bool started =
-      startTask(VORNTARN_IO_TSS_01_5732OpenWireTest, "VORNTARN_IO_TSS_01_5732", _VORNTARN_IO_TSS_01_5732pidOpenWireTest);
   InitVornTss(1);
-  started &=
-      startTask(VORNTARN_IO_TSS_02_5733OpenWireTest, "VORNTARN_IO_TSS_02_5733", _VORNTARN_IO_TSS_02_5733pidOpenWireTest);
-  return started ? 0 : -1;
+  return StartLayerTasks(kTasks);
 }
 
-void killTask(vx::TASK_ID& id) {
-  if (id != 0) QMOS_KillProcess(id);
-  id = 0;
-}
-
-std::int32_t stopSpeedInputs() {
-  killTask(_VORNTARN_IO_TSS_01_5732pidOpenWireTest);
-  killTask(_VORNTARN_IO_TSS_02_5733pidOpenWireTest);
-  return 0;
-}
+std::int32_t stopTasks() { return StopLayerTasks(kTasks); }
 
 void filterSpeedInputs() {
   for (int ch = 0; ch < kVornTssChannels; ++ch)
@@ -137,9 +129,9 @@ bool InstallDriverLayer() {
   io.timeBase = setTimeBase;
   InstallIoHooks(io);
   bool all = InstallLayerHook(LayerStage::BindWords, BindIoGatherWords) &&
-             InstallLayerHook(LayerStage::StartIo, startIo) && InstallLayerHook(LayerStage::StartTasks, startSpeedInputs) &&
+             InstallLayerHook(LayerStage::StartIo, startIo) && InstallLayerHook(LayerStage::StartTasks, startTasks) &&
              InstallLayerHook(LayerStage::Gather10, gather10) && InstallLayerHook(LayerStage::Gather20, gather20) &&
-             InstallLayerHook(LayerStage::StopTasks, stopSpeedInputs);
+             InstallLayerHook(LayerStage::StopTasks, stopTasks);
   for (const HardwareBlock& b : kHardwareBlocks) all &= RegisterDeviceBlock(b.type, b.code) == DeviceRegistration::Done;
   return all;
 }

@@ -329,10 +329,6 @@ void ShutdownApplicationMemory() {
   _app_stop_tasks();
 
   killTask(LogEventMonitorPID);
-  if (_CANOPEN_DRXSlowMsgPid0 > 0) QMOS_KillProcess(_CANOPEN_DRXSlowMsgPid0);
-  _CANOPEN_DRXSlowMsgPid0 = 0;
-  if (_DRX_Tx_Rcv_IdentityPid0 > 0) QMOS_KillProcess(_DRX_Tx_Rcv_IdentityPid0);
-  _DRX_Tx_Rcv_IdentityPid0 = 0;
 
   killTask(_DATALOG_FAST_DLOG_4560pid);
   if (DATALOG_FAST_DLOG_4560_SAptr != nullptr) QMOS_FreeMem(DATALOG_FAST_DLOG_4560_SAptr, kFastLogRingBytes);
@@ -347,7 +343,6 @@ void ShutdownApplicationMemory() {
 
   // The device tasks too: left alive they would run twice after the next start.
   RunLayerHooks(LayerStage::StopTasks);
-  killTask(_VORNTARN_IO_CHASS_STATUS_5695pidTemp);
 }
 
 std::int32_t QMOS_FindCpuType() {

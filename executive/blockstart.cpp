@@ -33,9 +33,8 @@ std::int32_t DATALOG_FAST_DLOG_4560_TLineOn = 0;
 std::uint32_t DATALOG_FAST_DLOG_4560_NumLines = 0;
 std::uint32_t DATALOG_FAST_DLOG_4560_LineLength = 0;
 
-vx::TASK_ID LogEventMonitorPID = 0, _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0,
-            _DATALOG_FAST_DLOG_4560pid = 0, _VORNTARN_IO_CHASS_STATUS_5695pidTemp = 0,
-            _COND_MON_NV_MEM_LOG_4146pid = 0, _DATA_LOG_M_pid = 0;
+vx::TASK_ID LogEventMonitorPID = 0, _DATALOG_FAST_DLOG_4560pid = 0, _COND_MON_NV_MEM_LOG_4146pid = 0,
+            _DATA_LOG_M_pid = 0;
 
 namespace {
 
@@ -104,8 +103,6 @@ void startGroupTasks(int group) {
     case 0:
       if (RunLayerHooks(LayerStage::StartTasks) != 0) markFailed();
       startTask(LogEventMonitor, 8192, 40, "LogEventMonitor", LogEventMonitorPID);
-      startTask(CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", _CANOPEN_DRXSlowMsgPid0);
-      startTask(DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity", _DRX_Tx_Rcv_IdentityPid0);
       DATALOG_FAST_DLOG_4560_NumLines = kFastLogLines;
       DATALOG_FAST_DLOG_4560_LineLength = kFastLogLineWords;
       *DATALOG_FAST_DLOG_4560_LineOn = 0;
@@ -114,8 +111,6 @@ void startGroupTasks(int group) {
       TaskCounter_R10Z = TaskCounter_R10;
       break;
     case 1:
-      startTask(VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695",
-                _VORNTARN_IO_CHASS_STATUS_5695pidTemp);
       TaskCounter_R20Z = TaskCounter_R20;
       break;
     case 2:

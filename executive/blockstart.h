@@ -25,9 +25,7 @@ extern std::uint32_t DATALOG_FAST_DLOG_4560_NumLines;
 extern std::uint32_t DATALOG_FAST_DLOG_4560_LineLength;
 
 // Ids of the tasks created here (0: none); the stop deletes them.
-extern vx::TASK_ID LogEventMonitorPID,
-    _CANOPEN_DRXSlowMsgPid0, _DRX_Tx_Rcv_IdentityPid0, _DATALOG_FAST_DLOG_4560pid,
-    _VORNTARN_IO_CHASS_STATUS_5695pidTemp, _COND_MON_NV_MEM_LOG_4146pid, _DATA_LOG_M_pid;
+extern vx::TASK_ID LogEventMonitorPID, _DATALOG_FAST_DLOG_4560pid, _COND_MON_NV_MEM_LOG_4146pid, _DATA_LOG_M_pid;
 
 void RTinit_blks();
 // 0, or -1 when block start-up failed (a task not created, a table or the fast-log ring not

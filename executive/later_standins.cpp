@@ -1,22 +1,7 @@
 #include "executive/later_standins.h"
 
-#include "executive/appmain.h"
+#include "executive/layertasks.h"
 #include "image/sockets.h"
-#include "platform/qmosproc.h"
-
-namespace {
-
-// A stand-in task does what the real one does first (waits for the start barrier, or not); then
-// it rests for good: start-up resumes every task it creates.
-[[noreturn]] void rest() {
-  for (;;) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
-}
-[[noreturn]] void waitThenRest() {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
-  rest();
-}
-
-}  // namespace
 
 // ---- operating image ----
 void QMCleanup() {}
@@ -26,20 +11,13 @@ std::int32_t QMLogMsg(const char*) { return 0; }
 std::int32_t intEnable(std::int32_t) { return 0; }
 
 // ---- alarms, events and data logs ----
-void LogEventMonitor(std::intptr_t) { waitThenRest(); }
-void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { waitThenRest(); }
-void DATALOG_FAST_DLOG_4560(std::intptr_t) { waitThenRest(); }
-void DATA_LOG_M(std::intptr_t) { waitThenRest(); }
+void LogEventMonitor(std::intptr_t) { RestAsStandIn(true); }
+void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { RestAsStandIn(true); }
+void DATALOG_FAST_DLOG_4560(std::intptr_t) { RestAsStandIn(true); }
+void DATA_LOG_M(std::intptr_t) { RestAsStandIn(true); }
 void LoadStaticDATA_LOG_M_Configuration() {}
 void* DATA_LOG_M_MEMORY_START = nullptr;
 std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
-
-// ---- controller discrete channels ----
-void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }
-
-// ---- servo position controllers: they start after a fixed delay, not at the barrier ----
-void CANOPEN_DRXSlowMsg0(std::intptr_t) { rest(); }
-void DRX_Tx_Rcv_Identity0(std::intptr_t) { rest(); }
 
 // ---- redundancy ----
 std::int32_t BackupCpuStatus = -1;

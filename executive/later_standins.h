@@ -28,13 +28,6 @@ void LoadStaticDATA_LOG_M_Configuration();
 extern void* DATA_LOG_M_MEMORY_START;
 extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
 
-// ---- controller discrete channels ----
-void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t);
-
-// ---- servo position controllers ----
-void CANOPEN_DRXSlowMsg0(std::intptr_t);
-void DRX_Tx_Rcv_Identity0(std::intptr_t);
-
 // ---- redundancy ----
 extern std::int32_t BackupCpuStatus;      // -1: no usable backup; 0: a compatible one in service
 extern std::uint32_t VornDrRuningAlone;   // 0, or kStandbyMarker while standing by

@@ -4,6 +4,7 @@
 
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
+#include "canopen/canlayer.h"
 #include "drivers/driverlayer.h"
 #include "drivers/driverlink.h"
 #include "modbus/modbuslayer.h"
