@@ -3,6 +3,7 @@
 #include "canopen/canlayer.h"
 #include "data/appcode.h"
 #include "drivers/driverlayer.h"
+#include "logs/loglayer.h"
 #include "modbus/modbuslayer.h"
 #include "service/servicelayer.h"
 
@@ -11,4 +12,5 @@ void _app_install_layers() {
   InstallCanLayer();
   InstallModbusLayer();
   InstallServiceLayer();
+  InstallLogLayer();
 }

@@ -73,11 +73,7 @@ std::int32_t stopNetworks() {
   return 0;
 }
 
-struct Hook {
-  LayerStage stage;
-  LayerHook hook;
-};
-const Hook kHooks[] = {
+const LayerHookEntry kHooks[] = {
     {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::Gather10, _R10_syncgather},
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
@@ -88,7 +84,5 @@ const Hook kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  bool all = true;
-  for (const Hook& h : kHooks) all &= InstallLayerHook(h.stage, h.hook);
-  return all;
+  return InstallLayerHooks(kHooks);
 }

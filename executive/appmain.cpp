@@ -328,17 +328,11 @@ void ShutdownApplicationMemory() {
   KillTaskTimes(kTaskTimeSlots);
   _app_stop_tasks();
 
-  killTask(LogEventMonitorPID);
 
-  killTask(_DATALOG_FAST_DLOG_4560pid);
   if (DATALOG_FAST_DLOG_4560_SAptr != nullptr) QMOS_FreeMem(DATALOG_FAST_DLOG_4560_SAptr, kFastLogRingBytes);
   DATALOG_FAST_DLOG_4560_SAptr = nullptr;
   DATALOG_FAST_DLOG_4560_Aptr = nullptr;
 
-  killTask(_COND_MON_NV_MEM_LOG_4146pid);
-  killTask(_DATA_LOG_M_pid);
-  if (DATA_LOG_M_MEMORY_START != nullptr) QMOS_FreeMem(DATA_LOG_M_MEMORY_START, DATA_LOG_M_MEMORY_SIZE);
-  DATA_LOG_M_MEMORY_START = nullptr;
   killTask(FRTimeTaskPid);
 
   // The device tasks too: left alive they would run twice after the next start.

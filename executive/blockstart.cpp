@@ -33,8 +33,6 @@ std::int32_t DATALOG_FAST_DLOG_4560_TLineOn = 0;
 std::uint32_t DATALOG_FAST_DLOG_4560_NumLines = 0;
 std::uint32_t DATALOG_FAST_DLOG_4560_LineLength = 0;
 
-vx::TASK_ID LogEventMonitorPID = 0, _DATALOG_FAST_DLOG_4560pid = 0, _COND_MON_NV_MEM_LOG_4146pid = 0,
-            _DATA_LOG_M_pid = 0;
 
 namespace {
 
@@ -47,15 +45,6 @@ void markFailed() {
   failed = true;
   RgFramesHeld = 1;
   ApplicationInitedOK = -1;
-}
-
-void startTask(QMOS_TaskEntry entry, int stack, int priority, const char* name, vx::TASK_ID& id) {
-  id = QMOS_CreateProcess(entry, stack, priority, name, 0);
-  if (id == 0) {
-    markFailed();
-    return;
-  }
-  QMOS_ResumeProcess(id);
 }
 
 struct PortNumber {
@@ -102,12 +91,6 @@ void startGroupTasks(int group) {
   switch (group) {
     case 0:
       if (RunLayerHooks(LayerStage::StartTasks) != 0) markFailed();
-      startTask(LogEventMonitor, 8192, 40, "LogEventMonitor", LogEventMonitorPID);
-      DATALOG_FAST_DLOG_4560_NumLines = kFastLogLines;
-      DATALOG_FAST_DLOG_4560_LineLength = kFastLogLineWords;
-      *DATALOG_FAST_DLOG_4560_LineOn = 0;
-      using_data_log = 1;
-      startTask(DATALOG_FAST_DLOG_4560, 8192, 42, "DATALOG_FAST_DLOG_4560", _DATALOG_FAST_DLOG_4560pid);
       TaskCounter_R10Z = TaskCounter_R10;
       break;
     case 1:
@@ -117,7 +100,6 @@ void startGroupTasks(int group) {
       TaskCounter_R40Z = TaskCounter_R40;
       break;
     case 3:
-      startTask(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", _COND_MON_NV_MEM_LOG_4146pid);
       TaskCounter_R80Z = TaskCounter_R80;
       break;
     default:
@@ -200,7 +182,5 @@ std::int32_t init_blks() {
   TotalNumEGDConsumers = 0;
   TotalNumEGDProducers = 0;
   if (RunLayerHooks(LayerStage::StartComms) != 0) markFailed();
-  LoadStaticDATA_LOG_M_Configuration();
-  startTask(DATA_LOG_M, 8192, 42, "DATA_LOG_M", _DATA_LOG_M_pid);
   return failed ? -1 : 0;
 }

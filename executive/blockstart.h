@@ -24,9 +24,6 @@ extern std::int32_t DATALOG_FAST_DLOG_4560_TLineOn;
 extern std::uint32_t DATALOG_FAST_DLOG_4560_NumLines;
 extern std::uint32_t DATALOG_FAST_DLOG_4560_LineLength;
 
-// Ids of the tasks created here (0: none); the stop deletes them.
-extern vx::TASK_ID LogEventMonitorPID, _DATALOG_FAST_DLOG_4560pid, _COND_MON_NV_MEM_LOG_4146pid, _DATA_LOG_M_pid;
-
 void RTinit_blks();
 // 0, or -1 when block start-up failed (a task not created, a table or the fast-log ring not
 // allocated): ApplicationInitedOK is then -1 and the rate-group tasks are held (RgFramesHeld).

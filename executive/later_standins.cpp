@@ -10,15 +10,6 @@ std::int32_t QN_SignalSpi5Sem() { return 0; }
 std::int32_t QMLogMsg(const char*) { return 0; }
 std::int32_t intEnable(std::int32_t) { return 0; }
 
-// ---- alarms, events and data logs ----
-void LogEventMonitor(std::intptr_t) { RestAsStandIn(true); }
-void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { RestAsStandIn(true); }
-void DATALOG_FAST_DLOG_4560(std::intptr_t) { RestAsStandIn(true); }
-void DATA_LOG_M(std::intptr_t) { RestAsStandIn(true); }
-void LoadStaticDATA_LOG_M_Configuration() {}
-void* DATA_LOG_M_MEMORY_START = nullptr;
-std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
-
 // ---- redundancy ----
 std::int32_t BackupCpuStatus = -1;
 std::uint32_t VornDrRuningAlone = 0;

@@ -19,15 +19,6 @@ std::int32_t intEnable(std::int32_t level);
 // The optional dual-redundancy query found by the name "QMGetVornDR".
 using QMGetVornDRFn = std::int32_t (*)();
 
-// ---- alarms, events and data logs ----
-void LogEventMonitor(std::intptr_t);
-void COND_MON_NV_MEM_LOG_4146(std::intptr_t);
-void DATALOG_FAST_DLOG_4560(std::intptr_t);
-void DATA_LOG_M(std::intptr_t);
-void LoadStaticDATA_LOG_M_Configuration();
-extern void* DATA_LOG_M_MEMORY_START;
-extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
-
 // ---- redundancy ----
 extern std::int32_t BackupCpuStatus;      // -1: no usable backup; 0: a compatible one in service
 extern std::uint32_t VornDrRuningAlone;   // 0, or kStandbyMarker while standing by

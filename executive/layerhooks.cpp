@@ -27,6 +27,12 @@ bool InstallLayerHook(LayerStage stage, LayerHook hook) {
   return true;
 }
 
+bool InstallLayerHooks(std::span<const LayerHookEntry> entries) {
+  bool all = true;
+  for (const LayerHookEntry& e : entries) all &= InstallLayerHook(e.stage, e.hook);
+  return all;
+}
+
 std::int32_t RunLayerHooks(LayerStage stage) {
   StageHooks* h = stageOf(stage);
   if (h == nullptr) return -1;

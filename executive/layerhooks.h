@@ -3,6 +3,7 @@
 // first start, and the executive runs whatever is installed at each point, in install order.
 #pragma once
 #include <cstdint>
+#include <span>
 
 enum class LayerStage : std::uint8_t {
   BindWords,     // rate-group task creation: the words a folder reads or fills, bound by name
@@ -12,6 +13,11 @@ enum class LayerStage : std::uint8_t {
   Gather20,      // each 20 ms release
   Serve10,       // the 10 ms task, before its pieces: the CAN networks it serves
   Serve20,       // the 20 ms task, before its pieces
+  PassEnd10,     // each group's task, resumed after its pass: sampling the frame just ended
+  PassEnd20,
+  PassEnd40,
+  PassEnd80,
+  PassEnd160,
   StartComms,    // end of block start-up: protocol stacks, their ports and tasks
   StartRefused,  // a start that failed: what must not stay open
   LeaveOperational,  // tRGEnd, while this controller leads: the networks to pre-operational
@@ -30,6 +36,12 @@ inline constexpr int kLayerHooksPerStage = 8;
 
 // False when the stage is full or `hook` is null; installing the same hook twice keeps one.
 bool InstallLayerHook(LayerStage stage, LayerHook hook);
+// A folder's hooks as one table; false when any was refused.
+struct LayerHookEntry {
+  LayerStage stage;
+  LayerHook hook;
+};
+bool InstallLayerHooks(std::span<const LayerHookEntry> entries);
 // Runs every hook of the stage, even after a failure: 0, or -1 when any hook failed.
 std::int32_t RunLayerHooks(LayerStage stage);
 // How many hooks the stage holds.

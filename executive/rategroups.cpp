@@ -26,14 +26,12 @@ struct TaskRow {
   QMOS_TaskEntry entry;
   int stackBytes;
   int priority;
-  void (*populateDataLog)();
+  LayerStage passEnd;
 };
 const TaskRow kTasks[kGroupCount] = {
-    {_R10_TASK, 36096, 11, populate_R10Data_Log_Values},
-    {_R20_TASK, 33820, 12, populate_R20Data_Log_Values},
-    {_R40_TASK, 33464, 13, populate_R40Data_Log_Values},
-    {_R80_TASK, 33684, 14, populate_R80Data_Log_Values},
-    {_R160_TASK, 45176, 15, populate_R160Data_Log_Values},
+    {_R10_TASK, 36096, 11, LayerStage::PassEnd10},  {_R20_TASK, 33820, 12, LayerStage::PassEnd20},
+    {_R40_TASK, 33464, 13, LayerStage::PassEnd40},  {_R80_TASK, 33684, 14, LayerStage::PassEnd80},
+    {_R160_TASK, 45176, 15, LayerStage::PassEnd160},
 };
 
 // --- frames ---
@@ -81,8 +79,7 @@ void runPieces(int g) {
     ++*w.framesDone;
     QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
     // Resumed by the next release: sample the frame just ended for the data logs.
-    kTasks[g].populateDataLog();
-    if (g == kGroupCount - 1) UpdateDataLogOutputValues();
+    RunLayerHooks(kTasks[g].passEnd);
   }
 }
 

@@ -6,13 +6,6 @@
 // The free-running supervisor: waits for the start barrier, then has nothing to supervise.
 void _MASTER_CHASS_TARN_12550(std::intptr_t) { RestAsStandIn(true); }
 
-void populate_R10Data_Log_Values() {}
-void populate_R20Data_Log_Values() {}
-void populate_R40Data_Log_Values() {}
-void populate_R80Data_Log_Values() {}
-void populate_R160Data_Log_Values() {}
-void UpdateDataLogOutputValues() {}
-
 void VornMFT_ClockStart() {}
 void QMtNetYieldDisable() {}
 std::uint32_t ExpectSyncMessage = 0;

@@ -6,6 +6,7 @@
 #include "executive/blockstart.h"
 #include "canopen/canlayer.h"
 #include "drivers/driverlayer.h"
+#include "logs/loglayer.h"
 #include "drivers/driverlink.h"
 #include "modbus/modbuslayer.h"
 #include "tests/executive/startstop_fixture.h"
