@@ -5,7 +5,7 @@
 #include "drivers/VornActuator.h"
 #include "drivers/VornCalibration.h"
 #include "drivers/VornTurbineSpeed.h"
-#include "executive/iogather.h"
+#include "drivers/iogather.h"
 #include "image/boardsim.h"
 #include "image/emulator.h"
 

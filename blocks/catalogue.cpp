@@ -24,6 +24,7 @@ constexpr Family kFamilies[] = {
     portStatusTypes,
     speedDiffTypes,
     customFunctionTypes,
+    deviceTypes,
 };
 
 struct Registry {

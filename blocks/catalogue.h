@@ -55,6 +55,8 @@ struct BlockTypeDef {
   // coefficients, initial latch states); null when the type has none.
   BlockStep start = nullptr;
   const RecordDef* record = nullptr;  // Record kind only
+  // At the application's stop: what the block's start left running (device types only).
+  BlockStep stop = nullptr;
 };
 
 // The type of that name, or nullptr.

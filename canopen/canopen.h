@@ -8,7 +8,7 @@
 #include "canopen/canopen_obj_dctn.h"
 #include "canopen/canopen_pdo.h"
 #include "canopen/fifo.h"
-#include "executive/canopen_calls.h"
+#include "canopen/canopen_calls.h"
 
 struct MscanParameterBlock;
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/canopen_calls.h"
+#include "canopen/canopen_calls.h"
 
 struct CanOpenImage;
 

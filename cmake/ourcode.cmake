@@ -52,14 +52,16 @@ function(vh_application target)
     DEPENDS ${deps}
     COMMENT "Generating application ${target} from its sheets"
     VERBATIM)
-  add_library(${target} STATIC ${outputs})
+  # With the hand-written part every application shares: what installs the folders above the
+  # executive into its start and stop.
+  add_library(${target} STATIC ${outputs} ${PROJECT_SOURCE_DIR}/app/layers.cpp)
   vh_our_code(${target})
-  target_link_libraries(${target} PUBLIC blocks data executive service)
+  target_link_libraries(${target} PUBLIC blocks data executive drivers canopen modbus service logs)
 endfunction()
 
 # Links a program with a generated application. The runtime reads the application's tables and the
 # application calls the runtime, so the static libraries are scanned as one group.
 function(vh_link_application target app)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,${app},service,modbus,canopen,drivers,blocks,executive,data,platform,image>")
+    "$<LINK_GROUP:RESCAN,${app},logs,service,modbus,canopen,drivers,blocks,executive,data,platform,image>")
 endfunction()

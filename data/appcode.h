@@ -41,6 +41,10 @@ void _app_clear_store();
 // Zeroes only the unit-delay staging and the storage of pending signals.
 void _app_clear_staging();
 
+// Installs the start and stop hooks of the folders above the executive that the application runs
+// with (drivers, CAN, Modbus, service); start-up calls it first, and again at every start.
+void _app_install_layers();
+
 // Puts the written values of constants, tunables and start values into the value arrays.
 void _app_load_initial_values();
 
@@ -51,6 +55,24 @@ void _app_wire_pid_records(int phase);
 // Sets the start state of every block of a group that has one (derived constants such as filter
 // coefficients), in the group's run order.
 void _app_start_blocks(int group);
+// The next device block type (a hardware, CAN, Modbus or service block) whose block start ran
+// with no code registered for it since it was last asked, or null. Such blocks run as nothing.
+const char* _app_unregistered_device_type();
+
+// At the application's stop: what the device blocks started (their tasks), slowest group first.
+void _app_stop_tasks();
+
+// The hidden words of the device blocks, by sheet and "BLOCK.FIELD" (the field's name in the
+// catalogue), for the code outside the pieces that fills or reads them; the table ends with a
+// null address.
+struct HiddenWord {
+  const char* sheet;
+  const char* name;
+  char type;  // as in the variable table
+  void* address;
+};
+extern const HiddenWord _hidden_word[];
+extern const std::int32_t numHiddenWord;
 
 // Signals of sheets that are not written yet: storage of their own, named for the tests.
 struct PendingVar {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 // The words one task reads and writes, bound by name to the application; a word the application
 // lacks is private to the task.

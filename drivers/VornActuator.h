@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 void CalcVornSrcRetReadback(std::uint32_t n);
 void CalcVornSrcReadback(std::uint32_t n);

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 void SetVornAnalogInsLoopPower(std::uint32_t n, std::int32_t mode);
 std::int32_t GetBacklightFault();

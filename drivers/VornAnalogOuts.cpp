@@ -1,5 +1,5 @@
 // Analog outputs 1..6: counts computed by their channel pieces, written by the 10 ms gather.
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 #include "image/fpga.h"
 
 namespace {

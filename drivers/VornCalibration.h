@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 inline constexpr int kVornCalPairs = 44;
 extern std::uint32_t WriteFlash;  // 1 once a service operation changed the block

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 inline constexpr int kVornDiscreteInputs = 20;
 struct DinTimeStamp {

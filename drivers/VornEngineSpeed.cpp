@@ -1,7 +1,7 @@
 #include "drivers/VornEngineSpeed.h"
 
 #include "drivers/qmiobus.h"
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 #include "image/kernel.h"
 
 EngSpeedData stEngSpeedData[2] = {};

@@ -1,6 +1,6 @@
 #include "drivers/VornGPIO.h"
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 #include "image/chips.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 inline constexpr std::uint32_t kFpgaDebugLeds = 0x8080F00Au;
 inline constexpr std::uint32_t kFpgaStatus = 0x8080F042u;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 inline constexpr int kCpuIntrSources = 10;
 extern std::uint32_t CpuIntrCount[kCpuIntrSources + 1];  // [0] every entry, [1 + bit] per source

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 
 void ConfigVornTss(std::int32_t ch);
 void RunVornTss(std::int32_t ch);

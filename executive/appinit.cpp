@@ -5,7 +5,7 @@
 #include "data/appcode.h"
 #include "data/varlookup.h"
 #include "executive/appreports.h"
-#include "executive/driverlink.h"
+#include "executive/layerhooks.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "image/board.h"
@@ -179,28 +179,11 @@ std::int32_t init_io() {
   QMIO_devPutc(0, 11);
   QMIO_devPuts(0, "Initializing IO Modules ");
   QMIO_devPutc(0, 12);
-  VornTimeStampEn = 1;
   return init_local();
 }
 
 std::int32_t init_local() {
-  bool faulty = ReadCalValues() != 0;
-  if (!faulty) faulty = ValidateCalChecksum() != 0;
-  if (faulty) {
-    SetCalDefaults();
-    if (auto* calFault = static_cast<BoolWord*>(findVariable("VORNTARN_IO.CHASS_STATUS.CAL_FLT", 'B'))) *calFault = 1;
-    vx::printf("Vorn Calibration Fault - Applying default calibration values.\n");
-    SendAppEvent(3, "Vorn Calibration Fault - Applying default calibration values.");
-  }
-  InitVornAnalogInsFpga(0);
-  InitVornReadbacksFpga();
-  InitVornBackLight();
-  InitVornActOut(6);
-  InitVornActOut(7);
-  InitVornProxVThresh(0);
-  InitVornProxVThresh(1);
-  for (int n = 0; n <= 7; ++n) InitBooleanOutput(n);
-  for (int n = 1; n <= 6; ++n) InitAnalogOut(n);
+  RunLayerHooks(LayerStage::StartIo);
   MSCANAConnect(&MSCANAInterrupt);
   MSCANBConnect(&MSCANBInterrupt);
   return MSCANCConnect(&MSCANCInterrupt);

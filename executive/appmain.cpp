@@ -7,7 +7,9 @@
 #include "executive/appreports.h"
 #include "executive/blockstart.h"
 #include "executive/eesave.h"
-#include "executive/driverlink.h"
+#include "executive/layerhooks.h"
+#include "executive/boardregs.h"
+#include "executive/iohooks.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/runwords.h"
@@ -93,6 +95,8 @@ bool footprintMatches() {
 
 std::uint32_t tRGStart() {
   if (ApplicationIsNotStopped == 1) return kStartStopRefused;
+  // The folders above the executive join in at its points of start and stop.
+  _app_install_layers();
 
   copyText(OSReleaseDate, "5/15/2022");
   copyText(OSVersionNumber, "1.04-2");
@@ -116,14 +120,10 @@ std::uint32_t tRGStart() {
   if (update_ee_Mutex == 0) QMLogMsg("CreateSemaphore Error: update ee semaphore\n");
 
   tRGStartLocation = 1;
-  for (int i = 0; i < kModbusInstances; ++i) {
-    _modSPid[i] = -1;
-    _modMPid[i] = -1;
-  }
 
-  WatchdogDisable();
+  IoWatchdog(false);
   vx::QMClkConnect(RgSchedDoNotRun, 0);
-  vx::QMCpuRqstConnect(CpuIntrHandler, 0);
+  vx::QMCpuRqstConnect(IoCpuRequest, 0);
   vx::QMCpuRqstInit();
 
   tRGStartLocation = 2;
@@ -160,13 +160,13 @@ std::uint32_t tRGStart() {
     CurrentAppState = kStateNotRunning;
     SendAppState(kStateNotRunning, "Application is NOT running");
     QMOS_SleepMillisec(4000);
-    if (IsQuenportRunning() == 1) QuenportClose();
+    RunLayerHooks(LayerStage::StartRefused);
     return kStartStopRefused;
   }
 
   CurrentAppState = kStateRunning;
-  if (VornDrRuningAlone != kStandbyMarker) io_lock(kIoLockRelease);
-  WatchdogEnable();
+  if (VornDrRuningAlone != kStandbyMarker) IoLockOutputs(kIoLockRelease);
+  IoWatchdog(true);
   SendAppState(kStateRunning, "Application is running");
   return 0;
 }
@@ -193,10 +193,10 @@ std::uint32_t tRGEnd() {
   ApplicationRunning = 0;
   QMIO_fpgaWrUint16(kFpgaCpuDisableReg, 2);
   vx::printf("Begin tRGEnd\n");
-  if (VmeMasterController == 1) AllRtCanNtwGoPreOperational();
-  Vorn_application_stop_tasks();
-  io_lock(kIoLockAssert);
-  DisableInterrupts();
+  if (VmeMasterController == 1) RunLayerHooks(LayerStage::LeaveOperational);
+  IoStopOutputs();
+  IoLockOutputs(kIoLockAssert);
+  IoDisableInterrupts();
   vx::QMClkDisconnect();
 
   // The default I/O path is left as the platform set it: the module has no path of its own to
@@ -229,18 +229,7 @@ std::uint32_t tRGEnd() {
   QMCleanup();
 
   tRGEndLocation = 11;
-  for (int i = 0; i < kModbusInstances; ++i) {
-    if (_modSPid[i] > 0) QMOS_KillProcess(_modSPid[i]);
-    if (_modMPid[i] > 0) QMOS_KillProcess(_modMPid[i]);
-    _modSPid[i] = -1;
-    _modMPid[i] = -1;
-  }
-
-  tRGEndLocation = 12;
-  if (IsQuenportRunning() == 1) {
-    tRGEndLocation = 13;
-    QuenportClose();
-  }
+  RunLayerHooks(LayerStage::StopComms);
   tRGEndLocation = 14;
   DeleteDevs();
   ApplicationIsRunning = kApplicationStoppedMarker;
@@ -334,46 +323,20 @@ void ShutdownApplicationMemory() {
   if (__MASTER_CHASS_TARN_12550pid > 0) QMOS_KillProcess(__MASTER_CHASS_TARN_12550pid);
   __MASTER_CHASS_TARN_12550pid = 0;
 
-  const std::uint32_t* const nodes[] = {&CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, &CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID,
-                                        &CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID, &CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID,
-                                        &CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID};
-  for (const std::uint32_t* node : nodes) CanOpenNodeGoPreOperational(1, static_cast<std::int32_t>(*node & 0xFFu));
+  RunLayerHooks(LayerStage::StopNetworks);
 
   KillTaskTimes(kTaskTimeSlots);
+  _app_stop_tasks();
 
-  killTask(LogEventMonitorPID);
-  if (_CANOPEN_DRXSlowMsgPid0 > 0) QMOS_KillProcess(_CANOPEN_DRXSlowMsgPid0);
-  _CANOPEN_DRXSlowMsgPid0 = 0;
-  if (_DRX_Tx_Rcv_IdentityPid0 > 0) QMOS_KillProcess(_DRX_Tx_Rcv_IdentityPid0);
-  _DRX_Tx_Rcv_IdentityPid0 = 0;
 
-  QMOS_SleepMillisec(5);
-  CanOpenClose(0);
-  QMCanLed1Off();
-
-  killTask(_DATALOG_FAST_DLOG_4560pid);
   if (DATALOG_FAST_DLOG_4560_SAptr != nullptr) QMOS_FreeMem(DATALOG_FAST_DLOG_4560_SAptr, kFastLogRingBytes);
   DATALOG_FAST_DLOG_4560_SAptr = nullptr;
   DATALOG_FAST_DLOG_4560_Aptr = nullptr;
 
-  QMOS_SleepMillisec(5);
-  CanOpenClose(1);
-  QMCanLed2Off();
-  QMOS_SleepMillisec(5);
-  CanOpenClose(2);
-
-  killTask(_COND_MON_NV_MEM_LOG_4146pid);
-  killTask(_scan_tcpPid);
-  killTask(_DATA_LOG_M_pid);
-  if (DATA_LOG_M_MEMORY_START != nullptr) QMOS_FreeMem(DATA_LOG_M_MEMORY_START, DATA_LOG_M_MEMORY_SIZE);
-  DATA_LOG_M_MEMORY_START = nullptr;
   killTask(FRTimeTaskPid);
 
-  // The speed-input and chassis-status tasks too: left alive they would run twice after the next
-  // start.
-  killTask(_VORNTARN_IO_TSS_01_5732pidOpenWireTest);
-  killTask(_VORNTARN_IO_TSS_02_5733pidOpenWireTest);
-  killTask(_VORNTARN_IO_CHASS_STATUS_5695pidTemp);
+  // The device tasks too: left alive they would run twice after the next start.
+  RunLayerHooks(LayerStage::StopTasks);
 }
 
 std::int32_t QMOS_FindCpuType() {

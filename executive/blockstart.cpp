@@ -1,5 +1,6 @@
 #include "executive/blockstart.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "data/appcode.h"
@@ -9,8 +10,8 @@
 #include "executive/appinit.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/driverlink.h"
 #include "executive/later_standins.h"
+#include "executive/layerhooks.h"
 #include "executive/masterclock.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
@@ -32,10 +33,6 @@ std::int32_t DATALOG_FAST_DLOG_4560_TLineOn = 0;
 std::uint32_t DATALOG_FAST_DLOG_4560_NumLines = 0;
 std::uint32_t DATALOG_FAST_DLOG_4560_LineLength = 0;
 
-vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest = 0, _VORNTARN_IO_TSS_02_5733pidOpenWireTest = 0,
-            LogEventMonitorPID = 0, _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0,
-            _DATALOG_FAST_DLOG_4560pid = 0, _VORNTARN_IO_CHASS_STATUS_5695pidTemp = 0,
-            _COND_MON_NV_MEM_LOG_4146pid = 0, _scan_tcpPid = 0, _DATA_LOG_M_pid = 0;
 
 namespace {
 
@@ -48,15 +45,6 @@ void markFailed() {
   failed = true;
   RgFramesHeld = 1;
   ApplicationInitedOK = -1;
-}
-
-void startTask(QMOS_TaskEntry entry, int stack, int priority, const char* name, vx::TASK_ID& id) {
-  id = QMOS_CreateProcess(entry, stack, priority, name, 0);
-  if (id == 0) {
-    markFailed();
-    return;
-  }
-  QMOS_ResumeProcess(id);
 }
 
 struct PortNumber {
@@ -88,18 +76,13 @@ void numberPorts(const PortNumber (&ports)[N]) {
   }
 }
 
-// The records of the speed inputs and current outputs that the drivers read from the first frame.
-void presetDriverRecords() {
-  for (int ch = 0; ch < kVornActChannels; ++ch) {
-    stVornActData[ch].Rategroup = 10;
-    if (ch <= 5) {
-      stVornActData[ch].Command = 0;
-      stVornActData[ch].Shutdown = 0;
-    }
-  }
-  for (int ch = 0; ch <= 1; ++ch) {
-    stVornTssData[ch].Tau1Ms = 10;
-    stVornTssData[ch].Tau2Ms = 10;
+// A device block whose type has no code would run as nothing: the application must not run.
+void reportBlocksWithoutCode() {
+  while (const char* type = _app_unregistered_device_type()) {
+    char line[120];
+    std::snprintf(line, sizeof line, "FATAL ERROR: no code registered for block type %s", type);
+    SendAppEvent(6, line);
+    markFailed();
   }
 }
 
@@ -107,33 +90,16 @@ void presetDriverRecords() {
 void startGroupTasks(int group) {
   switch (group) {
     case 0:
-      presetDriverRecords();
-      InitVornTss(0);
-      startTask(VORNTARN_IO_TSS_01_5732OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_01_5732",
-                _VORNTARN_IO_TSS_01_5732pidOpenWireTest);
-      InitVornTss(1);
-      startTask(VORNTARN_IO_TSS_02_5733OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_02_5733",
-                _VORNTARN_IO_TSS_02_5733pidOpenWireTest);
-      startTask(LogEventMonitor, 8192, 40, "LogEventMonitor", LogEventMonitorPID);
-      startTask(CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", _CANOPEN_DRXSlowMsgPid0);
-      startTask(DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity", _DRX_Tx_Rcv_IdentityPid0);
-      DATALOG_FAST_DLOG_4560_NumLines = kFastLogLines;
-      DATALOG_FAST_DLOG_4560_LineLength = kFastLogLineWords;
-      *DATALOG_FAST_DLOG_4560_LineOn = 0;
-      using_data_log = 1;
-      startTask(DATALOG_FAST_DLOG_4560, 8192, 42, "DATALOG_FAST_DLOG_4560", _DATALOG_FAST_DLOG_4560pid);
+      if (RunLayerHooks(LayerStage::StartTasks) != 0) markFailed();
       TaskCounter_R10Z = TaskCounter_R10;
       break;
     case 1:
-      startTask(VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695",
-                _VORNTARN_IO_CHASS_STATUS_5695pidTemp);
       TaskCounter_R20Z = TaskCounter_R20;
       break;
     case 2:
       TaskCounter_R40Z = TaskCounter_R40;
       break;
     case 3:
-      startTask(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", _COND_MON_NV_MEM_LOG_4146pid);
       TaskCounter_R80Z = TaskCounter_R80;
       break;
     default:
@@ -197,18 +163,16 @@ std::int32_t init_blks() {
 
   for (int group = 0; group < kRateGroups; ++group) {
     _app_start_blocks(group);
+    reportBlocksWithoutCode();
     startGroupTasks(group);
   }
 
   numberPorts(kPortsBeforeSerial);
   sio_control(1);
   numberPorts(kPortsAfterSerial);
-  init_can_protocols();
   _FIRST_SERV_HDR_INDEX = -1;
   _FIRST_CONF_HDR_INDEX = -1;
   _load_conf_values();
-  startTask(scan_tcp, 8192, 40, "scan_tcp", _scan_tcpPid);
-  _app_start_modbus();
 
   ll_expected = 0;
   FieldBusUsed = 0;
@@ -217,9 +181,6 @@ std::int32_t init_blks() {
   num_of_act_corrs = 0;
   TotalNumEGDConsumers = 0;
   TotalNumEGDProducers = 0;
-  ChangeTokenHandle = ServiceHandleOf("IFACE_MODE.QUENPORT.LOCK_WRITE");
-  InitializeQuenport(1, 0, 1, 7, 11);
-  LoadStaticDATA_LOG_M_Configuration();
-  startTask(DATA_LOG_M, 8192, 42, "DATA_LOG_M", _DATA_LOG_M_pid);
+  if (RunLayerHooks(LayerStage::StartComms) != 0) markFailed();
   return failed ? -1 : 0;
 }

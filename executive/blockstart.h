@@ -24,11 +24,6 @@ extern std::int32_t DATALOG_FAST_DLOG_4560_TLineOn;
 extern std::uint32_t DATALOG_FAST_DLOG_4560_NumLines;
 extern std::uint32_t DATALOG_FAST_DLOG_4560_LineLength;
 
-// Ids of the tasks created here (0: none); the stop deletes them.
-extern vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest, _VORNTARN_IO_TSS_02_5733pidOpenWireTest, LogEventMonitorPID,
-    _CANOPEN_DRXSlowMsgPid0, _DRX_Tx_Rcv_IdentityPid0, _DATALOG_FAST_DLOG_4560pid,
-    _VORNTARN_IO_CHASS_STATUS_5695pidTemp, _COND_MON_NV_MEM_LOG_4146pid, _scan_tcpPid, _DATA_LOG_M_pid;
-
 void RTinit_blks();
 // 0, or -1 when block start-up failed (a task not created, a table or the fast-log ring not
 // allocated): ApplicationInitedOK is then -1 and the rate-group tasks are held (RgFramesHeld).

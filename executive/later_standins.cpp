@@ -1,22 +1,7 @@
 #include "executive/later_standins.h"
 
-#include "executive/appmain.h"
+#include "executive/layertasks.h"
 #include "image/sockets.h"
-#include "platform/qmosproc.h"
-
-namespace {
-
-// A stand-in task does what the real one does first (waits for the start barrier, or not); then
-// it rests for good: start-up resumes every task it creates.
-[[noreturn]] void rest() {
-  for (;;) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
-}
-[[noreturn]] void waitThenRest() {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
-  rest();
-}
-
-}  // namespace
 
 // ---- operating image ----
 void QMCleanup() {}
@@ -24,28 +9,6 @@ std::int32_t QN_WaitSpi5Sem() { return 0; }
 std::int32_t QN_SignalSpi5Sem() { return 0; }
 std::int32_t QMLogMsg(const char*) { return 0; }
 std::int32_t intEnable(std::int32_t) { return 0; }
-
-// ---- alarms, events and data logs ----
-void LogEventMonitor(std::intptr_t) { waitThenRest(); }
-void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { waitThenRest(); }
-void DATALOG_FAST_DLOG_4560(std::intptr_t) { waitThenRest(); }
-void DATA_LOG_M(std::intptr_t) { waitThenRest(); }
-void LoadStaticDATA_LOG_M_Configuration() {}
-void* DATA_LOG_M_MEMORY_START = nullptr;
-std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
-
-// ---- controller discrete channels ----
-void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { waitThenRest(); }
-
-// ---- CANopen ----
-void AllRtCanNtwGoPreOperational() {}
-std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
-
-// ---- servo position controllers: they start after a fixed delay, not at the barrier ----
-void CANOPEN_DRXSlowMsg0(std::intptr_t) { rest(); }
-void DRX_Tx_Rcv_Identity0(std::intptr_t) { rest(); }
 
 // ---- redundancy ----
 std::int32_t BackupCpuStatus = -1;
@@ -62,5 +25,4 @@ std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::u
 }
 
 // ---- generated ----
-void _app_start_modbus() {}
 std::int32_t _app_port_octets(std::int32_t, std::int32_t*) { return 0; }

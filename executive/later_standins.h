@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "executive/canopen_calls.h"
 #include "image/canboard.h"
 #include "image/mscan.h"
 #include "image/accounts.h"
@@ -19,44 +18,6 @@ std::int32_t QMLogMsg(const char* text);
 std::int32_t intEnable(std::int32_t level);
 // The optional dual-redundancy query found by the name "QMGetVornDR".
 using QMGetVornDRFn = std::int32_t (*)();
-
-// ---- alarms, events and data logs ----
-void LogEventMonitor(std::intptr_t);
-void COND_MON_NV_MEM_LOG_4146(std::intptr_t);
-void DATALOG_FAST_DLOG_4560(std::intptr_t);
-void DATA_LOG_M(std::intptr_t);
-void LoadStaticDATA_LOG_M_Configuration();
-extern void* DATA_LOG_M_MEMORY_START;
-extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
-
-// ---- service protocol (defined there; the executive only calls it) ----
-std::int32_t IsQuenportRunning();
-std::int32_t QuenportClose();
-std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
-                                std::int32_t writeLevel, std::int32_t serviceUserLevel);
-extern std::uint32_t ChangeTokenHandle;
-// Abortive close: linger on with no time, both directions shut, then closed; close's result.
-std::int32_t ShutdownSocket(std::int32_t socket);
-
-// ---- Modbus ----
-inline constexpr int kModbusInstances = 200;
-extern vx::TASK_ID _modSPid[kModbusInstances];  // modbus/MODBUS
-extern vx::TASK_ID _modMPid[kModbusInstances];  // modbus/MODMSTR
-void scan_tcp(std::intptr_t);  // modbus/scan_tcp
-
-// ---- controller discrete channels ----
-void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t);
-
-// ---- CANopen ----
-// The stack's own calls are in executive/canopen_calls.h; these belong to the network set-ups and
-// their supervision.
-void AllRtCanNtwGoPreOperational();
-extern std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID,
-    CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID, CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID;
-
-// ---- servo position controllers ----
-void CANOPEN_DRXSlowMsg0(std::intptr_t);
-void DRX_Tx_Rcv_Identity0(std::intptr_t);
 
 // ---- redundancy ----
 extern std::int32_t BackupCpuStatus;      // -1: no usable backup; 0: a compatible one in service
@@ -76,8 +37,6 @@ extern SysMessage PartnerQueueStandIn[kPartnerQueueStandIn];
 extern std::uint32_t PartnerQueueStandInCount;  // messages offered since the last clear
 
 // ---- generated with the block start states (the generator does not emit these yet) ----
-// The Modbus slave ports and master links, with their counters cleared after each.
-void _app_start_modbus();
 // The four address octets of the port block behind a UDP device (4, 6 or 7): 1 when the
 // application has that port block.
 std::int32_t _app_port_octets(std::int32_t device, std::int32_t octets[4]);

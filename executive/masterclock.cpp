@@ -5,8 +5,9 @@
 #include "data/varlookup.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/driverlink.h"
-#include "executive/iogather.h"
+#include "executive/boardregs.h"
+#include "executive/iohooks.h"
+#include "executive/layerhooks.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
 #include "executive/later_standins.h"
@@ -205,10 +206,7 @@ void phaseActions160(std::int32_t count) {
 
 void releaseTimeStamps160() {
   _SYS_INFO_TS_CLOCK = *app.rtcTod;
-  int key = vx::intLock();
-  TimeStampClockVorn = _SYS_INFO_TS_CLOCK;
-  TimeStampMsCntrVorn = 0;
-  vx::intUnlock(key);
+  IoTimeBase(_SYS_INFO_TS_CLOCK);
   _SYS_INFO_TS_SEC_HI = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec >> 16);
   _SYS_INFO_TS_SEC_LO = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec & 0xFFFFu);
 }
@@ -241,8 +239,8 @@ void release(int g) {
   }
   if (*w.slipCount > 0) ++_RGSlipCounter[w.slipCounterEntry];
 
-  if (g == 0) _R10_iogather();
-  if (g == 1) _R20_iogather();
+  if (g == 0) RunLayerHooks(LayerStage::Gather10);
+  if (g == 1) RunLayerHooks(LayerStage::Gather20);
   if (g == kGroupCount - 1) releaseTimeStamps160();
 }
 
@@ -284,7 +282,7 @@ void RgSchedDoNotRun(int) {
 }
 
 void RgSchedDoRun(int) {
-  UpdateVornDITimeStamp();
+  IoTick();
   // A process still busy with the previous pass is not suspended: the resume does nothing and
   // this tick is lost rather than queued.
   QMOS_ResumeProcess(RunMasterClockSched);
@@ -311,8 +309,7 @@ void MasterClockSched() {
     }
     release(g);
   }
-  for (int ch = 0; ch < kVornTssChannels; ++ch)
-    if (VornTssUsed[ch] != 0) FilterVornTss(ch);
+  IoPass();
   broadcast_io();
 }
 
@@ -362,8 +359,8 @@ void SlipMonitor(std::intptr_t) {
         // Acts from the 12th loop without charge (about 1.2 s), and at once in a later run: the
         // count survives a stop and a new start.
         if (_BackupQuenportStopDelay > 10) {
-          if (IsQuenportRunning() == 1) QuenportClose();
-          io_lock(kIoLockAssert);
+          RunLayerHooks(LayerStage::MasterLost);
+          IoLockOutputs(kIoLockAssert);
           if (SlipMonitorOneShot == 0) {
             SlipMonitorOneShot = 1;
             CurrentAppState = kStateNotRunning;

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "data/vartables.h"
 #include "image/vxtypes.h"
 
 // 1 once the 160 ms task has completed its first frame; block start-up clears it.
@@ -30,19 +29,3 @@ void _RGStartsFreerunThread();
 // Deletes the five tasks, 10 ms first; the result of the last deletion (1 deleted, 0 not).
 int _DeleteRateGroups();
 void _SuspendRateGroups();
-
-// --- network-B unpacking of the 20 ms task --------------------------------------------------------
-
-// The remote I/O nodes' words that the unpacking fills: per received message a received flag and
-// raw words in the node block's hidden state, and the raw channel inputs of the node sheets.
-struct RemoteNodeWords {
-  BoolWord* received[3];
-  std::int32_t* raw[3][2];
-  std::int32_t* channel[16];  // node 5: relay inputs, booleans as 32-bit words
-};
-inline constexpr int kNetworkBNodes = 5;
-// Nodes 1..5 at 0..4. Until the node blocks' placement is generated, every word lies in private
-// storage that tests may read and replace.
-extern RemoteNodeWords _netb_nodes[kNetworkBNodes];
-// One unpacking step (the 20 ms task runs it every frame).
-void UnpackNetworkB();

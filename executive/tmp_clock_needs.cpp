@@ -1,21 +1,10 @@
 // Temporary definitions of what tmp_clock_needs.h declares, until their owners provide them.
 #include "executive/tmp_clock_needs.h"
 
-#include "executive/appmain.h"
-#include "platform/qmosproc.h"
+#include "executive/layertasks.h"
 
 // The free-running supervisor: waits for the start barrier, then has nothing to supervise.
-void _MASTER_CHASS_TARN_12550(std::intptr_t) {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
-  for (;;) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
-}
-
-void populate_R10Data_Log_Values() {}
-void populate_R20Data_Log_Values() {}
-void populate_R40Data_Log_Values() {}
-void populate_R80Data_Log_Values() {}
-void populate_R160Data_Log_Values() {}
-void UpdateDataLogOutputValues() {}
+void _MASTER_CHASS_TARN_12550(std::intptr_t) { RestAsStandIn(true); }
 
 void VornMFT_ClockStart() {}
 void QMtNetYieldDisable() {}

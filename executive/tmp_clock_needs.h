@@ -4,17 +4,8 @@
 #pragma once
 #include <cstdint>
 
-// ---- CANopen networks: the stack is in executive/canopen_calls.h; the supervisor task is not ----
-#include "executive/canopen_calls.h"
+// ---- the controller's supervisor task ----
 void _MASTER_CHASS_TARN_12550(std::intptr_t arg);
-
-// ---- data logs ----
-void populate_R10Data_Log_Values();
-void populate_R20Data_Log_Values();
-void populate_R40Data_Log_Values();
-void populate_R80Data_Log_Values();
-void populate_R160Data_Log_Values();
-void UpdateDataLogOutputValues();
 
 // ---- redundancy ----
 void VornMFT_ClockStart();

@@ -3,10 +3,10 @@
 #include "executive/appinit.h"
 #include "executive/appmain.h"
 #include "executive/eesave.h"
-#include "executive/driverlink.h"
+#include "executive/iohooks.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
-#include "executive/tmp_reports_needs.h"
+#include "executive/layerhooks.h"
 #include "image/board.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
@@ -16,13 +16,16 @@
 std::uint32_t* ApplicationSDPermissive = nullptr;
 std::int32_t ttyStatus = 0;
 std::uint32_t IoLockAsserted = 0;
+std::uint32_t _ZQCommandUpdateEE = 0;
+std::uint32_t IoLockRequested = 0;
+std::uint32_t IoLockRequestedReset = 0;
 
 const TtyTaskCalls kTtyTaskDefaultCalls = {
     [] { CheckTTYControlPrams(); },
     [] { update_ee(); },
     [](std::uint32_t type, std::uint32_t index) { SendSysMessage(type, index, 0, 0); },
-    [] { Assert_IOLOCK(); },
-    [] { RestartControl(); },
+    [] { IoAssertLock(); },
+    [] { RunLayerHooks(LayerStage::ControlRestart); },
     [] { SetI2C_Clock(); },
 };
 TtyTaskCalls ttyTaskCalls = kTtyTaskDefaultCalls;

@@ -11,6 +11,12 @@ extern std::int32_t ttyStatus;
 // 1 once this task has asserted the I/O lock; the redundancy checks read it.
 extern std::uint32_t IoLockAsserted;
 
+// Requests the service protocol and the redundancy partner leave for this task: a tunable save,
+// an I/O lock and the end of one.
+extern std::uint32_t _ZQCommandUpdateEE;
+extern std::uint32_t IoLockRequested;
+extern std::uint32_t IoLockRequestedReset;
+
 // What the task remembers between passes: every request acts once per rising edge.
 struct TtyLatches {
   std::uint32_t lastStopPermissive = 2;  // no value yet: the first pass always passes it on

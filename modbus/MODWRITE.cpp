@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "executive/later_standins.h"
 #include "image/kernel.h"
 #include "image/sockets.h"
 #include "modbus/MODUTIL.h"
@@ -13,6 +12,7 @@
 #include "modbus/wire.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
+#include "platform/sockclose.h"
 #include "platform/sockdevice.h"
 
 namespace {

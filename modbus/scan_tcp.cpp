@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "executive/appmain.h"
-#include "executive/later_standins.h"
 #include "image/kernel.h"
 #include "image/sockets.h"
 #include "modbus/wire.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
+#include "platform/sockclose.h"
 #include "platform/sockdevice.h"
 
 TcpModsEntry TCPMods[kTcpModsEntries + 1] = {

@@ -5,9 +5,9 @@
 #include "data/iolock_standin.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 #include "executive/masterclock.h"
-#include "executive/tmp_reports_needs.h"
+#include "executive/ttytask.h"
 #include "image/board.h"
 #include "image/identity.h"
 #include "platform/qmosproc.h"
@@ -17,7 +17,6 @@
 #include "service/tmp_service_needs.h"
 #include "data/eefile.h"
 
-std::uint32_t IoLockRequested = 0;
 char ram_ControlID[32] = "Dflt Control ID";
 
 

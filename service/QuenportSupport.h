@@ -70,7 +70,6 @@ struct SecurityRecord {
 extern const SecurityRecord locSecurity[];
 
 // ---- control commands and identifiers ----
-extern std::uint32_t IoLockRequested;
 extern char ram_ControlID[32];
 std::int32_t IsIOLockSet();
 std::int32_t IsControlRunning();

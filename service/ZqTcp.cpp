@@ -14,6 +14,7 @@
 #include "image/pmlog.h"
 #include "image/sockets.h"
 #include "platform/qmosfile.h"
+#include "platform/sockclose.h"
 #include "platform/qmosproc.h"
 #include "service/Quenport.h"
 #include "service/ZqDataTypeIO.h"
@@ -321,16 +322,6 @@ void tcpServeInput(std::uint16_t length) {
   ProcessRequest();
   forgetRequest();
   tcpInsertReplyHeader(kChannelService);
-}
-
-std::int32_t ShutdownSocket(std::int32_t socket) {
-  const struct {
-    int onoff;
-    int seconds;
-  } linger{1, 0};
-  vx::setsockopt(socket, vx::kSolSocket, vx::kSoLinger, &linger, sizeof linger);
-  vx::shutdown(socket, 2);
-  return vx::sockClose(socket);
 }
 
 void TcpSetTokenForAll(std::uint8_t permission) {

@@ -61,9 +61,6 @@ std::int32_t TcpZqClose();
 void TcpSetTokenForAll(std::uint8_t permission);
 int TcpChangeExcluded();
 
-// The abortive close (linger 0), shared with the Modbus TCP server and links.
-std::int32_t ShutdownSocket(std::int32_t socket);
-
 // Exported; nothing here calls it.
 void tcpClearCurrentSocket();
 

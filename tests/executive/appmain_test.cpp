@@ -4,12 +4,16 @@
 #include "drivers/VornIntrHandler.h"
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
-#include "executive/driverlink.h"
+#include "drivers/driverlayer.h"
+#include "drivers/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
 #include "image/boardsim.h"
 #include "image/fpga.h"
+#include "modbus/MODBUS.h"
+#include "modbus/MODMSTR.h"
+#include "service/Quenport.h"
 #include "tests/executive/startstop_fixture.h"
 
 namespace {

@@ -4,7 +4,11 @@
 
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
-#include "executive/driverlink.h"
+#include "canopen/canlayer.h"
+#include "drivers/driverlayer.h"
+#include "logs/loglayer.h"
+#include "drivers/driverlink.h"
+#include "modbus/modbuslayer.h"
 #include "tests/executive/startstop_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 #include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
@@ -32,6 +32,7 @@ struct ClockRig {
 
   ClockRig() {
     emu.setConsole([this](std::string_view text) { console += text; });
+    _app_install_layers();  // the drivers' clock and gathers, as a start installs them
     vx::fpga::reset();
     for (const RateGroupWords& w : kRateGroupWords) *w.framesDone = *w.releases = *w.watchdog = 0;
     for (std::uint32_t& n : _RGSlipCounter) n = 0;

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "executive/rategroups.h"
-#include "executive/tmp_clock_needs.h"
+#include "canopen/canopen_calls.h"
+#include "canopen/networkb.h"
 #include "tests/executive/can_rig.h"
 #include "tests/executive/clock_rig.h"
 

@@ -13,7 +13,7 @@
 
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/driverlink.h"
+#include "drivers/driverlink.h"
 #include "executive/masterclock.h"
 #include "image/boardsim.h"
 #include "image/emulator.h"

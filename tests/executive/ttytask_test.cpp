@@ -8,7 +8,7 @@
 
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
-#include "executive/tmp_reports_needs.h"
+#include "executive/ttytask.h"
 #include "executive/ttytask.h"
 #include "image/emulator.h"
 #include "image/kernel.h"

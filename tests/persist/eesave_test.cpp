@@ -3,7 +3,7 @@
 #include "executive/appmain.h"
 #include "executive/eesave.h"
 #include "executive/masterclock.h"
-#include "executive/tmp_reports_needs.h"
+#include "executive/ttytask.h"
 #include "executive/ttytask.h"
 #include "platform/qmosproc.h"
 #include "tests/executive/startstop_fixture.h"

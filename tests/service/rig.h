@@ -23,7 +23,7 @@
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
 #include "executive/runwords.h"
-#include "executive/tmp_reports_needs.h"
+#include "executive/ttytask.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/sockets.h"

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "tools/diagramc/emit_hidden.h"
 #include "tools/diagramc/emit_records.h"
 #include "tools/diagramc/listtexts.h"
 
@@ -289,6 +290,7 @@ class Emitter {
     if (m_.userBlockMappings.empty()) o << "nullptr";
     o << "};\nconst std::int32_t numUserBlockOutputMappings = " << m_.userBlockMappings.size() << ";\n";
     o << listTextsSource(m_);
+    o << hiddenWordsSource(m_, [this](int var) { return element(var); });
     return o.str();
   }
 
@@ -456,16 +458,26 @@ class Emitter {
       // A group without blocks uses neither table, which clang reports.
       o << "[[maybe_unused]] static void* const _frames[] = {\n" << frames.str() << "    nullptr};\n";
       // Start states: the blocks whose type has a start step, with the same frames.
+      // Stops: the device blocks' counterpart of their start, in reverse order.
       std::ostringstream starts;
+      std::vector<std::string> stops;
       int startAt = 0;
       for (int i : m_.pieceOrder[g]) {
         const Instance& inst = m_.instances[i];
+        std::string call = "_frames + " + std::to_string(startAt) + ", " + std::to_string(inst.repeat) + ", " +
+                           kGroupPeriods[g] + ", nullptr},\n";
         if (!inst.pinCopy && inst.type->start)
-          starts << "    {findBlockType(\"" << inst.type->name << "\")->start, _frames + " << startAt << ", " << inst.repeat
-                 << ", " << kGroupPeriods[g] << ", nullptr},\n";
+          starts << "    {findBlockType(\"" << inst.type->name << "\")->start, " << call;
+        if (!inst.pinCopy && inst.type->stop)
+          stops.insert(stops.begin(), "    {findBlockType(\"" + std::string(inst.type->name) + "\")->stop, " + call);
         startAt += static_cast<int>(inst.frame.size());
       }
       o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
+      o << "static const BlockCall _stops[] = {\n";
+      for (const std::string& stop : stops) o << stop;
+      o << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
+      o << "extern void _stop_" << kNames[g] << "();\nvoid _stop_" << kNames[g]
+        << "() {\n  runBlocks(_stops, static_cast<int>(sizeof _stops / sizeof _stops[0]) - 1);\n}\n";
       o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g] << "() {\n"
         << records().wiring(g, true) << "  runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1);\n}\n";
       o << "extern void _wire_" << kNames[g] << "();\nvoid _wire_" << kNames[g] << "() {\n" << records().wiring(g, false) << "}\n";
@@ -489,6 +501,11 @@ class Emitter {
            "extern void _start_R160();\n";
     all << "void _app_start_blocks(int group) {\n  static const PieceFn starts[kRateGroups] = {_start_R10, _start_R20, "
            "_start_R40, _start_R80, _start_R160};\n  if (group >= 0 && group < kRateGroups) starts[group]();\n}\n";
+    all << "#include \"blocks/deviceblocks.h\"\nconst char* _app_unregistered_device_type() { return "
+           "TakeUnregisteredDeviceType(); }\n";
+    all << "extern void _stop_R10();\nextern void _stop_R20();\nextern void _stop_R40();\nextern void _stop_R80();\n"
+           "extern void _stop_R160();\n";
+    all << "void _app_stop_tasks() {\n  _stop_R160();\n  _stop_R80();\n  _stop_R40();\n  _stop_R20();\n  _stop_R10();\n}\n";
     all << "extern void _wire_R10();\nextern void _wire_R20();\nextern void _wire_R40();\nextern void _wire_R80();\n"
            "extern void _wire_R160();\n";
     all << "void _app_wire_pid_records(int phase) {\n  if (phase == 0) {\n    _wire_R10();\n    return;\n  }\n"

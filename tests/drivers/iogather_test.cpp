@@ -1,12 +1,13 @@
-// The 10 and 20 ms I/O gathers against the drivers and the board models.
+// The 10 and 20 ms I/O gathers and the SYNC sends beside them, against the drivers, the CAN stack
+// and the board models.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "executive/driverlink.h"
-#include "executive/iogather.h"
-#include "executive/tmp_clock_needs.h"
+#include "drivers/driverlink.h"
+#include "drivers/iogather.h"
+#include "canopen/syncgather.h"
 #include "image/emulator.h"
 #include "image/boardsim.h"
 #include "image/fpga.h"
@@ -29,6 +30,7 @@ struct IoGather : ::testing::Test {
   void SetUp() override {
     vx::board::reset();
     BindIoGatherWords();  // the fixture application has no channel blocks: private words
+    BindSyncGatherWords();
     openBareCanNetworks();
     LoEventLatch = HiEventLatch = 0;
     io_lock(kIoLockRelease);
@@ -59,19 +61,19 @@ TEST_F(IoGather, SyncFramesFollowEachNetworksRole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    *_iogather_words.nmtMaster[c.network] = c.nmtMaster;
-    *_iogather_words.syncRateC = c.syncRate;
-    *_iogather_words.syncCounter[c.network] = c.nmtMaster == 2 ? 0 : 37;
+    *_syncgather_words.nmtMaster[c.network] = c.nmtMaster;
+    *_syncgather_words.syncRateC = c.syncRate;
+    *_syncgather_words.syncCounter[c.network] = c.nmtMaster == 2 ? 0 : 37;
     for (std::size_t i = 0; i < c.sentAfterCall.size(); ++i) {
       if (c.network == 0)
-        _R10_iogather();
+        _R10_syncgather();
       else
-        _R20_iogather();
+        _R20_syncgather();
       vx::taskDelay(1);  // the frame leaves the controller
       EXPECT_EQ(canFramesWithCobId(c.network, 0x80), c.sentAfterCall[i]) << "call " << i + 1;
     }
     if (c.nmtMaster != 2) {
-      EXPECT_EQ(*_iogather_words.syncCounter[c.network], 37);
+      EXPECT_EQ(*_syncgather_words.syncCounter[c.network], 37);
     }
   }
 }

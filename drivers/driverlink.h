@@ -1,27 +1,15 @@
-// What the executive calls of the controller's I/O drivers (drivers/), and the records it shares
-// with them. The drivers sit above the executive: this header only declares, and the final link
-// of a program resolves the names from the drivers' library.
+// The records and calls the controller's I/O drivers share among themselves and with the channel
+// blocks and the I/O gathers. The executive never includes this: it reaches the drivers only
+// through the hooks they install (executive/iohooks.h, executive/layerhooks.h).
 #pragma once
 #include <cstdint>
 
 #include "data/iolock_standin.h"
+#include "executive/boardregs.h"
 #include "platform/timevalue.h"
-
-// Registers the executive itself writes (the board defines their effect).
-inline constexpr std::uint32_t kFpgaWatchdog = 0x8080A000u;
-inline constexpr std::uint32_t kFpgaMasterFrameTimerAdjust = 0x8080F020u;
-inline constexpr std::uint32_t kFpgaFrameSync160 = 0x8080F024u;
-inline constexpr std::uint32_t kFpgaControl = 0x8080F040u;  // bit 15: output enable
-inline constexpr std::uint32_t kFpgaRedundancyControl = 0x8080F046u;
-inline constexpr std::uint32_t kFpgaCpuDisable = 0x8080F070u;
-
-// The four fixed words of one watchdog service (the board defines them).
-inline constexpr std::uint16_t kWatchdogServiceSequence[4] = {0x5555, 0xAAAA, 0x3333, 0xCCCC};
 
 // ---- I/O lock, watchdog, interrupts, stop hook -----------------------------------------------
 extern std::uint8_t IoLock;  // 1 while the current outputs are held at 0
-inline constexpr std::uint32_t kIoLockRelease = 0x8000u;
-inline constexpr std::uint32_t kIoLockAssert = 0x7FFFu;
 void io_lock(std::uint32_t mode);
 void WatchdogDisable();
 void WatchdogEnable();

@@ -1,5 +1,5 @@
-// What the executive calls of the CANopen stack and the buffers it shares with it. The stack
-// defines them (canopen/ is above the executive); the final link resolves them.
+// The CANopen stack's calls and the buffers it shares with the network supervision and the
+// unpacking of network B.
 #pragma once
 #include <cstdint>
 

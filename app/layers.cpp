@@ -1,0 +1,16 @@
+// The folders above the executive that every application of this controller runs with: linked
+// into each application library, so whoever runs an application has them.
+#include "canopen/canlayer.h"
+#include "data/appcode.h"
+#include "drivers/driverlayer.h"
+#include "logs/loglayer.h"
+#include "modbus/modbuslayer.h"
+#include "service/servicelayer.h"
+
+void _app_install_layers() {
+  InstallDriverLayer();
+  InstallCanLayer();
+  InstallModbusLayer();
+  InstallServiceLayer();
+  InstallLogLayer();
+}

@@ -1,0 +1,88 @@
+#include "canopen/canlayer.h"
+
+#include "canopen/canopen_calls.h"
+#include "canopen/networkb.h"
+#include "canopen/syncgather.h"
+#include "executive/layerhooks.h"
+#include "executive/layertasks.h"
+#include "image/canboard.h"
+#include "platform/qmosproc.h"
+
+// Node ids of network B's remote I/O nodes (the configuration sheet's blocks; 0 until they are
+// written).
+std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
+              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
+              CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
+
+// The real-time networks to pre-operational at a stop (their set-up blocks are not written yet).
+void AllRtCanNtwGoPreOperational() {}
+
+vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
+
+namespace {
+
+// The servo position controllers' tasks (not written yet): they start after a fixed delay, not at
+// the start barrier.
+void CANOPEN_DRXSlowMsg0(std::intptr_t) { RestAsStandIn(false); }
+void DRX_Tx_Rcv_Identity0(std::intptr_t) { RestAsStandIn(false); }
+
+const LayerTask kTasks[] = {
+    {CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", &_CANOPEN_DRXSlowMsgPid0},
+    {DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity", &_DRX_Tx_Rcv_IdentityPid0},
+};
+
+std::int32_t startTasks() { return StartLayerTasks(kTasks); }
+std::int32_t stopTasks() { return StopLayerTasks(kTasks); }
+
+std::int32_t startNetworks() {
+  init_can_protocols();
+  return 0;
+}
+
+std::int32_t leaveOperational() {
+  AllRtCanNtwGoPreOperational();
+  return 0;
+}
+
+std::int32_t serve10() {
+  if (COisused[0] != 0) CanOpen(0, 10);
+  return 0;
+}
+
+std::int32_t serve20() {
+  if (COisused[1] != 0) CanOpen(1, 20);
+  if (COisused[2] != 0) CanOpen(2, 20);
+  UnpackNetworkB();
+  return 0;
+}
+
+// Network B's nodes to pre-operational, then each network closed with a pause before it.
+std::int32_t stopNetworks() {
+  const std::uint32_t* const nodes[] = {&CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, &CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID,
+                                        &CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID, &CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID,
+                                        &CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID};
+  for (const std::uint32_t* node : nodes) CanOpenNodeGoPreOperational(1, static_cast<std::int32_t>(*node & 0xFFu));
+  QMOS_SleepMillisec(5);
+  CanOpenClose(0);
+  QMCanLed1Off();
+  QMOS_SleepMillisec(5);
+  CanOpenClose(1);
+  QMCanLed2Off();
+  QMOS_SleepMillisec(5);
+  CanOpenClose(2);
+  return 0;
+}
+
+const LayerHookEntry kHooks[] = {
+    {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::Gather10, _R10_syncgather},
+    {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
+    {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
+    {LayerStage::LeaveOperational, leaveOperational}, {LayerStage::StopNetworks, stopNetworks},
+    {LayerStage::StartTasks, startTasks},         {LayerStage::StopTasks, stopTasks},
+};
+
+}  // namespace
+
+bool InstallCanLayer() {
+  return InstallLayerHooks(kHooks);
+}

@@ -1,0 +1,137 @@
+#include "drivers/driverlayer.h"
+
+#include "blocks/deviceblocks.h"
+#include "data/varlookup.h"
+#include "drivers/discreteinblock.h"
+#include "drivers/driverlink.h"
+#include "drivers/iogather.h"
+#include "executive/appreports.h"
+#include "executive/iohooks.h"
+#include "executive/layerhooks.h"
+#include "executive/layertasks.h"
+#include "image/board.h"
+#include "image/kernel.h"
+#include "platform/qmosproc.h"
+
+vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest = 0, _VORNTARN_IO_TSS_02_5733pidOpenWireTest = 0,
+            _VORNTARN_IO_CHASS_STATUS_5695pidTemp = 0;
+
+namespace {
+
+struct HardwareBlock {
+  const char* type;
+  DeviceBlockCode code;
+};
+const HardwareBlock kHardwareBlocks[] = {
+    {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
+};
+
+void flagCalibrationFault() {
+  char type = 'B';
+  void* address = nullptr;
+  if (get_dbug_address("VORNTARN_IO.CHASS_STATUS.CAL_FLT", &type, 0, &address, nullptr) == kLookupFound)
+    *static_cast<BoolWord*>(address) = 1;
+}
+
+// The controller's own I/O to its start state, with the calibration from the flash (or the
+// defaults, reported, when it is missing or spoilt).
+std::int32_t startIo() {
+  VornTimeStampEn = 1;
+  bool faulty = ReadCalValues() != 0;
+  if (!faulty) faulty = ValidateCalChecksum() != 0;
+  if (faulty) {
+    SetCalDefaults();
+    flagCalibrationFault();
+    vx::printf("Vorn Calibration Fault - Applying default calibration values.\n");
+    SendAppEvent(3, "Vorn Calibration Fault - Applying default calibration values.");
+  }
+  InitVornAnalogInsFpga(0);
+  InitVornReadbacksFpga();
+  InitVornBackLight();
+  InitVornActOut(6);
+  InitVornActOut(7);
+  InitVornProxVThresh(0);
+  InitVornProxVThresh(1);
+  for (int n = 0; n <= 7; ++n) InitBooleanOutput(n);
+  for (int n = 1; n <= 6; ++n) InitAnalogOut(n);
+  return 0;
+}
+
+// The records of the speed inputs and current outputs that the drivers read from the first frame.
+void presetDriverRecords() {
+  for (int ch = 0; ch < kVornActChannels; ++ch) {
+    stVornActData[ch].Rategroup = 10;
+    if (ch <= 5) {
+      stVornActData[ch].Command = 0;
+      stVornActData[ch].Shutdown = 0;
+    }
+  }
+  for (int ch = 0; ch <= 1; ++ch) {
+    stVornTssData[ch].Tau1Ms = 10;
+    stVornTssData[ch].Tau2Ms = 10;
+  }
+}
+
+// The chassis-status block's temperature task (the block is not written yet).
+void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { RestAsStandIn(true); }
+
+const LayerTask kTasks[] = {
+    {VORNTARN_IO_TSS_01_5732OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_01_5732", &_VORNTARN_IO_TSS_01_5732pidOpenWireTest},
+    {VORNTARN_IO_TSS_02_5733OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_02_5733", &_VORNTARN_IO_TSS_02_5733pidOpenWireTest},
+    {VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695", &_VORNTARN_IO_CHASS_STATUS_5695pidTemp},
+};
+
+// Every speed input is configured before its open-wire task starts.
+std::int32_t startTasks() {
+  presetDriverRecords();
+  InitVornTss(0);
+  InitVornTss(1);
+  return StartLayerTasks(kTasks);
+}
+
+std::int32_t stopTasks() { return StopLayerTasks(kTasks); }
+
+void filterSpeedInputs() {
+  for (int ch = 0; ch < kVornTssChannels; ++ch)
+    if (VornTssUsed[ch] != 0) FilterVornTss(ch);
+}
+
+// The discrete inputs' time stamps count from the calendar clock of each 160 ms release.
+void setTimeBase(const TimeValue& tod) {
+  int key = vx::intLock();
+  TimeStampClockVorn = tod;
+  TimeStampMsCntrVorn = 0;
+  vx::intUnlock(key);
+}
+
+void watchdog(bool enabled) {
+  if (enabled)
+    WatchdogEnable();
+  else
+    WatchdogDisable();
+}
+
+std::int32_t gather10() { return _R10_iogather(); }
+std::int32_t gather20() { return _R20_iogather(); }
+
+}  // namespace
+
+bool InstallDriverLayer() {
+  IoHooks io;
+  io.lockOutputs = io_lock;
+  io.assertIoLock = Assert_IOLOCK;
+  io.watchdog = watchdog;
+  io.cpuRequest = CpuIntrHandler;
+  io.disableInterrupts = DisableInterrupts;
+  io.stopOutputs = Vorn_application_stop_tasks;
+  io.tick = UpdateVornDITimeStamp;
+  io.pass = filterSpeedInputs;
+  io.timeBase = setTimeBase;
+  InstallIoHooks(io);
+  bool all = InstallLayerHook(LayerStage::BindWords, BindIoGatherWords) &&
+             InstallLayerHook(LayerStage::StartIo, startIo) && InstallLayerHook(LayerStage::StartTasks, startTasks) &&
+             InstallLayerHook(LayerStage::Gather10, gather10) && InstallLayerHook(LayerStage::Gather20, gather20) &&
+             InstallLayerHook(LayerStage::StopTasks, stopTasks);
+  for (const HardwareBlock& b : kHardwareBlocks) all &= RegisterDeviceBlock(b.type, b.code) == DeviceRegistration::Done;
+  return all;
+}

@@ -1,0 +1,50 @@
+// The points of start and stop at which the folders above the executive (drivers, CAN, Modbus,
+// service) join in. The executive never names them: each installs its hooks once, before the
+// first start, and the executive runs whatever is installed at each point, in install order.
+#pragma once
+#include <cstdint>
+#include <span>
+
+enum class LayerStage : std::uint8_t {
+  BindWords,     // rate-group task creation: the words a folder reads or fills, bound by name
+  StartIo,       // init_io: the controller's own I/O to its start state
+  StartTasks,    // block start-up, with the 10 ms group's blocks: the device tasks
+  Gather10,      // each 10 ms release, before the group runs: the I/O gathers
+  Gather20,      // each 20 ms release
+  Serve10,       // the 10 ms task, before its pieces: the CAN networks it serves
+  Serve20,       // the 20 ms task, before its pieces
+  PassEnd10,     // each group's task, resumed after its pass: sampling the frame just ended
+  PassEnd20,
+  PassEnd40,
+  PassEnd80,
+  PassEnd160,
+  StartComms,    // end of block start-up: protocol stacks, their ports and tasks
+  StartRefused,  // a start that failed: what must not stay open
+  LeaveOperational,  // tRGEnd, while this controller leads: the networks to pre-operational
+  StopNetworks,  // tRGEnd, releasing the memory: the nodes and the networks
+  StopTasks,     // tRGEnd, releasing the memory: the tasks of StartTasks
+  StopComms,     // tRGEnd, after the memory is released: protocol tasks and connections
+  MasterLost,    // the slip monitor, once a controller neither leads nor has a backup
+  ControlRestart,  // the housekeeping task, when an I/O lock a request asked for ends
+  Count,
+};
+
+// 0, or nonzero for a failure the stage reports (a start stage then fails the start).
+using LayerHook = std::int32_t (*)();
+
+inline constexpr int kLayerHooksPerStage = 8;
+
+// False when the stage is full or `hook` is null; installing the same hook twice keeps one.
+bool InstallLayerHook(LayerStage stage, LayerHook hook);
+// A folder's hooks as one table; false when any was refused.
+struct LayerHookEntry {
+  LayerStage stage;
+  LayerHook hook;
+};
+bool InstallLayerHooks(std::span<const LayerHookEntry> entries);
+// Runs every hook of the stage, even after a failure: 0, or -1 when any hook failed.
+std::int32_t RunLayerHooks(LayerStage stage);
+// How many hooks the stage holds.
+int LayerHookCount(LayerStage stage);
+// Forgets every hook (tests that install their own).
+void ClearLayerHooks();

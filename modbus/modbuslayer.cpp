@@ -1,0 +1,45 @@
+#include "modbus/modbuslayer.h"
+
+#include "executive/layerhooks.h"
+#include "modbus/MODBUS.h"
+#include "modbus/MODMSTR.h"
+#include "modbus/scan_tcp.h"
+#include "platform/qmosproc.h"
+
+vx::TASK_ID _scan_tcpPid = 0;
+
+namespace {
+
+void forgetInstances() {
+  for (int i = 0; i < kModbusInstanceLimit; ++i) {
+    _modSPid[i] = -1;
+    _modMPid[i] = -1;
+  }
+}
+
+// The slave ports and master links create their tasks from their blocks' start hooks; the ids
+// left by a previous run must not be taken for theirs.
+std::int32_t startModbus() {
+  forgetInstances();
+  _scan_tcpPid = QMOS_CreateProcess(scan_tcp, 8192, 40, "scan_tcp", 0);
+  if (_scan_tcpPid == 0) return -1;
+  QMOS_ResumeProcess(_scan_tcpPid);
+  return 0;
+}
+
+std::int32_t stopModbus() {
+  if (_scan_tcpPid != 0) QMOS_KillProcess(_scan_tcpPid);
+  _scan_tcpPid = 0;
+  for (int i = 0; i < kModbusInstanceLimit; ++i) {
+    if (_modSPid[i] > 0) QMOS_KillProcess(_modSPid[i]);
+    if (_modMPid[i] > 0) QMOS_KillProcess(_modMPid[i]);
+  }
+  forgetInstances();
+  return 0;
+}
+
+}  // namespace
+
+bool InstallModbusLayer() {
+  return InstallLayerHook(LayerStage::StartComms, startModbus) && InstallLayerHook(LayerStage::StopComms, stopModbus);
+}

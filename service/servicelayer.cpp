@@ -1,0 +1,34 @@
+#include "service/servicelayer.h"
+
+#include "executive/blockstart.h"
+#include "executive/layerhooks.h"
+#include "service/Quenport.h"
+#include "service/QuenportSupport.h"
+
+namespace {
+
+// The protocol's own failures are its events; they never fail the start.
+std::int32_t startService() {
+  ChangeTokenHandle = ServiceHandleOf("IFACE_MODE.QUENPORT.LOCK_WRITE");
+  InitializeQuenport(1, 0, 1, 7, 11);
+  return 0;
+}
+
+std::int32_t restartControl() {
+  RestartControl();
+  return 0;
+}
+
+std::int32_t closeService() {
+  if (IsQuenportRunning() == 1) QuenportClose();
+  return 0;
+}
+
+}  // namespace
+
+bool InstallServiceLayer() {
+  return InstallLayerHook(LayerStage::StartComms, startService) &&
+         InstallLayerHook(LayerStage::StartRefused, closeService) && InstallLayerHook(LayerStage::StopComms, closeService) &&
+         InstallLayerHook(LayerStage::MasterLost, closeService) &&
+         InstallLayerHook(LayerStage::ControlRestart, restartControl);
+}
