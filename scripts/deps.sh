@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 when run as root; otherwise names what is missing.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsodium-dev pkg-config gzip libxml2-utils libmodbus-dev mbpoll clang)
+pkgs=(g++ cmake python3 ninja-build libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsodium-dev pkg-config gzip libxml2-utils libmodbus-dev mbpoll clang)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
