@@ -54,14 +54,15 @@ function(vh_application target)
     VERBATIM)
   # With the hand-written part every application shares: what installs the folders above the
   # executive into its start and stop.
-  add_library(${target} STATIC ${outputs} ${PROJECT_SOURCE_DIR}/app/layers.cpp)
+  add_library(${target} STATIC ${outputs} ${PROJECT_SOURCE_DIR}/app/layers.cpp
+              ${PROJECT_SOURCE_DIR}/app/supervisor.cpp)
   vh_our_code(${target})
-  target_link_libraries(${target} PUBLIC blocks data executive drivers canopen modbus service logs)
+  target_link_libraries(${target} PUBLIC blocks data executive drivers canopen modbus service logs redundancy)
 endfunction()
 
 # Links a program with a generated application. The runtime reads the application's tables and the
 # application calls the runtime, so the static libraries are scanned as one group.
 function(vh_link_application target app)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,${app},logs,service,modbus,canopen,drivers,blocks,executive,data,platform,image>")
+    "$<LINK_GROUP:RESCAN,${app},redundancy,logs,service,modbus,canopen,drivers,blocks,executive,data,platform,image>")
 endfunction()

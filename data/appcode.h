@@ -42,7 +42,8 @@ void _app_clear_store();
 void _app_clear_staging();
 
 // Installs the start and stop hooks of the folders above the executive that the application runs
-// with (drivers, CAN, Modbus, service); start-up calls it first, and again at every start.
+// with (drivers, CAN, Modbus, service, logs, redundancy) and the application's own stand-in tasks;
+// start-up calls it first, and again at every start.
 void _app_install_layers();
 
 // Puts the written values of constants, tunables and start values into the value arrays.
@@ -61,6 +62,10 @@ const char* _app_unregistered_device_type();
 
 // At the application's stop: what the device blocks started (their tasks), slowest group first.
 void _app_stop_tasks();
+
+// The four address octets of the port block behind a UDP device (4, 6 or 7): 1 when the
+// application has that port block, else 0 (the octets untouched).
+std::int32_t _app_port_octets(std::int32_t device, std::int32_t octets[4]);
 
 // The hidden words of the device blocks, by sheet and "BLOCK.FIELD" (the field's name in the
 // catalogue), for the code outside the pieces that fills or reads them; the table ends with a

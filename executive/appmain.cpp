@@ -10,18 +10,21 @@
 #include "executive/layerhooks.h"
 #include "executive/boardregs.h"
 #include "executive/iohooks.h"
-#include "executive/later_standins.h"
 #include "executive/masterclock.h"
+#include "executive/redundancylink.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
 #include "executive/rategroups.h"
 #include "executive/ttytask.h"
 #include "data/appcode.h"
 #include "data/apphooks.h"
+#include "image/accounts.h"
 #include "image/board.h"
 #include "image/fpga.h"
 #include "image/identity.h"
+#include "image/imagecalls.h"
 #include "image/kernel.h"
+#include "image/mscan.h"
 #include "platform/devprintf.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosfile.h"
@@ -206,7 +209,7 @@ std::uint32_t tRGEnd() {
   _DeleteRateGroups();
 
   tRGEndLocation = 6;
-  VornMFT_ClockSetOff();
+  RedundancyClockSetOff();
   ShutdownApplicationMemory();
   tRGEndLocation = 7;
   DisconnectMsCanInt();
@@ -223,7 +226,7 @@ std::uint32_t tRGEnd() {
   }
 
   tRGEndLocation = 9;
-  EndRedundant();
+  RedundancyEnd();
   tRGEndLocation = 10;
   QMOS_SleepMillisec(1000);
   QMCleanup();
@@ -320,18 +323,13 @@ std::int32_t init_application() {
 }
 
 void ShutdownApplicationMemory() {
-  if (__MASTER_CHASS_TARN_12550pid > 0) QMOS_KillProcess(__MASTER_CHASS_TARN_12550pid);
-  __MASTER_CHASS_TARN_12550pid = 0;
+  RunLayerHooks(LayerStage::StopFreeRun);
 
   RunLayerHooks(LayerStage::StopNetworks);
 
   KillTaskTimes(kTaskTimeSlots);
   _app_stop_tasks();
-
-
-  if (DATALOG_FAST_DLOG_4560_SAptr != nullptr) QMOS_FreeMem(DATALOG_FAST_DLOG_4560_SAptr, kFastLogRingBytes);
-  DATALOG_FAST_DLOG_4560_SAptr = nullptr;
-  DATALOG_FAST_DLOG_4560_Aptr = nullptr;
+  RunLayerHooks(LayerStage::ReleaseMemory);
 
   killTask(FRTimeTaskPid);
 
@@ -355,10 +353,10 @@ void DisconnectMsCanInt() {
 }
 
 std::uint32_t SendSysMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
-  return SendVornRedMessage(type, index, value, extra);
+  return RedundancySend(type, index, value, extra);
 }
 std::uint32_t SendRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
-  return SendVornRedMessage(type, index, value, extra);
+  return RedundancySend(type, index, value, extra);
 }
 
 void init_stest() {}

@@ -10,7 +10,6 @@
 #include "executive/appinit.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/later_standins.h"
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
 #include "executive/runwords.h"
@@ -26,13 +25,6 @@ std::uint32_t has_expansion = 0, conf_enable = 0, ServPort0Sel = 0, debug_tunabl
               _UseKeyPad = 0, num_of_act_corrs = 0, TotalNumEGDConsumers = 0, TotalNumEGDProducers = 0;
 std::int16_t _FIRST_SERV_HDR_INDEX = 0, _FIRST_CONF_HDR_INDEX = 0;
 
-std::uint32_t* DATALOG_FAST_DLOG_4560_SAptr = nullptr;
-std::uint32_t* DATALOG_FAST_DLOG_4560_Aptr = nullptr;
-std::int32_t* DATALOG_FAST_DLOG_4560_LineOn = nullptr;
-std::int32_t DATALOG_FAST_DLOG_4560_TLineOn = 0;
-std::uint32_t DATALOG_FAST_DLOG_4560_NumLines = 0;
-std::uint32_t DATALOG_FAST_DLOG_4560_LineLength = 0;
-
 
 namespace {
 
@@ -41,6 +33,8 @@ const char* const kGroupTaskNames[kRateGroups] = {"_R10", "_R20", "_R40", "_R80"
 // Blocks left without their start state or records must never run a frame: the rate-group tasks
 // are held after the barrier.
 bool failed = false;
+// False while a folder's memory for this start is missing (block start-up then stops short).
+bool memoryTaken = false;
 void markFailed() {
   failed = true;
   RgFramesHeld = 1;
@@ -128,18 +122,11 @@ void RTinit_blks() {
   if (InitTaskTimes(kTaskTimeSlots, _CPUAffinity) == 0) markFailed();
   _app_wire_pid_records(0);
 
-  void* ring = QMOS_GetMem(kFastLogRingBytes);
-  if (ring == nullptr) {
-    vx::printf("ERROR:  Not enough RAM for DataLog.\n");
-    SendAppEvent(6, "FATAL ERROR: Not Enough RAM available for DataLog DATALOG_FAST_DLOG_4560");
+  memoryTaken = RunLayerHooks(LayerStage::AllocateMemory) == 0;
+  if (!memoryTaken) {
     markFailed();
     return;
   }
-  DATALOG_FAST_DLOG_4560_SAptr = static_cast<std::uint32_t*>(ring);
-  DATALOG_FAST_DLOG_4560_LineOn = &DATALOG_FAST_DLOG_4560_TLineOn;
-  DATALOG_FAST_DLOG_4560_Aptr = DATALOG_FAST_DLOG_4560_SAptr;
-  for (std::uint32_t i = 0; i < kFastLogLines * kFastLogLineWords; ++i) *DATALOG_FAST_DLOG_4560_Aptr++ = 0;
-  DATALOG_FAST_DLOG_4560_Aptr = DATALOG_FAST_DLOG_4560_SAptr;
 
   _app_wire_pid_records(1);
 }
@@ -148,9 +135,9 @@ std::int32_t init_blks() {
   failed = false;
   RgFramesHeld = 0;
   RTinit_blks();
-  // Without the ring the late PID records are not wired: no block gets a start state and no
-  // block task is created, so nothing can use them.
-  if (DATALOG_FAST_DLOG_4560_SAptr == nullptr) return -1;
+  // Without the folders' memory the late PID records are not wired: no block gets a start state
+  // and no block task is created, so nothing can use them.
+  if (!memoryTaken) return -1;
 
   has_expansion = 0;
   AllRgExecuted = 0;

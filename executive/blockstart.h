@@ -1,5 +1,5 @@
-// Block start-up: the rate-group tasks, the per-instance records of the runtime blocks, the fast
-// data-log ring, every block's start state group by group with the block tasks, and the start of
+// Block start-up: the rate-group tasks, the per-instance records of the runtime blocks, the memory
+// the folders above take (LayerStage::AllocateMemory), every block's start state group by group with the block tasks, and the start of
 // the ports and communications. Runs once per start, before the start barrier is released.
 #pragma once
 #include <cstddef>
@@ -13,19 +13,8 @@ extern std::uint32_t has_expansion, conf_enable, ServPort0Sel, debug_tunable_ena
     TotalNumEGDConsumers, TotalNumEGDProducers;
 extern std::int16_t _FIRST_SERV_HDR_INDEX, _FIRST_CONF_HDR_INDEX;
 
-// The fast data-log ring.
-inline constexpr std::size_t kFastLogRingBytes = 8u * 1024u * 1024u;
-inline constexpr std::uint32_t kFastLogLines = 16300;
-inline constexpr std::uint32_t kFastLogLineWords = 128;
-extern std::uint32_t* DATALOG_FAST_DLOG_4560_SAptr;
-extern std::uint32_t* DATALOG_FAST_DLOG_4560_Aptr;
-extern std::int32_t* DATALOG_FAST_DLOG_4560_LineOn;
-extern std::int32_t DATALOG_FAST_DLOG_4560_TLineOn;
-extern std::uint32_t DATALOG_FAST_DLOG_4560_NumLines;
-extern std::uint32_t DATALOG_FAST_DLOG_4560_LineLength;
-
 void RTinit_blks();
-// 0, or -1 when block start-up failed (a task not created, a table or the fast-log ring not
+// 0, or -1 when block start-up failed (a task not created, a table or a folder's memory not
 // allocated): ApplicationInitedOK is then -1 and the rate-group tasks are held (RgFramesHeld).
 std::int32_t init_blks();
 

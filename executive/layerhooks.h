@@ -1,6 +1,7 @@
 // The points of start and stop at which the folders above the executive (drivers, CAN, Modbus,
-// service) join in. The executive never names them: each installs its hooks once, before the
-// first start, and the executive runs whatever is installed at each point, in install order.
+// service, logs, and the application's own stand-ins) join in. The executive never names them:
+// each installs its hooks once, before the first start, and the executive runs whatever is
+// installed at each point, in install order.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -8,7 +9,10 @@
 enum class LayerStage : std::uint8_t {
   BindWords,     // rate-group task creation: the words a folder reads or fills, bound by name
   StartIo,       // init_io: the controller's own I/O to its start state
+  AllocateMemory,  // block start-up, between the two wirings of the runtime records: the memory
+                   // a folder's tasks work in (a failure fails the start)
   StartTasks,    // block start-up, with the 10 ms group's blocks: the device tasks
+  FreeRun,       // the 10 ms task, as it first runs: the application's free-running tasks
   Gather10,      // each 10 ms release, before the group runs: the I/O gathers
   Gather20,      // each 20 ms release
   Serve10,       // the 10 ms task, before its pieces: the CAN networks it serves
@@ -21,7 +25,10 @@ enum class LayerStage : std::uint8_t {
   StartComms,    // end of block start-up: protocol stacks, their ports and tasks
   StartRefused,  // a start that failed: what must not stay open
   LeaveOperational,  // tRGEnd, while this controller leads: the networks to pre-operational
+  StopFreeRun,   // tRGEnd, releasing the memory, first: the tasks of FreeRun
   StopNetworks,  // tRGEnd, releasing the memory: the nodes and the networks
+  ReleaseMemory,  // tRGEnd, releasing the memory, once the application's tasks are stopped: what
+                  // AllocateMemory took
   StopTasks,     // tRGEnd, releasing the memory: the tasks of StartTasks
   StopComms,     // tRGEnd, after the memory is released: protocol tasks and connections
   MasterLost,    // the slip monitor, once a controller neither leads nor has a backup

@@ -10,8 +10,7 @@
 #include "executive/layerhooks.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
-#include "executive/later_standins.h"
-#include "executive/tmp_clock_needs.h"
+#include "executive/redundancylink.h"
 #include "image/board.h"
 #include "image/fpga.h"
 #include "image/kernel.h"
@@ -291,7 +290,7 @@ void RgSchedDoRun(int) {
 void RunMasterClockProcess(std::intptr_t) {
   for (;;) {
     ServiceWatchdog();
-    VornMFT_ClockStart();
+    RedundancyClockStart();
     MasterClockSched();
     QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
   }
@@ -376,8 +375,7 @@ void SlipMonitor(std::intptr_t) {
 
 void Manage_tNet0Process(std::intptr_t) {
   for (;;) {
-    QMtNetYieldDisable();
-    ExpectSyncMessage = 0;
+    RedundancyNetworkIdle();
     ++QMDB_tNet0TimeoutError;
     QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
   }

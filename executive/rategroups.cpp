@@ -6,14 +6,12 @@
 #include "executive/masterclock.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
-#include "executive/tmp_clock_needs.h"
 #include "image/board.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
 
 std::uint32_t AllRgExecuted = 0;
-vx::TASK_ID __MASTER_CHASS_TARN_12550pid = 0;
 std::uint32_t RGSuspendValues[10] = {};
 std::uint32_t SuspendLogTime[4] = {};
 std::uint32_t RgFramesHeld = 0;
@@ -104,8 +102,7 @@ void _R80_TASK(std::intptr_t) { rateGroupTask(3); }
 void _R160_TASK(std::intptr_t) { rateGroupTask(4); }
 
 void _RGStartsFreerunThread() {
-  __MASTER_CHASS_TARN_12550pid =
-      QMOS_CreateProcess(_MASTER_CHASS_TARN_12550, 8192, 39, "__MASTER_CHASS_TARN_12550", 0);
+  RunLayerHooks(LayerStage::FreeRun);
 }
 
 int _DeleteRateGroups() {

@@ -8,7 +8,6 @@
 
 // 1 once the 160 ms task has completed its first frame; block start-up clears it.
 extern std::uint32_t AllRgExecuted;
-extern vx::TASK_ID __MASTER_CHASS_TARN_12550pid;
 extern std::uint32_t RGSuspendValues[10];  // entries 3..7: results of the last _SuspendRateGroups
 extern std::uint32_t SuspendLogTime[4];    // entry 1: platform timer at the last _SuspendRateGroups
 // Non-zero holds every rate-group task back after the start barrier: no frame runs, so pieces

@@ -4,7 +4,6 @@
 #include "executive/appmain.h"
 #include "executive/eesave.h"
 #include "executive/iohooks.h"
-#include "executive/later_standins.h"
 #include "executive/masterclock.h"
 #include "executive/layerhooks.h"
 #include "image/board.h"

@@ -1,6 +1,7 @@
 #include "logs/loglayer.h"
 
 #include "executive/blockstart.h"
+#include "logs/fastlogring.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
 #include "platform/qmosproc.h"
@@ -48,6 +49,7 @@ std::int32_t stopLogs() {
 std::int32_t sampleFrame() { return 0; }
 
 const LayerHookEntry kHooks[] = {
+    {LayerStage::AllocateMemory, TakeFastLogRing}, {LayerStage::ReleaseMemory, ReleaseFastLogRing},
     {LayerStage::StartTasks, startFrameLogs}, {LayerStage::StartComms, startSlowLog},
     {LayerStage::StopTasks, stopLogs},        {LayerStage::PassEnd10, sampleFrame},
     {LayerStage::PassEnd20, sampleFrame},     {LayerStage::PassEnd40, sampleFrame},

@@ -2,7 +2,7 @@
 
 #include "executive/appmain.h"
 #include "executive/appreports.h"
-#include "executive/later_standins.h"
+#include "executive/redundancylink.h"
 #include "platform/qmiodev.h"
 
 namespace {

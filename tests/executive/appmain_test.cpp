@@ -6,7 +6,8 @@
 #include "executive/blockstart.h"
 #include "drivers/driverlayer.h"
 #include "drivers/driverlink.h"
-#include "executive/later_standins.h"
+#include "executive/redundancylink.h"
+#include "logs/fastlogring.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
 #include "image/boardsim.h"
@@ -64,7 +65,8 @@ TEST(StartStop, StartAndStopRunTheirStepsInOrder) {
   EXPECT_EQ(update_ee_Mutex, 0u);
   for (const char* name : {"AppEventMonitor", "SlipMonitor", "MasterClockProcess", "Manage_tNet0Process", "ttytask",
                            "FRTimeTask", "_R10", "_R160", "LogEventMonitor", "DATALOG_FAST_DLOG_4560", "DATA_LOG_M",
-                           "scan_tcp", "VORNTARN_IO_TSS_01_5732", "VORNTARN_IO_CHASS_STATUS_5695"})
+                           "scan_tcp", "VORNTARN_IO_TSS_01_5732", "VORNTARN_IO_CHASS_STATUS_5695",
+                           "__MASTER_CHASS_TARN_12550"})
     EXPECT_FALSE(c.taskExists(name)) << name;
   EXPECT_EQ(DATALOG_FAST_DLOG_4560_SAptr, nullptr);
   EXPECT_NE(c.console.find("Begin tRGEnd\n"), std::string::npos);

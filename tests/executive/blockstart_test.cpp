@@ -2,10 +2,12 @@
 // driver records.
 #include <gtest/gtest.h>
 
+#include "app/supervisor.h"
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
 #include "canopen/canlayer.h"
 #include "drivers/driverlayer.h"
+#include "logs/fastlogring.h"
 #include "logs/loglayer.h"
 #include "drivers/driverlink.h"
 #include "modbus/modbuslayer.h"
@@ -29,6 +31,7 @@ TEST(BlockStart, TasksStartWithTheirPriorities) {
       {"_R10", 11, nullptr},
       {"_R160", 15, nullptr},
       {"_CANOPEN_DRXSlowMsg", 39, &_CANOPEN_DRXSlowMsgPid0},
+      {"__MASTER_CHASS_TARN_12550", 39, &__MASTER_CHASS_TARN_12550pid},
       {"_DRX_Tx_Rcv_Identity", 39, &_DRX_Tx_Rcv_IdentityPid0},
       {"AppEventMonitor", 40, &AppEventMonitorPID},
       {"SlipMonitor", 40, &MThread},

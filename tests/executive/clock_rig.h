@@ -12,7 +12,7 @@
 #include "executive/appmain.h"
 #include "executive/appreports.h"
 #include "drivers/driverlink.h"
-#include "executive/later_standins.h"
+#include "executive/redundancylink.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
 #include "executive/runwords.h"

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "executive/later_standins.h"
+#include "executive/redundancylink.h"
 #include "modbus/ModbusSupport.h"
 #include "modbus/slaverequest.h"
+#include "redundancy/redlayer.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ TEST_F(SlavePort, WritesRefusedByTheWriteEnableAreAnsweredIllegalFunction) {
 }
 
 TEST_F(SlavePort, ARegisterWrittenWithItsOwnValueIsEchoedButNotMirrored) {
+  InstallRedundancyLayer();
   RedundantCpusExpected = 1;
   BackupCpuStatus = 0;
   PartnerQueueStandInCount = 0;

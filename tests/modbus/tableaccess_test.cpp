@@ -5,16 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "executive/later_standins.h"
+#include "executive/redundancylink.h"
 #include "modbus/MODUTIL.h"
 #include "modbus/ModbusSupport.h"
 #include "platform/qmiodev.h"
+#include "redundancy/redlayer.h"
 
 namespace {
 
 // Written items go to a partner that is expected and in service, so every mirror is visible.
 struct Mirrored : ::testing::Test {
   void SetUp() override {
+    InstallRedundancyLayer();
     RedundantCpusExpected = 1;
     BackupCpuStatus = 0;
     PartnerQueueStandInCount = 0;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tools/diagramc/emit_hidden.h"
+#include "tools/diagramc/emit_ports.h"
 #include "tools/diagramc/emit_records.h"
 #include "tools/diagramc/listtexts.h"
 
@@ -506,6 +507,7 @@ class Emitter {
     all << "extern void _stop_R10();\nextern void _stop_R20();\nextern void _stop_R40();\nextern void _stop_R80();\n"
            "extern void _stop_R160();\n";
     all << "void _app_stop_tasks() {\n  _stop_R160();\n  _stop_R80();\n  _stop_R40();\n  _stop_R20();\n  _stop_R10();\n}\n";
+    all << portOctetsFunction();
     all << "extern void _wire_R10();\nextern void _wire_R20();\nextern void _wire_R40();\nextern void _wire_R80();\n"
            "extern void _wire_R160();\n";
     all << "void _app_wire_pid_records(int phase) {\n  if (phase == 0) {\n    _wire_R10();\n    return;\n  }\n"

@@ -1,0 +1,37 @@
+#include "redundancy/redlayer.h"
+
+#include "executive/redundancylink.h"
+
+std::uint32_t ExpectSyncMessage = 0;
+SysMessage PartnerQueueStandIn[kPartnerQueueStandIn];
+std::uint32_t PartnerQueueStandInCount = 0;
+
+void VornMFT_ClockStart() {}
+void VornMFT_ClockSetOff() {}
+void EndRedundant() {}
+void QMtNetYieldDisable() {}
+
+std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
+  if (RedundantCpusExpected != 0 && BackupCpuStatus == 0)
+    PartnerQueueStandIn[PartnerQueueStandInCount++ % kPartnerQueueStandIn] = {type, index, value, extra};
+  return 1;
+}
+
+namespace {
+
+void networkIdle() {
+  QMtNetYieldDisable();
+  ExpectSyncMessage = 0;
+}
+
+}  // namespace
+
+void InstallRedundancyLayer() {
+  RedundancyHooks hooks;
+  hooks.clockStart = VornMFT_ClockStart;
+  hooks.clockSetOff = VornMFT_ClockSetOff;
+  hooks.end = EndRedundant;
+  hooks.networkIdle = networkIdle;
+  hooks.send = SendVornRedMessage;
+  InstallRedundancyHooks(hooks);
+}
