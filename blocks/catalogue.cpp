@@ -14,6 +14,7 @@ constexpr Family kFamilies[] = {
     unitDelayTypes,  nameTypes,    listTypes,    logicTypes,      firstOutTypes,
     arithmeticTypes, compareTypes, limiterTypes, sampleHoldTypes, conversionTypes,
     dynamicTypes,
+    latchListTypes,
     timerTypes,
     pidTypes,
     selectionTypes,

@@ -9,6 +9,7 @@ std::span<const BlockTypeDef> nameTypes();
 std::span<const BlockTypeDef> listTypes();
 std::span<const BlockTypeDef> logicTypes();
 std::span<const BlockTypeDef> firstOutTypes();
+std::span<const BlockTypeDef> latchListTypes();  // LATCH_AE
 std::span<const BlockTypeDef> arithmeticTypes();
 std::span<const BlockTypeDef> compareTypes();
 std::span<const BlockTypeDef> limiterTypes();

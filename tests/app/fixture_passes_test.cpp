@@ -181,3 +181,30 @@ TEST(FixturePendingStart, ALowSelectFedByAnIdlePendingLimiterPassesTheDemand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The latched list of sheet ALARMS through the generated code: an arrival latches and sounds the
+// horn, the acknowledge silences it, and a reset with the input gone empties the list.
+TEST(FixturePasses, TheLatchedListLatchesUntilReset) {
+  AppHarness app;
+  app.setBool("ALARMS.TRIPS.IN_3", true);
+  app.runPass(kR40);
+  EXPECT_TRUE(app.getBool("ALARMS.TRIPS.SEL_3"));
+  EXPECT_EQ(app.getInt("ALARMS.TRIPS.ALM_NO_3"), 1);
+  EXPECT_EQ(app.getInt("ALARMS.TRIPS.FIRST_ALM"), 3);
+  EXPECT_TRUE(app.getBool("ALARMS.TRIPS.HORN"));
+  EXPECT_EQ(app.getInt("ALARMS.TRIPS.STATE_CNT"), 1);
+  app.setBool("ALARMS.TRIPS.IN_3", false);
+  app.setBool("ALARMS.TRIPS.ACK", true);
+  app.runPass(kR40);
+  EXPECT_FALSE(app.getBool("ALARMS.TRIPS.HORN"));
+  EXPECT_TRUE(app.getBool("ALARMS.TRIPS.LATCH_AE"));
+  app.setBool("ALARMS.TRIPS.RST", true);
+  app.runPass(kR40);
+  EXPECT_FALSE(app.getBool("ALARMS.TRIPS.SEL_3"));
+  EXPECT_EQ(app.getInt("ALARMS.TRIPS.ALM_NO_3"), 0);
+  EXPECT_FALSE(app.getBool("ALARMS.TRIPS.LATCH_AE"));
+}
+
+}  // namespace

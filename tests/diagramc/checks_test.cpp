@@ -33,8 +33,8 @@ const char* const kGoodSheet =
     "  IN = const 1\n";
 
 // Latched lists of one and two entries, for their entry texts.
-const std::string kList1 = "sheet A\nblock L LOGICAL_OR[1] @R10.1\n  IN_1 = 0\n";
-const std::string kList2 = "sheet A\nblock L LOGICAL_OR[2] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n";
+const std::string kList1 = "sheet A\nblock L LATCH_AE[1] @R10.1\n  IN_1 = 0\n";
+const std::string kList2 = "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n";
 
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
@@ -141,7 +141,10 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
       {"entry text on a block that is no list",
        {{"A.sheet", "sheet A\nblock X LSS_BUS[2] @R10.1\n  IN_1 = 1\n  IN_2 = 2\n  HI_LIM = 100\n  LO_LIM = 0\n"
                     "  text SEL_1 = \"Low\"\n"}},
-       "", "A.sheet", 7, "is no latched list"},
+       "", "A.sheet", 7, "is no latched event list"},
+      {"entry text on a first-out list, which logs nothing",
+       {{"A.sheet", "sheet A\nblock L LOGICAL_OR[1] @R10.1\n  IN_1 = 0\n  text SEL_1 = \"Trip\"\n"}}, "",
+       "A.sheet", 4, "LOGICAL_OR is no latched event list"},
       {"entry text beyond the list",
        {{"A.sheet", kList2 + "  text SEL_3 = \"Third\"\n"}}, "",
        "A.sheet", 5, "SEL_3 is no entry of list L (SEL_1 .. SEL_2)"},

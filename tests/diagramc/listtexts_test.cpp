@@ -24,7 +24,7 @@ Model build(const std::vector<std::pair<std::string, std::string>>& files) {
 
 TEST(ListTexts, EveryInstanceOfAUserBlockHasItsOwnDescriptors) {
   const Model m = build({{"A.sheet", "sheet A\nblock U1 UNIT @R160.1\nblock U2 UNIT @R160.1\n"},
-                         {"UNIT.ublock", "userblock UNIT\nblock AL_MSG LOGICAL_OR[2]\n  IN_1 = 0\n  IN_2 = 0\n"
+                         {"UNIT.ublock", "userblock UNIT\nblock AL_MSG LATCH_AE[2]\n  IN_1 = 0\n  IN_2 = 0\n"
                                          "  text SEL_2 = \"Word 0 Bit 2 POWER_UP_RESET_ERR\"\n"}});
   ASSERT_EQ(m.listTexts.size(), 2u);
   const std::string source = listTextsSource(m);
@@ -37,7 +37,7 @@ TEST(ListTexts, EveryInstanceOfAUserBlockHasItsOwnDescriptors) {
 TEST(ListTexts, ATextThatJustFillsTheLineIsTaken) {
   const std::string text(214, 'x');  // with "A.L.SEL_1," and ",,500": 229 characters
   const Model m =
-      build({{"A.sheet", "sheet A\nblock L LOGICAL_OR[1] @R10.1\n  IN_1 = 0\n  text SEL_1 = \"" + text + "\"\n"}});
+      build({{"A.sheet", "sheet A\nblock L LATCH_AE[1] @R10.1\n  IN_1 = 0\n  text SEL_1 = \"" + text + "\"\n"}});
   ASSERT_EQ(m.listTexts.size(), 1u);
   EXPECT_NE(listTextsSource(m).find("\"A.L.SEL_1," + text + ",,500\""), std::string::npos);
   // A sheet without texts still gets an empty, closed table.

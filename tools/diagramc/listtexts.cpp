@@ -8,16 +8,19 @@
 namespace diagramc {
 namespace {
 
-// A latched list numbers its entries by outputs SEL_n and ALM_NO_n; a select bus, which also has
-// SEL_n, has no arrival numbers.
-bool isLatchedList(const BlockTypeDef& type) {
-  bool sel = false, number = false;
+// Texts are for the event log, so only a list that logs takes them: one that numbers its entries
+// by SEL_n and ALM_NO_n and stamps them with EV_TM_n. The first-out lists, which have no event
+// times and log nothing, and the select buses, which have SEL_n only, do not.
+bool isEventList(const BlockTypeDef& type) {
+  bool sel = false, number = false, time = false;
   for (const FieldDef& f : type.fields) {
     if (!f.repeated || f.role != FieldRole::Output) continue;
-    sel = sel || (std::string_view(f.name) == "SEL" && f.type == ValueType::Bool);
-    number = number || (std::string_view(f.name) == "ALM_NO" && f.type == ValueType::Int);
+    const std::string_view name(f.name);
+    sel = sel || (name == "SEL" && f.type == ValueType::Bool);
+    number = number || (name == "ALM_NO" && f.type == ValueType::Int);
+    time = time || (name == "EV_TM" && f.type == ValueType::Time);
   }
-  return sel && number;
+  return sel && number && time;
 }
 
 // The entry number of "SEL_n", or 0.
@@ -40,9 +43,9 @@ std::string entryDescriptor(const ListTexts& l, int n) {
 
 void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, std::vector<Diagnostic>& diags) {
   if (block.texts.empty()) return;
-  if (!isLatchedList(*inst.type)) {
+  if (!isEventList(*inst.type)) {
     diags.push_back({block.texts.front().where, "block " + block.name + " of type " + block.type +
-                                                    " is no latched list: its entries take no texts"});
+                                                    " is no latched event list: its entries take no texts"});
     return;
   }
   ListTexts list{inst.sheet, inst.name, std::vector<std::string>(inst.repeat)};
