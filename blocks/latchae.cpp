@@ -53,7 +53,7 @@ class LatchList {
   std::int32_t& head(int i) const { return f_.at<std::int32_t>(i); }
   std::int32_t& tail(int i) const { return f_.at<std::int32_t>(tail_ + i); }
   TimeValue& time(int i) const { return f_.at<TimeValue>(tail_ + i); }
-  bool isOne(int tail) const { return f_.wired(tail_ + tail) && f_.at<BoolWord>(tail_ + tail) == 1; }
+  bool isOne(int i) const { return f_.wired(tail_ + i) && f_.at<BoolWord>(tail_ + i) == 1; }
   bool keepsTimes() const { return f_.wired(tail_ + kTod); }
   std::int32_t& count() const { return tail(kCount); }
   // Entry e is 1..N; slot k of the arrival order 0..N-1.
