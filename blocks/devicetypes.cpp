@@ -1,26 +1,29 @@
 // The device block types: fields here, code registered by the folder that owns the device
 // (blocks/deviceblocks.h). A type's step and start are the registry's trampolines of its
 // position in this family.
+#include <iterator>
+
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
 #include "blocks/families.h"
+#include "blocks/fielddefs.h"
 
 namespace {
 
-constexpr FieldRole O = FieldRole::Output, I = FieldRole::Input, H = FieldRole::Hidden;
-constexpr ValueType B = ValueType::Bool, N = ValueType::Int, T = ValueType::Time;
+using namespace fields;
 
 constexpr FieldDef kBiVorn[] = {
-    {"BI_VORN", O, B},   {"BI_NOT", O, B},          {"LO_TSEVENT", O, B},         {"LO_TIME", O, T},
-    {"HI_TSEVENT", O, B}, {"HI_TIME", O, T},        {"CHAN", I, N},               {"TS_ENA", I, B, false, true},
-    {"RESET", I, B, false, true},                   {kDiRawWord, H, B},           {kDiFallWord, H, N},
-    {kDiRiseWord, H, N},                   {"MASK", H, N},
+    out("BI_VORN", Bool),       out("BI_NOT", Bool),       out("LO_TSEVENT", Bool),   out("LO_TIME", Time),
+    out("HI_TSEVENT", Bool),    out("HI_TIME", Time),      in("CHAN", Int),           optionalIn("TS_ENA", Bool),
+    optionalIn("RESET", Bool),  hidden(kDiRawWord, Bool),  hidden(kDiFallWord, Int),  hidden(kDiRiseWord, Int),
+    hidden("MASK", Int),
 };
+static_assert(std::size(kBiVorn) == bivorn::kMask + 1, "the positions of blocks/devicefields.h");
 
 template <int N>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields) {
-  return {name, fields, 0, 0, deviceblocks::step<N>, BlockKind::Step, deviceblocks::start<N>, nullptr,
-          deviceblocks::stop<N>};
+  return {.name = name, .fields = fields, .step = deviceblocks::step<N>, .start = deviceblocks::start<N>,
+          .stop = deviceblocks::stop<N>};
 }
 
 constexpr BlockTypeDef kTypes[] = {

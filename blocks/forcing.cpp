@@ -22,7 +22,7 @@ namespace {
 
 using namespace fields;
 
-enum : int { kAoOut, kAoFrc, kRate, kAoEna, kAoInh, kForced, kNormal, kHeld, kSide, kAoPrevEna };
+enum : int { kAoOut, kAoFrc, kRate, kAoEna, kAoInh, kForced, kNormal, kHeld, kSide };
 
 constexpr std::int32_t kAbove = 1;
 constexpr std::int32_t kBelow = 2;
@@ -39,20 +39,19 @@ void analogForceStep(const BlockFrame& f) {
     side = 0;
   } else if (frc == 1) {
     const float diff = held - normal;
-    if (side == 0) side = diff > 0.0f ? kAbove : kBelow;
+    const std::int32_t heading = diff > 0.0f ? kAbove : kBelow;
+    if (side == 0) side = heading;
     const float step = std::fabs(f.at<float>(kRate) * f.dt);
     if (!std::isfinite(diff) || !(step < std::fabs(diff))) {
       frc = 0;
       held = normal;
     } else {
-      const std::int32_t heading = held > normal ? kAbove : kBelow;
       held = heading == kAbove ? held - step : held + step;
       if (heading != side) held = normal;
     }
   } else {
     held = normal;
   }
-  f.at<BoolWord>(kAoPrevEna) = enable;
   f.at<float>(kAoOut) = held;
 }
 
@@ -77,7 +76,7 @@ void boolForceStep(const BlockFrame& f) {
 constexpr FieldDef kAnalogFields[] = {
     out("AO_FORCE", Real), out("FRC", Bool),     in("RATE", Real),      in("FRC_ENA", Bool),
     in("FRC_INH", Bool),   in("FRC_VAL", Real),  in("IN", Real),        hidden("held", Real),
-    hidden("side", Int),   hidden("prev_ena", Bool),
+    hidden("side", Int),
 };
 constexpr FieldDef kBoolFields[] = {
     out("BO_FORCE", Bool), out("FRC", Bool), in("TUNE", Bool), in("FRC_ENA", Bool),

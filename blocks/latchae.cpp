@@ -35,7 +35,6 @@ class LatchList {
 
   void pass() {
     tail(kChanged) = 0;
-    changed_ = false;
     count() = std::clamp(count(), 0, n_);
     resetEdge();
     if (isOne(kRst)) resetClearing();
@@ -43,7 +42,7 @@ class LatchList {
     acknowledge();
     if (isOne(kFaRst)) tail(kLast) = head(kFirst) = 0;
     scan();
-    if (changed_) {
+    if (tail(kChanged) != 0) {
       const auto next = static_cast<std::uint32_t>(head(kStateCnt)) + 1u;
       head(kStateCnt) = next == 0 ? 1 : static_cast<std::int32_t>(next);
     }
@@ -57,14 +56,12 @@ class LatchList {
   bool keepsTimes() const { return f_.wired(tail_ + kTod); }
   std::int32_t& count() const { return tail(kCount); }
   // Entry e is 1..N; slot k of the arrival order 0..N-1.
-  std::int32_t& entry(int e, int member) const { return f_.at<std::int32_t>(kEntries + (e - 1) * kEntrySize + member); }
-  TimeValue& entryTime(int e, int member) const { return f_.at<TimeValue>(kEntries + (e - 1) * kEntrySize + member); }
+  static int at(int e, int member) { return kEntries + (e - 1) * kEntrySize + member; }
+  std::int32_t& entry(int e, int member) const { return f_.at<std::int32_t>(at(e, member)); }
+  TimeValue& entryTime(int e, int member) const { return f_.at<TimeValue>(at(e, member)); }
   std::int32_t& slot(int k) const { return entry(k + 1, kOrder); }
 
-  void markChanged() {
-    changed_ = true;
-    tail(kChanged) = 1;
-  }
+  void markChanged() { tail(kChanged) = 1; }
   void hand(std::int32_t e, const TimeValue* t) const {
     if (eventSink) eventSink(&f_.at<BoolWord>(kLatchAe), e, t);
   }
@@ -157,7 +154,7 @@ class LatchList {
         if (tail(kNewRed) <= 1) ++tail(kNewRed);
         tail(kLast) = ++count();
         entry(e, kAlmNo) = count();
-        entryTime(e, kEvTm) = f_.wired(kEntries + (e - 1) * kEntrySize + kTimeSrc) ? entryTime(e, kTimeSrc)
+        entryTime(e, kEvTm) = f_.wired(at(e, kTimeSrc)) ? entryTime(e, kTimeSrc)
                               : keepsTimes()                                         ? time(kTod)
                                                                                      : TimeValue{0, 0};
         hand(e, &entryTime(e, kEvTm));
@@ -173,7 +170,6 @@ class LatchList {
   const BlockFrame& f_;
   const int n_;
   const int tail_;
-  bool changed_ = false;
 };
 
 void latchAeStep(const BlockFrame& f) { LatchList(f).pass(); }

@@ -2,8 +2,8 @@
 // controller is in charge, every pass without a new received frame adds the group period in
 // milliseconds to two silence times; LNK_ALM is set once the first reaches A_TIMEOUT, LNK_ERR once
 // the second reaches E_TIMEOUT, and a new frame sets both times back to 0. The block never clears
-// its flags: a reset input RST of 1 clears all three outputs before the pass. BKUP_ERR is 1 after
-// every pass, and the count is remembered whether or not this controller is in charge.
+// its flags: a reset input RST of 1 clears LNK_ALM and LNK_ERR before the pass. BKUP_ERR is 1
+// after every pass, and the count is remembered whether or not this controller is in charge.
 //
 // The silence times stop growing at an hour: far past any time-out, and never near the end of
 // the integer range, however long a network stays silent.
@@ -33,7 +33,7 @@ std::int32_t grown(std::int32_t silence, std::int32_t passMs) {
 void portStatusStep(const BlockFrame& f) {
   BoolWord& alarm = f.at<BoolWord>(kAlarm);
   BoolWord& error = f.at<BoolWord>(kError);
-  if (f.wired(kRst) && f.at<BoolWord>(kRst) == 1) alarm = error = f.at<BoolWord>(kBackup) = 0;
+  if (f.wired(kRst) && f.at<BoolWord>(kRst) == 1) alarm = error = 0;
   const std::int32_t count = frameCountSource ? frameCountSource(f.at<std::int32_t>(kPort)) : 0;
   std::int32_t& last = f.at<std::int32_t>(kLastCount);
   std::int32_t& alarmMs = f.at<std::int32_t>(kAlarmMs);

@@ -14,9 +14,6 @@ std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_20
               CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
               CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
 
-// The real-time networks to pre-operational at a stop (their set-up blocks are not written yet).
-void AllRtCanNtwGoPreOperational() {}
-
 vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
 
 namespace {
@@ -36,11 +33,6 @@ std::int32_t stopTasks() { return StopLayerTasks(kTasks); }
 
 std::int32_t startNetworks() {
   init_can_protocols();
-  return 0;
-}
-
-std::int32_t leaveOperational() {
-  AllRtCanNtwGoPreOperational();
   return 0;
 }
 
@@ -77,7 +69,7 @@ const LayerHookEntry kHooks[] = {
     {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::Gather10, _R10_syncgather},
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
-    {LayerStage::LeaveOperational, leaveOperational}, {LayerStage::StopNetworks, stopNetworks},
+    {LayerStage::StopNetworks, stopNetworks},
     {LayerStage::StartTasks, startTasks},         {LayerStage::StopTasks, stopTasks},
 };
 

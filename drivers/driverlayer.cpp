@@ -111,9 +111,6 @@ void watchdog(bool enabled) {
     WatchdogDisable();
 }
 
-std::int32_t gather10() { return _R10_iogather(); }
-std::int32_t gather20() { return _R20_iogather(); }
-
 }  // namespace
 
 bool InstallDriverLayer() {
@@ -128,10 +125,12 @@ bool InstallDriverLayer() {
   io.pass = filterSpeedInputs;
   io.timeBase = setTimeBase;
   InstallIoHooks(io);
-  bool all = InstallLayerHook(LayerStage::BindWords, BindIoGatherWords) &&
-             InstallLayerHook(LayerStage::StartIo, startIo) && InstallLayerHook(LayerStage::StartTasks, startTasks) &&
-             InstallLayerHook(LayerStage::Gather10, gather10) && InstallLayerHook(LayerStage::Gather20, gather20) &&
-             InstallLayerHook(LayerStage::StopTasks, stopTasks);
+  const LayerHookEntry hooks[] = {
+      {LayerStage::BindWords, BindIoGatherWords}, {LayerStage::StartIo, startIo},
+      {LayerStage::StartTasks, startTasks},       {LayerStage::Gather10, _R10_iogather},
+      {LayerStage::Gather20, _R20_iogather},      {LayerStage::StopTasks, stopTasks},
+  };
+  bool all = InstallLayerHooks(hooks);
   for (const HardwareBlock& b : kHardwareBlocks) all &= RegisterDeviceBlock(b.type, b.code) == DeviceRegistration::Done;
   return all;
 }

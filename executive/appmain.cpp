@@ -53,8 +53,6 @@ vx::TASK_ID FRTimeTaskPid = 0;
 
 namespace {
 
-constexpr std::uint32_t kFpgaCpuDisableReg = 0x8080F070u;
-constexpr std::uint32_t kFpgaRedundancyControlReg = 0x8080F046u;
 constexpr std::uint16_t kRedundantOperationBit = 0x0002;
 constexpr std::uint32_t kNetTaskPriority = 20;
 
@@ -194,7 +192,7 @@ std::uint32_t tRGEnd() {
 
   tRGEndLocation = 4;
   ApplicationRunning = 0;
-  QMIO_fpgaWrUint16(kFpgaCpuDisableReg, 2);
+  QMIO_fpgaWrUint16(kFpgaCpuDisable, 2);
   vx::printf("Begin tRGEnd\n");
   if (VmeMasterController == 1) RunLayerHooks(LayerStage::LeaveOperational);
   IoStopOutputs();
@@ -302,9 +300,9 @@ std::int32_t init_application() {
     result = -1;
   }
 
-  QMIO_fpgaWrUint16(kFpgaCpuDisableReg, 0);
-  QMIO_fpgaWrUint16(kFpgaRedundancyControlReg,
-                    static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kFpgaRedundancyControlReg) & ~kRedundantOperationBit));
+  QMIO_fpgaWrUint16(kFpgaCpuDisable, 0);
+  QMIO_fpgaWrUint16(kFpgaRedundancyControl,
+                    static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kFpgaRedundancyControl) & ~kRedundantOperationBit));
 
   TTYTaskPid = QMOS_CreateProcess(ttytask, 8192, 40, "ttytask", 0);
   FRTimeTaskPid = QMOS_CreateProcess(FRTimeTask, 4096, 251, "FRTimeTask", 0);

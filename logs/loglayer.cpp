@@ -45,15 +45,10 @@ std::int32_t stopLogs() {
   return 0;
 }
 
-// Sampling the frame just ended: no log samples anything yet.
-std::int32_t sampleFrame() { return 0; }
-
 const LayerHookEntry kHooks[] = {
     {LayerStage::AllocateMemory, TakeFastLogRing}, {LayerStage::ReleaseMemory, ReleaseFastLogRing},
     {LayerStage::StartTasks, startFrameLogs}, {LayerStage::StartComms, startSlowLog},
-    {LayerStage::StopTasks, stopLogs},        {LayerStage::PassEnd10, sampleFrame},
-    {LayerStage::PassEnd20, sampleFrame},     {LayerStage::PassEnd40, sampleFrame},
-    {LayerStage::PassEnd80, sampleFrame},     {LayerStage::PassEnd160, sampleFrame},
+    {LayerStage::StopTasks, stopLogs},
 };
 
 }  // namespace

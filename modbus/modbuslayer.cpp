@@ -1,6 +1,7 @@
 #include "modbus/modbuslayer.h"
 
 #include "executive/layerhooks.h"
+#include "executive/layertasks.h"
 #include "modbus/MODBUS.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/scan_tcp.h"
@@ -9,6 +10,8 @@
 vx::TASK_ID _scan_tcpPid = 0;
 
 namespace {
+
+const LayerTask kScanTask[] = {{scan_tcp, 8192, 40, "scan_tcp", &_scan_tcpPid}};
 
 void forgetInstances() {
   for (int i = 0; i < kModbusInstanceLimit; ++i) {
@@ -21,15 +24,11 @@ void forgetInstances() {
 // left by a previous run must not be taken for theirs.
 std::int32_t startModbus() {
   forgetInstances();
-  _scan_tcpPid = QMOS_CreateProcess(scan_tcp, 8192, 40, "scan_tcp", 0);
-  if (_scan_tcpPid == 0) return -1;
-  QMOS_ResumeProcess(_scan_tcpPid);
-  return 0;
+  return StartLayerTasks(kScanTask);
 }
 
 std::int32_t stopModbus() {
-  if (_scan_tcpPid != 0) QMOS_KillProcess(_scan_tcpPid);
-  _scan_tcpPid = 0;
+  StopLayerTasks(kScanTask);
   for (int i = 0; i < kModbusInstanceLimit; ++i) {
     if (_modSPid[i] > 0) QMOS_KillProcess(_modSPid[i]);
     if (_modMPid[i] > 0) QMOS_KillProcess(_modMPid[i]);
@@ -41,5 +40,6 @@ std::int32_t stopModbus() {
 }  // namespace
 
 bool InstallModbusLayer() {
-  return InstallLayerHook(LayerStage::StartComms, startModbus) && InstallLayerHook(LayerStage::StopComms, stopModbus);
+  const LayerHookEntry hooks[] = {{LayerStage::StartComms, startModbus}, {LayerStage::StopComms, stopModbus}};
+  return InstallLayerHooks(hooks);
 }

@@ -6,11 +6,6 @@ std::uint32_t ExpectSyncMessage = 0;
 SysMessage PartnerQueueStandIn[kPartnerQueueStandIn];
 std::uint32_t PartnerQueueStandInCount = 0;
 
-void VornMFT_ClockStart() {}
-void VornMFT_ClockSetOff() {}
-void EndRedundant() {}
-void QMtNetYieldDisable() {}
-
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
   if (RedundantCpusExpected != 0 && BackupCpuStatus == 0)
     PartnerQueueStandIn[PartnerQueueStandInCount++ % kPartnerQueueStandIn] = {type, index, value, extra};
@@ -19,18 +14,12 @@ std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::u
 
 namespace {
 
-void networkIdle() {
-  QMtNetYieldDisable();
-  ExpectSyncMessage = 0;
-}
+void networkIdle() { ExpectSyncMessage = 0; }
 
 }  // namespace
 
 void InstallRedundancyLayer() {
   RedundancyHooks hooks;
-  hooks.clockStart = VornMFT_ClockStart;
-  hooks.clockSetOff = VornMFT_ClockSetOff;
-  hooks.end = EndRedundant;
   hooks.networkIdle = networkIdle;
   hooks.send = SendVornRedMessage;
   InstallRedundancyHooks(hooks);

@@ -1,5 +1,6 @@
 // Redundancy's part in the executive's start, clock and stop: the least they need until the
-// partner link is built. The calls do nothing; a message offered to the partner is taken, and kept
+// partner link is built. The clock and end calls are left uninstalled (the executive then does
+// nothing there); a message offered to the partner is taken, and kept
 // in the partner-queue stand-in while a partner is expected and a backup is in service, so that
 // mirroring can be watched.
 #pragma once
@@ -8,10 +9,6 @@
 // Nonzero while the partner's sync message is awaited; the network-priority task clears it.
 extern std::uint32_t ExpectSyncMessage;
 
-void VornMFT_ClockStart();
-void VornMFT_ClockSetOff();
-void EndRedundant();
-void QMtNetYieldDisable();
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
 
 struct SysMessage {

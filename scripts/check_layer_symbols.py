@@ -13,9 +13,8 @@ import pathlib
 import subprocess
 import sys
 
-RANKS = [["image"], ["platform"], ["data"], ["executive"], ["blocks"], ["drivers"],
-         ["canopen", "modbus", "service", "redundancy", "logs"]]
-RANK = {folder: r for r, folders in enumerate(RANKS) for folder in folders}
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from check_layers import RANK  # noqa: E402  (one order for both checks)
 
 
 def names(library, defined):

@@ -27,8 +27,10 @@ std::int32_t closeService() {
 }  // namespace
 
 bool InstallServiceLayer() {
-  return InstallLayerHook(LayerStage::StartComms, startService) &&
-         InstallLayerHook(LayerStage::StartRefused, closeService) && InstallLayerHook(LayerStage::StopComms, closeService) &&
-         InstallLayerHook(LayerStage::MasterLost, closeService) &&
-         InstallLayerHook(LayerStage::ControlRestart, restartControl);
+  const LayerHookEntry hooks[] = {
+      {LayerStage::StartComms, startService}, {LayerStage::StartRefused, closeService},
+      {LayerStage::StopComms, closeService},  {LayerStage::MasterLost, closeService},
+      {LayerStage::ControlRestart, restartControl},
+  };
+  return InstallLayerHooks(hooks);
 }

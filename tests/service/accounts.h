@@ -1,6 +1,5 @@
 // Accounts of the platform's account service for the tests: one per level that matters.
 #pragma once
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,7 +15,7 @@ namespace rig {
 inline void installAccounts() {
   // A file of this process's own: tests running side by side must not read each other's half-written
   // file (a correct login was then refused).
-  const std::string path = support::ownTempPath("service_accounts.") + std::to_string(::getpid()) + ".cfg";
+  const std::string path = support::ownTempPath("service_accounts.cfg");
   {
     std::ofstream out(path);
     out << "# name level hash\n";

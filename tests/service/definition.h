@@ -1,30 +1,15 @@
 // The service interface definition as a tool gets it: fetched over the protocol, unpacked with
 // gzip into a file, asked with xmllint, and every data item's handle read back.
 #pragma once
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "tests/service/rig.h"
+#include "tests/support/command.h"
 #include "tests/support/tempname.h"
 
 namespace rig {
-
-// Runs a shell command and returns its standard output; the exit status goes to `status`.
-inline std::string shell(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  *status = ::pclose(p);
-  return out;
-}
 
 struct Definition {
   std::string path;  // the unpacked XML document
@@ -41,20 +26,19 @@ struct Definition {
       out.write(reinterpret_cast<const char*>(zipped.data()), static_cast<std::streamsize>(zipped.size()));
     }
     path = base + ".xml";
-    int status = 0;
-    shell("gzip -dc '" + base + ".xml.gz' > '" + path + "'", &status);
-    EXPECT_EQ(status, 0) << "gzip refused the served bytes";
-    shell("xmllint --noout '" + path + "' 2>&1", &status);
-    EXPECT_EQ(status, 0) << "xmllint refused the document";
-    if (status != 0) return;
+    EXPECT_EQ(support::runCommand("gzip -dc '" + base + ".xml.gz' > '" + path + "'").status, 0)
+        << "gzip refused the served bytes";
+    const support::CommandRun lint = support::runCommand("xmllint --noout '" + path + "' 2>&1");
+    EXPECT_EQ(lint.status, 0) << "xmllint refused the document: " << lint.out;
+    if (lint.status != 0) return;
     std::ifstream in(path, std::ios::binary);
     xml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   std::string xpath(const std::string& expression) const {
-    int s = 0;
-    std::string out = shell("xmllint --xpath '" + expression + "' '" + path + "'", &s);
-    EXPECT_EQ(s, 0) << expression;
+    const support::CommandRun r = support::runCommand("xmllint --xpath '" + expression + "' '" + path + "'");
+    EXPECT_EQ(r.status, 0) << expression;
+    std::string out = r.out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }

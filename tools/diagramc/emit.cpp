@@ -84,7 +84,7 @@ class Emitter {
     put("app_movers.cpp", movers());
     put("app_ee.cpp", ee());
     renderGroups();
-    if (!emitSideEffects(m_, hooks_, error)) return false;
+    if (!emitSideEffects(m_, entries_, hooks_, error)) return false;
     put("app_sideeffects.cpp", hooks_);
     return true;
   }
@@ -299,8 +299,7 @@ class Emitter {
   // interface definition that describes it.
   std::string service() const {
     std::ostringstream names, vals;
-    const std::vector<ServiceEntry> entries = serviceEntries(m_);
-    for (const ServiceEntry& e : entries) {
+    for (const ServiceEntry& e : entries_) {
       names << "    " << quote(m_.vars[e.var].fullName()) << ",\n";
       vals << "    {" << m_.vars[e.var].readLevel << ", " << m_.vars[e.var].writeLevel << ", &" << element(e.var)
            << serviceAttributes(m_, e) << "},\n";
@@ -309,9 +308,9 @@ class Emitter {
     o << header() << "const char* const HmiDataName[] = {\n" << names.str() << "    \"\"};\n";
     o << "const HmiDataVal HmiDataVals[] = {\n" << vals.str()
       << "    {-1, -1, reinterpret_cast<void*>(~std::uintptr_t{0})}};\n";
-    o << "const std::int32_t numHmiData = " << entries.size() + 1 << ";\n\n";
+    o << "const std::int32_t numHmiData = " << entries_.size() + 1 << ";\n\n";
     std::string error;
-    o << sidSource(m_, o_, error);
+    o << sidSource(m_, entries_, o_, error);
     return o.str();
   }
 
@@ -470,12 +469,12 @@ class Emitter {
         if (!inst.pinCopy && inst.type->start)
           starts << "    {findBlockType(\"" << inst.type->name << "\")->start, " << call;
         if (!inst.pinCopy && inst.type->stop)
-          stops.insert(stops.begin(), "    {findBlockType(\"" + std::string(inst.type->name) + "\")->stop, " + call);
+          stops.push_back("    {findBlockType(\"" + std::string(inst.type->name) + "\")->stop, " + call);
         startAt += static_cast<int>(inst.frame.size());
       }
       o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
       o << "static const BlockCall _stops[] = {\n";
-      for (const std::string& stop : stops) o << stop;
+      for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) o << *stop;
       o << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
       o << "extern void _stop_" << kNames[g] << "();\nvoid _stop_" << kNames[g]
         << "() {\n  runBlocks(_stops, static_cast<int>(sizeof _stops / sizeof _stops[0]) - 1);\n}\n";
@@ -571,6 +570,7 @@ class Emitter {
   }
 
   const Model& m_;
+  const std::vector<ServiceEntry> entries_ = serviceEntries(m_);  // the service-visible table
   EmitOptions o_;
   std::string hooks_;
   std::vector<std::pair<std::string, std::string>> files_;  // name and text, in writing order

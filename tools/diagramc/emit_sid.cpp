@@ -125,16 +125,16 @@ struct ItemWriter {
     const ServiceEntry& e = entries[static_cast<std::size_t>(index)];
     const Var& v = m.vars[e.var];
     x << indent << "<DataItem Name=\"" << xmlText(name) << "\"";
-    if (e.writable) x << " Access=\"ReadWrite\" Address=\"" << ++address << "\"";
+    if (e.writable()) x << " Access=\"ReadWrite\" Address=\"" << ++address << "\"";
     x << ">" << typeElement(v.type, enumerationOf(e.var)) << "<CommunicationProperties><Quenport Handle=\""
       << handleOf(m, e, index) << "\"/></CommunicationProperties>";
-    if (e.writable) x << "<InitialValue>" << xmlText(v.hasInit ? literalText(v.type, v.init) : "0") << "</InitialValue>";
+    if (e.writable()) x << "<InitialValue>" << xmlText(v.hasInit ? literalText(v.type, v.init) : "0") << "</InitialValue>";
     if (v.ranged) {
       x << "<Minimum><Constant>" << xmlText(literalText(v.type, v.minimum)) << "</Constant></Minimum>";
       x << "<Maximum><Constant>" << xmlText(literalText(v.type, v.maximum)) << "</Constant></Maximum>";
     }
     if (v.readLevel != 0) x << "<Security Operation=\"Read\" Level=\"" << v.readLevel << "\"/>";
-    if (e.writable && v.writeLevel != 0) x << "<Security Operation=\"Write\" Level=\"" << v.writeLevel << "\"/>";
+    if (e.writable() && v.writeLevel != 0) x << "<Security Operation=\"Write\" Level=\"" << v.writeLevel << "\"/>";
     x << "</DataItem>\n";
   }
 
@@ -159,16 +159,16 @@ std::vector<ServiceEntry> serviceEntries(const Model& m) {
   std::vector<ServiceEntry> out;
   for (const auto& [name, r] : first) {
     inFirst.insert(r);
-    out.push_back({r, true, firstGroupFlags(m, r)});
+    out.push_back({r, firstGroupFlags(m, r)});
   }
   // A plain value of the first group is listed a second time in its place in the table.
   const std::vector<bool> forcible = forcibleOutputs(m);
   for (int r : m.records)
     if (!inFirst.count(r) || !isTunable(m.vars[r]))
-      out.push_back({r, false, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
+      out.push_back({r, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
   // Signals of sheets not written yet close the table, writable, so that a test bench can set
   // what the missing sheet would compute.
-  for (int p : m.pendings) out.push_back({p, true, kFlagsReadWrite});
+  for (int p : m.pendings) out.push_back({p, kFlagsReadWrite});
   return out;
 }
 
@@ -180,7 +180,7 @@ std::string serviceAttributes(const Model& m, const ServiceEntry& e) {
 
 std::string applicationIdentifier(const EmitOptions& o) { return o.appName + " " + coderDateText(o.buildTime); }
 
-std::string sidDocument(const Model& m, const EmitOptions& o) {
+std::string sidDocument(const Model& m, const std::vector<ServiceEntry>& entries, const EmitOptions& o) {
   const std::string id = xmlText(applicationIdentifier(o));
   const std::string buildDate = buildDateText(o.buildTime);
   std::ostringstream x;
@@ -208,7 +208,6 @@ std::string sidDocument(const Model& m, const EmitOptions& o) {
 
   // One data item per variable (the writable entry where it has one, else its read-only entry)
   // under its sheet and block, and one for each further name the sheets give it.
-  const std::vector<ServiceEntry> entries = serviceEntries(m);
   std::map<int, int> itemOf;  // variable -> entry index
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) itemOf.emplace(entries[i].var, i);
   NamespaceTree tree;
@@ -236,8 +235,8 @@ std::string sidDocument(const Model& m, const EmitOptions& o) {
   return x.str();
 }
 
-std::string sidSource(const Model& m, const EmitOptions& o, std::string& error) {
-  const std::string doc = sidDocument(m, o);
+std::string sidSource(const Model& m, const std::vector<ServiceEntry>& entries, const EmitOptions& o, std::string& error) {
+  const std::string doc = sidDocument(m, entries, o);
   z_stream zs{};
   // Window bits 15 + 16: a gzip stream (header without name or time, so a build is repeatable).
   if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {

@@ -16,8 +16,10 @@ inline constexpr unsigned kFlagsSideEffect = 1, kFlagsOutput = 3, kFlagsReadWrit
 
 struct ServiceEntry {
   int var;
-  bool writable;  // an entry of the first group, which the tool writes as a tunable or plain value
   unsigned flags;
+  // The tool writes it as a tunable or plain value (the first group and the pending signals);
+  // forced outputs and read-only entries are not written through the tunable path.
+  bool writable() const { return flags != kFlagsOutput && flags != kFlagsReadOnly; }
 };
 
 // The entries of HmiDataName/HmiDataVals in table order (the end record not included). The first
@@ -33,10 +35,11 @@ std::string serviceAttributes(const Model& model, const ServiceEntry& entry);
 std::string applicationIdentifier(const EmitOptions& options);
 
 // The XML document of the definition (UTF-8, with its byte-order mark).
-std::string sidDocument(const Model& model, const EmitOptions& options);
+std::string sidDocument(const Model& model, const std::vector<ServiceEntry>& entries, const EmitOptions& options);
 
 // The C++ definitions of the compressed definition and of the application identifier; an #error
 // line, and the message in `error`, when the compression fails.
-std::string sidSource(const Model& model, const EmitOptions& options, std::string& error);
+std::string sidSource(const Model& model, const std::vector<ServiceEntry>& entries, const EmitOptions& options,
+                      std::string& error);
 
 }  // namespace diagramc

@@ -42,9 +42,8 @@ int arrayOf(ValueType t) {
 
 }  // namespace
 
-std::string touchSource(const Model& m) {
+std::string touchSource(const Model& m, const std::vector<ServiceEntry>& entries) {
   std::vector<std::pair<int, int>> slots[4];  // slot, service entry
-  const std::vector<ServiceEntry> entries = serviceEntries(m);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].flags != kFlagsOutput) continue;
     const Var& v = m.vars[entries[i].var];

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "data/byteorder.h"
-#include "tests/load/flood_frames.h"
+#include "bench/load/flood_frames.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/load/flood_frames.h"
+#include "bench/load/flood_frames.h"
 
 #include <algorithm>
 
