@@ -53,21 +53,22 @@ const DbugVarEntry* find_variable(const DbugHdrEntry& sheet, const char* restNam
 // Where the value of a record lives, or null for a kind that is not handed out: tunables with a
 // side effect must be written through the path that applies it.
 void* value_address(const DbugVarEntry& var) {
-  if (var.kind == kKindPlain) return var.address;
-  if (var.kind != kKindTunable) return nullptr;
-  switch (var.type) {
-    case kTypeReal:
-      return static_cast<const RealTunableRange*>(var.address)->value;
-    case kTypeInt:
-      return static_cast<const IntTunableRange*>(var.address)->value;
-    case kTypeTime:
-      return static_cast<const TimerTunableRange*>(var.address)->value;
-    case kTypeBool:
-    case kTypeString:
-      return var.address;
-    default:
-      return nullptr;
+  return var.kind == kKindPlain || var.kind == kKindTunable ? record_element(var) : nullptr;
+}
+
+// The answer of a lookup that found its record: the type check, then the write check, then the
+// outputs.
+std::int32_t found(char actual, bool canWrite, void* address, const char* group, char* type, std::int32_t writable,
+                   void** value, const char** rateGroup) {
+  if (type != nullptr) {
+    if (*type == 0) *type = actual;
+    if (*type != actual) return kLookupWrongTypeOrKind;
   }
+  if (writable != 0 && !canWrite) return kLookupNotWritable;
+  if (address == nullptr) return kLookupWrongTypeOrKind;
+  if (value != nullptr) *value = address;
+  if (rateGroup != nullptr) *rateGroup = group;
+  return kLookupFound;
 }
 
 // A signal of a sheet that is not written yet, by its full name; its storage lies outside the
@@ -82,14 +83,7 @@ std::int32_t pending_address(const char* name, char* type, std::int32_t writable
                              const char** rateGroup) {
   const PendingVar* pending = name != nullptr ? find_pending(name) : nullptr;
   if (pending == nullptr) return kLookupNoSuchName;
-  if (type != nullptr) {
-    if (*type == 0) *type = pending->type;
-    if (*type != pending->type) return kLookupWrongTypeOrKind;
-  }
-  if (writable != 0) return kLookupNotWritable;
-  if (value != nullptr) *value = pending->address;
-  if (rateGroup != nullptr) *rateGroup = pending->rateGroup;
-  return kLookupFound;
+  return found(pending->type, false, pending->address, pending->rateGroup, type, writable, value, rateGroup);
 }
 
 }  // namespace
@@ -142,17 +136,25 @@ std::int32_t get_dbug_address(const char* name, char* type, std::int32_t writabl
   const DbugVarEntry* var = sheet != nullptr && sheet->first <= sheet->last ? find_variable(*sheet, restName) : nullptr;
   if (var == nullptr) return pending_address(name, type, writable, value, rateGroup);
 
-  if (type != nullptr) {
-    if (*type == 0) *type = var->type;
-    if (*type != var->type) return kLookupWrongTypeOrKind;
-  }
-  if (writable != 0 && (var->flags & kFlagWritable) == 0) return kLookupNotWritable;
-  void* address = value_address(*var);
-  if (address == nullptr) return kLookupWrongTypeOrKind;
+  return found(var->type, (var->flags & kFlagWritable) != 0, value_address(*var), var->rateGroup, type, writable,
+               value, rateGroup);
+}
 
-  if (value != nullptr) *value = address;
-  if (rateGroup != nullptr) *rateGroup = var->rateGroup;
-  return kLookupFound;
+void* record_element(const DbugVarEntry& var) {
+  if (var.kind == kKindPlain) return var.address;
+  switch (var.type) {
+    case kTypeReal:
+      return static_cast<const RealTunableRange*>(var.address)->value;
+    case kTypeInt:
+      return static_cast<const IntTunableRange*>(var.address)->value;
+    case kTypeTime:
+      return static_cast<const TimerTunableRange*>(var.address)->value;
+    case kTypeBool:
+    case kTypeString:
+      return var.address;
+    default:
+      return nullptr;
+  }
 }
 
 std::int32_t get_block_name(const void* address, char (&destination)[kFullNameBytes]) {

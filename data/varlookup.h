@@ -4,12 +4,18 @@
 #pragma once
 #include <cstdint>
 
+struct DbugVarEntry;
+
 // Room for the two parts of a full name, NUL included: a sheet part of at most 63 characters and
 // a rest (block and field) of at most 147. Longer parts are refused, never cut.
 inline constexpr int kSheetPartBytes = 64;
 inline constexpr int kRestPartBytes = 148;
 // Room for a full name built from parts of those sizes: sheet, point, rest and NUL.
 inline constexpr int kFullNameBytes = kSheetPartBytes + kRestPartBytes;
+
+// The value element of a variable record: the record's own address for plain values, booleans
+// and texts; for real, integer and time tunables the value their range record points at.
+void* record_element(const DbugVarEntry& var);
 
 // Results of get_dbug_address.
 inline constexpr std::int32_t kLookupFound = 1;

@@ -2,15 +2,11 @@
 // tuned, read back and held to its range and step, and a block output is forced for one pass.
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
-#include "tests/support/command.h"
+#include "tests/service/svc_tool.h"
 
 namespace {
 
-support::CommandRun svcTool(const std::string& args, const std::string& environment = "SVC_PASSWORD=s3rvice") {
-  support::CommandRun r;
-  vx::runOffCpu([&] { r = support::runCommand(environment + " '" SVC_TOOL "' " + args + " 2>&1 </dev/null"); });
-  return r;
-}
+support::CommandRun asService(const std::string& args) { return svcTool(args, "SVC_PASSWORD=s3rvice"); }
 
 TEST(ApplicationService, APilotTunableIsTunedWithTheToolWithinItsRangeAndStep) {
   rig::Controller c(1.0, {}, "");
@@ -18,28 +14,28 @@ TEST(ApplicationService, APilotTunableIsTunedWithTheToolWithinItsRangeAndStep) {
   const std::string login = "--port " + std::to_string(c.port()) + " --user service ";
   const std::string name = "SPD_CTRL.SPD_SW_DLY.DLY_TIME";
 
-  support::CommandRun r = svcTool(login + "read " + name);
+  support::CommandRun r = asService(login + "read " + name);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(name + " = 0.5"), std::string::npos) << r.out;
   // While the control runs a tunable moves by a tenth at most, unless the step permissive is set.
-  r = svcTool(login + "write " + name + " 0.75");
+  r = asService(login + "write " + name + " 0.75");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("(3)"), std::string::npos) << r.out;
   _SYS_INFO_A_STEP_PER = 1;
-  r = svcTool(login + "write " + name + " 0.75");
+  r = asService(login + "write " + name + " 0.75");
   EXPECT_EQ(r.status, 0) << r.out;
-  r = svcTool(login + "read " + name);
+  r = asService(login + "read " + name);
   EXPECT_NE(r.out.find(name + " = 0.75"), std::string::npos) << r.out;
   EXPECT_EQ(c.app.getReal(name), 0.75f);
   for (const char* outside : {"10.5", "-0.1"}) {
-    r = svcTool(login + "write " + name + " " + outside);
+    r = asService(login + "write " + name + " " + outside);
     EXPECT_EQ(r.status, 1) << outside;
     EXPECT_NE(r.out.find("outside its limits"), std::string::npos) << r.out;
   }
   EXPECT_EQ(c.app.getReal(name), 0.75f);
 
   // A block output takes the forced value until its block computes it again.
-  r = svcTool(login + "write SPD_CTRL.SPD_SW_DLY.DELAY 1");
+  r = asService(login + "write SPD_CTRL.SPD_SW_DLY.DELAY 1");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(c.app.getBool("SPD_CTRL.SPD_SW_DLY.DELAY"));
   vx::clearAccounts();

@@ -4,19 +4,13 @@
 
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
+#include "tests/service/svc_tool.h"
 #include "tests/support/command.h"
 #include "tests/support/tempname.h"
 
 namespace {
 
 using ToolRun = support::CommandRun;
-
-// Runs the tool off the CPU, so that the controller's tasks go on while the test task waits.
-ToolRun svcTool(const std::string& args, const std::string& environment = "") {
-  ToolRun r;
-  vx::runOffCpu([&] { r = support::runCommand(environment + " '" SVC_TOOL "' " + args + " 2>&1 </dev/null"); });
-  return r;
-}
 
 TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
   rig::Controller c(1.0);

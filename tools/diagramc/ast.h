@@ -61,11 +61,7 @@ struct BlockDecl {
   std::string name;
   std::string type;
   int repeat = 0;          // from TYPE[N]; 0: from the wiring
-  std::string group;       // "R10" .. "R160", "None"; empty inside a user block without placement
-  int piece = 0;
-  int order = 0;           // tie-break inside a piece where data flow leaves the order open
-  bool relative = false;   // inside a user block: `piece` is added to the instance's piece
-  bool ordered = false;    // an order key was written
+  Placement at;            // group empty inside a user block without placement
   std::string cut;         // user-block instances: the named cut of the type that places the blocks
   std::vector<PlaceDecl> places;  // user-block instances: placements of inner blocks
   std::string when;        // enable reference, or empty

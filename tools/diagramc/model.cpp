@@ -220,7 +220,7 @@ class Builder {
   // An inner block's placement for its instance: the instance's or its cut's, else the type's.
   bool placeInner(const Context& c, const BlockDecl& b, Placed& at) {
     auto it = c.places.find(b.name);
-    Placement p = it != c.places.end() ? it->second.at : placementOf(b);
+    Placement p = it != c.places.end() ? it->second.at : b.at;
     std::string why;
     if (resolvePlacement(p, {c.group, c.piece, c.order}, at, why)) return true;
     error(it != c.places.end() ? it->second.where : c.outer->where,
@@ -229,7 +229,7 @@ class Builder {
   }
 
   void placeBlock(const Context& c, const BlockDecl& b, const std::map<std::string, InnerWire>& inner, int sheetIndex) {
-    Placed at{groupIndex(b.group), b.piece, b.order};
+    Placed at{groupIndex(b.at.group), b.at.piece, b.at.order};
     if (c.userBlock && !placeInner(c, b, at)) return;
     const int group = at.group, piece = at.piece, order = at.order;
     if (const SheetDecl* ub = userBlockOf(b)) {

@@ -199,14 +199,8 @@ class SheetParser {
     for (; i < t.size(); ++i) {
       const std::string& w = t[i].text;
       if (!w.empty() && w[0] == '@') {
-        Placement at;
         std::string error;
-        if (!parsePlacement(w.substr(1), sheet_.userBlock, at, error)) return fail(error);
-        b.group = at.group;
-        b.piece = at.piece;
-        b.order = at.order;
-        b.relative = at.relative;
-        b.ordered = at.ordered;
+        if (!parsePlacement(w.substr(1), sheet_.userBlock, b.at, error)) return fail(error);
       } else if (w == "when" && i + 1 < t.size() && isRef(t[i + 1].text)) {
         b.when = t[++i].text;
       } else if (w == "cut" && i + 1 < t.size() && isName(t[i + 1].text)) {
@@ -216,7 +210,7 @@ class SheetParser {
       }
     }
     afterEnum_ = false;
-    if (!sheet_.userBlock && b.group.empty()) return fail("block " + b.name + " has no '@GROUP.PIECE'");
+    if (!sheet_.userBlock && b.at.group.empty()) return fail("block " + b.name + " has no '@GROUP.PIECE'");
     openCut_ = nullptr;
     sheet_.blocks.push_back(std::move(b));
   }

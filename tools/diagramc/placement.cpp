@@ -62,16 +62,6 @@ bool parsePlacement(const std::string& text, bool inUserBlock, Placement& out, s
   return true;
 }
 
-Placement placementOf(const BlockDecl& b) {
-  Placement at;
-  at.group = b.group;
-  at.piece = b.piece;
-  at.order = b.order;
-  at.relative = b.relative;
-  at.ordered = b.ordered;
-  return at;
-}
-
 bool resolvePlacement(const Placement& at, const Placed& instance, Placed& out, std::string& error) {
   constexpr int kNone = 5;
   out = instance;

@@ -19,9 +19,6 @@ int groupIndex(const std::string& g);
 // block runs before the blocks without a key where the data flow leaves the order open.
 bool parsePlacement(const std::string& text, bool inUserBlock, Placement& out, std::string& error);
 
-// The placement written on a block line.
-Placement placementOf(const BlockDecl& b);
-
 // A rate group and piece for one block; group is an index of kGroupNames, 5 for None.
 struct Placed {
   int group = 0, piece = 0, order = 0;
