@@ -155,9 +155,9 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        {{"A.sheet", kList2 + "  text SEL_1 = \"a\"\n"
                     "  text SEL_1 = \"b\"\n"}},
        "", "A.sheet", 6, "has two texts"},
-      {"entry text with a comma",
-       {{"A.sheet", kList1 + "  text SEL_1 = \"Trip, external\"\n"}}, "",
-       "A.sheet", 4, "hold no comma"},
+      {"empty entry text",
+       {{"A.sheet", kList1 + "  text SEL_1 = \"\"\n"}}, "",
+       "A.sheet", 4, "must be non-empty"},
       {"entry text not quoted",
        {{"A.sheet", kList1 + "  text SEL_1 = Trip\n"}}, "", "A.sheet", 4,
        "expected 'text SEL_n"},

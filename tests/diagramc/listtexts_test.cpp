@@ -1,5 +1,5 @@
 // The descriptor tables of the latched lists, as generated: a list inside a user block names the
-// instance's own sheet, and a text that just fills the event log's line is taken.
+// instance's own sheet, and a text that just fills the event log's line, or holds a comma, is taken.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,12 +34,14 @@ TEST(ListTexts, EveryInstanceOfAUserBlockHasItsOwnDescriptors) {
     EXPECT_NE(source.find(descriptor), std::string::npos) << descriptor;
 }
 
-TEST(ListTexts, ATextThatJustFillsTheLineIsTaken) {
+TEST(ListTexts, ATextThatJustFillsTheLineOrHoldsACommaIsTaken) {
   const std::string text(214, 'x');  // with "A.L.SEL_1," and ",,500": 229 characters
-  const Model m =
-      build({{"A.sheet", "sheet A\nblock L LATCH_AE[1] @R10.1\n  IN_1 = 0\n  text SEL_1 = \"" + text + "\"\n"}});
+  const Model m = build({{"A.sheet", "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n  text SEL_1 = \"" +
+                                         text + "\"\n  text SEL_2 = \"Auxiliary Configured, No AI\"\n"}});
   ASSERT_EQ(m.listTexts.size(), 1u);
   EXPECT_NE(listTextsSource(m).find("\"A.L.SEL_1," + text + ",,500\""), std::string::npos);
+  EXPECT_NE(listTextsSource(m).find("\"A.L.SEL_2,Auxiliary Configured, No AI,,500\""), std::string::npos)
+      << "a fixed message keeps its comma";
   // A sheet without texts still gets an empty, closed table.
   EXPECT_NE(listTextsSource(build({})).find("numLatchListTexts = 0"), std::string::npos);
 }

@@ -60,9 +60,10 @@ void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, st
       diags.push_back({t.where, "entry " + t.entry + " of list " + block.name + " has two texts"});
       continue;
     }
-    // The event log separates the descriptor's fields by commas.
-    if (t.text.empty() || t.text.find(',') != std::string::npos) {
-      diags.push_back({t.where, "the text of " + t.entry + " must be non-empty and hold no comma"});
+    // A text may hold commas: the messages are fixed with them ("Auxiliary Configured, No AI"), and
+    // the log writes a descriptor as it stands; its name and its code stay the first and last fields.
+    if (t.text.empty()) {
+      diags.push_back({t.where, "the text of " + t.entry + " must be non-empty"});
       continue;
     }
     list.texts[n - 1] = t.text;

@@ -1,0 +1,225 @@
+// Sheets CNFG_LATCH, PWR_UP_MSG and CNFG_CHK_TTV: the configuration-error list, the start enable
+// it withholds and the valve interface check that feeds it, run in virtual time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "data/listtexts.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const std::string kList = "CNFG_LATCH.ANY.";
+const std::string kMinMax = "CNFG_CHECK_SPEED.MIN_MAX_ERR.AND";  // entry 93
+const std::string kEnable = "PWR_UP_MSG.ENBL_STRT.AND";
+const std::string kChecked = "PWR_UP_MSG.N_ERR_DLY.DELAY";
+const std::string kSources = "PWR_UP_MSG.DLY_EN_SRC.DELAY";
+const std::string kListReset = "CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3";
+
+bool entry(AppHarness& app, int n) { return app.getBool(kList + "SEL_" + std::to_string(n)); }
+
+// 160 ms passes until `name` is 1, at most `limit`; limit + 1 when it never came.
+int passesUntil(AppHarness& app, const std::string& name, int limit = 200) {
+  int n = 0;
+  while (!app.getBool(name) && n <= limit) {
+    runPasses(app, kR160, 1);
+    ++n;
+  }
+  return n;
+}
+
+// The list reset of the tunable, held for one pass.
+void resetList(AppHarness& app) {
+  app.setBool(kListReset, true);
+  runPasses(app, kR160, 1);
+  app.setBool(kListReset, false);
+}
+
+// From the start enable on: the checks pass 2.5 s later (the first whole pass at or beyond it),
+// the entered sources a second after that, with the run pulse of 0.5 s in between.
+void expectReleaseAfterEnable(AppHarness& app) {
+  ASSERT_TRUE(app.getBool(kEnable));
+  EXPECT_EQ(passesUntil(app, kChecked), 16);  // 2.56 s
+  EXPECT_TRUE(app.getBool("PWR_UP_MSG.RUN_PRGM.ONE_SHOT"));
+  EXPECT_TRUE(app.getBool("DROOP_CMD.BY_PASS.NOT"));
+  int pulse = 0;
+  for (int n = 0; n < 7; ++n) {
+    pulse += app.getBool("PWR_UP_MSG.RUN_PRGM.ONE_SHOT") ? 1 : 0;
+    EXPECT_FALSE(app.getBool(kSources)) << n;
+    runPasses(app, kR160, 1);
+  }
+  EXPECT_EQ(pulse, 4);  // 0.64 s: the pass that reaches 0.5 still counts
+  EXPECT_TRUE(app.getBool(kSources)) << "1.12 s after the checks passed";
+  EXPECT_FALSE(app.getBool("DROOP_CMD.BY_PASS.NOT"));
+}
+
+TEST(ConfigErrorList, HoldsOneHundredThirtyFiveEntriesWithTheirTexts) {
+  const char* list = "CNFG_LATCH.ANY";
+  const LatchListTexts* texts = nullptr;
+  for (int k = 0; k < numLatchListTexts; ++k)
+    if (std::strcmp(_latch_list_texts[k].list, list) == 0) texts = &_latch_list_texts[k];
+  ASSERT_NE(texts, nullptr);
+  EXPECT_EQ(texts->entries, 135);
+  int withText = 0;
+  for (int n = 1; n <= 135; ++n) withText += *latchListDescriptor(list, n) != '\0' ? 1 : 0;
+  EXPECT_EQ(withText, 132) << "63, 116 and 135 are spares";
+  struct Case {
+    int n;
+    const char* descriptor;
+  } cases[] = {
+      {1, "CNFG_LATCH.ANY.SEL_1,Duplicate Contact Input Channel,,500"},
+      {55, "CNFG_LATCH.ANY.SEL_55,KW AUX Configured, AUX AI Configured,,500"},
+      {63, ""},
+      {78, "CNFG_LATCH.ANY.SEL_78,Idle 3 in Critrical Band,,500"},
+      {116, ""},
+      {132, "CNFG_LATCH.ANY.SEL_132,TTV Interface IO Mismatch,,500"},
+      {134, "CNFG_LATCH.ANY.SEL_134,LP QX-7 used req DI healthy status,,500"},
+      {135, ""},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(latchListDescriptor(list, c.n), c.descriptor) << c.n;
+}
+
+TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset) {
+  AppHarness app;
+  app.setBool(kMinMax, true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool(kList + "LATCH_AE")) << "in the first pass, power-up reset or not";
+  EXPECT_TRUE(entry(app, 93));
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 1);
+  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 93);
+  EXPECT_TRUE(app.getBool(kList + "HORN"));
+
+  // Power-up completes (80 ms delay of 1 s, then 1 s more here); the error then counts.
+  const int complete = passesUntil(app, "PWR_UP_MSG.COMPLT_DLY.DELAY");
+  EXPECT_LT(complete, 20);
+  EXPECT_TRUE(app.getBool("PWR_UP_MSG.CONFIG_ERR.AND"));
+  EXPECT_FALSE(app.getBool("PWR_UP_MSG.N_CONF_ERR.NOT"));
+  app.setBool(kMinMax, false);
+  for (int n = 0; n < 100; ++n) {
+    runPasses(app, kR160, 1);
+    ASSERT_FALSE(app.getBool(kEnable)) << n;
+    ASSERT_FALSE(app.getBool(kChecked)) << n;
+    ASSERT_TRUE(app.getBool("DROOP_CMD.BY_PASS.NOT")) << n;
+  }
+  EXPECT_TRUE(entry(app, 93)) << "the cause went away, the entry stays until a reset";
+
+  resetList(app);
+  EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
+  EXPECT_FALSE(app.getBool(kList + "HORN"));
+  EXPECT_FALSE(entry(app, 93));
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 0);
+  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 0);
+  expectReleaseAfterEnable(app);
+}
+
+TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
+  AppHarness app;
+  const int enabled = passesUntil(app, kEnable);
+  EXPECT_LT(enabled, 20);
+  EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
+  EXPECT_FALSE(app.getBool("PWR_UP_MSG.CONFIG_ERR.AND"));
+  expectReleaseAfterEnable(app);
+  EXPECT_TRUE(app.getBool(kEnable));
+}
+
+TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverrideClearsItWhileTrue) {
+  AppHarness app;
+  runPasses(app, kR160, 60);
+  ASSERT_TRUE(app.getBool(kChecked));
+  app.setBool("CNFG_CHECK.SYNC_LS.AND", true);  // entry 72
+  app.setBool(kMinMax, true);                   // entry 93, same pass: table order
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_72"), 1);
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 2);
+  EXPECT_FALSE(app.getBool(kEnable));
+  EXPECT_FALSE(app.getBool(kChecked));
+
+  // A reset keeps the entry whose check is still true, renumbered.
+  app.setBool("CNFG_CHECK.SYNC_LS.AND", false);
+  resetList(app);
+  EXPECT_FALSE(entry(app, 72));
+  EXPECT_TRUE(entry(app, 93));
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 1);
+  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 0) << "the first-out entry was cleared: none is named";
+
+  // The override needs its tunable and network simulation together.
+  app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
+  resetList(app);
+  EXPECT_TRUE(entry(app, 93)) << "not in simulation: no override";
+  app.setBool("MASTER.NETSIM.EQ", true);
+  resetList(app);
+  EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "overridden, the reset clears a true check too";
+  app.setBool("CNFG_CHECK.SYNC_LS.AND", true);
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "nothing latches while overridden";
+  EXPECT_TRUE(app.getBool(kList + "LOGICAL_OR"));
+  EXPECT_TRUE(app.getBool(kEnable));
+}
+
+TEST(ConfigErrorList, AnotherProductModelIsStoredAfterThePowerUpPulseUntilItsReset) {
+  AppHarness app;
+  runPasses(app, kR160, 20);  // the power-up list reset is over
+  const std::string stored = "CNFG_LATCH.XT_HW_CHECK.B_ACTION";
+  app.setBool("VORNTARN_IO.MODEL_CHK.AND", true);
+  app.setBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT", true);
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool(stored)) << "held at 0 through the power-up pulse";
+  app.setBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT", false);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool(stored));
+  EXPECT_TRUE(entry(app, 58));
+  app.setBool("VORNTARN_IO.MODEL_CHK.AND", false);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool(stored)) << "stored";
+  app.setBool("CNFG_LATCH.XT_HW_CHECK.RST_2", true);
+  runPasses(app, kR160, 1);
+  app.setBool("CNFG_LATCH.XT_HW_CHECK.RST_2", false);
+  EXPECT_FALSE(app.getBool(stored));
+  EXPECT_TRUE(entry(app, 58)) << "until the list is reset";
+  resetList(app);
+  EXPECT_FALSE(entry(app, 58));
+}
+
+TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
+  struct Case {
+    const char* what;
+    bool valveUsed;
+    std::vector<std::pair<std::string, int>> set;  // booleans 0/1 and relay function codes
+    bool error;
+  } cases[] = {
+      {"nothing configured", false, {}, false},
+      {"valve used, no interface signal expected", true, {}, false},
+      {"relay 3 drives the valve, which is not used", false, {{"_ub44.FUNCT_INT.I_NAME", 76}}, true},
+      {"relay 8 drives the valve as expected", true,
+       {{"_ub49.FUNCT_INT.I_NAME", 76}, {"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, false},
+      {"relay expected, none drives it", true, {{"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, true},
+      {"function 77 alone is no interface relay", false, {{"_ub43.FUNCT_INT.I_NAME", 77}}, false},
+      {"second demand output without the valve", false, {{"AO_MUX.AO_FUNC_USED.OUT_48", 1}}, true},
+      {"second demand configured, no output", true, {{"CNFG_TTV.TTV_DMD2_USED.IN", 1}}, true},
+      {"limit switches as configured", true,
+       {{"BI_MUX.TTV_C_LIMSW_USED.B_NAME", 1}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
+      {"feedback input without its setting", true, {{"AI_MUX.TTV_FDBK_USED.B_NAME", 1}}, true},
+  };
+  for (const Case& c : cases) {
+    AppHarness app;
+    runPasses(app, kR160, 20);
+    app.setBool("CNFG_TTV.TTV_USED.IN", c.valveUsed);
+    for (const auto& [name, value] : c.set) {
+      if (name.find("FUNCT_INT") != std::string::npos)
+        app.setInt(name, value);
+      else
+        app.setBool(name, value != 0);
+    }
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(app.getBool("CNFG_CHK_TTV.IO_ERR.OR"), c.error) << c.what;
+    EXPECT_EQ(entry(app, 132), c.error) << c.what << ": latched in the same pass";
+  }
+}
+
+}  // namespace
