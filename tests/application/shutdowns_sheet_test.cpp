@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/listtexts.h"
+#include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -184,6 +185,37 @@ TEST_F(Shutdowns, LastSixRecordCyclesThroughItsSlotsNewestFirst) {
     EXPECT_EQ(app.getInt(SD("LAST_5_SD.I_OUT_" + std::to_string(j + 1))), expected[j]) << j + 1;
   EXPECT_EQ(app.getInt(SD("LAST5SD.OUT_1")), 16) << "the sixth lands in slot 1";
   EXPECT_EQ(app.getReal(SD("COUNTER.COUNTER")), 1.0f);
+}
+
+// CAN network A silent while this controller is in charge: the link error rises after the
+// configured time-out and trips the unit where tripping is enabled and not overridden.
+TEST(ShutdownNetwork, SilentCanNetworkTripsOnlyWhereEnabledAndNotOverridden) {
+  const std::uint32_t savedMaster = VmeMasterController;
+  struct Case {
+    bool enabled, overridden, trips;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.overridden));
+    AppHarness app;
+    VmeMasterController = 0;
+    app.setBool("CNFG_CAN1.USE_CAN1.B_NAME", true);
+    app.setBool("CNFG_CAN1.ENA_TRIP.AND", c.enabled);
+    app.setInt("CNFG_CAN1.CAN_TO.I_NAME", 100);
+    app.setBool(SD("SD_47.OVRD"), c.overridden);
+    runPasses(app, kR10, 100);  // the settings have reached the 10 ms group; nothing counts yet
+    ASSERT_FALSE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR"));
+
+    VmeMasterController = 1;
+    runPasses(app, kR10, 9);
+    EXPECT_FALSE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR")) << "90 ms of silence";
+    runPasses(app, kR10, 1);
+    EXPECT_TRUE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR"));
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getBool("CNFG_CAN1.CAN1_FAULT.NC"), !c.enabled) << "a fault that may not trip is reported";
+    EXPECT_EQ(app.getBool(SD("SD_47.B_ALARM")), c.trips);
+    EXPECT_EQ(app.getBool(SD("ANY.SEL_47")), c.trips);
+  }
+  VmeMasterController = savedMaster;
 }
 
 }  // namespace
