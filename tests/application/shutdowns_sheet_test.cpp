@@ -187,6 +187,33 @@ TEST_F(Shutdowns, LastSixRecordCyclesThroughItsSlotsNewestFirst) {
   EXPECT_EQ(app.getReal(SD("COUNTER.COUNTER")), 1.0f);
 }
 
+// The trip relay drops on a shutdown, except, where the option keeps external trips off it, on
+// one whose first-out is trip input 1 or external trip 2 .. 10 (trips 11 .. 15 are not among them).
+TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
+  struct Case {
+    const char* cause;
+    bool value, externalOnRelay, energised;
+  } cases[] = {
+      {"BI_MUX.CONT_MUX.OUT_33", false, false, true},     // external trip 2
+      {"CNFG_BI.ESD_BI01.B_NAME", true, false, true},     // trip input 1
+      {"BI_MUX.CONT_MUX.OUT_89", false, false, false},    // external trip 11
+      {"SHUTDOWNS.TUNABLE_TRIP.IN", true, false, false},  // not external
+      {"BI_MUX.CONT_MUX.OUT_33", false, true, false},     // the option off: every trip drops it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cause) + (c.externalOnRelay ? " on relay" : ""));
+    AppHarness app;
+    app.setBool("S_ALARMS.S6.B_NAME", false);
+    app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", c.externalOnRelay);
+    runPasses(app, kR10, 100);
+    ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));
+    app.setBool(c.cause, c.value);
+    runPasses(app, kR10, 50);
+    ASSERT_TRUE(app.getBool(SD("ANY_SD.B_NAME")));
+    EXPECT_EQ(app.getBool(SD("RELY_NOT.NOT")), c.energised);
+  }
+}
+
 // CAN network A silent while this controller is in charge: the link error rises after the
 // configured time-out and trips the unit where tripping is enabled and not overridden.
 TEST(ShutdownNetwork, SilentCanNetworkTripsOnlyWhereEnabledAndNotOverridden) {
