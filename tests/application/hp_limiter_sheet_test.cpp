@@ -25,6 +25,7 @@ struct Limiter : ::testing::Test {
   void SetUp() override {
     AllRgExecutedwMMM = 0;
     VmeMasterController = 1;  // the lag behind the limiter runs only in the controller in charge
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: the unit may start
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.A_NAME", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.A_NAME", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
@@ -173,9 +174,11 @@ TEST_F(Limiter, AShutdownClosesTheLimiterInOnePassUnlessInShutdownWarmUp) {
     app.setBool("START.SD_WARM_ON.B_NAME", warmUp);
     start(false);
     runPasses(app, kR80, 50);
+    ASSERT_GT(app.getReal(kRamp), 10.0f);
+    app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // a trip, latched in the next 10 ms pass
+    runPasses(app, kR10, 1);
+    ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
     const float open = app.getReal(kRamp);
-    ASSERT_GT(open, 10.0f);
-    app.setBool("IFACE_IN_VLV.ANY_SD.B_NAME", true);
     runPasses(app, kR80, 1);
     EXPECT_EQ(app.getReal(kRamp) >= open, warmUp) << "only a warm-up keeps the limiter open";
     runPasses(app, kR160, 2);

@@ -12,6 +12,11 @@ using namespace appclock;
 
 const std::string kReset = "RESET.RESET.B_NAME";
 
+// The application with the power-up trip option off: that trip would cut the start-up reset.
+struct ResetApp : AppHarness {
+  ResetApp() { setBool("S_ALARMS.S6.B_NAME", false); }
+};
+
 // Passes of the 80 ms group, counted while the reset pulse is 1, until it has been 0 for a while.
 int resetPulseLength(AppHarness& app) {
   int length = 0;
@@ -23,7 +28,7 @@ int resetPulseLength(AppHarness& app) {
 }
 
 TEST(ResetSheet, StartUpGivesTwoSecondsOfPowerUpAndOneSecondOfReset) {
-  AppHarness app;
+  ResetApp app;
   int powerUp = 0, reset = 0;
   for (int i = 0; i < 40; ++i) {
     app.runPass(kR80);
@@ -41,7 +46,7 @@ TEST(ResetSheet, StartUpGivesTwoSecondsOfPowerUpAndOneSecondOfReset) {
 }
 
 TEST(ResetSheet, AShutdownCutsTheResetPulseUntilTheRequestDrops) {
-  AppHarness app;
+  ResetApp app;
   runPasses(app, kR80, 40);  // the power-up reset is over
   ASSERT_FALSE(app.getBool(kReset));
 
@@ -49,10 +54,9 @@ TEST(ResetSheet, AShutdownCutsTheResetPulseUntilTheRequestDrops) {
   for (int i = 0; i < 6 && !app.getBool(kReset); ++i) runPasses(app, kR80, 1);
   ASSERT_TRUE(app.getBool(kReset));
 
-  app.setBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT", true);
-  runPasses(app, kR80, 1);
+  app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // a trip: its shutdown pulse cuts the reset
+  runPasses(app, kR80, 2);
   EXPECT_FALSE(app.getBool(kReset));
-  app.setBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT", false);
   EXPECT_EQ(resetPulseLength(app), 0) << "a request held across the trip must not reset it";
 
   app.setBool("RESET.AT_RST.IN", false);
@@ -62,7 +66,7 @@ TEST(ResetSheet, AShutdownCutsTheResetPulseUntilTheRequestDrops) {
 }
 
 TEST(ResetSheet, ModbusResetIsOnePassOnTheRisingCoilAndNeedsALiveLink) {
-  AppHarness app;
+  ResetApp app;
   runPasses(app, kR80, 40);
   const std::string pulse = "RESET.RST_M1.B_ACTION";
 
@@ -84,16 +88,24 @@ TEST(ResetSheet, ModbusResetIsOnePassOnTheRisingCoilAndNeedsALiveLink) {
 }
 
 TEST(ResetSheet, ClearedTripCausesGiveOneResetAFrameLater) {
-  AppHarness app;
+  ResetApp app;
   runPasses(app, kR80, 40);
-  std::string causes[] = {"CNFG_BI.BI_01_VORN.BI_VORN", "SHUTDOWNS.RELY_NOT.NOT", "SHUTDOWNS.RST_CLRTRP.B_NAME"};
+  std::string causes[] = {"CNFG_BI.BI_01_VORN.BI_VORN", "CNFG_OPERATE.RST_CLRS_TRIP.B_NAME"};
   for (const std::string& c : causes) app.setBool(c, true);
-  for (int k = 2; k <= 9; ++k) app.setBool("BI_MUX.EXT_TRIP_" + std::to_string(k) + ".B_NAME", true);
-  runPasses(app, kR80, 5);
+  // External trips 2 .. 10 are discrete-input functions 33 .. 41; a closed contact is healthy. The
+  // open one trips the unit, but with external trips kept off the trip relay the relay stays
+  // energised (SHUTDOWNS.RELY_NOT.NOT, the last cause, stays 1).
+  app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", false);
+  for (int f = 33; f <= 40; ++f) app.setBool("BI_MUX.CONT_MUX.OUT_" + std::to_string(f), true);
+  app.setBool("BI_MUX.CONT_MUX.OUT_41", false);
+  runPasses(app, kR80, 20);  // past the shutdown pulse, which would cut any reset short
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY.SEL_23"));
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.RELY_NOT.NOT"));
   EXPECT_FALSE(app.getBool("RESET.AUTO_RESET.AND")) << "one external trip input is still missing";
   EXPECT_FALSE(app.getBool(kReset));
 
-  app.setBool("BI_MUX.EXT_TRIP_10.B_NAME", true);
+  app.setBool("BI_MUX.CONT_MUX.OUT_41", true);
+  runPasses(app, kR10, 1);  // the contact's function, before the next 80 ms pass takes it over
   runPasses(app, kR80, 1);
   EXPECT_TRUE(app.getBool("RESET.RST_TRP_CI.ONE_SHOT"));
   EXPECT_FALSE(app.getBool(kReset));
@@ -107,6 +119,7 @@ TEST(ResetSheet, ClearedTripCausesGiveOneResetAFrameLater) {
     length += app.getBool(kReset) ? 1 : 0;
   }
   EXPECT_EQ(length, 13);
+  EXPECT_FALSE(app.getBool("SHUTDOWNS.ANY.LATCH_AE")) << "the reset cleared the trip whose contact closed";
 }
 
 }  // namespace

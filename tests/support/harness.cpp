@@ -58,6 +58,9 @@ std::int32_t AppHarness::getInt(const std::string& name) {
   return *static_cast<std::int32_t*>(find(name, kTypeInt).address);
 }
 std::string AppHarness::getText(const std::string& name) { return static_cast<char*>(find(name, kTypeString).address); }
+TimeValue AppHarness::getTime(const std::string& name) {
+  return *static_cast<TimeValue*>(find(name, kTypeTime).address);
+}
 void AppHarness::setBool(const std::string& name, bool value) {
   *static_cast<BoolWord*>(find(name, kTypeBool).address) = value ? 1 : 0;
 }
@@ -69,6 +72,10 @@ void AppHarness::setText(const std::string& name, const std::string& value) {
   char* text = static_cast<char*>(find(name, kTypeString).address);
   std::strncpy(text, value.c_str(), kStoreStringBytes - 1);
   text[kStoreStringBytes - 1] = '\0';
+}
+
+void AppHarness::setTime(const std::string& name, TimeValue value) {
+  *static_cast<TimeValue*>(find(name, kTypeTime).address) = value;
 }
 
 void AppHarness::runPiece(int group, int piece) {

@@ -20,10 +20,12 @@ class AppHarness {
   float getReal(const std::string& name);
   std::int32_t getInt(const std::string& name);
   std::string getText(const std::string& name);
+  TimeValue getTime(const std::string& name);
   void setBool(const std::string& name, bool value);
   void setReal(const std::string& name, float value);
   void setInt(const std::string& name, std::int32_t value);
   void setText(const std::string& name, const std::string& value);
+  void setTime(const std::string& name, TimeValue value);
 
   // Group 0 is 10 ms .. 4 is 160 ms.
   void runPiece(int group, int piece);

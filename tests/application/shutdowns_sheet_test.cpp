@@ -1,0 +1,248 @@
+// Sheets SHUTDOWNS and SD_LOGIC: the trips, the shutdown list over them, the first-out record
+// and the shutdown text of the display.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "data/listtexts.h"
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string SD(const std::string& blockField) { return "SHUTDOWNS." + blockField; }
+
+const DbugHdrEntry* sheet(const std::string& name) {
+  for (int s = 1; s < numDbugHdr - 1; ++s)
+    if (name == _dbug_hdr[s].name) return &_dbug_hdr[s];
+  return nullptr;
+}
+
+// The passes a ONE_SHOT of `seconds` stays on at 10 ms, its elapsed time summed in float32.
+int pulsePasses(float seconds) {
+  int n = 0;
+  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + 0.01f) ++n;
+  return n;
+}
+
+TEST(ShutdownTables, FiftyFiveTripsInListOneAndThreeOverrideTunables) {
+  const DbugHdrEntry* shutdowns = sheet("SHUTDOWNS");
+  ASSERT_NE(shutdowns, nullptr);
+  const std::regex trip("SD_[0-9]{2}\\.B_ALARM"), override_("SD_([0-9]{2})\\.OVRD");
+  int trips = 0;
+  std::set<std::string> overrides;
+  for (int r = shutdowns->first; r <= shutdowns->last; ++r) {
+    const DbugVarEntry& v = _dbug_var[r];
+    std::cmatch m;
+    if (std::regex_match(v.name, trip)) ++trips;
+    if (std::regex_match(v.name, m, override_) && v.kind != kKindPlain) overrides.insert(m[1]);
+  }
+  EXPECT_EQ(trips, 55);
+  EXPECT_EQ(overrides, (std::set<std::string>{"34", "47", "48"}));
+
+  const LatchListTexts* list = nullptr;
+  for (int k = 0; _latch_list_texts[k].list[0] != '\0'; ++k)
+    if (std::string(_latch_list_texts[k].list) == "SHUTDOWNS.ANY") list = &_latch_list_texts[k];
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->entries, 55);
+  EXPECT_STREQ(latchListDescriptor("SHUTDOWNS.ANY", 1), "SHUTDOWNS.ANY.SEL_1,TRIP_001 External Trip Input 1,,500");
+  EXPECT_STREQ(latchListDescriptor("SHUTDOWNS.ANY", 34), "SHUTDOWNS.ANY.SEL_34,TRIP_034 Tunable Trip,,500");
+  EXPECT_STREQ(latchListDescriptor("SHUTDOWNS.ANY", 55), "SHUTDOWNS.ANY.SEL_55,TRIP_055 spare_55,,500");
+  EXPECT_STREQ(latchListDescriptor("SHUTDOWNS.ANY", 56), "SHUTDOWNS.ANY,Reset command activated,,1");
+}
+
+// The controller from start-up: the power-up trip latches at once (its option is on by default)
+// and the start-up reset is cut by the shutdown it raises, so a reset is given by hand.
+struct Shutdowns : ::testing::Test {
+  AppHarness app;
+
+  // A reset given while the shutdown pulse runs would be cut short: it waits for the pulse to end.
+  void reset() {
+    while (app.getBool(SD("SD_SHOOT.ONE_SHOT"))) runPasses(app, kR10, 1);
+    runPasses(app, kR80, 1);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    runPasses(app, kR10, 150);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    runPasses(app, kR10, 20);
+  }
+  void tunableTrip(bool on) {
+    app.setBool(SD("TUNABLE_TRIP.IN"), on);
+    runPasses(app, kR10, 50);
+  }
+};
+
+TEST_F(Shutdowns, PowerUpTripLatchesAtStartAndNeedsAReset) {
+  runPasses(app, kR10, pulsePasses(0.8f));  // within the power-up trip pulse
+  EXPECT_TRUE(app.getBool(SD("SD_08.B_ALARM")));
+  EXPECT_TRUE(app.getBool(SD("ANY.LATCH_AE")));
+  EXPECT_EQ(app.getInt(SD("ANY.FIRST_ALM")), 8);
+
+  runPasses(app, kR10, 250 - app.passes(kR10));
+  EXPECT_TRUE(app.getBool(SD("ANY.SEL_8"))) << "the start-up reset was cut by the shutdown pulse";
+  reset();
+  EXPECT_FALSE(app.getBool(SD("SD_08.B_ALARM")));
+  EXPECT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
+  EXPECT_FALSE(app.getBool(SD("ANY_SD.B_NAME")));
+  EXPECT_FALSE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
+}
+
+TEST_F(Shutdowns, TunableTripIsRecordedWithItsTextAndClearedOnlyOnceGone) {
+  runPasses(app, kR10, 250);
+  reset();
+  runPasses(app, kR10, 1100 - app.passes(kR10));  // past the 10 s before shutdowns are counted
+  ASSERT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
+
+  const TimeValue tripTime{5000, 250};
+  app.setTime("VORNTARN_IO.RTC.TOD", tripTime);
+  tunableTrip(true);
+  app.setTime("VORNTARN_IO.RTC.TOD", {6000, 0});
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool(SD("SD_34.B_ALARM")));
+  EXPECT_TRUE(app.getBool(SD("ANY.SEL_34")));
+  EXPECT_TRUE(app.getBool(SD("ANY_SD.B_NAME")));
+  EXPECT_EQ(app.getInt(SD("FIRST_OUT.I_NAME")), 34);
+  EXPECT_EQ(app.getInt(SD("LAST_5_SD.I_OUT_1")), 34) << "the first shutdown fills slot 2";
+  EXPECT_EQ(app.getInt(SD("LAST_5_SD.I_OUT_2")), 8) << "slot 1 took the power-up trip while counting waited";
+  EXPECT_EQ(app.getText(SD("SD_FO_NOW.S_MUX_N_1")), "SD_34 - ZED tunable for test");
+  EXPECT_EQ(app.getTime(SD("ANY.EV_TM_34")).sec, tripTime.sec);
+  EXPECT_EQ(app.getTime(SD("TIME_STAMP_SD2.T_NAME")).sec, tripTime.sec) << "the slot's time stays where it filled";
+  EXPECT_EQ(app.getTime(SD("TIME_STAMP_SD2.T_NAME")).usec, tripTime.usec);
+  EXPECT_EQ(app.getTime(SD("TIME_STAMP_SD3.T_NAME")).sec, 6000u) << "an empty slot follows the time of day";
+
+  reset();
+  EXPECT_TRUE(app.getBool(SD("SD_34.B_ALARM"))) << "a reset while the condition is there keeps the trip";
+  EXPECT_TRUE(app.getBool(SD("ANY.SEL_34")));
+
+  tunableTrip(false);
+  EXPECT_TRUE(app.getBool(SD("ANY.LATCH_AE"))) << "a trip stays latched after its condition goes";
+  reset();
+  EXPECT_FALSE(app.getBool(SD("SD_34.B_ALARM")));
+  EXPECT_FALSE(app.getBool(SD("ANY.SEL_34")));
+  EXPECT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
+  EXPECT_EQ(app.getInt(SD("ANY.FIRST_ALM")), 0);
+  EXPECT_EQ(app.getInt(SD("LAST_5_SD.I_OUT_1")), 34) << "the record outlives the reset";
+
+  app.setBool(SD("SD_34.OVRD"), true);
+  tunableTrip(true);
+  EXPECT_FALSE(app.getBool(SD("SD_34.B_ALARM"))) << "its override keeps it from latching";
+}
+
+TEST_F(Shutdowns, PowerUpOverrideHoldsAnExternalTripUntilItEnds) {
+  app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // input 1 open from start-up
+  const int held = pulsePasses(0.5f);
+  for (int pass = 1; pass <= held; ++pass) {
+    runPasses(app, kR10, 1);
+    ASSERT_FALSE(app.getBool(SD("SD_01.B_ALARM"))) << "pass " << pass;
+  }
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool(SD("SD_01.B_ALARM")));
+  EXPECT_TRUE(app.getBool(SD("ANY.SEL_1")));
+  EXPECT_EQ(app.getInt(SD("ANY.FIRST_ALM")), 8) << "the power-up trip, not held, came first";
+}
+
+// An external trip contact is stamped with the edge time its input captured, except while the
+// power-up override (and 0.1 s after it) runs: then with the time of day.
+TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
+  struct Case {
+    int openAtPass;
+    std::uint32_t expectedSec;
+  } cases[] = {{0, 9000}, {100, 7000}};
+  for (const Case& c : cases) {
+    AppHarness app;
+    app.setTime("VORNTARN_IO.RTC.TOD", {9000, 0});
+    app.setTime("BI_MUX.BI_TRIP_TS.OUT_2", {7000, 42});
+    runPasses(app, kR10, c.openAtPass);
+    app.setBool("BI_MUX.CONT_MUX.OUT_33", false);  // external trip 2 opens
+    runPasses(app, kR10, 100);
+    EXPECT_TRUE(app.getBool(SD("SD_15.B_ALARM"))) << c.openAtPass;
+    EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec) << c.openAtPass;
+    EXPECT_FALSE(app.getBool(SD("ANY.SEL_16"))) << "the other contacts stay closed";
+  }
+}
+
+// Six shutdowns fill the slots 2, 3, 4, 5, 6 and then 1; the record shows them newest first.
+TEST_F(Shutdowns, LastSixRecordCyclesThroughItsSlotsNewestFirst) {
+  runPasses(app, kR10, 250);
+  reset();
+  runPasses(app, kR10, 1100 - app.passes(kR10));
+  const char* trips[] = {"CNFG_BI.ESD_BI01.B_NAME", "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_33",
+                         "CNFG_BI.ESD_BI01.B_NAME", "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_34"};
+  for (int k = 0; k < 6; ++k) {
+    const bool contact = std::string(trips[k]).rfind("BI_MUX", 0) == 0;
+    app.setBool(trips[k], !contact);
+    runPasses(app, kR10, 50);
+    app.setBool(trips[k], contact);
+    runPasses(app, kR10, 10);
+    reset();
+  }
+  const int expected[] = {16, 34, 1, 15, 34, 1};
+  for (int j = 0; j < 6; ++j)
+    EXPECT_EQ(app.getInt(SD("LAST_5_SD.I_OUT_" + std::to_string(j + 1))), expected[j]) << j + 1;
+  EXPECT_EQ(app.getInt(SD("LAST5SD.OUT_1")), 16) << "the sixth lands in slot 1";
+  EXPECT_EQ(app.getReal(SD("COUNTER.COUNTER")), 1.0f);
+}
+
+// The trip relay drops on a shutdown, except, where the option keeps external trips off it, on
+// one whose first-out is trip input 1 or external trip 2 .. 10 (trips 11 .. 15 are not among them).
+TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
+  struct Case {
+    const char* cause;
+    bool value, externalOnRelay, energised;
+  } cases[] = {
+      {"BI_MUX.CONT_MUX.OUT_33", false, false, true},     // external trip 2
+      {"CNFG_BI.ESD_BI01.B_NAME", true, false, true},     // trip input 1
+      {"BI_MUX.CONT_MUX.OUT_89", false, false, false},    // external trip 11
+      {"SHUTDOWNS.TUNABLE_TRIP.IN", true, false, false},  // not external
+      {"BI_MUX.CONT_MUX.OUT_33", false, true, false},     // the option off: every trip drops it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cause) + (c.externalOnRelay ? " on relay" : ""));
+    AppHarness app;
+    app.setBool("S_ALARMS.S6.B_NAME", false);
+    app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", c.externalOnRelay);
+    runPasses(app, kR10, 100);
+    ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));
+    app.setBool(c.cause, c.value);
+    runPasses(app, kR10, 50);
+    ASSERT_TRUE(app.getBool(SD("ANY_SD.B_NAME")));
+    EXPECT_EQ(app.getBool(SD("RELY_NOT.NOT")), c.energised);
+  }
+}
+
+// CAN network A silent while this controller is in charge: the link error rises after the
+// configured time-out and trips the unit where tripping is enabled and not overridden.
+TEST(ShutdownNetwork, SilentCanNetworkTripsOnlyWhereEnabledAndNotOverridden) {
+  const std::uint32_t savedMaster = VmeMasterController;
+  struct Case {
+    bool enabled, overridden, trips;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.overridden));
+    AppHarness app;
+    VmeMasterController = 0;
+    app.setBool("CNFG_CAN1.USE_CAN1.B_NAME", true);
+    app.setBool("CNFG_CAN1.ENA_TRIP.AND", c.enabled);
+    app.setInt("CNFG_CAN1.CAN_TO.I_NAME", 100);
+    app.setBool(SD("SD_47.OVRD"), c.overridden);
+    runPasses(app, kR10, 100);  // the settings have reached the 10 ms group; nothing counts yet
+    ASSERT_FALSE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR"));
+
+    VmeMasterController = 1;
+    runPasses(app, kR10, 9);
+    EXPECT_FALSE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR")) << "90 ms of silence";
+    runPasses(app, kR10, 1);
+    EXPECT_TRUE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR"));
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getBool("CNFG_CAN1.CAN1_FAULT.NC"), !c.enabled) << "a fault that may not trip is reported";
+    EXPECT_EQ(app.getBool(SD("SD_47.B_ALARM")), c.trips);
+    EXPECT_EQ(app.getBool(SD("ANY.SEL_47")), c.trips);
+  }
+  VmeMasterController = savedMaster;
+}
+
+}  // namespace
