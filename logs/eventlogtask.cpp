@@ -1,0 +1,130 @@
+// The writer's half of the event log: the task that appends the queued changes to the file.
+#include <cstring>
+
+#include "executive/appmain.h"
+#include "executive/appreports.h"
+#include "image/board.h"
+#include "image/kernel.h"
+#include "logs/eventlog.h"
+#include "platform/calendar.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
+#include "platform/timeofday.h"
+#include "platform/xdoprnt.h"
+
+namespace {
+
+constexpr std::uint32_t kErrorEvent = 6;
+constexpr std::uint32_t kPollMs = 10;
+constexpr std::uint32_t kRetryMs = 2000;
+constexpr int kNameBytes = 100;
+// The one platform type that keeps application logs in a folder of its own.
+constexpr std::int32_t kPlatformWithLogFolder = 10;
+using LogFolderService = const char* (*)();
+
+QueuedEvent ring[kEventRingSlots];
+
+char logName[kNameBytes];
+char olderName[kNameBytes];
+
+bool ringEmpty() { return LogEventHead == LogEventTail; }
+
+void chooseNames() {
+  std::strcpy(logName, kEventLogName);
+  std::strcpy(olderName, kEventLogOlderName);
+  if (platform_type != kPlatformWithLogFolder) return;
+  auto folderOf = reinterpret_cast<LogFolderService>(QMOS_FindSymbol("QNPath_GetApplicationLogPath"));
+  const char* folder = folderOf != nullptr ? folderOf() : nullptr;
+  if (folder == nullptr) return;
+  char path[kQmosPathSize];
+  if (QMOS_pathCat(folder, kEventLogName, path) == 0 && std::strlen(path) < sizeof logName)
+    std::strcpy(logName, path);
+  if (QMOS_pathCat(folder, kEventLogOlderName, path) == 0 && std::strlen(path) < sizeof olderName)
+    std::strcpy(olderName, path);
+}
+
+// The console line and event 6 of a file failure.
+void reportFileError(const char* format) {
+  char text[kXdoprntArea + 1];
+  QMIO_sprintf(text, format, logName);
+  SendAppEvent(kErrorEvent, text);
+  vx::printf("%s\n", text);
+}
+
+// One line of the file into a buffer of kXdoprntArea + 1 bytes; its length.
+int formatLine(char* buffer, const QueuedEvent& event) {
+  CalendarTime c{};
+  tohms(event.time.sec, &c);
+  const int ms = static_cast<int>(event.time.usec / 1000u);
+  // The runtime's engine keeps a field's width and marks a wider number ("*00" for 1000): a time
+  // whose microseconds reach a whole second prints its milliseconds in full instead.
+  const char* format = ms < 1000 ? "%d-%s-%02d %02d:%02d:%02d.%03d,%s\n" : "%d-%s-%02d %02d:%02d:%02d.%d,%s\n";
+  return QMIO_sprintf(buffer, format, c.year, ToMonthString(c.month), c.day, c.hour, c.minute, c.second, ms,
+                      event.descriptor);
+}
+
+bool writeText(std::int32_t file, const char* text, int length) { return QMOS_WriteFile(file, text, length) == 1; }
+
+// Up to one batch from the tail on; false when a write failed (the entry then stays queued).
+bool writeBatch(std::int32_t file) {
+  char line[kXdoprntArea + 1];
+  for (std::int32_t n = 0; n < kEventBatchLines && !ringEmpty(); ++n) {
+    const QueuedEvent& event = pLatchAEqueue[LogEventTail];
+    if (!writeText(file, line, formatLine(line, event))) {
+      reportFileError("Error writing to \"%s\" file!");
+      return false;
+    }
+    LogEventTail = LogEventTail + 1 == kEventRingSlots ? 0 : LogEventTail + 1;
+  }
+  return true;
+}
+
+// Once the ring has drained: one line for the changes that found it full or missing.
+void writeLostCount(std::int32_t file) {
+  const int key = vx::intLock();
+  const std::int32_t lost = ringEmpty() ? LogEventLostEvents : 0;
+  if (lost > 0) LogEventLostEvents = 0;
+  vx::intUnlock(key);
+  if (lost <= 0) return;
+  char line[kXdoprntArea + 1];
+  writeText(file, line, QMIO_sprintf(line, "%d LATCH_AE events were not captured in \"%s\"\n", lost, logName));
+}
+
+}  // namespace
+
+const char* ToMonthString(std::int32_t month) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
+}
+
+void LogEventMonitor(std::intptr_t) {
+  const int key = vx::intLock();
+  std::memset(ring, 0, sizeof ring);
+  LogEventHead = LogEventTail = 0;
+  pLatchAEqueue = ring;
+  vx::intUnlock(key);
+  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  chooseNames();
+
+  bool failing = false;
+  for (;;) {
+    if (ringEmpty()) {
+      QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
+      continue;
+    }
+    const std::int32_t file = QMOS_OpenLogFileForAppending(logName, olderName, kEventLogLimitKiB);
+    if (file == 0) {
+      // Once per series of failures: a file that stays shut must not flood the console and the
+      // platform's event list every 2 s.
+      if (!failing) reportFileError("Error opening \"%s\" file!");
+      failing = true;
+      QMOS_SleepMillisec(kRetryMs);
+      continue;
+    }
+    failing = !writeBatch(file);
+    writeLostCount(file);
+    QMOS_CloseFile(file);
+    QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
+  }
+}
