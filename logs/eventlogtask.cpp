@@ -65,29 +65,34 @@ int formatLine(char* buffer, const QueuedEvent& event) {
 
 bool writeText(std::int32_t file, const char* text, int length) { return QMOS_WriteFile(file, text, length) == 1; }
 
-// Up to one batch from the tail on; false when a write failed (the entry then stays queued).
-bool writeBatch(std::int32_t file) {
+std::int32_t after(std::int32_t slot) { return slot + 1 == kEventRingSlots ? 0 : slot + 1; }
+
+// Up to one batch from the tail on; the slot after the last line written. A write that fails is
+// told, and its entry stays queued.
+std::int32_t writeBatch(std::int32_t file, bool* failed) {
   char line[kXdoprntArea + 1];
-  for (std::int32_t n = 0; n < kEventBatchLines && !ringEmpty(); ++n) {
-    const QueuedEvent& event = pLatchAEqueue[LogEventTail];
-    if (!writeText(file, line, formatLine(line, event))) {
+  std::int32_t slot = LogEventTail;
+  for (std::int32_t n = 0; n < kEventBatchLines && slot != LogEventHead; ++n, slot = after(slot)) {
+    if (!writeText(file, line, formatLine(line, pLatchAEqueue[slot]))) {
       reportFileError("Error writing to \"%s\" file!");
-      return false;
+      *failed = true;
+      break;
     }
-    LogEventTail = LogEventTail + 1 == kEventRingSlots ? 0 : LogEventTail + 1;
   }
-  return true;
+  return slot;
 }
 
-// Once the ring has drained: one line for the changes that found it full or missing.
-void writeLostCount(std::int32_t file) {
+// Once the batch has drained the ring: one line for the changes that found it full or missing.
+// The count written.
+std::int32_t writeLostCount(std::int32_t file, std::int32_t next) {
   const int key = vx::intLock();
-  const std::int32_t lost = ringEmpty() ? LogEventLostEvents : 0;
+  const std::int32_t lost = next == LogEventHead ? LogEventLostEvents : 0;
   if (lost > 0) LogEventLostEvents = 0;
   vx::intUnlock(key);
-  if (lost <= 0) return;
+  if (lost <= 0) return 0;
   char line[kXdoprntArea + 1];
   writeText(file, line, QMIO_sprintf(line, "%d LATCH_AE events were not captured in \"%s\"\n", lost, logName));
+  return lost;
 }
 
 }  // namespace
@@ -122,9 +127,20 @@ void LogEventMonitor(std::intptr_t) {
       QMOS_SleepMillisec(kRetryMs);
       continue;
     }
-    failing = !writeBatch(file);
-    writeLostCount(file);
-    QMOS_CloseFile(file);
+    failing = false;
+    const std::int32_t next = writeBatch(file, &failing);
+    const std::int32_t lost = writeLostCount(file, next);
+    // A new file gathers its lines in the write cache, which reaches the disk only at the close:
+    // a batch whose close fails stays queued, so that a line may be written twice but never lost.
+    if (QMOS_CloseFile(file) == 1) {
+      LogEventTail = next;
+    } else {
+      if (!failing) reportFileError("Error writing to \"%s\" file!");
+      failing = true;
+      const int key = vx::intLock();
+      LogEventLostEvents += lost;
+      vx::intUnlock(key);
+    }
     QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
   }
 }

@@ -2,6 +2,7 @@
 // its pass queues them, written by the task to a fresh disk, with the file made to fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -186,36 +187,31 @@ TEST_F(EventLog, AFileThatCannotBeOpenedIsToldOnceAndLossesAreCountedAfterTheDra
 
 // A file of 500 KiB or more goes to the older name, replacing it, and the batch starts a new file.
 // A crash at any point of that leaves every line written before it, in one file or the other; a
-// write that fails stays queued and is written once the disk works again.
+// batch that failed is told once and stays queued, and is written once the disk works again.
 TEST_F(EventLog, RollOverAtTheLimitKeepsEveryEarlierLineThroughACrash) {
   const std::string old = disk_fixture::pattern(512'000, 'l');
   const std::string line = "2020-Jan-01 00:00:00.000," + kSel3 + "\n";
-  struct Case {
-    std::int64_t crashAfter;  // bytes the disk still takes; -1: no crash
-    bool rolled;
-  };
-  for (const Case& c : {Case{-1, true}, Case{0, false}, Case{1, true}, Case{30, true}}) {
-    SCOPED_TRACE(c.crashAfter);
+  // Bytes the disk still takes before it stops: none (before the rename), 1 and 30 (the new
+  // file's first line cut); -1: no crash.
+  for (const std::int64_t crashAfter : {-1, 0, 1, 30}) {
+    SCOPED_TRACE(crashAfter);
     hostWrite(app(kEventLogName), old);
     hostWrite(app(kEventLogOlderName), "older copy");
     HeadEvent = TailEvent = 0;
-    vx::disksim::setCrashAfter(c.crashAfter);
+    vx::disksim::setCrashAfter(crashAfter);
     queue(kEntrySel3, {k2020, 0});
     run(100);
-    vx::disksim::setCrashAfter(-1);
     const std::string csv = log(), bak = hostRead(app(kEventLogOlderName));
-    if (c.rolled) {
-      EXPECT_TRUE(bak == old) << "the full file became the older one";
-      EXPECT_EQ(csv, line.substr(0, static_cast<std::size_t>(c.crashAfter < 0 ? line.size() : c.crashAfter)));
-    } else {
-      EXPECT_TRUE(csv == old) << "a crash before the rename leaves the file as it was";
-      EXPECT_EQ(bak, "older copy");
+    EXPECT_TRUE(bak == old || (csv == old && bak == "older copy")) << "the full file is kept whole";
+    if (crashAfter >= 0) {
       EXPECT_EQ(errorEvents(), std::vector<std::string>{"Error writing to \"ae_eventlog.csv\" file!"});
-      run(2'000);  // the disk works again: the retry rolls over and writes the line once
-      EXPECT_TRUE(hostRead(app(kEventLogOlderName)) == old);
-      EXPECT_EQ(log(), line);
     }
-    run(100);
+
+    vx::disksim::setCrashAfter(-1);
+    run(2'100);
+    EXPECT_TRUE(hostRead(app(kEventLogOlderName)) == old);
+    // What the crash cut stays; the line itself follows whole, once.
+    EXPECT_EQ(log(), line.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(crashAfter, 0))) + line);
   }
 }
 
