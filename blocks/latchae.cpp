@@ -13,6 +13,7 @@
 #include "blocks/fielddefs.h"
 #include "blocks/latchevents.h"
 #include "data/vartables.h"
+#include "platform/timevalue.h"
 
 namespace {
 
@@ -117,9 +118,10 @@ class LatchList {
     if (count() != 0) return;
     head(kLatchAe) = head(kHorn) = 0;
     if (!keepsTimes()) return;
-    TimeValue at = time(kTod);
-    at.usec += 1u;  // just after the reset of the same pass, without carrying into the seconds
-    special(kClrTime, 2, at);
+    // Just after the reset of the same pass, carried into the seconds so that the time stays a
+    // valid one for every reader.
+    const TimeValue oneMicrosecond{0, 1};
+    special(kClrTime, 2, timer_add(&time(kTod), &oneMicrosecond));
   }
 
   void acknowledge() {

@@ -1,9 +1,10 @@
 #include "logs/loglayer.h"
 
 #include "executive/blockstart.h"
-#include "logs/fastlogring.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
+#include "logs/eventlog.h"
+#include "logs/fastlogring.h"
 #include "platform/qmosproc.h"
 
 vx::TASK_ID LogEventMonitorPID = 0, _DATALOG_FAST_DLOG_4560pid = 0, _COND_MON_NV_MEM_LOG_4146pid = 0,
@@ -13,20 +14,21 @@ std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
 
 namespace {
 
-void LogEventMonitor(std::intptr_t) { RestAsStandIn(true); }
 void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { RestAsStandIn(true); }
 void DATALOG_FAST_DLOG_4560(std::intptr_t) { RestAsStandIn(true); }
 void DATA_LOG_M(std::intptr_t) { RestAsStandIn(true); }
 
 const LayerTask kFrameTasks[] = {
-    {LogEventMonitor, 8192, 40, "LogEventMonitor", &LogEventMonitorPID},
+    {LogEventMonitor, 0x2000, 40, "LogEventMonitor", &LogEventMonitorPID},
     {DATALOG_FAST_DLOG_4560, 8192, 42, "DATALOG_FAST_DLOG_4560", &_DATALOG_FAST_DLOG_4560pid},
     {COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", &_COND_MON_NV_MEM_LOG_4146pid},
 };
 const LayerTask kSlowLogTask[] = {{DATA_LOG_M, 8192, 42, "DATA_LOG_M", &_DATA_LOG_M_pid}};
 
-// The fast log takes the ring block start-up allocated, empty.
+// The event log learns which lists it logs; the fast log takes the ring block start-up allocated,
+// empty.
 std::int32_t startFrameLogs() {
+  StartEventLog();
   DATALOG_FAST_DLOG_4560_NumLines = kFastLogLines;
   DATALOG_FAST_DLOG_4560_LineLength = kFastLogLineWords;
   *DATALOG_FAST_DLOG_4560_LineOn = 0;
@@ -38,6 +40,7 @@ std::int32_t startFrameLogs() {
 std::int32_t startSlowLog() { return StartLayerTasks(kSlowLogTask); }
 
 std::int32_t stopLogs() {
+  StopEventLog();
   StopLayerTasks(kFrameTasks);
   StopLayerTasks(kSlowLogTask);
   if (DATA_LOG_M_MEMORY_START != nullptr) QMOS_FreeMem(DATA_LOG_M_MEMORY_START, DATA_LOG_M_MEMORY_SIZE);

@@ -168,12 +168,12 @@ TEST(LatchAE, TimesOfArrivalsAndSpecialEvents) {
   l.in = {0, 0, 0, 0};
   l.rst = 1;
   logged.clear();
-  l.pass();  // tod 503.999999: the all-cleared entry 1 us later, without carry into the seconds
+  l.pass();  // tod 503.999999: the all-cleared entry 1 us later, carried into the seconds
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_EQ(logged[0].time.sec, 503u);
   EXPECT_EQ(logged[0].time.usec, 999999u);
-  EXPECT_EQ(logged[1].time.sec, 503u);
-  EXPECT_EQ(logged[1].time.usec, 1000000u);
+  EXPECT_EQ(logged[1].time.sec, 504u);
+  EXPECT_EQ(logged[1].time.usec, 0u);
   EXPECT_EQ(l.evTm[0].sec, 0u);
   EXPECT_EQ(l.evTm[2].usec, 0u);
 }

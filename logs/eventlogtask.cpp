@@ -1,0 +1,146 @@
+// The writer's half of the event log: the task that appends the queued changes to the file.
+#include <cstring>
+
+#include "executive/appmain.h"
+#include "executive/appreports.h"
+#include "image/board.h"
+#include "image/kernel.h"
+#include "logs/eventlog.h"
+#include "platform/calendar.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
+#include "platform/timeofday.h"
+#include "platform/xdoprnt.h"
+
+namespace {
+
+constexpr std::uint32_t kErrorEvent = 6;
+constexpr std::uint32_t kPollMs = 10;
+constexpr std::uint32_t kRetryMs = 2000;
+constexpr int kNameBytes = 100;
+// The one platform type that keeps application logs in a folder of its own.
+constexpr std::int32_t kPlatformWithLogFolder = 10;
+using LogFolderService = const char* (*)();
+
+QueuedEvent ring[kEventRingSlots];
+
+char logName[kNameBytes];
+char olderName[kNameBytes];
+
+bool ringEmpty() { return LogEventHead == LogEventTail; }
+
+void chooseNames() {
+  std::strcpy(logName, kEventLogName);
+  std::strcpy(olderName, kEventLogOlderName);
+  if (platform_type != kPlatformWithLogFolder) return;
+  auto folderOf = reinterpret_cast<LogFolderService>(QMOS_FindSymbol("QNPath_GetApplicationLogPath"));
+  const char* folder = folderOf != nullptr ? folderOf() : nullptr;
+  if (folder == nullptr) return;
+  char path[kQmosPathSize];
+  if (QMOS_pathCat(folder, kEventLogName, path) == 0 && std::strlen(path) < sizeof logName)
+    std::strcpy(logName, path);
+  if (QMOS_pathCat(folder, kEventLogOlderName, path) == 0 && std::strlen(path) < sizeof olderName)
+    std::strcpy(olderName, path);
+}
+
+// The console line and event 6 of a file failure.
+void reportFileError(const char* format) {
+  char text[kXdoprntArea + 1];
+  QMIO_sprintf(text, format, logName);
+  SendAppEvent(kErrorEvent, text);
+  vx::printf("%s\n", text);
+}
+
+// One line of the file into a buffer of kXdoprntArea + 1 bytes; its length.
+int formatLine(char* buffer, const QueuedEvent& event) {
+  CalendarTime c{};
+  tohms(event.time.sec, &c);
+  const int ms = static_cast<int>(event.time.usec / 1000u);
+  // The runtime's engine keeps a field's width and marks a wider number ("*00" for 1000): a time
+  // whose microseconds reach a whole second prints its milliseconds in full instead.
+  const char* format = ms < 1000 ? "%d-%s-%02d %02d:%02d:%02d.%03d,%s\n" : "%d-%s-%02d %02d:%02d:%02d.%d,%s\n";
+  return QMIO_sprintf(buffer, format, c.year, ToMonthString(c.month), c.day, c.hour, c.minute, c.second, ms,
+                      event.descriptor);
+}
+
+bool writeText(std::int32_t file, const char* text, int length) { return QMOS_WriteFile(file, text, length) == 1; }
+
+std::int32_t after(std::int32_t slot) { return slot + 1 == kEventRingSlots ? 0 : slot + 1; }
+
+// Up to one batch from the tail on; the slot after the last line written. A write that fails is
+// told, and its entry stays queued.
+std::int32_t writeBatch(std::int32_t file, bool* failed) {
+  char line[kXdoprntArea + 1];
+  std::int32_t slot = LogEventTail;
+  for (std::int32_t n = 0; n < kEventBatchLines && slot != LogEventHead; ++n, slot = after(slot)) {
+    if (!writeText(file, line, formatLine(line, pLatchAEqueue[slot]))) {
+      reportFileError("Error writing to \"%s\" file!");
+      *failed = true;
+      break;
+    }
+  }
+  return slot;
+}
+
+// Once the batch has drained the ring: one line for the changes that found it full or missing.
+// The count written.
+std::int32_t writeLostCount(std::int32_t file, std::int32_t next) {
+  const int key = vx::intLock();
+  const std::int32_t lost = next == LogEventHead ? LogEventLostEvents : 0;
+  if (lost > 0) LogEventLostEvents = 0;
+  vx::intUnlock(key);
+  if (lost <= 0) return 0;
+  char line[kXdoprntArea + 1];
+  writeText(file, line, QMIO_sprintf(line, "%d LATCH_AE events were not captured in \"%s\"\n", lost, logName));
+  return lost;
+}
+
+}  // namespace
+
+const char* ToMonthString(std::int32_t month) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
+}
+
+void LogEventMonitor(std::intptr_t) {
+  const int key = vx::intLock();
+  std::memset(ring, 0, sizeof ring);
+  LogEventHead = LogEventTail = 0;
+  pLatchAEqueue = ring;
+  vx::intUnlock(key);
+  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  chooseNames();
+
+  bool failing = false;
+  for (;;) {
+    if (ringEmpty()) {
+      QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
+      continue;
+    }
+    const std::int32_t file = QMOS_OpenLogFileForAppending(logName, olderName, kEventLogLimitKiB);
+    if (file == 0) {
+      // Once per series of failures: a file that stays shut must not flood the console and the
+      // platform's event list every 2 s.
+      if (!failing) reportFileError("Error opening \"%s\" file!");
+      failing = true;
+      QMOS_SleepMillisec(kRetryMs);
+      continue;
+    }
+    failing = false;
+    const std::int32_t next = writeBatch(file, &failing);
+    const std::int32_t lost = writeLostCount(file, next);
+    // A new file gathers its lines in the write cache, which reaches the disk only at the close:
+    // a batch whose close fails stays queued, so that a line may be written twice but never lost.
+    if (QMOS_CloseFile(file) == 1) {
+      LogEventTail = next;
+    } else {
+      if (!failing) reportFileError("Error writing to \"%s\" file!");
+      failing = true;
+      const int key = vx::intLock();
+      LogEventLostEvents += lost;
+      vx::intUnlock(key);
+    }
+    QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
+  }
+}
