@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/listtexts.h"
+#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
@@ -19,6 +20,16 @@ const DbugHdrEntry* sheet(const char* name) {
   for (int k = 0; k < numDbugHdr; ++k)
     if (_dbug_hdr[k].name != nullptr && std::strcmp(_dbug_hdr[k].name, name) == 0) return &_dbug_hdr[k];
   return nullptr;
+}
+
+// An operator command as the service tool gives it: the write, then the write's side effect that
+// re-arms the command's hold timer.
+void command(AppHarness& app, const char* sheetName, const char* variable) {
+  app.setBool(std::string(sheetName) + "." + variable, true);
+  const DbugHdrEntry* s = sheet(sheetName);
+  ASSERT_NE(s, nullptr);
+  for (int k = s->first; k <= s->last; ++k)
+    if (std::strcmp(_dbug_var[k].name, variable) == 0) special_case_tune(_dbug_var[k].address);
 }
 
 TEST(AlarmTables, OneHundredSixtyAlarmsOneHundredFiftyOverridesAndTheirList) {
@@ -175,6 +186,50 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
     runPasses(app, kR40, 8);
     EXPECT_EQ(app.getBool("ALARMS.ALM_069.B_ALARM"), c.setInPass != 0);
   }
+}
+
+// The reset that empties the shutdown list also clears the single-coil actuator alarm whose fault
+// is still present; the fault sets it again once the short override is over.
+TEST_F(AlarmList, TheResetThatEmptiesTheShutdownListClearsAnActuatorAlarmForAMoment) {
+  app.setBool("SHUTDOWNS.NOT_SD.NOT", false);  // a trip is latched
+  app.setBool("DRVR_EVENTS.HP_SINGLCOIL_FLT.AND", true);
+  runPasses(app, kR40, 5);
+  ASSERT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM"));
+
+  app.setBool("RESET.AT_RST.IN", true);
+  bool cleared = false;
+  for (int pass = 0; pass < 10 && !cleared; ++pass) {
+    runPasses(app, kR40, 1);
+    if (app.getBool("RESET.RESET.B_NAME")) app.setBool("SHUTDOWNS.NOT_SD.NOT", true);  // the reset empties it
+    cleared = !app.getBool("ALARMS.ALM_043.B_ALARM");
+  }
+  EXPECT_TRUE(cleared);
+  app.setBool("RESET.AT_RST.IN", false);
+  runPasses(app, kR40, 40);
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM")) << "the fault is still there";
+}
+
+// The maintenance alarm: raised when the run hours reach the service interval (15000 h), and
+// cleared by the service reset only once the trigger pulse is over.
+TEST(AlarmConditions, MaintenanceIntervalAlarmAndItsServiceReset) {
+  AppHarness app;
+  app.setBool("ALM_LOGIC.ENA_MAINT_ALM.IN", true);
+  app.setInt("COND_MON.RIHOURS.OUT_1", 14999);
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  app.setInt("COND_MON.RIHOURS.OUT_1", 15000);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  command(app, "QT_ALM_LOGIC", "SERVONLY_RSET.IN_1");  // within the 1 s trigger pulse
+  runPasses(app, kR160, 3);
+  EXPECT_TRUE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  app.setInt("COND_MON.RIHOURS.OUT_1", 15001);
+  runPasses(app, kR160, 10);
+  command(app, "QT_ALM_LOGIC", "SERVONLY_RSET.IN_1");
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  runPasses(app, kR40, 4);
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_093.B_ALARM")) << "the list's alarm waits for a reset of its own";
 }
 
 }  // namespace
