@@ -1,0 +1,235 @@
+// Sheets ALARMS and ALM_LOGIC: the alarm catalogue and its list, the horn that acknowledges
+// itself, the reset, and conditions that take more than one signal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/listtexts.h"
+#include "data/sideeffects.h"
+#include "data/vartables.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const DbugHdrEntry* sheet(const char* name) {
+  for (int k = 0; k < numDbugHdr; ++k)
+    if (_dbug_hdr[k].name != nullptr && std::strcmp(_dbug_hdr[k].name, name) == 0) return &_dbug_hdr[k];
+  return nullptr;
+}
+
+// An operator command as the service tool gives it: the write, then the write's side effect that
+// re-arms the command's hold timer.
+void command(AppHarness& app, const char* sheetName, const char* variable) {
+  app.setBool(std::string(sheetName) + "." + variable, true);
+  const DbugHdrEntry* s = sheet(sheetName);
+  ASSERT_NE(s, nullptr);
+  for (int k = s->first; k <= s->last; ++k)
+    if (std::strcmp(_dbug_var[k].name, variable) == 0) special_case_tune(_dbug_var[k].address);
+}
+
+TEST(AlarmTables, OneHundredSixtyAlarmsOneHundredFiftyOverridesAndTheirList) {
+  const DbugHdrEntry* alarms = sheet("ALARMS");
+  ASSERT_NE(alarms, nullptr);
+  int outputs = 0, overrides = 0;
+  for (int k = alarms->first; k <= alarms->last; ++k) {
+    const std::string name = _dbug_var[k].name;
+    if (name.rfind("ALM_", 0) != 0 || name.size() < 8) continue;
+    const std::string field = name.substr(8);
+    if (field == "B_ALARM") ++outputs;
+    if (field == "OVRD" && _dbug_var[k].kind == kKindTunable) ++overrides;
+  }
+  EXPECT_EQ(outputs, 160);
+  EXPECT_EQ(overrides, 150);
+
+  const LatchListTexts* list = nullptr;
+  for (int k = 0; k < numLatchListTexts; ++k)
+    if (std::strcmp(_latch_list_texts[k].list, "ALARMS.ANY") == 0) list = &_latch_list_texts[k];
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->entries, 160);
+  const struct {
+    int entry;
+    const char* descriptor;
+  } cases[] = {
+      {1, "ALARMS.ANY.SEL_1,ALM_001 Speed Probe #1 Failed,,500"},
+      {68, "ALARMS.ANY.SEL_68,ALM_068 TARN Display Comm Fault,,500"},
+      {82, "ALARMS.ANY.SEL_82,ALM_082 Tunable Alarm,,500"},
+      {152, "ALARMS.ANY.SEL_152,ALM_152,,500"},  // the spares carry their number alone
+      {161, "ALARMS.ANY,Reset command activated,,1"},
+      {163, "ALARMS.ANY,Acknowledge command activated,,1"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(latchListDescriptor("ALARMS.ANY", c.entry), c.descriptor) << c.entry;
+}
+
+// A started controller whose power-up reset is over, so that an alarm latches and stays.
+struct AlarmList : ::testing::Test {
+  AppHarness app;
+  void SetUp() override {
+    runPasses(app, kR80, 40);
+    ASSERT_FALSE(app.getBool("RESET.RESET.B_NAME"));
+    ASSERT_FALSE(app.getBool("ALARMS.ANY.LATCH_AE")) << "no alarm at start";
+  }
+  void reset() {
+    app.setBool("RESET.AT_RST.IN", true);
+    runPasses(app, kR80, 20);
+    app.setBool("RESET.AT_RST.IN", false);
+    runPasses(app, kR80, 20);
+  }
+};
+
+TEST_F(AlarmList, TheTunableAlarmLatchesAndItsHornAcknowledgesItselfAfterSevenPasses) {
+  app.setBool("ALARMS.TUNABLE_ALARM.IN", true);
+  int horn = 0, setPass = -1, firstHornPass = -1;
+  for (int pass = 0; pass < 60; ++pass) {
+    runPasses(app, kR40, 1);
+    if (setPass < 0 && app.getBool("ALARMS.ALM_082.B_ALARM")) setPass = pass;
+    if (app.getBool("ALARMS.ANY.HORN")) {
+      if (firstHornPass < 0) firstHornPass = pass;
+      ++horn;
+    }
+  }
+  ASSERT_GE(setPass, 0);
+  EXPECT_EQ(firstHornPass, setPass) << "the list takes the alarm in the pass it sets";
+  EXPECT_EQ(horn, 7);
+  EXPECT_TRUE(app.getBool("ALARMS.ANY.SEL_82"));
+  EXPECT_TRUE(app.getBool("ALARMS.ANY.LATCH_AE"));
+  EXPECT_EQ(app.getInt("ALARMS.ANY.ALM_NO_82"), 1) << "the first to arrive";
+  EXPECT_EQ(app.getInt("ALARMS.FIRST_OUT.I_NAME"), 82);
+  EXPECT_EQ(app.getReal("ALARMS.FIRSTOUT_A.OUT_1"), 82.0f);
+  EXPECT_TRUE(app.getBool("ALARMS.BLINK.B_SW")) << "a steady lamp without the blink option";
+  EXPECT_FALSE(app.getBool("ALARMS.ALL_CLEAR.NOT"));
+}
+
+TEST_F(AlarmList, AResetClearsTheAlarmOnlyOnceItsConditionHasGone) {
+  app.setBool("ALARMS.TUNABLE_ALARM.IN", true);
+  runPasses(app, kR40, 10);
+  ASSERT_TRUE(app.getBool("ALARMS.ALM_082.B_ALARM"));
+
+  reset();  // the condition is still there
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_082.B_ALARM"));
+  EXPECT_TRUE(app.getBool("ALARMS.ANY.SEL_82"));
+
+  app.setBool("ALARMS.TUNABLE_ALARM.IN", false);
+  runPasses(app, kR40, 10);
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_082.B_ALARM")) << "an alarm outlives its condition";
+  reset();
+  EXPECT_FALSE(app.getBool("ALARMS.ALM_082.B_ALARM"));
+  EXPECT_FALSE(app.getBool("ALARMS.ANY.SEL_82"));
+  EXPECT_FALSE(app.getBool("ALARMS.ANY.LATCH_AE"));
+  EXPECT_EQ(app.getInt("ALARMS.ANY.FIRST_ALM"), 0);
+  EXPECT_TRUE(app.getBool("ALARMS.ALL_CLEAR.NOT"));
+}
+
+// A redundant load input: an alarm names the input that failed while the other still holds, and
+// only while the pair is configured.
+TEST(AlarmConditions, PrimaryAndBackupLoadInputFailures) {
+  const struct {
+    bool prime, backup, pair;
+    bool primary, secondary;  // ALM_092, ALM_147
+  } cases[] = {
+      {true, false, true, true, false},
+      {false, true, true, false, true},
+      {true, true, true, false, false},
+      {true, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("AI_MUX.KW_PRIME_FLT.B_MUX_N_1", c.prime);
+    app.setBool("AI_MUX.KW_BCKUP_FLT.B_MUX_N_1", c.backup);
+    app.setBool("CNFG_CHECK.KW2_SIG_USED.B_NAME", c.pair);
+    runPasses(app, kR40, 12);
+    EXPECT_EQ(app.getBool("ALARMS.ALM_092.B_ALARM"), c.primary) << c.prime << c.backup << c.pair;
+    EXPECT_EQ(app.getBool("ALARMS.ALM_147.B_ALARM"), c.secondary) << c.prime << c.backup << c.pair;
+  }
+}
+
+// An analog input's failure is an alarm only while the input is configured and its check enabled.
+TEST(AlarmConditions, AnAnalogInputFailureNeedsItsInputConfiguredAndItsCheckEnabled) {
+  const struct {
+    bool used, enabled, alarm;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("AI_MUX.KWLOAD_PV_FLT.B_NAME", true);
+    app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", c.used);
+    app.setBool("ALM_LOGIC.KW_FLT.IN_2", c.enabled);
+    runPasses(app, kR40, 12);
+    EXPECT_EQ(app.getBool("ALARMS.ALM_006.B_ALARM"), c.alarm) << c.used << c.enabled;
+  }
+}
+
+// The HP valve's position difference: 5 % allowed, strictly exceeded for the 5 s delay, which at
+// 0.16 s a pass is reached in the 33rd pass of the condition; a readback fault holds it off.
+TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
+  const struct {
+    float feedback;
+    bool readbackFault;
+    int setInPass;  // of the 160 ms passes with the difference, 0: never within 60
+  } cases[] = {{54.0f, false, 33}, {55.0f, false, 0}, {54.0f, true, 0}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("ALM_LOGIC.ENA_HP_DIFF.IN", true);
+    app.setReal("IFACE_OUT_VLV.HP_DMD.A_NAME", 60.0f);
+    app.setReal("AI_MUX.HP_FDBK.A_NAME", c.feedback);
+    app.setBool("AI_MUX.HP_RDBK_FLT.B_NAME", c.readbackFault);
+    int difference = 0, setIn = 0;
+    for (int pass = 0; pass < 80 && difference < 60 && setIn == 0; ++pass) {
+      runPasses(app, kR160, 1);
+      if (app.getBool("ALM_LOGIC.HP_DIFF.OR")) ++difference;
+      if (app.getBool("ALM_LOGIC.HP_POS_ERR.B_ALARM")) setIn = difference;
+    }
+    EXPECT_EQ(setIn, c.setInPass) << c.feedback << c.readbackFault;
+    runPasses(app, kR40, 8);
+    EXPECT_EQ(app.getBool("ALARMS.ALM_069.B_ALARM"), c.setInPass != 0);
+  }
+}
+
+// The reset that empties the shutdown list also clears the single-coil actuator alarm whose fault
+// is still present; the fault sets it again once the short override is over.
+TEST_F(AlarmList, TheResetThatEmptiesTheShutdownListClearsAnActuatorAlarmForAMoment) {
+  app.setBool("SHUTDOWNS.NOT_SD.NOT", false);  // a trip is latched
+  app.setBool("DRVR_EVENTS.HP_SINGLCOIL_FLT.AND", true);
+  runPasses(app, kR40, 5);
+  ASSERT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM"));
+
+  app.setBool("RESET.AT_RST.IN", true);
+  bool cleared = false;
+  for (int pass = 0; pass < 10 && !cleared; ++pass) {
+    runPasses(app, kR40, 1);
+    if (app.getBool("RESET.RESET.B_NAME")) app.setBool("SHUTDOWNS.NOT_SD.NOT", true);  // the reset empties it
+    cleared = !app.getBool("ALARMS.ALM_043.B_ALARM");
+  }
+  EXPECT_TRUE(cleared);
+  app.setBool("RESET.AT_RST.IN", false);
+  runPasses(app, kR40, 40);
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM")) << "the fault is still there";
+}
+
+// The maintenance alarm: raised when the run hours reach the service interval (15000 h), and
+// cleared by the service reset only once the trigger pulse is over.
+TEST(AlarmConditions, MaintenanceIntervalAlarmAndItsServiceReset) {
+  AppHarness app;
+  app.setBool("ALM_LOGIC.ENA_MAINT_ALM.IN", true);
+  app.setInt("COND_MON.RIHOURS.OUT_1", 14999);
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  app.setInt("COND_MON.RIHOURS.OUT_1", 15000);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  command(app, "QT_ALM_LOGIC", "SERVONLY_RSET.IN_1");  // within the 1 s trigger pulse
+  runPasses(app, kR160, 3);
+  EXPECT_TRUE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  app.setInt("COND_MON.RIHOURS.OUT_1", 15001);
+  runPasses(app, kR160, 10);
+  command(app, "QT_ALM_LOGIC", "SERVONLY_RSET.IN_1");
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("ALM_LOGIC.MAINT_ALARM1.B_NAME"));
+  runPasses(app, kR40, 4);
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_093.B_ALARM")) << "the list's alarm waits for a reset of its own";
+}
+
+}  // namespace
