@@ -71,7 +71,7 @@ struct AlarmList : ::testing::Test {
   void SetUp() override {
     runPasses(app, kR80, 40);
     ASSERT_FALSE(app.getBool("RESET.RESET.B_NAME"));
-    ASSERT_FALSE(app.getBool("ALARMS.ANY.LATCH_AE")) << "no alarm at start";
+    ASSERT_FALSE(app.getBool("ALARMS.ANY.LATCH_AE")) << "no alarm at start: " << app.getInt("ALARMS.ANY.FIRST_ALM");
   }
   void reset() {
     app.setBool("RESET.AT_RST.IN", true);

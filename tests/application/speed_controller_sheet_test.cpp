@@ -350,6 +350,9 @@ struct SpeedPid : SpeedController {
   }
   float output() { return app.getReal(S("SPD_PID.PID_OPTI")); }
   void applied(float demand, bool pidWins) {
+    // The feedback is copied from the valve side late in the frame, after the PID has run: set
+    // its source and the copy, so the PID sees the demand in the next pass as in every later one.
+    app.setReal("IFACE_OUT_VLV.HP_LSS_OUT.A_NAME", demand);
     app.setReal("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
     app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
   }
