@@ -13,6 +13,7 @@
 #include "tools/diagramc/emit_hidden.h"
 #include "tools/diagramc/emit_ports.h"
 #include "tools/diagramc/emit_records.h"
+#include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/listtexts.h"
 
 namespace diagramc {
@@ -292,6 +293,7 @@ class Emitter {
     o << "};\nconst std::int32_t numUserBlockOutputMappings = " << m_.userBlockMappings.size() << ";\n";
     o << listTextsSource(m_);
     o << hiddenWordsSource(m_, [this](int var) { return element(var); });
+    o << latchListsSource(m_, [this](int var) { return element(var); }, [this](const Source& s) { return sourceElement(s); });
     return o.str();
   }
 
