@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/diagramc/emit.h"
 #include "tools/diagramc/emit_sid.h"
 #include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/model.h"
@@ -138,9 +139,10 @@ TEST(LatchLists, TheDefinitionNamesEveryListsEventsAndCounter) {
   const Model& m = b.model;
   const std::vector<ServiceEntry> entries = serviceEntries(m);
   const std::string doc = sidDocument(m, entries, {});
-  // Three entries and three specials, then two entries.
+  // Three entries and three specials, then two entries; the generator's counts say so too.
   EXPECT_EQ(countOf(doc, "<EventStatus "), 2);
   EXPECT_EQ(countOf(doc, "<Event "), 3 + 3 + 2);
+  EXPECT_NE(countsReport(m).find("latched lists 2 of 16, list events 8\n"), std::string::npos);
   EXPECT_EQ(countOf(doc, "<Attribute "), 2 * 4);
   EXPECT_NE(doc.find("<EventStatus Name=\"LOG\">\n      <CommunicationProperties><Quenport Handle=\"" +
                      std::to_string(0xC0C08001u) + "\"/>"),

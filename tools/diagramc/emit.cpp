@@ -607,6 +607,9 @@ std::string countsReport(const Model& m) {
   for (int g = 0; g < kGroupCount; ++g) o << " " << kGroupNames[g] << " " << m.piecesInGroup[g];
   o << "\nunit delays: _zblock " << m.stagingSize[0] << ", _zblockb " << m.stagingSize[1] << ", _zblocki "
     << m.stagingSize[2] << "\npending signals " << m.pendings.size() << "\n";
+  int events = 0;
+  for (const LatchListInfo& l : m.latchLists) events += latchListEvents(m, l);
+  o << "latched lists " << m.latchLists.size() << " of " << kLatchListCount << ", list events " << events << "\n";
   return o.str();
 }
 

@@ -12,6 +12,7 @@ namespace diagramc {
 namespace {
 
 constexpr const char* kListType = "LATCH_AE";
+constexpr int kLatchSpecials = 3;  // reset, all-cleared, acknowledge
 constexpr const char* kCounter = "STATE_CNT";
 
 bool isList(const Instance& inst) { return !inst.pinCopy && inst.type && std::string(inst.type->name) == kListType; }
@@ -151,7 +152,7 @@ std::string latchListsSource(const Model& m, const std::function<std::string(int
     for (int n = 1; n <= inst.repeat; ++n) o << (n % 8 == 1 ? "\n    " : " ") << ref(&entryField(inst, "order", n)) << ",";
     o << "\n};\nstatic const LatchList " << c << "_list = {" << quote(name) << ", " << inst.repeat << ", " << specials
       << ", " << c << "_lPtr, " << c << "_nIndex, {";
-    for (int s = 0; s < 3; ++s) o << (s ? ", " : "") << (reported[s] ? ref(special[s]) : "nullptr");
+    for (int s = 0; s < kLatchSpecials; ++s) o << (s ? ", " : "") << (reported[s] ? ref(special[s]) : "nullptr");
     o << "}, " << ref(field(inst, "LATCH_AE")) << ", " << ref(field(inst, kCounter)) << ", "
       << (l.logged ? "true" : "false") << "};\n";
     byNumber[static_cast<std::size_t>(l.number)] = "&" + c + "_list";
@@ -160,6 +161,11 @@ std::string latchListsSource(const Model& m, const std::function<std::string(int
   for (const std::string& p : byNumber) o << "\n    " << p << ",";
   o << "\n};\n";
   return o.str();
+}
+
+int latchListEvents(const Model& m, const LatchListInfo& l) {
+  const Instance& inst = m.instances[static_cast<std::size_t>(l.instance)];
+  return inst.repeat + (keepsTimes(inst) ? kLatchSpecials : 0);
 }
 
 unsigned latchListHandle(int number) {
@@ -189,11 +195,10 @@ std::string eventStatusElement(const Model& m, const LatchListInfo& l, unsigned 
   for (int n = 1; n <= inst.repeat; ++n)
     event(n, texts[static_cast<std::size_t>(n - 1)], 500, 0, name + ".SEL_" + std::to_string(n));
   // Every list that keeps times names its three special events, whichever of them it reports.
-  if (keepsTimes(inst)) {
-    static const char* const kSpecial[] = {"Reset command activated", "All events cleared",
-                                           "Acknowledge command activated"};
-    for (int s = 0; s < 3; ++s) event(inst.repeat + 1 + s, kSpecial[s], 1, s + 1, name);
-  }
+  static const char* const kSpecial[] = {"Reset command activated", "All events cleared",
+                                         "Acknowledge command activated"};
+  for (int code = inst.repeat + 1; code <= latchListEvents(m, l); ++code)
+    event(code, kSpecial[code - inst.repeat - 1], 1, code - inst.repeat, name);
   x << indent << "</EventStatus>\n";
   return x.str();
 }

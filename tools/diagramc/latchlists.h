@@ -33,6 +33,10 @@ std::vector<int> latchStateCounters(const Model& model);
 std::string latchListsSource(const Model& model, const std::function<std::string(int var)>& element,
                              const std::function<std::string(const Source&)>& source);
 
+// The events of a list in the service interface definition: its entries, and the three special
+// events of a list that keeps times.
+int latchListEvents(const Model& model, const LatchListInfo& list);
+
 // The handle of list n in the latched-list table.
 unsigned latchListHandle(int number);
 
