@@ -177,7 +177,8 @@ class LatchList {
 void latchAeStep(const BlockFrame& f) { LatchList(f).pass(); }
 
 constexpr FieldDef kFields[] = {
-    out("LATCH_AE", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int), out("STATE_CNT", Int),
+    // STATE_CNT is no variable of the sheet, but the service tool reads it under this name.
+    out("LATCH_AE", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int), hidden("STATE_CNT", Int),
     inEach("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
     outEach("EV_TM", Time), optionalInEach("TIME", Time), hiddenEach("order", Int),
     optionalIn("FA_RST", Bool), optionalIn("OVRD", Bool), optionalIn("RST", Bool), optionalIn("ACK", Bool),

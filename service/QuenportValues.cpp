@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "data/latchlists.h"
 #include "data/vartables.h"
 #include "image/clocks.h"
 #include "image/kernel.h"

@@ -11,6 +11,3 @@ void QMLogOLCEvent(const char* text, std::int32_t alsoEvent) {
   if (log != nullptr) log(text);
   if (alsoEvent != 0) SendAppEvent(3, text);
 }
-
-std::uint32_t GetLatchAESize(std::uint32_t) { return 0; }
-std::int32_t GetNextLatchAEInfo(std::uint32_t, std::uint32_t, std::uint16_t*, TimeValue*) { return 0; }

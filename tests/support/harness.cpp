@@ -9,6 +9,17 @@ namespace {
 constexpr int kFirstCount[kRateGroups] = {4, 6, 10, 18, 34};
 constexpr int kReload[kRateGroups] = {2, 4, 8, 16, 32};
 
+char serviceTypeChar(std::uint8_t serviceType) {
+  switch (serviceType) {
+    case 0x01: return kTypeBool;
+    case 0x02: return kTypeReal;
+    case 0x04: return kTypeInt;
+    case 0x09: return kTypeTime;
+    case 0x10: return kTypeString;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 AppHarness::AppHarness() {
@@ -24,6 +35,11 @@ AppHarness::AppHarness() {
     }
   }
   for (int p = 0; p < numPendingVar; ++p) byName_[_pending_var[p].name] = {_pending_var[p].type, _pending_var[p].address};
+  // Words that only the service table names (a list's STATE_CNT), as the service tool reads them.
+  for (int i = 0; i < numHmiData - 1; ++i) {
+    const char type = serviceTypeChar(HmiDataVals[i].serviceType);
+    if (type != 0) byName_.emplace(HmiDataName[i], Entry{type, HmiDataVals[i].value});
+  }
   reset();
 }
 

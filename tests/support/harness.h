@@ -14,8 +14,8 @@ class AppHarness {
   AppHarness();
   void reset();
 
-  // Variables by full name ("SHEET.BLOCK.FIELD", pending signals included); an unknown name or a
-  // value of another type fails the running test.
+  // Variables by full name ("SHEET.BLOCK.FIELD", pending signals and the words only the service
+  // table names included); an unknown name or a value of another type fails the running test.
   bool getBool(const std::string& name);
   float getReal(const std::string& name);
   std::int32_t getInt(const std::string& name);

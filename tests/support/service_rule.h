@@ -2,8 +2,9 @@
 // the first group holds every tunable and the listed plain values, by full name, writable with the
 // flags of their kind (1 side effect, 5 sampled, 4 plain); then every variable in table order, the
 // listed plain values again, each plain value either forced through the output-touch routine (3;
-// never a text) or read only (6); last the signals of sheets not written yet, writable (4), so a
-// test bench can stand in for the missing sheet. Returns how many entries carry each flag.
+// never a text) or read only (6); then the latched lists' change counters, which are no variables,
+// read only; last the signals of sheets not written yet, writable (4), so a test bench can stand in
+// for the missing sheet. Returns how many entries carry each flag.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -41,8 +42,10 @@ inline std::array<int, 8> checkServiceRule(const std::set<std::string>& listed) 
   std::array<int, 8> counts{};
   const std::size_t first = tunables.size() + listed.size();
   const std::size_t pending = static_cast<std::size_t>(numPendingVar);
-  EXPECT_EQ(static_cast<std::size_t>(numHmiData - 1), first + plain.size() + pending) << "entries before the end record";
-  if (static_cast<std::size_t>(numHmiData - 1) != first + plain.size() + pending) return counts;
+  const std::size_t all = static_cast<std::size_t>(numHmiData - 1);
+  EXPECT_GE(all, first + plain.size() + pending) << "entries before the end record";
+  if (all < first + plain.size() + pending) return counts;
+  const std::size_t counters = all - first - plain.size() - pending;
   std::map<std::string, const DbugVarEntry*> byName;
   for (const Record& r : tunables) byName[r.name] = r.v;
   for (const Record& r : plain) byName[r.name] = r.v;
@@ -76,8 +79,14 @@ inline std::array<int, 8> checkServiceRule(const std::set<std::string>& listed) 
     EXPECT_TRUE(flags == 6 || (flags == 3 && plain[k].v->type != kTypeString)) << plain[k].name << " flags " << flags;
     ++counts[flags & 7];
   }
+  for (std::size_t k = 0; k < counters; ++k) {
+    const std::string name = HmiDataName[first + plain.size() + k];
+    const HmiDataVal& e = HmiDataVals[first + plain.size() + k];
+    EXPECT_TRUE(name.ends_with(".STATE_CNT") && e.serviceType == 0x04 && e.serviceFlags == 6) << name;
+    ++counts[e.serviceFlags & 7];
+  }
   for (std::size_t k = 0; k < pending; ++k) {
-    const std::size_t i = first + plain.size() + k;
+    const std::size_t i = all - pending + k;
     EXPECT_STREQ(HmiDataName[i], _pending_var[k].name) << "entry " << i;
     EXPECT_EQ(HmiDataVals[i].value, _pending_var[k].address) << _pending_var[k].name;
     EXPECT_EQ(HmiDataVals[i].serviceFlags, 4u) << _pending_var[k].name;

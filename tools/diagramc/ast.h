@@ -147,6 +147,14 @@ struct NumberDecl {
   Where where;
 };
 
+// A fixed latched-list number: `N SHEET.BLOCK [unlogged]`.
+struct LatchListDecl {
+  int number = 0;
+  std::string instance;
+  bool logged = true;
+  Where where;
+};
+
 struct Diagnostic {
   Diagnostic(Where w, std::string m) : where(std::move(w)), message(std::move(m)) {}
   Where where;

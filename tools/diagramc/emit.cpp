@@ -13,6 +13,7 @@
 #include "tools/diagramc/emit_hidden.h"
 #include "tools/diagramc/emit_ports.h"
 #include "tools/diagramc/emit_records.h"
+#include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/listtexts.h"
 
 namespace diagramc {
@@ -292,6 +293,7 @@ class Emitter {
     o << "};\nconst std::int32_t numUserBlockOutputMappings = " << m_.userBlockMappings.size() << ";\n";
     o << listTextsSource(m_);
     o << hiddenWordsSource(m_, [this](int var) { return element(var); });
+    o << latchListsSource(m_, [this](int var) { return element(var); }, [this](const Source& s) { return sourceElement(s); });
     return o.str();
   }
 
@@ -605,6 +607,9 @@ std::string countsReport(const Model& m) {
   for (int g = 0; g < kGroupCount; ++g) o << " " << kGroupNames[g] << " " << m.piecesInGroup[g];
   o << "\nunit delays: _zblock " << m.stagingSize[0] << ", _zblockb " << m.stagingSize[1] << ", _zblocki "
     << m.stagingSize[2] << "\npending signals " << m.pendings.size() << "\n";
+  int events = 0;
+  for (const LatchListInfo& l : m.latchLists) events += latchListEvents(m, l);
+  o << "latched lists " << m.latchLists.size() << " of " << kLatchListCount << ", list events " << events << "\n";
   return o.str();
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tools/diagramc/builddate.h"
+#include "tools/diagramc/latchlists.h"
 
 namespace diagramc {
 namespace {
@@ -62,21 +63,6 @@ unsigned handleOf(const Model& m, const ServiceEntry& e, int index) {
          static_cast<unsigned>(index);
 }
 
-std::string xmlText(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string typeElement(ValueType t, const std::string& enumeration) {
   const std::string values = enumeration.empty() ? "" : " Enumeration=\"" + xmlText(enumeration) + "\"";
   switch (t) {
@@ -105,6 +91,7 @@ constexpr const char* kEnumNamespace = "_ENUMS";
 struct NamespaceTree {
   std::map<std::string, NamespaceTree> children;
   std::vector<std::pair<std::string, int>> items;  // item name, service entry
+  std::vector<const LatchListInfo*> lists;          // latched lists of the sheet
 };
 
 struct ItemWriter {
@@ -117,6 +104,7 @@ struct ItemWriter {
     const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
     x << indent << "<Namespace Name=\"" << xmlText(name) << "\">\n";
     for (const auto& [item, index] : ns.items) dataItem(indent + "  ", item, index);
+    for (const LatchListInfo* l : ns.lists) x << eventStatusElement(m, *l, stateHandle(*l), indent + "  ");
     for (const auto& [child, inner] : ns.children) write(child, inner, depth + 1);
     x << indent << "</Namespace>\n";
   }
@@ -138,6 +126,15 @@ struct ItemWriter {
     x << "</DataItem>\n";
   }
 
+  unsigned stateHandle(const LatchListInfo& l) const {
+    int var = -1;
+    for (const FrameField& ff : m.instances[static_cast<std::size_t>(l.instance)].frame)
+      if (ff.var >= 0 && m.vars[ff.var].field == "STATE_CNT") var = ff.var;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+      if (entries[i].var == var) return handleOf(m, entries[i], i);
+    return 0;
+  }
+
   std::string enumerationOf(int var) const {
     auto it = m.varEnumeration.find(var);
     return it == m.varEnumeration.end() ? "" : std::string(kEnumNamespace) + "." + m.enumerations[it->second].name;
@@ -145,6 +142,21 @@ struct ItemWriter {
 };
 
 }  // namespace
+
+std::string xmlText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::vector<ServiceEntry> serviceEntries(const Model& m) {
   std::map<std::string, int> byName;
@@ -166,6 +178,8 @@ std::vector<ServiceEntry> serviceEntries(const Model& m) {
   for (int r : m.records)
     if (!inFirst.count(r) || !isTunable(m.vars[r]))
       out.push_back({r, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
+  // The lists' change counters are no variables, but the tool reads them.
+  for (int c : latchStateCounters(m)) out.push_back({c, kFlagsReadOnly});
   // Signals of sheets not written yet close the table, writable, so that a test bench can set
   // what the missing sheet would compute.
   for (int p : m.pendings) out.push_back({p, kFlagsReadWrite});
@@ -218,6 +232,8 @@ std::string sidDocument(const Model& m, const std::vector<ServiceEntry>& entries
     for (const std::string& p : item.path) at = &at->children[p];
     at->items.emplace_back(item.name, itemOf.at(item.var));
   }
+  for (const LatchListInfo& l : m.latchLists)
+    tree.children[m.instances[static_cast<std::size_t>(l.instance)].sheet].lists.push_back(&l);
   ItemWriter writer{m, entries, x};
   for (const auto& [name, child] : tree.children) writer.write(name, child, 1);
   // Application facts: name, dates and the program files it was built from.

@@ -31,6 +31,9 @@ std::vector<ServiceEntry> serviceEntries(const Model& model);
 // The handle's data type and write flags of an entry, as the initialiser's tail ", 0x02, 4".
 std::string serviceAttributes(const Model& model, const ServiceEntry& entry);
 
+// The text with the XML markup characters escaped.
+std::string xmlText(const std::string& text);
+
 // The application identifier, the same in the definition and in the runtime's answer.
 std::string applicationIdentifier(const EmitOptions& options);
 

@@ -34,12 +34,17 @@ int entryNumber(const std::string& entry) {
   return n;
 }
 
-std::string entryDescriptor(const ListTexts& l, int n) {
-  const std::string& text = l.texts[n - 1];
-  return text.empty() ? "" : l.sheet + "." + l.block + ".SEL_" + std::to_string(n) + "," + text + ",,500";
-}
+std::string entryDescriptor(const ListTexts& l, int n) { return listDescriptor(l.sheet + "." + l.block, l.texts, n); }
 
 }  // namespace
+
+std::string listDescriptor(const std::string& list, const std::vector<std::string>& texts, int n) {
+  static const char* const kSpecial[] = {"Reset command activated", "All events cleared", "Acknowledge command activated"};
+  const int entries = static_cast<int>(texts.size());
+  if (n > entries) return list + "," + kSpecial[n - entries - 1] + ",,1";
+  const std::string& text = texts[n - 1];
+  return text.empty() ? "" : list + ".SEL_" + std::to_string(n) + "," + text + ",,500";
+}
 
 void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, std::vector<Diagnostic>& diags) {
   if (block.texts.empty()) return;
@@ -87,9 +92,8 @@ std::string listTextsSource(const Model& m) {
     const ListTexts& l = m.listTexts[i];
     const std::string name = l.sheet + "." + l.block;
     o << "static const char* const _list_desc_" << i << "[] = {";
-    for (int n = 1; n <= static_cast<int>(l.texts.size()); ++n) o << "\n    " << quote(entryDescriptor(l, n)) << ",";
-    for (const char* special : {"Reset command activated", "All events cleared", "Acknowledge command activated"})
-      o << "\n    " << quote(name + "," + special + ",,1") << ",";
+    for (int n = 1; n <= static_cast<int>(l.texts.size()) + 3; ++n)
+      o << "\n    " << quote(listDescriptor(name, l.texts, n)) << ",";
     o << "};\n";
   }
   o << "const LatchListTexts _latch_list_texts[] = {\n";

@@ -18,6 +18,11 @@ inline constexpr std::size_t kMaxDescriptor = 229;
 // block), and adds its list to model.listTexts; every problem goes to diags.
 void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, std::vector<Diagnostic>& diags);
 
+// The descriptor of entry n (1 .. N + 3) of the list "SHEET.BLOCK" with these N texts: the
+// selectable entries "SHEET.BLOCK.SEL_n,TEXT,,500" ("" without a text), then the reset,
+// all-cleared and acknowledge entries.
+std::string listDescriptor(const std::string& list, const std::vector<std::string>& texts, int n);
+
 // The C++ of the descriptor tables (a part of app_tables.cpp).
 std::string listTextsSource(const Model& model);
 

@@ -2,7 +2,7 @@
 // pieces and movers as C++.
 //
 //   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
-//            [--ublock-numbers FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
+//            [--ublock-numbers FILE] [--latch-lists FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
 //
 // FILE is a sheet (.sheet) or a user block (.ublock); --date gives the build time in UTC. Without
 // it the time is SOURCE_DATE_EPOCH's when that is set, else one derived from the generated tables
@@ -19,6 +19,7 @@
 
 #include "tools/diagramc/builddate.h"
 #include "tools/diagramc/emit.h"
+#include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/model.h"
 #include "tools/diagramc/parse.h"
 
@@ -48,7 +49,7 @@ bool endsWith(const std::string& s, const std::string& end) {
 int main(int argc, char** argv) {
   using namespace diagramc;
   EmitOptions options;
-  std::string pendingPath, servicePath, modulesPath, numbersPath, dateText;
+  std::string pendingPath, servicePath, modulesPath, numbersPath, listsPath, dateText;
   bool counts = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     else if (a == "--service-first") ok = value(servicePath);
     else if (a == "--modules") ok = value(modulesPath);
     else if (a == "--ublock-numbers") ok = value(numbersPath);
+    else if (a == "--latch-lists") ok = value(listsPath);
     else if (a == "--app-name") ok = value(options.appName);
     else if (a == "--date") ok = value(dateText);
     else if (a == "--counts") counts = true;
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
   readList(pendingPath, [&](const std::string& p, const std::string& t) { in.pending = parsePendingList(p, t, diags); });
   readList(servicePath, [&](const std::string& p, const std::string& t) { in.serviceFirst = parseNameList(p, t, diags); });
   readList(numbersPath, [&](const std::string& p, const std::string& t) { in.numbers = parseNumberList(p, t, diags); });
+  readList(listsPath, [&](const std::string& p, const std::string& t) { in.latchLists = parseLatchListFile(p, t, diags); });
   readList(modulesPath, [&](const std::string& p, const std::string& t) {
     std::istringstream lines(t);
     std::string line;

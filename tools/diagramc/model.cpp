@@ -2,6 +2,7 @@
 #include "tools/diagramc/listtexts.h"
 
 #include "tools/diagramc/instance_numbers.h"
+#include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/placement.h"
 
 #include <algorithm>
@@ -1056,6 +1057,7 @@ Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
   checkCustomFunctionBlocks(in, diags);
   Model m = Builder(in, diags).run();
   nameCustomFunctionBlocks(in, m, diags);
+  if (diags.empty()) addLatchLists(in, m, diags);
   if (diags.empty()) addServiceItems(in, m, diags);
   return m;
 }

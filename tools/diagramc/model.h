@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ struct ListTexts {
   std::vector<std::string> texts;
 };
 
+// A latched list that the service tool reads by its number.
+struct LatchListInfo {
+  int number;
+  int instance;
+  bool logged;
+};
+
 struct Model {
   std::vector<Var> vars;
   std::vector<Instance> instances;
@@ -155,6 +163,7 @@ struct Model {
   std::vector<std::pair<int, int>> sampTunes;  // real sampled tunables: TUNE and EN_ENT_OUT variables
   int realTunes = 0, intTunes = 0;
   std::vector<ListTexts> listTexts;  // lists with entry texts, in placement order
+  std::vector<LatchListInfo> latchLists;  // by number
 };
 
 struct Inputs {
@@ -162,6 +171,8 @@ struct Inputs {
   std::vector<PendingDecl> pending;
   std::vector<std::pair<std::string, Where>> serviceFirst;
   std::vector<NumberDecl> numbers;  // fixed user-block instance numbers
+  // The latched lists' numbers; without the file no list is numbered (nor refused for it).
+  std::optional<std::vector<LatchListDecl>> latchLists;
 };
 
 // Builds the model; every problem found goes to `diags` (the model is unusable when any is).

@@ -259,6 +259,31 @@ int Client::write(std::uint32_t handle, const Value& value) {
   return r ? r->status : -1;
 }
 
+int Client::readList(std::uint32_t handle, std::vector<ListItem>* items) {
+  constexpr std::uint8_t kNoData = 2;
+  constexpr std::size_t kItemBytes = 10;
+  items->clear();
+  for (;;) {
+    std::vector<std::uint8_t> p{0x24};
+    put32(p, handle);
+    put16(p, static_cast<std::uint16_t>(items->size()));
+    put16(p, 0);  // as many as the reply holds
+    const auto r = request(p);
+    if (!r) return -1;
+    if (r->status == kNoData) return 0;
+    if (r->status != 0) return r->status;
+    if (r->data.size() < kItemBytes) return -1;
+    for (std::size_t at = 0; at + kItemBytes <= r->data.size(); at += kItemBytes) {
+      const std::uint8_t* b = &r->data[at];
+      items->push_back({static_cast<std::uint16_t>(b[0] << 8 | b[1]),
+                        static_cast<std::uint32_t>(b[2]) << 24 | static_cast<std::uint32_t>(b[3]) << 16 |
+                            static_cast<std::uint32_t>(b[4]) << 8 | b[5],
+                        static_cast<std::uint32_t>(b[6]) << 24 | static_cast<std::uint32_t>(b[7]) << 16 |
+                            static_cast<std::uint32_t>(b[8]) << 8 | b[9]});
+    }
+  }
+}
+
 int Client::save() {
   const auto r = request({0x26});
   return r ? r->status : -1;
@@ -353,7 +378,7 @@ bool gunzip(const std::vector<std::uint8_t>& in, std::string& out) {
 bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
   out = {};
   std::vector<std::string> path;
-  std::string pendingItem;
+  std::string pendingItem, pendingList;
   for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
     const auto end = xml.find('>', at);
     if (end == std::string::npos) break;
@@ -375,11 +400,17 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
       }
     } else if (is("DataItem") && !closing) {
       pendingItem = unescape(attribute(tag, "Name"));
-    } else if (is("Quenport") && !closing && !pendingItem.empty()) {
+    } else if (is("EventStatus") && !closing) {
+      pendingList = unescape(attribute(tag, "Name"));
+    } else if (is("Quenport") && !closing && (!pendingItem.empty() || !pendingList.empty())) {
+      // A list's own handle comes first; its state counter's follows and is a data item's too.
       std::string name;
       for (const std::string& p : path) name += p + ".";
-      out.handles[name + pendingItem] = static_cast<std::uint32_t>(std::stoul(attribute(tag, "Handle")));
+      auto& table = pendingItem.empty() ? out.lists : out.handles;
+      table[name + (pendingItem.empty() ? pendingList : pendingItem)] =
+          static_cast<std::uint32_t>(std::stoul(attribute(tag, "Handle")));
       pendingItem.clear();
+      pendingList.clear();
     }
   }
   if (out.identifier.empty()) {

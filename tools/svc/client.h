@@ -64,9 +64,17 @@ struct Reply {
 // The named values of the service interface definition.
 struct Catalog {
   std::map<std::string, std::uint32_t> handles;  // full name -> handle
+  std::map<std::string, std::uint32_t> lists;    // latched list "SHEET.BLOCK" -> its handle
   std::string identifier;
 };
-// Parses the document's root attributes and every data item's full name and handle.
+// One item of a latched list: the entry's code and the time of its event.
+struct ListItem {
+  std::uint16_t code;
+  std::uint32_t seconds, microseconds;
+};
+
+// Parses the document's root attributes, every data item's full name and handle and every latched
+// list's name and handle.
 bool parseDefinition(const std::string& xml, Catalog& out, std::string* error);
 // A value of a kind from its text (a time: whole seconds); false for text that is not one.
 bool parseValue(std::uint8_t kind, const std::string& text, Value* v);
@@ -92,6 +100,8 @@ class Client {
   int save();
   int identifier(std::uint8_t code, std::string* text);
   int definition(std::vector<std::uint8_t>* bytes);  // the compressed definition, whole
+  // Every item of a latched list, in as many requests as needed (an empty list has none).
+  int readList(std::uint32_t handle, std::vector<ListItem>* items);
 
   // By name, through the catalog of the definition (fetched on first use).
   int readByName(const std::string& name, Value* value);

@@ -4,6 +4,7 @@
 //     ping                      connect and ping
 //     read NAME...              values by full name ("_CONTROL_TIME" too)
 //     write NAME VALUE          a value by full name (booleans 0/1, times in whole seconds)
+//     list NAME                 the items of a latched list ("SHEET.BLOCK"): code, seconds.microseconds
 //     save                      save the tunables
 //     ids                       the protocol, application, control, product, system and config identifiers
 //     sid FILE                  the service interface definition, unpacked into FILE
@@ -28,7 +29,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: svc [--host HOST] [--port PORT] [--user NAME] ping | read NAME... | write NAME VALUE | save |"
+               "usage: svc [--host HOST] [--port PORT] [--user NAME] ping | read NAME... | write NAME VALUE | list NAME |"
+               " save |"
                " ids | sid FILE | account NAME LEVEL\n");
   return 2;
 }
@@ -53,8 +55,11 @@ std::string password() {
   return line;
 }
 
+constexpr int kNotAValue = -3;  // the tool's own: the text given is no value of the entry's type
+
 const char* statusText(int status) {
   switch (status) {
+    case kNotAValue: return "not a value of its type";
     case -2: return "no such name in the service interface definition";
     case -1: return "connection failed";
     case 0: return "accepted";
@@ -73,6 +78,21 @@ const char* statusText(int status) {
 int fail(const std::string& what, int status) {
   std::fprintf(stderr, "svc: %s: %s (%d)\n", what.c_str(), statusText(status), status);
   return 1;
+}
+
+int write(svc::Client& client, std::uint32_t handle, const std::string& text) {
+  svc::Value v;
+  if (!svc::parseValue(svc::kindOfHandle(handle), text, &v)) return kNotAValue;
+  return client.write(handle, v);
+}
+
+int list(svc::Client& client, std::uint32_t handle) {
+  std::vector<svc::ListItem> items;
+  const int s = client.readList(handle, &items);
+  if (s == 0)
+    for (const svc::ListItem& item : items)
+      std::printf("%u %u.%06u\n", static_cast<unsigned>(item.code), item.seconds, item.microseconds);
+  return s;
 }
 
 }  // namespace
@@ -138,18 +158,14 @@ int main(int argc, char** argv) {
       if (s != 0) return fail(name, s);
       std::printf("%s = %s\n", name.c_str(), v.toText().c_str());
     }
-  } else if (command == "write") {
-    if (args.size() != 2) return usage();
+  } else if (command == "write" || command == "list") {
+    if (args.size() != (command == "write" ? 2u : 1u)) return usage();
     const svc::Catalog* c = client.catalog();
     if (c == nullptr) return fail("service interface definition", -1);
-    const auto it = c->handles.find(args[0]);
-    if (it == c->handles.end()) return fail(args[0], -2);
-    svc::Value v;
-    if (!svc::parseValue(svc::kindOfHandle(it->second), args[1], &v)) {
-      std::fprintf(stderr, "svc: %s: not a value of its type: %s\n", args[0].c_str(), args[1].c_str());
-      return 1;
-    }
-    const int s = client.write(it->second, v);
+    const auto& names = command == "write" ? c->handles : c->lists;
+    const auto it = names.find(args[0]);
+    if (it == names.end()) return fail(args[0], -2);
+    const int s = command == "write" ? write(client, it->second, args[1]) : list(client, it->second);
     if (s != 0) return fail(args[0], s);
   } else if (command == "save") {
     const int s = client.save();
