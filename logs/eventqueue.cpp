@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "blocks/latchevents.h"
+#include "data/latchlists.h"
 #include "data/listtexts.h"
 #include "data/varlookup.h"
 #include "image/kernel.h"
@@ -14,7 +15,7 @@ std::int32_t LogEventLostEvents = 0;
 
 namespace {
 
-// The application has sixteen lists; only those with texts are kept here.
+// The application has sixteen lists; only the logged ones with texts are kept here.
 constexpr int kMaxLoggedLists = 16;
 
 struct LoggedList {
@@ -62,6 +63,10 @@ std::int32_t StartEventLog() {
     void* latchAe = nullptr;
     char type = kTypeBool;
     if (get_dbug_address(name, &type, 0, &latchAe, nullptr) != kLookupFound) continue;
+    // The configuration-error list and the actuator units' lists change at every start and
+    // configuration; their numbers mark them unlogged.
+    const LatchList* numbered = latchListOf(static_cast<const BoolWord*>(latchAe));
+    if (numbered != nullptr && !numbered->logged) continue;
     loggedLists[numLoggedLists++] = {static_cast<const BoolWord*>(latchAe), &t};
   }
   setLatchEventSink(SendEventlogEntry);
