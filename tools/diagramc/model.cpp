@@ -456,6 +456,7 @@ class Builder {
     }
     std::map<std::string, InnerWire> inner;
     std::set<std::string> pinNames;
+    placedInstances_.insert(parent.sheet + "." + b.name);
     for (const PinDecl& p : ub.pins) {
       pinNames.insert(p.name);
       std::string outerPin = parent.sheet + "." + b.name + "." + p.name;
@@ -776,9 +777,13 @@ class Builder {
 
   void resolveWiring() {
     // A pending signal stands only for what no written sheet provides.
-    for (const auto& [name, decl] : pending_)
+    for (const auto& [name, decl] : pending_) {
       if (varNames_.count(name) || pinVars_.count(name) || outputPins_.count(name))
         error(decl->where, name + " is provided by a written sheet: it is not pending");
+      // An instance shows only its pins: any other name under it would never be driven.
+      else if (auto cut = name.rfind('.'); cut != std::string::npos && placedInstances_.count(name.substr(0, cut)))
+        error(decl->where, name + " is no pin of the written instance " + name.substr(0, cut));
+    }
     bindExprs();
     for (const RefUse& r : refs_) {
       int var = lookup(r.ref, r.sheet, r.where);
@@ -1038,6 +1043,7 @@ class Builder {
   std::unordered_map<std::string, int> varNames_;
   std::map<std::string, int> pinVars_;
   std::map<std::string, std::pair<std::string, Where>> outputPins_;
+  std::set<std::string> placedInstances_;  // SHEET.INSTANCE of every user-block instance
   std::map<int, int> producer_;
   std::vector<RefUse> refs_;
   std::vector<PinFeed> pinFeeds_;
