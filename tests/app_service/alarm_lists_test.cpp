@@ -1,0 +1,248 @@
+// The application of app/ with its event log on the controller's disk and its latched lists read
+// by the svc tool: an alarm, a trip and a configuration error from their condition to the line in
+// ae_eventlog.csv and the items of the list, through the resets an operator gives.
+//
+// What every start shows in the lists, whatever S6 says: the 40 ms summary alarm of CAN unit 9
+// (ALM_098) reads the unit's monitor-only flag and CAN health from the 160 ms group, whose exchange
+// slots stay 0 until that group's first release, so it latches in the first 40 ms passes; the
+// power-up reset reaches the 40 ms list at the first 80 ms release, clears it once the slots have
+// arrived and leaves the reset and all-cleared times. The power-up trip needs S6 from the same
+// 160 ms slots, so it latches after both lists have taken that reset: it cuts the pulse only
+// for itself.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blocks/latchevents.h"
+#include "data/latchlists.h"
+#include "logs/eventlog.h"
+#include "platform/qmosproc.h"
+#include "tests/application/app_clock.h"
+#include "tests/image/disk_fixture.h"
+#include "tests/service/accounts.h"
+#include "tests/service/definition.h"
+#include "tests/service/rig.h"
+#include "tests/service/svc_tool.h"
+
+namespace {
+
+using namespace appclock;
+
+constexpr std::uint32_t k2020 = 1'577'836'800;  // 2020-01-01 00:00:00
+const std::string kStartTime = "2020-Jan-01 00:00:10.000,";
+const std::string kStartSecond = std::to_string(k2020 + 10);
+const std::string kAlarm82 = "ALARMS.ANY.SEL_82,ALM_082 Tunable Alarm,,500";
+const std::string kAlarmReset = "ALARMS.ANY,Reset command activated,,1";
+const std::string kAlarmCleared = "ALARMS.ANY,All events cleared,,1";
+const std::string kAlarmAcknowledge = "ALARMS.ANY,Acknowledge command activated,,1";
+// The start's lines of the alarm list (see above).
+const std::vector<std::string> kAlarmStart = {kStartTime + "ALARMS.ANY.SEL_98,ALM_098 RX4 Node 9 Summary ALM,,500",
+                                              kStartTime + kAlarmReset, kStartTime + kAlarmCleared};
+
+// The controller started at 2020-01-01 00:00:10 with S6 as given, the log task running on its
+// disk and the svc tool logged in as service.
+template <class Base>
+struct PlantOf : Base {
+  rig::Controller c{1.0, {}, ""};
+  vx::TASK_ID task = 0;
+  std::filesystem::path folder = rig::config().appDir;
+
+  void SetUp() override {
+    std::filesystem::remove(folder / kEventLogName);
+    std::filesystem::remove(folder / kEventLogOlderName);
+    rig::installAccounts();
+    ASSERT_EQ(StartEventLog(), 0);
+    task = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
+    ASSERT_NE(task, 0);
+    QMOS_ResumeProcess(task);
+    QMOS_SleepMillisec(1);  // to the start barrier
+    QMOS_FlushSemaphore(app_inited);
+    clock({k2020 + 10, 0});
+  }
+  void TearDown() override {
+    StopEventLog();
+    QMOS_KillProcess(task);
+    setLatchEventSink(nullptr);
+    vx::clearAccounts();
+  }
+
+  // The tool's answer after its login line; a refusal fails the test.
+  std::string tool(const std::string& args) {
+    const support::CommandRun r =
+        svcTool("--port " + std::to_string(c.port()) + " --user service " + args, "SVC_PASSWORD=s3rvice");
+    EXPECT_EQ(r.status, 0) << args << ": " << r.out;
+    return r.out.substr(r.out.find('\n') + 1);
+  }
+  void clock(TimeValue t) { c.app.setTime("VORNTARN_IO.RTC.TOD", t); }
+  // The lines of the log that hold `part`, once the task has had its turn.
+  std::vector<std::string> lines(const std::string& part) {
+    QMOS_SleepMillisec(50);
+    std::vector<std::string> out;
+    const std::string text = disk_fixture::hostRead(folder / kEventLogName);
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      const std::string line = text.substr(at, end - at);
+      if (line.find(part) != std::string::npos) out.push_back(line);
+    }
+    return out;
+  }
+  // The operator's reset from the service tool's trigger, once the shutdown pulse that would cut
+  // it is over.
+  void reset() {
+    while (c.app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(c.app, kR10, 1);
+    c.app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    runPasses(c.app, kR10, 150);
+    c.app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    runPasses(c.app, kR10, 20);
+  }
+  // ALM_082 raised at 00:00:20.5 and its horn run out: the passes the horn sounded.
+  int raiseTunableAlarm() {
+    clock({k2020 + 20, 500'000});
+    tool("write ALARMS.TUNABLE_ALARM.IN 1");
+    int horn = 0;
+    for (int pass = 0; pass < 60; ++pass) {
+      runPasses(c.app, kR40, 1);
+      horn += c.app.getBool("ALARMS.ANY.HORN") ? 1 : 0;
+    }
+    EXPECT_TRUE(c.app.getBool("ALARMS.ALM_082.B_ALARM"));
+    return horn;
+  }
+};
+using Plant = PlantOf<::testing::Test>;
+struct PlantStart : PlantOf<::testing::TestWithParam<bool>> {};
+
+// S6 decides the power-up trip, and only the shutdown list shows it.
+TEST_P(PlantStart, TheTunableAlarmIsLoggedAcknowledgedOnceAndListedAfterTheStartsSpecials) {
+  const bool s6 = GetParam();
+  c.app.setBool("S_ALARMS.S6.B_NAME", s6);
+  runPasses(c.app, kR80, 40);
+  EXPECT_EQ(c.app.getBool("SHUTDOWNS.SD_08.B_ALARM"), s6);
+  EXPECT_EQ(tool("list SHUTDOWNS.ANY"),
+            "56 " + kStartSecond + ".000000\n" + (s6 ? "8 " + kStartSecond + ".000000\n" : ""));
+
+  EXPECT_EQ(raiseTunableAlarm(), 7);
+  std::vector<std::string> expected = kAlarmStart;
+  expected.push_back("2020-Jan-01 00:00:20.500," + kAlarm82);
+  expected.push_back("2020-Jan-01 00:00:20.500," + kAlarmAcknowledge);
+  EXPECT_EQ(lines(",ALARMS.ANY"), expected);
+  EXPECT_EQ(tool("list ALARMS.ANY"), "161 " + kStartSecond + ".000000\n162 " + kStartSecond +
+                                         ".000001\n163 1577836820.500000\n82 1577836820.500000\n");
+}
+INSTANTIATE_TEST_SUITE_P(S6, PlantStart, ::testing::Bool());
+
+TEST_F(Plant, AResetClearsTheAlarmOnlyOnceItsConditionHasGoneAndThenTellsAllClearedAMicrosecondLater) {
+  c.app.setBool("S_ALARMS.S6.B_NAME", false);
+  runPasses(c.app, kR80, 40);
+  raiseTunableAlarm();
+  const std::size_t before = lines(",ALARMS.ANY").size();
+
+  clock({k2020 + 30, 250'000});
+  reset();
+  EXPECT_TRUE(c.app.getBool("ALARMS.ALM_082.B_ALARM"));
+  std::vector<std::string> got = lines(",ALARMS.ANY");
+  EXPECT_EQ(std::vector<std::string>(got.begin() + static_cast<std::ptrdiff_t>(before), got.end()),
+            std::vector<std::string>{"2020-Jan-01 00:00:30.250," + kAlarmReset});
+
+  tool("write ALARMS.TUNABLE_ALARM.IN 0");
+  runPasses(c.app, kR40, 10);
+  EXPECT_TRUE(c.app.getBool("ALARMS.ALM_082.B_ALARM"));
+  // The last microsecond of a second: the all-cleared time carries into the next.
+  clock({k2020 + 40, 999'999});
+  reset();
+  EXPECT_FALSE(c.app.getBool("ALARMS.ANY.LATCH_AE"));
+  got = lines(",ALARMS.ANY");
+  EXPECT_EQ(std::vector<std::string>(got.begin() + static_cast<std::ptrdiff_t>(before) + 1, got.end()),
+            (std::vector<std::string>{"2020-Jan-01 00:00:40.999," + kAlarmReset,
+                                      "2020-Jan-01 00:00:41.000," + kAlarmCleared}));
+  EXPECT_EQ(tool("list ALARMS.ANY"), "161 1577836840.999999\n162 1577836841.000000\n163 1577836820.500000\n");
+}
+
+TEST_F(Plant, ATunableTripAfterTheStartIsLoggedAndListedAfterTheSpecials) {
+  runPasses(c.app, kR10, 250);
+  clock({k2020 + 12, 0});
+  reset();
+  ASSERT_FALSE(c.app.getBool("SHUTDOWNS.ANY.LATCH_AE"));
+  runPasses(c.app, kR10, 1100 - c.app.passes(kR10));  // past the 10 s before shutdowns are counted
+
+  clock({k2020 + 25, 125'000});
+  tool("write SHUTDOWNS.TUNABLE_TRIP.IN 1");
+  runPasses(c.app, kR10, 50);
+  EXPECT_TRUE(c.app.getBool("SHUTDOWNS.SD_34.B_ALARM"));
+  EXPECT_EQ(lines(",SHUTDOWNS.ANY"),
+            (std::vector<std::string>{kStartTime + "SHUTDOWNS.ANY.SEL_8,TRIP_008 Power Up Trip,,500",
+                                      kStartTime + "SHUTDOWNS.ANY,Reset command activated,,1",
+                                      "2020-Jan-01 00:00:12.000,SHUTDOWNS.ANY,Reset command activated,,1",
+                                      "2020-Jan-01 00:00:12.000,SHUTDOWNS.ANY,All events cleared,,1",
+                                      "2020-Jan-01 00:00:25.125,SHUTDOWNS.ANY.SEL_34,TRIP_034 Tunable Trip,,500"}));
+  const std::string specials = "56 1577836812.000000\n57 1577836812.000001\n";
+  EXPECT_EQ(tool("list SHUTDOWNS.ANY"), specials + "34 1577836825.125000\n");
+
+  tool("write SHUTDOWNS.TUNABLE_TRIP.IN 0");
+  clock({k2020 + 30, 0});
+  reset();
+  EXPECT_EQ(tool("list SHUTDOWNS.ANY"), "56 1577836830.000000\n57 1577836830.000001\n");
+}
+
+// A configuration check true from start-up (the speed settings' minimum above their maximum).
+TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverrideEnds) {
+  tool("write CNFG_CHECK_SPEED.MIN_MAX_ERR.AND 1");
+  runPasses(c.app, kR160, 1);
+  EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.LATCH_AE")) << "in the list's first pass";
+
+  // From start-up, counted in 10 ms passes.
+  int overrideEnds = 0, trips = 0;
+  for (int pass = c.app.passes(kR10) + 1; pass <= 200 && trips == 0; ++pass) {
+    runPasses(c.app, kR10, 1);
+    if (overrideEnds == 0 && !c.app.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT")) overrideEnds = pass;
+    if (c.app.getBool("SHUTDOWNS.SD_12.B_ALARM")) trips = pass;
+  }
+  EXPECT_EQ(trips, overrideEnds) << "held through the 0.5 s override, tripped in the pass it ended";
+  EXPECT_EQ(lines("SHUTDOWNS.ANY.SEL_12"),
+            std::vector<std::string>{kStartTime + "SHUTDOWNS.ANY.SEL_12,TRIP_012 Configuration Error,,500"});
+  EXPECT_EQ(lines("CNFG_LATCH"), std::vector<std::string>{}) << "the configuration list is not logged";
+  // The power-up reset leaves its time and keeps the entry whose check is still true.
+  EXPECT_EQ(tool("list CNFG_LATCH.ANY"), "136 " + kStartSecond + ".000000\n93 " + kStartSecond + ".000000\n");
+}
+
+// The lists by number, as the readers and the definition's events see them. A list whose sheet is
+// not written yet has no table; the ones written must have the catalogue's size.
+TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
+  const struct {
+    std::int32_t number;
+    const char* name;
+    std::int32_t entries;
+    bool logged;
+    const char* events;  // "" for a list whose sheet is not written yet
+  } cases[] = {
+      {1, "SHUTDOWNS.ANY", 55, true, "58"},          {2, "ALARMS.ANY", 160, true, "163"},
+      {3, "CLVN_ALMS.SUMMARY", 90, true, ""},        {4, "CLVN_ALMS.TRIP_SUM", 35, true, ""},
+      {5, "CNFG_LATCH.ANY", 135, false, "138"},      {6, "IFACE_TVRX.SUM_ALMS", 45, true, ""},
+      {7, "_ub164.AL_MSG", 83, false, ""},           {8, "_ub164.SD_MSG", 82, false, ""},
+      {9, "_ub165.AL_MSG", 83, false, ""},           {10, "_ub165.SD_MSG", 82, false, ""},
+      {11, "_ub166.AL_MSG", 83, false, ""},          {12, "_ub166.SD_MSG", 82, false, ""},
+      {13, "_ub167.AL_MSG", 83, false, ""},          {14, "_ub167.SD_MSG", 82, false, ""},
+      {15, "_ub168.AL_MSG", 83, false, ""},          {16, "_ub168.SD_MSG", 82, false, ""},
+  };
+  const auto t = c.tool();
+  const rig::Definition d(*t);
+  int present = 0;
+  for (const auto& l : cases) {
+    SCOPED_TRACE(l.number);
+    const LatchList* list = _latch_lists[l.number];
+    ASSERT_EQ(list != nullptr, *l.events != '\0');
+    if (list == nullptr) continue;
+    ++present;
+    EXPECT_STREQ(list->name, l.name);
+    EXPECT_EQ(list->entries, l.entries);
+    EXPECT_EQ(list->logged, l.logged);
+    const std::string name = l.name;
+    const std::string sheet = name.substr(0, name.find('.')), block = name.substr(name.find('.') + 1);
+    EXPECT_EQ(d.xpath("count(//Namespace[@Name=\"" + sheet + "\"]/EventStatus[@Name=\"" + block + "\"]/Event)"),
+              l.events);
+  }
+  EXPECT_EQ(d.xpath("count(//EventStatus/Event)"), "359");
+  EXPECT_EQ(present, 3);
+}
+
+}  // namespace
