@@ -184,6 +184,28 @@ TEST_F(Plant, ATunableTripAfterTheStartIsLoggedAndListedAfterTheSpecials) {
   EXPECT_EQ(tool("list SHUTDOWNS.ANY"), "56 1577836830.000000\n57 1577836830.000001\n");
 }
 
+// The inlet pressure's level 1 (set point 60 % of its range by default) held from 00:00:20: the
+// event block latches in the 52nd 40 ms pass of its condition and the alarm list logs it there.
+TEST_F(Plant, AnAnalogEventLevelReachesTheAlarmListAndTheLogAfterItsDelay) {
+  c.app.setReal("AI_MUX.AI_MAX.OUT_12", 100.0f);
+  c.app.setReal("AI_MUX.AI_MUX.OUT_12", 50.0f);
+  c.app.setReal("MPU.TURB_SPD.A_NAME", 200.0f);
+  tool("write AI_EVENT.INLET_PRESS.USE_SP1_IN 1");
+  runPasses(c.app, kR80, 40);
+  clock({k2020 + 20, 0});
+  c.app.setReal("AI_MUX.AI_MUX.OUT_12", 61.0f);
+  while (!c.app.getBool("_ub2.ALM_LVL1.A_COMPARE")) runPasses(c.app, kR40, 1);
+  int passes = 1;
+  for (; !c.app.getBool("ALARMS.ALM_072.B_ALARM") && passes < 100; ++passes) runPasses(c.app, kR40, 1);
+  EXPECT_EQ(passes, 52);
+  EXPECT_EQ(lines("SEL_72"), std::vector<std::string>{"2020-Jan-01 00:00:20.000,ALARMS.ANY.SEL_72,ALM_072 Inlet Steam "
+                                                      "Pressure Lvl1 ALM,,500"});
+  // Below 100 rpm the levels are overridden: the latched alarm stays until a reset.
+  c.app.setReal("MPU.TURB_SPD.A_NAME", 90.0f);
+  runPasses(c.app, kR40, 5);
+  EXPECT_TRUE(c.app.getBool("ALARMS.ALM_072.B_ALARM"));
+}
+
 // A configuration check true from start-up (the speed settings' minimum above their maximum).
 TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverrideEnds) {
   tool("write CNFG_CHECK_SPEED.MIN_MAX_ERR.AND 1");
