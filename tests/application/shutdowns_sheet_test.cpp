@@ -132,6 +132,64 @@ TEST_F(Shutdowns, TunableTripIsRecordedWithItsTextAndClearedOnlyOnceGone) {
   EXPECT_FALSE(app.getBool(SD("SD_34.B_ALARM"))) << "its override keeps it from latching";
 }
 
+// Trip level 3960 rpm and test limit 4000 rpm; the trip at the level itself, the test limit also
+// through the speed reference, and neither while the trip is disarmed.
+TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
+  struct Case {
+    const char* what;
+    float speed, reference;
+    bool armed;
+    bool overspeed, testLimit;
+  } cases[] = {
+      {"below both", 3959.0f, 3900.0f, true, false, false},
+      {"at the trip level", 3960.0f, 3900.0f, true, true, false},
+      {"at the trip level, disarmed", 3960.0f, 3900.0f, false, false, false},
+      {"speed at the test limit", 4000.0f, 3900.0f, false, false, true},
+      {"reference at the test limit", 3000.0f, 4000.0f, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.reset();
+    app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
+    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    runPasses(app, kR10, 250);
+    reset();
+    ASSERT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
+    // The arming and the reference come from slower groups: they are in place before the speed.
+    app.setBool("OSPD.NAND_TEST.NAND", c.armed);
+    app.setReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME", c.reference);
+    runPasses(app, kR80, 2);
+    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    runPasses(app, kR80, 2);
+    EXPECT_EQ(app.getBool(SD("SD_03.B_ALARM")), c.overspeed);
+    EXPECT_EQ(app.getBool(SD("SD_39.B_ALARM")), c.testLimit);
+    EXPECT_EQ(app.getBool(SD("ANY_SD.B_NAME")), c.overspeed || c.testLimit);
+  }
+}
+
+// Minimum control speed 1000 rpm (the idle speed): reached 3 s after the speed first gets there,
+// kept once reached whatever the speed, until the chart is back at its start step.
+TEST(MinimumSpeed, ReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
+  AppHarness app;
+  runPasses(app, kR10, 400);
+  app.setReal("MPU.TURB_SPD.A_NAME", 999.0f);
+  runPasses(app, kR10, 400);
+  EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
+  app.setReal("MPU.TURB_SPD.A_NAME", 1000.0f);
+  int passes = 0;
+  while (!app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME") && passes < 1000) {
+    runPasses(app, kR10, 1);
+    ++passes;
+  }
+  EXPECT_EQ(passes, pulsePasses(3.0f) + 1) << "the delay's passes, then the copy";
+  app.setReal("MPU.TURB_SPD.A_NAME", 0.0f);
+  runPasses(app, kR10, 50);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
+  app.setBool("SPDC.A00_STEP.SFC_STEP", true);
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
+}
+
 TEST_F(Shutdowns, PowerUpOverrideHoldsAnExternalTripUntilItEnds) {
   app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // input 1 open from start-up
   const int held = pulsePasses(0.5f);
