@@ -136,7 +136,8 @@ TEST_F(RemoteIoLists, TheOverrideKeepsLatchedEntriesUntilAResetEmptiesTheList) {
   EXPECT_TRUE(app.getBool("CLVN_ALMS.SUMMARY.LOGICAL_OR")) << "the conditions themselves remain";
 }
 
-// A network that is not used overrides both lists; the trip signals still follow their events.
+// A network that is not used overrides both lists; the trip signals still follow their events. A
+// latched trip summary trips the turbine with "TRIP_036 Colvane Summary Trip".
 TEST(RemoteIoTrips, AnUnusedNetworkOverridesTheTripSummary) {
   for (bool used : {true, false}) {
     AppHarness app;
@@ -150,6 +151,10 @@ TEST(RemoteIoTrips, AnUnusedNetworkOverridesTheTripSummary) {
     EXPECT_EQ(app.getBool("CLVN_ALMS.TRIP_SUM.SEL_19"), used) << used;
     EXPECT_EQ(app.getBool("CLVN_ALMS.TRIP_SUM.LATCH_AE"), used) << used;
     EXPECT_EQ(app.getInt("CLVN_ALMS.TRIP_SUM.FIRST_ALM"), used ? 1 : 0) << used;
+    runPasses(app, kR80, 2);  // through the summary copy and the exchange to the 10 ms group
+    EXPECT_EQ(app.getInt("CLVN_OUTS.CLVN_TRIP_FO.I_NAME"), used ? 1 : 0) << used;
+    EXPECT_EQ(app.getBool("SHUTDOWNS.SD_36.B_ALARM"), used) << used;
+    EXPECT_EQ(app.getBool("SHUTDOWNS.ANY.SEL_36"), used) << used;
   }
 }
 
