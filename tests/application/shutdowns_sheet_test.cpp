@@ -205,21 +205,40 @@ TEST_F(Shutdowns, PowerUpOverrideHoldsAnExternalTripUntilItEnds) {
 
 // An external trip contact is stamped with the edge time its input captured, except while the
 // power-up override (and 0.1 s after it) runs: then with the time of day.
+// External trip 2 wired to controller input 5: its entry takes the time of day while the inputs
+// settle after start, then the input's trip edge (falling, rising when inverted); a later input
+// given the same trip slot wins.
 TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
   struct Case {
+    const char* what;
     int openAtPass;
+    bool inverted, input9Too;
     std::uint32_t expectedSec;
-  } cases[] = {{0, 9000}, {100, 7000}};
+  } cases[] = {
+      {"while the inputs settle", 0, false, false, 9000},
+      {"the falling edge", 100, false, false, 7000},
+      {"inverted: the rising edge", 100, true, false, 7100},
+      {"input 9 on the same slot", 100, false, true, 7200},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     AppHarness app;
     app.setTime("VORNTARN_IO.RTC.TOD", {9000, 0});
-    app.setTime("BI_MUX.BI_TRIP_TS.OUT_2", {7000, 42});
+    app.setInt("BI_MUX.BI_05_TRIP.I_MUX_N_1", 2);
+    app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
+    app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
+    app.setBool("CNFG_BI.BI_05.SIG_INVERTED", c.inverted);
+    if (c.input9Too) {
+      app.setInt("BI_MUX.BI_09_TRIP.I_MUX_N_1", 2);
+      app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", {7200, 0});
+    }
     runPasses(app, kR10, c.openAtPass);
     app.setBool("BI_MUX.CONT_MUX.OUT_33", false);  // external trip 2 opens
     runPasses(app, kR10, 100);
-    EXPECT_TRUE(app.getBool(SD("SD_15.B_ALARM"))) << c.openAtPass;
-    EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec) << c.openAtPass;
+    EXPECT_TRUE(app.getBool(SD("SD_15.B_ALARM")));
+    EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec);
     EXPECT_FALSE(app.getBool(SD("ANY.SEL_16"))) << "the other contacts stay closed";
+    EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_3").sec, 9000u) << "a slot no input takes keeps the time of day";
   }
 }
 
