@@ -2,6 +2,7 @@
 // and the shutdown text of the display.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
@@ -224,6 +225,12 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     SCOPED_TRACE(c.what);
     AppHarness app;
     app.setTime("VORNTARN_IO.RTC.TOD", {9000, 0});
+    // Every other input is given trip slot 15, so none falls to slot 16.
+    for (int input = 2; input <= 20; ++input) {
+      char name[40];
+      std::snprintf(name, sizeof name, "BI_MUX.BI_%02d_TRIP.I_MUX_N_1", input);
+      app.setInt(name, 15);
+    }
     app.setInt("BI_MUX.BI_05_TRIP.I_MUX_N_1", 2);
     app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
     app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
@@ -239,6 +246,7 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec);
     EXPECT_FALSE(app.getBool(SD("ANY.SEL_16"))) << "the other contacts stay closed";
     EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_3").sec, 9000u) << "a slot no input takes keeps the time of day";
+    EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_16").sec, 0u) << "no input in the slot of the inputs that are no trip";
   }
 }
 
