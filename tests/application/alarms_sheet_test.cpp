@@ -16,24 +16,18 @@ namespace {
 
 using namespace appclock;
 
-const DbugHdrEntry* sheet(const char* name) {
-  for (int k = 0; k < numDbugHdr; ++k)
-    if (_dbug_hdr[k].name != nullptr && std::strcmp(_dbug_hdr[k].name, name) == 0) return &_dbug_hdr[k];
-  return nullptr;
-}
-
 // An operator command as the service tool gives it: the write, then the write's side effect that
 // re-arms the command's hold timer.
 void command(AppHarness& app, const char* sheetName, const char* variable) {
   app.setBool(std::string(sheetName) + "." + variable, true);
-  const DbugHdrEntry* s = sheet(sheetName);
+  const DbugHdrEntry* s = sheetHeader(sheetName);
   ASSERT_NE(s, nullptr);
   for (int k = s->first; k <= s->last; ++k)
     if (std::strcmp(_dbug_var[k].name, variable) == 0) special_case_tune(_dbug_var[k].address);
 }
 
 TEST(AlarmTables, OneHundredSixtyAlarmsOneHundredFiftyOverridesAndTheirList) {
-  const DbugHdrEntry* alarms = sheet("ALARMS");
+  const DbugHdrEntry* alarms = sheetHeader("ALARMS");
   ASSERT_NE(alarms, nullptr);
   int outputs = 0, overrides = 0;
   for (int k = alarms->first; k <= alarms->last; ++k) {

@@ -16,6 +16,13 @@ inline void runPasses(AppHarness& app, int group, int n) {
   while (app.passes(group) < target) app.runTicks(1);
 }
 
+// The variable header of a sheet, or null.
+inline const DbugHdrEntry* sheetHeader(const std::string& name) {
+  for (int k = 1; k < numDbugHdr - 1; ++k)
+    if (name == _dbug_hdr[k].name) return &_dbug_hdr[k];
+  return nullptr;
+}
+
 // The sheet that holds the variables of a user-block instance ("INL_CTRL.INL_DB" -> "_ub3").
 inline std::string instanceSheet(const std::string& instance) {
   for (int k = 0; k < numUserBlockNames; ++k)

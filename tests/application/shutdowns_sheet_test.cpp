@@ -18,12 +18,6 @@ using namespace appclock;
 
 std::string SD(const std::string& blockField) { return "SHUTDOWNS." + blockField; }
 
-const DbugHdrEntry* sheet(const std::string& name) {
-  for (int s = 1; s < numDbugHdr - 1; ++s)
-    if (name == _dbug_hdr[s].name) return &_dbug_hdr[s];
-  return nullptr;
-}
-
 // The passes a ONE_SHOT of `seconds` stays on at 10 ms, its elapsed time summed in float32.
 int pulsePasses(float seconds) {
   int n = 0;
@@ -32,7 +26,7 @@ int pulsePasses(float seconds) {
 }
 
 TEST(ShutdownTables, FiftyFiveTripsInListOneAndThreeOverrideTunables) {
-  const DbugHdrEntry* shutdowns = sheet("SHUTDOWNS");
+  const DbugHdrEntry* shutdowns = sheetHeader("SHUTDOWNS");
   ASSERT_NE(shutdowns, nullptr);
   const std::regex trip("SD_[0-9]{2}\\.B_ALARM"), override_("SD_([0-9]{2})\\.OVRD");
   int trips = 0;

@@ -195,10 +195,8 @@ std::string eventStatusElement(const Model& m, const LatchListInfo& l, unsigned 
   for (int n = 1; n <= inst.repeat; ++n)
     event(n, texts[static_cast<std::size_t>(n - 1)], 500, 0, name + ".SEL_" + std::to_string(n));
   // Every list that keeps times names its three special events, whichever of them it reports.
-  static const char* const kSpecial[] = {"Reset command activated", "All events cleared",
-                                         "Acknowledge command activated"};
   for (int code = inst.repeat + 1; code <= latchListEvents(m, l); ++code)
-    event(code, kSpecial[code - inst.repeat - 1], 1, code - inst.repeat, name);
+    event(code, kSpecialEntryMessages[code - inst.repeat - 1], 1, code - inst.repeat, name);
   x << indent << "</EventStatus>\n";
   return x.str();
 }

@@ -39,9 +39,8 @@ std::string entryDescriptor(const ListTexts& l, int n) { return listDescriptor(l
 }  // namespace
 
 std::string listDescriptor(const std::string& list, const std::vector<std::string>& texts, int n) {
-  static const char* const kSpecial[] = {"Reset command activated", "All events cleared", "Acknowledge command activated"};
   const int entries = static_cast<int>(texts.size());
-  if (n > entries) return list + "," + kSpecial[n - entries - 1] + ",,1";
+  if (n > entries) return list + "," + kSpecialEntryMessages[n - entries - 1] + ",,1";
   const std::string& text = texts[n - 1];
   return text.empty() ? "" : list + ".SEL_" + std::to_string(n) + "," + text + ",,500";
 }

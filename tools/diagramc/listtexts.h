@@ -18,6 +18,10 @@ inline constexpr std::size_t kMaxDescriptor = 229;
 // block), and adds its list to model.listTexts; every problem goes to diags.
 void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, std::vector<Diagnostic>& diags);
 
+// The messages of a list's special entries N + 1 .. N + 3, in that order.
+inline constexpr const char* kSpecialEntryMessages[] = {"Reset command activated", "All events cleared",
+                                                        "Acknowledge command activated"};
+
 // The descriptor of entry n (1 .. N + 3) of the list "SHEET.BLOCK" with these N texts: the
 // selectable entries "SHEET.BLOCK.SEL_n,TEXT,,500" ("" without a text), then the reset,
 // all-cleared and acknowledge entries.
