@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "tests/support/harness.h"
 
@@ -28,6 +29,16 @@ inline std::string instanceSheet(const std::string& instance) {
   for (int k = 0; k < numUserBlockNames; ++k)
     if (instance == UserBlockNames[k]) return "_ub" + std::to_string(k + 1);
   return "no instance " + instance;
+}
+
+// A boolean as the service tool writes it: the value, then the write's side effect, which re-arms
+// an operator command's hold timer.
+inline void serviceWrite(AppHarness& app, const std::string& sheet, const std::string& variable, bool value = true) {
+  app.setBool(sheet + "." + variable, value);
+  const DbugHdrEntry* s = sheetHeader(sheet);
+  if (s == nullptr) return;
+  for (int k = s->first; k <= s->last; ++k)
+    if (variable == _dbug_var[k].name) special_case_tune(_dbug_var[k].address);
 }
 
 }  // namespace appclock

@@ -20,24 +20,17 @@ std::string S(const std::string& blockField) { return "SPD_CTRL." + blockField; 
 // is rpm / 40), maximum governor 3780, in droop, the power-up reset over.
 struct SpeedController : ::testing::Test {
   AppHarness app;
-  // In the controller the request tag and this sheet's negation of it change in the same 160 ms
-  // frame and reach the 10 ms group together. A tag set by the test reaches it one frame before
-  // the sheet's 160 ms blocks have seen it, so one 160 ms pass is run out of turn.
-  void requestFrequencyTest(bool on) {
-    app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.B_NAME", on);
-    app.runPass(kR160);
-  }
+  void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
   void configure() {
     app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
-    app.setReal("IFACE_IN_SPEED.OST_LIMIT.A_NAME", 4000.0f);
-    app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3780.0f);
+        app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     app.setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
     app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
     app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
-    app.setBool("IFACE_IN_SPEED.OPTI_GAINS.B_NAME", true);
+    app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
   }
   void restart() {
@@ -48,12 +41,12 @@ struct SpeedController : ::testing::Test {
 
 TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
   app.setReal("DROOP.DROOP.MULTIPLY", 40.0f);
-  app.setBool("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", true);
+  app.setBool("FREQ.DROOP.OR", true);
   app.setReal("MPU.TURB_SPD.A_NAME", 3580.0f);
   runPasses(app, kR10, 5);
   EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), app.getReal(S("SP_OPTI.A_NAME")));
 
-  app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", true);  // and they stay closed
+  app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);  // and they stay closed
   int pulse = 0;
   for (int i = 0; i < 50; ++i) {
     runPasses(app, kR10, 1);
@@ -142,7 +135,7 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
 }
 
 TEST_F(SpeedController, FrequencyTestRunsFromRatedAndEndsWhenTheSpeedLeavesTheWindow) {
-  app.setBool("IFACE_IN_SPEED.FREQ_TEST_SPD.B_NAME", true);
+  app.setBool("IFACE_IN_SPEED.FREQ_TEST_SPD.IN", true);
   app.setReal("SPD_CTRL.TEST_FREQ.TUNE", 3000.0f);  // an old entry, replaced at the test start
   requestFrequencyTest(true);
   runPasses(app, kR160, 3);
@@ -233,9 +226,9 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
 TEST_F(SpeedController, AnOptimiserRunEndsAtItsTimeLimitAndIsClearedForTheNext) {
   app.setReal("SPD_CTRL.ENA_OPTI.D_TIME", 10.0f);
   runPasses(app, kR80, 2);
-  app.setBool("IFACE_IN_SPEED.ANLYZ_RQST.OUT_1", true);
+  serviceWrite(app, "IFACE_IN_SPEED", "ANLYZ_RQST.IN_1");
   runPasses(app, kR40, 1);
-  app.setBool("IFACE_IN_SPEED.ANLYZ_RQST.OUT_1", false);
+  serviceWrite(app, "IFACE_IN_SPEED", "ANLYZ_RQST.IN_1", false);
   int running = 0;
   while (app.getBool(S("ENA_OPTI.B_ACTION")) && running < 1000) {
     ++running;
@@ -256,7 +249,7 @@ TEST_F(SpeedController, AnOptimiserRunEndsAtItsTimeLimitAndIsClearedForTheNext) 
 TEST_F(SpeedController, FastSlowFactorMovesTwoPerSecondInWholeNumbers) {
   ASSERT_EQ(app.getReal(S("FAST_SLOW_RAMP.RAMP")), 50.0f);
   app.setReal("SPD_CTRL.FAST_SLOW_RAMP.P_SP_2", 150.0f);
-  app.setBool("IFACE_IN_SPEED.ADJ_FAST_SLOW.OUT_2", true);
+  serviceWrite(app, "IFACE_IN_SPEED", "ADJ_FAST_SLOW.IN_2");
   runPasses(app, kR160, 10);
   EXPECT_NEAR(app.getReal(S("FAST_SLOW_RAMP.RAMP")), 53.2f, 1e-3f);
   EXPECT_EQ(app.getReal(S("FAST_SLOW.A_NAME")), 53.0f);
@@ -264,10 +257,10 @@ TEST_F(SpeedController, FastSlowFactorMovesTwoPerSecondInWholeNumbers) {
   EXPECT_EQ(app.getReal(S("FAST_SLOW_RAMP.RAMP")), 50.0f + 100.0f);
   EXPECT_TRUE(app.getBool(S("FAST_SLOW_RAMP.P_LIM_2")));
 
-  app.setBool("IFACE_IN_SPEED.ADJ_FAST_SLOW.OUT_2", false);
-  app.setBool("IFACE_IN_SPEED.ADJ_FAST_SLOW.OUT_1", true);
+  serviceWrite(app, "IFACE_IN_SPEED", "ADJ_FAST_SLOW.IN_2", false);
+  serviceWrite(app, "IFACE_IN_SPEED", "ADJ_FAST_SLOW.IN_1");
   runPasses(app, kR160, 100);
-  app.setBool("IFACE_IN_SPEED.ADJ_FAST_SLOW.OUT_1", false);
+  serviceWrite(app, "IFACE_IN_SPEED", "ADJ_FAST_SLOW.IN_1", false);
   runPasses(app, kR160, 1);
   const float stopped = app.getReal(S("FAST_SLOW_RAMP.RAMP"));
   EXPECT_NEAR(stopped, 150.0f - 32.0f, 0.05f);
@@ -315,8 +308,8 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
-    app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", c.onLine);
-    app.setBool("IFACE_IN_SPEED.ON_RATIO.B_NAME", c.onRatio);
+    app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", c.onLine);
+    app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
     app.setBool("TTV_START.FARC_ACTIV.B_NAME", c.fullArc);
     app.setBool("SPD_DYN.SW_DYN.B_SW", c.onlineDynamics);
     app.setReal("SPD_DYN.P_GAIN_ADJ_A_SW.A_SW", 0.5f);
@@ -372,7 +365,7 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
     ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
 
     applied(demand, false);
-    app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", true);
+    app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(S("RST_OS_OR.OR")));
     EXPECT_EQ(output(), std::min(demand, 100.0f)) << "the pass in which the reset rises";

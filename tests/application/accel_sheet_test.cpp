@@ -1,0 +1,224 @@
+// Sheets ACCEL_CTRL, CRIT_SPD and IFACE_IN_SPEED: the acceleration limiter's demand to the valve
+// select, the critical speed bands and the speed module's input tags.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string AC(const std::string& blockField) { return "ACCEL_CTRL." + blockField; }
+std::string CS(const std::string& blockField) { return "CRIT_SPD." + blockField; }
+
+// The passes an on-delay of `seconds` with step `dt` needs before its output rises (the pass that
+// rises included), its elapsed time summed in float32 as the block does.
+int onDelayPasses(float seconds, float dt) {
+  int n = 1;
+  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + dt) ++n;
+  return n;
+}
+
+TEST(SpeedInputTables, OneHundredSeventeenTagsFiftyNineOfThemOnTheirOwnTunable) {
+  const DbugHdrEntry* sheet = sheetHeader("IFACE_IN_SPEED");
+  ASSERT_NE(sheet, nullptr);
+  std::set<std::string> tags, tunableTags;
+  for (int r = sheet->first; r <= sheet->last; ++r) {
+    const std::string name = _dbug_var[r].name;
+    const std::string block = name.substr(0, name.find('.'));
+    tags.insert(block);
+    if (name == block + ".IN" && _dbug_var[r].kind != kKindPlain) tunableTags.insert(block);
+  }
+  EXPECT_EQ(tags.size(), 117u);
+  EXPECT_EQ(tunableTags.size(), 59u);
+  EXPECT_TRUE(tags.count("SP_STEP") && tags.count("RSE_LWR") && tags.count("ENA_STEPTEST"));
+}
+
+// A raise written by the service tool and never withdrawn lasts 60 s, then withdraws itself.
+TEST(SpeedInputs, AServiceRaiseLastsSixtySecondsAndClearsItsOwnCommand) {
+  AppHarness app;
+  runPasses(app, kR160, 2);
+  serviceWrite(app, "IFACE_IN_SPEED", "RSE_LWR.IN_1");
+  int on = 0;
+  for (int i = 0; i < 400; ++i) {
+    runPasses(app, kR160, 1);
+    on += app.getBool("IFACE_IN_SPEED.RSE_LWR.OUT_1") ? 1 : 0;
+    if (i == 100) {
+      runPasses(app, kR80, 1);
+      EXPECT_TRUE(app.getBool("IFACE_IN_SPEED.H_SER_RSE.B_NAME"));
+    }
+  }
+  EXPECT_EQ(on, onDelayPasses(60.0f, 0.16f) - 1);
+  EXPECT_FALSE(app.getBool("IFACE_IN_SPEED.RSE_LWR.IN_1"));
+  EXPECT_FALSE(app.getBool("IFACE_IN_SPEED.H_SER_RSE.B_NAME"));
+  EXPECT_FALSE(app.getBool("IFACE_IN_SPEED.RSE_LWR.OUT_2"));
+}
+
+// A unit with an overspeed-test limit of 4000 rpm on its start ramp to idle 1, the acceleration
+// limiter in use and in control of the valve select, which applies 40 %.
+struct AccelLimiter : ::testing::Test {
+  AppHarness app;
+  void SetUp() override {
+    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    app.setBool("IFACE_IN_ACCEL.ACCEL_USED.IN", true);
+    app.setBool("SPDC.A01_STEP.SFC_STEP", true);
+    app.setReal("HP_DRIVER.S_LSS.LSS_BUS", 40.0f);
+    app.setBool("HP_DRIVER.S_LSS.SEL_5", true);
+    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", true);
+    runPasses(app, kR160, 200);  // 32 s: in control long enough, the PID settled on the select
+  }
+  float demand() { return app.getReal(AC("ACCEL_DIS_SW.A_SW")); }
+};
+
+TEST_F(AccelLimiter, SoftDisableLiftsTheDemandAtItsRateAndReleaseFollowsThePidAtOnce) {
+  ASSERT_FALSE(app.getBool(AC("SOFT_DISABLE.OR")));
+  ASSERT_EQ(app.getReal(AC("INV_MX_SPD.DIVIDE")), 0.025f);
+  const float pid = app.getReal(AC("ACCEL_PID.PID_2"));
+  ASSERT_NEAR(pid, 40.0f, 0.01f);
+  EXPECT_EQ(demand(), pid);
+  EXPECT_EQ(app.getReal("IFACE_OUT_ACCEL.ACCEL_PID_LSS.A_NAME"), pid);
+
+  app.setBool("SPDC.A01_STEP.SFC_STEP", false);  // the start ramp ends
+  float before = demand();
+  for (int i = 0; i < 100 && app.getInt(AC("ACCEL_EN.POS_SEL")) != 1; ++i) {
+    before = demand();
+    runPasses(app, kR10, 1);
+  }
+  ASSERT_EQ(app.getInt(AC("ACCEL_EN.POS_SEL")), 1);
+  EXPECT_TRUE(app.getBool(AC("SOFT_DISABLE.OR")));
+  float expected = std::fmaf(5.0f, 0.01f, before);
+  int passes = 1;
+  while (!app.getBool(AC("ACCEL_EN.P_LIM_1")) && passes < 2000) {
+    ASSERT_EQ(demand(), expected) << "pass " << passes;
+    ASSERT_TRUE(app.getBool(AC("ACCEL_EN.MOVING_UP")));
+    runPasses(app, kR10, 1);
+    ++passes;
+    expected = std::fmaf(5.0f, 0.01f, expected);
+  }
+  EXPECT_EQ(demand(), 101.0f);
+  EXPECT_FALSE(app.getBool(AC("ACCEL_EN.MOVING_UP")));
+  EXPECT_NEAR(passes * 0.01f, (101.0f - before) / 5.0f, 0.011f);  // 12.2 s from 40 %
+
+  app.setBool("SPDC.A01_STEP.SFC_STEP", true);
+  for (int i = 0; i < 100 && app.getInt(AC("ACCEL_EN.POS_SEL")) != 2; ++i) runPasses(app, kR10, 1);
+  ASSERT_EQ(app.getInt(AC("ACCEL_EN.POS_SEL")), 2);
+  EXPECT_EQ(demand(), app.getReal(AC("ACCEL_PID.PID_2")));
+  EXPECT_TRUE(app.getBool(AC("ACCEL_EN.P_LIM_2")));
+}
+
+// Taken out of use, a limiter that has been in control less than 20 s drops out at once; one in
+// control longer lets go at its rate until the select no longer picks it.
+TEST_F(AccelLimiter, OutOfUseDropsAtOnceUnlessInControlForTwentySeconds) {
+  struct Case {
+    float inControl;
+    bool atOnce;
+  } cases[] = {{10.0f, true}, {25.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inControl);
+    app.reset();
+    SetUp();
+    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", false);
+    runPasses(app, kR10, 2);
+    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", true);
+    runPasses(app, kR10, static_cast<int>(c.inControl * 100.0f));
+
+    app.setBool("IFACE_IN_ACCEL.ACCEL_USED.IN", false);
+    int i = 0;
+    while (!app.getBool(AC("NOT_USED.NOT")) && i++ < 100) runPasses(app, kR10, 1);
+    ASSERT_TRUE(app.getBool(AC("NOT_USED.NOT")));
+    EXPECT_EQ(app.getBool(AC("NO_ACCEL.AND")), c.atOnce);
+    if (c.atOnce) {
+      EXPECT_EQ(demand(), 101.0f);
+      continue;
+    }
+    EXPECT_LT(demand(), 101.0f);
+    runPasses(app, kR10, 100);
+    EXPECT_NEAR(demand(), 45.0f, 0.1f) << "5 %/s from 40 %";
+    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", false);  // the select picks another demand
+    runPasses(app, kR10, 1);
+    EXPECT_TRUE(app.getBool(AC("NO_ACCEL.AND")));
+    EXPECT_EQ(demand(), 101.0f);
+  }
+}
+
+// Band 2 from 1000 to 1010.5 rpm with the default margin of 0.5 rpm: 10 rpm wide for the speed.
+struct CriticalBand : ::testing::Test {
+  AppHarness app;
+  void SetUp() override {
+    app.setReal("IFACE_IN_START.SET_LOW2.A_NAME", 1000.0f);
+    app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
+    app.setReal("CNFG_SETPT.CRIT_SPD_RATE.A_NAME", 100.0f);
+    app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
+    app.setBool("START.RUN_CMD.LATCH_R", true);
+    app.setBool("SPDC.Z00_STEP.SFC_STEP", false);
+    app.setReal("MPU.TURB_SPD.A_NAME", 500.0f);
+    app.setReal("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", 500.0f);
+    runPasses(app, kR160, 3);
+  }
+};
+
+TEST_F(CriticalBand, EdgesOfTheBandBySpeedLessItsMarginAndByReference) {
+  struct Case {
+    float speed, reference;
+    bool bySpeed, byReference;
+  } cases[] = {
+      {1010.0f, 1010.5f, true, true},    // at the upper limit less the margin; reference at the limit
+      {1010.0001f, 1010.6f, false, false},
+      {1000.0f, 1000.0f, true, true},    // the lower limits belong to the band
+      {999.99f, 999.99f, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    app.setReal("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", c.reference);
+    runPasses(app, kR40, 2);
+    EXPECT_EQ(app.getBool(CS("CRIT_PROB2.AND")), c.bySpeed);
+    EXPECT_EQ(app.getBool(CS("CRIT_BAND.OR")), c.byReference);
+    EXPECT_EQ(app.getBool("IFACE_IN_ACCEL.CRIT_BAND.B_NAME"), c.byReference);
+    EXPECT_EQ(app.getBool(CS("CRIT.OR")), c.bySpeed || c.byReference);
+    EXPECT_EQ(app.getBool("IFACE_OUT_START.IN_CRIT.B_NAME"), c.bySpeed || c.byReference);
+  }
+}
+
+// 10 rpm at 100 rpm/s over the factor 5 crosses in 0.5 s; a band may hold the turbine for 15 s at
+// least. Stuck longer, the chart is told to go to minimum, unless it is in its reset step.
+TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum) {
+  EXPECT_EQ(app.getReal(CS("MAX_MIN_2.SUBTRACT")), 10.0f);
+  EXPECT_EQ(app.getReal(CS("CRITRATEX3.DIVIDE")), 20.0f);
+  EXPECT_EQ(app.getReal(CS("MAXTIME_2.DIVIDE")), 0.5f);
+  EXPECT_EQ(app.getReal(CS("MAX_TIME_2.A_SW")), 15.0f);
+
+  for (bool chartInReset : {false, true}) {
+    SCOPED_TRACE(chartInReset);
+    app.setBool("SPDC.Z00_STEP.SFC_STEP", chartInReset);
+    app.setReal("MPU.TURB_SPD.A_NAME", 1005.0f);
+    runPasses(app, kR10, 1);
+    ASSERT_TRUE(app.getBool(CS("CRIT_PROB2.AND")));
+    int passes = 0, pulse = 0;
+    bool stuck = false;
+    while (!stuck && passes < 200) {
+      runPasses(app, kR160, 1);
+      if (passes > 0 || app.getInt(CS("CRIT_DLY2.R_TIME")) > 0) ++passes;  // from the timer's first pass
+      stuck = app.getBool(CS("IN_CRIT.OR"));
+    }
+    EXPECT_EQ(passes, onDelayPasses(15.0f, 0.16f));
+    for (int i = 0; i < 5; ++i) {
+      pulse += app.getBool(CS("FRC_TOMIN.B_ACTION")) ? 1 : 0;
+      runPasses(app, kR160, 1);
+    }
+    EXPECT_EQ(pulse, chartInReset ? 0 : 2);
+    EXPECT_TRUE(app.getBool(CS("IN_CRIT.OR")));
+
+    app.setReal("MPU.TURB_SPD.A_NAME", 500.0f);  // out of the band: the timer starts again
+    runPasses(app, kR160, 2);
+    EXPECT_FALSE(app.getBool(CS("IN_CRIT.OR")));
+    EXPECT_EQ(app.getReal(CS("R_TIMEMAX.A_MAX")), 0.0f);
+  }
+}
+
+}  // namespace
