@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 
+#include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -144,6 +146,39 @@ TEST_F(AccelLimiter, OutOfUseDropsAtOnceUnlessInControlForTwentySeconds) {
     EXPECT_TRUE(app.getBool(AC("NO_ACCEL.AND")));
     EXPECT_EQ(demand(), 101.0f);
   }
+}
+
+// The peak holds keep the highest acceleration through their unit delays: the hold until its
+// reset (given at every power-up as well), the peak until the display's reset pulse.
+TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
+  struct InCharge {  // the acceleration filter runs only in the controller in charge
+    std::uint32_t saved = VmeMasterController;
+    InCharge() { VmeMasterController = 1; }
+    ~InCharge() { VmeMasterController = saved; }
+  } inCharge;
+  AppHarness app;
+  runPasses(app, kR160, 20);  // past the power-up reset
+  app.setReal("VORNTARN_IO.TSS_01.DERIV", 300.0f);
+  runPasses(app, kR10, 50);
+  const float top = app.getReal("ACCEL_CTRL.ACCEL_PV.A_NAME");
+  ASSERT_NEAR(top, 300.0f, 0.01f);
+  app.setReal("VORNTARN_IO.TSS_02.DERIV", 120.0f);  // the faster probe counts
+  app.setReal("VORNTARN_IO.TSS_01.DERIV", 100.0f);
+  runPasses(app, kR10, 50);
+  const float now = app.getReal("ACCEL_CTRL.ACCEL_PV.A_NAME");
+  ASSERT_NEAR(now, 120.0f, 0.01f);
+  EXPECT_EQ(app.getReal("ACCEL.MAX_RATE.A_NAME"), top);
+  EXPECT_EQ(app.getReal("ACCEL.PEAK.A_NAME"), top);
+
+  app.setBool("IFACE_IN_SPEED.RESET_HOLD.IN", true);
+  runPasses(app, kR160, 2);
+  runPasses(app, kR10, 1);  // the held value of the pass that saw the reset is gone a pass later
+  EXPECT_EQ(app.getReal("ACCEL.MAX_RATE.A_NAME"), now);
+  EXPECT_EQ(app.getReal("ACCEL.PEAK.A_NAME"), top);
+  app.setBool("X_RESET.BLINK_RST2.ONE_SHOT", true);
+  runPasses(app, kR160, 2);
+  runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal("ACCEL.PEAK.A_NAME"), now);
 }
 
 // Band 2 from 1000 to 1010.5 rpm with the default margin of 0.5 rpm: 10 rpm wide for the speed.
