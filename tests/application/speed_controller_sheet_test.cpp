@@ -87,19 +87,21 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     float value;
   } cases[] = {
       {"none", false, false, false, 0, 3610.0f},
-      {"isochronous to droop", false, false, true, 1, 3500.0f},
-      {"tie opening while armed", false, true, false, 2, 3550.0f},
-      {"generator and tie opening", true, true, false, 3, 3450.0f},
+      {"isochronous to droop", false, false, true, 1, 3700.0f},      // the restart value
+      {"tie opening while armed", false, true, false, 2, 3600.0f},   // the lagged speed
+      {"generator and tie opening", true, true, false, 3, 3450.0f},  // the minimum reference
   };
+  const std::uint32_t savedMaster = VmeMasterController;
+  VmeMasterController = 1;  // the set-point sheet's lags run only in the controller in charge
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
     restart();
     app.setReal("IFACE_OUT_LOAD.LD_SHR_BIAS.A_NAME", 10.0f);
-    app.setReal("SPD_SETPT.LIM_RSTTR.A_LIMITER", 3500.0f);
-    app.setReal("SPD_SETPT.SPD_LAG.LAG_2", 3550.0f);
-    app.setReal("SPD_SETPT.MIN_REF.A_MIN", 3450.0f);
+    app.setReal("MPU_OVRD.MIN_LVL_1.ADD", 3700.0f);  // holds the restart value up at its floor
+    app.setReal("SPDC.MN_REF.ZMINUS1", 3450.0f);
+    app.setReal("SPD_SETPT.BELOW_SYNC.TUNE", 3600.0f);
     app.setBool("IFACE_OUT_LOAD.FREQ_ARMD.B_NAME", true);
-    runPasses(app, kR80, 3);  // the arming pulse of start-up has passed
+    runPasses(app, kR160, 2);  // the arming pulse of start-up has passed; the set points are through
     app.setBool("IFACE_OUT_LOAD.GEN_OP_OS.B_NAME", c.genOpen);
     app.setBool("IFACE_OUT_LOAD.TIE_OP_OS.B_NAME", c.tieOpen);
     app.setBool("BRKR_LOGIC.ISO_TO_DROOP.AND", c.isoToDroop);
@@ -110,6 +112,7 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     runPasses(app, kR10, 12);  // the pulses last 0.09 s
     EXPECT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), 0);
   }
+  VmeMasterController = savedMaster;
 }
 
 TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {

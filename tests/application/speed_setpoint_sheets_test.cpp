@@ -1,0 +1,140 @@
+// The set points around the speed reference as the sheets compute them: the lower contact's
+// debounce and latch, the below-sync set point a start samples, and the idle/rated request.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+// The passes of `group`, out of `n`, in which the boolean `name` was 1.
+int passesWith(AppHarness& app, int group, int n, const std::string& name) {
+  int on = 0;
+  for (int k = 0; k < n; ++k) {
+    runPasses(app, group, 1);
+    on += app.getBool(name) ? 1 : 0;
+  }
+  return on;
+}
+
+TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpens) {
+  AppHarness app;
+  app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control
+  app.setBool("RMT_LOCAL.SEL_CONT.B_SW", true);             // contacts select the reference
+  runPasses(app, kR80, 2);
+  ASSERT_TRUE(app.getBool("SPD_R_L.SPD_CNTL_ACTIVE.OR"));
+
+  // One pass of bounce.
+  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", true);
+  runPasses(app, kR80, 1);
+  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", false);
+  EXPECT_EQ(passesWith(app, kR80, 4, "SPD_R_L.DI_LWR_DLY.DELAY"), 0);
+  EXPECT_FALSE(app.getBool("SPD_R_L.LWR_LTCH.LATCH"));
+
+  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", true);
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(app.getBool("SPD_R_L.DI_LWR_DLY.DELAY"));
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool("SPD_R_L.LWR_OS.ONE_SHOT"));
+  EXPECT_TRUE(app.getBool("SPD_R_L.LWR.AND"));
+  EXPECT_TRUE(app.getBool("SPD_R_L.RSE_LWR.OR"));
+  EXPECT_FALSE(app.getBool("SPD_R_L.RAISE.OR"));
+  runPasses(app, kR80, 3);  // the pulse is over, the latch holds
+  EXPECT_FALSE(app.getBool("SPD_R_L.LWR_OS.ONE_SHOT"));
+  EXPECT_TRUE(app.getBool("SPD_R_L.LWR.AND"));
+
+  // Opening needs its second pass too; then the latch lets go.
+  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", false);
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool("SPD_R_L.LWR.AND"));
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(app.getBool("SPD_R_L.LWR_LTCH.LATCH"));
+  EXPECT_FALSE(app.getBool("SPD_R_L.RSE_LWR.OR"));
+}
+
+TEST(SpeedRaiseLower, NothingMovesTheReferenceWhileSpeedIsNotInControl) {
+  AppHarness app;
+  app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
+  app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);  // no ratio limiter to hand it over
+  serviceWrite(app, "IFACE_IN_SPEED", "RSE_LWR.IN_1");  // the service tool's raise
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("SPD_R_L.SPD_CNTL_ACTIVE.OR"));
+  EXPECT_TRUE(app.getBool("SPD_R_L.RAISE.OR")) << "the raise is timed ungated";
+  EXPECT_FALSE(app.getBool("SPD_R_L.RSE_LWR.OR"));
+
+  app.setBool("SPDC.B00_STEP.SFC_STEP", true);  // the remote chain at rest gives it back
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("SPD_R_L.RSE_LWR.OR"));
+}
+
+TEST(BelowSyncSetPoint, EachStartSamplesRatedLessTheOffsetWithinTheGovernorRange) {
+  struct Case {
+    const char* what;
+    float minGov;
+    bool holdChanges;
+    float expected;
+    bool limited;
+  };
+  const Case cases[] = {
+      {"rated less the offset", 3000.0f, false, 3500.0f, false},
+      {"raised to the minimum governor speed", 3550.0f, false, 3550.0f, true},
+      {"the saved value kept", 2900.0f, true, 3000.0f, false},
+  };
+  const std::uint32_t savedRunWord = AllRgExecutedwMMM;
+  AllRgExecutedwMMM = 1;
+  for (const Case& k : cases) {
+    AppHarness app;
+    app.setReal("DROOP.RATED_USED.MULTIPLY", 3600.0f);
+    app.setReal("DROOP.RATED.A_NAME", 3600.0f);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", k.minGov);
+    app.setBool("IFACE_IN_SPEED.HOLD_CHANGES_BRKR.B_NAME", k.holdChanges);
+    app.setReal("SPD_SETPT.RTD_SUB.IN_2", 100.0f);
+    runPasses(app, kR160, 4);
+    EXPECT_EQ(app.getReal("SPD_SETPT.BELOW_SYNC.SAMP_TUNE"), k.expected) << k.what;
+    EXPECT_EQ(app.getReal("SPD_SETPT.BELOW_SYNC.TUNE"), k.expected) << k.what;
+    EXPECT_EQ(app.getBool("SPD_SETPT.BELOW_SYNC.LIMITED"), k.limited) << k.what;
+    EXPECT_EQ(app.getReal("SPD_SETPT.BELOW_SYNC.HI_LIM_OUT"), 3600.0f) << k.what;
+  }
+  AllRgExecutedwMMM = savedRunWord;
+}
+
+TEST(IdleRated, ARatedCommandLatchesAndPulsesAgainWhenRepeatedAndIdleWinsATie) {
+  AppHarness app;
+  app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+  runPasses(app, kR160, 2);
+  // The trip every start latches drops the rated request with its pulse: let that pass.
+  while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool("IDLE_RATE.IDLE.AND"));
+
+  app.setBool("IFACE_IN_START.IR_EN.B_NAME", true);
+  EXPECT_EQ(passesWith(app, kR80, 6, "IDLE_RATE.RATED_PLS.OR"), 1);
+  EXPECT_TRUE(app.getBool("IDLE_RATE.RATED.LATCH_R"));
+  EXPECT_FALSE(app.getBool("IDLE_RATE.IDLE.AND"));
+
+  app.setBool("IFACE_IN_START.IR_EN.B_NAME", false);
+  runPasses(app, kR160, 2);
+  app.setBool("IFACE_IN_START.IR_EN.B_NAME", true);
+  EXPECT_EQ(passesWith(app, kR80, 6, "IDLE_RATE.REPEAT_ON.AND"), 1);
+  EXPECT_TRUE(app.getBool("IDLE_RATE.RATED.LATCH_R"));
+
+  app.setBool("IFACE_IN_START.IR_EN.B_NAME", false);
+  app.setBool("IFACE_IN_START.IR_DIS.B_NAME", true);
+  EXPECT_EQ(passesWith(app, kR80, 6, "IDLE_RATE.IDLE_PLS.OR"), 1);
+  EXPECT_FALSE(app.getBool("IDLE_RATE.RATED.LATCH_R"));
+
+  // Rated and idle in the same pass: the idle command wins.
+  app.setBool("IFACE_IN_START.IR_DIS.B_NAME", false);
+  runPasses(app, kR160, 2);
+  app.setBool("IFACE_IN_START.IR_EN.B_NAME", true);
+  app.setBool("IFACE_IN_START.IR_DIS.B_NAME", true);
+  EXPECT_EQ(passesWith(app, kR80, 6, "IDLE_RATE.RATED.LATCH_R"), 0);
+}
+
+}  // namespace
