@@ -93,7 +93,7 @@ TEST(BelowSyncSetPoint, EachStartSamplesRatedLessTheOffsetWithinTheGovernorRange
     app.setReal("DROOP.RATED_USED.MULTIPLY", 3600.0f);
     app.setReal("DROOP.RATED.A_NAME", 3600.0f);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", k.minGov);
-    app.setBool("IFACE_IN_SPEED.HOLD_CHANGES_BRKR.B_NAME", k.holdChanges);
+    app.setBool("IFACE_IN_SPEED.HOLD_CHANGES_BRKR.IN", k.holdChanges);
     app.setReal("SPD_SETPT.RTD_SUB.IN_2", 100.0f);
     runPasses(app, kR160, 4);
     EXPECT_EQ(app.getReal("SPD_SETPT.BELOW_SYNC.SAMP_TUNE"), k.expected) << k.what;
