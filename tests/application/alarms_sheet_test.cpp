@@ -16,16 +16,6 @@ namespace {
 
 using namespace appclock;
 
-// An operator command as the service tool gives it: the write, then the write's side effect that
-// re-arms the command's hold timer.
-void command(AppHarness& app, const char* sheetName, const char* variable) {
-  app.setBool(std::string(sheetName) + "." + variable, true);
-  const DbugHdrEntry* s = sheetHeader(sheetName);
-  ASSERT_NE(s, nullptr);
-  for (int k = s->first; k <= s->last; ++k)
-    if (std::strcmp(_dbug_var[k].name, variable) == 0) special_case_tune(_dbug_var[k].address);
-}
-
 TEST(AlarmTables, OneHundredSixtyAlarmsOneHundredFiftyOverridesAndTheirList) {
   const DbugHdrEntry* alarms = sheetHeader("ALARMS");
   ASSERT_NE(alarms, nullptr);
@@ -167,7 +157,9 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
   for (const auto& c : cases) {
     AppHarness app;
     app.setBool("ALM_LOGIC.ENA_HP_DIFF.IN", true);
-    app.setReal("IFACE_OUT_VLV.HP_DMD.A_NAME", 60.0f);
+    // The HP demand of 60 %, as a trip-and-throttle-valve start hands it to the valve.
+    app.setBool("DRVR_SCALE.TTV_CNTRL.AND", true);
+    app.setReal("TTV_START.FARC_HPDMD.HSS_BUS", 60.0f);
     app.setReal("AI_MUX.HP_FDBK.A_NAME", c.feedback);
     app.setBool("AI_MUX.HP_RDBK_FLT.B_NAME", c.readbackFault);
     int difference = 0, setIn = 0;

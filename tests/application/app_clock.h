@@ -1,7 +1,11 @@
 // Running the application's groups by whole passes, for the sheet tests.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 
+#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "tests/support/harness.h"
 
@@ -28,6 +32,19 @@ inline std::string instanceSheet(const std::string& instance) {
   for (int k = 0; k < numUserBlockNames; ++k)
     if (instance == UserBlockNames[k]) return "_ub" + std::to_string(k + 1);
   return "no instance " + instance;
+}
+
+// An operator command as the service tool gives it: the write, then the write's side effect that
+// re-arms the command's hold timer.
+inline void command(AppHarness& app, const char* sheetName, const char* variable) {
+  app.setBool(std::string(sheetName) + "." + variable, true);
+  const DbugHdrEntry* s = sheetHeader(sheetName);
+  if (s == nullptr) {
+    ADD_FAILURE() << "no sheet " << sheetName;
+    return;
+  }
+  for (int k = s->first; k <= s->last; ++k)
+    if (std::strcmp(_dbug_var[k].name, variable) == 0) special_case_tune(_dbug_var[k].address);
 }
 
 }  // namespace appclock
