@@ -24,6 +24,7 @@ constexpr Family kFamilies[] = {
     forcingTypes,
     portStatusTypes,
     speedDiffTypes,
+    proportionalTypes,
     customFunctionTypes,
     deviceTypes,
 };

@@ -25,6 +25,7 @@ std::span<const BlockTypeDef> ratioLimiterTypes();
 std::span<const BlockTypeDef> forcingTypes();         // AO_FORCE, BO_FORCE
 std::span<const BlockTypeDef> portStatusTypes();      // P_STAT
 std::span<const BlockTypeDef> speedDiffTypes();       // SPEED_DIFF_CALC
+std::span<const BlockTypeDef> proportionalTypes();    // PROP
 std::span<const BlockTypeDef> customFunctionTypes();  // the `_C_FUNC` bodies
 // Types whose code a higher folder registers (blocks/deviceblocks.h).
 std::span<const BlockTypeDef> deviceTypes();

@@ -156,7 +156,9 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
   for (const auto& c : cases) {
     AppHarness app;
     app.setBool("ALM_LOGIC.ENA_HP_DIFF.IN", true);
-    app.setReal("IFACE_OUT_VLV.HP_DMD.A_NAME", 60.0f);
+    // The HP demand of 60 %, as a trip-and-throttle-valve start hands it to the valve.
+    app.setBool("DRVR_SCALE.TTV_CNTRL.AND", true);
+    app.setReal("TTV_START.FARC_HPDMD.HSS_BUS", 60.0f);
     app.setReal("AI_MUX.HP_FDBK.A_NAME", c.feedback);
     app.setBool("AI_MUX.HP_RDBK_FLT.B_NAME", c.readbackFault);
     int difference = 0, setIn = 0;

@@ -23,7 +23,8 @@ const Member kInlet = {"INL_CTRL.INL_DB", "INL_CTRL.INL_PID.PROC_ERR", "INL_CTRL
                        "INL_CTRL.ENA_OPTI.B_ACTION", "CNFG_INLET.INL_DB.A_NAME"};
 const Member kMembers[] = {
     kInlet,
-    {"EXH_CTRL.EXH_DB", "EXH_CTRL.EXH_PID.PROC_ERR", "EXH_CTRL.SP_MV.OR", "EXH_CTRL.ENA_OPTI.B_ACTION",
+    // The exhaust PID computes its error: the set point, with the process value and droop at 0.
+    {"EXH_CTRL.EXH_DB", "EXH_CTRL.SP.A_SW", "EXH_CTRL.SP_MV.OR", "EXH_CTRL.ENA_OPTI.B_ACTION",
      "CNFG_EXHAUST.EXH_DB.A_NAME"},
     {"AUX_CTRL.AUX_DB", "AUX_CTRL.AUX_PID.PROC_ERR", "AUX_CTRL.SP_MV.OR", "AUX_CTRL.ENA_OPTI.B_ACTION",
      "IFACE_IN_AUX.PV_DB.A_NAME"},

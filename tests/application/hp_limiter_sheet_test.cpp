@@ -26,8 +26,8 @@ struct Limiter : ::testing::Test {
     AllRgExecutedwMMM = 0;
     VmeMasterController = 1;  // the lag behind the limiter runs only in the controller in charge
     app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: the unit may start
-    app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.A_NAME", 101.0f);
-    app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.A_NAME", 101.0f);
+    app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
+    app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
     runPasses(app, kR160, 3);
   }
@@ -49,10 +49,10 @@ struct Limiter : ::testing::Test {
   void confirmEntry(float position) {
     app.setReal(kEntry, position);
     runPasses(app, kR80, 1);
-    app.setBool("IFACE_IN_VLV.TUNED_OK.B_NAME", true);
-    runPasses(app, kR160, 1);
-    app.setBool("IFACE_IN_VLV.TUNED_OK.B_NAME", false);
-    runPasses(app, kR160, 1);
+    app.setBool("IFACE_IN_VLV.TUNED_OK.IN", true);
+    runPasses(app, kR160, 2);
+    app.setBool("IFACE_IN_VLV.TUNED_OK.IN", false);
+    runPasses(app, kR160, 2);
   }
 };
 
@@ -93,9 +93,13 @@ TEST_F(Limiter, AnOperatorLowerTakesTheAutomaticStrokeOverAtOnce) {
   runPasses(app, kR80, 50);
   const float top = app.getReal(kRamp);
   ASSERT_GT(top, 10.0f);
-  app.setBool("IFACE_IN_VLV.VLIM_LWR.B_NAME", true);
-  runPasses(app, kR80, 1);
-  EXPECT_NEAR(app.getReal(kRamp), top - 0.4f, 1e-4f) << "down at the slow rate in the same pass";
+  serviceWrite(app, "IFACE_IN_VLV", "RSE_LWR.IN_2");
+  float before = top;
+  while (!app.getBool("IFACE_IN_VLV.VLIM_LWR.B_NAME")) {
+    before = app.getReal(kRamp);
+    runPasses(app, kR80, 1);
+  }
+  EXPECT_NEAR(app.getReal(kRamp), before - 0.4f, 1e-4f) << "down at the slow rate in the pass it arrives";
   EXPECT_TRUE(app.getBool("HP_LIMTER.HP_RAMP.MOVING_DN"));
   runPasses(app, kR160, 1);
   EXPECT_TRUE(step(app, "A01_STEP"));

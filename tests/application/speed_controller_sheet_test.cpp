@@ -345,14 +345,18 @@ struct SpeedPid : SpeedController {
     app.setReal("SPD_DYN.I_OFFLINE.SAMP_TUNE", 1.0f);
     app.setReal("SPD_DYN.D_OFFLINE.SAMP_TUNE", 0.5f);
     app.setReal("SPD_DYN.P_GAIN_ADJ_A_SW.A_SW", 1.0f);
+    // The feedback taken from the steam map's transferred value, which the test sets.
+    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
     runPasses(app, kR160, 2);
   }
   float output() { return app.getReal(S("SPD_PID.PID_OPTI")); }
   void applied(float demand, bool pidWins) {
-    // The feedback is copied from the valve side late in the frame, after the PID has run: set
-    // its source and the copy, so the PID sees the demand in the next pass as in every later one.
-    app.setReal("IFACE_OUT_VLV.HP_LSS_OUT.A_NAME", demand);
+    // The feedback and the select flag are copied from the valve side late in the frame, after
+    // the PID has run: set their sources and the copies, so the PID sees them in the next pass as
+    // in every later one. The PID loses the select to a load limit below any demand.
+    app.setReal("_ub158._C_FUNC.A_OUT_1", demand);
     app.setReal("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
+    app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", pidWins ? 101.0f : -1.0f);
     app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
   }
 };

@@ -1,0 +1,241 @@
+// Sheets HP_DRIVER, DRVR_SCALE and the valve interface: the speed-side select, the HP select, the
+// trip, stroking through the linearisation and the HP demand that leaves the module.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string HP(const std::string& blockField) { return "HP_DRIVER." + blockField; }
+
+// The number of SEL_n outputs of a select on HP_DRIVER: one per input.
+int selectInputs(const std::string& block) {
+  const DbugHdrEntry* sheet = sheetHeader("HP_DRIVER");
+  if (sheet == nullptr) return -1;
+  const std::regex flag(block + "\\.SEL_[0-9]+");
+  int n = 0;
+  for (int r = sheet->first; r <= sheet->last; ++r)
+    if (std::regex_match(_dbug_var[r].name, flag)) ++n;
+  return n;
+}
+
+TEST(HpDriverTables, SevenSpeedSideInputsAndFiveHpInputs) {
+  EXPECT_EQ(selectInputs("S_LSS"), 7);
+  EXPECT_EQ(selectInputs("HP_LSS"), 5);
+}
+
+// The unit delays of a sheet in the 10 ms group, by value type: "A" reals, "B" booleans.
+std::set<std::string> delays(const std::string& sheetName, char type) {
+  std::set<std::string> found;
+  const DbugHdrEntry* sheet = sheetHeader(sheetName);
+  if (sheet == nullptr) return {"no sheet"};
+  const std::regex delay("([A-Z0-9_]+)\\.ZMINUS1(_B)?");
+  for (int r = sheet->first; r <= sheet->last; ++r) {
+    std::cmatch m;
+    const DbugVarEntry& v = _dbug_var[r];
+    if (v.type == type && std::regex_match(v.name, m, delay) && std::string(v.rateGroup) == "_R10") found.insert(m[1]);
+  }
+  return found;
+}
+
+TEST(HpDriverTables, TheTenMillisecondUnitDelaysOfTheHpDriverAndItsOutputStage) {
+  using Names = std::set<std::string>;
+  EXPECT_EQ(delays("HP_DRIVER", 'A'), (Names{"RATIO_XFER_Z", "FDBK_TO_RLIM"}));
+  EXPECT_EQ(delays("HP_DRIVER", 'B'), (Names{"LSS_SEL_5_Z", "HP_HI_LIM_Z", "HP_LSS_SEL_3_Z"}));
+  EXPECT_EQ(delays("DRVR_SCALE", 'A'), Names{});
+  EXPECT_EQ(delays("DRVR_SCALE", 'B'), (Names{"FLT_HPCB", "FLT_HPCA", "FLT_LPCB", "FLT_LPCA", "SD_DVR_BRK"}));
+}
+
+// The speed-side inputs as the other modules present them; 101 is a limiter that does not limit.
+struct Demands {
+  float spd, aux, inl, exh, accel, load, farc;
+};
+constexpr float kIdle = 101.0f;
+
+void present(AppHarness& app, const Demands& d) {
+  app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", d.aux);
+  app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", d.inl);
+  // The exhaust controller in use with its PID idle at 0: its minimum is its demand.
+  app.setBool("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
+  app.setReal("IFACE_IN_EXH.PID_MIN.A_NAME", d.exh);
+  app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", d.load);
+  const bool farc = d.farc != kIdle;  // the start demand counts only while the start drives it
+  app.setBool("TTV_START.FARC_ACTIV.B_NAME", farc);
+  app.setBool("TTV_START.RAMP_CNTRL.ZMINUS1_B", farc);
+  app.setReal("_ub61.DMD_AT_TTV.A_SW", d.farc);
+  runPasses(app, kR160, 2);  // the slower groups' demands reach the 10 ms group
+  // The speed and acceleration PIDs' own demands are replaced just before the select runs.
+  app.setReal("IFACE_IN_VLV.SPD_PID.A_NAME", d.spd);
+  app.setReal("ACCEL_CTRL.ACCEL_DIS_SW.A_SW", d.accel);
+  app.runPiece(kR10, 14);
+}
+
+TEST(HpDriverSelect, TheLowestDemandWinsATieGoesToTheLowerInputAndTheResultIsClamped) {
+  const struct {
+    Demands in;
+    float bus;
+    int winner;
+    bool hi, lo;
+  } cases[] = {
+      {{50, kIdle, kIdle, kIdle, kIdle, kIdle, kIdle}, 50, 1, false, false},
+      {{50, 30, kIdle, kIdle, kIdle, kIdle, kIdle}, 30, 2, false, false},
+      {{40, kIdle, kIdle, kIdle, 40, kIdle, kIdle}, 40, 1, false, false},  // tie: the speed PID
+      {{60, kIdle, 20, 20, kIdle, kIdle, kIdle}, 20, 3, false, false},
+      {{60, kIdle, 25, 20, kIdle, kIdle, kIdle}, 20, 4, false, false},
+      {{60, kIdle, kIdle, 45, 44.9f, kIdle, kIdle}, 44.9f, 5, false, false},
+      {{60, kIdle, kIdle, kIdle, kIdle, 10, kIdle}, 10, 6, false, false},
+      {{60, 30, kIdle, kIdle, kIdle, 10, 5}, 5, 7, false, false},
+      {{100, kIdle, kIdle, kIdle, kIdle, kIdle, kIdle}, 100, 1, true, false},
+      {{kIdle, kIdle, kIdle, kIdle, kIdle, kIdle, kIdle}, 100, 1, true, false},
+      {{-5, kIdle, kIdle, kIdle, kIdle, kIdle, kIdle}, 0, 1, false, true},
+      {{70, kIdle, kIdle, kIdle, -3, kIdle, kIdle}, 0, 5, false, true},
+  };
+  AppHarness app;
+  for (const auto& c : cases) {
+    const Demands& d = c.in;
+    SCOPED_TRACE(::testing::Message() << d.spd << " " << d.aux << " " << d.inl << " " << d.exh << " " << d.accel
+                                      << " " << d.load << " " << d.farc);
+    present(app, d);
+    EXPECT_EQ(app.getReal(HP("S_LSS.LSS_BUS")), c.bus);
+    EXPECT_EQ(app.getReal("IFACE_OUT_VLV.LSS_OUT.A_NAME"), c.bus);
+    for (int n = 1; n <= 7; ++n)
+      EXPECT_EQ(app.getBool(HP("S_LSS.SEL_" + std::to_string(n))), n == c.winner) << "SEL_" << n;
+    EXPECT_EQ(app.getBool(HP("S_LSS.HI_LIM_I")), c.hi);
+    EXPECT_EQ(app.getBool(HP("S_LSS.LO_LIM_I")), c.lo);
+    EXPECT_EQ(app.getBool("IFACE_OUT_VLV.ACT_LSS_SEL_2.B_NAME"), c.winner == 2);
+  }
+}
+
+// Clears the power-up trip with a reset, as the operator does once the unit may start: after the
+// start-up's own pulses, which the reset cannot cut short.
+void clearShutdown(AppHarness& app) {
+  app.setBool("S_ALARMS.S6.B_NAME", false);
+  if (app.passes(kR10) < 250) runPasses(app, kR10, 250 - app.passes(kR10));
+  while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);  // a reset would be cut
+  app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  runPasses(app, kR10, 150);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  runPasses(app, kR160, 2);
+}
+
+// A unit without shutdown whose HP limiter has opened on an automatic start, the valve on the
+// manual demand; the limiter lag follows only in the controller in charge.
+struct HpDemand : ::testing::Test {
+  AppHarness app;
+  std::uint32_t savedRunWord = AllRgExecutedwMMM, savedMaster = VmeMasterController;
+  void SetUp() override {
+    AllRgExecutedwMMM = 0;
+    VmeMasterController = 1;
+    app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
+    clearShutdown(app);
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+
+    app.setBool("START.AUTO_START.AND", true);
+    app.setBool("START.PULSE.ONE_SHOT", true);
+    runPasses(app, kR160, 2);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+    app.setBool("IFACE_OUT_MAN.ENABLED.B_NAME", true);
+    app.setReal("IFACE_OUT_MAN.HP_MAN_OUT.A_NAME", 30.0f);
+    runPasses(app, kR80, 120);  // 0.4 % a pass: the limiter is well above the manual demand
+  }
+  void TearDown() override {
+    AllRgExecutedwMMM = savedRunWord;
+    VmeMasterController = savedMaster;
+  }
+};
+
+TEST_F(HpDemand, ManualDemandBelowTheLimiterDrivesTheValveAndBothCoilsShareIt) {
+  ASSERT_GT(app.getReal("HP_LIMTER.HP_RAMP.RAMP"), 40.0f);
+  EXPECT_EQ(app.getReal(HP("MAN_OVRD.A_SW")), 100.0f);
+  EXPECT_TRUE(app.getBool(HP("HP_LSS.SEL_3")));
+  EXPECT_EQ(app.getReal(HP("HP_LSS.LSS_BUS")), 30.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"), 30.0f) << "identity linearisation, factor 1";
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD_COIL_A.A_NAME"), 15.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD_COIL_B.A_NAME"), 15.0f);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_VLV.HP_LSS_SEL_3.B_NAME")) << "one pass late";
+}
+
+// A trip closes the HP demand in the pass it is raised, before the limiter closes in its group.
+TEST_F(HpDemand, ATripWinsTheHpSelectInItsPassAndTheLimiterClosesInOneEightyMillisecondPass) {
+  ASSERT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"), 30.0f);
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  int passes = 0;
+  while (!app.getBool("SHUTDOWNS.ANY_SD.B_NAME") && passes < 40) {
+    runPasses(app, kR10, 1);
+    ++passes;
+  }
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  EXPECT_EQ(app.getReal(HP("TRIP.A_SW")), 0.0f);
+  EXPECT_TRUE(app.getBool(HP("HP_LSS.SEL_5")));
+  EXPECT_FALSE(app.getBool(HP("HP_LSS.SEL_3")));
+  EXPECT_EQ(app.getReal(HP("HP_LSS.LSS_BUS")), 0.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"), 0.0f);
+
+  runPasses(app, kR80, 1);
+  EXPECT_EQ(app.getReal("HP_LIMTER.HP_RAMP.RAMP"), 0.0f);
+}
+
+// Stroking: a stroke request during the shutdown in calibration mode hands the valve to the
+// channel's forced set point, through the eleven linearisation points.
+struct Stroking : ::testing::Test {
+  AppHarness app;
+  void SetUp() override {
+    runPasses(app, kR160, 3);  // the power-up trip holds the unit shut down
+    ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
+    app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+    app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", true);
+    runPasses(app, kR160, 2);
+    app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", false);
+  }
+  void points(const float (&x)[11], const float (&y)[11]) {
+    for (int k = 0; k < 11; ++k) {
+      app.setReal("ACT1ADJUST.S" + std::to_string(2 * k + 1) + ".A_NAME", x[k]);
+      app.setReal("ACT1ADJUST.S" + std::to_string(2 * k + 2) + ".A_NAME", y[k]);
+    }
+    runPasses(app, kR160, 1);
+  }
+  float at(float setPoint) {
+    app.setReal("ACT_MUX.FRC_SEL.OUT_2", setPoint);
+    runPasses(app, kR10, 1);
+    return app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME");
+  }
+};
+
+TEST_F(Stroking, TheForcedSetPointPassesTheLinearisationWhileTheUnitIsShutDown) {
+  ASSERT_TRUE(app.getBool(HP("STRK_LTCH.LATCH_R")));
+  EXPECT_EQ(at(42.0f), 42.0f) << "the initial points are the identity";
+  EXPECT_EQ(at(105.0f), 105.0f) << "the last segment continues";
+
+  // Point 11 alone moves the top: 90 -> 90, 100 -> 120.
+  points({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 120});
+  EXPECT_EQ(at(95.0f), 105.0f);
+  EXPECT_EQ(at(50.0f), 50.0f);
+  EXPECT_FALSE(app.getBool(HP("LINEARIZE.LIMIT_ALM")));
+  EXPECT_EQ(app.getInt(HP("LINEARIZE.FIRST_X_A")), 0);
+
+  // The tenth x above the eleventh is moved just below it and reported.
+  points({0, 10, 20, 30, 40, 50, 60, 70, 80, 95, 90}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+  at(50.0f);
+  EXPECT_TRUE(app.getBool(HP("LINEARIZE.LIMIT_ALM")));
+  EXPECT_EQ(app.getInt(HP("LINEARIZE.FIRST_X_A")), 10);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_VLV.LINEARIZATION_ALM.B_NAME"));
+}
+
+TEST_F(Stroking, EndsWhenTheShutdownClears) {
+  ASSERT_TRUE(app.getBool(HP("STRK_LTCH.LATCH_R")));
+  clearShutdown(app);
+  ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  EXPECT_FALSE(app.getBool(HP("STRK_LTCH.LATCH_R")));
+  EXPECT_EQ(at(42.0f), app.getReal(HP("FORWRD_REV.PROP"))) << "the demand path again";
+}
+
+}  // namespace
