@@ -18,7 +18,7 @@ namespace {
 using namespace fields;
 
 constexpr int kMaxPositions = 32;
-constexpr int kAltRates = 4;
+constexpr int kAltRates = 5;
 
 // Frame: the outputs and the current value, the positions, then the rates.
 enum : int { kRamp, kReverse, kCurrent, kMovingUp, kMovingDown, kPosSel, kPositions };
@@ -103,6 +103,8 @@ constexpr FieldDef kFields[] = {
     optionalIn("R_SEL_3", Bool),
     optionalIn("R_SP_4", Real),
     optionalIn("R_SEL_4", Bool),
+    optionalIn("R_SP_5", Real),
+    optionalIn("R_SEL_5", Bool),
 };
 
 }  // namespace

@@ -17,6 +17,14 @@ inline void runPasses(AppHarness& app, int group, int n) {
   while (app.passes(group) < target) app.runTicks(1);
 }
 
+// The passes of a group of period dt until a timer that adds dt each pass, in float32 as the
+// blocks do, reaches `seconds`.
+inline int timerPasses(float seconds, float dt) {
+  int n = 0;
+  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + dt) ++n;
+  return n;
+}
+
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)

@@ -139,33 +139,38 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
       {"below both", 3959.0f, 3900.0f, true, false, false},
       {"at the trip level", 3960.0f, 3900.0f, true, true, false},
       {"at the trip level, disarmed", 3960.0f, 3900.0f, false, false, false},
-      {"speed at the test limit", 4000.0f, 3900.0f, false, false, true},
+      // The test-limit trip ends the external test, which arms the trip at the level again.
+      {"speed at the test limit, disarmed", 4000.0f, 3900.0f, false, true, true},
       {"reference at the test limit", 3000.0f, 4000.0f, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.reset();
-    app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     runPasses(app, kR10, 250);
     reset();
     ASSERT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
     // The arming and the reference come from slower groups: they are in place before the speed.
-    app.setBool("OSPD.NAND_TEST.NAND", c.armed);
+    // An external overspeed test in progress disarms the trip at the level.
+    app.setBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME", !c.armed);
+    app.setBool("IFACE_IN_SPEED.ENABLE_EXT_OST.B_NAME", !c.armed);
     app.setReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME", c.reference);
-    runPasses(app, kR80, 2);
+    runPasses(app, kR160, 3);
+    ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
     app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
-    runPasses(app, kR80, 2);
+    runPasses(app, kR80, 4);
     EXPECT_EQ(app.getBool(SD("SD_03.B_ALARM")), c.overspeed);
     EXPECT_EQ(app.getBool(SD("SD_39.B_ALARM")), c.testLimit);
     EXPECT_EQ(app.getBool(SD("ANY_SD.B_NAME")), c.overspeed || c.testLimit);
   }
 }
 
-// Minimum control speed 1000 rpm (the idle speed): reached 3 s after the speed first gets there,
-// kept once reached whatever the speed, until the chart is back at its start step.
-TEST(MinimumSpeed, ReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
-  AppHarness app;
+// Minimum control speed 1000 rpm (minimum governor without an idle, taken at the power-up pulse):
+// reached 3 s after the speed first gets there, kept once reached whatever the speed, until the chart is back at its
+// start step.
+TEST_F(Shutdowns, MinimumSpeedReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
+  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
   runPasses(app, kR10, 400);
   app.setReal("MPU.TURB_SPD.A_NAME", 999.0f);
   runPasses(app, kR10, 400);
@@ -180,8 +185,10 @@ TEST(MinimumSpeed, ReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
   app.setReal("MPU.TURB_SPD.A_NAME", 0.0f);
   runPasses(app, kR10, 50);
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
-  app.setBool("SPDC.A00_STEP.SFC_STEP", true);
-  runPasses(app, kR80, 2);
+  reset();  // the power-up trip ends; half a second later the chart is at its start step
+  runPasses(app, kR80, 10);
+  ASSERT_TRUE(app.getBool("SPDC.A00_STEP.SFC_STEP"));
+  runPasses(app, kR10, 2);
   EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
 }
 

@@ -233,6 +233,23 @@ TEST(Checks, AllProblemsOfARunAreListed) {
   EXPECT_EQ(diags[2].where.line, 4);
 }
 
+// A text may hold a quote and a backslash, each written with a backslash before it; any other
+// backslash stands for itself.
+TEST(Checks, TextsTakeEscapedQuotesAndBackslashes) {
+  const struct {
+    const char* written;
+    const char* text;
+  } cases[] = {{"\"\\\"No\\\"\"", "\"No\""}, {"\"a\\\\b\"", "a\\b"}, {"\"a\\nb\"", "a\\nb"}};
+  for (const auto& c : cases) {
+    std::vector<Diagnostic> diags;
+    const SheetDecl sheet =
+        parseSheetFile("A.sheet", std::string("sheet A\nblock X S_NAME @R10.1\n  IN = ") + c.written + "\n", diags);
+    ASSERT_TRUE(diags.empty()) << c.written;
+    ASSERT_EQ(sheet.blocks.size(), 1u);
+    EXPECT_EQ(sheet.blocks[0].inputs[0].second.value.text, c.text) << c.written;
+  }
+}
+
 // The first group of the service table takes every tunable by itself; its list names plain values.
 TEST(Checks, TheServiceFirstListNamesNoTunable) {
   const char* sheet = "sheet A\nblock X A_NAME @R10.1\n  IN = tune 1 [0, 2]\n";

@@ -1,0 +1,176 @@
+// Sheet SPDC: the speed control's step chart and the speed reference it drives, from start-up
+// through a start without idle to a trip.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+bool active(AppHarness& app, const std::string& step) { return app.getBool("SPDC." + step + ".SFC_STEP"); }
+float reference(AppHarness& app) { return app.getReal("SPDC.SPEED_REF.RAMP"); }
+
+// Per step of the chart, its rate group and the number of its transitions.
+TEST(SpeedChartTables, SeventeenStartStepsEveryEightyMsAndTheRemoteChainEverySixteenth) {
+  const std::map<std::string, std::pair<std::string, int>> expected = {
+      {"Z00_STEP", {"_R80", 1}},  {"Z01_STEP", {"_R80", 3}},  {"A00_STEP", {"_R80", 3}},
+      {"A00ASTEP", {"_R80", 3}},  {"A01_STEP", {"_R80", 5}},  {"A02_STEP", {"_R80", 9}},
+      {"A02ASTEP", {"_R80", 10}}, {"A03_STEP", {"_R80", 5}},  {"A04_STEP", {"_R80", 6}},
+      {"A05_STEP", {"_R80", 5}},  {"A06_STEP", {"_R80", 5}},  {"A07_STEP", {"_R80", 8}},
+      {"A08_STEP", {"_R80", 7}},  {"A09_STEP", {"_R80", 4}},  {"A10_STEP", {"_R80", 4}},
+      {"A11_STEP", {"_R80", 6}},  {"A12_STEP", {"_R80", 7}},  {"B00_STEP", {"_R160", 5}},
+      {"B01_STEP", {"_R160", 6}}, {"B02_STEP", {"_R160", 7}}, {"B03_STEP", {"_R160", 7}},
+      {"B04_STEP", {"_R160", 7}}, {"B05_STEP", {"_R160", 7}}, {"B06_STEP", {"_R160", 7}},
+      {"B07_STEP", {"_R160", 7}}, {"B08_STEP", {"_R160", 7}}, {"B09_STEP", {"_R160", 7}},
+  };
+  const DbugHdrEntry* spdc = sheetHeader("SPDC");
+  ASSERT_NE(spdc, nullptr);
+  std::map<std::string, std::pair<std::string, int>> found;
+  for (int r = spdc->first; r <= spdc->last; ++r) {
+    const std::string name = _dbug_var[r].name;
+    const std::string block = name.substr(0, name.find('.'));
+    const std::string field = name.substr(name.find('.') + 1);
+    if (field == "SFC_STEP") found[block].first = _dbug_var[r].rateGroup;
+    if (field.rfind("TRAN_", 0) == 0) ++found[block].second;
+  }
+  EXPECT_EQ(found, expected);
+}
+
+// The unit delays of the sheet, each in the group that stages it: the reference held for the 10 ms
+// group is the sheet's one row in the 10 ms table.
+TEST(SpeedChartTables, UnitDelaysInTheirGroups) {
+  const std::map<std::string, std::string> expected = {
+      {"MN_REF.ZMINUS1", "_R10"},       {"Z_SETPOINT.ZMINUS1", "_R40"}, {"Z_UP.ZMINUS1_B", "_R40"},
+      {"ZRATETRACK.ZMINUS1", "_R40"},   {"Z_MN_LD.ZMINUS1_B", "_R80"},  {"Z_HPRP.ZMINUS1_B", "_R160"},
+  };
+  const DbugHdrEntry* spdc = sheetHeader("SPDC");
+  ASSERT_NE(spdc, nullptr);
+  std::map<std::string, std::string> found;
+  for (int r = spdc->first; r <= spdc->last; ++r) {
+    const std::string name = _dbug_var[r].name;
+    const std::string field = name.substr(name.find('.') + 1);
+    if (field.rfind("ZMINUS1", 0) == 0) found[name] = _dbug_var[r].rateGroup;
+  }
+  EXPECT_EQ(found, expected);
+}
+
+// Minimum governor 2000 rpm, no idle and no automatic sequence: the start goes straight to the
+// minimum governor speed at 10 rpm/s. The power-up trip latches at start; a reset clears it.
+struct SpeedChart : ::testing::Test {
+  AppHarness app;
+  std::uint32_t savedMaster = VmeMasterController;
+
+  void SetUp() override {
+    VmeMasterController = 1;  // the lagged speed runs only in the controller in charge
+    for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
+    for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 10.0f);
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    runPasses(app, kR10, 250);
+  }
+  void TearDown() override { VmeMasterController = savedMaster; }
+  // A reset once the shutdown pulse has ended (one given during it would be cut short).
+  void reset() {
+    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
+    runPasses(app, kR80, 1);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    runPasses(app, kR10, 150);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  }
+  // A reset, held until the 80 ms group has seen the shutdowns clear.
+  void clearTrips() {
+    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    for (int n = 0; n < 50 && app.getBool("SPDC.A00_SD.B_NAME"); ++n) runPasses(app, kR80, 1);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    ASSERT_FALSE(app.getBool("SPDC.A00_SD.B_NAME"));
+  }
+  // 80 ms passes until the step is active, at most `limit`.
+  int passesUntil(const std::string& step, int limit) {
+    int n = 0;
+    while (!active(app, step) && n < limit) {
+      runPasses(app, kR80, 1);
+      ++n;
+    }
+    return n;
+  }
+  void startPulse() {
+    app.setBool("START.PULSE.ONE_SHOT", true);
+    runPasses(app, kR80, 1);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+  }
+  void trip(bool on) { app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", on); }
+};
+
+TEST_F(SpeedChart, ReadyHalfASecondAfterTheShutdownClears) {
+  EXPECT_TRUE(active(app, "Z00_STEP"));
+  EXPECT_TRUE(active(app, "B00_STEP"));
+  EXPECT_EQ(reference(app), -1.0f) << "shut down, the reference stands below every level";
+  clearTrips();
+  // The pass that saw the shutdown clear started the off-delay; it falls in the pass whose starting
+  // time has reached 0.5 s, and the step is active from the next.
+  EXPECT_EQ(passesUntil("A00_STEP", 50), timerPasses(0.5f, 0.08f));
+  EXPECT_FALSE(active(app, "Z00_STEP"));
+}
+
+TEST_F(SpeedChart, StartBelowTheRestartLevelRampsOtherwiseARollingRestart) {
+  const struct {
+    float speed;
+    const char* first;
+    const char* then;
+  } cases[] = {{300.0f, "A00ASTEP", "A00ASTEP"}, {299.0f, "A01_STEP", "A07_STEP"}};
+  for (const auto& c : cases) {
+    app.reset();
+    SetUp();
+    reset();
+    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    ASSERT_LT(passesUntil("A00_STEP", 50), 50);
+    startPulse();
+    EXPECT_TRUE(active(app, c.first)) << c.speed;
+    runPasses(app, kR80, 1);
+    EXPECT_TRUE(active(app, c.then)) << c.speed;
+  }
+  // From standstill to minimum governor at 10 rpm/s: 0.4 rpm a 40 ms pass.
+  runPasses(app, kR40, 2);
+  const float from = reference(app);
+  runPasses(app, kR40, 25);
+  EXPECT_NEAR(reference(app) - from, 10.0f, 1e-3f);
+  EXPECT_TRUE(app.getBool("SPDC.SPEED_REF.MOVING_UP"));
+  EXPECT_EQ(app.getInt("SPDC.SPEED_REF.POS_SEL"), 7) << "the sequence target";
+  EXPECT_EQ(app.getReal("SPDC.SEL_SP.A_MUX_HSS"), 2000.0f);
+}
+
+TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter) {
+  reset();
+  ASSERT_LT(passesUntil("A00_STEP", 50), 50);
+  startPulse();
+  ASSERT_LT(passesUntil("A07_STEP", 5), 5);
+  // The reference and the lagged speed plus 30 reach minimum governor: start complete.
+  app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 2000.0f);
+  app.setReal("MPU.TURB_SPD.A_NAME", 1980.0f);
+  ASSERT_LT(passesUntil("A08_STEP", 500), 500);
+  ASSERT_FALSE(active(app, "A07_STEP"));
+
+  trip(true);
+  for (int n = 0; n < 100 && !app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); ++n) runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  EXPECT_TRUE(active(app, "A08_STEP"));
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(active(app, "Z00_STEP"));
+  EXPECT_FALSE(active(app, "A08_STEP"));
+  EXPECT_EQ(reference(app), -1.0f) << "at once, whatever the rate";
+
+  trip(false);
+  clearTrips();
+  EXPECT_EQ(passesUntil("A00_STEP", 50), timerPasses(0.5f, 0.08f));
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Sheets RATE_TIME and SPD_MESS: the start's hold times blended between cold and hot, and the speed
+// control's status texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+// Idle-1 hold 10 min cold, 2 min hot; the chart takes it in seconds.
+TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperatureAndFrozenOnceHot) {
+  AppHarness app;
+  app.setReal("IFACE_IN_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
+  app.setReal("IFACE_IN_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
+  app.setReal("TURB_TEMP.IDLE1_DLY.A_MUX_N_1", 7.0f);
+  const struct {
+    float cold;
+    bool byTemperature, enabled;
+    float seconds;
+  } cases[] = {
+      {1.0f, false, true, 600.0f}, {0.25f, false, true, 240.0f}, {0.0f, false, true, 120.0f},
+      {0.0f, true, true, 420.0f},  {1.0f, false, false, 420.0f},  // frozen: the last value stays
+  };
+  for (const auto& c : cases) {
+    app.setReal("TURB_TIME.COLD_TIMER.A_MAX", c.cold);
+    app.setReal("TURB_TIME.HOT_TIMER.SUBTRACT", 1.0f - c.cold);
+    app.setBool("IFACE_IN_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
+    app.setBool("TIMER.ENABLED.NAND", c.enabled);
+    runPasses(app, kR160, 2);
+    EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.cold;
+    EXPECT_NEAR(app.getReal("SPDC.S3A02_TMR.A_NAME"), c.seconds, 1e-3f) << "the hold timer's preset";
+  }
+}
+
+// Speed control neither in control nor disabled reads "Active" at once; only its number tells
+// whether the 0.5 s delay has run out.
+TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
+  const struct {
+    bool disabled, hpSelected, actSelected;
+    float seconds;
+    const char* text;
+    int number;
+  } cases[] = {
+      {false, false, false, 0.16f, "Active", 0}, {false, false, false, 0.8f, "Active", 3},
+      {true, false, false, 0.8f, "Disabled", 2}, {false, true, true, 0.8f, "In Control", 1},
+      {false, true, false, 0.8f, "Active", 0},  // two valves: both selections are needed
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME", c.disabled);
+    app.setBool("IFACE_OUT_VLV.HP_LSS_SEL_1.B_NAME", c.hpSelected);
+    app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", c.actSelected);
+    runPasses(app, kR160, timerPasses(c.seconds, 0.16f));
+    EXPECT_EQ(app.getText("SPD_MESS.SPEED_MSG.B_TO_STR"), c.text) << c.seconds;
+    EXPECT_EQ(app.getInt("SPD_MESS.SPEED_MSG.MSG_SEL"), c.number) << c.text << " " << c.seconds;
+  }
+}
+
+TEST(SpeedMessages, RemotePromptsKeepTheirQuotes) {
+  AppHarness app;
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getText("SPD_MESS.F_RMT_MSG.B_TO_STR"), "\"Yes to Enable     \"");
+  EXPECT_EQ(app.getText("SPD_MESS.F_RMT.B_TO_STR"), "Disabled");
+  app.setBool("RMT_ENBL.OR_DISABLE.OR", true);
+  app.setBool("RMT_ENBL.INHIBITED.OR", true);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getText("SPD_MESS.F_RMT_MSG.B_TO_STR"), "\"Yes/No Inactive   \"");
+  EXPECT_EQ(app.getText("SPD_MESS.F_RMT.B_TO_STR"), "Inhibited");
+  EXPECT_EQ(app.getInt("SPD_MESS.F_RMT.MSG_SEL"), 4);
+  app.setBool("IFACE_OUT_SPEED.RMT_SPD_ENABLED.B_NAME", true);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getText("SPD_MESS.F_RMT_MSG.B_TO_STR"), "\"No to Disable     \"");
+  EXPECT_EQ(app.getText("SPD_MESS.F_RMT.B_TO_STR"), "Enabled");
+}
+
+}  // namespace
