@@ -152,7 +152,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     ASSERT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
     // The arming and the reference come from slower groups: they are in place before the speed.
     app.setBool("OSPD.NAND_TEST.NAND", c.armed);
-    app.setReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME", c.reference);
+    app.setReal("SPDC.SPEED_REF.RAMP", c.reference);
     runPasses(app, kR80, 2);
     app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
     runPasses(app, kR80, 2);
