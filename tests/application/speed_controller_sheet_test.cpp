@@ -24,13 +24,14 @@ struct SpeedController : ::testing::Test {
   void SetUp() override { configure(); }
   void configure() {
     app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
-        app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     app.setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
-    app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3600.0f);
+    app.setReal("SPDC.SPD_REF.A_SW", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
     app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
+    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
     runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
   }
   void restart() {
@@ -127,7 +128,7 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    app.setBool("SPD_DYN.HI_GAINS.OR", c.highGains);
+    app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", c.highGains);  // on line
     app.setReal("DROOP.SPD_DB2.A_SW", 10.0f);
     app.setReal("DROOP.SW_REF.A_SW", 3600.0f);
     app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
@@ -204,7 +205,7 @@ TEST_F(SpeedController, NoFrequencyTestOutOfDroop) {
 TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaximumGovernor) {
   const auto pid = [&] { return app.getReal(S("SPD_PID.PID_OPTI")); };
   app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
-  app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3777.0f);  // 3 below maximum governor
+  app.setReal("SPDC.SPD_REF.A_SW", 3777.0f);  // 3 below maximum governor
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
@@ -212,15 +213,19 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
   runPasses(app, kR10, 60);
   EXPECT_TRUE(app.getBool(S("DIS_AUX_TRIG.AND")));
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 101.0f);
+  // Published: the select's input and the flag, while the PID's own output stays in view.
+  EXPECT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_PID_LSS.A_NAME"), 101.0f);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME"));
+  EXPECT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_PID.A_NAME"), pid());
 
-  app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3779.95f);
+  app.setReal("SPDC.SPD_REF.A_SW", 3779.95f);
   runPasses(app, kR40, 3);  // through the 40 ms unit delay and the exchange
   EXPECT_FALSE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND"))) << "no off-delay";
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 
   restart();  // near maximum governor alone is no reason
-  app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3777.0f);
+  app.setReal("SPDC.SPD_REF.A_SW", 3777.0f);
   runPasses(app, kR10, 100);
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
@@ -314,17 +319,22 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
     app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", c.onLine);
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
     app.setBool("TTV_START.FARC_ACTIV.B_NAME", c.fullArc);
-    app.setBool("SPD_DYN.SW_DYN.B_SW", c.onlineDynamics);
-    app.setReal("SPD_DYN.P_GAIN_ADJ_A_SW.A_SW", 0.5f);
-    app.setReal("SPD_DYN.P_OFFLINE.SAMP_TUNE", 2.0f);
-    app.setReal("SPD_DYN.I_OFFLINE.SAMP_TUNE", 3.0f);
-    app.setReal("SPD_DYN.D_OFFLINE.SAMP_TUNE", 4.0f);
+    // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit.
+    app.setBool("BI_MUX.ONLINE_DYN_USED.B_NAME", true);
+    app.setBool("BI_MUX.CONT_MUX.OUT_13", c.onlineDynamics);
+    app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
+    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+    app.setReal("SPD_DYN.FORCE_GFACTOR.NO", 0.5f);
+    app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
+    app.setReal("SPD_DYN.I_OFFLINE.TUNE", 3.0f);
+    app.setReal("SPD_DYN.D_OFFLINE.TUNE", 4.0f);
     app.setReal("TTV_START.RMP_P_GAIN.RAMP", 5.0f);
     app.setReal("TTV_START.I_OFFLINE.SAMP_TUNE", 6.0f);
     app.setReal("TTV_START.D_OFFLINE.SAMP_TUNE", 7.0f);
-    app.setReal("SPD_GAINS.P_CURV.CURVES_2", 8.0f);
-    app.setReal("SPD_GAINS.I_CURV.CURVES_2", 9.0f);
-    app.setReal("SPD_GAINS.D_CURV.CURVES_2", 10.0f);
+    // One point in use: the curves are flat at the online gains.
+    app.setReal("SPD_DYN.P_ONLINE.TUNE", 8.0f);
+    app.setReal("SPD_DYN.I_ONLINE.TUNE", 9.0f);
+    app.setReal("SPD_DYN.D_ONLINE.TUNE", 10.0f);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getInt(S("PROCTYP_SW.I_SW")), c.processType);
     EXPECT_EQ(app.getReal(S("PROC_TYPE.OUT_1")), static_cast<float>(c.processType));
@@ -341,10 +351,9 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
 struct SpeedPid : SpeedController {
   void SetUp() override {
     SpeedController::SetUp();
-    app.setReal("SPD_DYN.P_OFFLINE.SAMP_TUNE", 2.0f);
-    app.setReal("SPD_DYN.I_OFFLINE.SAMP_TUNE", 1.0f);
-    app.setReal("SPD_DYN.D_OFFLINE.SAMP_TUNE", 0.5f);
-    app.setReal("SPD_DYN.P_GAIN_ADJ_A_SW.A_SW", 1.0f);
+    app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
+    app.setReal("SPD_DYN.I_OFFLINE.TUNE", 1.0f);
+    app.setReal("SPD_DYN.D_OFFLINE.TUNE", 0.5f);
     // The feedback taken from the steam map's transferred value, which the test sets.
     app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
     runPasses(app, kR160, 2);
