@@ -144,6 +144,36 @@ TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHyst
   EXPECT_NEAR(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), released + 1.0f, 1e-3f);
 }
 
+// Arming of isochronous control: an enable edge arms, a disarm command present wins, the
+// contact counts only while contacts are not locked out, and without the function it is armed.
+TEST_F(GeneratorSet, FrequencyControlArmsOnAnEnableEdgeAndADisarmWins) {
+  const auto armed = [&] { return app.getBool("IFACE_OUT_LOAD.FREQ_ARMD.B_NAME"); };
+  const auto command = [&](const char* name, bool on) {
+    app.setBool(name, on);
+    runPasses(app, kR80, 2);
+  };
+  EXPECT_TRUE(armed()) << "no arm/disarm function";
+  app.setBool("CNFG_CHECK.ARM_DISARM.AND", true);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(armed());
+  EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.FREQ_DISARMED.B_NAME"));
+
+  app.setBool("REMOTE.REMOTE.B_NAME", true);  // contacts locked out
+  runPasses(app, kR160, 2);
+  command("BI_MUX.FREQ_ARM_CONT.B_NAME", true);
+  EXPECT_FALSE(armed());
+  command("MOD_BW.BW_CMD.SEL_19", true);
+  EXPECT_TRUE(armed()) << "Modbus still arms";
+  command("MOD_BW.BW_CMD.SEL_19", false);
+
+  command("MOD_BW.BW_CMD.SEL_20", true);
+  EXPECT_FALSE(armed());
+  command("MOD_BW.BW_CMD.SEL_19", true);
+  EXPECT_FALSE(armed()) << "arm and disarm together: disarmed";
+  command("MOD_BW.BW_CMD.SEL_20", false);
+  EXPECT_FALSE(armed()) << "the arm command had its edge while the disarm stood";
+}
+
 // Counts the load sheets' tables give: the five load steps, the six synchronizer inhibits and the
 // three 10 ms unit delays of DROOP.
 TEST(LoadTables, StepsInhibitsCurvePointsAndDroopDelays) {
