@@ -1,9 +1,11 @@
 // Running the application's groups by whole passes, for the sheet tests.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "data/sideeffects.h"
 #include "data/vartables.h"
+#include "executive/runwords.h"
 #include "tests/support/harness.h"
 
 namespace appclock {
@@ -24,6 +26,22 @@ inline int timerPasses(float seconds, float dt) {
   for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + dt) ++n;
   return n;
 }
+
+// The run words of the controller in charge (lags advance) before every group has run (sampled
+// tunables not yet held to their limits), as long as the object lives.
+struct InCharge {
+  std::uint32_t savedRunWord = AllRgExecutedwMMM, savedMaster = VmeMasterController;
+  InCharge() {
+    AllRgExecutedwMMM = 0;
+    VmeMasterController = 1;
+  }
+  ~InCharge() {
+    AllRgExecutedwMMM = savedRunWord;
+    VmeMasterController = savedMaster;
+  }
+  InCharge(const InCharge&) = delete;
+  InCharge& operator=(const InCharge&) = delete;
+};
 
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {

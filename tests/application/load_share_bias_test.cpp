@@ -1,6 +1,7 @@
 // The load-sharing bias computed with the alarm tasks: a 0 .. 100 % share input mapped onto
-// -range .. +range, the range narrowed while the generator is off the grid, and the gain and the
-// scaling held while no sync or load-share input is in use.
+// -range .. +range, the range narrowed while the generator is off the grid, scaled to speed at
+// the load-share gain in percent of rated speed, and the gain and the scaling held while no sync
+// or load-share input is in use.
 #include <gtest/gtest.h>
 
 #include "tests/application/app_clock.h"
@@ -15,25 +16,54 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
   app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 75.0f);
   app.setReal("AI_MUX.SYNC_INPUT_PCT.A_NAME", 10.0f);  // not selected: no sync input configured
-  app.setReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY", 0.5f);
-  app.setBool("BRKR_LOGIC.GEN_OPEN.NOT", false);
-  runPasses(app, kR160, 2);
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  runPasses(app, kR160, 3);
+  // Gain 5 % (the droop of 5 % sampled at power-up) of rated 3600 per 100 %.
+  EXPECT_FLOAT_EQ(app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY"), 1.8f);
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), 50.0f);  // -100 + 75 % of 200
-  EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 25.0f);
+  const float range = app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY");
+  EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 50.0f * range);
 
-  app.setBool("BRKR_LOGIC.GEN_OPEN.NOT", true);  // off the grid: the 20 % range
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", false);  // off the grid: the 20 % range
   runPasses(app, kR40, 2);
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), 10.0f);
-  EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 5.0f);
+  EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 10.0f * range);
 
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", false);
   runPasses(app, kR160, 2);
   app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 25.0f);
-  app.setBool("BRKR_LOGIC.GEN_OPEN.NOT", false);
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal("LOAD_SHARE.GAIN_LS.MULTIPLY"), 30.0f) << "held";
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), -70.0f) << "the offset follows the range";
-  EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 5.0f) << "held";
+  EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 10.0f * range) << "held";
+}
+
+// The bias follows the lagged share only once it moves further than the deadband from it: an
+// isochronous generator on an isolated bus, load sharing in control.
+TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
+  InCharge inCharge;  // the lag advances only in the controller in charge
+  AppHarness app;
+  app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+  app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+  app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
+  app.setBool("CNFG_CHECK.USE_LD_SHR.B_NAME", true);
+  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 4000.0f);
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);
+  app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 50.0f);
+  runPasses(app, kR160, 19);
+  ASSERT_TRUE(app.getBool("LOAD_SHARE.LS_CTRL.AND"));
+  const float range = app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY");
+  const auto bias = [&](float speed) {
+    app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 50.0f + speed / range / 2.0f);
+    runPasses(app, kR40, 100);  // the lag settles
+    return app.getReal("IFACE_OUT_LOAD.LD_SHR_BIAS.A_NAME");
+  };
+  EXPECT_EQ(bias(0.0f), 0.0f);
+  EXPECT_EQ(bias(1.5f), 0.0f);
+  EXPECT_NEAR(bias(3.0f), 1.0f, 1e-3f);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace appclock;
 std::string S(const std::string& blockField) { return "SPD_CTRL." + blockField; }
 
 // A generator set at rated speed: 3600 rpm rated, overspeed-test limit 4000 (so the PID's percent
-// is rpm / 40), maximum governor 3780, in droop, the power-up reset over.
+// is rpm / 40), maximum governor 3780, the power-up reset over.
 struct SpeedController : ::testing::Test {
   AppHarness app;
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
@@ -41,10 +41,15 @@ struct SpeedController : ::testing::Test {
 };
 
 TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
-  app.setReal("DROOP.DROOP.MULTIPLY", 40.0f);
-  app.setBool("FREQ.DROOP.OR", true);
+  // kW droop at 20 % load: 36 rpm at the droop of 5 % of 3600.
+  app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+  app.setBool("IFACE_IN_SPEED.KW_DROOP_USED.B_NAME", true);
+  app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 10000.0f);
+  app.setReal("AI_MUX.KW_PV.A_NAME", 2000.0f);
+  app.setBool("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", true);
   app.setReal("MPU.TURB_SPD.A_NAME", 3580.0f);
-  runPasses(app, kR10, 5);
+  runPasses(app, kR160, 2);
+  ASSERT_EQ(app.getReal("DROOP.DROOP.MULTIPLY"), 36.0f);
   EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), app.getReal(S("SP_OPTI.A_NAME")));
 
   app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);  // and they stay closed
@@ -58,9 +63,11 @@ TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
     EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), expected) << "pass " << i;
   }
   EXPECT_EQ(pulse, 4);  // 0.04 s
-  EXPECT_FLOAT_EQ(app.getReal(S("PROC_OPTI_ADD.ADD")), (3580.0f + 40.0f) / 40.0f);
+  EXPECT_FLOAT_EQ(app.getReal(S("PROC_OPTI_ADD.ADD")), (3580.0f + 36.0f) / 40.0f);
 }
 
+// A load rejection forced by the load-rejection contact above 1.01 x rated, for as many passes as
+// the speed stays there.
 TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
   struct Case {
     int passes;
@@ -70,42 +77,55 @@ TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
     SCOPED_TRACE(c.passes);
     restart();
     bool seen = false;
-    app.setBool("LOAD_REJECT.FORCE.LATCH_R", true);
+    app.setReal("MPU.TURB_SPD.A_NAME", 3640.0f);
+    app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", true);
     for (int i = 0; i < 20; ++i) {
-      if (i == c.passes) app.setBool("LOAD_REJECT.FORCE.LATCH_R", false);
+      if (i == 1) app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", false);
+      if (i == c.passes) app.setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
       runPasses(app, kR10, 1);
+      if (i == 0) {
+        ASSERT_TRUE(app.getBool("LOAD_REJECT.FORCE.LATCH_R"));
+      }
       seen = seen || app.getBool(S("RST_OS.ONE_SHOT"));
     }
+    EXPECT_FALSE(app.getBool("LOAD_REJECT.FORCE.LATCH_R"));
     EXPECT_EQ(seen, c.reset);
   }
 }
 
+// The breaker events as the breaker logic sees them on a generator set whose start is complete.
 TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPulse) {
   struct Case {
     const char* event;
-    bool genOpen, tieOpen, isoToDroop;
+    bool genBefore, tieBefore, genAfter, tieAfter;
     int selected;
     float value;
   } cases[] = {
-      {"none", false, false, false, 0, 3610.0f},
-      {"isochronous to droop", false, false, true, 1, 3700.0f},      // the restart value
-      {"tie opening while armed", false, true, false, 2, 3600.0f},   // the lagged speed
-      {"generator and tie opening", true, true, false, 3, 3450.0f},  // the minimum reference
+      {"none", true, true, true, true, 0, 3600.0f},
+      {"isochronous to droop", true, false, true, true, 1, 3500.0f},
+      {"tie opening while armed", true, true, true, false, 2, 3550.0f},
+      {"generator and tie opening", true, true, false, false, 3, 3450.0f},
   };
   const std::uint32_t savedMaster = VmeMasterController;
   VmeMasterController = 1;  // the set-point sheet's lags run only in the controller in charge
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
-    restart();
-    app.setReal("IFACE_OUT_LOAD.LD_SHR_BIAS.A_NAME", 10.0f);
-    app.setReal("MPU_OVRD.MIN_LVL_1.ADD", 3700.0f);  // holds the restart value up at its floor
-    app.setReal("SPDC.MN_REF.ZMINUS1", 3450.0f);
-    app.setReal("SPD_SETPT.BELOW_SYNC.TUNE", 3600.0f);
-    app.setBool("IFACE_OUT_LOAD.FREQ_ARMD.B_NAME", true);
-    runPasses(app, kR160, 2);  // the arming pulse of start-up has passed; the set points are through
-    app.setBool("IFACE_OUT_LOAD.GEN_OP_OS.B_NAME", c.genOpen);
-    app.setBool("IFACE_OUT_LOAD.TIE_OP_OS.B_NAME", c.tieOpen);
-    app.setBool("BRKR_LOGIC.ISO_TO_DROOP.AND", c.isoToDroop);
+    app.reset();
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: the load chart may move
+    configure();
+    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
+    app.setReal("SPD_SETPT.LIM_RSTTR.A_LIMITER", 3500.0f);
+    app.setReal("SPD_SETPT.SPD_LAG.LAG_2", 3550.0f);
+    app.setReal("SPD_SETPT.MIN_REF.A_MIN", 3450.0f);
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genBefore);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.tieBefore);
+    runPasses(app, kR160, 4);  // the breaker memories and the load chart have seen them
+    runPasses(app, kR10, 12);
+    ASSERT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), 0);
+    ASSERT_EQ(app.getBool("LOAD.A03_STEP.SFC_STEP"), !c.tieBefore) << "isochronous load sharing";
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genAfter);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.tieAfter);
     runPasses(app, kR10, 1);
     EXPECT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), c.selected);
     EXPECT_EQ(app.getReal(S("SP_MODE_TRANSFER.A_MUX_HSS")), c.value);
@@ -128,9 +148,10 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", c.highGains);  // on line
-    app.setReal("DROOP.SPD_DB2.A_SW", 10.0f);
-    app.setReal("DROOP.SW_REF.A_SW", 3600.0f);
+    app.setBool("SPD_DYN.HI_GAINS.OR", c.highGains);
+    // A generator set: the band about rated speed, a sixth of a hertz (10 rpm) either way.
+    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+    app.setReal("IFACE_IN_SPEED.FREQ_DB.A_NAME", 10.0f / 60.0f);
     app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(S("SPD_DB.A_DEADBAND")), c.processValue);
@@ -139,6 +160,8 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
 }
 
 TEST_F(SpeedController, FrequencyTestRunsFromRatedAndEndsWhenTheSpeedLeavesTheWindow) {
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // both breakers closed: in droop
+  app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
   app.setBool("IFACE_IN_SPEED.FREQ_TEST_SPD.IN", true);
   app.setReal("SPD_CTRL.TEST_FREQ.TUNE", 3000.0f);  // an old entry, replaced at the test start
   requestFrequencyTest(true);
@@ -194,7 +217,7 @@ TEST_F(SpeedController, EnteredTestSpeedAndBiasAreHeldInsideTheWindow) {
 }
 
 TEST_F(SpeedController, NoFrequencyTestOutOfDroop) {
-  app.setBool("FREQ.NOT_DROOP.NOT", true);
+  ASSERT_TRUE(app.getBool("FREQ.NOT_DROOP.NOT")) << "breakers open";
   requestFrequencyTest(true);
   runPasses(app, kR160, 4);
   EXPECT_TRUE(app.getBool(S("NO_TEST.OR")));

@@ -1,0 +1,115 @@
+// Sheets DROOP, DROOP_CMD and DROOP_SEL: rated speed from the grid frequency, the droop in force
+// and the load it droops with - the valve demand above no-load, the measured kW, or after a kW
+// failure the curve through the last good point.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+// A 60 Hz generator set at rated 3600 with the entered droop of 5 %.
+struct Droop : ::testing::Test {
+  InCharge inCharge;  // the demand lags advance only in the controller in charge
+  AppHarness app;
+  void SetUp() override {
+    app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
+    app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
+    app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 10000.0f);
+    runPasses(app, kR160, 19);  // past the power-up reset pulse of 2 s
+  }
+  void settle(float seconds) { runPasses(app, kR10, static_cast<int>(seconds * 100.0f)); }
+  float droopLoad() { return app.getReal("DROOP.DROOP_PV_SW.A_SW"); }
+};
+
+TEST_F(Droop, RatedSpeedAndTheDroopScaleFollowTheGridFrequencyAndTheDroopInForce) {
+  EXPECT_EQ(app.getReal("DROOP.DIV_HZ.DIVIDE"), 60.0f);
+  EXPECT_EQ(app.getReal("DROOP.RATED_USED.MULTIPLY"), 3600.0f);
+  EXPECT_EQ(app.getReal("DROOP_SEL.DROOP_SETPOINT.RAMP"), 5.0f) << "power-up jumps to the entry";
+  EXPECT_EQ(app.getReal("DROOP.DRP_SCALE.MULTIPLY"), 1.8f);
+  EXPECT_FLOAT_EQ(app.getReal("DROOP.MINLOADRPM.MULTIPLY"), 5.4f);
+  EXPECT_EQ(app.getReal("DROOP_SEL.M4DROOPPV.MULTIPLY"), 500.0f);
+
+  app.setReal("IFACE_IN_SPEED.FREQ_OFFSET.A_NAME", 0.5f);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("DROOP.RATED_USED.MULTIPLY"), 3630.0f);
+  EXPECT_EQ(app.getReal("DROOP.DIV_HZ.DIVIDE"), 60.0f);
+
+  // A code that is neither 50 nor 60 Hz keeps the last frequency.
+  app.setInt("CNFG_OPERATE.FREQ.I_NAME", 7);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("DROOP.STD_FREQ.A_MUX_N_1"), 60.0f);
+}
+
+TEST_F(Droop, ValveDemandLoadIsTheDemandAboveNoLoadSampledAtBreakerClosing) {
+  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 20.0f);
+  settle(20.0f);
+  EXPECT_EQ(app.getReal("DROOP.LSS_LOAD.MULTIPLY"), 0.0f) << "breaker open: no load";
+
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // the generator breaker closes
+  settle(0.1f);
+  EXPECT_NEAR(app.getReal("DROOP.ZERO_S_VAL.SAMP_TUNE"), 20.0f, 1e-3f);
+  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 60.0f);
+  settle(20.0f);
+  EXPECT_NEAR(app.getReal("DROOP.LSS_LOAD.MULTIPLY"), 50.0f, 1e-3f);
+  EXPECT_NEAR(droopLoad(), 50.0f, 1e-3f);
+  EXPECT_NEAR(app.getReal("DROOP.DROOP.MULTIPLY"), 90.0f, 2e-3f) << "50 % load at 1.8 per percent";
+}
+
+TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
+  app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+  app.setBool("IFACE_IN_SPEED.KW_DROOP_USED.B_NAME", true);
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // closes at no demand: no-load 0
+  settle(1.0f);
+  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 50.0f);
+  app.setReal("AI_MUX.KW_PV.A_NAME", 4000.0f);
+  settle(20.0f);
+  ASSERT_TRUE(app.getBool("DROOP.KW_DROOP.AND"));
+  EXPECT_EQ(droopLoad(), 40.0f) << "kW droop: the measured power";
+  EXPECT_EQ(app.getReal("DROOP.KW_AT_FAIL_ADJ.SAMP_TUNE"), 40.0f);
+
+  app.setBool("AI_MUX.KWLOAD_PV_FLT.B_NAME", true);
+  settle(0.04f);
+  EXPECT_FALSE(app.getBool("DROOP.KW_DROOP.AND"));
+  EXPECT_NEAR(app.getReal("DROOP.LSS_LD_AT_FAIL_ADJ.SAMP_TUNE"), 50.0f, 1e-3f);
+  EXPECT_NEAR(droopLoad(), 40.0f, 1e-3f) << "continuous at the moment of failure";
+
+  // Linear from (50, 40) to (99.999, 100).
+  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 75.0f);
+  settle(20.0f);
+  EXPECT_NEAR(droopLoad(), 70.0f, 2e-3f);
+  EXPECT_TRUE(app.getBool("DROOP.ACT_CRV_AT_KW_FAIL.LIMIT_ALM"));
+
+  app.setBool("AI_MUX.KWLOAD_PV_FLT.B_NAME", false);
+  settle(0.04f);
+  EXPECT_EQ(droopLoad(), 40.0f) << "back on the measured power at once";
+}
+
+// The entered droop is held within 0 .. 16; one outside the limits in force stands invalid and
+// is withdrawn to the last accepted value after 3 s.
+TEST_F(Droop, AnEntryOutsideTheLimitsIsWithdrawnAfterItsDelay) {
+  const std::string entry = "DROOP_CMD.ENTR_DROOP_SP.TUNE";
+  AllRgExecutedwMMM = 1;
+  app.setReal(entry, 20.0f);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("DROOP_CMD.ENTR_DROOP_SP.SAMP_TUNE"), 16.0f);
+  app.setReal(entry, 5.0f);
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("DROOP_CMD.INVALID_SP.OR"));
+
+  app.setReal(entry, 13.0f);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("DROOP_CMD.INVALID_SP.OR")) << "above the maximum of 12";
+  runPasses(app, kR160, 17);  // 2.88 s
+  EXPECT_EQ(app.getReal(entry), 13.0f);
+  runPasses(app, kR160, 4);
+  EXPECT_EQ(app.getReal(entry), 5.0f) << "the value accepted at power-up";
+  EXPECT_FALSE(app.getBool("DROOP_CMD.INVALID_SP.OR"));
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The load module of a generator set: the breakers and the control mode they give, the load
+// chart, load rejection on a breaker opening, and the kW load limiter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+// A reset generator set at rated speed, breakers open, start complete.
+struct GeneratorSet : ::testing::Test {
+  InCharge inCharge;
+  AppHarness app;
+  void SetUp() override {
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    app.setReal("OSPD.OSPD_SP.A_SW", 4000.0f);  // trip levels above rated speed
+    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
+    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+    app.setBool("IFACE_IN_SPEED.GEN_SET.B_NAME", true);
+    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    app.setReal("SPD_SETPT.BELOW_SYNC.SAMP_TUNE", -100.0f);
+    app.setReal("IFACE_IN_SPEED.VLV_PCT_LDREJCT.A_NAME", 5.0f);
+    speed(3600.0f);
+    runPasses(app, kR160, 19);
+  }
+  void speed(float rpm) { app.setReal("MPU.TURB_SPD.A_NAME", rpm); }
+  void generatorBreaker(bool closed) {
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
+  }
+  void tie(bool closed) {
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", closed);
+    app.setBool("IFACE_IN_SPEED.UTIL_TIE.B_NAME", closed);
+  }
+  void seconds(float s) { runPasses(app, kR10, static_cast<int>(s * 100.0f + 0.5f)); }
+  bool step(const std::string& name) { return app.getBool("LOAD." + name + ".SFC_STEP"); }
+  bool forced() { return app.getBool("LOAD_REJECT.FORCE.LATCH_R"); }
+};
+
+TEST_F(GeneratorSet, TheLoadChartFollowsTheBreakersThroughItsSteps) {
+  ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  ASSERT_TRUE(step("A00_STEP"));
+  app.setBool("SPD_REF.USE_MINLD.B_NAME", true);
+  tie(true);
+  generatorBreaker(true);
+  seconds(0.5f);
+  EXPECT_TRUE(step("A01_STEP")) << "tie closed, minimum load used: initial load";
+  EXPECT_TRUE(app.getBool("FREQ.DROOP.OR")) << "both breakers: droop";
+  EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME"));
+
+  app.setBool("SPDC.MV_REF.OR", true);  // a raise moves the reference off minimum load
+  seconds(0.5f);
+  app.setBool("SPDC.MV_REF.OR", false);
+  EXPECT_TRUE(step("A02_STEP"));
+
+  tie(false);  // an isolated bus, armed (no arm/disarm function): isochronous
+  seconds(0.5f);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.ISOCH_CTRL.B_NAME"));
+  EXPECT_FALSE(app.getBool("FREQ.DROOP.OR"));
+  EXPECT_TRUE(step("A03_STEP"));
+  EXPECT_FALSE(app.getBool("IFACE_OUT_LOAD.ISO_TO_DROOP.B_NAME")) << "tie open";
+
+  tie(true);
+  seconds(0.5f);
+  EXPECT_TRUE(step("A02_STEP"));
+
+  generatorBreaker(false);
+  seconds(0.5f);
+  EXPECT_TRUE(step("A00_STEP"));
+  EXPECT_TRUE(app.getBool("FREQ.SPD_CTRL.AND")) << "off the grid: speed control";
+}
+
+TEST_F(GeneratorSet, ABreakerOpeningAfterRunningOnLineForcesTheValvesWhileAboveRated) {
+  generatorBreaker(true);
+  seconds(3.0f);
+  generatorBreaker(false);
+  seconds(0.2f);
+  EXPECT_TRUE(app.getBool("BRKR_LOGIC.GEN_OP_OS.ONE_SHOT"));
+  EXPECT_FALSE(app.getBool("LOAD_REJECT.BRKR_TRIG.AND")) << "not loaded: 3 s on line";
+  speed(3640.0f);
+  seconds(0.2f);
+  EXPECT_FALSE(forced());
+  speed(3600.0f);
+  seconds(3.0f);
+
+  generatorBreaker(true);
+  seconds(6.0f);
+  EXPECT_EQ(app.getReal("LOAD_REJECT.LD_REJECT.A_SW"), 101.0f);
+  generatorBreaker(false);
+  seconds(0.5f);
+  EXPECT_TRUE(app.getBool("LOAD_REJECT.BRKR_TRIG.AND"));
+  EXPECT_FALSE(forced()) << "the speed is still below 1.01 x rated";
+
+  speed(3636.0f);  // 1.01 x 3600 within the 2 s of the opening pulse
+  seconds(0.01f);
+  EXPECT_TRUE(forced());
+  EXPECT_EQ(app.getReal("LOAD_REJECT.LD_REJECT.A_SW"), 5.0f);
+  seconds(3.0f);
+  EXPECT_FALSE(app.getBool("LOAD_REJECT.BRKR_TRIG.AND"));
+  EXPECT_TRUE(forced()) << "held while the speed stays up";
+
+  speed(3635.0f);
+  seconds(0.01f);
+  EXPECT_FALSE(forced());
+  EXPECT_EQ(app.getReal("LOAD_REJECT.LD_REJECT.A_SW"), 101.0f);
+}
+
+// kW limit 10000 kW: engages at the limit, releases only below 9700 kW, then withdraws toward
+// 101 at 1 % per second.
+TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHysteresis) {
+  app.setBool("CNFG_CHECK.USE_GEN.B_NAME", true);
+  app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+  app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 20000.0f);
+  app.setBool("LOAD_LIM.LOADLIM_ENA.IN", true);
+  app.setReal("AI_MUX.KW_PV.A_NAME", 9990.0f);
+  generatorBreaker(true);
+  seconds(1.0f);
+  ASSERT_TRUE(app.getBool("LOAD_LIM.ENABLED.B_NAME"));
+  EXPECT_EQ(app.getReal("LOAD_LIM.SP_RATELIM.RATE_LIMIT"), 10000.0f);
+  EXPECT_EQ(app.getReal("LOAD_LIM.NORM_KW_LIM.MULTIPLY"), 50.0f);
+  EXPECT_FALSE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
+  EXPECT_EQ(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), 101.0f);
+
+  app.setReal("AI_MUX.KW_PV.A_NAME", 10000.0f);
+  runPasses(app, kR40, 2);
+  EXPECT_TRUE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
+  EXPECT_EQ(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), app.getReal("LOAD_LIM.KWLIM_PID.PID_2"));
+
+  app.setReal("AI_MUX.KW_PV.A_NAME", 9701.0f);
+  runPasses(app, kR40, 2);
+  EXPECT_TRUE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND")) << "inside the 3 % hysteresis";
+
+  app.setReal("AI_MUX.KW_PV.A_NAME", 9699.0f);
+  runPasses(app, kR40, 2);
+  ASSERT_FALSE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
+  const float released = app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT");
+  EXPECT_LT(released, 101.0f);
+  runPasses(app, kR40, 25);
+  EXPECT_NEAR(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), released + 1.0f, 1e-3f);
+}
+
+// Arming of isochronous control: an enable edge arms, a disarm command present wins, the
+// contact counts only while contacts are not locked out, and without the function it is armed.
+TEST_F(GeneratorSet, FrequencyControlArmsOnAnEnableEdgeAndADisarmWins) {
+  const auto armed = [&] { return app.getBool("IFACE_OUT_LOAD.FREQ_ARMD.B_NAME"); };
+  const auto command = [&](const char* name, bool on) {
+    app.setBool(name, on);
+    runPasses(app, kR80, 2);
+  };
+  EXPECT_TRUE(armed()) << "no arm/disarm function";
+  app.setBool("CNFG_CHECK.ARM_DISARM.AND", true);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(armed());
+  EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.FREQ_DISARMED.B_NAME"));
+
+  app.setBool("REMOTE.REMOTE.B_NAME", true);  // contacts locked out
+  runPasses(app, kR160, 2);
+  command("BI_MUX.FREQ_ARM_CONT.B_NAME", true);
+  EXPECT_FALSE(armed());
+  command("MOD_BW.BW_CMD.SEL_19", true);
+  EXPECT_TRUE(armed()) << "Modbus still arms";
+  command("MOD_BW.BW_CMD.SEL_19", false);
+
+  command("MOD_BW.BW_CMD.SEL_20", true);
+  EXPECT_FALSE(armed());
+  command("MOD_BW.BW_CMD.SEL_19", true);
+  EXPECT_FALSE(armed()) << "arm and disarm together: disarmed";
+  command("MOD_BW.BW_CMD.SEL_20", false);
+  EXPECT_FALSE(armed()) << "the arm command had its edge while the disarm stood";
+}
+
+// Counts the load sheets' tables give: the five load steps, the six synchronizer inhibits and the
+// three 10 ms unit delays of DROOP.
+TEST(LoadTables, StepsInhibitsCurvePointsAndDroopDelays) {
+  const struct {
+    const char* sheet;
+    const char* prefix;
+    const char* suffix;
+    int count;
+  } cases[] = {
+      {"LOAD", "", ".SFC_STEP", 5},
+      {"SYNC", "SYNC_IH.SEL_", "", 6},
+      {"DROOP", "", ".ZMINUS1", 3},
+  };
+  for (const auto& c : cases) {
+    const DbugHdrEntry* s = sheetHeader(c.sheet);
+    ASSERT_NE(s, nullptr) << c.sheet;
+    std::vector<std::string> found;
+    for (int k = s->first; k <= s->last; ++k) {
+      const std::string name = _dbug_var[k].name;
+      const std::string suffix = c.suffix;
+      if (name.rfind(c.prefix, 0) == 0 && name.size() >= suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        found.push_back(name);
+    }
+    EXPECT_EQ(static_cast<int>(found.size()), c.count) << c.sheet << " " << c.prefix << c.suffix;
+  }
+}
+
+}  // namespace
