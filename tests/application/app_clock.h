@@ -16,6 +16,18 @@ inline void runPasses(AppHarness& app, int group, int n) {
   while (app.passes(group) < target) app.runTicks(1);
 }
 
+// The turbine speed as the speed probes give it. The probes' hardware block has no code in the
+// sheet tests, so its outputs are set here; the probes' maximum speed (which limits the turbine
+// speed from the 160 ms group's first release) is put out of the way, and the speed shows at once
+// for the pieces that run before the speed selection's next pass. The speed reads 0 during the
+// power-up delay all the same.
+inline void setTurbineSpeed(AppHarness& app, float rpm) {
+  app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
+  app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
+  app.setReal("MPU.MAX_SPD.A_MAX", 1.0e6f);
+  app.setReal("MPU.TURB_SPD.A_NAME", rpm);
+}
+
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)

@@ -154,7 +154,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     app.setBool("OSPD.NAND_TEST.NAND", c.armed);
     app.setReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME", c.reference);
     runPasses(app, kR80, 2);
-    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    setTurbineSpeed(app, c.speed);
     runPasses(app, kR80, 2);
     EXPECT_EQ(app.getBool(SD("SD_03.B_ALARM")), c.overspeed);
     EXPECT_EQ(app.getBool(SD("SD_39.B_ALARM")), c.testLimit);
@@ -167,17 +167,17 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
 TEST(MinimumSpeed, ReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
   AppHarness app;
   runPasses(app, kR10, 400);
-  app.setReal("MPU.TURB_SPD.A_NAME", 999.0f);
+  setTurbineSpeed(app, 999.0f);
   runPasses(app, kR10, 400);
   EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
-  app.setReal("MPU.TURB_SPD.A_NAME", 1000.0f);
+  setTurbineSpeed(app, 1000.0f);
   int passes = 0;
   while (!app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME") && passes < 1000) {
     runPasses(app, kR10, 1);
     ++passes;
   }
   EXPECT_EQ(passes, pulsePasses(3.0f) + 1) << "the delay's passes, then the copy";
-  app.setReal("MPU.TURB_SPD.A_NAME", 0.0f);
+  setTurbineSpeed(app, 0.0f);
   runPasses(app, kR10, 50);
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
   app.setBool("SPDC.A00_STEP.SFC_STEP", true);
