@@ -104,6 +104,7 @@ TEST_F(SpeedProbes, AProbeAboveTheMaximumReadsTenPercentOverAndTheTurbineSpeedSt
     passes10(1);
     ASSERT_EQ(c.app.getReal("MPU.TURB_SPD.A_NAME"), 0.0f) << "pass " << pass << " of the power-up delay";
     ASSERT_TRUE(c.app.getBool("MPU.TURB_SPEED.LO_LIM_I"));
+    ASSERT_TRUE(c.app.getBool("MPU.TURB_SPEED.HI_LIM_I"));
   }
   passes10(20);
   EXPECT_EQ(real("VORNTARN_IO.TSS_01.TSS_VORN"), 1100.0f);
@@ -122,6 +123,7 @@ TEST_F(SpeedProbes, AProbeAboveTheMaximumReadsTenPercentOverAndTheTurbineSpeedSt
   // not in use its override holds its low latch and its failure off.
   EXPECT_TRUE(flag("VORNTARN_IO.TSS_02.MIN_SPEED"));
   EXPECT_EQ(real("VORNTARN_IO.TSS_02.TSS_VORN"), 20.0f);
+  EXPECT_LT(real("MPU.TSS_02.A_SW"), 1.0f) << "at minimum speed the smaller reading counts";
   EXPECT_TRUE(flag("MPU_OVRD.OVRD_MPU2.OR"));
   EXPECT_FALSE(flag("VORNTARN_IO.TSS_02.LO_LATCH"));
   EXPECT_FALSE(flag("MPU_OVRD.SS2_FLD.B_SW"));
