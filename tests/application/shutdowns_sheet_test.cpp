@@ -145,6 +145,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.reset();
+    setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
     app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     runPasses(app, kR10, 250);
