@@ -33,3 +33,44 @@ enum : int {
   kMask,      // MASK: bit 0 a falling, bit 1 a rising edge may still be reported
 };
 }  // namespace bivorn
+
+// TSS_VORN: one speed-probe input of the controller, its speed in rpm from the driver's tooth
+// frequency, its latches and the state of its open-wire test.
+namespace tssvorn {
+enum : int {
+  kSpeed,          // TSS_VORN: the speed for control, rpm
+  kMonitor,        // MONITOR: the measured speed, rpm
+  kDeriv,          // DERIV: the speed derivative, rpm/s
+  kMinSpeed,       // MIN_SPEED: the driver sees less than its minimum speed
+  kHiLatch,        // HI_LATCH
+  kLoLatch,        // LO_LATCH
+  kLatchOr,        // LATCH_OR
+  kOpenWireState,  // MPU_OPENW_STATUS: 0 idle, 1 armed, 2 test current on, 3 measured
+  kOpenWireFault,  // MPU_OPENW_FAULT
+  kPhase,          // PHASE_DIFF: degrees between the two probes' pulses
+  kToothSeen,      // TOOTH_DET: the tooth counter moved since the last pass
+  kPickupVolts,    // MPU_VRMS, PRX_VMAX, PRX_VMIN, PRX_THRSH_FLT: the supervision task's
+  kProxHigh,
+  kProxLow,
+  kThresholdFault,
+  kChannel,        // CHAN: driver channel 0 or 1 (a literal)
+  kTeeth,          // TEETH: teeth of the speed wheel
+  kGear,           // GEAR: wheel speed per rotor speed
+  kMaxSpeed,       // MAX_SPD: rpm
+  kLowSpeed,       // LOW_SP: rpm
+  kProbeType,      // PROBE_TYPE: 1 magnetic pickup, 2 proximity probe
+  kOverride,       // OVRD: the low latch is held off
+  kLatchReset,     // LATCH_RST
+  kOpenWireReset,  // OW_RST: its rising edge clears the open-wire fault
+  kLatchDelay,     // LATCH_DLY: ms
+  kPickupOption,   // MPU_10K
+  kFactor,         // tooth pulses per second at 1 rpm
+  kMaxHz,          // the maximum speed as tooth frequency
+  kStartTeeth,     // the wheel as the start-up passes took it over
+  kStartGear,
+  kStartMaxSpeed,
+  kHiTimer,        // ms
+  kLoTimer,
+  kResetMemory,    // OW_RST of the previous pass
+};
+}  // namespace tssvorn

@@ -20,6 +20,19 @@ constexpr FieldDef kBiVorn[] = {
 };
 static_assert(std::size(kBiVorn) == bivorn::kMask + 1, "the positions of blocks/devicefields.h");
 
+constexpr FieldDef kTssVorn[] = {
+    out("TSS_VORN", Real),      out("MONITOR", Real),        out("DERIV", Real),           out("MIN_SPEED", Bool),
+    out("HI_LATCH", Bool),      out("LO_LATCH", Bool),       out("LATCH_OR", Bool),        out("MPU_OPENW_STATUS", Int),
+    out("MPU_OPENW_FAULT", Bool), out("PHASE_DIFF", Real),   out("TOOTH_DET", Bool),       out("MPU_VRMS", Real),
+    out("PRX_VMAX", Real),      out("PRX_VMIN", Real),       out("PRX_THRSH_FLT", Bool),   in("CHAN", Int),
+    in("TEETH", Int),           in("GEAR", Real),            in("MAX_SPD", Real),          in("LOW_SP", Real),
+    in("PROBE_TYPE", Int),      in("OVRD", Bool),            in("LATCH_RST", Bool),        in("OW_RST", Bool),
+    in("LATCH_DLY", Real),      in("MPU_10K", Bool),         hidden("factor", Real),       hidden("max_hz", Real),
+    hidden("start_teeth", Int), hidden("start_gear", Real),  hidden("start_max", Real),    hidden("hi_timer", Real),
+    hidden("lo_timer", Real),   hidden("reset_memory", Int),
+};
+static_assert(std::size(kTssVorn) == tssvorn::kResetMemory + 1, "the positions of blocks/devicefields.h");
+
 template <int N>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields) {
   return {.name = name, .fields = fields, .step = deviceblocks::step<N>, .start = deviceblocks::start<N>,
@@ -28,6 +41,7 @@ constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields
 
 constexpr BlockTypeDef kTypes[] = {
     device<0>("BI_VORN", kBiVorn),
+    device<1>("TSS_VORN", kTssVorn),
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
+#include "drivers/speedsensorblock.h"
 #include "executive/appreports.h"
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
@@ -24,6 +25,7 @@ struct HardwareBlock {
 };
 const HardwareBlock kHardwareBlocks[] = {
     {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
+    {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
 };
 
 void flagCalibrationFault() {
@@ -57,7 +59,7 @@ std::int32_t startIo() {
   return 0;
 }
 
-// The records of the speed inputs and current outputs that the drivers read from the first frame.
+// The records of the current outputs that the drivers read from the first frame.
 void presetDriverRecords() {
   for (int ch = 0; ch < kVornActChannels; ++ch) {
     stVornActData[ch].Rategroup = 10;
@@ -66,30 +68,34 @@ void presetDriverRecords() {
       stVornActData[ch].Shutdown = 0;
     }
   }
-  for (int ch = 0; ch <= 1; ++ch) {
-    stVornTssData[ch].Tau1Ms = 10;
-    stVornTssData[ch].Tau2Ms = 10;
-  }
 }
 
 // The chassis-status block's temperature task (the block is not written yet).
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { RestAsStandIn(true); }
 
+// The speed-sensor blocks start their inputs' supervision tasks; the stop ends them with these.
 const LayerTask kTasks[] = {
     {VORNTARN_IO_TSS_01_5732OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_01_5732", &_VORNTARN_IO_TSS_01_5732pidOpenWireTest},
     {VORNTARN_IO_TSS_02_5733OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_02_5733", &_VORNTARN_IO_TSS_02_5733pidOpenWireTest},
+};
+const LayerTask kChassisTask[] = {
     {VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695", &_VORNTARN_IO_CHASS_STATUS_5695pidTemp},
 };
 
-// Every speed input is configured before its open-wire task starts.
+// Runs after the 10 ms group's block start: a speed input whose block did not start it (an
+// application without the block) is started here.
 std::int32_t startTasks() {
   presetDriverRecords();
-  InitVornTss(0);
-  InitVornTss(1);
-  return StartLayerTasks(kTasks);
+  for (int ch = 0; ch <= 1; ++ch)
+    if (!speedsensorblock::SpeedChannelStarted(ch)) speedsensorblock::StartSpeedChannel(ch);
+  const bool speedTasks = speedsensorblock::SpeedChannelStarted(0) && speedsensorblock::SpeedChannelStarted(1);
+  return StartLayerTasks(kChassisTask) == 0 && speedTasks ? 0 : -1;
 }
 
-std::int32_t stopTasks() { return StopLayerTasks(kTasks); }
+std::int32_t stopTasks() {
+  StopLayerTasks(kTasks);
+  return StopLayerTasks(kChassisTask);
+}
 
 void filterSpeedInputs() {
   for (int ch = 0; ch < kVornTssChannels; ++ch)

@@ -189,7 +189,7 @@ TEST_F(Plant, ATunableTripAfterTheStartIsLoggedAndListedAfterTheSpecials) {
 TEST_F(Plant, AnAnalogEventLevelReachesTheAlarmListAndTheLogAfterItsDelay) {
   c.app.setReal("AI_MUX.AI_MAX.OUT_12", 100.0f);
   c.app.setReal("AI_MUX.AI_MUX.OUT_12", 50.0f);
-  c.app.setReal("MPU.TURB_SPD.A_NAME", 200.0f);
+  setTurbineSpeed(c.app, 200.0f);
   tool("write AI_EVENT.INLET_PRESS.USE_SP1_IN 1");
   runPasses(c.app, kR80, 40);
   clock({k2020 + 20, 0});
@@ -201,7 +201,7 @@ TEST_F(Plant, AnAnalogEventLevelReachesTheAlarmListAndTheLogAfterItsDelay) {
   EXPECT_EQ(lines("SEL_72"), std::vector<std::string>{"2020-Jan-01 00:00:20.000,ALARMS.ANY.SEL_72,ALM_072 Inlet Steam "
                                                       "Pressure Lvl1 ALM,,500"});
   // Below 100 rpm the levels are overridden: the latched alarm stays until a reset.
-  c.app.setReal("MPU.TURB_SPD.A_NAME", 90.0f);
+  setTurbineSpeed(c.app, 90.0f);
   runPasses(c.app, kR40, 5);
   EXPECT_TRUE(c.app.getBool("ALARMS.ALM_072.B_ALARM"));
 }

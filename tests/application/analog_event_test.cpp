@@ -49,7 +49,7 @@ struct AnalogEvent : ::testing::Test {
   void SetUp() override {
     app.setReal(in.rangeMax, 100.0f);
     app.setReal(in.value, 50.0f);
-    app.setReal("MPU.TURB_SPD.A_NAME", 200.0f);
+    setTurbineSpeed(app, 200.0f);
     app.setBool(var("USE_SP1.IN"), true);
     runPasses(app, kR80, 40);  // past the power-up reset
     ASSERT_TRUE(app.getBool(var("SPDENA.A_COMPARE")));
@@ -104,7 +104,7 @@ TEST_F(AnalogEvent, BelowTheEnableSpeedTheLevelsAreOverriddenUntilAbove110) {
     bool enabled;
   } steps[] = {{150, true}, {105, true}, {100, true}, {99.5f, false}, {105, false}, {109.9f, false}, {110, true}};
   for (const Step& s : steps) {
-    app.setReal("MPU.TURB_SPD.A_NAME", s.speed);
+    setTurbineSpeed(app, s.speed);
     runPasses(app, kR40, 1);
     EXPECT_EQ(app.getBool(var("SPDENA.A_COMPARE")), s.enabled) << s.speed;
     EXPECT_EQ(app.getBool(var("OVRD1.NAND")), !s.enabled) << s.speed;
@@ -113,7 +113,7 @@ TEST_F(AnalogEvent, BelowTheEnableSpeedTheLevelsAreOverriddenUntilAbove110) {
   // A latched level stays while overridden and goes with a reset, the value still high.
   app.setReal(in.value, 61.0f);
   passesToLatch(100);
-  app.setReal("MPU.TURB_SPD.A_NAME", 50.0f);
+  setTurbineSpeed(app, 50.0f);
   runPasses(app, kR40, 3);
   EXPECT_TRUE(app.getBool(var("ALARM_LVL1.B_NAME")));
   startReset();
@@ -127,7 +127,8 @@ TEST(AnalogEventWiring, EachInstanceTripsOnItsOwnInputAtItsRangeMaximumAndNotWhi
   app.setInt("AI_EVENT.PV1_SEL.IN", 3);
   app.setInt("AI_EVENT.PV2_SEL.IN", 30);
   app.setInt("AI_EVENT.PV3_SEL.IN", 2);
-  app.setReal("MPU.TURB_SPD.A_NAME", 200.0f);
+  app.setReal("MPU.PWR_UP_DLY.DLY_TIME", 0.0f);  // the speed counts from the first passes
+  setTurbineSpeed(app, 200.0f);
   for (const Instance& i : kInstances) {
     const std::string ub = i.sheet;
     app.setBool(ub + ".USE_SP2.IN", true);

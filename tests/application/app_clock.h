@@ -43,6 +43,19 @@ struct InCharge {
   InCharge& operator=(const InCharge&) = delete;
 };
 
+
+// The turbine speed as the speed probes give it. The probes' hardware block has no code in the
+// sheet tests, so its outputs are set here; the probe's maximum speed (which limits the turbine
+// speed from the 160 ms group's next pass) is put out of the way, and the speed shows at once for
+// the pieces that run before the speed selection's next pass. The speed reads 0 during the
+// power-up delay all the same.
+inline void setTurbineSpeed(AppHarness& app, float rpm) {
+  app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
+  app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
+  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
+  app.setReal("MPU.TURB_SPD.A_NAME", rpm);
+}
+
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)

@@ -146,6 +146,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.reset();
+    setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     runPasses(app, kR10, 250);
@@ -158,7 +159,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     app.setReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME", c.reference);
     runPasses(app, kR160, 3);
     ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
-    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    setTurbineSpeed(app, c.speed);
     runPasses(app, kR80, 4);
     EXPECT_EQ(app.getBool(SD("SD_03.B_ALARM")), c.overspeed);
     EXPECT_EQ(app.getBool(SD("SD_39.B_ALARM")), c.testLimit);
@@ -172,17 +173,17 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
 TEST_F(Shutdowns, MinimumSpeedReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
   runPasses(app, kR10, 400);
-  app.setReal("MPU.TURB_SPD.A_NAME", 999.0f);
+  setTurbineSpeed(app, 999.0f);
   runPasses(app, kR10, 400);
   EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
-  app.setReal("MPU.TURB_SPD.A_NAME", 1000.0f);
+  setTurbineSpeed(app, 1000.0f);
   int passes = 0;
   while (!app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME") && passes < 1000) {
     runPasses(app, kR10, 1);
     ++passes;
   }
   EXPECT_EQ(passes, pulsePasses(3.0f) + 1) << "the delay's passes, then the copy";
-  app.setReal("MPU.TURB_SPD.A_NAME", 0.0f);
+  setTurbineSpeed(app, 0.0f);
   runPasses(app, kR10, 50);
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
   reset();  // the power-up trip ends; half a second later the chart is at its start step

@@ -25,7 +25,7 @@ struct SpeedController : ::testing::Test {
   void configure() {
     app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
-    app.setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
+    setTurbineSpeed(app, 3600.0f);
     app.setReal("SPDC.SPD_REF.A_SW", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
     app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
@@ -47,7 +47,7 @@ TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
   app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 10000.0f);
   app.setReal("AI_MUX.KW_PV.A_NAME", 2000.0f);
   app.setBool("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", true);
-  app.setReal("MPU.TURB_SPD.A_NAME", 3580.0f);
+  setTurbineSpeed(app, 3580.0f);
   runPasses(app, kR160, 2);
   ASSERT_EQ(app.getReal("DROOP.DROOP.MULTIPLY"), 36.0f);
   EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), app.getReal(S("SP_OPTI.A_NAME")));
@@ -77,11 +77,11 @@ TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
     SCOPED_TRACE(c.passes);
     restart();
     bool seen = false;
-    app.setReal("MPU.TURB_SPD.A_NAME", 3640.0f);
+    setTurbineSpeed(app, 3640.0f);
     app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", true);
     for (int i = 0; i < 20; ++i) {
       if (i == 1) app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", false);
-      if (i == c.passes) app.setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
+      if (i == c.passes) setTurbineSpeed(app, 3600.0f);
       runPasses(app, kR10, 1);
       if (i == 0) {
         ASSERT_TRUE(app.getBool("LOAD_REJECT.FORCE.LATCH_R"));
@@ -152,7 +152,7 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
     // A generator set: the band about rated speed, a sixth of a hertz (10 rpm) either way.
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
     app.setReal("IFACE_IN_SPEED.FREQ_DB.A_NAME", 10.0f / 60.0f);
-    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    setTurbineSpeed(app, c.speed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(S("SPD_DB.A_DEADBAND")), c.processValue);
     EXPECT_EQ(app.getReal(S("PROC_OPTI.A_NAME")), c.processValue * (100.0f / 4000.0f));
@@ -171,18 +171,18 @@ TEST_F(SpeedController, FrequencyTestRunsFromRatedAndEndsWhenTheSpeedLeavesTheWi
   EXPECT_EQ(app.getReal(S("FREQ_BIAS.SAMP_TUNE")), 0.0f);
 
   app.setReal("SPD_CTRL.TEST_FREQ.TUNE", 3620.0f);  // the operator moves the test speed
-  app.setReal("MPU.TURB_SPD.A_NAME", 3610.0f);
+  setTurbineSpeed(app, 3610.0f);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(S("FREQ_TEST.A_SW")), 3620.0f);
 
-  app.setReal("MPU.TURB_SPD.A_NAME", 3637.0f);  // above rated + 1 %
+  setTurbineSpeed(app, 3637.0f);  // above rated + 1 %
   runPasses(app, kR10, 1);
   EXPECT_FALSE(app.getBool(S("SPD_CHK.A_COMPARE")));
   EXPECT_TRUE(app.getBool(S("ABORT.NOT")));
   EXPECT_FALSE(app.getBool(S("ENA_FREQ_TEST.ONE_SHOT")));
   EXPECT_EQ(app.getReal(S("FREQ_TEST.A_SW")), 3637.0f);
 
-  app.setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
+  setTurbineSpeed(app, 3600.0f);
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool(S("ENA_FREQ_TEST.ONE_SHOT"))) << "an ended test stays ended while requested";
   requestFrequencyTest(false);
@@ -399,7 +399,7 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
     restart();
     SetUp();
     applied(30.0f, false);
-    app.setReal("MPU.TURB_SPD.A_NAME", 3590.0f);
+    setTurbineSpeed(app, 3590.0f);
     runPasses(app, kR10, 300);
     ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
 
@@ -421,7 +421,7 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
 TEST_F(SpeedPid, NotWinningTheSelectItStepsOutAboveItsThresholdAndComesBackLimited) {
   app.setReal(S("SPD_PID.THRESH"), 5.0f);
   applied(40.0f, false);
-  app.setReal("MPU.TURB_SPD.A_NAME", 3300.0f);  // 7.5 % below the reference
+  setTurbineSpeed(app, 3300.0f);  // 7.5 % below the reference
   runPasses(app, kR10, 200);
   EXPECT_EQ(output(), 101.0f);
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), 101.0f);
@@ -432,14 +432,14 @@ TEST_F(SpeedPid, NotWinningTheSelectItStepsOutAboveItsThresholdAndComesBackLimit
   EXPECT_GE(output(), 0.0f);
 
   applied(40.0f, false);
-  app.setReal("MPU.TURB_SPD.A_NAME", 3500.0f);  // 2.5 %: within the threshold
+  setTurbineSpeed(app, 3500.0f);  // 2.5 %: within the threshold
   runPasses(app, kR10, 200);
   EXPECT_LT(output(), 100.0f);
 }
 
 TEST_F(SpeedPid, WhileAnotherDemandWinsItFollowsThatDemandAndTakesOverWithoutABump) {
   applied(40.0f, false);
-  app.setReal("MPU.TURB_SPD.A_NAME", 3596.0f);  // 0.1 % below the reference
+  setTurbineSpeed(app, 3596.0f);  // 0.1 % below the reference
   runPasses(app, kR10, 1500);
   // K = P I (dt/2 + 1/R) with R = I / SDR: the proportional and filtered derivative term on the
   // error, which by now has settled to the error itself.

@@ -12,6 +12,7 @@
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlayer.h"
 #include "drivers/iogather.h"
+#include "executive/layerhooks.h"
 #include "image/boardsim.h"
 #include "image/emulator.h"
 #include "image/fpga.h"
@@ -44,6 +45,7 @@ struct DeviceBlocks : ::testing::Test {
     LoEventLatch = HiEventLatch = 0;
   }
   void TearDown() override {
+    RunLayerHooks(LayerStage::StopTasks);  // the speed inputs' tasks that the block start began
     ClearDeviceBlocks();
     LoEventLatch = HiEventLatch = 0;
   }
@@ -115,9 +117,11 @@ TEST_F(DeviceBlocks, ATypeWithoutCodeIsNamedAtEachBlockStartAndItsBlocksRunAsNot
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     _app_start_blocks(0);
-    const char* type = _app_unregistered_device_type();
-    ASSERT_NE(type, nullptr);
-    EXPECT_STREQ(type, "BI_VORN");
+    for (const char* expected : {"BI_VORN", "TSS_VORN"}) {
+      const char* type = _app_unregistered_device_type();
+      ASSERT_NE(type, nullptr);
+      EXPECT_STREQ(type, expected);
+    }
     EXPECT_EQ(_app_unregistered_device_type(), nullptr) << "once per type";
   }
   _app_start_blocks(1);
