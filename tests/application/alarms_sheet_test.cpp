@@ -7,7 +7,6 @@
 #include <string>
 
 #include "data/listtexts.h"
-#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
@@ -15,16 +14,6 @@
 namespace {
 
 using namespace appclock;
-
-// An operator command as the service tool gives it: the write, then the write's side effect that
-// re-arms the command's hold timer.
-void command(AppHarness& app, const char* sheetName, const char* variable) {
-  app.setBool(std::string(sheetName) + "." + variable, true);
-  const DbugHdrEntry* s = sheetHeader(sheetName);
-  ASSERT_NE(s, nullptr);
-  for (int k = s->first; k <= s->last; ++k)
-    if (std::strcmp(_dbug_var[k].name, variable) == 0) special_case_tune(_dbug_var[k].address);
-}
 
 TEST(AlarmTables, OneHundredSixtyAlarmsOneHundredFiftyOverridesAndTheirList) {
   const DbugHdrEntry* alarms = sheetHeader("ALARMS");

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "tests/support/harness.h"
 
@@ -28,6 +29,20 @@ inline std::string instanceSheet(const std::string& instance) {
   for (int k = 0; k < numUserBlockNames; ++k)
     if (instance == UserBlockNames[k]) return "_ub" + std::to_string(k + 1);
   return "no instance " + instance;
+}
+
+// An operator command as the service tool gives it: the write, then the write's side effect that
+// re-arms the command's hold timer. False when the sheet has no such variable.
+inline bool command(AppHarness& app, const std::string& sheetName, const std::string& variable) {
+  app.setBool(sheetName + "." + variable, true);
+  const DbugHdrEntry* s = sheetHeader(sheetName);
+  if (s == nullptr) return false;
+  for (int k = s->first; k <= s->last; ++k)
+    if (variable == _dbug_var[k].name) {
+      special_case_tune(_dbug_var[k].address);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace appclock

@@ -27,7 +27,11 @@ bool tokenize(const std::string& line, std::vector<Token>& out, std::string& err
     if (c == '"') {
       std::string text;
       ++i;
-      while (i < line.size() && line[i] != '"') text += line[i++];
+      while (i < line.size() && line[i] != '"') {
+        // \" and \\ put a double quote or a backslash into a text (display prompts quote words).
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+        text += line[i++];
+      }
       if (i >= line.size()) {
         error = "unterminated text";
         return false;
