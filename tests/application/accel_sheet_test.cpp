@@ -191,7 +191,7 @@ struct CriticalBand : ::testing::Test {
     app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
     app.setBool("START.RUN_CMD.LATCH_R", true);
     app.setBool("SPDC.Z00_STEP.SFC_STEP", false);
-    app.setReal("MPU.TURB_SPD.A_NAME", 500.0f);
+    setTurbineSpeed(app, 500.0f);
     app.setReal("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", 500.0f);
     runPasses(app, kR160, 3);
   }
@@ -209,7 +209,7 @@ TEST_F(CriticalBand, EdgesOfTheBandBySpeedLessItsMarginAndByReference) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    setTurbineSpeed(app, c.speed);
     app.setReal("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", c.reference);
     runPasses(app, kR40, 2);
     EXPECT_EQ(app.getBool(CS("CRIT_PROB2.AND")), c.bySpeed);
@@ -231,7 +231,7 @@ TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum)
   for (bool chartInReset : {false, true}) {
     SCOPED_TRACE(chartInReset);
     app.setBool("SPDC.Z00_STEP.SFC_STEP", chartInReset);
-    app.setReal("MPU.TURB_SPD.A_NAME", 1005.0f);
+    setTurbineSpeed(app, 1005.0f);
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(CS("CRIT_PROB2.AND")));
     int passes = 0, pulse = 0;
@@ -249,7 +249,7 @@ TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum)
     EXPECT_EQ(pulse, chartInReset ? 0 : 2);
     EXPECT_TRUE(app.getBool(CS("IN_CRIT.OR")));
 
-    app.setReal("MPU.TURB_SPD.A_NAME", 500.0f);  // out of the band: the timer starts again
+    setTurbineSpeed(app, 500.0f);  // out of the band: the timer starts again
     runPasses(app, kR160, 2);
     EXPECT_FALSE(app.getBool(CS("IN_CRIT.OR")));
     EXPECT_EQ(app.getReal(CS("R_TIMEMAX.A_MAX")), 0.0f);

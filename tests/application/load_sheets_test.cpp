@@ -29,7 +29,7 @@ struct GeneratorSet : ::testing::Test {
     speed(3600.0f);
     runPasses(app, kR160, 19);
   }
-  void speed(float rpm) { app.setReal("MPU.TURB_SPD.A_NAME", rpm); }
+  void speed(float rpm) { setTurbineSpeed(app, rpm); }
   void generatorBreaker(bool closed) {
     app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
   }

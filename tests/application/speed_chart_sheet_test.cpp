@@ -131,7 +131,7 @@ TEST_F(SpeedChart, StartBelowTheRestartLevelRampsOtherwiseARollingRestart) {
     app.reset();
     SetUp();
     reset();
-    app.setReal("MPU.TURB_SPD.A_NAME", c.speed);
+    setTurbineSpeed(app, c.speed);
     ASSERT_LT(passesUntil("A00_STEP", 50), 50);
     startPulse();
     EXPECT_TRUE(active(app, c.first)) << c.speed;
@@ -155,7 +155,7 @@ TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter
   ASSERT_LT(passesUntil("A07_STEP", 5), 5);
   // The reference and the lagged speed plus 30 reach minimum governor: start complete.
   app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 2000.0f);
-  app.setReal("MPU.TURB_SPD.A_NAME", 1980.0f);
+  setTurbineSpeed(app, 1980.0f);
   ASSERT_LT(passesUntil("A08_STEP", 500), 500);
   ASSERT_FALSE(active(app, "A07_STEP"));
 

@@ -245,7 +245,7 @@ struct OnlineDynamics : ::testing::Test {
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3600.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     app.setBool("SPDC.H_SPD_SET.B_SW", true);
-    app.setReal("MPU.TURB_SPD.A_NAME", 3000.0f);
+    setTurbineSpeed(app, 3000.0f);
     runPasses(app, kR160, 20);  // past the full-arc delay of start-up
     ASSERT_EQ(app.getReal(D("CMPR_ONL_LVL.SAMP_TUNE")), 3600.0f);
   }
@@ -259,7 +259,7 @@ TEST_F(OnlineDynamics, AMechanicalDriveGoesOnLineAtTheLevelAndBack50BelowIt) {
                {3549.0f, false}, {3599.0f, false}, {3600.0f, true}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.speed);
-    app.setReal("MPU.TURB_SPD.A_NAME", s.speed);
+    setTurbineSpeed(app, s.speed);
     runPasses(app, kR80, 2);
     EXPECT_EQ(app.getBool(D("SPD_GT_MIN.A_COMPARE")), s.online);
     EXPECT_EQ(app.getBool(D("HI_GAINS.OR")), s.online);
@@ -270,7 +270,7 @@ TEST_F(OnlineDynamics, AMechanicalDriveGoesOnLineAtTheLevelAndBack50BelowIt) {
 }
 
 TEST_F(OnlineDynamics, AFullArcStartHoldsTheOfflineDynamicsForTwoSecondsAfterItEnds) {
-  app.setReal("MPU.TURB_SPD.A_NAME", 3700.0f);
+  setTurbineSpeed(app, 3700.0f);
   app.setBool("TTV_START.FARC_ACTIV.B_NAME", true);
   runPasses(app, kR20, 2);
   EXPECT_FALSE(app.getBool(D("OFF_DLY.DELAY")));
@@ -300,7 +300,7 @@ TEST_F(OnlineDynamics, AGeneratorSetNeedsBothBreakersAndADiscreteInputOverridesA
       {"input configured and closed", true, false, true, true, false, true},
       {"mechanical drive above the level", false, false, false, false, true, true},
   };
-  app.setReal("MPU.TURB_SPD.A_NAME", 3700.0f);
+  setTurbineSpeed(app, 3700.0f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", !c.generatorSet);

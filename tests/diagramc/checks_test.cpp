@@ -38,6 +38,16 @@ const std::string kList2 = "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  I
 
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
+// Display prompts quote words: a text takes a double quote or a backslash after a backslash.
+TEST(Checks, ATextHoldsEscapedQuotesAndBackslashes) {
+  std::vector<Diagnostic> diags;
+  const SheetDecl sheet =
+      parseSheetFile("A.sheet", "sheet A\nblock X S_NAME @R10.1\n  IN = \"\\\"Push\\\\Run\\\"  \"\n", diags);
+  ASSERT_TRUE(diags.empty());
+  ASSERT_EQ(sheet.blocks.size(), 1u);
+  EXPECT_EQ(sheet.blocks[0].inputs[0].second.value.text, "\"Push\\Run\"  ");
+}
+
 TEST(Checks, EveryProblemNamesItsFileAndLine) {
   struct Case {
     const char* what;

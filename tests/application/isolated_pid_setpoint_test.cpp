@@ -1,0 +1,72 @@
+// Sheets ISOL_SP and ISOL_CNTRL: the isolated loop's process value held within its range, however
+// the range is configured, and its set point ramp; and the controlled stop's limiter close.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const std::string kSetPoint = "ISOL_SP.PID_SP.RAMP";
+
+TEST(IsolatedPid, TheProcessValueIsHeldWithinItsRangeEvenReversed) {
+  AppHarness app;
+  struct Case {
+    float low, high, pv, held;
+  } cases[] = {
+      {20, 80, 90, 80}, {20, 80, 10, 20}, {20, 80, 50, 50},  // as configured
+      {80, 20, 90, 80}, {80, 20, 10, 20}, {80, 20, 50, 50},  // reversed
+      {50, 50, 10, 50},
+  };
+  for (const Case& c : cases) {
+    app.setReal("IFACE_IN_ISOL.PV_MN.A_NAME", c.low);
+    app.setReal("IFACE_IN_ISOL.PV_MX.A_NAME", c.high);
+    app.setReal("IFACE_IN_ISOL.PV.A_NAME", c.pv);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getReal("ISOL_CNTRL.LIM_PV.A_LIMITER"), c.held) << c.low << " .. " << c.high << ": " << c.pv;
+    EXPECT_EQ(app.getBool("ISOL_CNTRL.CPMNMX.A_EQUAL"), c.low == c.high);
+  }
+}
+
+TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
+  AppHarness app;
+  app.setReal("IFACE_IN_ISOL.RMT_SP.A_NAME", 50.0f);
+  app.setBool("ISOL_SP.REMOT_SP.B_ACTION", true);
+  runPasses(app, kR160, 3);
+  EXPECT_EQ(app.getReal(kSetPoint), 0.0f) << "no loop configured";
+  EXPECT_EQ(app.getReal("IFACE_OUT_ISOL.SP.A_NAME"), 0.0f);
+
+  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+  while (app.getReal(kSetPoint) == 0.0f) runPasses(app, kR80, 1);
+  runPasses(app, kR80, 10);
+  EXPECT_NEAR(app.getReal(kSetPoint), 11 * 0.4f, 1e-4f) << "the remote rate of 5 a second";
+  EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 5);
+
+  // Initialisation wins over tracking, and both jump.
+  app.setReal("IFACE_IN_ISOL.SP_INIT.A_NAME", 30.0f);
+  app.setBool("ISOL_SP.PID_INIT_P.B_ACTION", true);
+  app.setBool("ISOL_SP.PID_SPTK.B_ACTION", true);
+  runPasses(app, kR160, 2);  // the initial set point is a 160 ms value
+  EXPECT_EQ(app.getReal(kSetPoint), 30.0f);
+  EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 1);
+  EXPECT_EQ(app.getReal("AO_MUX.ISO_PID_SP.A_NAME"), 30.0f);
+}
+
+TEST(ControlledStop, TheHpLimiterClosesOnceTheReferenceIsDownDuringTheStop) {
+  AppHarness app;
+  struct Case {
+    bool stopping, belowMinimum, close;
+  } cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+  for (const Case& c : cases) {
+    app.setBool("SPDC.Z01_STEP.SFC_STEP", c.stopping);
+    app.setBool("SPDC.BELOW_MIN.OR", c.belowMinimum);
+    runPasses(app, kR80, 1);
+    EXPECT_EQ(app.getBool("CNTRL_STOP.CLS_LMTR.AND"), c.close) << c.stopping << c.belowMinimum;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Sheets MAN_ENBL, HP_MAN_RAMP and the manual-valve interfaces: the operator's HP valve demand,
+// enabled without a bump, moved at the manual rate, dropped after a time without movement and
+// released softly while it is in control.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const std::string kRamp = "HP_MAN_RAMP.MAN_DMD.RAMP";
+const std::string kManOut = "IFACE_OUT_MAN.HP_MAN_OUT.A_NAME";
+const std::string kEnabled = "MAN_ENBL.ENABLED.LATCH_R";
+const std::string kSelectOut = "IFACE_OUT_VLV.HP_LSS_OUT.A_NAME";
+const std::string kManInControl = "HP_DRIVER.HP_LSS_SEL_3_Z.ZMINUS1_B";
+
+// A ramp rising at `rate` %/s from `from`, after `steps` 10 ms passes, stepped as the ramp steps.
+float rampAfter(float from, float rate, int steps) {
+  for (int k = 0; k < steps; ++k) from = std::fmaf(rate, 0.01f, from);
+  return from;
+}
+
+// The 10 ms passes a ramp at `rate` %/s needs from `from` up to `to`.
+int rampPasses(float from, float to, float rate) {
+  int n = 0;
+  for (float v = from; v < to; ++n) v = std::fmaf(rate, 0.01f, v);
+  return n;
+}
+
+// The 160 ms passes an on-delay of `seconds` needs, its elapsed time summed in float32: the
+// output comes up in the pass that finds the sum already at the delay.
+int delayPasses(float seconds) {
+  int n = 1;
+  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + 0.16f) ++n;
+  return n;
+}
+
+// A running unit on the governor (800 rpm within 500 .. 900, below the delivered overspeed trip;
+// start complete), manual control configured, the HP select output standing at a given value
+// with the speed PID in control.
+struct ManualValve : ::testing::Test {
+  AppHarness app;
+
+  void SetUp() override {
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    app.setBool("IFACE_IN_HP_MAN.USE_MAN_DMD.IN", true);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 500.0f);
+    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 900.0f);
+    setTurbineSpeed(app, 800.0f);
+    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
+    runPasses(app, kR10, 250);
+    // The start-up reset is cut by the power-up trip's pulse: a reset by hand once it has ended.
+    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
+    runPasses(app, kR80, 1);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    runPasses(app, kR10, 150);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    runPasses(app, kR10, 20);
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << app.getInt("SHUTDOWNS.ANY.FIRST_ALM");
+  }
+
+  void selectOutput(float percent) {
+    app.setReal(kSelectOut, percent);
+    runPasses(app, kR160, 3);
+  }
+  void enable() {
+    app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", true);
+    runPasses(app, kR160, 3);
+    app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", false);
+    runPasses(app, kR160, 1);
+  }
+};
+
+TEST_F(ManualValve, EnablingTakesTheSelectOutputWithoutABump) {
+  selectOutput(37.0f);
+  EXPECT_EQ(app.getReal(kRamp), 37.0f) << "disabled, the ramp sits on the select output";
+  EXPECT_EQ(app.getReal(kManOut), 101.0f) << "and the demand stays out of the select";
+  EXPECT_FALSE(app.getBool(kEnabled));
+
+  enable();
+  ASSERT_TRUE(app.getBool(kEnabled));
+  EXPECT_TRUE(app.getBool("IFACE_OUT_MAN.ENABLED.B_NAME"));
+  EXPECT_EQ(app.getReal(kManOut), 37.0f);
+  EXPECT_EQ(app.getReal("HP_MAN_RAMP.ENTR_SETPT.TUNE"), 37.0f) << "the entry starts at the demand";
+  selectOutput(45.0f);  // the select output now follows the manual demand, not the reverse
+  EXPECT_EQ(app.getReal(kRamp), 37.0f);
+  EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 0);
+}
+
+TEST_F(ManualValve, GoToSixtyFromFortyTakesEightySecondsAtTheManualRate) {
+  selectOutput(40.0f);
+  enable();
+  ASSERT_EQ(app.getReal(kRamp), 40.0f);
+  app.setReal("HP_MAN_RAMP.ENTR_SETPT.TUNE", 60.0f);
+  app.setBool("HP_MAN_RAMP.GOTO_OS.TRIGGER", true);
+  int passes = 0;
+  while (app.getReal(kRamp) == 40.0f && passes < 100) {
+    runPasses(app, kR10, 1);
+    ++passes;
+  }
+  ASSERT_GT(app.getReal(kRamp), 40.0f);
+  app.setBool("HP_MAN_RAMP.GOTO_OS.TRIGGER", false);
+  const int start = app.passes(kR10) - 1;  // the pass before the first step
+  runPasses(app, kR10, 100);
+  EXPECT_EQ(app.getReal(kRamp), rampAfter(40.0f, 0.25f, app.passes(kR10) - start)) << "0.25 %/s";
+  EXPECT_TRUE(app.getBool("HP_MAN_RAMP.MAN_DMD.MOVING_UP"));
+  EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 5);
+  while (app.getReal(kRamp) < 60.0f && app.passes(kR10) - start < 9000) runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal(kRamp), 60.0f);
+  EXPECT_EQ(app.passes(kR10) - start, rampPasses(40.0f, 60.0f, 0.25f)) << "80 s of 10 ms passes";
+  EXPECT_LT(app.getReal(kManOut), 60.0f) << "the demand is the ramp of the previous pass";
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool("HP_MAN_RAMP.GOTO_CMD.B_ACTION")) << "the go-to ends on arrival";
+  EXPECT_EQ(app.getReal(kManOut), 60.0f);
+  EXPECT_TRUE(app.getBool(kEnabled));
+}
+
+TEST_F(ManualValve, ALowerCommandWinsOverRaiseCancelsTheGoToAndLastsAMinute) {
+  selectOutput(40.0f);
+  enable();
+  app.setReal("HP_MAN_RAMP.ENTR_SETPT.TUNE", 60.0f);
+  app.setBool("HP_MAN_RAMP.GOTO_OS.TRIGGER", true);
+  runPasses(app, kR160, 10);
+  ASSERT_TRUE(app.getBool("HP_MAN_RAMP.GOTO_CMD.B_ACTION"));
+  ASSERT_TRUE(app.getBool("HP_MAN_RAMP.MAN_DMD.MOVING_UP"));
+
+  serviceWrite(app, "IFACE_IN_HP_MAN", "RSE_LWR.IN_1");
+  serviceWrite(app, "IFACE_IN_HP_MAN", "RSE_LWR.IN_2");
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool("HP_MAN_RAMP.GOTO_CMD.B_ACTION"));
+  EXPECT_FALSE(app.getBool("HP_MAN_RAMP.RAISE.B_ACTION"));
+  EXPECT_TRUE(app.getBool("HP_MAN_RAMP.LOWER.B_ACTION"));
+  EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 3);
+  EXPECT_TRUE(app.getBool("HP_MAN_RAMP.MAN_DMD.MOVING_DN"));
+
+  runPasses(app, kR160, 375);  // the commands' minute
+  EXPECT_FALSE(app.getBool("HP_MAN_RAMP.LOWER.B_ACTION"));
+  const float held = app.getReal(kRamp);
+  EXPECT_NEAR(held, 40.0f - 15.0f, 1.0f) << "a minute down at 0.25 %/s";
+  runPasses(app, kR160, 10);
+  EXPECT_EQ(app.getReal(kRamp), held);
+  EXPECT_TRUE(app.getBool(kEnabled)) << "the commands counted as movement";
+}
+
+TEST_F(ManualValve, ThreeHundredSecondsWithoutACommandDropManualControl) {
+  selectOutput(40.0f);
+  app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", true);
+  while (!app.getBool("MAN_ENBL.PLS_ON.B_ACTION")) runPasses(app, kR160, 1);
+  // The enable pulse counts as a movement: the time-out runs from the pass after it.
+  runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("MAN_ENBL.NO_MV.NOT"));
+  const int quiet = app.passes(kR160);
+  runPasses(app, kR160, 625);  // 100 s
+  ASSERT_TRUE(app.getBool(kEnabled));
+  EXPECT_NEAR(app.getInt("IFACE_OUT_MAN.DIS_TIMEOUT.I_NAME"), 200, 1);
+  while (!app.getBool("MAN_ENBL.DLY_NOMOV.DELAY") && app.passes(kR160) - quiet < 2000) {
+    EXPECT_TRUE(app.getBool(kEnabled));
+    runPasses(app, kR160, 1);
+  }
+  EXPECT_EQ(app.passes(kR160) - quiet + 1, delayPasses(300.0f));
+  EXPECT_TRUE(app.getBool("MAN_ENBL.SH_OFF.ONE_SHOT"));
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool(kEnabled));
+  EXPECT_TRUE(app.getBool("MAN_ENBL.QT_STATUS.DELAY")) << "the status holds for its off-delay";
+  runPasses(app, kR160, 25);
+  EXPECT_FALSE(app.getBool("MAN_ENBL.QT_STATUS.DELAY"));
+  EXPECT_FALSE(app.getBool(kEnabled)) << "the enable command left at 1 does not enable again";
+}
+
+TEST_F(ManualValve, DisabledInControlTheDemandRisesAtHalfRateUntilThePidWins) {
+  selectOutput(50.0f);
+  enable();
+  // The manual demand at 50 wins the select against the speed PID at 70.
+  const float pid = 70.0f;
+  app.setBool(kManInControl, true);
+  app.setBool("IFACE_IN_HP_MAN.DISABLE.IN", true);
+  while (app.getBool(kEnabled)) runPasses(app, kR10, 1);
+  const int start = app.passes(kR10) - 1;
+  int released = 0;
+  for (int k = 0; k < 20000 && released == 0; ++k) {
+    runPasses(app, kR10, 1);
+    // The select of the controller: a later input wins only when strictly lower.
+    const float manual = app.getReal(kManOut);
+    const bool manualWins = manual < pid;
+    app.setBool(kManInControl, manualWins);
+    app.setReal(kSelectOut, manualWins ? manual : pid);
+    if (k == 800) {
+      EXPECT_EQ(app.getReal(kRamp), rampAfter(50.0f, 0.125f, app.passes(kR10) - start)) << "0.125 %/s";
+      EXPECT_TRUE(app.getBool("HP_MAN_RAMP.SOFT_DIS.B_NAME"));
+      EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 1);
+    }
+    if (!manualWins) released = app.passes(kR10);
+  }
+  ASSERT_NE(released, 0);
+  // The output switch shows the ramp one pass late: the PID wins the pass after the ramp passes 70.
+  EXPECT_EQ(released - start, rampPasses(50.0f, pid, 0.125f) + 1);
+  runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal(kManOut), 101.0f);
+  EXPECT_FALSE(app.getBool("HP_MAN_RAMP.SOFT_DIS.B_NAME"));
+  runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal(kRamp), pid) << "back on the select output at once";
+}
+
+// The unit delays of the manual ramps close the 10 ms pass: one real, one boolean each.
+TEST(ManualValveTables, EachRampHasItsTwoTenMillisecondUnitDelays) {
+  for (const char* sheet : {"HP_MAN_RAMP", "LP_MAN_RAMP"}) {
+    const DbugHdrEntry* header = sheetHeader(sheet);
+    ASSERT_NE(header, nullptr) << sheet;
+    std::vector<std::string> delays;
+    for (int k = header->first; k <= header->last; ++k) {
+      const std::string name = _dbug_var[k].name;
+      const std::string field = name.substr(name.find('.') + 1);
+      if (field.rfind("ZMINUS1", 0) == 0) {
+        EXPECT_STREQ(_dbug_var[k].rateGroup, "_R10") << name;
+        delays.push_back(name);
+      }
+    }
+    EXPECT_EQ(delays, (std::vector<std::string>{"MAN_DMD_Z.ZMINUS1", "P_LIM_5_Z.ZMINUS1_B"})) << sheet;
+  }
+}
+
+}  // namespace
