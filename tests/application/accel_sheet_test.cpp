@@ -62,27 +62,43 @@ TEST(SpeedInputs, AServiceRaiseLastsSixtySecondsAndClearsItsOwnCommand) {
 }
 
 // A unit with an overspeed-test limit of 4000 rpm on its start ramp to idle 1, the acceleration
-// limiter in use and in control of the valve select, which applies 40 %.
+// limiter in use, the speed PID 10 % below its reference asking for about 50 %, the inlet-pressure
+// controller holding the valve select at 40 %. The limiter's PID tracks the select's output and
+// loses the tie to the inlet controller's lower input. The fast reset lets it settle on the output
+// exactly: a slow one stops a few bits short, and the bump at the handover would keep ramping it.
 struct AccelLimiter : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     app.setBool("IFACE_IN_ACCEL.ACCEL_USED.IN", true);
     app.setBool("SPDC.A01_STEP.SFC_STEP", true);
-    app.setReal("HP_DRIVER.S_LSS.LSS_BUS", 40.0f);
-    app.setBool("HP_DRIVER.S_LSS.SEL_5", true);
-    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", true);
-    runPasses(app, kR160, 200);  // 32 s: in control long enough, the PID settled on the select
+    app.setReal("IFACE_IN_ACCEL.I_GAIN.IN", 5.0f);
+    app.setReal("IFACE_IN_ACCEL.SDR.IN", 0.01f);
+    app.setReal("MPU.TURB_SPD.A_NAME", 1000.0f);
+    app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 1400.0f);
+    app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 40.0f);
+    runPasses(app, kR160, 20);
+  }
+  // The inlet controller lets go; the limiter takes the select without a bump.
+  void takeControl() {
+    app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 101.0f);
+    runPasses(app, kR10, 1);
   }
   float demand() { return app.getReal(AC("ACCEL_DIS_SW.A_SW")); }
+  bool selected() { return app.getBool("HP_DRIVER.S_LSS.SEL_5"); }
 };
 
 TEST_F(AccelLimiter, SoftDisableLiftsTheDemandAtItsRateAndReleaseFollowsThePidAtOnce) {
+  ASSERT_FALSE(selected());
+  takeControl();
+  runPasses(app, kR10, 100);
+  ASSERT_TRUE(selected());
   ASSERT_FALSE(app.getBool(AC("SOFT_DISABLE.OR")));
   ASSERT_EQ(app.getReal(AC("INV_MX_SPD.DIVIDE")), 0.025f);
   const float pid = app.getReal(AC("ACCEL_PID.PID_2"));
-  ASSERT_NEAR(pid, 40.0f, 0.01f);
+  ASSERT_EQ(pid, 40.0f) << "held where it took over";
   EXPECT_EQ(demand(), pid);
+  EXPECT_EQ(app.getReal("HP_DRIVER.S_LSS.LSS_BUS"), pid);
   EXPECT_EQ(app.getReal("IFACE_OUT_ACCEL.ACCEL_PID_LSS.A_NAME"), pid);
 
   app.setBool("SPDC.A01_STEP.SFC_STEP", false);  // the start ramp ends
@@ -124,9 +140,9 @@ TEST_F(AccelLimiter, OutOfUseDropsAtOnceUnlessInControlForTwentySeconds) {
     SCOPED_TRACE(c.inControl);
     app.reset();
     SetUp();
-    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", false);
-    runPasses(app, kR10, 2);
-    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", true);
+    ASSERT_FALSE(selected());
+    takeControl();
+    ASSERT_TRUE(selected());
     runPasses(app, kR10, static_cast<int>(c.inControl * 100.0f));
 
     app.setBool("IFACE_IN_ACCEL.ACCEL_USED.IN", false);
@@ -141,8 +157,10 @@ TEST_F(AccelLimiter, OutOfUseDropsAtOnceUnlessInControlForTwentySeconds) {
     EXPECT_LT(demand(), 101.0f);
     runPasses(app, kR10, 100);
     EXPECT_NEAR(demand(), 45.0f, 0.1f) << "5 %/s from 40 %";
-    app.setBool("HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", false);  // the select picks another demand
-    runPasses(app, kR10, 1);
+    while (selected() && i++ < 1000) runPasses(app, kR10, 1);
+    ASSERT_FALSE(selected());
+    EXPECT_NEAR(demand(), app.getReal("IFACE_IN_VLV.SPD_PID.A_NAME"), 0.05f) << "past the speed PID's demand";
+    runPasses(app, kR10, 1);  // the limiter sees the select's flag of the pass before
     EXPECT_TRUE(app.getBool(AC("NO_ACCEL.AND")));
     EXPECT_EQ(demand(), 101.0f);
   }
