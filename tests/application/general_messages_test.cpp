@@ -34,21 +34,26 @@ TEST(GeneralMessages, PromptsAreQuotedForTheDisplay) {
 
 TEST(GeneralMessages, FrequencyControlShowsTheFirstStateThatHolds) {
   AppHarness app;
+  // A generator set on an isolated bus (tie open) is in frequency control once armed; without an
+  // arm/disarm function configured it is always armed. Frequency control is inhibited off a
+  // generator set.
   struct Case {
-    bool isoch, armed, inhibitNot;
+    bool genSet, armDisarm, genBreaker;
     const char* text;
     int number;
   } cases[] = {
-      {true, true, true, "In Control", 1},
-      {false, true, true, "Enabled", 2},
-      {false, false, true, "Inhibited", 3},
-      {false, false, false, "Disabled", 0},
+      {true, false, true, "In Control", 1},
+      {false, false, true, "Enabled", 2},  // armed, and inhibited as well: armed comes first
+      {true, false, false, "Enabled", 2},
+      {false, true, true, "Inhibited", 3},
+      {true, true, true, "Disabled", 0},
   };
   for (const Case& c : cases) {
-    app.setBool("FREQ.ISOCH.AND", c.isoch);
-    app.setBool("IFACE_OUT_LOAD.FREQ_ARMD.B_NAME", c.armed);
-    app.setBool("FREQ.INHIB_NOT.NOT", c.inhibitNot);
-    runPasses(app, kR160, 2);
+    SCOPED_TRACE(c.text);
+    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", c.genSet);
+    app.setBool("CNFG_CHECK.ARM_DISARM.AND", c.armDisarm);
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genBreaker);
+    runPasses(app, kR160, 3);  // the configuration reaches the 10 ms mode logic and its mode comes back
     EXPECT_EQ(app.getText("GENERAL_MESS.F_FREQ.B_TO_STR"), c.text);
     EXPECT_EQ(app.getInt("GENERAL_MESS.F_FREQ.MSG_SEL"), c.number);
   }

@@ -67,15 +67,18 @@ void present(AppHarness& app, const Demands& d) {
   // The exhaust controller in use with its PID idle at 0: its minimum is its demand.
   app.setBool("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
   app.setReal("IFACE_IN_EXH.PID_MIN.A_NAME", d.exh);
-  app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", d.load);
   const bool farc = d.farc != kIdle;  // the start demand counts only while the start drives it
   app.setBool("TTV_START.FARC_ACTIV.B_NAME", farc);
   app.setBool("TTV_START.RAMP_CNTRL.ZMINUS1_B", farc);
   app.setReal("_ub61.DMD_AT_TTV.A_SW", d.farc);
   runPasses(app, kR160, 2);  // the slower groups' demands reach the 10 ms group
-  // The speed and acceleration PIDs' own demands are replaced just before the select runs.
+  // The speed, acceleration and kW-limit PIDs' own demands are replaced just before the select runs;
+  // the kW limiter's, computed in the 40 ms group, reaches the select through the move that opens
+  // the next 10 ms pass.
   app.setReal("IFACE_IN_VLV.SPD_PID.A_NAME", d.spd);
   app.setReal("ACCEL_CTRL.ACCEL_DIS_SW.A_SW", d.accel);
+  app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", d.load);
+  _rg_movers[kR10][kR40]();
   app.runPiece(kR10, 14);
 }
 
@@ -127,8 +130,10 @@ void clearShutdown(AppHarness& app) {
   runPasses(app, kR160, 2);
 }
 
-// A unit without shutdown whose HP limiter has opened on an automatic start, the valve on the
-// manual demand; the limiter lag follows only in the controller in charge.
+// A unit without shutdown running on the governor (800 rpm within 500 .. 900) whose HP limiter has
+// opened on an automatic start; the auxiliary controller in command at 30 until manual control,
+// enabled, takes that demand without a bump. The limiter lag follows only in the controller in
+// charge.
 struct HpDemand : ::testing::Test {
   AppHarness app;
   std::uint32_t savedRunWord = AllRgExecutedwMMM, savedMaster = VmeMasterController;
@@ -136,16 +141,27 @@ struct HpDemand : ::testing::Test {
     AllRgExecutedwMMM = 0;
     VmeMasterController = 1;
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 500.0f);
+    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 900.0f);
+    setTurbineSpeed(app, 800.0f);
+    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
+    app.setBool("IFACE_IN_HP_MAN.USE_MAN_DMD.IN", true);
     clearShutdown(app);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
 
+    app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 30.0f);
     app.setBool("START.AUTO_START.AND", true);
     app.setBool("START.PULSE.ONE_SHOT", true);
     runPasses(app, kR160, 2);
     app.setBool("START.PULSE.ONE_SHOT", false);
-    app.setBool("IFACE_OUT_MAN.ENABLED.B_NAME", true);
-    app.setReal("IFACE_OUT_MAN.HP_MAN_OUT.A_NAME", 30.0f);
-    runPasses(app, kR80, 120);  // 0.4 % a pass: the limiter is well above the manual demand
+    runPasses(app, kR80, 120);  // 0.4 % a pass: the limiter is well above the auxiliary demand
+    app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", true);
+    runPasses(app, kR160, 3);
+    app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", false);
+    runPasses(app, kR160, 1);
+    ASSERT_TRUE(app.getBool("IFACE_OUT_MAN.ENABLED.B_NAME"));
+    ASSERT_EQ(app.getReal("IFACE_OUT_MAN.HP_MAN_OUT.A_NAME"), 30.0f);
   }
   void TearDown() override {
     AllRgExecutedwMMM = savedRunWord;

@@ -58,14 +58,24 @@ TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
 
 TEST(ControlledStop, TheHpLimiterClosesOnceTheReferenceIsDownDuringTheStop) {
   AppHarness app;
+  runPasses(app, kR160, 2);
+  const float low = app.getReal("SPDC.NO_LOW_IDL.A_SW");
+  ASSERT_GT(low, 0.0f);
   struct Case {
-    bool stopping, belowMinimum, close;
-  } cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+    bool stopping;
+    float refAboveLow;
+    bool close;
+  } cases[] = {{true, 1.0f, false}, {true, 0.0f, true}, {true, -1.0f, true}, {false, 0.0f, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stopping << " " << c.refAboveLow);
+    // The stop step and the speed reference, the latter computed in the 40 ms group, are replaced
+    // just before the 80 ms piece that compares the reference and closes the limiter.
     app.setBool("SPDC.Z01_STEP.SFC_STEP", c.stopping);
-    app.setBool("SPDC.BELOW_MIN.OR", c.belowMinimum);
-    runPasses(app, kR80, 1);
-    EXPECT_EQ(app.getBool("CNTRL_STOP.CLS_LMTR.AND"), c.close) << c.stopping << c.belowMinimum;
+    app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", low + c.refAboveLow);
+    _rg_movers[kR40][kR80]();
+    app.runPiece(kR80, 9);
+    EXPECT_EQ(app.getBool("SPDC.BELOW_MIN.OR"), c.refAboveLow <= 0.0f);
+    EXPECT_EQ(app.getBool("CNTRL_STOP.CLS_LMTR.AND"), c.close);
   }
 }
 

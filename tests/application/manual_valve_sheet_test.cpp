@@ -42,9 +42,11 @@ int delayPasses(float seconds) {
 }
 
 // A running unit on the governor (800 rpm within 500 .. 900, below the delivered overspeed trip;
-// start complete), manual control configured, the HP select output standing at a given value
-// with the speed PID in control.
+// start complete), manual control configured, the HP limiter opened by an automatic start and the
+// auxiliary controller in command, so the speed PID has stepped out of the select and the HP
+// select output stands at the auxiliary demand.
 struct ManualValve : ::testing::Test {
+  InCharge inCharge;  // the limiter lag follows only in the controller in charge
   AppHarness app;
 
   void SetUp() override {
@@ -63,10 +65,21 @@ struct ManualValve : ::testing::Test {
     app.setBool("RESET.DEBUG_RST.TRIGGER", false);
     runPasses(app, kR10, 20);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << app.getInt("SHUTDOWNS.ANY.FIRST_ALM");
+
+    app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+    app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 20.0f);
+    app.setBool("START.AUTO_START.AND", true);
+    app.setBool("START.PULSE.ONE_SHOT", true);
+    runPasses(app, kR160, 2);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+    runPasses(app, kR160, 50);  // 8 s at 20 %/s: the limiter is open
+    ASSERT_GE(app.getReal("IFACE_OUT_VLV.V1LMTR_VAL.A_NAME"), 100.0f);
+    ASSERT_EQ(app.getReal("IFACE_IN_VLV.SPD_PID.A_NAME"), 101.0f) << "the speed PID stepped out";
   }
 
+  // The auxiliary controller's demand, which the select passes on while nothing lower competes.
   void selectOutput(float percent) {
-    app.setReal(kSelectOut, percent);
+    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", percent);
     runPasses(app, kR160, 3);
   }
   void enable() {
@@ -176,26 +189,27 @@ TEST_F(ManualValve, ThreeHundredSecondsWithoutACommandDropManualControl) {
 TEST_F(ManualValve, DisabledInControlTheDemandRisesAtHalfRateUntilThePidWins) {
   selectOutput(50.0f);
   enable();
-  // The manual demand at 50 wins the select against the speed PID at 70.
+  // The manual demand at 50 wins the select against the auxiliary controller at 70.
   const float pid = 70.0f;
-  app.setBool(kManInControl, true);
+  selectOutput(pid);
+  ASSERT_TRUE(app.getBool(kManInControl));
+  ASSERT_EQ(app.getReal(kSelectOut), 50.0f);
   app.setBool("IFACE_IN_HP_MAN.DISABLE.IN", true);
   while (app.getBool(kEnabled)) runPasses(app, kR10, 1);
   const int start = app.passes(kR10) - 1;
   int released = 0;
   for (int k = 0; k < 20000 && released == 0; ++k) {
     runPasses(app, kR10, 1);
-    // The select of the controller: a later input wins only when strictly lower.
+    // A later input of the select wins only when strictly lower.
     const float manual = app.getReal(kManOut);
-    const bool manualWins = manual < pid;
-    app.setBool(kManInControl, manualWins);
-    app.setReal(kSelectOut, manualWins ? manual : pid);
+    EXPECT_EQ(app.getBool("HP_DRIVER.HP_LSS.SEL_3"), manual < pid) << manual;
+    EXPECT_EQ(app.getReal(kSelectOut), std::fmin(manual, pid));
     if (k == 800) {
       EXPECT_EQ(app.getReal(kRamp), rampAfter(50.0f, 0.125f, app.passes(kR10) - start)) << "0.125 %/s";
       EXPECT_TRUE(app.getBool("HP_MAN_RAMP.SOFT_DIS.B_NAME"));
       EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 1);
     }
-    if (!manualWins) released = app.passes(kR10);
+    if (!app.getBool("HP_DRIVER.HP_LSS.SEL_3")) released = app.passes(kR10);
   }
   ASSERT_NE(released, 0);
   // The output switch shows the ramp one pass late: the PID wins the pass after the ramp passes 70.
