@@ -26,6 +26,22 @@ int onDelayPasses(float seconds, float dt) {
   return n;
 }
 
+// The power-up trip reset once its pulse has ended (a reset given during it would be cut short),
+// the overspeed trip above every speed used, then a start pulse: from standstill the chart leaves
+// its reset and ready steps for the start ramp.
+void startFromStandstill(AppHarness& app) {
+  app.setBool("S_ALARMS.S6.B_NAME", false);
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+  if (app.passes(kR10) < 250) runPasses(app, kR10, 250 - app.passes(kR10));
+  while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  runPasses(app, kR10, 150);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  app.setBool("START.PULSE.ONE_SHOT", true);
+  runPasses(app, kR80, 1);
+  app.setBool("START.PULSE.ONE_SHOT", false);
+}
+
 TEST(SpeedInputTables, OneHundredSeventeenTagsFiftyNineOfThemOnTheirOwnTunable) {
   const DbugHdrEntry* sheet = sheetHeader("IFACE_IN_SPEED");
   ASSERT_NE(sheet, nullptr);
@@ -61,24 +77,33 @@ TEST(SpeedInputs, AServiceRaiseLastsSixtySecondsAndClearsItsOwnCommand) {
   EXPECT_FALSE(app.getBool("IFACE_IN_SPEED.RSE_LWR.OUT_2"));
 }
 
-// A unit with an overspeed-test limit of 4000 rpm on its start ramp to idle 1, the acceleration
-// limiter in use, the speed PID 10 % below its reference asking for about 50 %, the inlet-pressure
-// controller holding the valve select at 40 %. The limiter's PID tracks the select's output and
-// loses the tie to the inlet controller's lower input. The fast reset lets it settle on the output
-// exactly: a slow one stops a few bits short, and the bump at the handover would keep ramping it.
+// A unit with an overspeed-test limit of 4000 rpm on its start ramp to idle 1 (1400 rpm) at 1000 rpm,
+// so the speed PID, 10 % below its reference, asks for about 50 %; the inlet-pressure controller
+// holds the valve select at 40 %. The acceleration limiter is put in use once the reference stands
+// at idle 1: its PID has tracked the select's output and loses the tie to the inlet controller's
+// lower input. The fast reset lets it settle on the output exactly: a slow one stops a few bits
+// short, and the bump at the handover would keep ramping it. With the speed below idle 1 the chart
+// stays in the ramp to idle 1.
 struct AccelLimiter : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
-    app.setBool("IFACE_IN_ACCEL.ACCEL_USED.IN", true);
-    app.setBool("SPDC.A01_STEP.SFC_STEP", true);
+    app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+    app.setReal("CNFG_START.CONFIG_A.LIST_1", 1400.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 500.0f);
     app.setReal("IFACE_IN_ACCEL.I_GAIN.IN", 5.0f);
     app.setReal("IFACE_IN_ACCEL.SDR.IN", 0.01f);
-    app.setReal("MPU.TURB_SPD.A_NAME", 1000.0f);
-    app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 1400.0f);
     app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 40.0f);
-    runPasses(app, kR160, 20);
+    startFromStandstill(app);
+    setTurbineSpeed(app, 1000.0f);
+    runPasses(app, kR160, 20);  // 80 rpm a pass: the reference reaches idle 1
+    ASSERT_TRUE(app.getBool("SPDC.A01_STEP.SFC_STEP"));
+    ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME"), 1400.0f);
+    app.setBool("IFACE_IN_ACCEL.ACCEL_USED.IN", true);
+    runPasses(app, kR160, 2);
   }
+  // The limiter acts on the ramp to idle 1 only while its gate on that ramp is on.
+  void gateRampToIdle(bool on) { app.setBool("IFACE_IN_ACCEL.START_TO_L1_OVRD.IN_3", on); }
   // The inlet controller lets go; the limiter takes the select without a bump.
   void takeControl() {
     app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 101.0f);
@@ -101,7 +126,7 @@ TEST_F(AccelLimiter, SoftDisableLiftsTheDemandAtItsRateAndReleaseFollowsThePidAt
   EXPECT_EQ(app.getReal("HP_DRIVER.S_LSS.LSS_BUS"), pid);
   EXPECT_EQ(app.getReal("IFACE_OUT_ACCEL.ACCEL_PID_LSS.A_NAME"), pid);
 
-  app.setBool("SPDC.A01_STEP.SFC_STEP", false);  // the start ramp ends
+  gateRampToIdle(false);  // the start ramp no longer counts
   float before = demand();
   for (int i = 0; i < 100 && app.getInt(AC("ACCEL_EN.POS_SEL")) != 1; ++i) {
     before = demand();
@@ -122,7 +147,7 @@ TEST_F(AccelLimiter, SoftDisableLiftsTheDemandAtItsRateAndReleaseFollowsThePidAt
   EXPECT_FALSE(app.getBool(AC("ACCEL_EN.MOVING_UP")));
   EXPECT_NEAR(passes * 0.01f, (101.0f - before) / 5.0f, 0.011f);  // 12.2 s from 40 %
 
-  app.setBool("SPDC.A01_STEP.SFC_STEP", true);
+  gateRampToIdle(true);
   for (int i = 0; i < 100 && app.getInt(AC("ACCEL_EN.POS_SEL")) != 2; ++i) runPasses(app, kR10, 1);
   ASSERT_EQ(app.getInt(AC("ACCEL_EN.POS_SEL")), 2);
   EXPECT_EQ(demand(), app.getReal(AC("ACCEL_PID.PID_2")));
@@ -175,6 +200,7 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
     ~InCharge() { VmeMasterController = saved; }
   } inCharge;
   AppHarness app;
+  app.setBool("CONF_VAL_2.NO_MPU2.NOT", false);  // probe 2 in use
   runPasses(app, kR160, 20);  // past the power-up reset
   app.setReal("VORNTARN_IO.TSS_01.DERIV", 300.0f);
   runPasses(app, kR10, 50);
@@ -199,7 +225,9 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
   EXPECT_EQ(app.getReal("ACCEL.PEAK.A_NAME"), now);
 }
 
-// Band 2 from 1000 to 1010.5 rpm with the default margin of 0.5 rpm: 10 rpm wide for the speed.
+// Band 2 from 1000 to 1010.5 rpm with the default margin of 0.5 rpm: 10 rpm wide for the speed. The
+// speed counts once its power-up delay has passed; the chart sits in its shutdown step, the
+// power-up trip latched.
 struct CriticalBand : ::testing::Test {
   AppHarness app;
   void SetUp() override {
@@ -208,10 +236,16 @@ struct CriticalBand : ::testing::Test {
     app.setReal("CNFG_SETPT.CRIT_SPD_RATE.A_NAME", 100.0f);
     app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
     app.setBool("START.RUN_CMD.LATCH_R", true);
-    app.setBool("SPDC.Z00_STEP.SFC_STEP", false);
     setTurbineSpeed(app, 500.0f);
-    app.setReal("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", 500.0f);
-    runPasses(app, kR160, 3);
+    runPasses(app, kR160, 15);
+  }
+  // 40 ms passes that read the given reference: the chart's published reference of the pass before
+  // is replaced ahead of each.
+  void referencePasses(float reference, int n) {
+    for (int i = 0; i < n; ++i) {
+      app.setReal("SPDC.Z_SETPOINT.ZMINUS1", reference);
+      runPasses(app, kR40, 1);
+    }
   }
 };
 
@@ -228,8 +262,7 @@ TEST_F(CriticalBand, EdgesOfTheBandBySpeedLessItsMarginAndByReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     setTurbineSpeed(app, c.speed);
-    app.setReal("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", c.reference);
-    runPasses(app, kR40, 2);
+    referencePasses(c.reference, 2);
     EXPECT_EQ(app.getBool(CS("CRIT_PROB2.AND")), c.bySpeed);
     EXPECT_EQ(app.getBool(CS("CRIT_BAND.OR")), c.byReference);
     EXPECT_EQ(app.getBool("IFACE_IN_ACCEL.CRIT_BAND.B_NAME"), c.byReference);
@@ -239,7 +272,8 @@ TEST_F(CriticalBand, EdgesOfTheBandBySpeedLessItsMarginAndByReference) {
 }
 
 // 10 rpm at 100 rpm/s over the factor 5 crosses in 0.5 s; a band may hold the turbine for 15 s at
-// least. Stuck longer, the chart is told to go to minimum, unless it is in its reset step.
+// least. Stuck longer, the chart is told to go to minimum, unless it is in its reset step: first on a
+// start from standstill, then tripped.
 TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum) {
   EXPECT_EQ(app.getReal(CS("MAX_MIN_2.SUBTRACT")), 10.0f);
   EXPECT_EQ(app.getReal(CS("CRITRATEX3.DIVIDE")), 20.0f);
@@ -248,7 +282,17 @@ TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum)
 
   for (bool chartInReset : {false, true}) {
     SCOPED_TRACE(chartInReset);
-    app.setBool("SPDC.Z00_STEP.SFC_STEP", chartInReset);
+    if (chartInReset) {
+      app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+      for (int n = 0; n < 100 && !app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); ++n) runPasses(app, kR10, 1);
+      ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+      runPasses(app, kR80, 1);
+    } else {
+      setTurbineSpeed(app, 0.0f);
+      startFromStandstill(app);
+    }
+    ASSERT_EQ(app.getBool("SPDC.Z00_STEP.SFC_STEP"), chartInReset);
+    ASSERT_FALSE(app.getBool("SPDC.A00_STEP.SFC_STEP"));
     setTurbineSpeed(app, 1005.0f);
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(CS("CRIT_PROB2.AND")));
