@@ -20,10 +20,20 @@ struct Droop : ::testing::Test {
   void SetUp() override {
     app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
-    app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 10000.0f);
+    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load, kW
     runPasses(app, kR160, 19);  // past the power-up reset pulse of 2 s
   }
-  void settle(float seconds) { runPasses(app, kR10, static_cast<int>(seconds * 100.0f)); }
+  // The speed-side valve demand. The HP select's output reaches the droop through a unit delay;
+  // with no speed control running the select stays at 0, so the delayed value is put back before
+  // every tick and the 10 ms load piece reads this demand each pass.
+  float valveDemand = 0.0f;
+  void settle(float seconds) {
+    const int target = app.passes(kR10) + static_cast<int>(seconds * 100.0f);
+    while (app.passes(kR10) < target) {
+      app.setReal("DROOP.ACTR_Z.ZMINUS1", valveDemand);
+      app.runTicks(1);
+    }
+  }
   float droopLoad() { return app.getReal("DROOP.DROOP_PV_SW.A_SW"); }
 };
 
@@ -35,7 +45,7 @@ TEST_F(Droop, RatedSpeedAndTheDroopScaleFollowTheGridFrequencyAndTheDroopInForce
   EXPECT_FLOAT_EQ(app.getReal("DROOP.MINLOADRPM.MULTIPLY"), 5.4f);
   EXPECT_EQ(app.getReal("DROOP_SEL.M4DROOPPV.MULTIPLY"), 500.0f);
 
-  app.setReal("IFACE_IN_SPEED.FREQ_OFFSET.A_NAME", 0.5f);
+  app.setReal("IFACE_IN_SPEED.FREQ_OFFSET.IN", 0.5f);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getReal("DROOP.RATED_USED.MULTIPLY"), 3630.0f);
   EXPECT_EQ(app.getReal("DROOP.DIV_HZ.DIVIDE"), 60.0f);
@@ -47,14 +57,14 @@ TEST_F(Droop, RatedSpeedAndTheDroopScaleFollowTheGridFrequencyAndTheDroopInForce
 }
 
 TEST_F(Droop, ValveDemandLoadIsTheDemandAboveNoLoadSampledAtBreakerClosing) {
-  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 20.0f);
+  valveDemand = 20.0f;
   settle(20.0f);
   EXPECT_EQ(app.getReal("DROOP.LSS_LOAD.MULTIPLY"), 0.0f) << "breaker open: no load";
 
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // the generator breaker closes
   settle(0.1f);
   EXPECT_NEAR(app.getReal("DROOP.ZERO_S_VAL.SAMP_TUNE"), 20.0f, 1e-3f);
-  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 60.0f);
+  valveDemand = 60.0f;
   settle(20.0f);
   EXPECT_NEAR(app.getReal("DROOP.LSS_LOAD.MULTIPLY"), 50.0f, 1e-3f);
   EXPECT_NEAR(droopLoad(), 50.0f, 1e-3f);
@@ -63,10 +73,10 @@ TEST_F(Droop, ValveDemandLoadIsTheDemandAboveNoLoadSampledAtBreakerClosing) {
 
 TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
-  app.setBool("IFACE_IN_SPEED.KW_DROOP_USED.B_NAME", true);
+  app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // closes at no demand: no-load 0
   settle(1.0f);
-  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 50.0f);
+  valveDemand = 50.0f;
   app.setReal("AI_MUX.KW_PV.A_NAME", 4000.0f);
   settle(20.0f);
   ASSERT_TRUE(app.getBool("DROOP.KW_DROOP.AND"));
@@ -80,7 +90,7 @@ TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   EXPECT_NEAR(droopLoad(), 40.0f, 1e-3f) << "continuous at the moment of failure";
 
   // Linear from (50, 40) to (99.999, 100).
-  app.setReal("IFACE_OUT_VLV.LSS_OUT.A_NAME", 75.0f);
+  valveDemand = 75.0f;
   settle(20.0f);
   EXPECT_NEAR(droopLoad(), 70.0f, 2e-3f);
   EXPECT_TRUE(app.getBool("DROOP.ACT_CRV_AT_KW_FAIL.LIMIT_ALM"));

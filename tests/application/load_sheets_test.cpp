@@ -12,30 +12,52 @@ namespace {
 
 using namespace appclock;
 
-// A reset generator set at rated speed, breakers open, start complete.
+// A reset generator set at rated speed, breakers open, started and raised to rated.
 struct GeneratorSet : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   void SetUp() override {
     app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
-    app.setReal("OSPD.OSPD_SP.A_SW", 4000.0f);  // trip levels above rated speed
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
-    app.setBool("IFACE_IN_SPEED.GEN_SET.B_NAME", true);
-    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-    app.setReal("SPD_SETPT.BELOW_SYNC.SAMP_TUNE", -100.0f);
-    app.setReal("IFACE_IN_SPEED.VLV_PCT_LDREJCT.A_NAME", 5.0f);
+    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);  // rpm/s, a quick start
+    app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.A_NAME", 100.0f);
+    app.setReal("IFACE_IN_SPEED.SYNC_RATE.IN", 100.0f);  // and a quick raise through the sync window
+    app.setReal("IFACE_IN_SPEED.VLV_PCT_LDREJCT.IN", 5.0f);
     speed(3600.0f);
     runPasses(app, kR160, 19);
+    start();
+    raiseTo(3600.0f);  // a breaker opening counts only from at least the below-synchronous set point
   }
+  // A run command and its start pulse, until the start is complete at minimum governor.
+  void start() {
+    app.setBool("START.RUN_CMD.LATCH_R", true);
+    app.setBool("START.PULSE.ONE_SHOT", true);
+    runPasses(app, kR80, 1);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+    for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
+  }
+  void raise(bool on) { app.setBool("MOD_BW.BW_CMD.SEL_10", on); }  // the Modbus raise command
+  // A raise held until the speed reference reaches `rpm`.
+  void raiseTo(float rpm) {
+    raise(true);
+    for (int n = 0; n < 1000 && reference() < rpm; ++n) runPasses(app, kR40, 1);
+    raise(false);
+    runPasses(app, kR80, 2);
+    ASSERT_GE(reference(), rpm);
+  }
+  float reference() { return app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"); }
   void speed(float rpm) { setTurbineSpeed(app, rpm); }
   void generatorBreaker(bool closed) {
     app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
   }
   void tie(bool closed) {
     app.setBool("BI_MUX.CONT_MUX.OUT_6", closed);
-    app.setBool("IFACE_IN_SPEED.UTIL_TIE.B_NAME", closed);
+    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", closed);
   }
   void seconds(float s) { runPasses(app, kR10, static_cast<int>(s * 100.0f + 0.5f)); }
   bool step(const std::string& name) { return app.getBool("LOAD." + name + ".SFC_STEP"); }
@@ -45,7 +67,7 @@ struct GeneratorSet : ::testing::Test {
 TEST_F(GeneratorSet, TheLoadChartFollowsTheBreakersThroughItsSteps) {
   ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   ASSERT_TRUE(step("A00_STEP"));
-  app.setBool("SPD_REF.USE_MINLD.B_NAME", true);
+  app.setBool("IFACE_IN_SPEED.USE_MIN_LOAD.IN", true);  // minimum load used
   tie(true);
   generatorBreaker(true);
   seconds(0.5f);
@@ -53,9 +75,9 @@ TEST_F(GeneratorSet, TheLoadChartFollowsTheBreakersThroughItsSteps) {
   EXPECT_TRUE(app.getBool("FREQ.DROOP.OR")) << "both breakers: droop";
   EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME"));
 
-  app.setBool("SPDC.MV_REF.OR", true);  // a raise moves the reference off minimum load
+  raise(true);  // a raise moves the reference off minimum load
   seconds(0.5f);
-  app.setBool("SPDC.MV_REF.OR", false);
+  raise(false);
   EXPECT_TRUE(step("A02_STEP"));
 
   tie(false);  // an isolated bus, armed (no arm/disarm function): isochronous
@@ -115,7 +137,7 @@ TEST_F(GeneratorSet, ABreakerOpeningAfterRunningOnLineForcesTheValvesWhileAboveR
 TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHysteresis) {
   app.setBool("CNFG_CHECK.USE_GEN.B_NAME", true);
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
-  app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 20000.0f);
+  app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);  // the maximum load, kW
   app.setBool("LOAD_LIM.LOADLIM_ENA.IN", true);
   app.setReal("AI_MUX.KW_PV.A_NAME", 9990.0f);
   generatorBreaker(true);
