@@ -34,12 +34,20 @@ TEST(SpeedGainsService, AnEnteredPointGainReshapesTheCurveBetweenItsPoints) {
   // A single-valve unit with two points, minimum governor 3000, the set point at 3645. Point 2 is
   // entered once the start has settled: until the 80 ms group's first frame the 40 ms group sees
   // no curves configured and folds point 2 onto point 1.
-  c.app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.B_NAME", true);
+  // Shut down, the reference holds its shut-down value; the decoupling feed-forward, which adds to
+  // it, carries the set point.
+  c.app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);
   c.app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);
-  c.app.setBool("IFACE_IN_SPEED.USE_2PT.B_NAME", true);
-  c.app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 3000.0f);
-  c.app.setReal("SPDC.SPD_REF.A_SW", 3645.0f);
-  runPasses(c.app, kR160, 10);
+  c.app.setBool("IFACE_IN_SPEED.USE_2PT.IN", true);
+  c.app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  const auto setPoint = [&](float rpm) {
+    const float feedForward = c.app.getReal("FORWARD.SW_DPC_FW.A_SW");
+    c.app.setReal("FORWARD.SW_DPC_FW.A_SW", rpm - (c.app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - feedForward));
+  };
+  setPoint(3645.0f);
+  runPasses(c.app, kR160, 2);
+  setPoint(3645.0f);
+  runPasses(c.app, kR160, 8);
   // A gain far from the present one goes in only with the point's entry enabled.
   for (const char* entry :
        {"SPD_GAINS.ONLIN_SP2.TUNE 3690", "SPD_GAINS.ONLIN_PGAIN2.ENBL_ENTER 1", "SPD_GAINS.ONLIN_PGAIN2.TUNE 1"}) {

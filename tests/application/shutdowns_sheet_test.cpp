@@ -2,6 +2,8 @@
 // and the shutdown text of the display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -143,20 +145,44 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
       {"speed at the test limit, disarmed", 4000.0f, 3900.0f, false, true, true},
       {"reference at the test limit", 3000.0f, 4000.0f, true, false, true},
   };
+  // The lagged speed that completes the start runs only in the controller in charge.
+  struct InCharge {
+    std::uint32_t saved = VmeMasterController;
+    InCharge() { VmeMasterController = 1; }
+    ~InCharge() { VmeMasterController = saved; }
+  } inCharge;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.reset();
     setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    // The governor range closed on the reference wanted: a quick start takes the reference there.
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", c.reference);
+    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", c.reference);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    app.setReal("SPDC.LAG_SPEED.LAG_TAU", 0.5f);  // the start completes soon after the speed
     runPasses(app, kR10, 250);
     reset();
     ASSERT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
     // The arming and the reference come from slower groups: they are in place before the speed.
-    // An external overspeed test in progress disarms the trip at the level.
-    app.setBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME", !c.armed);
-    app.setBool("IFACE_IN_SPEED.ENABLE_EXT_OST.B_NAME", !c.armed);
-    app.setReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME", c.reference);
+    app.setBool("START.PULSE.ONE_SHOT", true);  // seen by the valve limiter's chart too
+    runPasses(app, kR160, 1);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+    runPasses(app, kR80, 2);  // ramping from standstill, the speed may follow
+    setTurbineSpeed(app, std::min(c.speed, c.reference));
+    for (int n = 0; n < 100 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < c.reference; ++n)
+      runPasses(app, kR80, 1);
+    ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), c.reference);
+    if (!c.armed) {
+      // An external overspeed test in progress, asked for once the start is complete at maximum
+      // governor, disarms the trip at the level.
+      for (int n = 0; n < 200 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+      ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP"));
+      app.setBool("IFACE_IN_SPEED.ENABLE_EXT_OST.IN", true);
+      for (int n = 0; n < 20 && !app.getBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME"); ++n) runPasses(app, kR80, 1);
+      ASSERT_TRUE(app.getBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME"));
+    }
     runPasses(app, kR160, 3);
     ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
     setTurbineSpeed(app, c.speed);

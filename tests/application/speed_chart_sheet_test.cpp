@@ -149,12 +149,16 @@ TEST_F(SpeedChart, StartBelowTheRestartLevelRampsOtherwiseARollingRestart) {
 }
 
 TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter) {
+  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);  // a quick start: 20 s to minimum governor
   reset();
   ASSERT_LT(passesUntil("A00_STEP", 50), 50);
-  startPulse();
+  // A start pulse that the valve limiter's chart sees too: the limiter opens, and start complete
+  // waits until it no longer holds the valve.
+  app.setBool("START.PULSE.ONE_SHOT", true);
+  runPasses(app, kR160, 1);
+  app.setBool("START.PULSE.ONE_SHOT", false);
   ASSERT_LT(passesUntil("A07_STEP", 5), 5);
   // The reference and the lagged speed plus 30 reach minimum governor: start complete.
-  app.setReal("IFACE_OUT_SPEED.SPD_REF.A_NAME", 2000.0f);
   setTurbineSpeed(app, 1980.0f);
   ASSERT_LT(passesUntil("A08_STEP", 500), 500);
   ASSERT_FALSE(active(app, "A07_STEP"));

@@ -17,6 +17,12 @@ std::string G(const std::string& blockField) { return "SPD_GAINS." + blockField;
 std::string D(const std::string& blockField) { return "SPD_DYN." + blockField; }
 std::string O(const std::string& blockField) { return "IFACE_OUT_SPEED." + blockField; }
 
+// The generator breaker and the utility tie contacts together.
+void closeBreakers(AppHarness& app, bool closed) {
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
+  app.setBool("BI_MUX.CONT_MUX.OUT_6", closed);
+}
+
 // The timers sum their elapsed time in float32 and test it at the start of each pass: the passes
 // whose starting time is still below the preset (a pulse's length, a delay's wait).
 int passesBelow(float preset, float dt) {
@@ -59,14 +65,15 @@ TEST(SpeedOutputTables, TheSpeedControllersTenMillisecondDelaysAreItsTwoTransfer
 struct SpeedGains : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.B_NAME", true);  // before the first pass: no fold
+    app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);  // before the first pass: no fold
     app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);  // a generator set: on line with its breakers
-    app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 3000.0f);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     setPoint(3600.0f);
     // At power-up the 40 ms group sees the curves configured only from the 80 ms group's first
     // frame on, and folds the points meanwhile: the operator's entries come after that.
     runPasses(app, kR160, 8);
+    setPoint(3600.0f);  // the reference has settled at its shut-down value
     const struct {
       const char* point;
       float value;
@@ -75,10 +82,15 @@ struct SpeedGains : ::testing::Test {
     for (const auto& e : entries) app.setReal(G(std::string(e.point) + ".TUNE"), e.value);
     runPasses(app, kR160, 2);
   }
-  void setPoint(float rpm) { app.setReal("SPDC.SPD_REF.A_SW", rpm); }
+  // Shut down, the reference holds its shut-down value; the decoupling feed-forward, which adds to
+  // it, carries the controller's set point to `rpm`.
+  void setPoint(float rpm) {
+    const float feedForward = app.getReal("FORWARD.SW_DPC_FW.A_SW");
+    app.setReal("FORWARD.SW_DPC_FW.A_SW", rpm - (app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - feedForward));
+  }
   void usePoints(bool second, bool third) {
-    app.setBool("IFACE_IN_SPEED.USE_2PT.B_NAME", second);
-    app.setBool("IFACE_IN_SPEED.USE_3PT.B_NAME", third);
+    app.setBool("IFACE_IN_SPEED.USE_2PT.IN", second);
+    app.setBool("IFACE_IN_SPEED.USE_3PT.IN", third);
   }
 };
 
@@ -136,7 +148,7 @@ TEST_F(SpeedGains, OnLineThePidTakesTheCurvesAndTheDisplaysTheirLargestGain) {
   EXPECT_EQ(app.getReal("SPD_CTRL.I_SW.A_SW"), 0.5f);
   EXPECT_EQ(app.getReal(O("MAX_GAIN.A_MAX")), 5.0f);
 
-  app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", true);
+  closeBreakers(app, true);
   app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
   app.setReal(G("ONLIN_DGAIN3.TUNE"), 7.0f);
   runPasses(app, kR160, 2);
@@ -182,15 +194,15 @@ TEST_F(SpeedGains, TheSteamMapsGainFactorScalesTheProportionalGainOnly) {
 TEST_F(SpeedGains, InitialiseCopiesTheOnlineGainsIntoTheUpperPointsOnce) {
   usePoints(true, true);
   setPoint(3650.0f);
-  for (const char* request : {"USE_OPID_OUTS.OUT_1", "USE_OPID_OUTS.OUT_2", "USE_OPID_OUTS.OUT_3", "ANLYZ_RQST.OUT_3"})
-    app.setBool(std::string("IFACE_IN_SPEED.") + request, true);
+  for (const char* request : {"USE_OPID_OUTS.IN_1", "USE_OPID_OUTS.IN_2", "USE_OPID_OUTS.IN_3", "ANLYZ_RQST.IN_3"})
+    serviceWrite(app, "IFACE_IN_SPEED", request);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(G("ONLIN_SP2.SAMP_TUNE")), 3690.0f);
   EXPECT_EQ(app.getReal(G("ONLIN_PGAIN2.SAMP_TUNE")), 1.0f);
   EXPECT_EQ(app.getReal(D("P_OFFLINE.SAMP_TUNE")), 5.0f);
   EXPECT_FALSE(app.getBool(G("RST_OPTI.OR")));
 
-  app.setBool("IFACE_IN_SPEED.ANLYZ_RQST.OUT_4", true);  // and held
+  serviceWrite(app, "IFACE_IN_SPEED", "ANLYZ_RQST.IN_4");
   int pulse = 0, rstEna = 0;
   for (int i = 0; i < 40; ++i) {
     runPasses(app, kR40, 1);
@@ -211,6 +223,7 @@ TEST_F(SpeedGains, InitialiseCopiesTheOnlineGainsIntoTheUpperPointsOnce) {
   EXPECT_EQ(app.getReal(D("P_ONLINE.SAMP_TUNE")), app.getReal("SPD_CTRL.P_CALC.DIVIDE"));
 
   setPoint(3700.0f);  // a held command stores nothing more
+  serviceWrite(app, "IFACE_IN_SPEED", "ANLYZ_RQST.IN_4");
   runPasses(app, kR160, 4);
   EXPECT_EQ(app.getReal(G("ONLIN_SP2.SAMP_TUNE")), 3650.0f);
 }
@@ -220,7 +233,7 @@ TEST_F(SpeedGains, InitialiseCopiesTheOnlineGainsIntoTheUpperPointsOnce) {
 TEST_F(SpeedGains, SwitchingTheCurvesOffFoldsThePointsForOneSecond) {
   setPoint(3620.0f);
   runPasses(app, kR160, 1);
-  app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.B_NAME", false);
+  app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", false);
   int pulse = 0;
   for (int i = 0; i < 40; ++i) {
     runPasses(app, kR40, 1);
@@ -304,7 +317,7 @@ TEST_F(OnlineDynamics, AGeneratorSetNeedsBothBreakersAndADiscreteInputOverridesA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", !c.generatorSet);
-    app.setBool("IFACE_IN_SPEED.BOTH_BRKRS.B_NAME", c.bothBreakers);
+    closeBreakers(app, c.bothBreakers);
     app.setBool("BI_MUX.ONLINE_DYN_USED.B_NAME", c.inputUsed);
     app.setBool("BI_MUX.CONT_MUX.OUT_13", c.input);
     runPasses(app, kR160, 1);
@@ -317,8 +330,11 @@ TEST(SpeedOutputs, TheOptimiserAlarmWordIsUnpackedAndATestValueMayStandInForIt) 
   AppHarness app;
   app.setBool(O("TEST.CTRL"), true);
   app.setInt(O("TEST.NO"), 5);
-  app.setReal("SPDC.A02_TMR.R_TIME", 12.3456f);
-  runPasses(app, kR160, 2);
+  // The idle 1 hold time, frozen with the hold timer's computation stopped, is the time left
+  // while idle 1 is not reached.
+  app.setBool("TIMER.ENABLED.NAND", false);
+  app.setReal("RATE_TIME.LO_DLY_SEC.MULTIPLY", 12.3456f);
+  runPasses(app, kR160, 3);
   EXPECT_EQ(app.getInt(O("OPTI_ALM.I_NAME")), 5);
   for (int k = 1; k <= 32; ++k)
     EXPECT_EQ(app.getBool(O("OPTI_ALARMS.OUT_" + std::to_string(k) + "_1")), k == 1 || k == 3) << k;

@@ -14,8 +14,8 @@ using namespace appclock;
 // Idle-1 hold 10 min cold, 2 min hot; the chart takes it in seconds.
 TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperatureAndFrozenOnceHot) {
   AppHarness app;
-  app.setReal("IFACE_IN_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
-  app.setReal("IFACE_IN_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
+  app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
+  app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
   app.setReal("TURB_TEMP.IDLE1_DLY.A_MUX_N_1", 7.0f);
   const struct {
     float cold;
@@ -46,15 +46,33 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
     int number;
   } cases[] = {
       {false, false, false, 0.16f, "Active", 0}, {false, false, false, 0.8f, "Active", 3},
-      {true, false, false, 0.8f, "Disabled", 2}, {false, true, true, 0.8f, "In Control", 1},
+      {true, false, false, 1.3f, "Disabled", 2}, {false, true, true, 0.8f, "In Control", 1},
       {false, true, false, 0.8f, "Active", 0},  // two valves: both selections are needed
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME", c.disabled);
-    app.setBool("IFACE_OUT_VLV.HP_LSS_SEL_1.B_NAME", c.hpSelected);
-    app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", c.actSelected);
+    // The auxiliary controller in command with the reference well below maximum governor: the
+    // speed PID steps out at once (a few passes after power-up, hence the longer run), the
+    // auxiliary demand wins the actuator's select and the closed valve limiter the HP select.
+    if (c.disabled) {
+      app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+      app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3600.0f);
+      app.setReal("SPD_CTRL.SPD_SW_DLY.DLY_TIME", 0.0f);
+      app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
+    } else {
+      // Shut down, the speed PID rests at 0: only an auxiliary demand below it wins the actuator's
+      // select. Fully on the ratio limiter, its demand goes to the HP select, where the closed
+      // valve limiter wins.
+      if (!c.actSelected) app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", -1.0f);
+      if (!c.hpSelected) {
+        app.setReal("RATIO_XFER.RATIO_XFER_SW.A_SW", 1.0f);
+        app.setReal("IFACE_OUT_RATIO.HP_DMD.A_NAME", 20.0f);
+      }
+    }
     runPasses(app, kR160, timerPasses(c.seconds, 0.16f));
+    EXPECT_EQ(app.getBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME"), c.disabled);
+    EXPECT_EQ(app.getBool("IFACE_OUT_VLV.HP_LSS_SEL_1.B_NAME"), c.hpSelected);
+    EXPECT_EQ(app.getBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME"), c.actSelected);
     EXPECT_EQ(app.getText("SPD_MESS.SPEED_MSG.B_TO_STR"), c.text) << c.seconds;
     EXPECT_EQ(app.getInt("SPD_MESS.SPEED_MSG.MSG_SEL"), c.number) << c.text << " " << c.seconds;
   }
@@ -71,7 +89,7 @@ TEST(SpeedMessages, RemotePromptsKeepTheirQuotes) {
   EXPECT_EQ(app.getText("SPD_MESS.F_RMT_MSG.B_TO_STR"), "\"Yes/No Inactive   \"");
   EXPECT_EQ(app.getText("SPD_MESS.F_RMT.B_TO_STR"), "Inhibited");
   EXPECT_EQ(app.getInt("SPD_MESS.F_RMT.MSG_SEL"), 4);
-  app.setBool("IFACE_OUT_SPEED.RMT_SPD_ENABLED.B_NAME", true);
+  app.setBool("RMT_ENBL.ENABLED.LATCH_R", true);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getText("SPD_MESS.F_RMT_MSG.B_TO_STR"), "\"No to Disable     \"");
   EXPECT_EQ(app.getText("SPD_MESS.F_RMT.B_TO_STR"), "Enabled");
