@@ -28,7 +28,7 @@ struct SpeedController : ::testing::Test {
     setTurbineSpeed(app, 3600.0f);
     app.setReal("SPDC.SPD_REF.A_SW", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
-    app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
@@ -43,16 +43,17 @@ struct SpeedController : ::testing::Test {
 TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
   // kW droop at 20 % load: 36 rpm at the droop of 5 % of 3600.
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
-  app.setBool("IFACE_IN_SPEED.KW_DROOP_USED.B_NAME", true);
-  app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 10000.0f);
+  app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
+  app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
   app.setReal("AI_MUX.KW_PV.A_NAME", 2000.0f);
-  app.setBool("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", true);
   setTurbineSpeed(app, 3580.0f);
-  runPasses(app, kR160, 2);
+  runPasses(app, kR160, 3);  // the configuration reaches the droop through the 160 and 20 ms groups
   ASSERT_EQ(app.getReal("DROOP.DROOP.MULTIPLY"), 36.0f);
   EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), app.getReal(S("SP_OPTI.A_NAME")));
 
-  app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);  // and they stay closed
+  // Both breakers close, and stay closed: the unit goes into droop.
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
   int pulse = 0;
   for (int i = 0; i < 50; ++i) {
     runPasses(app, kR10, 1);
@@ -75,12 +76,14 @@ TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
   } cases[] = {{3, false}, {10, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passes);
-    restart();
+    app.reset();
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: a shutdown ends any forcing
+    configure();
     bool seen = false;
     setTurbineSpeed(app, 3640.0f);
-    app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", true);
+    app.setBool("BI_MUX.CONT_MUX.OUT_51", true);  // the load-rejection contact
     for (int i = 0; i < 20; ++i) {
-      if (i == 1) app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", false);
+      if (i == 1) app.setBool("BI_MUX.CONT_MUX.OUT_51", false);
       if (i == c.passes) setTurbineSpeed(app, 3600.0f);
       runPasses(app, kR10, 1);
       if (i == 0) {
@@ -339,7 +342,8 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
-    app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", c.onLine);
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.onLine);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.onLine);
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
     app.setBool("TTV_START.FARC_ACTIV.B_NAME", c.fullArc);
     // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit.
