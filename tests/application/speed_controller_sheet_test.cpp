@@ -20,6 +20,8 @@ std::string S(const std::string& blockField) { return "SPD_CTRL." + blockField; 
 // is rpm / 40), maximum governor 3780, the power-up reset over.
 struct SpeedController : ::testing::Test {
   AppHarness app;
+  const std::uint32_t savedMaster = VmeMasterController;
+  void TearDown() override { VmeMasterController = savedMaster; }
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
   void configure() {
@@ -37,6 +39,26 @@ struct SpeedController : ::testing::Test {
   void restart() {
     app.reset();
     configure();
+  }
+  // Started by an operator while turning at rated speed, with minimum governor at rated: the chart
+  // takes the reference to rated and holds it there once the start is complete.
+  void startAtRated() {
+    VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
+    app.reset();
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3600.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
+    app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
+    app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
+    app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
+    configure();
+    app.setBool("START.AUTO_START.AND", true);
+    app.setBool("START.RUN_CMD.LATCH_R", true);
+    app.setBool("START.PULSE.ONE_SHOT", true);
+    runPasses(app, kR160, 2);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+    for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
   }
 };
 
@@ -151,10 +173,12 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    app.setBool("SPD_DYN.HI_GAINS.OR", c.highGains);
-    // A generator set: the band about rated speed, a sixth of a hertz (10 rpm) either way.
+    // A generator set takes the high gains on line, with both breakers closed.
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.highGains);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.highGains);
+    // The band about rated speed, a sixth of a hertz (10 rpm) either way.
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
-    app.setReal("IFACE_IN_SPEED.FREQ_DB.A_NAME", 10.0f / 60.0f);
+    app.setReal("IFACE_IN_SPEED.FREQ_DB.IN", 10.0f / 60.0f);
     setTurbineSpeed(app, c.speed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(S("SPD_DB.A_DEADBAND")), c.processValue);
@@ -230,8 +254,14 @@ TEST_F(SpeedController, NoFrequencyTestOutOfDroop) {
 
 TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaximumGovernor) {
   const auto pid = [&] { return app.getReal(S("SPD_PID.PID_OPTI")); };
+  // The chart holds the reference where it stands; the maximum governor speed is set about it,
+  // in the configuration and at once in its copy for the speed module.
+  const auto maxGovernorAbove = [&](float margin) {
+    const float level = app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME") + margin;
+    for (const char* name : {"CNFG_SETPT.MAX_GOV.A_NAME", "IFACE_IN_SPEED.MAX_GOV.A_NAME"}) app.setReal(name, level);
+  };
   app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
-  app.setReal("SPDC.SPD_REF.A_SW", 3777.0f);  // 3 below maximum governor
+  maxGovernorAbove(3.0f);
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
@@ -244,14 +274,14 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME"));
   EXPECT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_PID.A_NAME"), pid());
 
-  app.setReal("SPDC.SPD_REF.A_SW", 3779.95f);
+  maxGovernorAbove(0.05f);
   runPasses(app, kR40, 3);  // through the 40 ms unit delay and the exchange
   EXPECT_FALSE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND"))) << "no off-delay";
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 
   restart();  // near maximum governor alone is no reason
-  app.setReal("SPDC.SPD_REF.A_SW", 3777.0f);
+  maxGovernorAbove(3.0f);
   runPasses(app, kR10, 100);
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
@@ -377,7 +407,7 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
 // the select is the test's.
 struct SpeedPid : SpeedController {
   void SetUp() override {
-    SpeedController::SetUp();
+    startAtRated();
     app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 1.0f);
     app.setReal("SPD_DYN.D_OFFLINE.TUNE", 0.5f);
@@ -389,10 +419,10 @@ struct SpeedPid : SpeedController {
   void applied(float demand, bool pidWins) {
     // The feedback and the select flag are copied from the valve side late in the frame, after
     // the PID has run: set their sources and the copies, so the PID sees them in the next pass as
-    // in every later one. The PID loses the select to a load limit below any demand.
+    // in every later one. The PID loses the select to an auxiliary demand below any demand.
     app.setReal("_ub158._C_FUNC.A_OUT_1", demand);
     app.setReal("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
-    app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", pidWins ? 101.0f : -1.0f);
+    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", pidWins ? 101.0f : -1.0f);
     app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
   }
 };
@@ -408,7 +438,8 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
     ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
 
     applied(demand, false);
-    app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // both breakers close
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(S("RST_OS_OR.OR")));
     EXPECT_EQ(output(), std::min(demand, 100.0f)) << "the pass in which the reset rises";
