@@ -36,17 +36,30 @@ struct SpeedController : ::testing::Test {
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
     runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
   }
+  // The breakers' contacts; the tie's reaches the speed module on a contact of its own.
+  void breakers(bool generatorClosed, bool tieClosed) {
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", generatorClosed);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", tieClosed);
+    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", tieClosed);
+  }
+  // Droop on the kW signal of a 10000 kW unit, which carries `kw`.
+  void kwDroopAt(float kw) {
+    app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+    app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
+    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
+    app.setReal("AI_MUX.KW_PV.A_NAME", kw);
+  }
   void restart() {
     app.reset();
     configure();
   }
   // Started by an operator while turning at rated speed, with minimum governor at rated: the chart
   // takes the reference to rated and holds it there once the start is complete.
-  void startAtRated() {
+  void startAtRated(float minimumGovernor = 3600.0f) {
     VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
     app.reset();
     app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3600.0f);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", minimumGovernor);
     app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
@@ -59,15 +72,13 @@ struct SpeedController : ::testing::Test {
     runPasses(app, kR160, 2);
     app.setBool("START.PULSE.ONE_SHOT", false);
     for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
   }
 };
 
 TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
   // kW droop at 20 % load: 36 rpm at the droop of 5 % of 3600.
-  app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
-  app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
-  app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
-  app.setReal("AI_MUX.KW_PV.A_NAME", 2000.0f);
+  kwDroopAt(2000.0f);
   setTurbineSpeed(app, 3580.0f);
   runPasses(app, kR160, 3);  // the configuration reaches the droop through the 160 and 20 ms groups
   ASSERT_EQ(app.getReal("DROOP.DROOP.MULTIPLY"), 36.0f);
@@ -126,31 +137,32 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     int selected;
     float value;
   } cases[] = {
-      {"none", true, true, true, true, 0, 3600.0f},
-      {"isochronous to droop", true, false, true, true, 1, 3500.0f},
+      {"none", true, true, true, true, 0, 3605.4f},  // rated and the minimum load's 3 % of droop
+      {"isochronous to droop", true, false, true, true, 1, 3586.0f},
       {"tie opening while armed", true, true, true, false, 2, 3550.0f},
       {"generator and tie opening", true, true, false, false, 3, 3450.0f},
   };
-  const std::uint32_t savedMaster = VmeMasterController;
-  VmeMasterController = 1;  // the set-point sheet's lags run only in the controller in charge
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
-    app.reset();
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: the load chart may move
-    configure();
+    startAtRated();
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
-    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
-    app.setReal("SPD_SETPT.LIM_RSTTR.A_LIMITER", 3500.0f);
-    app.setReal("SPD_SETPT.SPD_LAG.LAG_2", 3550.0f);
-    app.setReal("SPD_SETPT.MIN_REF.A_MIN", 3450.0f);
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genBefore);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.tieBefore);
+    // Each source of the set-point sheet a value of its own: the speed of 3550 with the kW droop
+    // at 20 % load (36 rpm), the speed without its lag, and the reference capped at the set point
+    // below synchronous speed, which a minimum governor speed under it allows.
+    kwDroopAt(2000.0f);
+    app.setReal("SPD_SETPT.SW_LAG.NC", 0.0f);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    app.setReal("SPD_SETPT.BELOW_SYNC.TUNE", 3450.0f);
+    setTurbineSpeed(app, 3550.0f);
+    breakers(c.genBefore, c.tieBefore);
     runPasses(app, kR160, 4);  // the breaker memories and the load chart have seen them
     runPasses(app, kR10, 12);
+    // The restart tracking's 2.5 s lag, whose time constant is taken at start, stands settled.
+    app.setReal("SPD_SETPT.SPD_TRK_LG.LAG", app.getReal("SPD_SETPT.SPD_TRCK.ADD"));
+    runPasses(app, kR160, 2);
     ASSERT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), 0);
     ASSERT_EQ(app.getBool("LOAD.A03_STEP.SFC_STEP"), !c.tieBefore) << "isochronous load sharing";
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genAfter);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.tieAfter);
+    breakers(c.genAfter, c.tieAfter);
     runPasses(app, kR10, 1);
     EXPECT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), c.selected);
     EXPECT_EQ(app.getReal(S("SP_MODE_TRANSFER.A_MUX_HSS")), c.value);
@@ -158,7 +170,6 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     runPasses(app, kR10, 12);  // the pulses last 0.09 s
     EXPECT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), 0);
   }
-  VmeMasterController = savedMaster;
 }
 
 TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
@@ -432,14 +443,17 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
     SCOPED_TRACE(demand);
     restart();
     SetUp();
+    kwDroopAt(0.0f);  // no load yet, so no droop: the error is exactly zero in the pulse
     applied(30.0f, false);
     setTurbineSpeed(app, 3590.0f);
     runPasses(app, kR10, 300);
     ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
 
     applied(demand, false);
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // both breakers close
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
+    breakers(true, true);
+    // The closing reaches the speed module through the load module's interface, a pass later.
+    runPasses(app, kR10, 1);
+    ASSERT_FALSE(app.getBool(S("RST_OS_OR.OR")));
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(S("RST_OS_OR.OR")));
     EXPECT_EQ(output(), std::min(demand, 100.0f)) << "the pass in which the reset rises";
