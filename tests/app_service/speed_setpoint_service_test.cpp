@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
@@ -52,6 +53,33 @@ struct SpeedSetPointService : ::testing::Test {
     return v.kind == svc::kReal ? v.asReal() : static_cast<float>(static_cast<std::int32_t>(v.word));
   }
   bool on(const std::string& name) { return read(name) != 0.0f; }
+  // A unit turning at `rpm` and started by the operator, a rolling restart with the governor range
+  // 3200 to 4000 rpm: the chart takes the reference from the speed to minimum governor, which
+  // completes the start.
+  void startAt(float rpm) {
+    const std::uint32_t savedMaster = VmeMasterController;
+    VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
+    write("CNFG_SETPT.OSPD_TRIP.A_NAME", 4400.0f);  // trip levels above the governor range
+    write("CNFG_SETPT.OST_LIMIT.A_NAME", 4600.0f);
+    runPasses(c.app, kR160, 2);
+    setTurbineSpeed(c.app, rpm);
+    write("CNFG_SETPT.MIN_GOV.A_NAME", 3200.0f);
+    write("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
+    write("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    // An automatic start opens the HP limiter, fully and fast.
+    write("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
+    write("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
+    write("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
+    write("START.AUTO_START.AND", true);
+    write("START.RUN_CMD.LATCH_R", true);
+    runPasses(c.app, kR160, 2);
+    write("START.PULSE.ONE_SHOT", true);
+    runPasses(c.app, kR160, 2);
+    write("START.PULSE.ONE_SHOT", false);
+    for (int n = 0; n < 500 && !c.app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(c.app, kR80, 1);
+    VmeMasterController = savedMaster;
+    ASSERT_TRUE(c.app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
+  }
 };
 
 TEST_F(SpeedSetPointService, ARaiseHeldForTheFastRateDelayTakesTheFastRateOnThe39thPass) {
@@ -82,10 +110,7 @@ TEST_F(SpeedSetPointService, ARaiseHeldForTheFastRateDelayTakesTheFastRateOnThe3
 }
 
 TEST_F(SpeedSetPointService, ATypedSpeedIsOfferedUntilReachedAndOneAboveTheMaximumIsPutBack) {
-  write("SPDC.A08_STEP.SFC_STEP", true);  // at minimum governor: the governor range applies
-  write("SPDC.MIN_GOV_MIN_LOAD.A_SW", 3000.0f);
-  write("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
-  write("IFACE_OUT_SPEED.Z_SETPOINT.A_NAME", 3200.0f);
+  startAt(3200.0f);  // start complete: the governor range applies
   runPasses(c.app, kR160, 2);  // the entry is enabled: a typed value may jump
   write("ENTR_SETPT.ENTR_SETPT.TUNE", 3500.0f);
   runPasses(c.app, kR160, 2);
@@ -93,18 +118,22 @@ TEST_F(SpeedSetPointService, ATypedSpeedIsOfferedUntilReachedAndOneAboveTheMaxim
   EXPECT_EQ(read("MOD_SPD_SP.ENTRD_MUX.A_MUX_HSS"), 3200.0f) << "no request: the reference stays";
 
   write("IFACE_IN_SPEED.GOTO_ENTR_SP.IN", true);
-  runPasses(c.app, kR160, 2);
+  // The reference standing on its target cancels a request until the go pulse has reached the
+  // 40 ms group: the request latches in the fourth pass, while the pulse still lasts.
+  runPasses(c.app, kR160, 4);
   EXPECT_TRUE(on("ENTR_SETPT.H_SER_LAT.LATCH_R"));
   EXPECT_TRUE(on("ENTR_SETPT.IN_OVRSPD.B_SW"));
   EXPECT_EQ(read("MOD_SPD_SP.ENTRD_MUX.A_MUX_HSS"), 3500.0f);
   EXPECT_EQ(read("MOD_SPD_SP.ENTRD_MUX.INT_SEL"), 2.0f);
 
-  // The ramp stands on the target once the go pulse is over: the request is served.
-  write("SPDC.SPEED_REF.P_LIM_12", true);
+  // The ramp reaches the target and stands on it once the go pulse is over: the request is served,
+  // and the present reference, now the target, is offered again.
+  for (int n = 0; n < 2000 && c.app.getReal("SPDC.SPEED_REF.RAMP") != 3500.0f; ++n) runPasses(c.app, kR160, 1);
+  ASSERT_EQ(c.app.getReal("SPDC.SPEED_REF.RAMP"), 3500.0f);
   runPasses(c.app, kR160, 10);
   EXPECT_FALSE(on("ENTR_SETPT.H_SER_LAT.LATCH_R"));
-  EXPECT_EQ(read("MOD_SPD_SP.ENTRD_MUX.A_MUX_HSS"), 3200.0f);
-  write("SPDC.SPEED_REF.P_LIM_12", false);
+  EXPECT_EQ(read("MOD_SPD_SP.ENTRD_MUX.INT_SEL"), 0.0f);
+  EXPECT_EQ(read("MOD_SPD_SP.ENTRD_MUX.A_MUX_HSS"), 3500.0f);
   write("IFACE_IN_SPEED.GOTO_ENTR_SP.IN", false);
   runPasses(c.app, kR160, 2);
 

@@ -20,6 +20,8 @@ std::string S(const std::string& blockField) { return "SPD_CTRL." + blockField; 
 // is rpm / 40), maximum governor 3780, the power-up reset over.
 struct SpeedController : ::testing::Test {
   AppHarness app;
+  const std::uint32_t savedMaster = VmeMasterController;
+  void TearDown() override { VmeMasterController = savedMaster; }
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
   void configure() {
@@ -28,31 +30,63 @@ struct SpeedController : ::testing::Test {
     setTurbineSpeed(app, 3600.0f);
     app.setReal("SPDC.SPD_REF.A_SW", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
-    app.setReal("OSPD.OSPD_SP.A_SW", 3960.0f);
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
     runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
   }
+  // The breakers' contacts; the tie's reaches the speed module on a contact of its own.
+  void breakers(bool generatorClosed, bool tieClosed) {
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", generatorClosed);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", tieClosed);
+    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", tieClosed);
+  }
+  // Droop on the kW signal of a 10000 kW unit, which carries `kw`.
+  void kwDroopAt(float kw) {
+    app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+    app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
+    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
+    app.setReal("AI_MUX.KW_PV.A_NAME", kw);
+  }
   void restart() {
     app.reset();
     configure();
+  }
+  // Started by an operator while turning at rated speed, with minimum governor at rated: the chart
+  // takes the reference to rated and holds it there once the start is complete.
+  void startAtRated(float minimumGovernor = 3600.0f) {
+    VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
+    app.reset();
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", minimumGovernor);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
+    app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
+    app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
+    app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
+    configure();
+    app.setBool("START.AUTO_START.AND", true);
+    app.setBool("START.RUN_CMD.LATCH_R", true);
+    app.setBool("START.PULSE.ONE_SHOT", true);
+    runPasses(app, kR160, 2);
+    app.setBool("START.PULSE.ONE_SHOT", false);
+    for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
   }
 };
 
 TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
   // kW droop at 20 % load: 36 rpm at the droop of 5 % of 3600.
-  app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
-  app.setBool("IFACE_IN_SPEED.KW_DROOP_USED.B_NAME", true);
-  app.setReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME", 10000.0f);
-  app.setReal("AI_MUX.KW_PV.A_NAME", 2000.0f);
-  app.setBool("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", true);
+  kwDroopAt(2000.0f);
   setTurbineSpeed(app, 3580.0f);
-  runPasses(app, kR160, 2);
+  runPasses(app, kR160, 3);  // the configuration reaches the droop through the 160 and 20 ms groups
   ASSERT_EQ(app.getReal("DROOP.DROOP.MULTIPLY"), 36.0f);
   EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), app.getReal(S("SP_OPTI.A_NAME")));
 
-  app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);  // and they stay closed
+  // Both breakers close, and stay closed: the unit goes into droop.
+  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
   int pulse = 0;
   for (int i = 0; i < 50; ++i) {
     runPasses(app, kR10, 1);
@@ -75,12 +109,14 @@ TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
   } cases[] = {{3, false}, {10, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passes);
-    restart();
+    app.reset();
+    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: a shutdown ends any forcing
+    configure();
     bool seen = false;
     setTurbineSpeed(app, 3640.0f);
-    app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", true);
+    app.setBool("BI_MUX.CONT_MUX.OUT_51", true);  // the load-rejection contact
     for (int i = 0; i < 20; ++i) {
-      if (i == 1) app.setBool("IFACE_IN_SPEED.DI_LOAD_REJECT.B_NAME", false);
+      if (i == 1) app.setBool("BI_MUX.CONT_MUX.OUT_51", false);
       if (i == c.passes) setTurbineSpeed(app, 3600.0f);
       runPasses(app, kR10, 1);
       if (i == 0) {
@@ -101,31 +137,32 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     int selected;
     float value;
   } cases[] = {
-      {"none", true, true, true, true, 0, 3600.0f},
-      {"isochronous to droop", true, false, true, true, 1, 3500.0f},
+      {"none", true, true, true, true, 0, 3605.4f},  // rated and the minimum load's 3 % of droop
+      {"isochronous to droop", true, false, true, true, 1, 3586.0f},
       {"tie opening while armed", true, true, true, false, 2, 3550.0f},
       {"generator and tie opening", true, true, false, false, 3, 3450.0f},
   };
-  const std::uint32_t savedMaster = VmeMasterController;
-  VmeMasterController = 1;  // the set-point sheet's lags run only in the controller in charge
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
-    app.reset();
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: the load chart may move
-    configure();
+    startAtRated();
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
-    app.setBool("SPDC.A08_STEP.SFC_STEP", true);
-    app.setReal("SPD_SETPT.LIM_RSTTR.A_LIMITER", 3500.0f);
-    app.setReal("SPD_SETPT.SPD_LAG.LAG_2", 3550.0f);
-    app.setReal("SPD_SETPT.MIN_REF.A_MIN", 3450.0f);
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genBefore);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.tieBefore);
+    // Each source of the set-point sheet a value of its own: the speed of 3550 with the kW droop
+    // at 20 % load (36 rpm), the speed without its lag, and the reference capped at the set point
+    // below synchronous speed, which a minimum governor speed under it allows.
+    kwDroopAt(2000.0f);
+    app.setReal("SPD_SETPT.SW_LAG.NC", 0.0f);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    app.setReal("SPD_SETPT.BELOW_SYNC.TUNE", 3450.0f);
+    setTurbineSpeed(app, 3550.0f);
+    breakers(c.genBefore, c.tieBefore);
     runPasses(app, kR160, 4);  // the breaker memories and the load chart have seen them
     runPasses(app, kR10, 12);
+    // The restart tracking's 2.5 s lag, whose time constant is taken at start, stands settled.
+    app.setReal("SPD_SETPT.SPD_TRK_LG.LAG", app.getReal("SPD_SETPT.SPD_TRCK.ADD"));
+    runPasses(app, kR160, 2);
     ASSERT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), 0);
     ASSERT_EQ(app.getBool("LOAD.A03_STEP.SFC_STEP"), !c.tieBefore) << "isochronous load sharing";
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genAfter);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.tieAfter);
+    breakers(c.genAfter, c.tieAfter);
     runPasses(app, kR10, 1);
     EXPECT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), c.selected);
     EXPECT_EQ(app.getReal(S("SP_MODE_TRANSFER.A_MUX_HSS")), c.value);
@@ -133,7 +170,6 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     runPasses(app, kR10, 12);  // the pulses last 0.09 s
     EXPECT_EQ(app.getInt(S("SP_MODE_TRANSFER.INT_SEL")), 0);
   }
-  VmeMasterController = savedMaster;
 }
 
 TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
@@ -148,10 +184,12 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    app.setBool("SPD_DYN.HI_GAINS.OR", c.highGains);
-    // A generator set: the band about rated speed, a sixth of a hertz (10 rpm) either way.
+    // A generator set takes the high gains on line, with both breakers closed.
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.highGains);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.highGains);
+    // The band about rated speed, a sixth of a hertz (10 rpm) either way.
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
-    app.setReal("IFACE_IN_SPEED.FREQ_DB.A_NAME", 10.0f / 60.0f);
+    app.setReal("IFACE_IN_SPEED.FREQ_DB.IN", 10.0f / 60.0f);
     setTurbineSpeed(app, c.speed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(S("SPD_DB.A_DEADBAND")), c.processValue);
@@ -227,8 +265,14 @@ TEST_F(SpeedController, NoFrequencyTestOutOfDroop) {
 
 TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaximumGovernor) {
   const auto pid = [&] { return app.getReal(S("SPD_PID.PID_OPTI")); };
+  // The chart holds the reference where it stands; the maximum governor speed is set about it,
+  // in the configuration and at once in its copy for the speed module.
+  const auto maxGovernorAbove = [&](float margin) {
+    const float level = app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME") + margin;
+    for (const char* name : {"CNFG_SETPT.MAX_GOV.A_NAME", "IFACE_IN_SPEED.MAX_GOV.A_NAME"}) app.setReal(name, level);
+  };
   app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
-  app.setReal("SPDC.SPD_REF.A_SW", 3777.0f);  // 3 below maximum governor
+  maxGovernorAbove(3.0f);
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
@@ -241,14 +285,14 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME"));
   EXPECT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_PID.A_NAME"), pid());
 
-  app.setReal("SPDC.SPD_REF.A_SW", 3779.95f);
+  maxGovernorAbove(0.05f);
   runPasses(app, kR40, 3);  // through the 40 ms unit delay and the exchange
   EXPECT_FALSE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND"))) << "no off-delay";
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
 
   restart();  // near maximum governor alone is no reason
-  app.setReal("SPDC.SPD_REF.A_SW", 3777.0f);
+  maxGovernorAbove(3.0f);
   runPasses(app, kR10, 100);
   EXPECT_FALSE(app.getBool(S("DIS_AUX_TRIG.AND")));
   EXPECT_EQ(app.getReal(S("SPD_PID_SW.A_SW")), pid());
@@ -339,7 +383,8 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
-    app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", c.onLine);
+    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.onLine);
+    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.onLine);
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
     app.setBool("TTV_START.FARC_ACTIV.B_NAME", c.fullArc);
     // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit.
@@ -373,7 +418,7 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
 // the select is the test's.
 struct SpeedPid : SpeedController {
   void SetUp() override {
-    SpeedController::SetUp();
+    startAtRated();
     app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 1.0f);
     app.setReal("SPD_DYN.D_OFFLINE.TUNE", 0.5f);
@@ -385,10 +430,10 @@ struct SpeedPid : SpeedController {
   void applied(float demand, bool pidWins) {
     // The feedback and the select flag are copied from the valve side late in the frame, after
     // the PID has run: set their sources and the copies, so the PID sees them in the next pass as
-    // in every later one. The PID loses the select to a load limit below any demand.
+    // in every later one. The PID loses the select to an auxiliary demand below any demand.
     app.setReal("_ub158._C_FUNC.A_OUT_1", demand);
     app.setReal("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
-    app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", pidWins ? 101.0f : -1.0f);
+    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", pidWins ? 101.0f : -1.0f);
     app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
   }
 };
@@ -398,13 +443,17 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
     SCOPED_TRACE(demand);
     restart();
     SetUp();
+    kwDroopAt(0.0f);  // no load yet, so no droop: the error is exactly zero in the pulse
     applied(30.0f, false);
     setTurbineSpeed(app, 3590.0f);
     runPasses(app, kR10, 300);
     ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
 
     applied(demand, false);
-    app.setBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);
+    breakers(true, true);
+    // The closing reaches the speed module through the load module's interface, a pass later.
+    runPasses(app, kR10, 1);
+    ASSERT_FALSE(app.getBool(S("RST_OS_OR.OR")));
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(S("RST_OS_OR.OR")));
     EXPECT_EQ(output(), std::min(demand, 100.0f)) << "the pass in which the reset rises";
