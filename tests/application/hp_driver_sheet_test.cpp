@@ -47,12 +47,29 @@ std::set<std::string> delays(const std::string& sheetName, char type) {
   return found;
 }
 
-TEST(HpDriverTables, TheTenMillisecondUnitDelaysOfTheHpDriverAndItsOutputStage) {
+// The 10 ms group's unit delays of the speed and valve-demand sheets, as the group's delay table
+// lists them by sheet.
+TEST(HpDriverTables, TheTenMillisecondUnitDelaysOfTheMainRoadSheets) {
   using Names = std::set<std::string>;
-  EXPECT_EQ(delays("HP_DRIVER", 'A'), (Names{"RATIO_XFER_Z", "FDBK_TO_RLIM"}));
-  EXPECT_EQ(delays("HP_DRIVER", 'B'), (Names{"LSS_SEL_5_Z", "HP_HI_LIM_Z", "HP_LSS_SEL_3_Z"}));
-  EXPECT_EQ(delays("DRVR_SCALE", 'A'), Names{});
-  EXPECT_EQ(delays("DRVR_SCALE", 'B'), (Names{"FLT_HPCB", "FLT_HPCA", "FLT_LPCB", "FLT_LPCA", "SD_DVR_BRK"}));
+  const struct {
+    const char* sheet;
+    Names reals, booleans;
+  } rows[] = {
+      {"ACCEL", {"LP_BRKR", "MEM"}, {}},
+      {"MPU_OVRD", {}, {"S_PWRACT_O", "NOT_SD_Z"}},
+      {"HP_DRIVER", {"RATIO_XFER_Z", "FDBK_TO_RLIM"}, {"LSS_SEL_5_Z", "HP_HI_LIM_Z", "HP_LSS_SEL_3_Z"}},
+      {"SD_LOGIC", {}, {"PSHBTN_Z", "HP_FLT_Z", "HP2_FLT_Z", "LP_FLT_Z", "LP2_FLT_Z"}},
+      {"SPD_CTRL", {}, {"XFER_OS_AND_Z", "HPLIM_CTRL"}},
+      {"DROOP", {"Z_SPD", "ACTR_Z", "LOAD_CALC_Z"}, {}},
+      {"SPDC", {"MN_REF"}, {}},
+      {"HP_MAN_RAMP", {"MAN_DMD_Z"}, {"P_LIM_5_Z"}},
+      {"LP_MAN_RAMP", {"MAN_DMD_Z"}, {"P_LIM_5_Z"}},
+      {"DRVR_SCALE", {}, {"FLT_HPCB", "FLT_HPCA", "FLT_LPCB", "FLT_LPCA", "SD_DVR_BRK"}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(delays(row.sheet, 'A'), row.reals) << row.sheet;
+    EXPECT_EQ(delays(row.sheet, 'B'), row.booleans) << row.sheet;
+  }
 }
 
 // The speed-side inputs as the other modules present them; 101 is a limiter that does not limit.
