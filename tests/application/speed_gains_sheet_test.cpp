@@ -70,16 +70,17 @@ struct SpeedGains : ::testing::Test {
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);  // a generator set: on line with its breakers
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     setPoint(3600.0f);
-    // At power-up the 40 ms group sees the curves configured only from the 80 ms group's first
-    // frame on, and folds the points meanwhile: the operator's entries come after that.
-    runPasses(app, kR160, 8);
-    setPoint(3600.0f);  // the reference has settled at its shut-down value
+    // The operator's points stand stored at power-up; the 40 ms group sees the curves configured
+    // only from the 80 ms group's first pass on, and must not fold the points meanwhile.
     const struct {
       const char* point;
       float value;
     } entries[] = {{"ONLIN_SP2", 3690.0f}, {"ONLIN_PGAIN2", 1.0f}, {"ONLIN_IGAIN2", 0.5f}, {"ONLIN_DGAIN2", 2.0f},
                    {"ONLIN_PGAIN3", 3.0f}, {"ONLIN_IGAIN3", 1.5f}};
     for (const auto& e : entries) app.setReal(G(std::string(e.point) + ".TUNE"), e.value);
+    runPasses(app, kR160, 8);
+    for (const auto& e : entries) ASSERT_EQ(app.getReal(G(std::string(e.point) + ".TUNE")), e.value) << e.point;
+    setPoint(3600.0f);  // the reference has settled at its shut-down value
     runPasses(app, kR160, 2);
   }
   // Shut down, the reference holds its shut-down value; the decoupling feed-forward, which adds to
