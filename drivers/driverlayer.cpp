@@ -73,11 +73,6 @@ void presetDriverRecords() {
 // The chassis-status block's temperature task (the block is not written yet).
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { RestAsStandIn(true); }
 
-// The speed-sensor blocks start their inputs' supervision tasks; the stop ends them with these.
-const LayerTask kTasks[] = {
-    {VORNTARN_IO_TSS_01_5732OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_01_5732", &_VORNTARN_IO_TSS_01_5732pidOpenWireTest},
-    {VORNTARN_IO_TSS_02_5733OpenWireTest, 8192, 40, "VORNTARN_IO_TSS_02_5733", &_VORNTARN_IO_TSS_02_5733pidOpenWireTest},
-};
 const LayerTask kChassisTask[] = {
     {VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695", &_VORNTARN_IO_CHASS_STATUS_5695pidTemp},
 };
@@ -92,8 +87,9 @@ std::int32_t startTasks() {
   return StartLayerTasks(kChassisTask) == 0 && speedTasks ? 0 : -1;
 }
 
+// The speed inputs' supervision tasks are the speed-sensor blocks'; the stop ends them there.
 std::int32_t stopTasks() {
-  StopLayerTasks(kTasks);
+  speedsensorblock::StopSpeedChannels();
   return StopLayerTasks(kChassisTask);
 }
 

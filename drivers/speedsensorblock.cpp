@@ -174,4 +174,6 @@ void StartSpeedChannel(int ch) {
 
 bool SpeedChannelStarted(int ch) { return supervised(ch) && *kSupervision[ch].id != 0; }
 
+void StopSpeedChannels() { StopLayerTasks(kSupervision); }
+
 }  // namespace speedsensorblock

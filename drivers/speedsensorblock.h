@@ -14,4 +14,6 @@ void start(const BlockFrame& f);
 // are the board's own.
 void StartSpeedChannel(int channel);
 bool SpeedChannelStarted(int channel);
+// Ends both channels' supervision tasks.
+void StopSpeedChannels();
 }  // namespace speedsensorblock

@@ -18,13 +18,9 @@ using namespace appclock;
 std::string AC(const std::string& blockField) { return "ACCEL_CTRL." + blockField; }
 std::string CS(const std::string& blockField) { return "CRIT_SPD." + blockField; }
 
-// The passes an on-delay of `seconds` with step `dt` needs before its output rises (the pass that
-// rises included), its elapsed time summed in float32 as the block does.
-int onDelayPasses(float seconds, float dt) {
-  int n = 1;
-  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + dt) ++n;
-  return n;
-}
+// The passes an on-delay of `seconds` with step `dt` needs before its output rises, the pass that
+// rises included.
+int onDelayPasses(float seconds, float dt) { return timerPasses(seconds, dt) + 1; }
 
 // The power-up trip reset once its pulse has ended (a reset given during it would be cut short),
 // the overspeed trip above every speed used, then a start pulse: from standstill the chart leaves

@@ -56,6 +56,15 @@ inline void setTurbineSpeed(AppHarness& app, float rpm) {
   app.setReal("MPU.TURB_SPD.A_NAME", rpm);
 }
 
+// The operator's reset once the shutdown pulse has ended (a reset during it is cut short), held
+// until the 80 ms group has seen the shutdowns clear.
+inline void clearShutdowns(AppHarness& app) {
+  while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  for (int n = 0; n < 50 && app.getBool("SPDC.A00_SD.B_NAME"); ++n) runPasses(app, kR80, 1);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+}
+
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)

@@ -45,10 +45,7 @@ struct MainRoad : ::testing::Test {
     runPasses(app, kR10, 250);
     ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << "the power-up trip";
     ASSERT_TRUE(speedStep(app, "Z00_STEP"));
-    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
-    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
-    for (int n = 0; n < 50 && app.getBool("SPDC.A00_SD.B_NAME"); ++n) runPasses(app, kR80, 1);
-    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    clearShutdowns(app);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   }
 

@@ -87,10 +87,7 @@ struct SpeedChart : ::testing::Test {
   }
   // A reset, held until the 80 ms group has seen the shutdowns clear.
   void clearTrips() {
-    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
-    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
-    for (int n = 0; n < 50 && app.getBool("SPDC.A00_SD.B_NAME"); ++n) runPasses(app, kR80, 1);
-    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    clearShutdowns(app);
     ASSERT_FALSE(app.getBool("SPDC.A00_SD.B_NAME"));
   }
   // 80 ms passes until the step is active, at most `limit`.

@@ -23,15 +23,6 @@ void closeBreakers(AppHarness& app, bool closed) {
   app.setBool("BI_MUX.CONT_MUX.OUT_6", closed);
 }
 
-// The timers sum their elapsed time in float32 and test it at the start of each pass: the passes
-// whose starting time is still below the preset (a pulse's length, a delay's wait).
-int passesBelow(float preset, float dt) {
-  float elapsed = 0.0f;
-  int passes = 0;
-  for (; elapsed < preset; ++passes) elapsed += dt;
-  return passes;
-}
-
 TEST(SpeedOutputTables, NinetyOneTagsWithAHundredAndTwentyNineVariablesThreeOfThemTunables) {
   const DbugHdrEntry* sheet = sheetHeader("IFACE_OUT_SPEED");
   ASSERT_NE(sheet, nullptr);
@@ -210,8 +201,8 @@ TEST_F(SpeedGains, InitialiseCopiesTheOnlineGainsIntoTheUpperPointsOnce) {
     pulse += app.getBool(G("INIT_ONLINE.B_ACTION")) ? 1 : 0;
     rstEna += app.getBool(G("RST_ENA.AND")) ? 1 : 0;
   }
-  EXPECT_EQ(pulse, passesBelow(0.5f, 0.04f));
-  EXPECT_EQ(rstEna, pulse - passesBelow(0.1f, 0.04f)) << "from 0.1 s after the store to its end";
+  EXPECT_EQ(pulse, timerPasses(0.5f, 0.04f));
+  EXPECT_EQ(rstEna, pulse - timerPasses(0.1f, 0.04f)) << "from 0.1 s after the store to its end";
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(G("ONLIN_SP2.SAMP_TUNE")), 3650.0f);
   EXPECT_EQ(app.getReal(G("ONLIN_SP3.SAMP_TUNE")), 3650.0f);
@@ -240,7 +231,7 @@ TEST_F(SpeedGains, SwitchingTheCurvesOffFoldsThePointsForOneSecond) {
     runPasses(app, kR40, 1);
     pulse += app.getBool(G("CURV_OFF_OS.ONE_SHOT")) ? 1 : 0;
   }
-  EXPECT_EQ(pulse, passesBelow(1.0f, 0.04f));
+  EXPECT_EQ(pulse, timerPasses(1.0f, 0.04f));
   EXPECT_EQ(app.getReal(G("ONLIN_SP2.SAMP_TUNE")), 3620.0f);
   EXPECT_EQ(app.getReal(G("ONLIN_PGAIN2.SAMP_TUNE")), 5.0f);
   EXPECT_EQ(app.getReal(G("ONLIN_IGAIN2.SAMP_TUNE")), 0.5f);
@@ -297,7 +288,7 @@ TEST_F(OnlineDynamics, AFullArcStartHoldsTheOfflineDynamicsForTwoSecondsAfterItE
       EXPECT_FALSE(app.getBool(D("ABOVE_MIN.AND")));
     }
   }
-  EXPECT_EQ(passes, passesBelow(2.0f, 0.02f) + 1);
+  EXPECT_EQ(passes, timerPasses(2.0f, 0.02f) + 1);
   runPasses(app, kR10, 2);
   EXPECT_TRUE(app.getBool(D("ABOVE_MIN.AND")));
 }

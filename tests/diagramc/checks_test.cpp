@@ -39,15 +39,6 @@ const std::string kList2 = "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  I
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
 // Display prompts quote words: a text takes a double quote or a backslash after a backslash.
-TEST(Checks, ATextHoldsEscapedQuotesAndBackslashes) {
-  std::vector<Diagnostic> diags;
-  const SheetDecl sheet =
-      parseSheetFile("A.sheet", "sheet A\nblock X S_NAME @R10.1\n  IN = \"\\\"Push\\\\Run\\\"  \"\n", diags);
-  ASSERT_TRUE(diags.empty());
-  ASSERT_EQ(sheet.blocks.size(), 1u);
-  EXPECT_EQ(sheet.blocks[0].inputs[0].second.value.text, "\"Push\\Run\"  ");
-}
-
 TEST(Checks, EveryProblemNamesItsFileAndLine) {
   struct Case {
     const char* what;
@@ -249,7 +240,10 @@ TEST(Checks, TextsTakeEscapedQuotesAndBackslashes) {
   const struct {
     const char* written;
     const char* text;
-  } cases[] = {{"\"\\\"No\\\"\"", "\"No\""}, {"\"a\\\\b\"", "a\\b"}, {"\"a\\nb\"", "a\\nb"}};
+  } cases[] = {{"\"\\\"No\\\"\"", "\"No\""},
+               {"\"a\\\\b\"", "a\\b"},
+               {"\"a\\nb\"", "a\\nb"},
+               {"\"\\\"Push\\\\Run\\\"  \"", "\"Push\\Run\"  "}};
   for (const auto& c : cases) {
     std::vector<Diagnostic> diags;
     const SheetDecl sheet =
