@@ -1,0 +1,73 @@
+// The emergency feed-forward: a fast move of the feed-forward input adds speed demand (40 ms).
+#include <gtest/gtest.h>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const char* const kDemand = "FORWARD.ADD_DMD.ADD";
+
+// Full action above a lag difference of 3 % (minimum rate 1 plus a range of 2), 10 % of demand at
+// most, moved at 50 %/s (2 % a pass), on top of 5 % of direct feed-forward.
+void settings(AppHarness& app) {
+  app.setBool("FORWARD_EN.ENBLE_EMRG.AND", true);
+  app.setBool("FORWARD_EN.EMERGCY_EN.AND", true);
+  app.setReal("FORWARD.SW_LAGEM.A_SW", 5.0f);
+  app.setReal("FORWARD.MIN_RATE.A_NAME", 1.0f);
+  app.setReal("FORWARD.DELTA.SUBTRACT", 2.0f);
+  app.setReal("FORWARD.SPEED_ATMX.A_NAME", 10.0f);
+  app.setReal("FORWARD.MX_SPD_RTE.A_NAME", 50.0f);
+  app.setReal("FORWARD.DIRECT.A_SW", 5.0f);
+  runPasses(app, kR160, 1);
+}
+
+TEST(EmergencyFeedForward, FastMoveGivesFullActionSlowMoveNone) {
+  InCharge inCharge;
+  AppHarness app;
+  settings(app);
+  EXPECT_FLOAT_EQ(app.getReal(kDemand), 5.0f);
+  // A ramp of 0.2 %/s keeps the two lags less than 1 % apart (0.2 x 4.5 s at most): no action.
+  float input = 0.0f;
+  for (int n = 0; n < 250; ++n) {
+    input += 0.2f * 0.04f;
+    app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", input);
+    runPasses(app, kR40, 1);
+    ASSERT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 0.0f) << "pass " << n;
+  }
+  // A step of 50 %: full action, reached at the demand's rate.
+  app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", input + 50.0f);
+  runPasses(app, kR40, 10);
+  EXPECT_FLOAT_EQ(app.getReal("FORWARD.LIM_ACTION.A_LIMITER"), 1.0f);
+  EXPECT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
+  EXPECT_FLOAT_EQ(app.getReal(kDemand), 15.0f);
+}
+
+TEST(EmergencyFeedForward, DisabledStagesHoldWhileTheDemandRampsBack) {
+  InCharge inCharge;
+  AppHarness app;
+  settings(app);
+  app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", 50.0f);
+  runPasses(app, kR40, 10);
+  ASSERT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
+  app.setBool("FORWARD_EN.ENBLE_EMRG.AND", false);
+  app.setBool("FORWARD_EN.EMERGCY_EN.AND", false);
+  app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", 0.0f);
+  runPasses(app, kR80, 2);  // the 80 ms enables reach the 40 ms group
+  const float lag = app.getReal("FORWARD.LAG2_FW.LAG_2");
+  // The lag and the action hold; the switch follows the enable at once and the demand ramps down
+  // at 2 % a pass.
+  float expected = app.getReal(kDemand);
+  for (int n = 0; n < 8; ++n) {
+    runPasses(app, kR40, 1);
+    EXPECT_FLOAT_EQ(app.getReal("FORWARD.LAG2_FW.LAG_2"), lag);
+    EXPECT_FLOAT_EQ(app.getReal("FORWARD.MLT_MX.MULTIPLY"), 10.0f);
+    EXPECT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 0.0f);
+    expected = expected - 2.0f > 5.0f ? expected - 2.0f : 5.0f;
+    EXPECT_NEAR(app.getReal(kDemand), expected, 1e-4f) << "pass " << n;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The ratio optimiser's learn window and the operator's commands that open and close it (40 ms).
+#include <gtest/gtest.h>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const char* const kWindow = "OPTI_RATIO.ENA_OPTI.B_ACTION";
+
+// Both sides of the optimiser enabled, the limiter on ratio; the window starts closed.
+void readyToLearn(AppHarness& app) {
+  app.setBool("OPTI_RATIO.S_ENBL_Z.ZMINUS1_B", true);
+  app.setBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B", true);
+  app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
+  runPasses(app, kR40, 2);
+  ASSERT_FALSE(app.getBool(kWindow));
+}
+
+TEST(RatioOptimiserWindow, StartCommandOpensTheWindowAndEndsByItself) {
+  AppHarness app;
+  readyToLearn(app);
+  serviceWrite(app, "IFACE_IN_RATIO", "ANLYZ.IN_1");
+  int commandPasses = 0, pulsePasses = 0;
+  for (int n = 0; n < 60; ++n) {
+    runPasses(app, kR40, 1);
+    commandPasses += app.getBool("IFACE_IN_RATIO.ANLYZ.OUT_1") ? 1 : 0;
+    pulsePasses += app.getBool("OPTI_RATIO.TUNE_BOTH_OS.ONE_SHOT") ? 1 : 0;
+    EXPECT_TRUE(app.getBool(kWindow)) << "pass " << n;
+    EXPECT_FALSE(app.getBool("OPTI_RATIO.ENBL_BOTH_NOT.NOT"));
+  }
+  // The tool never wrote 0: the command still ends after one second, input and output.
+  EXPECT_EQ(commandPasses, timerPasses(1.0f, 0.04f));
+  EXPECT_FALSE(app.getBool("IFACE_IN_RATIO.ANLYZ.IN_1"));
+  // The extraction PID's window opens with the one-second pulse.
+  EXPECT_EQ(pulsePasses, timerPasses(1.0f, 0.04f));
+}
+
+TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
+  struct Case {
+    const char* reason;
+    const char* name;
+  } cases[] = {
+      {"off ratio", "IFACE_OUT_RATIO.OFF_RATIO.B_NAME"},
+      {"learned", "OPTI_RATIO.SUCCESS.AND"},
+      {"window run out", "OPTI_RATIO.ENA_TO.A_EQUAL"},
+      {"speed side alone", "OPTI_RATIO.TUNE_S_ONLY_Z.ZMINUS1_B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    AppHarness app;
+    readyToLearn(app);
+    app.setBool("OPTI_RATIO.ENBL_OPTI_CMD.IN_2", true);
+    runPasses(app, kR40, 3);
+    ASSERT_TRUE(app.getBool(kWindow));
+    app.setBool(c.name, true);
+    runPasses(app, kR40, 1);
+    EXPECT_FALSE(app.getBool(kWindow));
+    EXPECT_TRUE(app.getBool("OPTI_RATIO.ENBL_BOTH_NOT.NOT"));
+  }
+}
+
+TEST(RatioOptimiserWindow, NeverOpensOffRatioAndClosesWhenASideIsDisabled) {
+  AppHarness app;
+  readyToLearn(app);
+  app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
+  app.setBool("OPTI_RATIO.ENBL_OPTI_CMD.IN_2", true);
+  runPasses(app, kR40, 3);
+  EXPECT_FALSE(app.getBool(kWindow));
+  app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
+  runPasses(app, kR40, 1);
+  ASSERT_TRUE(app.getBool(kWindow));
+  // The pressure side drops out: one reset pass, and the held request opens it again after it.
+  app.setBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B", false);
+  runPasses(app, kR40, 1);
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.RST_OPTI_RATIO_P.B_ACTION"));
+  EXPECT_FALSE(app.getBool(kWindow));
+  runPasses(app, kR40, 1);
+  EXPECT_TRUE(app.getBool(kWindow));
+}
+
+}  // namespace
