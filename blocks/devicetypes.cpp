@@ -1,12 +1,15 @@
 // The device block types: fields here, code registered by the folder that owns the device
 // (blocks/deviceblocks.h). A type's step and start are the registry's trampolines of its
 // position in this family.
+#include <array>
 #include <iterator>
 
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
 #include "blocks/families.h"
+#include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
+#include "blocks/numberednames.h"
 
 namespace {
 
@@ -33,6 +36,25 @@ constexpr FieldDef kTssVorn[] = {
 };
 static_assert(std::size(kTssVorn) == tssvorn::kResetMemory + 1, "the positions of blocks/devicefields.h");
 
+constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
+constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
+constexpr auto kFastLog = [] {
+  std::array<FieldDef, fastlog::kFieldCount> f{
+      out("COLLECTING", Bool), out("BUF_FULL", Bool), out("MAX_SEC", Int),  out("PRINTING", Bool),
+      out("P_ERROR", Bool),    out("EMAIL_STS", String), in("B_ENABLE", Bool), in("P_DELAY", Int),
+      in("EVENT_STRT", Bool),  in("EVENT_STP", Bool), in("PRINT", Bool),    in("STOP_PRT", Bool),
+      in("FILE_NO", Int),      in("TOD", Time)};
+  for (int k = 0; k < fastlog::kRealChannels; ++k) f[fastlog::kFirstChannel + k] = in(kRealChannelNames.text[k], Real);
+  for (int k = 0; k < fastlog::kBoolChannels; ++k)
+    f[fastlog::kFirstChannel + fastlog::kRealChannels + k] = in(kBoolChannelNames.text[k], Bool);
+  f[fastlog::kRunning] = hidden("running", Bool);
+  f[fastlog::kSampleCount] = hidden("sample_count", Int);
+  f[fastlog::kSampleInterval] = hidden("sample_interval", Int);
+  f[fastlog::kStopTime] = hidden("stop_time", Time);
+  f[fastlog::kPrintLatch] = hidden("print_latch", Bool);
+  return f;
+}();
+
 template <int N>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields) {
   return {.name = name, .fields = fields, .step = deviceblocks::step<N>, .start = deviceblocks::start<N>,
@@ -42,6 +64,7 @@ constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields
 constexpr BlockTypeDef kTypes[] = {
     device<0>("BI_VORN", kBiVorn),
     device<1>("TSS_VORN", kTssVorn),
+    device<2>("DLOG", kFastLog),
 };
 
 }  // namespace

@@ -214,6 +214,5 @@ int QMWriteCalibrationData(const void* buffer, int bytes) {
   return board::writeCalFile(words) ? 0 : -1;
 }
 
-int logMsg(const char* text) { return text ? vx::printf("%s", text) : 0; }
 
 }  // namespace vx

@@ -19,7 +19,7 @@ int QMFaultLed(int on);
 // The board's calibration block in flash; 0 when the whole block was read or written.
 int QMReadCalibrationData(void* buffer, int bytes);
 int QMWriteCalibrationData(const void* buffer, int bytes);
-// The system log (deferred console output on the controller).
+// The system log (deferred console output on the controller; image/syslog.h keeps its lines).
 int logMsg(const char* text);
 
 }  // namespace vx

@@ -1,33 +1,23 @@
 #include "image/pmlog.h"
 
-#include <deque>
-#include <mutex>
+#include "image/keptlines.h"
 
 namespace {
 
-std::mutex mu;
-std::deque<std::string> lines;
+vx::KeptLines lines(vx::kPlatformLogLines);
 
 }  // namespace
 
 std::int32_t QMLogPMMsg(const char* text) {
   if (text == nullptr) return -1;
-  std::lock_guard g(mu);
-  if (lines.size() == vx::kPlatformLogLines) lines.pop_front();
-  lines.emplace_back(text);
+  lines.add(text);
   return 0;
 }
 
 namespace vx {
 
-std::vector<std::string> platformMessageLog() {
-  std::lock_guard g(mu);
-  return {lines.begin(), lines.end()};
-}
+std::vector<std::string> platformMessageLog() { return lines.lines(); }
 
-void clearPlatformMessageLog() {
-  std::lock_guard g(mu);
-  lines.clear();
-}
+void clearPlatformMessageLog() { lines.clear(); }
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
 #include "logs/eventlog.h"
+#include "logs/fastlog.h"
 #include "logs/fastlogring.h"
 #include "platform/qmosproc.h"
 
@@ -15,7 +16,6 @@ std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
 namespace {
 
 void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { RestAsStandIn(true); }
-void DATALOG_FAST_DLOG_4560(std::intptr_t) { RestAsStandIn(true); }
 void DATA_LOG_M(std::intptr_t) { RestAsStandIn(true); }
 
 const LayerTask kFrameTasks[] = {
@@ -57,5 +57,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallLogLayer() {
-  return InstallLayerHooks(kHooks);
+  return InstallLayerHooks(kHooks) && RegisterFastLogBlock();
 }

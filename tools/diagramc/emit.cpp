@@ -217,7 +217,7 @@ class Emitter {
       << ";\nStoreString _CdrDate = " << quote(coderDateText(o_.buildTime))
       << ";\nStoreString ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4;\n"
       << "std::int32_t num_zed_files = " << o_.modules.size() << ";\n";
-    o << "[[maybe_unused]] static StoreString zedTexts[" << sized(static_cast<int>(o_.modules.size() * 2)) << "] = {";
+    o << "StoreString zedTexts[" << sized(static_cast<int>(o_.modules.size() * 2)) << "] = {";
     for (const auto& [name, date] : o_.modules) o << quote(name) << ", " << quote(date) << ", ";
     o << "};\n\n";
 
