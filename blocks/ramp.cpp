@@ -1,8 +1,10 @@
 // Multi-position ramp: set points, demands and factors that must move at a bounded rate toward
 // one of several targets. The first position whose select is 1 wins; with none selected the
 // value holds where it is. The rate is the first alternative rate whose select is 1, else
-// DFLT_RATE, in units per second. A step that would pass the target ends exactly on it, so the
-// at-position flags P_LIM_k, which compare exactly, come up in the pass that arrives.
+// DFLT_RATE, in units per second; a rate computed from a signed difference counts by its size,
+// so it never drives the value away from its target. A step that would pass the target ends
+// exactly on it, so the at-position flags P_LIM_k, which compare exactly, come up in the pass
+// that arrives.
 //
 // Unwired, a position's select counts as 0 and its target as 0.0: an instance may use position 3
 // alone. A ramp starts from the start value given to its RAMP output.
@@ -55,7 +57,7 @@ void rampStep(const BlockFrame& f) {
   BoolWord up = 0, down = 0;
   if (pos != 0) {
     const float goal = r.target(pos - 1);
-    const float rate = r.rate();
+    const float rate = std::fabs(r.rate());
     if (goal < value) {
       const float next = std::fmaf(-rate, f.dt, value);
       if (next <= goal) {

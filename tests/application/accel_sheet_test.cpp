@@ -196,7 +196,7 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
     ~InCharge() { VmeMasterController = saved; }
   } inCharge;
   AppHarness app;
-  app.setBool("CONF_VAL_2.NO_MPU2.NOT", false);  // probe 2 in use
+  app.setBool("CNFG_CHECK.USE_MPU2.B_NAME", true);  // probe 2 in use
   runPasses(app, kR160, 20);  // past the power-up reset
   app.setReal("VORNTARN_IO.TSS_01.DERIV", 300.0f);
   runPasses(app, kR10, 50);

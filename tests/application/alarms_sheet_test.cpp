@@ -9,6 +9,7 @@
 #include "data/listtexts.h"
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -156,9 +157,22 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
   for (const auto& c : cases) {
     AppHarness app;
     app.setBool("ALM_LOGIC.ENA_HP_DIFF.IN", true);
-    // The HP demand of 60 %, as a trip-and-throttle-valve start hands it to the valve.
-    app.setBool("DRVR_SCALE.TTV_CNTRL.AND", true);
-    app.setReal("TTV_START.FARC_HPDMD.HSS_BUS", 60.0f);
+    // The HP demand of 60 %, as a trip-and-throttle-valve start hands it to the valve: the start's
+    // HP ramp, opened by its force command at 75 %/s, moves 6 % an 80 ms frame of the command; the
+    // 20 ms group sees the withdrawal a frame later, so a withdrawal at 54 stops it on 60.
+    runPasses(app, kR10, 250);
+    clearShutdowns(app);
+    forceFullArc(app, true);
+    app.setReal("TTV_START.XFER_RATE.IN", 75.0f);
+    runPasses(app, kR160, 2);
+    app.setBool("TTV_START.GO_MAX_HP.IN_2", true);
+    for (int n = 0; n < 200 && app.getReal("TTV_START.FARC_HP.RAMP") < 54.0f; ++n) runPasses(app, kR20, 1);
+    app.setBool("TTV_START.GO_MAX_HP.IN_2", false);
+    // The valve catches up with its demand: no difference, and the alarm's delay starts afresh.
+    app.setReal("AI_MUX.HP_FDBK.A_NAME", 60.0f);
+    runPasses(app, kR160, 2);
+    ASSERT_EQ(app.getReal("TTV_START.FARC_HPDMD.HSS_BUS"), 60.0f);
+    ASSERT_FALSE(app.getBool("ALM_LOGIC.HP_DIFF.OR"));
     app.setReal("AI_MUX.HP_FDBK.A_NAME", c.feedback);
     app.setBool("AI_MUX.HP_RDBK_FLT.B_NAME", c.readbackFault);
     int difference = 0, setIn = 0;

@@ -1,7 +1,9 @@
 // Running the application's groups by whole passes, for the sheet tests.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "data/sideeffects.h"
 #include "data/vartables.h"
@@ -70,6 +72,21 @@ inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)
     if (name == _dbug_hdr[k].name) return &_dbug_hdr[k];
   return nullptr;
+}
+
+// The steps of the charts on a sheet: per step block its rate group and number of transitions.
+inline std::map<std::string, std::pair<std::string, int>> chartSteps(const std::string& sheet) {
+  std::map<std::string, std::pair<std::string, int>> found;
+  const DbugHdrEntry* s = sheetHeader(sheet);
+  if (s == nullptr) return found;
+  for (int r = s->first; r <= s->last; ++r) {
+    const std::string name = _dbug_var[r].name;
+    const std::string block = name.substr(0, name.find('.'));
+    const std::string field = name.substr(name.find('.') + 1);
+    if (field == "SFC_STEP") found[block].first = _dbug_var[r].rateGroup;
+    if (field.rfind("TRAN_", 0) == 0) ++found[block].second;
+  }
+  return found;
 }
 
 // The sheet that holds the variables of a user-block instance ("INL_CTRL.INL_DB" -> "_ub3").

@@ -9,6 +9,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -85,9 +86,8 @@ void present(AppHarness& app, const Demands& d) {
   app.setBool("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
   app.setReal("IFACE_IN_EXH.PID_MIN.A_NAME", d.exh);
   const bool farc = d.farc != kIdle;  // the start demand counts only while the start drives it
-  app.setBool("TTV_START.FARC_ACTIV.B_NAME", farc);
-  app.setBool("TTV_START.RAMP_CNTRL.ZMINUS1_B", farc);
   app.setReal("_ub61.DMD_AT_TTV.A_SW", d.farc);
+  forceFullArc(app, farc);
   runPasses(app, kR160, 2);  // the slower groups' demands reach the 10 ms group
   // The speed, acceleration and kW-limit PIDs' own demands are replaced just before the select runs;
   // the kW limiter's, computed in the 40 ms group, reaches the select through the move that opens

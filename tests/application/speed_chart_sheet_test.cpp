@@ -30,17 +30,7 @@ TEST(SpeedChartTables, SeventeenStartStepsEveryEightyMsAndTheRemoteChainEverySix
       {"B04_STEP", {"_R160", 7}}, {"B05_STEP", {"_R160", 7}}, {"B06_STEP", {"_R160", 7}},
       {"B07_STEP", {"_R160", 7}}, {"B08_STEP", {"_R160", 7}}, {"B09_STEP", {"_R160", 7}},
   };
-  const DbugHdrEntry* spdc = sheetHeader("SPDC");
-  ASSERT_NE(spdc, nullptr);
-  std::map<std::string, std::pair<std::string, int>> found;
-  for (int r = spdc->first; r <= spdc->last; ++r) {
-    const std::string name = _dbug_var[r].name;
-    const std::string block = name.substr(0, name.find('.'));
-    const std::string field = name.substr(name.find('.') + 1);
-    if (field == "SFC_STEP") found[block].first = _dbug_var[r].rateGroup;
-    if (field.rfind("TRAN_", 0) == 0) ++found[block].second;
-  }
-  EXPECT_EQ(found, expected);
+  EXPECT_EQ(chartSteps("SPDC"), expected);
 }
 
 // The unit delays of the sheet, each in the group that stages it: the reference held for the 10 ms

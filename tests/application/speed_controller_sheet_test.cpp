@@ -8,6 +8,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -386,7 +387,7 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
     app.setBool("BI_MUX.CONT_MUX.OUT_5", c.onLine);
     app.setBool("BI_MUX.CONT_MUX.OUT_6", c.onLine);
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
-    app.setBool("TTV_START.FARC_ACTIV.B_NAME", c.fullArc);
+    forceFullArc(app, c.fullArc);
     // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit.
     app.setBool("BI_MUX.ONLINE_DYN_USED.B_NAME", true);
     app.setBool("BI_MUX.CONT_MUX.OUT_13", c.onlineDynamics);
@@ -396,9 +397,11 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
     app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 3.0f);
     app.setReal("SPD_DYN.D_OFFLINE.TUNE", 4.0f);
-    app.setReal("TTV_START.RMP_P_GAIN.RAMP", 5.0f);
-    app.setReal("TTV_START.I_OFFLINE.SAMP_TUNE", 6.0f);
-    app.setReal("TTV_START.D_OFFLINE.SAMP_TUNE", 7.0f);
+    // The full-arc start's offline gains; its proportional gain ramps to its setting at 1 a second.
+    app.setReal("TTV_START.P_OFFLINE.TUNE", 5.0f);
+    app.setReal("TTV_START.I_OFFLINE.TUNE", 6.0f);
+    app.setReal("TTV_START.D_OFFLINE.TUNE", 7.0f);
+    for (int n = 0; n < 100 && app.getReal("TTV_START.RMP_P_GAIN.RAMP") != 5.0f; ++n) runPasses(app, kR80, 1);
     // One point in use: the curves are flat at the online gains.
     app.setReal("SPD_DYN.P_ONLINE.TUNE", 8.0f);
     app.setReal("SPD_DYN.I_ONLINE.TUNE", 9.0f);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -276,11 +277,14 @@ TEST_F(OnlineDynamics, AMechanicalDriveGoesOnLineAtTheLevelAndBack50BelowIt) {
 
 TEST_F(OnlineDynamics, AFullArcStartHoldsTheOfflineDynamicsForTwoSecondsAfterItEnds) {
   setTurbineSpeed(app, 3700.0f);
-  app.setBool("TTV_START.FARC_ACTIV.B_NAME", true);
+  forceFullArc(app, true);
+  ASSERT_TRUE(app.getBool("TTV_START.FARC_ACTIV.B_NAME"));
   runPasses(app, kR20, 2);
   EXPECT_FALSE(app.getBool(D("OFF_DLY.DELAY")));
-  app.setBool("TTV_START.FARC_ACTIV.B_NAME", false);
-  int passes = 0;
+  // Withdrawn, the sequence ends in a 20 ms pass; the passes count from that one.
+  app.setBool("CNFG_TTV.FARC_AVAIL.AND", false);
+  while (app.getBool("TTV_START.FARC_ACTIV.B_NAME")) runPasses(app, kR20, 1);
+  int passes = 1;
   while (!app.getBool(D("OFF_DLY.DELAY")) && passes < 200) {
     runPasses(app, kR20, 1);
     ++passes;

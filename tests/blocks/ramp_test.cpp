@@ -99,6 +99,22 @@ TEST(Ramp, FirstSelectedAlternativeRateWins) {
   }
 }
 
+// A rate computed from a signed difference (a gain transfer toward a lower gain) moves the ramp
+// toward its target by the rate's size, both ways, and stops on the target.
+TEST(Ramp, ANegativeRateMovesTowardTheTargetByItsSize) {
+  for (const float target : {6.0f, -6.0f}) {
+    Ramp r;
+    r.rate = -400;
+    r.target[0] = target;
+    r.choose(1);
+    r.block.run(0.01f);
+    EXPECT_EQ(r.ramp, target > 0 ? 4.0f : -4.0f) << target;
+    r.block.run(0.01f);
+    EXPECT_EQ(r.ramp, target) << target;
+    EXPECT_EQ(r.atPos[0], 1) << target;
+  }
+}
+
 // A target that is not a number holds the ramp where it is.
 TEST(Ramp, NotANumberTargetHolds) {
   Ramp r;

@@ -1,0 +1,214 @@
+// Sheet TTV_START: the full-arc start on the trip-and-throttle valve, its chart, the HP full-arc
+// ramp, the TTV gain curve and the status texts, driven as the service tool and the other modules
+// drive it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string T(const std::string& blockField) { return "TTV_START." + blockField; }
+bool active(AppHarness& app, const std::string& step) { return app.getBool(T(step + ".SFC_STEP")); }
+
+// Per step its number of transitions; all in the 80 ms group. The two unit delays of the 20 ms group.
+TEST(FullArcTables, TwelveStepsEveryEightyMsAndTwoTwentyMsDelays) {
+  const std::map<std::string, std::pair<std::string, int>> steps = {
+      {"NORMAL_STRT", {"_R80", 1}}, {"TTV_START", {"_R80", 3}},  {"RDY_2_STRT", {"_R80", 2}},
+      {"FARC_INIT", {"_R80", 2}},   {"FARC_HP100", {"_R80", 2}}, {"OPEN_TTV", {"_R80", 2}},
+      {"FARC_IDLE", {"_R80", 3}},   {"FARC_RAMPING", {"_R80", 2}}, {"FARC_MINGOV", {"_R80", 2}},
+      {"XFER_INIT", {"_R80", 2}},   {"XFER_PARC", {"_R80", 2}},  {"NORMAL_RUN", {"_R80", 2}},
+  };
+  const std::map<std::string, std::string> delays = {{"RAMPAT100.ZMINUS1_B", "_R20"},
+                                                     {"RAMP_CNTRL.ZMINUS1_B", "_R20"}};
+  EXPECT_EQ(chartSteps("TTV_START"), steps);
+  const DbugHdrEntry* sheet = sheetHeader("TTV_START");
+  ASSERT_NE(sheet, nullptr);
+  std::map<std::string, std::string> foundDelays;
+  for (int r = sheet->first; r <= sheet->last; ++r) {
+    const std::string name = _dbug_var[r].name;
+    if (name.find(".ZMINUS1") != std::string::npos) foundDelays[name] = _dbug_var[r].rateGroup;
+  }
+  EXPECT_EQ(foundDelays, delays);
+}
+
+// The TTV demand allowed for an HP demand, through the points as tuned, out of order included.
+TEST(FullArcGainCurve, DefaultPointsAndPointsMovedApart) {
+  const struct {
+    float hpAtSecond, x3, hpDemand, ttvDemand;
+    bool moved;
+    int firstMoved;
+  } cases[] = {
+      {10, 50, 30, 27.5f, false, 0},  // 5 + 20 x 45 / 40
+      {10, 50, 0, 0, false, 0},
+      {10, 50, 100, 100, false, 0},
+      {10, 50, 5, 2.5f, false, 0},
+      {10, 100, 100, 100, true, 3},  // the third point moves to 99.999
+      {60, 50, 100, 100, true, 2},   // the second point moves to 49.999
+  };
+  AppHarness app;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.hpAtSecond << " " << c.x3 << " " << c.hpDemand);
+    app.setReal(T("HP_MGOVDMD.IN"), c.hpAtSecond);
+    app.setReal(T("TTV_GAIN.X_3"), c.x3);
+    runPasses(app, kR10, 1);  // the copies of the tunables
+    app.setReal("HP_DRIVER.HP_ACT.A_NAME", c.hpDemand);
+    app.runPiece(kR10, 46);
+    EXPECT_NEAR(app.getReal(T("TTV_GAIN.CURVES_2")), c.ttvDemand, 1e-4f);
+    EXPECT_EQ(app.getBool(T("TTV_GAIN.LIMIT_ALM")), c.moved);
+    EXPECT_EQ(app.getInt(T("TTV_GAIN.FIRST_X_A")), c.firstMoved);
+  }
+}
+
+// Idle 1000 rpm (idle/rated configured), minimum governor 2000 rpm, 10 rpm/s; the turbine at
+// standstill, the shutdowns cleared and the speed chart ready.
+struct FullArcStart : ::testing::Test {
+  AppHarness app;
+  std::uint32_t savedMaster = VmeMasterController;
+  std::vector<std::string> texts;  // the status texts in the order they were shown
+
+  void SetUp() override {
+    VmeMasterController = 1;
+    for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
+    for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
+    app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 10.0f);
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    setTurbineSpeed(app, 0.0f);
+    runPasses(app, kR10, 250);
+    clearShutdowns(app);
+    for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("SPDC.A00_STEP.SFC_STEP"));
+    record();
+  }
+  void TearDown() override { VmeMasterController = savedMaster; }
+
+  void record() {
+    const std::string text = app.getText(T("MODE_MSG.B_TO_STR"));
+    if (texts.empty() || texts.back() != text) texts.push_back(text);
+  }
+  // 20 ms passes until `done`, at most `limit`; the status text recorded after each.
+  template <typename Done>
+  int passesUntil(Done done, int limit) {
+    int n = 0;
+    while (!done() && n < limit) {
+      runPasses(app, kR20, 1);
+      record();
+      ++n;
+    }
+    return n;
+  }
+  int passesUntilStep(const std::string& step, int limit) {
+    return passesUntil([&] { return active(app, step); }, limit);
+  }
+};
+
+// The passes of a 0.02 s ramp at `rate` % a second from `from` until it stands on `to`, as the
+// block computes them: one fused multiply-add a pass, the last step ending on the target.
+int rampPasses(float rate, float from, float to) {
+  int n = 0;
+  for (float value = from; value != to; ++n) {
+    const float next = std::fmaf(to > from ? rate : -rate, 0.02f, value);
+    value = (to > from) == (next >= to) ? to : next;
+  }
+  return n;
+}
+
+TEST_F(FullArcStart, FromSelectionThroughTheTransferTheTextsInOrderAndTheTenPercentRamps) {
+  EXPECT_EQ(app.getText(T("MODE_MSG.B_TO_STR")), "Partial Arc (Normal) Start selected");
+  app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
+  app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
+  ASSERT_LT(passesUntilStep("RDY_2_STRT", 100), 100) << "ready: the speed chart at A00, no inhibit, no trip";
+  runPasses(app, kR80, 1);  // the status follows the step a pass later
+  EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 3);
+
+  // The run command's start, with the calibration low check, and its pulse to the speed chart,
+  // which ramps the speed reference to idle; the turbine is far below idle.
+  app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
+  app.setBool("IFACE_OUT_START.STARTED.B_NAME", true);
+  app.setBool("START.PULSE.ONE_SHOT", true);
+  runPasses(app, kR80, 1);
+  app.setBool("START.PULSE.ONE_SHOT", false);
+  ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) > 0.0f; }, 100), 100);
+  EXPECT_TRUE(app.getBool(T("FARC_ACTIV.B_NAME")));
+  EXPECT_TRUE(app.getBool(T("FARC_HP.MOVING_UP")));
+  const float first = app.getReal(T("FARC_HP.RAMP"));
+  EXPECT_FLOAT_EQ(first, 0.2f) << "10 %/s, 0.2 % a 20 ms pass";
+  const int up = 1 + passesUntil([&] { return app.getBool(T("FARC_HP.P_LIM_2")); }, 1000);
+  EXPECT_EQ(up, rampPasses(10.0f, 0.0f, 100.0f)) << "0 to 100 % in 10 s";
+  EXPECT_EQ(app.getReal(T("FARC_HPDMD.HSS_BUS")), 100.0f);
+
+  // At 100 % the TTV opens and brings the turbine to idle; once the speed reference stands at
+  // idle, its low limit, the gain curve holds the speed.
+  ASSERT_LT(passesUntilStep("OPEN_TTV", 50), 50);
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool(T("GO_MAX_TTV.OR")));
+  EXPECT_FALSE(app.getBool(T("FARC_STRT.B_ACTION"))) << "the ramp at 100 % ends the start request";
+  setTurbineSpeed(app, 1000.0f);
+  ASSERT_LT(passesUntilStep("FARC_IDLE", 10000), 10000);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.REF_LOW_LMT.B_NAME"));
+
+  // A transfer command before the speed has been held for 10 s is ignored.
+  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(app.getBool(T("GO_F_TO_P.LATCH")));
+  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", false);
+  ASSERT_LT(passesUntil([&] { return app.getBool(T("STABL_SPD.DELAY")); }, 1000), 1000);
+  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
+  ASSERT_LT(passesUntilStep("XFER_INIT", 20), 20);
+  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", false);
+  // Counted from the pass that saw the transfer step, which may be up to a frame into the ramp.
+  const int down = passesUntil([&] { return app.getBool(T("FARC_HP.P_LIM_1")); }, 1000);
+  EXPECT_NEAR(down, rampPasses(10.0f, 100.0f, 0.0f), 4) << "100 to 0 % in 10 s";
+  EXPECT_TRUE(active(app, "XFER_PARC"));
+
+  // 3 s after the ramp closed the transfer is done; 5 s later, with the TTV fully open, the start
+  // is complete and the unit ready to load.
+  ASSERT_LT(passesUntilStep("NORMAL_RUN", 200), 200);
+  EXPECT_FALSE(app.getBool(T("GO_F_TO_P.LATCH")));
+  app.setBool("_ub61.P_LIM_2_RUN.AND", true);
+  ASSERT_LT(passesUntil([&] { return app.getBool(T("RDY_TO_LOAD.LATCH_R")); }, 400), 400);
+  runPasses(app, kR80, 1);
+  record();
+  EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 11);
+
+  const std::vector<std::string> expected = {
+      "Partial Arc (Normal) Start selected", "Full Arc (on TTV) Start selected",
+      "Ready to Start - Full Arc (on TTV)",  "Full Arc Start Initialized",
+      "FARC - Opening TTV",                 "Full Arc at Idle Speed",
+      "Full to Partial XFER Active",        "XFER complete / Open TTV Full",
+      "Partial Arc (Normal) Start selected",
+  };
+  ASSERT_GE(texts.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + expected.size()), expected);
+}
+
+// A trip in any step from RDY_2_STRT on returns the chart to the normal start and closes the HP
+// full-arc ramp at once.
+TEST_F(FullArcStart, ATripReturnsTheChartAndClosesTheRampAtOnce) {
+  app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
+  app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
+  app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
+  app.setBool("IFACE_OUT_START.STARTED.B_NAME", true);
+  ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) >= 20.0f; }, 1000), 1000);
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  ASSERT_LT(passesUntil([&] { return app.getBool(T("SD_VLVS.B_NAME")); }, 20), 20);
+  runPasses(app, kR20, 1);
+  EXPECT_EQ(app.getReal(T("FARC_HP.RAMP")), 0.0f);
+  ASSERT_LT(passesUntilStep("NORMAL_STRT", 20), 20);
+  EXPECT_FALSE(app.getBool(T("FARC_STRT.B_ACTION")));
+  EXPECT_FALSE(app.getBool(T("RAZ_HP.LATCH_R")));
+}
+
+}  // namespace
