@@ -9,6 +9,7 @@
 #include "blocks/nvmemlog.h"
 #include "data/byteorder.h"
 #include "data/eefile.h"
+#include "data/nvlog.h"
 #include "executive/appmain.h"
 #include "image/disksim.h"
 #include "logs/condmontask.h"
@@ -43,8 +44,14 @@ ValueLog parseLog(const std::string& bytes) {
   return log;
 }
 
+// The restore installed as the log layer installs it, over a value log's memory as a power-up
+// leaves it.
 struct RestoreHook {
-  RestoreHook() { SetNvMemLogRestore(RestoreCondMonValues); }
+  RestoreHook() {
+    _NVnumWrites = 0;
+    ExistingNVFile = 0;
+    SetNvMemLogRestore(RestoreCondMonValues);
+  }
   ~RestoreHook() { SetNvMemLogRestore(nullptr); }
 };
 
@@ -185,6 +192,21 @@ TEST_F(CondMon, ARewriteSavesThePresetsInTheirSlots) {
   EXPECT_EQ(app.getInt("COND_MON.RIHOURS.OUT_1"), 1000);
   EXPECT_EQ(app.getReal("COND_MON.TRUNHRS.A_NAME"), 1000.0f);
   EXPECT_EQ(app.getReal("COND_MON.TRUNMINS.A_NAME"), 30.0f);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+}
+
+// A request standing through the power-up pulse saves nothing until it falls and rises again;
+// held, it saves once.
+TEST_F(CondMon, ARequestFromThePowerUpNeedsANewEdgeAndSavesOnce) {
+  app.setBool("COND_MON.SAVE.IN_5", true);
+  run(13.0f);
+  EXPECT_FALSE(log().present);
+  app.setBool("COND_MON.SAVE.IN_5", false);
+  run(0.4f);
+  app.setBool("COND_MON.SAVE.IN_5", true);
+  until([&] { return log().present; }, 1.0f);
+  run(10.0f);
+  EXPECT_EQ(log().count, 1);
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
 }
 
