@@ -27,7 +27,7 @@ void elapsedTimeStep(const BlockFrame& f) {
 
   if (f.at<BoolWord>(kElapRst) == 1) {
     fraction = 0.0f;
-    out = 0.0f;
+    out = f.wired(kElapRstVal) ? f.at<float>(kElapRstVal) : 0.0f;
     time = {0, 0};
     return;
   }

@@ -68,11 +68,11 @@ void counterStep(const BlockFrame& f);
 void counterStart(const BlockFrame& f);
 
 // ELAP_TIME: runs while ENBL is 1, clears while RST is 1. OUT_1 counts seconds, or hours where
-// HOURS is wired to 1.
-enum : int { kElapTime, kElapFraction, kElapOut, kElapEnbl, kElapRst, kElapHours };
+// HOURS is wired to 1; a reset leaves it at RST_VAL (0 when unwired).
+enum : int { kElapTime, kElapFraction, kElapOut, kElapEnbl, kElapRst, kElapHours, kElapRstVal };
 inline constexpr FieldDef kElapsedFields[] = {
     out("ELAP_TIME", Time), hidden("fraction", Real), out("OUT_1", Real),
-    in("ENBL", Bool), in("RST", Bool), optionalIn("HOURS", Bool),
+    in("ENBL", Bool), in("RST", Bool), optionalIn("HOURS", Bool), optionalIn("RST_VAL", Real),
 };
 void elapsedTimeStep(const BlockFrame& f);
 

@@ -3,6 +3,7 @@
 #include "executive/blockstart.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
+#include "logs/condmontask.h"
 #include "logs/eventlog.h"
 #include "logs/fastlog.h"
 #include "logs/fastlogring.h"
@@ -15,7 +16,6 @@ std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
 
 namespace {
 
-void COND_MON_NV_MEM_LOG_4146(std::intptr_t) { RestAsStandIn(true); }
 void DATA_LOG_M(std::intptr_t) { RestAsStandIn(true); }
 
 const LayerTask kFrameTasks[] = {
@@ -57,5 +57,6 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallLogLayer() {
+  SetNvMemLogRestore(RestoreCondMonValues);
   return InstallLayerHooks(kHooks) && RegisterFastLogBlock();
 }

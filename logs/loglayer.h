@@ -1,7 +1,7 @@
 // The logs' part in the executive's start, frames and stop: the event log (logs/eventlog.h), the
-// condition monitor, the fast and the slow data log. The work of the last three is not built yet:
-// their tasks stand in (they wait for the start barrier and rest), and no log joins the end of a
-// pass yet.
+// condition monitor (logs/condmontask.h), the fast and the slow data log. The work of the last two
+// is not built yet: their tasks stand in (they wait for the start barrier and rest), and no log
+// joins the end of a pass yet.
 #pragma once
 #include <cstdint>
 

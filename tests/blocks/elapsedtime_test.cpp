@@ -77,6 +77,21 @@ TEST(ElapsedTime, ResetClearsAndAStoppedAccumulatorHolds) {
   EXPECT_EQ(e.fraction, 0.0f);
 }
 
+// The periodic save's hour counter restarts at its reset value, not at 0.
+TEST(ElapsedTime, AResetValueIsWhereTheOutputRestarts) {
+  ElapsedRig e(1);
+  float restart = 1.0f;
+  e.block.bind("RST_VAL", restart);
+  e.passes(10, 0.16f);
+  e.rst = 1;
+  e.passes(1, 0.16f);
+  EXPECT_EQ(e.out, 1.0f);
+  EXPECT_EQ(e.time.sec, 0u);
+  e.rst = 0;
+  e.passes(1, 0.16f);
+  EXPECT_TRUE(sameBits(e.out, 1.0f + 0.16f / 3600.0f)) << e.out;
+}
+
 TEST(ElapsedTime, NonFiniteSumFallsBackToZero) {
   for (float start : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
     ElapsedRig e(0);
