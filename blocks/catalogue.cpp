@@ -26,6 +26,7 @@ constexpr Family kFamilies[] = {
     speedDiffTypes,
     proportionalTypes,
     customFunctionTypes,
+    trendLogTypes,
     deviceTypes,
 };
 

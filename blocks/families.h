@@ -27,5 +27,6 @@ std::span<const BlockTypeDef> portStatusTypes();      // P_STAT
 std::span<const BlockTypeDef> speedDiffTypes();       // SPEED_DIFF_CALC
 std::span<const BlockTypeDef> proportionalTypes();    // PROP
 std::span<const BlockTypeDef> customFunctionTypes();  // the `_C_FUNC` bodies
+std::span<const BlockTypeDef> trendLogTypes();        // TREND_DLOG
 // Types whose code a higher folder registers (blocks/deviceblocks.h).
 std::span<const BlockTypeDef> deviceTypes();
