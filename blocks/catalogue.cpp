@@ -27,6 +27,7 @@ constexpr Family kFamilies[] = {
     proportionalTypes,
     customFunctionTypes,
     nvMemLogTypes,
+    trendLogTypes,
     deviceTypes,
 };
 

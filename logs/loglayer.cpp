@@ -7,6 +7,7 @@
 #include "logs/eventlog.h"
 #include "logs/fastlog.h"
 #include "logs/fastlogring.h"
+#include "logs/trendlog.h"
 #include "platform/qmosproc.h"
 
 vx::TASK_ID LogEventMonitorPID = 0, _DATALOG_FAST_DLOG_4560pid = 0, _COND_MON_NV_MEM_LOG_4146pid = 0,
@@ -16,7 +17,6 @@ std::uint32_t DATA_LOG_M_MEMORY_SIZE = 0;
 
 namespace {
 
-void DATA_LOG_M(std::intptr_t) { RestAsStandIn(true); }
 
 const LayerTask kFrameTasks[] = {
     {LogEventMonitor, 0x2000, 40, "LogEventMonitor", &LogEventMonitorPID},
@@ -36,15 +36,17 @@ std::int32_t startFrameLogs() {
   return StartLayerTasks(kFrameTasks);
 }
 
-// The slow data log's configuration is static: nothing to load.
-std::int32_t startSlowLog() { return StartLayerTasks(kSlowLogTask); }
+// The trend log's block and built-in entries are in place before its task runs.
+std::int32_t startSlowLog() {
+  LoadStaticDATA_LOG_M_Configuration();
+  return StartLayerTasks(kSlowLogTask);
+}
 
 std::int32_t stopLogs() {
   StopEventLog();
   StopLayerTasks(kFrameTasks);
   StopLayerTasks(kSlowLogTask);
-  if (DATA_LOG_M_MEMORY_START != nullptr) QMOS_FreeMem(DATA_LOG_M_MEMORY_START, DATA_LOG_M_MEMORY_SIZE);
-  DATA_LOG_M_MEMORY_START = nullptr;
+  ReleaseDATA_LOG_M_Memory();
   return 0;
 }
 
@@ -58,5 +60,5 @@ const LayerHookEntry kHooks[] = {
 
 bool InstallLogLayer() {
   SetNvMemLogRestore(RestoreCondMonValues);
-  return InstallLayerHooks(kHooks) && RegisterFastLogBlock();
+  return InstallLayerHooks(kHooks) && RegisterFastLogBlock() && InstallTrendLogHooks();
 }

@@ -1,7 +1,6 @@
 // The logs' part in the executive's start, frames and stop: the event log (logs/eventlog.h), the
-// condition monitor (logs/condmontask.h), the fast and the slow data log. The work of the last two
-// is not built yet: their tasks stand in (they wait for the start barrier and rest), and no log
-// joins the end of a pass yet.
+// condition monitor (logs/condmontask.h), the fast data log (logs/fastlog.h) and the slow data log
+// (the trend log, logs/trendlog.h).
 #pragma once
 #include <cstdint>
 
@@ -13,5 +12,7 @@ extern vx::TASK_ID LogEventMonitorPID, _DATALOG_FAST_DLOG_4560pid, _COND_MON_NV_
 extern void* DATA_LOG_M_MEMORY_START;
 extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
 
+// The trend log's hooks (logs/trendlayer.cpp).
+bool InstallTrendLogHooks();
 // Installs the logs' hooks (executive/layerhooks.h); false when a stage is full.
 bool InstallLogLayer();

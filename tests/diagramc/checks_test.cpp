@@ -125,6 +125,9 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        "one expression"},
       {"multi output name", {{"A.sheet", "sheet A\nblock M MULTI_CALC @R10.1\n  expr OUT = 1\n"}}, "", "A.sheet", 3,
        "A_OUT_n, I_OUT_n or B_OUT_n"},
+      {"logged unknown name", {{"A.sheet", "sheet A\nlogged B.Y.OUT\n"}}, "", "A.sheet", 2, "unknown name B.Y.OUT"},
+      {"logged without a name", {{"A.sheet", "sheet A\nlogged\n"}}, "", "A.sheet", 2,
+       "expected 'logged SHEET.BLOCK.FIELD'"},
       {"pending but written", {{"A.sheet", kGoodSheet}}, "A.X.B_NAME bool R10\n", "pending.list", 1,
        "provided by a written sheet"},
       {"pending name under a written instance that is no pin",
@@ -270,6 +273,19 @@ TEST(Checks, PendingSignalsStandInForUnwrittenSheets) {
       check({{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = B.Y.OUT\n"}}, "B.Y.OUT bool R10\n");
   ASSERT_EQ(d.size(), 1u);
   EXPECT_NE(d[0].message.find("type mismatch"), std::string::npos);
+}
+
+// A variable a log records by name alone: a pending one gets its storage like one a block reads,
+// and no other pending signal does.
+TEST(Checks, ALoggedPendingSignalHasItsStorage) {
+  std::vector<Diagnostic> diags;
+  Inputs in;
+  in.files.push_back(parseSheetFile("A.sheet", std::string(kGoodSheet) + "logged B.Y.OUT\n", diags));
+  in.pending = parsePendingList("pending.list", "B.Y.OUT real R10\nB.Y.OTHER real R10\n", diags);
+  const Model m = buildModel(in, diags);
+  EXPECT_TRUE(diags.empty());
+  ASSERT_EQ(m.pendings.size(), 1u);
+  EXPECT_EQ(m.vars[m.pendings[0]].field, "OUT");
 }
 
 }  // namespace

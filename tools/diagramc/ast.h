@@ -121,6 +121,13 @@ struct EnumDecl {
   Where where;
 };
 
+// `logged SHEET.BLOCK.FIELD`: a variable a runtime log records by name; it must exist, and a
+// pending one gets its storage as if a block read it.
+struct LoggedRef {
+  std::string ref;
+  Where where;
+};
+
 // A sheet file or a user-block file.
 struct SheetDecl {
   bool userBlock = false;
@@ -129,6 +136,7 @@ struct SheetDecl {
   std::vector<CutDecl> cuts;
   std::vector<EnumDecl> enums;
   std::vector<BlockDecl> blocks;
+  std::vector<LoggedRef> logged;
   Where where;
 };
 

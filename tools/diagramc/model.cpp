@@ -785,6 +785,8 @@ class Builder {
         error(decl->where, name + " is no pin of the written instance " + name.substr(0, cut));
     }
     bindExprs();
+    for (const SheetDecl& f : in_.files)
+      for (const LoggedRef& l : f.logged) lookup(l.ref, f.name, l.where);
     for (const RefUse& r : refs_) {
       int var = lookup(r.ref, r.sheet, r.where);
       if (var < 0) continue;

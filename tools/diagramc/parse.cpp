@@ -178,6 +178,11 @@ class SheetParser {
     if (head == "cut") return cutLine(t);
     if (head == "place") return placeLine(t);
     if (head == "text") return textLine(t);
+    if (head == "logged") {
+      if (t.size() != 2 || t[1].quoted) return fail("expected 'logged SHEET.BLOCK.FIELD'");
+      sheet_.logged.push_back({t[1].text, here()});
+      return;
+    }
     if (t.size() >= 3 && t[1].text == "=") return inputLine(t);
     if (t.size() == 3 && t[1].text == "->") return targetLine(t);
     fail("unknown statement '" + head + "'");

@@ -1,0 +1,333 @@
+// The trend log with the application's own DATALOG_SLOW sheet: its memory figures, its
+// configuration file, and a run started, stopped and printed through the sheet's service commands,
+// the file read back as a user reads it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/varlookup.h"
+#include "executive/appreports.h"
+#include "executive/masterclock.h"
+#include "image/syslog.h"
+#include "logs/loglayer.h"
+#include "logs/trendlog.h"
+#include "tests/application/app_clock.h"
+#include "tests/platform/file_layer_fixture.h"
+
+namespace {
+
+using namespace appclock;
+using disk_fixture::hostRead;
+using disk_fixture::hostWrite;
+
+// A data-log file as its format describes it: big-endian words, NUL-terminated texts.
+struct DataLogFile {
+  struct Variable {
+    std::string name, tag, type;
+    std::uint32_t interval = 0, count = 0, origin = 0;
+    std::vector<std::uint32_t> words;
+  };
+  std::string title, logName, system;
+  std::uint32_t version = 0, seconds = 0, usec = 0;
+  std::vector<Variable> variables;
+  bool whole = false;  // every byte accounted for
+
+  explicit DataLogFile(const std::string& bytes) : b(bytes) {
+    if (b.size() < 48) return;
+    title = b.substr(0, 39);
+    version = word(40);
+    const std::uint32_t headLength = word(44);
+    at = 48;
+    logName = text();
+    seconds = next();
+    usec = next();
+    const std::uint32_t count = next();
+    const std::uint32_t systemLength = next();
+    if (at + systemLength > b.size() || 48 + headLength != at + systemLength) return;
+    system = b.substr(at, systemLength);
+    at += systemLength;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      if (at + 4 > b.size()) return;
+      const std::size_t start = at + 4;
+      const std::uint32_t length = next();
+      Variable v;
+      v.name = text();
+      v.tag = text();
+      v.type = text();
+      v.interval = next();
+      v.count = next();
+      v.origin = next();
+      if (at - start != length) return;
+      const std::uint32_t nWords = v.type == "b" ? (v.count + 31) / 32 : v.count;
+      for (std::uint32_t w = 0; w < nWords; ++w) v.words.push_back(next());
+      variables.push_back(v);
+    }
+    whole = at == b.size();
+  }
+  const Variable* find(const std::string& tag) const {
+    for (const Variable& v : variables)
+      if (v.tag == tag) return &v;
+    return nullptr;
+  }
+
+ private:
+  std::string b;
+  std::size_t at = 0;
+  std::uint32_t word(std::size_t p) const {
+    if (p + 4 > b.size()) return 0;
+    std::uint32_t w = 0;
+    for (int k = 0; k < 4; ++k) w = (w << 8) | static_cast<unsigned char>(b[p + k]);
+    return w;
+  }
+  std::uint32_t next() {
+    const std::uint32_t w = word(at);
+    at += 4;
+    return w;
+  }
+  std::string text() {
+    const std::size_t end = b.find('\0', at);
+    if (end == std::string::npos) return {};
+    std::string t = b.substr(at, end - at);
+    at = end + 1;
+    return t;
+  }
+};
+
+float asReal(std::uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, sizeof f);
+  return f;
+}
+
+struct TrendLog : file_layer::FileLayer {
+  AppHarness ctl;
+  int ticks = 0;
+
+  void SetUp() override {
+    FileLayer::SetUp();
+    HeadEvent = TailEvent = 0;
+    vx::clearSystemLog();
+    BindTrendWords();
+    LoadStaticDATA_LOG_M_Configuration();
+    ASSERT_TRUE(TrendLogUsable);
+  }
+  void TearDown() override {
+    ReleaseDATA_LOG_M_Memory();
+    TrendRunRequest = TrendCollectRequest = TrendCollecting = TrendPrinting = TrendPrintError = 0;
+    FileLayer::TearDown();
+  }
+
+  // One 5 ms tick of the controller: the groups it releases, each group's sampler as its task
+  // resumes (the 10 ms one keeping the 160 ms boundary), the publication, and every 100 ms a pass
+  // of the trend-log task.
+  void tick() {
+    int before[kRateGroups];
+    for (int g = 0; g < kRateGroups; ++g) before[g] = ctl.passes(g);
+    ctl.runTicks(1);
+    _R160_frame_count = ctl.passes(kR160) != before[kR160] ? 32 : 0;
+    void (*const samplers[kRateGroups])() = {populate_R10Data_Log_Values, populate_R20Data_Log_Values,
+                                            populate_R40Data_Log_Values, populate_R80Data_Log_Values,
+                                            populate_R160Data_Log_Values};
+    for (int g = 0; g < kRateGroups; ++g)
+      if (ctl.passes(g) != before[g]) samplers[g]();
+    if (ctl.passes(kR160) != before[kR160]) UpdateDataLogOutputValues();
+    if (++ticks % 20 == 0) TrendLogTaskPass();
+  }
+  void runSeconds(float s) {
+    for (int n = static_cast<int>(s * 200.0f); n > 0; --n) tick();
+  }
+  void command(const char* input) { serviceWrite(ctl, "DATALOG_SLOW", input); }
+
+  static std::vector<std::string> events(std::uint32_t level) {
+    std::vector<std::string> out;
+    for (std::int32_t i = TailEvent; i != HeadEvent; i = (i + 1) % kAppEventRingSize)
+      if (EventSharedMem[i].level == level) out.emplace_back(EventSharedMem[i].text);
+    return out;
+  }
+  static std::string systemLog() {
+    std::string all;
+    for (const std::string& line : vx::systemLog()) all += line;
+    return all;
+  }
+};
+
+// Every built-in tag names a variable of its entry's rate group and type.
+TEST_F(TrendLog, BuiltInEntriesNameVariablesOfTheirClass) {
+  int perClass[kTrendClasses] = {};
+  for (const TrendBuiltIn& b : kTrendBuiltIns) {
+    char type = 0;
+    void* address = nullptr;
+    const char* group = nullptr;
+    ++perClass[b.cls];
+    if (get_dbug_address(b.tag, &type, 0, &address, &group) != kLookupFound) {
+      ADD_FAILURE() << "no variable " << b.tag;
+      continue;
+    }
+    EXPECT_EQ(type, kTrendTypeChar[b.cls % kTrendTypes]) << b.tag;
+    EXPECT_EQ(std::string(group), "_R" + std::to_string(kTrendGroupPeriodMs[b.cls / kTrendTypes])) << b.tag;
+  }
+  for (int cls = 0; cls < kTrendClasses; ++cls) EXPECT_EQ(trendClasses[cls].staticCount, perClass[cls]) << cls;
+  EXPECT_EQ(computeNumVariables(), 147);
+  EXPECT_EQ(TrendActualMemory, 6);
+}
+
+// The worked example of a 6 MiB block with the built-in entries alone, continuous mode off and the
+// interval set through the sheet's normal-mode tunable.
+TEST_F(TrendLog, SecondsTheBuffersHoldFollowTheInterval) {
+  const struct {
+    std::int32_t requestMs, reqSec, interval, bytesPerCycle, maxSec;
+  } cases[] = {
+      {10, 100000, 10, 5633, 178},   {40, 100000, 40, 1629, 616},   {160, 100000, 160, 444, 2260},
+      {1000, 100000, 1120, 444, 15822}, {320, 100000, 320, 444, 4520}, {10, 60, 10, 5633, 60},
+      {15, 100000, 20, -1, -1},      {161, 100000, 320, -1, -1},    {481, 100000, 640, -1, -1},
+  };
+  for (const auto& c : cases) {
+    ctl.setInt("DATALOG_SLOW.MININTVL.NC", c.requestMs);
+    ctl.setInt("DATALOG_SLOW.TREND_DLOG.REQ_SEC", c.reqSec);
+    runPasses(ctl, kR160, 1);
+    configure_Log_Dataspace();
+    EXPECT_EQ(TrendSampleInterval, c.interval) << c.requestMs;
+    if (c.maxSec < 0) continue;
+    EXPECT_EQ(numBytesPerCycle, c.bytesPerCycle) << c.requestMs;
+    EXPECT_EQ(TrendMaxSeconds, c.maxSec) << c.requestMs;
+    runPasses(ctl, kR160, 1);
+    UpdateDataLogOutputValues();
+    EXPECT_EQ(ctl.getInt("DATALOG_SLOW.TREND_DLOG.MAX_SEC"), c.maxSec);
+  }
+  // Commissioning mode: 10 ms and continuous, so half the 60 s.
+  ctl.setInt("DATALOG_SLOW.TREND_DLOG.REQ_SEC", 60);
+  command("DLOG_CMDS.IN_5");
+  runPasses(ctl, kR160, 2);
+  ASSERT_TRUE(ctl.getBool("DATALOG_SLOW.CONTIN.B_SW"));
+  configure_Log_Dataspace();
+  EXPECT_EQ(TrendSampleInterval, 10);
+  EXPECT_EQ(TrendMaxSeconds, 30);
+}
+
+// A file with a revision, one good line and bad lines that add nothing; then a run started,
+// stopped and printed from the sheet's commands.
+TEST_F(TrendLog, ConfigurationFileAndAPrintedRun) {
+  hostWrite(app(kTrendConfigFile), std::string(kTrendConfigHeader) +
+                                      "\r\n[Revision] R7\r\n"
+                                      "// the speed as the controller sees it\r\n"
+                                      "MPU.TURB_SPD.A_NAME Turbine Speed\r\n"
+                                      "ONEWORD\r\n"
+                                      "NO_SHEET.NO_BLOCK.A_NAME Nothing\r\n"
+                                      "VORNTARN_IO.RTC.TOD Clock\r\n"
+                                      "[Revision] R8\r\n"
+                                      "ALSO.NOT.THERE Nothing\r\n"
+                                      "AND.NOT.THIS Nothing\r\n");
+  setTurbineSpeed(ctl, 3600.0f);
+  // The start-up's mode-change pulse stops the log, which prints its empty recording into slot 1;
+  // 3.5 s after that print began the log starts again by itself.
+  runSeconds(8.0f);
+  ASSERT_EQ(ctl.getInt("DATALOG_SLOW.CNTATOI.OUT_1"), 2);
+  command("DLOG_CMDS.IN_1");
+  runSeconds(3.0f);
+  EXPECT_TRUE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.COLLECTING"));
+  EXPECT_EQ(ctl.getText("DATALOG_SLOW.TREND_DLOG.CFG_ID"), "R7");
+  EXPECT_TRUE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CFG_ERROR"));
+  EXPECT_EQ(ctl.getInt("DATALOG_SLOW.TREND_DLOG.ANALOG_CNT"), 90);
+  EXPECT_EQ(events(3), std::vector<std::string>{"DATA_LOG_M Configuration error:  See LogFile.txt for details"});
+  const std::string log = systemLog();
+  for (const char* part : {"Loaded new configuration 'TREND_DLOG.logConfig'", "Improper line 'ONEWORD'",
+                           "Could not find 'NO_SHEET.NO_BLOCK.A_NAME'", "Unsupported value type for 'VORNTARN_IO.RTC.TOD'",
+                           "Duplicate revision string ignored ('R8')", "Could not find 'ALSO.NOT.THERE'",
+                           "Max error count reached.  Further errors from this file will not be logged...\n"})
+    EXPECT_NE(log.find(part), std::string::npos) << part;
+  EXPECT_EQ(log.find("AND.NOT.THIS"), std::string::npos);
+
+  command("DLOG_CMDS.IN_2");
+  runSeconds(5.0f);  // the stop writes the file 3 s later
+  EXPECT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.COLLECTING"));
+  EXPECT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.P_ERROR"));
+  EXPECT_EQ(ctl.getInt("DATALOG_SLOW.CNTATOI.OUT_1"), 1);
+
+  const DataLogFile file(hostRead(app("TREND_DLOG2.log")));
+  ASSERT_TRUE(file.whole);
+  EXPECT_EQ(file.title, "Varnholt Binary Datalog File (MOTOROLA)");
+  EXPECT_EQ(file.version, 0x3F8CCCCDu);
+  EXPECT_EQ(file.logName, "DATALOG_SLOW_TREND_DLOG");
+  EXPECT_EQ(file.variables.size(), 148u);
+  EXPECT_NE(file.system.find("\rDynamic Configuration Name:R7\rMIN_INTVL:1120 MS\r"), std::string::npos);
+  const DataLogFile::Variable* added = file.find("MPU.TURB_SPD.A_NAME");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->name, "Turbine Speed");
+  EXPECT_EQ(added->origin, 1u);
+  EXPECT_EQ(added->interval, 1120u);
+  ASSERT_GT(added->count, 0u);
+  EXPECT_EQ(asReal(added->words.back()), 3600.0f);
+  // The built-in copy of the speed, sampled in the same rows.
+  const DataLogFile::Variable* speed = file.find("DATALOG_SLOW.SPEED.A_NAME");
+  ASSERT_NE(speed, nullptr);
+  EXPECT_EQ(speed->type, "A4");
+  EXPECT_EQ(speed->origin, 0u);
+  EXPECT_EQ(speed->words, added->words);
+  EXPECT_EQ(file.find("DATALOG_SLOW.TURB_START.B_NAME")->type, "b");
+  EXPECT_FALSE(std::filesystem::exists(app("TREND_DLOG2.tmp")));
+}
+
+// The samplers alone, frame by frame, in continuous mode at 160 ms with a 60 s request: each half
+// completed is handed to the task at the next boundary, and the wrap marks the buffer full.
+TEST_F(TrendLog, ContinuousModeHandsOverEachCompletedHalf) {
+  ctl.setBool("DATALOG_SLOW.CONTIN.NC", true);
+  ctl.setInt("DATALOG_SLOW.MININTVL.NC", 160);
+  ctl.setInt("DATALOG_SLOW.TREND_DLOG.REQ_SEC", 60);
+  runPasses(ctl, kR160, 1);
+  ASSERT_TRUE(configure_Log_Dataspace());
+  EXPECT_EQ(TrendMaxSeconds, 30);  // (2 x 160 + 60000) / 160 = 377 cycles, halved
+  TrendCollectRequest = 1;
+  const TrendRegion& speeds = trendClasses[trendClass(0, 0)].region;
+  const std::int64_t rowBytes = 62 * 4;
+  std::vector<std::int32_t> handedOver;  // the half each print request names, in order
+  int frames10 = 0;
+  auto frame160 = [&] {
+    for (int k = 0; k < 16; ++k) {
+      _R160_frame_count = k == 0 ? 32 : 31 - k;
+      populate_R10Data_Log_Values();
+      if (k % 2 == 0) populate_R20Data_Log_Values();
+      if (k % 4 == 0) populate_R40Data_Log_Values();
+      if (k % 8 == 0) populate_R80Data_Log_Values();
+      ++frames10;
+      if (DatalogPrintRequested == 1) {
+        handedOver.push_back(ContinuousDatalogPrintSection);
+        DatalogPrintRequested = 0;
+      }
+    }
+    populate_R160Data_Log_Values();
+  };
+  frame160();
+  EXPECT_EQ(TrendCollecting, 1);
+  EXPECT_EQ(speeds.cur - speeds.begin, rowBytes);  // one row in the first frame of the run
+  EXPECT_EQ(percentDatalogBufferToPrint(), 50);
+  for (int n = 1; n < 377 / 2 + 1; ++n) frame160();
+  EXPECT_EQ(handedOver, std::vector<std::int32_t>{1});
+  EXPECT_EQ(TrendBufferFull, 0);
+  while (speeds.cur != speeds.begin) frame160();
+  EXPECT_EQ(TrendBufferFull, 1);
+  frame160();
+  EXPECT_EQ(handedOver, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(ContinuousDatalogCollectSection, 1);
+  // A stop ends collection at the next boundary, and continuous mode with it.
+  TrendCollectRequest = 0;
+  frame160();
+  EXPECT_EQ(TrendCollecting, 0);
+  EXPECT_EQ(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"), false);
+}
+
+// A print that cannot create its file keeps the previous file, shows P_ERROR and raises event 3.
+TEST_F(TrendLog, AFailedPrintKeepsThePreviousFile) {
+  hostWrite(app("TREND_DLOG2.log"), "previous");
+  std::filesystem::create_directory(app("TREND_DLOG2.tmp"));
+  runSeconds(8.0f);  // the start-up's print went to slot 1, and the log runs again
+  command("DLOG_CMDS.IN_2");
+  runSeconds(4.0f);
+  EXPECT_TRUE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.P_ERROR"));
+  EXPECT_EQ(hostRead(app("TREND_DLOG2.log")), "previous");
+  EXPECT_EQ(events(3), std::vector<std::string>{"Unable to open DATA_LOG_M file for writing"});
+}
+
+}  // namespace
