@@ -70,12 +70,10 @@ struct SpeedSetPointService : ::testing::Test {
     write("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     write("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     write("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
-    write("START.AUTO_START.AND", true);
-    write("START.RUN_CMD.LATCH_R", true);
     runPasses(c.app, kR160, 2);
-    write("START.PULSE.ONE_SHOT", true);
-    runPasses(c.app, kR160, 2);
-    write("START.PULSE.ONE_SHOT", false);
+    write("IFACE_IN_START.START_KEY.IN", true);  // the service start key, until the run latches
+    for (int n = 0; n < 100 && !c.app.getBool("START.RUN_CMD.LATCH_R"); ++n) runPasses(c.app, kR80, 1);
+    write("IFACE_IN_START.START_KEY.IN", false);
     for (int n = 0; n < 500 && !c.app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(c.app, kR80, 1);
     VmeMasterController = savedMaster;
     ASSERT_TRUE(c.app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";

@@ -33,9 +33,7 @@ void startFromStandstill(AppHarness& app) {
   app.setBool("RESET.DEBUG_RST.TRIGGER", true);
   runPasses(app, kR10, 150);
   app.setBool("RESET.DEBUG_RST.TRIGGER", false);
-  app.setBool("START.PULSE.ONE_SHOT", true);
-  runPasses(app, kR80, 1);
-  app.setBool("START.PULSE.ONE_SHOT", false);
+  ASSERT_TRUE(serviceStart(app));
 }
 
 TEST(SpeedInputTables, OneHundredSeventeenTagsFiftyNineOfThemOnTheirOwnTunable) {
@@ -222,8 +220,7 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
 }
 
 // Band 2 from 1000 to 1010.5 rpm with the default margin of 0.5 rpm: 10 rpm wide for the speed. The
-// speed counts once its power-up delay has passed; the chart sits in its shutdown step, the
-// power-up trip latched.
+// speed counts once its power-up delay has passed and while the run command is latched.
 struct CriticalBand : ::testing::Test {
   AppHarness app;
   void SetUp() override {
@@ -231,7 +228,9 @@ struct CriticalBand : ::testing::Test {
     app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
     app.setReal("CNFG_SETPT.CRIT_SPD_RATE.A_NAME", 100.0f);
     app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
-    app.setBool("START.RUN_CMD.LATCH_R", true);
+    // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
+    // after 3 s, and stays far below the band.
+    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 0.01f);
     setTurbineSpeed(app, 500.0f);
     runPasses(app, kR160, 15);
   }
@@ -255,6 +254,12 @@ TEST_F(CriticalBand, EdgesOfTheBandBySpeedLessItsMarginAndByReference) {
       {1000.0f, 1000.0f, true, true},    // the lower limits belong to the band
       {999.99f, 999.99f, false, false},
   };
+  // The speed counts in a band only while the run command is latched.
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+  runPasses(app, kR10, 250);
+  clearShutdowns(app);
+  ASSERT_TRUE(serviceStart(app));
+  runPasses(app, kR80, 1);  // the run command reaches the 10 ms group at the next frame
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     setTurbineSpeed(app, c.speed);
@@ -286,11 +291,18 @@ TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum)
     } else {
       setTurbineSpeed(app, 0.0f);
       startFromStandstill(app);
+      runPasses(app, kR80, 1);  // the run command reaches the 10 ms group at the next frame
     }
     ASSERT_EQ(app.getBool("SPDC.Z00_STEP.SFC_STEP"), chartInReset);
     ASSERT_FALSE(app.getBool("SPDC.A00_STEP.SFC_STEP"));
     setTurbineSpeed(app, 1005.0f);
     runPasses(app, kR10, 1);
+    if (chartInReset) {
+      // The trip dropped the run command; without it the speed does not count in the band.
+      runPasses(app, kR80, 1);
+      EXPECT_FALSE(app.getBool(CS("CRIT_PROB2.AND")));
+      continue;
+    }
     ASSERT_TRUE(app.getBool(CS("CRIT_PROB2.AND")));
     int passes = 0, pulse = 0;
     bool stuck = false;

@@ -67,6 +67,18 @@ inline void clearShutdowns(AppHarness& app) {
   app.setBool("RESET.DEBUG_RST.TRIGGER", false);
 }
 
+// A start as the operator gives it from the service tool: once the shutdowns have been clear for
+// the start permissive's 1.5 s and the power-up checks have passed, the start key is held until
+// the run command latches, then let go. False when the start was refused.
+inline bool serviceStart(AppHarness& app) {
+  for (int n = 0; n < 100 && (app.getBool("START.STRT_PRM_D.DELAY") || !app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY")); ++n)
+    runPasses(app, kR80, 1);
+  app.setBool("IFACE_IN_START.START_KEY.IN", true);
+  for (int n = 0; n < 10 && !app.getBool("START.RUN_CMD.LATCH_R"); ++n) runPasses(app, kR80, 1);
+  app.setBool("IFACE_IN_START.START_KEY.IN", false);
+  return app.getBool("START.RUN_CMD.LATCH_R");
+}
+
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)

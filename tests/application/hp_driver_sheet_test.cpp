@@ -168,10 +168,7 @@ struct HpDemand : ::testing::Test {
 
     app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
     app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 30.0f);
-    app.setBool("START.AUTO_START.AND", true);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR160, 2);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 120);  // 0.4 % a pass: the limiter is well above the auxiliary demand
     app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", true);
     runPasses(app, kR160, 3);

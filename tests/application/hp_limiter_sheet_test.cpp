@@ -38,12 +38,11 @@ struct Limiter : ::testing::Test {
 
   // A start command of the given kind, held long enough for the 160 ms chart to see it.
   void start(bool semiAutomatic) {
-    app.setBool("START.SEMI_AUTO.AND", semiAutomatic);
-    app.setBool("START.AUTO_START.AND", !semiAutomatic);
-    runPasses(app, kR160, 1);
-    app.setBool("START.PULSE.ONE_SHOT", true);
+    app.setBool("CNFG_START.SEMIAUTO_START.B_NAME", semiAutomatic);
+    app.setBool("CNFG_START.AUTO_START.B_NAME", !semiAutomatic);
     runPasses(app, kR160, 2);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
+    for (int n = 0; n < 3 && step(app, "A00_STEP"); ++n) runPasses(app, kR160, 1);
   }
   // Confirms the entered position, as the operator's "tuned" command does.
   void confirmEntry(float position) {
@@ -171,29 +170,37 @@ TEST_F(Limiter, ALowerRequestEndsAGoToAndLowersAtTheSlowRate) {
 }
 
 TEST_F(Limiter, AShutdownClosesTheLimiterInOnePassUnlessInShutdownWarmUp) {
-  for (bool warmUp : {false, true}) {
-    SCOPED_TRACE(warmUp ? "shutdown warm-up" : "normal");
-    app.reset();
-    SetUp();
-    app.setBool("START.SD_WARM_ON.B_NAME", warmUp);
-    start(false);
-    runPasses(app, kR80, 50);
-    ASSERT_GT(app.getReal(kRamp), 10.0f);
-    app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // a trip, latched in the next 10 ms pass
-    runPasses(app, kR10, 1);
-    ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
-    const float open = app.getReal(kRamp);
-    runPasses(app, kR80, 1);
-    EXPECT_EQ(app.getReal(kRamp) >= open, warmUp) << "only a warm-up keeps the limiter open";
-    runPasses(app, kR160, 2);
-    EXPECT_TRUE(step(app, "A00_STEP"));
-    const float held = app.getReal(kRamp);
-    runPasses(app, kR80, 5);
-    EXPECT_EQ(app.getReal(kRamp), held) << "OFF neither raises nor, in warm-up, lowers";
-    if (!warmUp) {
-      EXPECT_EQ(held, 0.0f);
-    }
-  }
+  start(false);
+  runPasses(app, kR80, 50);
+  ASSERT_GT(app.getReal(kRamp), 10.0f);
+  app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // a trip, latched in the next 10 ms pass
+  runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
+  runPasses(app, kR80, 1);
+  EXPECT_EQ(app.getReal(kRamp), 0.0f) << "closed in one pass";
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(step(app, "A00_STEP"));
+  runPasses(app, kR80, 5);
+  EXPECT_EQ(app.getReal(kRamp), 0.0f) << "OFF does not raise";
+
+  // The warm-up is possible only during a shutdown with the speed under its limit: the service
+  // tool switches it on, the operator opens the limiter by hand, and a further trip leaves it.
+  app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
+  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
+  runPasses(app, kR160, 2);
+  serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("START.SD_WARM_ON.B_NAME"));
+  app.setBool("BI_MUX.VLV_LMT_OPN_CONT.B_NAME", true);
+  for (int n = 0; n < 200 && app.getReal(kRamp) <= 10.0f; ++n) runPasses(app, kR80, 1);
+  app.setBool("BI_MUX.VLV_LMT_OPN_CONT.B_NAME", false);
+  runPasses(app, kR80, 2);
+  const float open = app.getReal(kRamp);
+  ASSERT_GT(open, 10.0f);
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  runPasses(app, kR80, 6);
+  EXPECT_EQ(app.getReal(kRamp), open) << "in warm-up a shutdown neither closes nor lowers it";
+  EXPECT_TRUE(step(app, "A00_STEP"));
 }
 
 TEST_F(Limiter, TrackingRateIsFasterThanTheSlowRateAndWithinFiveToTwoHundred) {

@@ -34,10 +34,7 @@ struct GeneratorSet : ::testing::Test {
   }
   // A run command and its start pulse, until the start is complete at minimum governor.
   void start() {
-    app.setBool("START.RUN_CMD.LATCH_R", true);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR80, 1);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
     for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
     ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
   }

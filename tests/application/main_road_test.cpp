@@ -58,11 +58,7 @@ struct MainRoad : ::testing::Test {
 
   // An automatic start pulse, long enough for the 160 ms charts to see it.
   void startPulse() {
-    app.setBool("START.AUTO_START.AND", true);
-    app.setBool("START.RUN_CMD.LATCH_R", true);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR160, 1);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
   }
 
   // The main road up to start complete, the probe following the reference.
@@ -90,15 +86,14 @@ TEST_F(MainRoad, StartWithoutIdleReachesMinimumGovernorWithTheSpeedPidInControl)
 
   startPulse();
   EXPECT_TRUE(speedStep(app, "A01_STEP")) << "below the restart level";
-  EXPECT_TRUE(limiterStep(app, "A02_STEP")) << "an automatic start opens the limiter";
-  EXPECT_FALSE(limiterStep(app, "A00_STEP"));
   runPasses(app, kR80, 1);
   EXPECT_TRUE(speedStep(app, "A07_STEP")) << "no idle: straight on to minimum governor";
 
   float ref = reference(app), ramp = app.getReal("HP_LIMTER.HP_RAMP.RAMP");
-  int refMoves = 0, rampMoves = 0, pass = 0, refAtMinGov = -1, levelReached = -1;
+  int refMoves = 0, rampMoves = 0, pass = 0, refAtMinGov = -1, levelReached = -1, limiterOpen = -1;
   for (; pass < 12000 && !speedStep(app, "A08_STEP"); ++pass) {
     followPass();
+    if (limiterOpen < 0 && limiterStep(app, "A02_STEP")) limiterOpen = pass;
     if (reference(app) != ref) {
       const float expected = std::min(std::fmaf(10.0f, 0.04f, ref), kMinGov);
       ASSERT_EQ(reference(app), expected) << "pass " << pass;
@@ -116,6 +111,9 @@ TEST_F(MainRoad, StartWithoutIdleReachesMinimumGovernorWithTheSpeedPidInControl)
     ASSERT_TRUE(app.getBool("HP_DRIVER.S_LSS.SEL_1")) << "the speed PID holds the select, pass " << pass;
   }
   ASSERT_TRUE(speedStep(app, "A08_STEP")) << "start complete";
+  // The limiter's chart runs in the 160 ms group: it takes the start pulse at its next frame.
+  EXPECT_GE(limiterOpen, 0) << "an automatic start opens the limiter";
+  EXPECT_LE(limiterOpen, 16);
   EXPECT_FALSE(speedStep(app, "A07_STEP"));
   EXPECT_EQ(reference(app), kMinGov);
   EXPECT_EQ(refMoves, 2503);  // from -1 at 0.4 rpm a 40 ms pass

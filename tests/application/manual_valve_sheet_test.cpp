@@ -68,10 +68,7 @@ struct ManualValve : ::testing::Test {
 
     app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 20.0f);
-    app.setBool("START.AUTO_START.AND", true);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR160, 2);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR160, 50);  // 8 s at 20 %/s: the limiter is open
     ASSERT_GE(app.getReal("IFACE_OUT_VLV.V1LMTR_VAL.A_NAME"), 100.0f);
     ASSERT_EQ(app.getReal("IFACE_IN_VLV.SPD_PID.A_NAME"), 101.0f) << "the speed PID stepped out";

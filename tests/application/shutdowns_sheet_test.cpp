@@ -166,9 +166,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     reset();
     ASSERT_FALSE(app.getBool(SD("ANY.LATCH_AE")));
     // The arming and the reference come from slower groups: they are in place before the speed.
-    app.setBool("START.PULSE.ONE_SHOT", true);  // seen by the valve limiter's chart too
-    runPasses(app, kR160, 1);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 2);  // ramping from standstill, the speed may follow
     setTurbineSpeed(app, std::min(c.speed, c.reference));
     for (int n = 0; n < 100 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < c.reference; ++n)

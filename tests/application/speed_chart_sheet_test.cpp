@@ -90,9 +90,7 @@ struct SpeedChart : ::testing::Test {
     return n;
   }
   void startPulse() {
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR80, 1);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
   }
   void trip(bool on) { app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", on); }
 };
@@ -141,9 +139,7 @@ TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter
   ASSERT_LT(passesUntil("A00_STEP", 50), 50);
   // A start pulse that the valve limiter's chart sees too: the limiter opens, and start complete
   // waits until it no longer holds the valve.
-  app.setBool("START.PULSE.ONE_SHOT", true);
-  runPasses(app, kR160, 1);
-  app.setBool("START.PULSE.ONE_SHOT", false);
+  ASSERT_TRUE(serviceStart(app));
   ASSERT_LT(passesUntil("A07_STEP", 5), 5);
   // The reference and the lagged speed plus 30 reach minimum governor: start complete.
   setTurbineSpeed(app, 1980.0f);

@@ -67,11 +67,7 @@ struct SpeedController : ::testing::Test {
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
     configure();
-    app.setBool("START.AUTO_START.AND", true);
-    app.setBool("START.RUN_CMD.LATCH_R", true);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR160, 2);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
     for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
     ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
   }

@@ -27,6 +27,9 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control
   app.setBool("RMT_LOCAL.SEL_CONT.B_SW", true);             // contacts select the reference
+  runPasses(app, kR10, 250);  // the lower latch is held off until the unit has been started
+  clearShutdowns(app);
+  ASSERT_TRUE(serviceStart(app));
   runPasses(app, kR80, 2);
   ASSERT_TRUE(app.getBool("SPD_R_L.SPD_CNTL_ACTIVE.OR"));
 

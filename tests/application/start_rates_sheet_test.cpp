@@ -28,7 +28,7 @@ TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperatureAndFrozenOnceHot) {
   for (const auto& c : cases) {
     app.setReal("TURB_TIME.COLD_TIMER.A_MAX", c.cold);
     app.setReal("TURB_TIME.HOT_TIMER.SUBTRACT", 1.0f - c.cold);
-    app.setBool("IFACE_IN_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
+    app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
     app.setBool("TIMER.ENABLED.NAND", c.enabled);
     runPasses(app, kR160, 2);
     EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.cold;
