@@ -115,7 +115,7 @@ struct PlantStart : PlantOf<::testing::TestWithParam<bool>> {};
 // S6 decides the power-up trip, and only the shutdown list shows it.
 TEST_P(PlantStart, TheTunableAlarmIsLoggedAcknowledgedOnceAndListedAfterTheStartsSpecials) {
   const bool s6 = GetParam();
-  c.app.setBool("S_ALARMS.S6.B_NAME", s6);
+  setPowerUpTrip(c.app, s6);
   runPasses(c.app, kR80, 40);
   EXPECT_EQ(c.app.getBool("SHUTDOWNS.SD_08.B_ALARM"), s6);
   EXPECT_EQ(tool("list SHUTDOWNS.ANY"),
@@ -132,7 +132,7 @@ TEST_P(PlantStart, TheTunableAlarmIsLoggedAcknowledgedOnceAndListedAfterTheStart
 INSTANTIATE_TEST_SUITE_P(S6, PlantStart, ::testing::Bool());
 
 TEST_F(Plant, AResetClearsTheAlarmOnlyOnceItsConditionHasGoneAndThenTellsAllClearedAMicrosecondLater) {
-  c.app.setBool("S_ALARMS.S6.B_NAME", false);
+  setPowerUpTrip(c.app, false);
   runPasses(c.app, kR80, 40);
   raiseTunableAlarm();
   const std::size_t before = lines(",ALARMS.ANY").size();

@@ -26,7 +26,7 @@ int onDelayPasses(float seconds, float dt) { return timerPasses(seconds, dt) + 1
 // the overspeed trip above every speed used, then a start pulse: from standstill the chart leaves
 // its reset and ready steps for the start ramp.
 void startFromStandstill(AppHarness& app) {
-  app.setBool("S_ALARMS.S6.B_NAME", false);
+  setPowerUpTrip(app, false);
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
   if (app.passes(kR10) < 250) runPasses(app, kR10, 250 - app.passes(kR10));
   while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);

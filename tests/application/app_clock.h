@@ -79,6 +79,34 @@ inline bool serviceStart(AppHarness& app) {
   return app.getBool("START.RUN_CMD.LATCH_R");
 }
 
+// Whether the controller raises its power-up trip: the tunable, and its copy as it stands before
+// the first 160 ms pass (the 10 ms shutdown logic reads it from the start).
+inline void setPowerUpTrip(AppHarness& app, bool on) {
+  app.setBool("S_ALARMS.S6.IN", on);
+  app.setBool("S_ALARMS.S6.B_NAME", on);
+}
+
+// A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
+// turbine at 3600 rpm: the run command and start pulse as the start sheet gives them, held until
+// the start is complete. Returns whether it is.
+inline bool startToMinimumGovernor(AppHarness& app) {
+  setPowerUpTrip(app, false);
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);
+  app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
+  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);
+  runPasses(app, kR160, 2);  // the trip levels reach the 10 ms group before the speed does
+  setTurbineSpeed(app, 3600.0f);
+  runPasses(app, kR160, 19);
+  app.setBool("START.RUN_CMD.LATCH_R", true);
+  app.setBool("START.PULSE.ONE_SHOT", true);
+  runPasses(app, kR80, 1);
+  app.setBool("START.PULSE.ONE_SHOT", false);
+  for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+  return app.getBool("SPDC.A08_STEP.SFC_STEP");
+}
+
 // The variable header of a sheet, or null.
 inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)

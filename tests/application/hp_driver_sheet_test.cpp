@@ -138,7 +138,7 @@ TEST(HpDriverSelect, TheLowestDemandWinsATieGoesToTheLowerInputAndTheResultIsCla
 // Clears the power-up trip with a reset, as the operator does once the unit may start: after the
 // start-up's own pulses, which the reset cannot cut short.
 void clearShutdown(AppHarness& app) {
-  app.setBool("S_ALARMS.S6.B_NAME", false);
+  setPowerUpTrip(app, false);
   if (app.passes(kR10) < 250) runPasses(app, kR10, 250 - app.passes(kR10));
   while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);  // a reset would be cut
   app.setBool("RESET.DEBUG_RST.TRIGGER", true);

@@ -25,7 +25,7 @@ struct Limiter : ::testing::Test {
   void SetUp() override {
     AllRgExecutedwMMM = 0;
     VmeMasterController = 1;  // the lag behind the limiter runs only in the controller in charge
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: the unit may start
+    setPowerUpTrip(app, false);  // no power-up trip: the unit may start
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);

@@ -44,7 +44,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
 TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   InCharge inCharge;  // the lag advances only in the controller in charge
   AppHarness app;
-  app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+  setPowerUpTrip(app, false);  // no power-up trip
   app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
   app.setBool("CNFG_CHECK.USE_LD_SHR.B_NAME", true);

@@ -17,7 +17,7 @@ struct GeneratorSet : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   void SetUp() override {
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    setPowerUpTrip(app, false);  // no power-up trip
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
     app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);

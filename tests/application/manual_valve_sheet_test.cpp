@@ -50,7 +50,7 @@ struct ManualValve : ::testing::Test {
   AppHarness app;
 
   void SetUp() override {
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    setPowerUpTrip(app, false);  // no power-up trip
     app.setBool("IFACE_IN_HP_MAN.USE_MAN_DMD.IN", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 500.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 900.0f);

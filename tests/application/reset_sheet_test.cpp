@@ -14,7 +14,7 @@ const std::string kReset = "RESET.RESET.B_NAME";
 
 // The application with the power-up trip option off: that trip would cut the start-up reset.
 struct ResetApp : AppHarness {
-  ResetApp() { setBool("S_ALARMS.S6.B_NAME", false); }
+  ResetApp() { setPowerUpTrip(*this, false); }
 };
 
 // Passes of the 80 ms group, counted while the reset pulse is 1, until it has been 0 for a while.

@@ -314,7 +314,7 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cause) + (c.externalOnRelay ? " on relay" : ""));
     AppHarness app;
-    app.setBool("S_ALARMS.S6.B_NAME", false);
+    setPowerUpTrip(app, false);
     app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", c.externalOnRelay);
     runPasses(app, kR10, 100);
     ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));

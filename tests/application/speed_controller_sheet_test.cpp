@@ -59,7 +59,7 @@ struct SpeedController : ::testing::Test {
   void startAtRated(float minimumGovernor = 3600.0f) {
     VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
     app.reset();
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip
+    setPowerUpTrip(app, false);  // no power-up trip
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", minimumGovernor);
     app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
@@ -107,7 +107,7 @@ TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passes);
     app.reset();
-    app.setBool("S_ALARMS.S6.B_NAME", false);  // no power-up trip: a shutdown ends any forcing
+    setPowerUpTrip(app, false);  // no power-up trip: a shutdown ends any forcing
     configure();
     bool seen = false;
     setTurbineSpeed(app, 3640.0f);

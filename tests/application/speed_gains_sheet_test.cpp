@@ -326,10 +326,9 @@ TEST(SpeedOutputs, TheOptimiserAlarmWordIsUnpackedAndATestValueMayStandInForIt) 
   AppHarness app;
   app.setBool(O("TEST.CTRL"), true);
   app.setInt(O("TEST.NO"), 5);
-  // The idle 1 hold time, frozen with the hold timer's computation stopped, is the time left
-  // while idle 1 is not reached.
-  app.setBool("TIMER.ENABLED.NAND", false);
-  app.setReal("RATE_TIME.LO_DLY_SEC.MULTIPLY", 12.3456f);
+  // The idle 1 hold time (a cold start's, configured in minutes) is the time left while idle 1 is
+  // not reached.
+  app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 12.3456f / 60.0f);
   runPasses(app, kR160, 3);
   EXPECT_EQ(app.getInt(O("OPTI_ALM.I_NAME")), 5);
   for (int k = 1; k <= 32; ++k)

@@ -11,27 +11,27 @@ namespace {
 
 using namespace appclock;
 
-// Idle-1 hold 10 min cold, 2 min hot; the chart takes it in seconds.
-TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperatureAndFrozenOnceHot) {
+// Idle-1 hold 10 min cold, 7 min warm, 2 min hot; the chart takes it in seconds. By time the hold
+// follows the cold fraction (a configured hot-start contact decides it outright here; the warm
+// blend between the two is checked with the turbine timers); by temperature it is the value of
+// the state the temperatures give.
+TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
   AppHarness app;
   app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
+  app.setReal("CNFG_START.IDLE1_DLY_WARM.A_NAME", 7.0f);
   app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
-  app.setReal("TURB_TEMP.IDLE1_DLY.A_MUX_N_1", 7.0f);
+  app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", true);
+  app.setBool("IFACE_IN_START.USE_WARM.B_NAME", true);
+  app.setReal("IFACE_IN_START.TEMP1.A_NAME", 1300.0f);  // between the warm and the hot set point
   const struct {
-    float cold;
-    bool byTemperature, enabled;
+    bool hotContact, byTemperature;
     float seconds;
-  } cases[] = {
-      {1.0f, false, true, 600.0f}, {0.25f, false, true, 240.0f}, {0.0f, false, true, 120.0f},
-      {0.0f, true, true, 420.0f},  {1.0f, false, false, 420.0f},  // frozen: the last value stays
-  };
+  } cases[] = {{false, false, 600.0f}, {true, false, 120.0f}, {true, true, 420.0f}};  // an open contact forbids warm
   for (const auto& c : cases) {
-    app.setReal("TURB_TIME.COLD_TIMER.A_MAX", c.cold);
-    app.setReal("TURB_TIME.HOT_TIMER.SUBTRACT", 1.0f - c.cold);
+    app.setBool("IFACE_IN_START.SEL_HOT_CONT.B_NAME", c.hotContact);
     app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
-    app.setBool("TIMER.ENABLED.NAND", c.enabled);
     runPasses(app, kR160, 2);
-    EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.cold;
+    EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.seconds;
     EXPECT_NEAR(app.getReal("SPDC.S3A02_TMR.A_NAME"), c.seconds, 1e-3f) << "the hold timer's preset";
   }
 }

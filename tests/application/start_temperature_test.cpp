@@ -1,0 +1,271 @@
+// Sheets TURB_TIME, TIMER, TURB_TEMP, START_TEMP and MESSAGE_START: whether a start counts as hot,
+// warm or cold, judged by the time since the last shutdown or by the turbine temperatures, and
+// whether the temperatures let the start leave each idle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const char* const kColdFraction = "TURB_TIME.COLD_TIMER.A_MAX";
+const char* const kClassText = "MESSAGE_START.TURB_TEMP.I_TO_STR";
+const char* const kIdle1Hold = "IFACE_OUT_START.LO_DLY_SEC.A_NAME";
+
+void seconds(AppHarness& app, float s) { runPasses(app, kR160, timerPasses(s, 0.16f)); }
+
+// Time-based selection with hot/cold timing wanted (the automatic sequence) and a unit that starts
+// at once to minimum governor; once started, the idle-1 hold is set to 10 min cold, 2 min hot.
+struct TurbineTimers : ::testing::Test {
+  InCharge inCharge;
+  AppHarness app;
+  void SetUp() override {
+    app.setBool("CNFG_START.AUTO_SEQ.B_NAME", true);
+    setPowerUpTrip(app, false);
+    app.setReal("CNFG_START.HOT_RST_TIMER.A_NAME", 0.0f);  // hot again at once
+  }
+  void start() {
+    ASSERT_TRUE(startToMinimumGovernor(app)) << "start complete";
+    app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
+    app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
+  }
+  // Started and running at the hot-reset level: hot one pass after the 5 s reset delay.
+  void makeHot() {
+    start();
+    seconds(app, 5.5f);
+    ASSERT_EQ(app.getReal(kColdFraction), 0.0f);
+  }
+  // A shutdown, and the turbine standing below idle 1 (1000 rpm).
+  void tripAndStand() {
+    app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
+    app.setBool("START.RUN_CMD.LATCH_R", false);
+    app.setBool("IFACE_IN_START.ANY_SD.B_NAME", true);
+    setTurbineSpeed(app, 0.0f);
+  }
+};
+
+TEST_F(TurbineTimers, ARestartedControllerCountsTheTurbineColdUntilItHasRunHot) {
+  runPasses(app, kR160, 3);
+  EXPECT_EQ(app.getReal("TURB_TIME.WARMSDTMR.RAMP"), 100.0f);
+  EXPECT_EQ(app.getReal(kColdFraction), 1.0f);
+  EXPECT_EQ(app.getText(kClassText), "COLD");
+  EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 200.0f, 1e-3f) << "200 hours since the shutdown";
+
+  makeHot();
+  EXPECT_EQ(app.getText(kClassText), "HOT");
+  EXPECT_NEAR(app.getReal(kIdle1Hold), 120.0f, 1e-3f);
+  EXPECT_TRUE(app.getBool("TURB_TIME.HOT_START.B_NAME"));
+}
+
+// Hot 0.01 h (36 s), cold 0.03 h: the hot time runs down while the cold time left falls by as
+// much, then the ramp climbs over the 72 s warm period; half-way every blend is the mean of its
+// hot and cold value and the start reads "WARM".
+TEST_F(TurbineTimers, AfterAShutdownTheHotTimeRunsDownThenTheTurbineWarmsToCold) {
+  app.setReal("CNFG_START.HOT_START_HOURS.A_NAME", 0.01f);
+  app.setReal("CNFG_START.COLD_START_HOURS.A_NAME", 0.03f);
+  makeHot();
+  tripAndStand();
+  seconds(app, 1.0f);
+  EXPECT_TRUE(app.getBool("TURB_TIME.COUNT_UP.AND"));
+  EXPECT_NEAR(app.getReal("TURB_TIME.HOT_SEC_REM.A_SW"), 35.0f, 1.0f);
+  EXPECT_NEAR(app.getReal("TURB_TIME.COLD_SEC_REM.SUBTRACT"), 107.0f, 1.0f);
+
+  seconds(app, 36.0f);
+  EXPECT_EQ(app.getReal("TURB_TIME.HOT_SEC_REM.A_SW"), 0.0f);
+  EXPECT_GT(app.getReal(kColdFraction), 0.0f) << "warming";
+  EXPECT_NEAR(app.getReal("TURB_TIME.COLD_SEC_REM.SUBTRACT"), 71.0f, 1.5f);
+
+  for (int n = 0; n < 1000 && app.getReal(kColdFraction) < 0.5f; ++n) runPasses(app, kR160, 1);
+  const float cold = app.getReal(kColdFraction);
+  EXPECT_NEAR(cold, 0.5f, 0.01f);
+  EXPECT_EQ(app.getText(kClassText), "WARM");
+  EXPECT_NEAR(app.getReal(kIdle1Hold), 60.0f * (10.0f * cold + 2.0f * (1.0f - cold)), 1e-2f);
+  EXPECT_NEAR(app.getReal("TURB_TIME.COLD_SEC_REM.SUBTRACT"), 36.0f, 1.0f);
+
+  seconds(app, 37.0f);
+  EXPECT_EQ(app.getReal(kColdFraction), 1.0f);
+  EXPECT_EQ(app.getText(kClassText), "COLD");
+  EXPECT_NEAR(app.getReal(kIdle1Hold), 600.0f, 1e-3f);
+  EXPECT_NEAR(app.getReal("TURB_TIME.COLD_SEC_REM.SUBTRACT"), 0.0f, 1e-2f);
+}
+
+// A cold time not above the hot time leaves a warm period of 3.6 s: 27.777 % a second.
+TEST_F(TurbineTimers, WithoutHotOrColdHoursTheTurbineIsColdWithinFourSecondsOfStanding) {
+  makeHot();
+  tripAndStand();
+  seconds(app, 3.0f);
+  EXPECT_GT(app.getReal(kColdFraction), 0.5f);
+  EXPECT_LT(app.getReal(kColdFraction), 1.0f);
+  seconds(app, 1.0f);
+  EXPECT_EQ(app.getReal(kColdFraction), 1.0f);
+}
+
+// The hours since the shutdown stay on view, frozen, while the run command is on; the count itself
+// restarts once the command has been on 0.5 s (at 12000 minutes a second: about 1 s more) and
+// shows once the command drops.
+TEST_F(TurbineTimers, TheHoursSinceTheShutdownAreHeldThroughTheStartThatFollows) {
+  runPasses(app, kR160, 2);
+  app.setBool("START.RUN_CMD.LATCH_R", true);
+  seconds(app, 2.0f);
+  EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 200.0f, 1e-3f);
+  EXPECT_EQ(app.getReal("TURB_TIME.COUNT_HRS.DIVIDE"), 0.0f);
+  app.setBool("START.RUN_CMD.LATCH_R", false);
+  app.setBool("IFACE_IN_START.ANY_SD.B_NAME", true);
+  seconds(app, 60.0f);
+  EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 1.0f / 60.0f, 1e-3f) << "a minute";
+}
+
+TEST_F(TurbineTimers, HotAndStartedTenSecondsTheBlendsFreeze) {
+  makeHot();
+  seconds(app, 3.5f);
+  EXPECT_TRUE(app.getBool("TIMER.ENABLED.NAND")) << "hot, but not yet 10 s complete";
+  EXPECT_NEAR(app.getReal(kIdle1Hold), 120.0f, 1e-3f);
+  seconds(app, 1.5f);
+  EXPECT_FALSE(app.getBool("TIMER.ENABLED.NAND"));
+  app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 4.0f);
+  seconds(app, 1.0f);
+  EXPECT_NEAR(app.getReal(kIdle1Hold), 120.0f, 1e-3f);
+}
+
+// With a hot-start contact configured the contact and the commands decide outright; the first
+// pass counts as a rising edge of a contact already closed.
+TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
+  AppHarness app;
+  app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", true);
+  app.setBool("IFACE_IN_START.SEL_HOT_CONT.B_NAME", true);
+  const struct {
+    const char* signal;
+    bool value;
+    float cold;
+  } steps[] = {
+      {"IFACE_IN_START.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed at power-up
+      {"IFACE_IN_START.SEL_HOT_CONT.B_NAME", false, 1.0f},  // opened
+      {"IFACE_IN_START.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed again
+      {"IFACE_IN_START.SEL_COLD.B_NAME", true, 1.0f},       // the operator's cold command
+      {"IFACE_IN_START.SEL_COLD.B_NAME", false, 1.0f},
+      {"MOD_BW.BW_CMD.SEL_92", true, 0.0f},  // Modbus hot
+      {"MOD_BW.BW_CMD.SEL_93", true, 1.0f},  // Modbus cold
+  };
+  for (const auto& s : steps) {
+    app.setBool(s.signal, s.value);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getReal(kColdFraction), s.cold) << s.signal << " " << s.value;
+    EXPECT_EQ(app.getBool("TURB_TIME.SEL_HOT.LATCH_R"), s.cold == 0.0f);
+  }
+}
+
+// Temperature-based selection: hot (3) needs every check in use at or above its hot set point,
+// warm (2) likewise for warm and only with warm in use; a configured open contact forbids both.
+TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
+  const struct {
+    float t1, t2;
+    bool useT2, useWarm, t1Fault, contactUsed;
+    int state;
+    const char* text;
+  } cases[] = {
+      {1450.0f, 1445.0f, true, true, false, false, 3, "HOT"},
+      {1300.0f, 1305.0f, true, true, false, false, 2, "WARM"},
+      {1450.0f, 1430.0f, true, true, false, false, 1, "COLD"},   // 20 apart: neither hot nor warm
+      {1300.0f, 0.0f, false, true, false, false, 2, "WARM"},     // temperature 2 not in use
+      {1300.0f, 0.0f, false, false, false, false, 1, "COLD"},    // warm not in use
+      {1450.0f, 1445.0f, true, true, true, false, 1, "COLD"},    // a faulted input is neither
+      {1450.0f, 1445.0f, true, true, false, true, 1, "COLD"},    // contact configured and open
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("IFACE_IN_START.USE_TURB_TEMP.B_NAME", true);
+    app.setReal("IFACE_IN_START.TEMP1.A_NAME", c.t1);
+    app.setReal("IFACE_IN_START.TEMP2.A_NAME", c.t2);
+    app.setReal("IFACE_IN_START.TEMP_DIFF.ABSOLUTE", c.t1 - c.t2);
+    app.setBool("IFACE_IN_START.USE_TT2.B_NAME", c.useT2);
+    app.setBool("IFACE_IN_START.USE_TT_DIFF.B_NAME", c.useT2);
+    app.setBool("IFACE_IN_START.USE_WARM.B_NAME", c.useWarm);
+    app.setBool("IFACE_IN_START.TEMP1_FLT.B_NAME", c.t1Fault);
+    app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", c.contactUsed);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getInt("TURB_TEMP.SEL_HOT.I_SW"), c.state) << c.t1 << " " << c.t2;
+    EXPECT_EQ(app.getText(kClassText), c.text) << c.t1 << " " << c.t2;
+  }
+}
+
+// Leaving idle 1: temperature 1 at its set point (1500), temperature 2 and the difference when in
+// use; a fault fails its check, an override skips the checks of its input, the difference's too.
+TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
+  const struct {
+    float t1, t2;
+    bool useT2, t2Fault, t2Override, ready;
+  } cases[] = {
+      {1500.0f, 0.0f, false, false, false, true},
+      {1499.0f, 0.0f, false, false, false, false},
+      {1500.0f, 1505.0f, true, false, false, true},
+      {1500.0f, 1515.0f, true, false, false, false},  // 15 apart, 10 allowed
+      {1500.0f, 1505.0f, true, true, false, false},
+      {1500.0f, 1505.0f, true, true, true, true},     // the override bypasses the fault
+      {1500.0f, 1515.0f, true, false, true, true},    // and the difference
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setReal("CNFG_START.IDLE1_TEMP1_SP.A_NAME", 1500.0f);
+    app.setReal("CNFG_START.IDLE1_TEMP2_SP.A_NAME", 1500.0f);
+    app.setReal("CNFG_START.IDLE1_TEMP_DIFF.A_NAME", 10.0f);
+    app.setBool("IFACE_IN_START.USE_START_TEMP.B_NAME", true);
+    app.setBool("IFACE_IN_START.USE_ST2.B_NAME", c.useT2);
+    app.setBool("IFACE_IN_START.USE_ST_DIFF.B_NAME", c.useT2);
+    app.setReal("IFACE_IN_START.TEMP1.A_NAME", c.t1);
+    app.setReal("IFACE_IN_START.TEMP2.A_NAME", c.t2);
+    app.setReal("IFACE_IN_START.TEMP_DIFF.ABSOLUTE", c.t2 - c.t1);
+    app.setBool("IFACE_IN_START.TEMP2_FLT.B_NAME", c.t2Fault);
+    app.setBool("IFACE_IN_START.TEMP_1_2_FLT.OR", c.t2Fault);
+    app.setBool("IFACE_IN_START.TEMP2_FLT_OVRD.B_NAME", c.t2Override);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("START_TEMP.IDLE1_READY_USED.B_SW"), c.ready) << c.t1 << " " << c.t2;
+  }
+}
+
+// Hysteresis 2: ready at the set point + 2, not ready again only below the set point; -2: ready at
+// the set point, not ready below it - 2. Unused checks leave every idle ready.
+TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
+  AppHarness app;
+  app.setReal("CNFG_START.IDLE2_TEMP1_SP.A_NAME", 1000.0f);
+  runPasses(app, kR160, 2);
+  for (const char* idle : {"IDLE1", "IDLE2", "IDLE3"})
+    EXPECT_TRUE(app.getBool(std::string("START_TEMP.") + idle + "_READY_USED.B_SW")) << idle;
+
+  app.setBool("IFACE_IN_START.USE_START_TEMP.B_NAME", true);
+  const struct {
+    float hysteresis, temperature;
+    bool ready;
+  } steps[] = {
+      {2.0f, 1001.0f, false}, {2.0f, 1002.0f, true}, {2.0f, 1000.0f, true},  {2.0f, 999.0f, false},
+      {-2.0f, 1000.0f, true}, {-2.0f, 998.5f, true}, {-2.0f, 997.5f, false}, {-2.0f, 999.0f, false},
+  };
+  for (const auto& s : steps) {
+    app.setReal("START_TEMP.IDLE2_T1.HYSTER", s.hysteresis);
+    app.setReal("IFACE_IN_START.TEMP1.A_NAME", s.temperature);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("START_TEMP.IDLE2_READY_USED.B_SW"), s.ready) << s.hysteresis << " " << s.temperature;
+  }
+}
+
+// An override raises its alarm pulse, 1 s long, only while the checks are used and no shutdown is
+// active.
+TEST(StartTemperature, AnOverrideRaisesItsAlarmPulseWithoutAShutdown) {
+  AppHarness app;
+  app.setBool("IFACE_IN_START.USE_START_TEMP.B_NAME", true);
+  app.setBool("IFACE_IN_START.NOT_SD.B_NAME", true);
+  runPasses(app, kR160, 2);
+  app.setBool("IFACE_IN_START.TEMP1_FLT_OVRD.B_NAME", true);
+  int pulse = 0;
+  for (int n = 0; n < 20; ++n) {
+    runPasses(app, kR160, 1);
+    pulse += app.getBool("START_TEMP.TEMP1_FLT_OVRD_OS.ONE_SHOT") ? 1 : 0;
+  }
+  EXPECT_EQ(pulse, timerPasses(1.0f, 0.16f));
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_094.B_ALARM")) << "ALM_094 Start Temperature #1 Override Active";
+}
+
+}  // namespace
