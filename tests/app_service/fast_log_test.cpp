@@ -161,17 +161,19 @@ struct FastLog : file_layer::FileLayer {
   }
   // A capture of exactly `lines` lines through the sheet's start and stop inputs: both reach the
   // fill by the same way, so the stop comes as many passes after the start as it was given after
-  // it (a whole number of 40 ms frames). The speed (channel 0) carries the number of the pass.
+  // it (a whole number of 40 ms frames). The speed (channel 0) carries the number of the pass: the
+  // probes give it, once the turbine speed's power-up hold (which reads 0) has passed.
   void capture(int lines) {
+    for (int k = 0; k < 1000 && !app->getBool("MPU.PWR_UP_DLY.DELAY"); ++k) tick(1);
     app->setBool("DATALOG_FAST.EVENT_STRT.IN_3", true);
     for (int p = 0; p < lines; ++p) {
-      app->setReal("DATALOG_SLOW.SPEED.A_NAME", static_cast<float>(p));
+      appclock::setTurbineSpeed(*app, static_cast<float>(p));
       pass();
     }
     app->setBool("DATALOG_FAST.EVENT_STRT.IN_3", false);
     app->setBool("DATALOG_FAST.EVENT_STP.IN_3", true);
     for (int p = lines; flag("COLLECTING") || p == lines; ++p) {
-      app->setReal("DATALOG_SLOW.SPEED.A_NAME", static_cast<float>(p));
+      appclock::setTurbineSpeed(*app, static_cast<float>(p));
       pass();
     }
     app->setBool("DATALOG_FAST.EVENT_STP.IN_3", false);
