@@ -103,6 +103,25 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
   EXPECT_FALSE(app.getBool("SPDC.Z01_STEP.SFC_STEP"));
 }
 
+// On a steam map the stop needs the ratio limiter able to return to speed control: it goes ahead in
+// the normal mode, where a transfer is inhibited as a rule once the limiter is off, and in an
+// alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
+TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
+  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
+  app.setBool("IFACE_OUT_RATIO.ALT_MODE_ENABLED.B_NAME", false);
+  command(true);
+  EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "the normal mode";
+  command(false);
+  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", false);
+  app.setBool("IFACE_OUT_RATIO.ALT_MODE_ENABLED.B_NAME", true);
+  pass80(2);
+  EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode with the way back open";
+  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
+  pass80(2);
+  EXPECT_FALSE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode that cannot be left";
+}
+
 // Unused, the stop is never latched: the command pulses are not evaluated and the disable holds.
 TEST_F(CntrlStopSheet, UnusedTheCommandDoesNothing) {
   app.setBool("IFACE_IN_START.USE_STOP_CMD.IN", false);
