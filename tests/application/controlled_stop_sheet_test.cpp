@@ -34,22 +34,12 @@ struct CntrlStopSheet : ::testing::Test {
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR80, 1);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 20);
   }
   void TearDown() override { VmeMasterController = savedMaster; }
 
-  // 80 ms passes, each with the start interfaces' copies that their sheets publish: the stop's
-  // disabled flag and the shutdown.
-  void pass80(int n) {
-    for (int k = 0; k < n; ++k) {
-      app.setBool("IFACE_OUT_START.CSD_DISABLED.B_NAME", app.getBool(C("DISABLED.NOT")));
-      app.setBool("IFACE_IN_START.ANY_SD.B_NAME", app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
-      runPasses(app, kR80, 1);
-    }
-  }
+  void pass80(int n) { runPasses(app, kR80, n); }
   // The stop's command from the start interface, as the service tool gives it.
   void command(bool on) {
     app.setBool("IFACE_IN_START.CNTRL_ST.IN", on);
@@ -113,9 +103,28 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
   EXPECT_FALSE(app.getBool("SPDC.Z01_STEP.SFC_STEP"));
 }
 
+// On a steam map the stop needs the ratio limiter able to return to speed control: it goes ahead in
+// the normal mode, where a transfer is inhibited as a rule once the limiter is off, and in an
+// alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
+TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
+  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
+  app.setBool("IFACE_OUT_RATIO.ALT_MODE_ENABLED.B_NAME", false);
+  command(true);
+  EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "the normal mode";
+  command(false);
+  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", false);
+  app.setBool("IFACE_OUT_RATIO.ALT_MODE_ENABLED.B_NAME", true);
+  pass80(2);
+  EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode with the way back open";
+  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
+  pass80(2);
+  EXPECT_FALSE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode that cannot be left";
+}
+
 // Unused, the stop is never latched: the command pulses are not evaluated and the disable holds.
 TEST_F(CntrlStopSheet, UnusedTheCommandDoesNothing) {
-  app.setBool("IFACE_IN_START.USE_STOP_CMD.B_NAME", false);
+  app.setBool("IFACE_IN_START.USE_STOP_CMD.IN", false);
   runPasses(app, kR160, 1);
   command(true);
   EXPECT_TRUE(app.getBool(C("OR_DISABLE.OR")));

@@ -133,13 +133,11 @@ TEST_F(FullArcStart, FromSelectionThroughTheTransferTheTextsInOrderAndTheTenPerc
   runPasses(app, kR80, 1);  // the status follows the step a pass later
   EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 3);
 
-  // The run command's start, with the calibration low check, and its pulse to the speed chart,
-  // which ramps the speed reference to idle; the turbine is far below idle.
+  // The operator's start, with the calibration low check: the run command's pulse starts the
+  // speed chart, which ramps the speed reference to idle; the turbine is far below idle.
   app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
-  app.setBool("IFACE_OUT_START.STARTED.B_NAME", true);
-  app.setBool("START.PULSE.ONE_SHOT", true);
-  runPasses(app, kR80, 1);
-  app.setBool("START.PULSE.ONE_SHOT", false);
+  ASSERT_TRUE(serviceStart(app));
+  record();
   ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) > 0.0f; }, 100), 100);
   EXPECT_TRUE(app.getBool(T("FARC_ACTIV.B_NAME")));
   EXPECT_TRUE(app.getBool(T("FARC_HP.MOVING_UP")));
@@ -200,7 +198,7 @@ TEST_F(FullArcStart, ATripReturnsTheChartAndClosesTheRampAtOnce) {
   app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
   app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
   app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
-  app.setBool("IFACE_OUT_START.STARTED.B_NAME", true);
+  ASSERT_TRUE(serviceStart(app));
   ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) >= 20.0f; }, 1000), 1000);
   app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
   ASSERT_LT(passesUntil([&] { return app.getBool(T("SD_VLVS.B_NAME")); }, 20), 20);
