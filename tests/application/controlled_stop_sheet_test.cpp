@@ -16,8 +16,9 @@ using namespace appclock;
 
 std::string C(const std::string& blockField) { return "CNTRL_STOP." + blockField; }
 
-// Minimum governor 2000 rpm, no idle: started from standstill, the speed chart ramps the
-// reference toward minimum governor. Off the ratio limiter, no steam map.
+// Minimum governor 2000 rpm, no idle: a manual start from standstill with the permissive closed,
+// given from the service tool; the speed chart ramps the reference toward minimum governor. Off
+// the ratio limiter, no steam map.
 struct CntrlStopSheet : ::testing::Test {
   AppHarness app;
   std::uint32_t savedMaster = VmeMasterController;
@@ -34,6 +35,8 @@ struct CntrlStopSheet : ::testing::Test {
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    app.setBool("CNFG_START.MAN_START.B_NAME", true);
+    app.setBool("BI_MUX.START_PERM_CONT.B_NAME", true);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 20);
   }
@@ -60,6 +63,9 @@ TEST_F(CntrlStopSheet, TheCommandLatchesTheStopTheLimiterClosesAndTheTripFollows
   EXPECT_TRUE(app.getBool(C("NSD_ENABLED.AND")));
   EXPECT_TRUE(app.getBool(C("CSD_SEQ.AND")));
   ASSERT_LT(passesUntil("SPDC.Z01_STEP.SFC_STEP", 10), 10);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getText("MESSAGE_START.CNTRL_STOP.B_TO_STR"), "In Control");
+  EXPECT_EQ(app.getText("CONT_MESS.CNTRL_MESS.B_TO_STR"), "Controlled Shutdown");
   command(false);  // the latch holds the stop
 
   // The reference comes down, the HP limiter closes, and with the trip option the unit trips with
