@@ -97,7 +97,7 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("IFACE_OUT_RATIO.MAX_HP_LMT.B_NAME", c.maxHp);
+    app.setBool("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
     app.setBool("IFACE_OUT_RATIO.MIN_LP_LMT.B_NAME", c.minLp);
     app.setBool("IFACE_OUT_RATIO.MAX_LP_LMT.B_NAME", c.maxLp);

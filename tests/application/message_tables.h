@@ -16,6 +16,7 @@ namespace msgtables {
 struct Entry {
   std::vector<std::string> raise;  // the conditions that make the entry hold; none: a number without a condition
   std::string text;
+  std::vector<std::string> lower = {};  // later entries' conditions this entry cannot hold with
 };
 
 struct Table {
@@ -51,6 +52,7 @@ inline void checkPriority(AppHarness& app, const Table& t, int first = 1) {
     const Entry& e = t.entries[n - 1];
     if (e.raise.empty()) continue;
     for (const std::string& name : e.raise) app.setBool(name, true);
+    for (const std::string& name : e.lower) app.setBool(name, false);
     runMessagePiece(app, t.piece);
     expectEntry(app, t, n, e.text);
   }

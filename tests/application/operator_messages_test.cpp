@@ -18,6 +18,11 @@ using namespace msgtables;
 
 const std::string kVlv = "IFACE_OUT_VLV.", kRatio = "IFACE_OUT_RATIO.", kMess = "CONT_MESS.", kXt = "CONT_MESS_XT.";
 const std::string kOnRatio = kRatio + "ON_RATIO.B_NAME";
+// Full decoupling as entered and held: the ratio limiter enabled, the stored entry, both options on.
+// Being on the ratio limiter leaves it, so it cannot hold together with the ratio-limiter entry.
+const std::vector<std::string> kFullDecoupled = {"RATIO_ENBL.P_ENABLED.OR", "EXT_DMD_ACTIVE.ENTER_FULL.B_ACTION",
+                                                 "IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN",
+                                                 "IFACE_IN_EXT_DMD.USE_FULL_DECUP.IN"};
 const std::string kRmtExt = "IFACE_OUT_EXT.RMT_EXT_ACTIVE.B_NAME", kRmtInl = "IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME",
                   kRmtExh = "IFACE_OUT_EXH.RMT_EXH_ACTIVE.B_NAME";
 
@@ -46,13 +51,13 @@ TEST(OperatorMessages, ControllingParameterTakesTheFirstConditionThatHolds) {
                  {{"SPDC.A00_STEP.SFC_STEP"}, "Ready to Start"},
                  {{kMess + "PRMT_13.AND"}, "Manual Start"},
                  {{kMess + "PRMT_14.AND"}, "Auto Start"},
-                 {{"START.SEMI_AUTO.AND", "IFACE_OUT_START.STARTED.B_NAME"}, "Semi Auto Start"},
+                 {{"CNFG_START.SEMIAUTO_START.B_NAME", "IFACE_OUT_START.STARTED.B_NAME"}, "Semi Auto Start"},
                  {{"CNFG_CHECK.IDLE_RTD.B_NAME", "IDLE_RTD.IDL_OR_RTD.OR"}, "Idle / Rated Start"},
                  {{"RMT_ENBL.ENBL_AUTO.AND", "CNFG_CHECK.AUTO_SEQX.AND"}, "Auto Start Sequence"},
                  {{"SYNC_SEL.SYNC_CTRL.AND"}, "Synchronizing"},
                  {{"LOAD_SHARE.LS_CTRL.AND"}, "Load Share / Speed"},
                  {{"IFACE_OUT_LOAD.ISOCH_CTRL.B_NAME"}, "Frequency / Speed"},
-                 {{"EXT_DMD_ACTIVE.FULL_DECUP_ON_MSG.AND"}, "Full Decoupled - Speed/Extraction"},
+                 {kFullDecoupled, "Full Decoupled - Speed/Extraction", {kOnRatio}},
                  {{kOnRatio, kMess + "NOT_XFER.NOT", kRatio + "STEAM_MAP_USED.B_NAME"}, "No Ratio Limit Control"},
                  {{"SPDC.B03_STEP.SFC_STEP"}, "Remote Cascade/Speed"},
                  {{"SPDC.B02_STEP.SFC_STEP"}, "Cascade / Speed"},
@@ -70,8 +75,7 @@ TEST(OperatorMessages, ControllingParameterTakesTheFirstConditionThatHolds) {
 TEST(OperatorMessages, CopiedTextsShowWhatTheirMessageHolds) {
   AppHarness app;
   // The decoupling text names the partner the configuration decouples: exhaust or extraction.
-  app.setBool("EXT_DMD_ACTIVE.FULL_DECUP_ON_MSG.AND", true);
-  app.setBool("IFACE_IN_EXT_DMD.USE_FULL_DECUP.B_NAME", true);
+  for (const std::string& name : kFullDecoupled) app.setBool(name, true);
   for (bool exhaust : {true, false}) {
     app.setBool("IFACE_IN_VLV.DCPL_EXH.IN", exhaust);
     runMessagePiece(app, kModePiece);

@@ -13,9 +13,12 @@ namespace {
 using namespace appclock;
 
 // A remaining time broken down as a date from 1970-01-01: the day of the month less one is the
-// whole days left.
+// whole days left. The turbine timers compute the remaining time every pass, so it is replaced just
+// before the display's piece reads it.
 TEST(StartInterfaces, RemainingTimesShowWholeDaysHoursAndMinutes) {
+  constexpr int kDisplayPiece = 115;
   AppHarness app;
+  runPasses(app, kR160, 2);
   const struct {
     float seconds;
     int days;
@@ -27,7 +30,7 @@ TEST(StartInterfaces, RemainingTimesShowWholeDaysHoursAndMinutes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
     app.setReal("TURB_TIME.COLD_SEC_REM.SUBTRACT", c.seconds);
-    runPasses(app, kR160, 2);
+    app.runPiece(kR160, kDisplayPiece);
     EXPECT_EQ(app.getReal("IFACE_OUT_START.COLD_DAY.DAY"), static_cast<float>(c.days + 1));
     EXPECT_EQ(app.getInt("IFACE_OUT_START.COLD_DAYS_REM.I_NAME"), c.days);
     EXPECT_EQ(app.getReal("IFACE_OUT_START.COLD_DAY.HOUR"), c.hour);

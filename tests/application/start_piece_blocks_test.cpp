@@ -104,7 +104,7 @@ TEST(ModbusLinkOneTrip, ArmAndConfirmWithinTheWindow) {
   };
   for (const auto& row : rows) {
     AppHarness app;
-    app.setBool("S_PORT_1.S5.B_NAME", row.twoStep);
+    app.setBool("S_PORT_1.S5.IN", row.twoStep);
     app.setBool("RMT_LOCAL.ANY_MOD_EN.OR", true);  // a link in command may confirm
     runPasses(app, kR160, 2);
     ASSERT_FALSE(app.getBool("SIO1.MOD1_SW.B_SW"));
@@ -242,7 +242,7 @@ TEST(SiteIdentification, SiteTextsAndTheScreenSaverDelay) {
   EXPECT_EQ(app.getInt("SYS_ID.SS_SECONDS.I_NAME"), 14400);
 
   app.setText("SYS_ID.SITE_NAME.IN", "North Mill");
-  app.setInt("MASTER.SS_OVRD.I_SW", 31536000);
+  app.setBool("MASTER.DISABL_SS.B_NAME", true);  // the screen saver disabled: a year
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getText("SYS_ID.SITE_NAME.S_NAME"), "North Mill");
   EXPECT_EQ(app.getInt("SYS_ID.SS_SECONDS.I_NAME"), 31536000);

@@ -32,7 +32,8 @@ TEST(StartPieces, EachComputesBlocksOfItsSheets) {
       {kR160, 77, nullptr, 0, "MESSAGE_START.HOT_MESS.A_COMPARE", 'B', 1},
       {kR160, 105, nullptr, 0, "IFACE_IN_VLV.NO_STEAM_MAP.NOT", 'B', 1},
       {kR160, 115, nullptr, 0, "TURB_TIME.HOT_TIMER.SUBTRACT", 'A', 1},
-      {kR160, 115, nullptr, 0, "TURB_TEMP.SEL_HOT.I_SW", 'I', 1},
+      // Cold: the first temperature (0) under its hot set point, which an earlier piece copies in.
+      {kR160, 115, "IFACE_IN_START.TT1_HOT_SP.A_NAME", 1400, "TURB_TEMP.SEL_HOT.I_SW", 'I', 1},
       {kR160, 115, "IFACE_IN_START.IDLE3_DLY_HOT.A_NAME", 3, "RATE_TIME.MLT_HHDLY2.MULTIPLY", 'A', 3},
       {kR160, 139, "SHUTDOWNS.ACKNOWLEDG.IN_2", 1, "SHUTDOWNS.ACKNOWLEDG.OR", 'B', 1},
       {kR160, 143, nullptr, 0, "START_TEMP.TEMP2_NO_OVRD.NOT", 'B', 1},
