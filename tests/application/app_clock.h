@@ -87,8 +87,8 @@ inline void setPowerUpTrip(AppHarness& app, bool on) {
 }
 
 // A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
-// turbine at 3600 rpm: the run command and start pulse as the start sheet gives them, held until
-// the start is complete. Returns whether it is.
+// turbine at 3600 rpm: the operator's start, then held until the start is complete. Returns whether
+// it is.
 inline bool startToMinimumGovernor(AppHarness& app) {
   setPowerUpTrip(app, false);
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);
@@ -99,10 +99,7 @@ inline bool startToMinimumGovernor(AppHarness& app) {
   runPasses(app, kR160, 2);  // the trip levels reach the 10 ms group before the speed does
   setTurbineSpeed(app, 3600.0f);
   runPasses(app, kR160, 19);
-  app.setBool("START.RUN_CMD.LATCH_R", true);
-  app.setBool("START.PULSE.ONE_SHOT", true);
-  runPasses(app, kR80, 1);
-  app.setBool("START.PULSE.ONE_SHOT", false);
+  if (!serviceStart(app)) return false;
   for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
   return app.getBool("SPDC.A08_STEP.SFC_STEP");
 }

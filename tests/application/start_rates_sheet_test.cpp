@@ -21,14 +21,16 @@ TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
   app.setReal("CNFG_START.IDLE1_DLY_WARM.A_NAME", 7.0f);
   app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
   app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", true);
-  app.setBool("IFACE_IN_START.USE_WARM.B_NAME", true);
-  app.setReal("IFACE_IN_START.TEMP1.A_NAME", 1300.0f);  // between the warm and the hot set point
+  app.setBool("CNFG_START.USE_WARM.B_NAME", true);
+  app.setReal("CNFG_START.TT1_WARM_SP.A_NAME", 1200.0f);
+  app.setReal("CNFG_START.TT1_HOT_SP.A_NAME", 1400.0f);
+  app.setReal("AI_MUX.START_TEMP_1.A_NAME", 1300.0f);  // between the warm and the hot set point
   const struct {
     bool hotContact, byTemperature;
     float seconds;
   } cases[] = {{false, false, 600.0f}, {true, false, 120.0f}, {true, true, 420.0f}};  // an open contact forbids warm
   for (const auto& c : cases) {
-    app.setBool("IFACE_IN_START.SEL_HOT_CONT.B_NAME", c.hotContact);
+    app.setBool("BI_MUX.SEL_HOT_CONT.B_NAME", c.hotContact);
     app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
     runPasses(app, kR160, 2);
     EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.seconds;

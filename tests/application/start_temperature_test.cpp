@@ -42,8 +42,7 @@ struct TurbineTimers : ::testing::Test {
   // A shutdown, and the turbine standing below idle 1 (1000 rpm).
   void tripAndStand() {
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
-    app.setBool("START.RUN_CMD.LATCH_R", false);
-    app.setBool("IFACE_IN_START.ANY_SD.B_NAME", true);
+    app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // trip input 1: the run command drops
     setTurbineSpeed(app, 0.0f);
   }
 };
@@ -109,13 +108,14 @@ TEST_F(TurbineTimers, WithoutHotOrColdHoursTheTurbineIsColdWithinFourSecondsOfSt
 // shows once the command drops.
 TEST_F(TurbineTimers, TheHoursSinceTheShutdownAreHeldThroughTheStartThatFollows) {
   runPasses(app, kR160, 2);
-  app.setBool("START.RUN_CMD.LATCH_R", true);
+  ASSERT_TRUE(serviceStart(app));
   seconds(app, 2.0f);
+  ASSERT_TRUE(app.getBool("START.RUN_CMD.LATCH_R"));
   EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 200.0f, 1e-3f);
   EXPECT_EQ(app.getReal("TURB_TIME.COUNT_HRS.DIVIDE"), 0.0f);
-  app.setBool("START.RUN_CMD.LATCH_R", false);
-  app.setBool("IFACE_IN_START.ANY_SD.B_NAME", true);
+  app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // trip input 1: the run command drops
   seconds(app, 60.0f);
+  EXPECT_FALSE(app.getBool("START.RUN_CMD.LATCH_R"));
   EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 1.0f / 60.0f, 1e-3f) << "a minute";
 }
 
@@ -136,17 +136,17 @@ TEST_F(TurbineTimers, HotAndStartedTenSecondsTheBlendsFreeze) {
 TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
   AppHarness app;
   app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", true);
-  app.setBool("IFACE_IN_START.SEL_HOT_CONT.B_NAME", true);
+  app.setBool("BI_MUX.SEL_HOT_CONT.B_NAME", true);
   const struct {
     const char* signal;
     bool value;
     float cold;
   } steps[] = {
-      {"IFACE_IN_START.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed at power-up
-      {"IFACE_IN_START.SEL_HOT_CONT.B_NAME", false, 1.0f},  // opened
-      {"IFACE_IN_START.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed again
-      {"IFACE_IN_START.SEL_COLD.B_NAME", true, 1.0f},       // the operator's cold command
-      {"IFACE_IN_START.SEL_COLD.B_NAME", false, 1.0f},
+      {"BI_MUX.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed at power-up
+      {"BI_MUX.SEL_HOT_CONT.B_NAME", false, 1.0f},  // opened
+      {"BI_MUX.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed again
+      {"IFACE_IN_START.SEL_COLD.IN", true, 1.0f},   // the operator's cold command
+      {"IFACE_IN_START.SEL_COLD.IN", false, 1.0f},
       {"MOD_BW.BW_CMD.SEL_92", true, 0.0f},  // Modbus hot
       {"MOD_BW.BW_CMD.SEL_93", true, 1.0f},  // Modbus cold
   };
@@ -156,6 +156,22 @@ TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
     EXPECT_EQ(app.getReal(kColdFraction), s.cold) << s.signal << " " << s.value;
     EXPECT_EQ(app.getBool("TURB_TIME.SEL_HOT.LATCH_R"), s.cold == 0.0f);
   }
+}
+
+// The two start temperatures as the analog inputs give them.
+void setStartTemperatures(AppHarness& app, float t1, float t2) {
+  app.setReal("AI_MUX.START_TEMP_1.A_NAME", t1);
+  app.setReal("AI_MUX.START_TEMP_2.A_NAME", t2);
+}
+
+// Hot at 1400, warm at 1200 for both temperatures, the two within 10 of each other.
+void setHotAndWarmSetPoints(AppHarness& app) {
+  for (const char* t : {"TT1", "TT2"}) {
+    app.setReal(std::string("CNFG_START.") + t + "_HOT_SP.A_NAME", 1400.0f);
+    app.setReal(std::string("CNFG_START.") + t + "_WARM_SP.A_NAME", 1200.0f);
+  }
+  app.setReal("CNFG_START.TT_DIFF_HOT.A_NAME", 10.0f);
+  app.setReal("CNFG_START.TT_DIFF_WRM.A_NAME", 10.0f);
 }
 
 // Temperature-based selection: hot (3) needs every check in use at or above its hot set point,
@@ -177,14 +193,13 @@ TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("IFACE_IN_START.USE_TURB_TEMP.B_NAME", true);
-    app.setReal("IFACE_IN_START.TEMP1.A_NAME", c.t1);
-    app.setReal("IFACE_IN_START.TEMP2.A_NAME", c.t2);
-    app.setReal("IFACE_IN_START.TEMP_DIFF.ABSOLUTE", c.t1 - c.t2);
-    app.setBool("IFACE_IN_START.USE_TT2.B_NAME", c.useT2);
-    app.setBool("IFACE_IN_START.USE_TT_DIFF.B_NAME", c.useT2);
-    app.setBool("IFACE_IN_START.USE_WARM.B_NAME", c.useWarm);
-    app.setBool("IFACE_IN_START.TEMP1_FLT.B_NAME", c.t1Fault);
+    setHotAndWarmSetPoints(app);
+    app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", true);
+    setStartTemperatures(app, c.t1, c.t2);
+    app.setBool("CNFG_START.USE_TT2.B_NAME", c.useT2);
+    app.setBool("CNFG_START.USE_TT_DIFF.B_NAME", c.useT2);
+    app.setBool("CNFG_START.USE_WARM.B_NAME", c.useWarm);
+    app.setBool("AI_MUX.START_TEMP_1_FLT.B_NAME", c.t1Fault);
     app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", c.contactUsed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getInt("TURB_TEMP.SEL_HOT.I_SW"), c.state) << c.t1 << " " << c.t2;
@@ -212,15 +227,12 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
     app.setReal("CNFG_START.IDLE1_TEMP1_SP.A_NAME", 1500.0f);
     app.setReal("CNFG_START.IDLE1_TEMP2_SP.A_NAME", 1500.0f);
     app.setReal("CNFG_START.IDLE1_TEMP_DIFF.A_NAME", 10.0f);
-    app.setBool("IFACE_IN_START.USE_START_TEMP.B_NAME", true);
-    app.setBool("IFACE_IN_START.USE_ST2.B_NAME", c.useT2);
-    app.setBool("IFACE_IN_START.USE_ST_DIFF.B_NAME", c.useT2);
-    app.setReal("IFACE_IN_START.TEMP1.A_NAME", c.t1);
-    app.setReal("IFACE_IN_START.TEMP2.A_NAME", c.t2);
-    app.setReal("IFACE_IN_START.TEMP_DIFF.ABSOLUTE", c.t2 - c.t1);
-    app.setBool("IFACE_IN_START.TEMP2_FLT.B_NAME", c.t2Fault);
-    app.setBool("IFACE_IN_START.TEMP_1_2_FLT.OR", c.t2Fault);
-    app.setBool("IFACE_IN_START.TEMP2_FLT_OVRD.B_NAME", c.t2Override);
+    app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
+    app.setBool("CNFG_START.USE_ST2.B_NAME", c.useT2);
+    app.setBool("CNFG_START.USE_ST_DIFF.B_NAME", c.useT2);
+    setStartTemperatures(app, c.t1, c.t2);
+    app.setBool("AI_MUX.START_TEMP_2_FLT.B_NAME", c.t2Fault);
+    app.setBool("IFACE_IN_START.TEMP2_FLT_OVRD.IN", c.t2Override);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("START_TEMP.IDLE1_READY_USED.B_SW"), c.ready) << c.t1 << " " << c.t2;
   }
@@ -235,7 +247,7 @@ TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
   for (const char* idle : {"IDLE1", "IDLE2", "IDLE3"})
     EXPECT_TRUE(app.getBool(std::string("START_TEMP.") + idle + "_READY_USED.B_SW")) << idle;
 
-  app.setBool("IFACE_IN_START.USE_START_TEMP.B_NAME", true);
+  app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
   const struct {
     float hysteresis, temperature;
     bool ready;
@@ -245,7 +257,7 @@ TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
   };
   for (const auto& s : steps) {
     app.setReal("START_TEMP.IDLE2_T1.HYSTER", s.hysteresis);
-    app.setReal("IFACE_IN_START.TEMP1.A_NAME", s.temperature);
+    app.setReal("AI_MUX.START_TEMP_1.A_NAME", s.temperature);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("START_TEMP.IDLE2_READY_USED.B_SW"), s.ready) << s.hysteresis << " " << s.temperature;
   }
@@ -255,10 +267,12 @@ TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
 // active.
 TEST(StartTemperature, AnOverrideRaisesItsAlarmPulseWithoutAShutdown) {
   AppHarness app;
-  app.setBool("IFACE_IN_START.USE_START_TEMP.B_NAME", true);
-  app.setBool("IFACE_IN_START.NOT_SD.B_NAME", true);
+  app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
+  setPowerUpTrip(app, false);
   runPasses(app, kR160, 2);
-  app.setBool("IFACE_IN_START.TEMP1_FLT_OVRD.B_NAME", true);
+  clearShutdowns(app);
+  ASSERT_TRUE(app.getBool("IFACE_IN_START.NOT_SD.B_NAME"));
+  app.setBool("IFACE_IN_START.TEMP1_FLT_OVRD.IN", true);
   int pulse = 0;
   for (int n = 0; n < 20; ++n) {
     runPasses(app, kR160, 1);
