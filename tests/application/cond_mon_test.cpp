@@ -63,6 +63,10 @@ struct CondMon : file_layer::FileLayer {
 
   void SetUp() override {
     FileLayer::SetUp();
+    // No trip stands from the power-up and the idle speed is above a standing turbine: each trip
+    // at speed is the test's own.
+    setPowerUpTrip(app, false);
+    app.setReal("CNFG_START.CONFIG_A.LIST_1", kIdle);
     ApplicationRunning = 1;
     task = QMOS_CreateProcess(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", 0);
     ASSERT_NE(task, 0);
@@ -96,12 +100,19 @@ struct CondMon : file_layer::FileLayer {
   // The 80 ms pass and the 250 ms poll that follow a save trigger, with a pass of slack.
   static constexpr float kSaveWithin = 0.08f + 0.25f + 0.08f;
 
-  void trip(bool on) { app.setBool("DATALOG_SLOW.TURB_TRIP.B_NAME", on); }
-  // The speed, at idle 1 or 100 rpm below it.
-  void speedAtIdle(bool at) {
-    const float idle = app.getReal("IFACE_IN_SPEED.IDLE_1.A_NAME");
-    app.setReal("DATALOG_SLOW.SPEED.A_NAME", at ? idle : idle - 100.0f);
+  // A trip from the shutdowns' test tunable; it goes with the operator's reset once the tunable
+  // is back.
+  void trip(bool on) {
+    app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", on);
+    if (on) return;
+    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) step();
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    until([&] { return !app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); }, 4.0f);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
   }
+  // The turbine speed, at idle 1 or 100 rpm below it.
+  void speedAtIdle(bool at) { setTurbineSpeed(app, at ? kIdle : kIdle - 100.0f); }
+  static constexpr float kIdle = 1000.0f;
   // A save from the operator's request, once the power-up pulse has passed.
   void requestSave() {
     app.setBool("COND_MON.SAVE.IN_5", true);
