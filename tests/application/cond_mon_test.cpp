@@ -234,8 +234,8 @@ TEST_F(CondMon, AFailedSaveIsRetriedAndNotCounted) {
 
   vx::disksim::setRenameFault(nullptr);
   EXPECT_LE(until([&] { return log().present; }, 1.0f), 0.25f + 0.08f);
-  // The log's own save count counts the refused attempts too (data/nvlog.h); the block's does not.
   EXPECT_EQ(log().slots.size(), 31u);
+  EXPECT_EQ(log().count, 1) << "the refused attempts are not saves";
   EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
 }
