@@ -240,6 +240,40 @@ TEST_F(CondMon, AFailedSaveIsRetriedAndNotCounted) {
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
 }
 
+// A trip while the disk refuses a save: the retry writes the trip's count, not the refused
+// capture's, so the reload that follows every trigger keeps the count through the outage and the
+// file holds it once the disk is back.
+TEST_F(CondMon, ATripDuringARefusedSaveIsKeptAndSavedOnceTheDiskIsBack) {
+  run(11.0f);
+  vx::disksim::setRenameFault([](const char*, const char*) { return true; });
+  requestSave();
+  run(1.5f);
+  ASSERT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
+
+  speedAtIdle(true);
+  trip(true);
+  until([&] { return app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 2.0f);
+  run(0.16f);  // the trigger reaches the capture at the next 80 ms pass
+  EXPECT_EQ(app.getReal("COND_MON.NV_MEM_LOG.OUT_3"), 1.0f);
+  // Past the reloads of both triggers (5.2 s and 5 s after each).
+  run(12.0f);
+  EXPECT_EQ(app.getReal("COND_MON.COUNT_3.A_NAME"), 1.0f);
+  EXPECT_FALSE(log().present);
+  EXPECT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
+
+  vx::disksim::setRenameFault(nullptr);
+  EXPECT_LE(until([&] { return log().present; }, 1.0f), 0.25f + 0.08f);
+  const ValueLog saved = log();
+  ASSERT_EQ(saved.slots.size(), 31u);
+  EXPECT_EQ(saved.slots[2], 1.0f);
+  EXPECT_EQ(saved.count, 1);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+  EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
+  run(1.0f);
+  EXPECT_EQ(log().count, 1) << "one save for both triggers";
+  EXPECT_EQ(app.getReal("COND_MON.COUNT_3.A_NAME"), 1.0f);
+}
+
 // A power cut at any byte of a save leaves the previous save or the new one, whole.
 TEST_F(CondMon, ASaveCutAtAnyByteLeavesThePreviousOrTheNewLog) {
   run(11.0f);
