@@ -2,6 +2,7 @@
 
 #include "blocks/families.h"
 #include "blocks/fielddefs.h"
+#include "image/kernel.h"
 
 namespace nvmemlog {
 
@@ -35,15 +36,22 @@ void captureStep(const BlockFrame& f) {
     edge = 0;
     return;
   }
-  // A trigger that finds a write pending waits for it, and is taken once.
-  if (edge != 0 || request != 0) return;
-  edge = 1;
-  for (int k = 0; k < f.repeat; ++k) {
-    const float value = f.at<float>(slotField(k, kIn));
-    f.at<float>(slotField(k, kOut)) = value;
-    f.at<float>(slotField(k, kCaptured)) = value;
+  if (edge != 0) return;
+  const int key = vx::intLock();
+  // A trigger that finds a capture the task has not yet taken waits for it, and is taken once.
+  // One that finds a refused save waiting for its retry captures over it: the counters reload
+  // from the outputs a few seconds after every trigger, so holding on to the refused values would
+  // throw away what was counted while the disk was out.
+  if (request == 0 || f.at<BoolWord>(kAlm) != 0) {
+    edge = 1;
+    for (int k = 0; k < f.repeat; ++k) {
+      const float value = f.at<float>(slotField(k, kIn));
+      f.at<float>(slotField(k, kOut)) = value;
+      f.at<float>(slotField(k, kCaptured)) = value;
+    }
+    request = 1;
   }
-  request = 1;
+  vx::intUnlock(key);
 }
 
 // The restore happens here rather than in the storing task, before the first pass: the counters

@@ -1,8 +1,10 @@
 // NV_MEM_LOG: the condition monitor's capture for the non-volatile value log. On the rising
 // trigger it copies its inputs into its outputs and into the values the storing task writes
-// (logs/condmontask.cpp), and raises the write request; the task writes them and clears it. The
-// request is the hand-over: the block writes the captured values only while it is 0, the task
-// reads them only while it is 1.
+// (logs/condmontask.cpp), and raises the write request. The task takes the captured values and
+// clears the request before it writes them, and raises it again (with ALM) when the write is
+// refused. Both sides touch the request and the captured values only under intLock. A trigger
+// finding a capture not yet taken waits for it; one finding a refused save (ALM) captures anew,
+// and the retry writes the new values.
 #pragma once
 #include <cstdint>
 

@@ -126,7 +126,9 @@ std::int32_t save(std::int32_t index) {
     report(line, line);
     return 0;
   }
-  ++_NVnumWrites;
+  // Counted only once the log is in place: a refused save is retried, and each retry counted in
+  // the file would come back after a restart as saves that never happened.
+  const std::int32_t count = _NVnumWrites + 1;
   char second[160];
   secondLine(second);
   const std::int32_t values = index < 0 ? 0 : index + 1;
@@ -153,7 +155,7 @@ std::int32_t save(std::int32_t index) {
     report("Error in WriteNVlogTable(num_vars)", "Error in WriteNVlogTable(num_vars)");
     return abandon();
   }
-  be::put32(word, static_cast<std::uint32_t>(_NVnumWrites));
+  be::put32(word, static_cast<std::uint32_t>(count));
   if (QMOS_WriteFile(handle, word, 4) != 1) {
     report("Error in WriteNVlogTable(Count)", "Error in WriteNVlogTable(Count)");
     return abandon();
@@ -174,8 +176,12 @@ std::int32_t save(std::int32_t index) {
     return 0;
   }
   ExistingNVFile = QMOS_RenameFile(n.temp, n.file) == 1 ? 1 : 0;
-  if (ExistingNVFile == 0) QMOS_DeleteFile(n.temp);
-  return ExistingNVFile;
+  if (ExistingNVFile == 0) {
+    QMOS_DeleteFile(n.temp);
+    return 0;
+  }
+  _NVnumWrites = count;
+  return 1;
 }
 
 }  // namespace
@@ -199,7 +205,9 @@ float EEget(std::int32_t index) {
   Log log;
   const Parse parsed = readLog(log);
   if (parsed == Parse::NoFile) {
+    // Without a log the saves count from the first one again.
     ExistingNVFile = 0;
+    _NVnumWrites = 0;
     return 0.0f;
   }
   ExistingNVFile = 1;
@@ -221,7 +229,10 @@ void NVLogReadBuffer() {
   ExistingNVFile = 0;
   Log log;
   const Parse parsed = readLog(log);
-  if (parsed == Parse::NoFile) return;
+  if (parsed == Parse::NoFile) {
+    _NVnumWrites = 0;
+    return;
+  }
   if (parsed != Parse::Ok) {
     refuse(parsed, log);
     return;

@@ -4,6 +4,7 @@
 #include "data/nvlog.h"
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
+#include "image/kernel.h"
 #include "platform/qmosproc.h"
 
 namespace {
@@ -17,25 +18,40 @@ void RestoreCondMonValues(const NvMemLogWords& words) {
   *words.count = realToInt(EEget(-1));
 }
 
-// Only the last store commits, so a save writes the file once. A failed write keeps the request
-// standing for the next poll, counts nothing and raises ALM until a write succeeds: a save that
-// never reached the disk must not pass for one.
+// Only the last store commits, so a save writes the file once. A failed write puts the request
+// back for the next poll, counts nothing and raises ALM until a write succeeds: a save that never
+// reached the disk must not pass for one. The values are taken and the request cleared in one
+// step, so a capture the block makes during the write stands as the next one to write.
 std::int32_t StoreCondMonCapture() {
   const NvMemLogWords* w = BoundNvMemLog();
-  if (w == nullptr || *w->writeRequest != 1) return 0;
+  if (w == nullptr) return 0;
+  float values[nvmemlog::kSlots];
+  int key = vx::intLock();
+  if (*w->writeRequest != 1) {
+    vx::intUnlock(key);
+    return 0;
+  }
+  for (std::int32_t k = 0; k < w->slots; ++k) values[k] = *w->captured[k];
+  *w->writeRequest = 0;
+  vx::intUnlock(key);
+
   _SYS_INFO_EE_BUSY = 1;
   const std::int32_t last = w->slots - 1;
-  for (std::int32_t k = 0; k < last; ++k) EElog(k, 0, *w->captured[k]);
-  const std::int32_t result = EElog(last, 1, *w->captured[last]);
+  for (std::int32_t k = 0; k < last; ++k) EElog(k, 0, values[k]);
+  const std::int32_t result = EElog(last, 1, values[last]);
+
+  key = vx::intLock();
   *w->writeResult = result;
-  if (result != 1) {
+  if (result == 1) {
+    *w->count = *w->count + 1;
+    *w->alm = 0;
+  } else {
+    // The captured values are still these unless the block captured afresh meanwhile.
+    *w->writeRequest = 1;
     *w->alm = 1;
-    return -1;
   }
-  *w->count = *w->count + 1;
-  *w->alm = 0;
-  *w->writeRequest = 0;
-  return 1;
+  vx::intUnlock(key);
+  return result == 1 ? 1 : -1;
 }
 
 void COND_MON_NV_MEM_LOG_4146(std::intptr_t) {

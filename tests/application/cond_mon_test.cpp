@@ -63,6 +63,10 @@ struct CondMon : file_layer::FileLayer {
 
   void SetUp() override {
     FileLayer::SetUp();
+    // No trip stands from the power-up and the idle speed is above a standing turbine: each trip
+    // at speed is the test's own.
+    setPowerUpTrip(app, false);
+    app.setReal("CNFG_START.CONFIG_A.LIST_1", kIdle);
     ApplicationRunning = 1;
     task = QMOS_CreateProcess(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", 0);
     ASSERT_NE(task, 0);
@@ -96,12 +100,19 @@ struct CondMon : file_layer::FileLayer {
   // The 80 ms pass and the 250 ms poll that follow a save trigger, with a pass of slack.
   static constexpr float kSaveWithin = 0.08f + 0.25f + 0.08f;
 
-  void trip(bool on) { app.setBool("DATALOG_SLOW.TURB_TRIP.B_NAME", on); }
-  // The speed, at idle 1 or 100 rpm below it.
-  void speedAtIdle(bool at) {
-    const float idle = app.getReal("IFACE_IN_SPEED.IDLE_1.A_NAME");
-    app.setReal("DATALOG_SLOW.SPEED.A_NAME", at ? idle : idle - 100.0f);
+  // A trip from the shutdowns' test tunable; it goes with the operator's reset once the tunable
+  // is back.
+  void trip(bool on) {
+    app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", on);
+    if (on) return;
+    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) step();
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    until([&] { return !app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); }, 4.0f);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
   }
+  // The turbine speed, at idle 1 or 100 rpm below it.
+  void speedAtIdle(bool at) { setTurbineSpeed(app, at ? kIdle : kIdle - 100.0f); }
+  static constexpr float kIdle = 1000.0f;
   // A save from the operator's request, once the power-up pulse has passed.
   void requestSave() {
     app.setBool("COND_MON.SAVE.IN_5", true);
@@ -223,10 +234,44 @@ TEST_F(CondMon, AFailedSaveIsRetriedAndNotCounted) {
 
   vx::disksim::setRenameFault(nullptr);
   EXPECT_LE(until([&] { return log().present; }, 1.0f), 0.25f + 0.08f);
-  // The log's own save count counts the refused attempts too (data/nvlog.h); the block's does not.
   EXPECT_EQ(log().slots.size(), 31u);
+  EXPECT_EQ(log().count, 1) << "the refused attempts are not saves";
   EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+}
+
+// A trip while the disk refuses a save: the retry writes the trip's count, not the refused
+// capture's, so the reload that follows every trigger keeps the count through the outage and the
+// file holds it once the disk is back.
+TEST_F(CondMon, ATripDuringARefusedSaveIsKeptAndSavedOnceTheDiskIsBack) {
+  run(11.0f);
+  vx::disksim::setRenameFault([](const char*, const char*) { return true; });
+  requestSave();
+  run(1.5f);
+  ASSERT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
+
+  speedAtIdle(true);
+  trip(true);
+  until([&] { return app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 2.0f);
+  run(0.16f);  // the trigger reaches the capture at the next 80 ms pass
+  EXPECT_EQ(app.getReal("COND_MON.NV_MEM_LOG.OUT_3"), 1.0f);
+  // Past the reloads of both triggers (5.2 s and 5 s after each).
+  run(12.0f);
+  EXPECT_EQ(app.getReal("COND_MON.COUNT_3.A_NAME"), 1.0f);
+  EXPECT_FALSE(log().present);
+  EXPECT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
+
+  vx::disksim::setRenameFault(nullptr);
+  EXPECT_LE(until([&] { return log().present; }, 1.0f), 0.25f + 0.08f);
+  const ValueLog saved = log();
+  ASSERT_EQ(saved.slots.size(), 31u);
+  EXPECT_EQ(saved.slots[2], 1.0f);
+  EXPECT_EQ(saved.count, 1);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+  EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
+  run(1.0f);
+  EXPECT_EQ(log().count, 1) << "one save for both triggers";
+  EXPECT_EQ(app.getReal("COND_MON.COUNT_3.A_NAME"), 1.0f);
 }
 
 // A power cut at any byte of a save leaves the previous save or the new one, whole.

@@ -20,30 +20,36 @@ struct CaptureRig {
 };
 
 // Per pass: the inputs, trigger and enable, whether the storing task clears the request before
-// the pass, and what the outputs and captured values then hold.
-TEST(NvMemLog, CapturesOncePerTriggerAndWaitsForAPendingWrite) {
+// the pass and whether its last write was refused (ALM), and what the outputs and captured values
+// then hold.
+TEST(NvMemLog, CapturesOncePerTriggerWaitsForAPendingWriteAndRenewsARefusedOne) {
   CaptureRig r;
   const struct {
     float in;
-    BoolWord trigger, enable, taskClears;
+    BoolWord trigger, enable, taskClears, refused;
     float out, captured;
     BoolWord request;
   } passes[] = {
-      {1, 0, 1, 0, 0, 0, 0},  // no trigger
-      {2, 1, 1, 0, 2, 2, 1},  // captured
-      {3, 1, 1, 0, 2, 2, 1},  // the same trigger: once
-      {4, 0, 1, 0, 2, 2, 1},  // a second trigger rises while the write is pending ...
-      {5, 1, 1, 0, 2, 2, 1},  // ... and waits for it
-      {6, 1, 1, 1, 6, 6, 1},  // taken in the first pass after the write, still standing
-      {7, 0, 1, 0, 6, 6, 1},
-      {8, 1, 1, 0, 6, 6, 1},  // a trigger that comes and goes during a write ...
-      {9, 0, 1, 1, 6, 6, 0},  // ... is lost
-      {10, 1, 0, 0, 6, 6, 0},  // disabled: nothing
-      {11, 1, 1, 0, 11, 11, 1},
+      {1, 0, 1, 0, 0, 0, 0, 0},  // no trigger
+      {2, 1, 1, 0, 0, 2, 2, 1},  // captured
+      {3, 1, 1, 0, 0, 2, 2, 1},  // the same trigger: once
+      {4, 0, 1, 0, 0, 2, 2, 1},  // a second trigger rises while the write is pending ...
+      {5, 1, 1, 0, 0, 2, 2, 1},  // ... and waits for it
+      {6, 1, 1, 1, 0, 6, 6, 1},  // taken in the first pass after the write, still standing
+      {7, 0, 1, 0, 0, 6, 6, 1},
+      {8, 1, 1, 0, 0, 6, 6, 1},  // a trigger that comes and goes before the task takes the capture ...
+      {9, 0, 1, 1, 0, 6, 6, 0},  // ... is lost
+      {10, 1, 0, 0, 0, 6, 6, 0},  // disabled: nothing
+      {11, 1, 1, 0, 0, 11, 11, 1},
+      {12, 0, 1, 0, 1, 11, 11, 1},  // the save of 11 was refused: ALM, the request waits for the retry
+      {13, 1, 1, 0, 1, 13, 13, 1},  // a trigger during the retry captures over it ...
+      {14, 1, 1, 0, 1, 13, 13, 1},  // ... once
+      {15, 0, 1, 0, 1, 13, 13, 1},
   };
   int n = 0;
   for (const auto& p : passes) {
     if (p.taskClears) r.request = 0;
+    r.alm = p.refused;
     r.in[0] = p.in;
     r.in[1] = -p.in;
     r.trigger = p.trigger;
@@ -57,7 +63,6 @@ TEST(NvMemLog, CapturesOncePerTriggerAndWaitsForAPendingWrite) {
     ++n;
   }
   EXPECT_EQ(r.count, 0);  // counting is the storing task's
-  EXPECT_EQ(r.alm, 0);
 }
 
 }  // namespace

@@ -72,9 +72,21 @@ TEST_F(NvLog, ASaveWritesTheLayoutAndTheCountContinuesAfterARestart) {
 
   EXPECT_EQ(saveAll(30, later), 1);
   EXPECT_EQ(logBytes(), logOf(30, 2, later));
+
+  // A restart that finds no log counts from the first save again, whatever the memory held.
+  std::filesystem::remove(path("PERSIST.nlg"));
+  EXPECT_EQ(EEget(-1), 0.0f);
+  EXPECT_EQ(GetCountNumWrites(), 0);
+  _NVnumWrites = 5;
+  NVLogReadBuffer();
+  EXPECT_EQ(GetCountNumWrites(), 0);
+  EXPECT_EQ(saveAll(30, counters), 1);
+  EXPECT_EQ(logBytes(), logOf(30, 1, counters));
 }
 
-TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndCountsAllTheSame) {
+// A refused save is retried by its caller; counting it would put saves that never happened into
+// the next log and, after a restart, into the count.
+TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndCountsNothing) {
   ASSERT_EQ(saveAll(4, counters), 1);
   const std::string old = logBytes();
   struct Case {
@@ -96,13 +108,15 @@ TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndCountsAllTheSame) {
     vx::disksim::setRoom(-1);
     vx::disksim::setRenameFault(nullptr);
     vx::disksim::setSyncFault(false);
-    EXPECT_EQ(_NVnumWrites, count + 1);
+    EXPECT_EQ(_NVnumWrites, count);
     if (k.event) {
       EXPECT_TRUE(eventHas(k.event));
     }
     EXPECT_EQ(logBytes(), old);
     EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.tmp")), -1);
   }
+  EXPECT_EQ(saveAll(4, later), 1);
+  EXPECT_EQ(logBytes(), logOf(4, 2, later)) << "the refused saves are not in the count";
 }
 
 // The platform's folder synchronisation is held off for the length of a save.
