@@ -16,8 +16,9 @@ using namespace appclock;
 
 std::string C(const std::string& blockField) { return "CNTRL_STOP." + blockField; }
 
-// Minimum governor 2000 rpm, no idle: started from standstill, the speed chart ramps the
-// reference toward minimum governor. Off the ratio limiter, no steam map.
+// Minimum governor 2000 rpm, no idle: a manual start from standstill with the permissive closed,
+// given from the service tool; the speed chart ramps the reference toward minimum governor. Off
+// the ratio limiter, no steam map.
 struct CntrlStopSheet : ::testing::Test {
   AppHarness app;
   std::uint32_t savedMaster = VmeMasterController;
@@ -34,22 +35,14 @@ struct CntrlStopSheet : ::testing::Test {
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
-    app.setBool("START.PULSE.ONE_SHOT", true);
-    runPasses(app, kR80, 1);
-    app.setBool("START.PULSE.ONE_SHOT", false);
+    app.setBool("CNFG_START.MAN_START.B_NAME", true);
+    app.setBool("BI_MUX.START_PERM_CONT.B_NAME", true);
+    ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 20);
   }
   void TearDown() override { VmeMasterController = savedMaster; }
 
-  // 80 ms passes, each with the start interfaces' copies that their sheets publish: the stop's
-  // disabled flag and the shutdown.
-  void pass80(int n) {
-    for (int k = 0; k < n; ++k) {
-      app.setBool("IFACE_OUT_START.CSD_DISABLED.B_NAME", app.getBool(C("DISABLED.NOT")));
-      app.setBool("IFACE_IN_START.ANY_SD.B_NAME", app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
-      runPasses(app, kR80, 1);
-    }
-  }
+  void pass80(int n) { runPasses(app, kR80, n); }
   // The stop's command from the start interface, as the service tool gives it.
   void command(bool on) {
     app.setBool("IFACE_IN_START.CNTRL_ST.IN", on);
@@ -70,6 +63,9 @@ TEST_F(CntrlStopSheet, TheCommandLatchesTheStopTheLimiterClosesAndTheTripFollows
   EXPECT_TRUE(app.getBool(C("NSD_ENABLED.AND")));
   EXPECT_TRUE(app.getBool(C("CSD_SEQ.AND")));
   ASSERT_LT(passesUntil("SPDC.Z01_STEP.SFC_STEP", 10), 10);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getText("MESSAGE_START.CNTRL_STOP.B_TO_STR"), "In Control");
+  EXPECT_EQ(app.getText("CONT_MESS.CNTRL_MESS.B_TO_STR"), "Controlled Shutdown");
   command(false);  // the latch holds the stop
 
   // The reference comes down, the HP limiter closes, and with the trip option the unit trips with
@@ -115,7 +111,7 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 
 // Unused, the stop is never latched: the command pulses are not evaluated and the disable holds.
 TEST_F(CntrlStopSheet, UnusedTheCommandDoesNothing) {
-  app.setBool("IFACE_IN_START.USE_STOP_CMD.B_NAME", false);
+  app.setBool("IFACE_IN_START.USE_STOP_CMD.IN", false);
   runPasses(app, kR160, 1);
   command(true);
   EXPECT_TRUE(app.getBool(C("OR_DISABLE.OR")));

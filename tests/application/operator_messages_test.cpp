@@ -1,17 +1,11 @@
 // Sheets CONT_MESS, CONT_MESS_XT and MESS_CONVERT: the operator's status texts with their entry
 // numbers and Modbus codes, checked entry by entry against the tables they are built from.
-//
-// The tables are driven directly: the conditions are set where they are stored, the movers take the
-// faster groups' values to the 160 ms group, and only the message piece runs, so each case shows
-// exactly the conditions it names.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "data/appcode.h"
-#include "tests/application/app_clock.h"
-#include "tests/support/harness.h"
+#include "tests/application/message_tables.h"
 
 namespace {
 
@@ -20,56 +14,7 @@ using namespace appclock;
 // Control-mode, limit and start pieces of the 160 ms group.
 constexpr int kModePiece = 80, kLimitPiece = 81, kStartPiece = 125;
 
-struct Entry {
-  std::vector<std::string> raise;  // the conditions that make the entry hold
-  std::string text;
-};
-
-struct Table {
-  int piece;
-  std::string block;  // SHEET.BLOCK of the B_TO_STR
-  std::string fallback;
-  std::vector<Entry> entries;  // entry n at index n - 1
-};
-
-void runMessagePiece(AppHarness& app, int piece) {
-  for (int g = kR10; g < kR160; ++g) _rg_movers[g][kR160]();
-  app.runPiece(kR160, piece);
-}
-
-void lowerAll(AppHarness& app, const Table& t) {
-  for (const Entry& e : t.entries)
-    for (const std::string& name : e.raise) app.setBool(name, false);
-}
-
-// Raising the conditions from the last entry to the first (or to `first`), each newly raised entry
-// takes over: every text, every number, and that an earlier entry wins over all later ones.
-void checkPriority(AppHarness& app, const Table& t, int first = 1) {
-  SCOPED_TRACE(t.block);
-  lowerAll(app, t);
-  runMessagePiece(app, t.piece);
-  EXPECT_EQ(app.getText(t.block + ".B_TO_STR"), t.fallback);
-  EXPECT_EQ(app.getInt(t.block + ".MSG_SEL"), 0);
-  for (int n = static_cast<int>(t.entries.size()); n >= first; --n) {
-    const Entry& e = t.entries[n - 1];
-    for (const std::string& name : e.raise) app.setBool(name, true);
-    runMessagePiece(app, t.piece);
-    EXPECT_EQ(app.getText(t.block + ".B_TO_STR"), e.text) << "entry " << n;
-    EXPECT_EQ(app.getInt(t.block + ".MSG_SEL"), n) << "entry " << n;
-  }
-}
-
-// Each entry alone, for tables whose conditions are combinations of shared flags.
-void checkEachAlone(AppHarness& app, const Table& t) {
-  SCOPED_TRACE(t.block);
-  for (int n = 1; n <= static_cast<int>(t.entries.size()); ++n) {
-    lowerAll(app, t);
-    for (const std::string& name : t.entries[n - 1].raise) app.setBool(name, true);
-    runMessagePiece(app, t.piece);
-    EXPECT_EQ(app.getText(t.block + ".B_TO_STR"), t.entries[n - 1].text) << "entry " << n;
-    EXPECT_EQ(app.getInt(t.block + ".MSG_SEL"), n) << "entry " << n;
-  }
-}
+using namespace msgtables;
 
 const std::string kVlv = "IFACE_OUT_VLV.", kRatio = "IFACE_OUT_RATIO.", kMess = "CONT_MESS.", kXt = "CONT_MESS_XT.";
 const std::string kOnRatio = kRatio + "ON_RATIO.B_NAME";
