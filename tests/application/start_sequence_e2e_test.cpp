@@ -189,15 +189,15 @@ TEST_F(StartSequence, AControlledStopEndsInTheNormalShutdownTrip) {
   app->setBool("CNFG_OPERATE.CSD_TRIP.B_NAME", true);
   start();
   passes(kR80, 20);
+  EXPECT_EQ(app->getText("MESSAGE_START.CNTRL_STOP.B_TO_STR"), "Stopped");
 
   app->setBool("IFACE_IN_START.CNTRL_ST.IN", true);
   passes(kR80, 4);
   app->setBool("IFACE_IN_START.CNTRL_ST.IN", false);
-  EXPECT_TRUE(flag("CNTRL_STOP.NSD_ENABLED.AND")) << "In Control";
   until("SPDC.Z01_STEP.SFC_STEP", true, 1.0f);
   passes(kR160, 2);
+  EXPECT_EQ(app->getText("MESSAGE_START.CNTRL_STOP.B_TO_STR"), "In Control") << "the latch holds the stop";
   EXPECT_EQ(app->getText("CONT_MESS.CNTRL_MESS.B_TO_STR"), "Controlled Shutdown");
-  EXPECT_TRUE(flag("CNTRL_STOP.NSD_ENABLED.AND")) << "the latch holds the stop";
 
   EXPECT_TRUE(flag("CNTRL_STOP.CSD_TRIP.B_NAME"));
   until("HP_LIMTER.HP_RAMP.P_LIM_1", true, 200.0f);
@@ -205,7 +205,7 @@ TEST_F(StartSequence, AControlledStopEndsInTheNormalShutdownTrip) {
   EXPECT_EQ(logLines(",SHUTDOWNS.ANY.SEL_9,TRIP_009 Normal Shutdown Complete,,500").size(), 1u);
   passes(kR160, 2);
   EXPECT_EQ(app->getText("CONT_MESS.CNTRL_MESS.B_TO_STR"), "Shutdown");
-  EXPECT_FALSE(flag("CNTRL_STOP.ENABLED.LATCH_R")) << "the trip ends the stop";
+  EXPECT_EQ(app->getText("MESSAGE_START.CNTRL_STOP.B_TO_STR"), "Stopped") << "the trip ends the stop";
 }
 
 }  // namespace
