@@ -200,6 +200,8 @@ TEST_F(StartSequence, AControlledStopEndsInTheNormalShutdownTrip) {
   EXPECT_EQ(app->getText("CONT_MESS.CNTRL_MESS.B_TO_STR"), "Controlled Shutdown");
 
   EXPECT_TRUE(flag("CNTRL_STOP.CSD_TRIP.B_NAME"));
+  EXPECT_FALSE(flag("HP_LIMTER.HP_RAMP.P_LIM_1"));
+  EXPECT_FALSE(flag("SHUTDOWNS.ANY.SEL_9")) << "no trip before the limiter has closed";
   until("HP_LIMTER.HP_RAMP.P_LIM_1", true, 200.0f);
   until("SHUTDOWNS.ANY.SEL_9", true, 1.0f);
   EXPECT_EQ(logLines(",SHUTDOWNS.ANY.SEL_9,TRIP_009 Normal Shutdown Complete,,500").size(), 1u);
