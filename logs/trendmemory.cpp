@@ -257,7 +257,6 @@ bool configure_Log_Dataspace() {
   UpdateStaticDATA_LOG_M_Names();
   readDynamicConfiguration();
 
-  *trendWords.continuing = *trendWords.contin != 0 ? 1 : 0;
   RequestDatalogPrintOnMFT = 0;
   DatalogPrintRequested = 0;
   ContinuousDatalogCollectSection = 1;
@@ -272,15 +271,26 @@ bool configure_Log_Dataspace() {
     for (int t = 0; t < kTrendTypes; ++t) numBytesPerCycle += rows[g] * kTrendElementBytes[t] * entriesOf(trendClass(g, t));
   }
 
+  TrendAnalogCount = TrendIntCount = TrendBoolCount = 0;
+  std::int32_t* typeCounts[kTrendTypes] = {&TrendAnalogCount, &TrendIntCount, &TrendBoolCount};
+  for (int t = 0; t < kTrendTypes; ++t)
+    for (int g = 0; g < kTrendGroups; ++g) *typeCounts[t] += entriesOf(trendClass(g, t));
+  TrendBufferFull = 0;
+
   DataLogMConfigureSpace = static_cast<std::int32_t>(pDynamicCfgEnd - blockStart());
   std::int32_t cycles = 0;
   if (numBytesPerCycle != 0) cycles = (static_cast<std::int32_t>(DATA_LOG_M_MEMORY_SIZE) - DataLogMConfigureSpace) / numBytesPerCycle - 1;
   // A block that holds no cycle behind the entries cannot record: the run is refused, and the
-  // rings are left empty so that a print writes heads alone.
+  // rings are left empty so that a print writes heads alone. There is no run, so no continuous
+  // mode either (CONTINUING is otherwise cleared only when a collection stops) and no seconds held.
   if (cycles < 1) {
     for (TrendClassState& c : trendClasses) c.region = {pDynamicCfgEnd, pDynamicCfgEnd, pDynamicCfgEnd, pDynamicCfgEnd};
+    *trendWords.continuing = 0;
+    DataLogMDataSpace = 0;
+    TrendMaxSeconds = 0;
     return false;
   }
+  *trendWords.continuing = *trendWords.contin != 0 ? 1 : 0;
   const std::int32_t requested = *trendWords.reqSec;
   if (requested > 0 && requested < static_cast<std::int64_t>(cycles) * cycleMs / 1000)
     cycles = static_cast<std::int32_t>((2 * static_cast<std::int64_t>(cycleMs) + 1000 * static_cast<std::int64_t>(requested)) / cycleMs);
@@ -292,11 +302,8 @@ bool configure_Log_Dataspace() {
     TrendMaxSeconds /= 2;
     QMOS_CreateDirectory("RamLog");
   }
-  TrendBufferFull = 0;
 
   std::uint8_t* at = pDynamicCfgEnd;
-  TrendAnalogCount = TrendIntCount = TrendBoolCount = 0;
-  std::int32_t* typeCounts[kTrendTypes] = {&TrendAnalogCount, &TrendIntCount, &TrendBoolCount};
   for (int t = 0; t < kTrendTypes; ++t)
     for (int g = 0; g < kTrendGroups; ++g) {
       const int cls = trendClass(g, t);
@@ -306,7 +313,6 @@ bool configure_Log_Dataspace() {
       r.middle = at + (cycles / 2) * rowBytes;
       r.end = at + cycles * rowBytes;
       at = r.end;
-      *typeCounts[t] += entriesOf(cls);
     }
   for (std::int32_t& cycle : DataLog_Cycle) cycle = TrendSampleInterval;
   return true;

@@ -41,11 +41,19 @@ struct RowRuns {
   std::uint32_t rows = 0;
 };
 
-RowRuns rowsToPrint(const TrendRegion& r, std::int64_t rowBytes) {
+// What a print writes, fixed as it begins. A stop given in the pass that starts a half's print
+// clears CONTINUING at the next 160 ms boundary, which may fall inside the print: every list of
+// the file must still be of the same half, and the overrun check still applies.
+struct PrintScope {
+  bool continuous;
+  std::int32_t section;  // the half, in continuous mode
+};
+
+RowRuns rowsToPrint(const TrendRegion& r, std::int64_t rowBytes, const PrintScope& scope) {
   RowRuns runs;
   if (rowBytes == 0) return runs;
-  if (*trendWords.continuing == 1) {
-    const bool first = ContinuousDatalogPrintSection == 1;
+  if (scope.continuous) {
+    const bool first = scope.section == 1;
     runs.from[0] = first ? r.begin : r.middle;
     runs.to[0] = first ? r.middle : r.end;
   } else if (TrendBufferFull == 1) {
@@ -87,11 +95,11 @@ std::int32_t writeEntry(const LogConfigEntry& entry, int type, std::uint32_t int
 }
 
 // One list (the built-in or the file entries of a class); the message of a failure or an abort.
-const char* writeList(int group, int type, bool dynamic, std::int32_t& ok) {
+const char* writeList(int group, int type, bool dynamic, const PrintScope& scope, std::int32_t& ok) {
   const TrendClassState& c = trendClasses[trendClass(group, type)];
   const std::int64_t element = kTrendElementBytes[type];
   const std::int64_t rowBytes = (c.staticCount + c.dynamicCount) * element;
-  const RowRuns runs = rowsToPrint(c.region, rowBytes);
+  const RowRuns runs = rowsToPrint(c.region, rowBytes, scope);
   const std::uint32_t interval = static_cast<std::uint32_t>(ActualSampleRate(kTrendGroupPeriodMs[group]));
   const LogConfigEntry* entries = dynamic ? c.dynamicFirst : c.staticFirst;
   const std::int32_t count = dynamic ? c.dynamicCount : c.staticCount;
@@ -113,9 +121,9 @@ void fail(const char* message, std::int32_t step, const DataLogFileNames& names)
   TrendPrintError = 1;
 }
 
-void fileBase(char (&base)[kDataLogNameBytes]) {
-  if (*trendWords.continuing == 1) {
-    std::snprintf(base, sizeof base, "RamLog/%s_%d", "TREND_DLOG", static_cast<int>(ContinuousDatalogPrintSection));
+void fileBase(char (&base)[kDataLogNameBytes], const PrintScope& scope) {
+  if (scope.continuous) {
+    std::snprintf(base, sizeof base, "RamLog/%s_%d", "TREND_DLOG", static_cast<int>(scope.section));
     return;
   }
   std::int32_t slot = *trendWords.slot;
@@ -127,14 +135,14 @@ void fileBase(char (&base)[kDataLogNameBytes]) {
 }  // namespace
 
 std::int32_t PrintTrendLog() {
+  const PrintScope scope{*trendWords.continuing == 1, ContinuousDatalogPrintSection};
   DatalogPrintRequested = 0;
   DATALOG_SLOW_TREND_DLOGPrintFlag = 1;
   TrendPrinting = 1;
   TrendPrintError = 0;
 
-  const std::int32_t sectionPrinted = ContinuousDatalogPrintSection;
   char base[kDataLogNameBytes];
-  fileBase(base);
+  fileBase(base, scope);
   DataLogFileNames names{};
   MakeDataLogFileNames(base, names);
   // Without the block there is nothing to write: the print fails like one that cannot open.
@@ -148,7 +156,7 @@ std::int32_t PrintTrendLog() {
   const std::uint32_t needed =
       static_cast<std::uint32_t>(percentDatalogBufferToPrint()) * static_cast<std::uint32_t>(DataLogMDataSpace) / 100u +
       static_cast<std::uint32_t>(DataLogMConfigureSpace);
-  if (QMOS_DriveSpaceAvailable(needed, *trendWords.continuing) == 0) {
+  if (QMOS_DriveSpaceAvailable(needed, scope.continuous ? 1 : 0) == 0) {
     fail("ERROR:  Insufficient disk space for DATA_LOG_M print file", kFreeSpaceStep, names);
     return 0;
   }
@@ -163,7 +171,7 @@ std::int32_t PrintTrendLog() {
     QMOS_SleepMillisec(5);
     for (int group = 0; group < kTrendGroups; ++group)
       for (bool dynamic : {false, true})
-        if (const char* failure = writeList(group, type, dynamic, ok)) {
+        if (const char* failure = writeList(group, type, dynamic, scope, ok)) {
           fail(failure, dynamic ? kDynamicStep : kStaticStep, names);
           return 0;
         }
@@ -171,8 +179,8 @@ std::int32_t PrintTrendLog() {
   QMOS_SleepMillisec(5);
   // In continuous mode the samplers fill the other half meanwhile; once that half is complete
   // they go on into the half being printed, and the file would hold rows of two recordings.
-  if (*trendWords.continuing == 1 && (RequestDatalogPrintOnMFT != 0 || DatalogPrintRequested == 1 ||
-                                      ContinuousDatalogCollectSection == sectionPrinted)) {
+  if (scope.continuous && (RequestDatalogPrintOnMFT != 0 || DatalogPrintRequested == 1 ||
+                           ContinuousDatalogCollectSection == scope.section)) {
     fail("ERROR:  DATA_LOG_M print overrun by the recording", 0, names);
     return 0;
   }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "image/syslog.h"
 #include "logs/loglayer.h"
 #include "logs/trendlog.h"
+#include "platform/qmosproc.h"
 #include "tests/application/app_clock.h"
 #include "tests/platform/file_layer_fixture.h"
 
@@ -117,6 +120,7 @@ struct TrendLog : file_layer::FileLayer {
   void TearDown() override {
     ReleaseDATA_LOG_M_Memory();
     TrendRunRequest = TrendCollectRequest = TrendCollecting = TrendPrinting = TrendPrintError = 0;
+    DATALOG_SLOW_TREND_DLOGPrintFlag = 0;  // a print not yet published would turn the next test's slot
     FileLayer::TearDown();
   }
 
@@ -136,8 +140,36 @@ struct TrendLog : file_layer::FileLayer {
     if (ctl.passes(kR160) != before[kR160]) UpdateDataLogOutputValues();
     if (++ticks % 20 == 0) TrendLogTaskPass();
   }
+  // One 160 ms cycle of the samplers alone, 10 ms frame by frame, the first keeping the boundary;
+  // `afterFrame` runs after each frame.
+  static void samplerCycle(const std::function<void()>& afterFrame = {}) {
+    for (int k = 0; k < 16; ++k) {
+      _R160_frame_count = k == 0 ? 32 : 31 - k;
+      populate_R10Data_Log_Values();
+      if (k % 2 == 0) populate_R20Data_Log_Values();
+      if (k % 4 == 0) populate_R40Data_Log_Values();
+      if (k % 8 == 0) populate_R80Data_Log_Values();
+      if (afterFrame) afterFrame();
+    }
+    populate_R160Data_Log_Values();
+  }
   void runSeconds(float s) {
     for (int n = static_cast<int>(s * 200.0f); n > 0; --n) tick();
+  }
+  // The sheet's run settings, one pass for the sheet to take them, and the task's layout.
+  bool layOut(bool continuous, std::int32_t intervalMs, std::int32_t reqSec) {
+    ctl.setBool("DATALOG_SLOW.CONTIN.NC", continuous);
+    ctl.setInt("DATALOG_SLOW.MININTVL.NC", intervalMs);
+    ctl.setInt("DATALOG_SLOW.TREND_DLOG.REQ_SEC", reqSec);
+    runPasses(ctl, kR160, 1);
+    return configure_Log_Dataspace();
+  }
+  // The sheet's start, stop and print gates as the task reads them (the sheet is not run).
+  void gates(bool start, bool stop, bool print) {
+    ctl.setBool("DATALOG_SLOW.EVENT_STRT.OR", start);
+    ctl.setBool("DATALOG_SLOW.EVENT_STP.OR", stop);
+    ctl.setBool("DATALOG_SLOW.PRINT.OR", print);
+    ctl.setBool("DATALOG_SLOW.STOP_PRT.OR", false);
   }
   void command(const char* input) { serviceWrite(ctl, "DATALOG_SLOW", input); }
 
@@ -273,31 +305,19 @@ TEST_F(TrendLog, ConfigurationFileAndAPrintedRun) {
 // The samplers alone, frame by frame, in continuous mode at 160 ms with a 60 s request: each half
 // completed is handed to the task at the next boundary, and the wrap marks the buffer full.
 TEST_F(TrendLog, ContinuousModeHandsOverEachCompletedHalf) {
-  ctl.setBool("DATALOG_SLOW.CONTIN.NC", true);
-  ctl.setInt("DATALOG_SLOW.MININTVL.NC", 160);
-  ctl.setInt("DATALOG_SLOW.TREND_DLOG.REQ_SEC", 60);
-  runPasses(ctl, kR160, 1);
-  ASSERT_TRUE(configure_Log_Dataspace());
+  ASSERT_TRUE(layOut(true, 160, 60));
   EXPECT_EQ(TrendMaxSeconds, 30);  // (2 x 160 + 60000) / 160 = 377 cycles, halved
   TrendCollectRequest = 1;
   const TrendRegion& speeds = trendClasses[trendClass(0, 0)].region;
   const std::int64_t rowBytes = 62 * 4;
   std::vector<std::int32_t> handedOver;  // the half each print request names, in order
-  int frames10 = 0;
   auto frame160 = [&] {
-    for (int k = 0; k < 16; ++k) {
-      _R160_frame_count = k == 0 ? 32 : 31 - k;
-      populate_R10Data_Log_Values();
-      if (k % 2 == 0) populate_R20Data_Log_Values();
-      if (k % 4 == 0) populate_R40Data_Log_Values();
-      if (k % 8 == 0) populate_R80Data_Log_Values();
-      ++frames10;
+    samplerCycle([&] {
       if (DatalogPrintRequested == 1) {
         handedOver.push_back(ContinuousDatalogPrintSection);
         DatalogPrintRequested = 0;
       }
-    }
-    populate_R160Data_Log_Values();
+    });
   };
   frame160();
   EXPECT_EQ(TrendCollecting, 1);
@@ -316,6 +336,80 @@ TEST_F(TrendLog, ContinuousModeHandsOverEachCompletedHalf) {
   frame160();
   EXPECT_EQ(TrendCollecting, 0);
   EXPECT_EQ(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"), false);
+}
+
+// A stop given in the pass that prints a completed half: the boundary that ends the run, and
+// continuous mode with it, falls inside the print. A task above the trend task's priority stands
+// in for the 10 ms group and keeps that boundary 7 ms into the print, in its pause before the
+// integers. Every list of the file is still of that half.
+TEST_F(TrendLog, AHalfPrintedAcrossTheStopIsOneHalfThroughout) {
+  ASSERT_TRUE(layOut(true, 160, 60));
+  TrendRunRequest = TrendCollectRequest = 1;
+  while (DatalogPrintRequested != 1) samplerCycle();
+  for (int n = 0; n < 5; ++n) samplerCycle();  // the task comes late: rows of the other half
+  ASSERT_EQ(ContinuousDatalogPrintSection, 1);
+  const std::uint32_t half = 377 / 2;
+
+  gates(false, true, false);
+  emu.spawn("boundary", 50, [] {
+    QMOS_SleepMillisec(7);
+    _R160_frame_count = 32;
+    populate_R10Data_Log_Values();
+  });
+  TrendLogTaskPass();
+  ASSERT_EQ(TrendCollecting, 0);
+  ASSERT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"));
+  EXPECT_EQ(TrendPrintError, 0);
+
+  const DataLogFile file(hostRead(app("RamLog/TREND_DLOG_1.log")));
+  ASSERT_TRUE(file.whole);
+  ASSERT_EQ(file.variables.size(), 147u);
+  std::set<std::uint32_t> counts;
+  for (const DataLogFile::Variable& v : file.variables) counts.insert(v.count);
+  EXPECT_EQ(counts, std::set<std::uint32_t>{half});
+}
+
+// A block without room for one cycle behind its entries refuses the run. The refused run takes
+// no continuous mode up (a print then goes to its slot, not to a half), holds no seconds, and
+// counts the entries a print writes.
+TEST_F(TrendLog, ARefusedRunLeavesNoContinuousMode) {
+  hostWrite(app(kTrendConfigFile), std::string(kTrendConfigHeader) + "\r\nMPU.TURB_SPD.A_NAME Turbine Speed\r\n");
+  ASSERT_TRUE(layOut(true, 10, 60));
+  ASSERT_EQ(TrendAnalogCount, 90);
+  TrendCollectRequest = 1;
+  samplerCycle();
+  TrendCollectRequest = 0;  // stopped: that run's end clears its continuous mode
+  samplerCycle();
+  ASSERT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"));
+
+  std::filesystem::remove(app(kTrendConfigFile));
+  // No block the start-up accepts is that small: the layout is shown the built-in entries and
+  // less than two cycles behind them.
+  struct Narrowed {
+    std::uint32_t full = DATA_LOG_M_MEMORY_SIZE;
+    ~Narrowed() { DATA_LOG_M_MEMORY_SIZE = full; }
+  } narrowed;
+  const auto entryBytes = pDynamicCfgStart - static_cast<std::uint8_t*>(DATA_LOG_M_MEMORY_START);
+  DATA_LOG_M_MEMORY_SIZE = static_cast<std::uint32_t>(entryBytes + numBytesPerCycle);
+  gates(true, false, false);
+  TrendLogTaskPass();
+  EXPECT_EQ(TrendRunRequest, 0);
+  EXPECT_EQ(events(3), std::vector<std::string>{"ERROR:  No room in the DATA_LOG_M block for a recording"});
+  UpdateDataLogOutputValues();
+  EXPECT_TRUE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.P_ERROR"));
+  EXPECT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"));
+  EXPECT_EQ(ctl.getInt("DATALOG_SLOW.TREND_DLOG.MAX_SEC"), 0);
+  EXPECT_EQ(ctl.getInt("DATALOG_SLOW.TREND_DLOG.ANALOG_CNT") + ctl.getInt("DATALOG_SLOW.TREND_DLOG.INT_CNT") +
+                ctl.getInt("DATALOG_SLOW.TREND_DLOG.BOOL_CNT"),
+            147);
+
+  gates(false, false, true);
+  ctl.setInt("DATALOG_SLOW.CNTATOI.OUT_1", 3);
+  TrendLogTaskPass();
+  const DataLogFile file(hostRead(app("TREND_DLOG3.log")));
+  ASSERT_TRUE(file.whole);
+  EXPECT_EQ(file.variables.size(), 147u);
+  EXPECT_EQ(file.variables.front().count, 0u);
 }
 
 // A print that cannot create its file keeps the previous file, shows P_ERROR and raises event 3.
