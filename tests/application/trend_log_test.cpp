@@ -19,85 +19,16 @@
 #include "platform/qmosproc.h"
 #include "tests/application/app_clock.h"
 #include "tests/platform/file_layer_fixture.h"
+#include "tests/support/datalog_reader.h"
 
 namespace {
 
 using namespace appclock;
 using disk_fixture::hostRead;
 using disk_fixture::hostWrite;
-
-// A data-log file as its format describes it: big-endian words, NUL-terminated texts.
-struct DataLogFile {
-  struct Variable {
-    std::string name, tag, type;
-    std::uint32_t interval = 0, count = 0, origin = 0;
-    std::vector<std::uint32_t> words;
-  };
-  std::string title, logName, system;
-  std::uint32_t version = 0, seconds = 0, usec = 0;
-  std::vector<Variable> variables;
-  bool whole = false;  // every byte accounted for
-
-  explicit DataLogFile(const std::string& bytes) : b(bytes) {
-    if (b.size() < 48) return;
-    title = b.substr(0, 39);
-    version = word(40);
-    const std::uint32_t headLength = word(44);
-    at = 48;
-    logName = text();
-    seconds = next();
-    usec = next();
-    const std::uint32_t count = next();
-    const std::uint32_t systemLength = next();
-    if (at + systemLength > b.size() || 48 + headLength != at + systemLength) return;
-    system = b.substr(at, systemLength);
-    at += systemLength;
-    for (std::uint32_t k = 0; k < count; ++k) {
-      if (at + 4 > b.size()) return;
-      const std::size_t start = at + 4;
-      const std::uint32_t length = next();
-      Variable v;
-      v.name = text();
-      v.tag = text();
-      v.type = text();
-      v.interval = next();
-      v.count = next();
-      v.origin = next();
-      if (at - start != length) return;
-      const std::uint32_t nWords = v.type == "b" ? (v.count + 31) / 32 : v.count;
-      for (std::uint32_t w = 0; w < nWords; ++w) v.words.push_back(next());
-      variables.push_back(v);
-    }
-    whole = at == b.size();
-  }
-  const Variable* find(const std::string& tag) const {
-    for (const Variable& v : variables)
-      if (v.tag == tag) return &v;
-    return nullptr;
-  }
-
- private:
-  std::string b;
-  std::size_t at = 0;
-  std::uint32_t word(std::size_t p) const {
-    if (p + 4 > b.size()) return 0;
-    std::uint32_t w = 0;
-    for (int k = 0; k < 4; ++k) w = (w << 8) | static_cast<unsigned char>(b[p + k]);
-    return w;
-  }
-  std::uint32_t next() {
-    const std::uint32_t w = word(at);
-    at += 4;
-    return w;
-  }
-  std::string text() {
-    const std::size_t end = b.find('\0', at);
-    if (end == std::string::npos) return {};
-    std::string t = b.substr(at, end - at);
-    at = end + 1;
-    return t;
-  }
-};
+using datalog_reader::DataLog;
+using datalog_reader::readDataLog;
+using datalog_reader::Record;
 
 float asReal(std::uint32_t w) {
   float f;
@@ -278,26 +209,26 @@ TEST_F(TrendLog, ConfigurationFileAndAPrintedRun) {
   EXPECT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.P_ERROR"));
   EXPECT_EQ(ctl.getInt("DATALOG_SLOW.CNTATOI.OUT_1"), 1);
 
-  const DataLogFile file(hostRead(app("TREND_DLOG2.log")));
-  ASSERT_TRUE(file.whole);
-  EXPECT_EQ(file.title, "Varnholt Binary Datalog File (MOTOROLA)");
+  const DataLog file = readDataLog(hostRead(app("TREND_DLOG2.log")));
+  ASSERT_TRUE(file.ok);
+  EXPECT_EQ(file.title, std::string("Varnholt Binary Datalog File (MOTOROLA)\0", 40));
   EXPECT_EQ(file.version, 0x3F8CCCCDu);
-  EXPECT_EQ(file.logName, "DATALOG_SLOW_TREND_DLOG");
-  EXPECT_EQ(file.variables.size(), 148u);
+  EXPECT_EQ(file.name, "DATALOG_SLOW_TREND_DLOG");
+  EXPECT_EQ(file.records.size(), 148u);
   EXPECT_NE(file.system.find("\rDynamic Configuration Name:R7\rMIN_INTVL:1120 MS\r"), std::string::npos);
-  const DataLogFile::Variable* added = file.find("MPU.TURB_SPD.A_NAME");
+  const Record* added = file.find("MPU.TURB_SPD.A_NAME");
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->name, "Turbine Speed");
+  EXPECT_EQ(added->display, "Turbine Speed");
   EXPECT_EQ(added->origin, 1u);
   EXPECT_EQ(added->interval, 1120u);
   ASSERT_GT(added->count, 0u);
-  EXPECT_EQ(asReal(added->words.back()), 3600.0f);
+  EXPECT_EQ(asReal(added->samples.back()), 3600.0f);
   // The built-in copy of the speed, sampled in the same rows.
-  const DataLogFile::Variable* speed = file.find("DATALOG_SLOW.SPEED.A_NAME");
+  const Record* speed = file.find("DATALOG_SLOW.SPEED.A_NAME");
   ASSERT_NE(speed, nullptr);
   EXPECT_EQ(speed->type, "A4");
   EXPECT_EQ(speed->origin, 0u);
-  EXPECT_EQ(speed->words, added->words);
+  EXPECT_EQ(speed->samples, added->samples);
   EXPECT_EQ(file.find("DATALOG_SLOW.TURB_START.B_NAME")->type, "b");
   EXPECT_FALSE(std::filesystem::exists(app("TREND_DLOG2.tmp")));
 }
@@ -361,11 +292,11 @@ TEST_F(TrendLog, AHalfPrintedAcrossTheStopIsOneHalfThroughout) {
   ASSERT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"));
   EXPECT_EQ(TrendPrintError, 0);
 
-  const DataLogFile file(hostRead(app("RamLog/TREND_DLOG_1.log")));
-  ASSERT_TRUE(file.whole);
-  ASSERT_EQ(file.variables.size(), 147u);
+  const DataLog file = readDataLog(hostRead(app("RamLog/TREND_DLOG_1.log")));
+  ASSERT_TRUE(file.ok);
+  ASSERT_EQ(file.records.size(), 147u);
   std::set<std::uint32_t> counts;
-  for (const DataLogFile::Variable& v : file.variables) counts.insert(v.count);
+  for (const Record& v : file.records) counts.insert(v.count);
   EXPECT_EQ(counts, std::set<std::uint32_t>{half});
 }
 
@@ -406,10 +337,10 @@ TEST_F(TrendLog, ARefusedRunLeavesNoContinuousMode) {
   gates(false, false, true);
   ctl.setInt("DATALOG_SLOW.CNTATOI.OUT_1", 3);
   TrendLogTaskPass();
-  const DataLogFile file(hostRead(app("TREND_DLOG3.log")));
-  ASSERT_TRUE(file.whole);
-  EXPECT_EQ(file.variables.size(), 147u);
-  EXPECT_EQ(file.variables.front().count, 0u);
+  const DataLog file = readDataLog(hostRead(app("TREND_DLOG3.log")));
+  ASSERT_TRUE(file.ok);
+  EXPECT_EQ(file.records.size(), 147u);
+  EXPECT_EQ(file.records.front().count, 0u);
 }
 
 // A print that cannot create its file keeps the previous file, shows P_ERROR and raises event 3.

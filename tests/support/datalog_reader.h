@@ -1,5 +1,6 @@
 // A data-log file (trend or fast log) read back as its description lays it out: the 40-byte
-// title, version, head and one record per variable, big-endian; booleans unpacked to 0/1.
+// title, version, head and one record per variable, big-endian; booleans unpacked to 0/1. A file
+// cut short or with lengths that disagree with its fields reads as not ok, never past its end.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,19 +23,34 @@ struct DataLog {
   std::string title, name, system;
   std::uint32_t version = 0, seconds = 0, usec = 0;
   std::vector<Record> records;
+
+  const Record* find(const std::string& tag) const {
+    for (const Record& r : records)
+      if (r.tag == tag) return &r;
+    return nullptr;
+  }
 };
 
 inline DataLog readDataLog(const std::string& bytes) {
   DataLog log;
   std::size_t at = 0;
-  auto need = [&](std::size_t n) { return at + n <= bytes.size(); };
+  bool cut = false;  // a field ran past the end: `at` no longer matches any length
+  auto need = [&](std::size_t n) { return !cut && at + n <= bytes.size(); };
   auto word = [&] {
+    if (!need(4)) {
+      cut = true;
+      return std::uint32_t{0};
+    }
     std::uint32_t v = be::get32(reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
     at += 4;
     return v;
   };
   auto text = [&] {
-    std::size_t end = bytes.find('\0', at);
+    std::size_t end = cut ? std::string::npos : bytes.find('\0', at);
+    if (end == std::string::npos) {
+      cut = true;
+      return std::string{};
+    }
     std::string s = bytes.substr(at, end - at);
     at = end + 1;
     return s;
@@ -49,12 +65,12 @@ inline DataLog readDataLog(const std::string& bytes) {
   log.usec = word();
   const std::uint32_t variables = word();
   const std::uint32_t s = word();
+  if (!need(s)) return log;
   log.system = bytes.substr(at, s);
   at += s;
   if (at != 48 + headLength) return log;
   for (std::uint32_t v = 0; v < variables; ++v) {
     Record r;
-    if (!need(4)) return log;
     const std::size_t start = at + 4;
     const std::uint32_t length = word();
     r.display = text();
@@ -63,9 +79,9 @@ inline DataLog readDataLog(const std::string& bytes) {
     r.interval = word();
     r.count = word();
     r.origin = word();
-    if (at != start + length) return log;
+    if (cut || at != start + length) return log;
     const std::uint32_t words = r.type == "b" ? (r.count + 31) / 32 : r.count;
-    if (!need(4 * words)) return log;
+    if (!need(std::size_t{4} * words)) return log;
     for (std::uint32_t k = 0; k < words; ++k) {
       const std::uint32_t w = word();
       if (r.type != "b") r.samples.push_back(w);
