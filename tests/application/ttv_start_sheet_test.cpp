@@ -71,6 +71,17 @@ TEST(FullArcGainCurve, DefaultPointsAndPointsMovedApart) {
 
 // Idle 1000 rpm (idle/rated configured), minimum governor 2000 rpm, 10 rpm/s; the turbine at
 // standstill, the shutdowns cleared and the speed chart ready.
+// The passes of a 0.02 s ramp at `rate` % a second from `from` until it stands on `to`, as the
+// block computes them: one fused multiply-add a pass, the last step ending on the target.
+int rampPasses(float rate, float from, float to) {
+  int n = 0;
+  for (float value = from; value != to; ++n) {
+    const float next = std::fmaf(to > from ? rate : -rate, 0.02f, value);
+    value = (to > from) == (next >= to) ? to : next;
+  }
+  return n;
+}
+
 struct FullArcStart : ::testing::Test {
   AppHarness app;
   std::uint32_t savedMaster = VmeMasterController;
@@ -112,50 +123,45 @@ struct FullArcStart : ::testing::Test {
   int passesUntilStep(const std::string& step, int limit) {
     return passesUntil([&] { return active(app, step); }, limit);
   }
+  // Full arc selected and started: the HP ramp opens at 10 %/s, the TTV brings the turbine to idle
+  // and holds it there on the gain curve.
+  void startToIdle() {
+    EXPECT_EQ(app.getText(T("MODE_MSG.B_TO_STR")), "Partial Arc (Normal) Start selected");
+    app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
+    app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
+    ASSERT_LT(passesUntilStep("RDY_2_STRT", 100), 100) << "ready: the speed chart at A00, no inhibit, no trip";
+    runPasses(app, kR80, 1);  // the status follows the step a pass later
+    EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 3);
+
+    // The operator's start, with the calibration low check: the run command's pulse starts the
+    // speed chart, which ramps the speed reference to idle; the turbine is far below idle.
+    app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
+    ASSERT_TRUE(serviceStart(app));
+    record();
+    ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) > 0.0f; }, 100), 100);
+    EXPECT_TRUE(app.getBool(T("FARC_ACTIV.B_NAME")));
+    EXPECT_TRUE(app.getBool(T("FARC_HP.MOVING_UP")));
+    const float first = app.getReal(T("FARC_HP.RAMP"));
+    EXPECT_FLOAT_EQ(first, 0.2f) << "10 %/s, 0.2 % a 20 ms pass";
+    const int up = 1 + passesUntil([&] { return app.getBool(T("FARC_HP.P_LIM_2")); }, 1000);
+    EXPECT_EQ(up, rampPasses(10.0f, 0.0f, 100.0f)) << "0 to 100 % in 10 s";
+    EXPECT_EQ(app.getReal(T("FARC_HPDMD.HSS_BUS")), 100.0f);
+
+    // At 100 % the TTV opens and brings the turbine to idle; once the speed reference stands at
+    // idle, its low limit, the gain curve holds the speed.
+    ASSERT_LT(passesUntilStep("OPEN_TTV", 50), 50);
+    runPasses(app, kR80, 1);
+    EXPECT_TRUE(app.getBool(T("GO_MAX_TTV.OR")));
+    EXPECT_FALSE(app.getBool(T("FARC_STRT.B_ACTION"))) << "the ramp at 100 % ends the start request";
+    setTurbineSpeed(app, 1000.0f);
+    ASSERT_LT(passesUntilStep("FARC_IDLE", 10000), 10000);
+    EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.REF_LOW_LMT.B_NAME"));
+  }
 };
 
-// The passes of a 0.02 s ramp at `rate` % a second from `from` until it stands on `to`, as the
-// block computes them: one fused multiply-add a pass, the last step ending on the target.
-int rampPasses(float rate, float from, float to) {
-  int n = 0;
-  for (float value = from; value != to; ++n) {
-    const float next = std::fmaf(to > from ? rate : -rate, 0.02f, value);
-    value = (to > from) == (next >= to) ? to : next;
-  }
-  return n;
-}
-
 TEST_F(FullArcStart, FromSelectionThroughTheTransferTheTextsInOrderAndTheTenPercentRamps) {
-  EXPECT_EQ(app.getText(T("MODE_MSG.B_TO_STR")), "Partial Arc (Normal) Start selected");
-  app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
-  app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
-  ASSERT_LT(passesUntilStep("RDY_2_STRT", 100), 100) << "ready: the speed chart at A00, no inhibit, no trip";
-  runPasses(app, kR80, 1);  // the status follows the step a pass later
-  EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 3);
-
-  // The operator's start, with the calibration low check: the run command's pulse starts the
-  // speed chart, which ramps the speed reference to idle; the turbine is far below idle.
-  app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
-  ASSERT_TRUE(serviceStart(app));
-  record();
-  ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) > 0.0f; }, 100), 100);
-  EXPECT_TRUE(app.getBool(T("FARC_ACTIV.B_NAME")));
-  EXPECT_TRUE(app.getBool(T("FARC_HP.MOVING_UP")));
-  const float first = app.getReal(T("FARC_HP.RAMP"));
-  EXPECT_FLOAT_EQ(first, 0.2f) << "10 %/s, 0.2 % a 20 ms pass";
-  const int up = 1 + passesUntil([&] { return app.getBool(T("FARC_HP.P_LIM_2")); }, 1000);
-  EXPECT_EQ(up, rampPasses(10.0f, 0.0f, 100.0f)) << "0 to 100 % in 10 s";
-  EXPECT_EQ(app.getReal(T("FARC_HPDMD.HSS_BUS")), 100.0f);
-
-  // At 100 % the TTV opens and brings the turbine to idle; once the speed reference stands at
-  // idle, its low limit, the gain curve holds the speed.
-  ASSERT_LT(passesUntilStep("OPEN_TTV", 50), 50);
-  runPasses(app, kR80, 1);
-  EXPECT_TRUE(app.getBool(T("GO_MAX_TTV.OR")));
-  EXPECT_FALSE(app.getBool(T("FARC_STRT.B_ACTION"))) << "the ramp at 100 % ends the start request";
-  setTurbineSpeed(app, 1000.0f);
-  ASSERT_LT(passesUntilStep("FARC_IDLE", 10000), 10000);
-  EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.REF_LOW_LMT.B_NAME"));
+  startToIdle();
+  if (HasFatalFailure()) return;
 
   // A transfer command before the speed has been held for 10 s is ignored.
   app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
@@ -190,6 +196,43 @@ TEST_F(FullArcStart, FromSelectionThroughTheTransferTheTextsInOrderAndTheTenPerc
   };
   ASSERT_GE(texts.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + expected.size()), expected);
+}
+
+// From idle the operator's rated command ramps the speed reference on: the chart follows it on the
+// TTV to minimum governor, where the transfer is taken once the speed has been held; every status
+// text shows, in the order of the steps.
+TEST_F(FullArcStart, RampedFromIdleToMinimumGovernorTheTransferTakenThereEveryTextInOrder) {
+  startToIdle();
+  if (HasFatalFailure()) return;
+
+  // The turbine follows the reference as the TTV brings it up.
+  const auto followReference = [&] { setTurbineSpeed(app, app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME")); };
+  app.setReal("CNFG_START.IR_RATED_SP.A_NAME", 2000.0f);  // rated at minimum governor
+  app.setBool("IFACE_IN_START.IR_EN.IN", true);
+  ASSERT_LT(passesUntil([&] { followReference(); return active(app, "FARC_RAMPING"); }, 200), 200);
+  app.setBool("IFACE_IN_START.IR_EN.IN", false);
+  EXPECT_TRUE(app.getBool("SPDC.SPEED_REF.MOVING_UP"));
+  // A transfer asked for while the speed ramps waits until the speed has been held at minimum
+  // governor for the stable time.
+  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
+  ASSERT_LT(passesUntil([&] { followReference(); return active(app, "FARC_MINGOV"); }, 3000), 3000)
+      << "1000 rpm at the idle/rated rate of 20 rpm/s: 50 s";
+  EXPECT_GE(app.getReal("MPU.TURB_SPD.A_NAME"), 1998.0f) << "at minimum governor - 2";
+  EXPECT_FALSE(app.getBool(T("GO_F_TO_P.LATCH")));
+  EXPECT_NEAR(passesUntilStep("XFER_INIT", 1000), 4 * timerPasses(10.0f, 0.08f), 8) << "10 s held, in 20 ms passes";
+  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", false);
+  ASSERT_LT(passesUntilStep("NORMAL_RUN", 1000), 1000);
+  runPasses(app, kR80, 1);
+  record();
+
+  const std::vector<std::string> expected = {
+      "Partial Arc (Normal) Start selected", "Full Arc (on TTV) Start selected",
+      "Ready to Start - Full Arc (on TTV)",  "Full Arc Start Initialized",
+      "FARC - Opening TTV",                 "Full Arc at Idle Speed",
+      "Full Arc Ramping up Speed",          "Full Arc at MinGov or Rated Speed",
+      "Full to Partial XFER Active",        "XFER complete / Open TTV Full",
+  };
+  EXPECT_EQ(texts, expected);
 }
 
 // A trip in any step from RDY_2_STRT on returns the chart to the normal start and closes the HP
