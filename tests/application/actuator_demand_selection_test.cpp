@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/appcode.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -135,6 +136,28 @@ TEST_F(HpCoilOnChannelOne, TheSimulatorsFaultDisableClearsOnlyTheHpARole) {
   EXPECT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME"));
 }
 
+// Output n of the forcing set points carries the set point of the actuator channel whose function
+// is n; channel 2 wins a tie and a function outside 1 .. 13 forces nothing.
+TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
+  const struct {
+    int f1, f2;
+    int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
+  } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 0, 0, 0}, {1, 14, 1, 0}};
+  AppHarness app;
+  app.setReal("CNFG_ACT.ACT_01.FORCE_SP_OUT", 30.0f);
+  app.setReal("CNFG_ACT.ACT_02.FORCE_SP_OUT", 40.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "functions " << c.f1 << " and " << c.f2);
+    app.setInt("CNFG_ACT.ACT_01.FUNCT_INT_OUT", c.f1);
+    app.setInt("CNFG_ACT.ACT_02.FUNCT_INT_OUT", c.f2);
+    runPasses(app, kR160, 2);
+    for (int k = 1; k <= 13; ++k) {
+      const float expected = k == c.out40 ? 40.0f : k == c.out30 ? 30.0f : 0.0f;
+      EXPECT_EQ(app.getReal("ACT_MUX.FRC_SEL.OUT_" + std::to_string(k)), expected) << k;
+    }
+  }
+}
+
 TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePreviousPass) {
   AppHarness app;
   app.setInt("CNFG_DRIVER.LP_B_DRIVE_USE_CHK.I_SW", 3);
@@ -175,6 +198,17 @@ TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) 
   for (const char* r : requests) EXPECT_FALSE(app.getBool(r)) << r;
   runPasses(app, kR10, 1);
   for (const char* r : requests) EXPECT_TRUE(app.getBool(r)) << r;
+
+  // A warm start keeps the HP and LP drivers running (its release reaches the shutdown requests
+  // through the 40 and 160 ms values of the pass).
+  app.setBool("START.SD_WARM_ON.B_NAME", true);
+  app.setBool("DRVR_SCALE.DISABL_SD.OR", true);
+  _rg_movers[kR10][kR40]();
+  _rg_movers[kR10][kR160]();
+  app.runPiece(kR10, 18);
+  EXPECT_FALSE(app.getBool("DRVR_SCALE.SDDRV_HP.B_NAME"));
+  EXPECT_FALSE(app.getBool("DRVR_SCALE.SDDRV_LP.B_NAME"));
+  EXPECT_TRUE(app.getBool("DRVR_SCALE.N_SD_DRVB.AND"));
 
   app.setBool("CALMODE.CALMODE.B_NAME", true);
   runPasses(app, kR160, 2);
