@@ -2,6 +2,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "data/varlookup.h"
+#include "drivers/analogoutblock.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
@@ -26,6 +27,7 @@ struct HardwareBlock {
 const HardwareBlock kHardwareBlocks[] = {
     {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
     {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
+    {"AO_VORN", {analogoutblock::step, nullptr, nullptr}},
 };
 
 void flagCalibrationFault() {
