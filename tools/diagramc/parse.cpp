@@ -61,13 +61,22 @@ bool isName(const std::string& s) {
   return true;
 }
 
+// A block name may also carry ':' and '!' after its first character, as the names of the inverted
+// inputs drawn on some diagrams do ("SELFPWRACT_OK:IN_3!").
+bool isBlockName(const std::string& s) {
+  if (s.empty() || !isName(s.substr(0, 1))) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != ':' && c != '!') return false;
+  return true;
+}
+
 // The number of names joined by points in `s`, or 0 when it is not such a path.
 int pathParts(const std::string& s) {
   std::stringstream in(s);
   std::string part;
   int parts = 0;
   while (std::getline(in, part, '.')) {
-    if (!isName(part)) return 0;
+    if (!isBlockName(part)) return 0;
     ++parts;
   }
   return s.empty() || s.back() == '.' ? 0 : parts;
@@ -189,7 +198,7 @@ class SheetParser {
   }
 
   void blockLine(const std::vector<Token>& t) {
-    if (t.size() < 3 || !isName(t[1].text)) return fail("expected 'block NAME TYPE @GROUP.PIECE'");
+    if (t.size() < 3 || !isBlockName(t[1].text)) return fail("expected 'block NAME TYPE @GROUP.PIECE'");
     BlockDecl b;
     b.name = t[1].text;
     b.where = here();
