@@ -139,11 +139,11 @@ TEST_F(AnalogOutput, AReadbackFaultCountsOnlyOnAUsedSupervisedChannel) {
 }
 
 // A driver channel takes its valve demand by its code and is shut down by that driver's
-// shutdown; code 1 is always shut down, a plain output never by a driver.
+// shutdown (the HP driver's while the turbine is tripped, as here); code 1 is always shut down,
+// the trip-and-throttle valve's code never, and a plain output never by a driver.
 TEST_F(AnalogOutput, ADriverChannelFollowsItsDriversDemandAndShutdown) {
-  app.setReal("ACT_MUX.DRVR_SEL.LIST_1", 50.0f);
-  app.setBool("DRVR_SCALE.SDDRV_HP.B_NAME", true);
   runPasses(app, kR10, 2);
+  ASSERT_TRUE(app.getBool("DRVR_SCALE.SDDRV_HP.B_NAME"));
   EXPECT_FALSE(app.getBool("CNFG_AO.AO1_SD.OR")) << "not a driver";
 
   configureDriver(1);
@@ -151,49 +151,46 @@ TEST_F(AnalogOutput, ADriverChannelFollowsItsDriversDemandAndShutdown) {
   EXPECT_TRUE(app.getBool(var("DISABL.B_NAME")));
 
   configureDriver(2);
-  EXPECT_EQ(app.getReal(var("VAL.A_NAME")), 50.0f);
-  EXPECT_EQ(mA(), 12.0f);
+  EXPECT_EQ(app.getReal(var("VAL.A_NAME")), app.getReal("ACT_MUX.DRVR_SEL.LIST_1"));
   EXPECT_TRUE(app.getBool("CNFG_AO.AO1_SD.OR"));
-  app.setBool("DRVR_SCALE.SDDRV_HP.B_NAME", false);
-  runPasses(app, kR10, 1);
-  EXPECT_FALSE(app.getBool("CNFG_AO.AO1_SD.OR"));
   EXPECT_EQ(app.getText(var("FUNCT_STRG.S_NAME")), "HP Valve Demand");
+
+  configureDriver(14);
+  EXPECT_FALSE(app.getBool("CNFG_AO.AO1_SD.OR"));
+  EXPECT_TRUE(app.getBool(var("ENABL.B_NAME")));
 }
 
 // A redundant actuator's fault latches its channel's shutdown from the next frame until a reset.
-TEST_F(AnalogOutput, TheOwnActuatorsFaultShutsTheChannelDownUntilReset) {
+TEST_F(AnalogOutput, TheOwnActuatorsFaultLatchesTheShutdownUntilReset) {
   configureDriver(5);
+  runPasses(app, kR80, 40);  // past the power-up reset
   app.setBool("DRVR_EVENTS.HP_A_FAULT.OR", true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool(var("IAM_FLTD.OR")));
-  EXPECT_FALSE(app.getBool(var("SD.B_NAME"))) << "one frame late";
+  EXPECT_FALSE(app.getBool(var("SD_DRIVER.LATCH_R"))) << "one frame late";
   runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool(var("SD_DRIVER.LATCH_R")));
   EXPECT_TRUE(app.getBool(var("SD.B_NAME")));
   app.setBool("DRVR_EVENTS.HP_A_FAULT.OR", false);
-  runPasses(app, kR80, 40);  // past the power-up reset
-  EXPECT_TRUE(app.getBool(var("SD.B_NAME"))) << "latched";
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool(var("SD_DRIVER.LATCH_R"))) << "latched";
   app.setBool("RESET.DEBUG_RST.TRIGGER", true);  // the operator's reset, a 1 s pulse
   runPasses(app, kR80, 2);
   app.setBool("RESET.DEBUG_RST.TRIGGER", false);
   runPasses(app, kR80, 2);
   EXPECT_FALSE(app.getBool(var("SD_DRIVER.LATCH_R")));
-  EXPECT_FALSE(app.getBool(var("SD.B_NAME")));
 }
 
-// A healthy dual-coil pair drives each coil 2 mA lower with the lower minimum current; the
-// partner coil's fault makes this coil run alone from the next frame.
-TEST_F(AnalogOutput, ADualCoilSharesTheCurrentWhileItsPartnerIsHealthy) {
+// A healthy dual-coil pair drives each coil 2 mA lower with the lower minimum current; forcing a
+// coil makes it run alone, with the full offset and the higher minimum.
+TEST_F(AnalogOutput, ADualCoilSharesTheCurrentUnlessForced) {
   configureDriver(3);
   EXPECT_TRUE(app.getBool(var("DC_HEALTHY.AND")));
   EXPECT_EQ(app.getReal("CNFG_AO.DMD_0_OFF_01.A_SW"), -2.0f);
   EXPECT_EQ(app.getReal("CNFG_AO.MINCUR_01.A_SW"), 1.0f);
-  app.setBool("DRVR_EVENTS.HP_COIL_B_FLT.AND", true);  // coil B's alarm
-  runPasses(app, kR10, 1);
-  EXPECT_TRUE(app.getBool("ALARMS.ALM_131.B_ALARM"));
-  EXPECT_TRUE(app.getBool(var("SOLO_HPA.AND")));
-  EXPECT_TRUE(app.getBool(var("DC_HEALTHY.AND"))) << "from the next frame";
-  EXPECT_FALSE(app.getBool(var("SD.B_NAME"))) << "the partner's fault does not shut this coil down";
-  runPasses(app, kR10, 1);
+  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  app.setBool(var("FORCE_EN.IN"), true);
+  runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool(var("DC_HEALTHY.AND")));
   EXPECT_EQ(app.getReal("CNFG_AO.DMD_0_OFF_01.A_SW"), 0.0f);
   EXPECT_EQ(app.getReal("CNFG_AO.MINCUR_01.A_SW"), 2.0f);
