@@ -99,3 +99,32 @@ enum : int {
   kSpan100,
 };
 }  // namespace actvorn
+
+// AO_VORN: one 4-20 mA analog output of the controller: the channel's current after its trims,
+// limited and calibrated into the converter counts that the 10 ms gather writes, and the
+// output's source and return current readbacks with their faults.
+namespace aovorn {
+enum : int {
+  kDisplay,        // DISPLAY: the channel's current before trims and limits, mA
+  kMaxCurrent,     // MAX_CUR: the highest current driven, mA
+  kSourceMa,       // RDBK_SRC: filtered source-side readback, mA
+  kReturnMa,       // RDBK_RET: filtered return-side readback, mA
+  kSourceFault,    // RB_SRC_FLT
+  kReturnFault,    // RB_RET_FLT
+  kChannel,        // CHAN: output number 1 .. 6 (a literal)
+  kIn,             // IN: the channel's current, mA
+  kGain,           // GAIN
+  kOffset,         // OFFSET: mA
+  kMinCurrent,     // MIN_CUR: the lowest current driven while not shut down, mA
+  kShutdown,       // SD: drive no current
+  kLowLimit,       // the limits and the pair they were computed for
+  kHighLimit,
+  kLimitMin,
+  kLimitMax,
+  kIntercept,      // the range map and the input range it was computed for
+  kSlope,
+  kRangeLow,
+  kRangeHigh,
+  kCounts,         // COUNTS: converter counts for the next gather
+};
+}  // namespace aovorn

@@ -45,6 +45,16 @@ constexpr FieldDef kActVorn[] = {
 };
 static_assert(std::size(kActVorn) == actvorn::kSpan100 + 1, "the positions of blocks/devicefields.h");
 
+constexpr FieldDef kAoVorn[] = {
+    out("DISPLAY", Real),       in("MAX_CUR", Real),        out("RDBK_SRC", Real),       out("RDBK_RET", Real),
+    out("RB_SRC_FLT", Bool),    out("RB_RET_FLT", Bool),    in("CHAN", Int),             in("IN", Real),
+    in("GAIN", Real),           in("OFFSET", Real),         in("MIN_CUR", Real),         in("SD", Bool),
+    hidden("low_limit", Real),  hidden("high_limit", Real), hidden("limit_min", Real),   hidden("limit_max", Real),
+    hidden("intercept", Real),  hidden("slope", Real),      hidden("range_low", Real),   hidden("range_high", Real),
+    hidden(kAoCountsWord, Real),
+};
+static_assert(std::size(kAoVorn) == aovorn::kCounts + 1, "the positions of blocks/devicefields.h");
+
 constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
 constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
 constexpr auto kFastLog = [] {
@@ -75,6 +85,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<1>("TSS_VORN", kTssVorn),
     device<2>("DLOG", kFastLog),
     device<3>("ACT_VORN", kActVorn),
+    device<4>("AO_VORN", kAoVorn),
 };
 
 }  // namespace

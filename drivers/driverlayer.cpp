@@ -3,6 +3,7 @@
 #include "blocks/deviceblocks.h"
 #include "data/varlookup.h"
 #include "drivers/actuatorblock.h"
+#include "drivers/analogoutblock.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
@@ -28,6 +29,7 @@ const HardwareBlock kHardwareBlocks[] = {
     {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
     {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
     {"ACT_VORN", {actuatorblock::step, nullptr, nullptr}},
+    {"AO_VORN", {analogoutblock::step, nullptr, nullptr}},
 };
 
 void flagCalibrationFault() {

@@ -20,10 +20,17 @@ using namespace appclock;
 std::string faultSource(int selection) {
   if (selection == 2) return "CNFG_ACT.ACT_01_FLT.AND";
   if (selection == 3) return "CNFG_ACT.ACT_02_FLT.AND";
-  if (selection >= 4 && selection <= 9) return "CNFG_AO.AO_0" + std::to_string(selection - 3) + "_RDBK_FLT.AND";
+  if (selection >= 4 && selection <= 9) return "CNFG_AO.AO_0" + std::to_string(selection - 3) + "_VORN.RB_SRC_FLT";
   if (selection >= 12 && selection <= 15) return "DRX" + std::to_string(selection - 1) + ".FAULT_SUM.B_NAME";
   if (selection >= 16 && selection <= 18) return "RX4_DATA_N" + std::to_string(selection - 15) + ".RX4_IS_SD.B_NAME";
   return "";
+}
+
+// The analog outputs in use (function 2, taken while the configuration window was open), so that a
+// readback fault of their hardware blocks counts.
+void useAnalogOutputs(AppHarness& app) {
+  for (int n = 1; n <= 6; ++n) app.setInt(instanceSheet("CNFG_AO.AO_0" + std::to_string(n)) + ".FUNCTION.SAMP_ITUNE", 2);
+  runPasses(app, kR160, 2);
 }
 
 // Every output's fault at once; unit 4 is shut down through a shutdown it reports over a good link.
@@ -60,6 +67,7 @@ TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
       {"LP_B_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP_B_FLT.B_NAME"},   {"LP2_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP2_FAULT.B_NAME"},
   };
   AppHarness app;
+  useAnalogOutputs(app);
   for (const auto& r : roles) {
     for (int s = 1; s <= 19; ++s) {
       SCOPED_TRACE(::testing::Message() << r.role << " selection " << s);
@@ -78,7 +86,7 @@ TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
   // The two copies of the HP2 and LP2 roles.
   configure(app, "HP2_A_DRIVE_USE_CHK.I_SW", 4);
   configure(app, "LP2_A_DRIVE_USE_CHK.I_SW", 4);
-  app.setBool("CNFG_AO.AO_01_RDBK_FLT.AND", true);
+  app.setBool("CNFG_AO.AO_01_VORN.RB_SRC_FLT", true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool("ACT_MUX.HP2_FLT_ACTOUT.B_NAME"));
   EXPECT_TRUE(app.getBool("ACT_MUX.LP2_FLT_ACTOUT.B_NAME"));
@@ -236,6 +244,7 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
       {"primary faulted, no backup", false, true, true, false, false, false, true, false, false, true, true},
   };
   AppHarness app;
+  useAnalogOutputs(app);
   app.setInt("CNFG_DRIVER.RX4_4_AI_USE.I_SW", 5);
   app.setInt("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", 6);
   app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 19);
@@ -249,8 +258,8 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
     app.setBool("CNFG_RX4.CNFG_USED.LIST_8", c.backup);
     app.setBool("CNFG_RX4.CNFG_USED.LIST_12", c.primary);
     app.setBool("_ub167.COMM_FLT_USE.AND", c.canFailed);
-    app.setBool("CNFG_AO.AO_02_RDBK_FLT.AND", c.backupFlt);
-    app.setBool("CNFG_AO.AO_03_RDBK_FLT.AND", c.primaryFlt);
+    app.setBool("CNFG_AO.AO_02_VORN.RB_SRC_FLT", c.backupFlt);
+    app.setBool("CNFG_AO.AO_03_VORN.RB_SRC_FLT", c.primaryFlt);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_BKUP_AI_FLT.B_NAME"), c.backupFlt);
     EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_PRIM_AI_FLT.B_NAME"), c.primaryFlt);

@@ -190,7 +190,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
   struct Case {
     const char* what;
     bool valveUsed;
-    std::vector<std::pair<std::string, int>> set;  // booleans 0/1 and relay function codes
+    std::vector<std::pair<std::string, int>> set;  // booleans 0/1, relay function codes and selectors
     bool error;
   } cases[] = {
       {"nothing configured", false, {}, false},
@@ -200,7 +200,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
        {{"_ub49.FUNCT_INT.I_NAME", 76}, {"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, false},
       {"relay expected, none drives it", true, {{"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, true},
       {"function 77 alone is no interface relay", false, {{"_ub43.FUNCT_INT.I_NAME", 77}}, false},
-      {"second demand output without the valve", false, {{"AO_MUX.AO_FUNC_USED.OUT_48", 1}}, true},
+      {"second demand output without the valve", false, {{"AO_MUX.AO_FUNC_USED.SEL_1", 48}}, true},
       {"second demand configured, no output", true, {{"CNFG_TTV.TTV_DMD2_USED.IN", 1}}, true},
       {"limit switches as configured", true,
        {{"BI_MUX.TTV_C_LIMSW_USED.B_NAME", 1}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
@@ -211,7 +211,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
     runPasses(app, kR160, 20);
     app.setBool("CNFG_TTV.TTV_USED.IN", c.valveUsed);
     for (const auto& [name, value] : c.set) {
-      if (name.find("FUNCT_INT") != std::string::npos)
+      if (name.find("FUNCT_INT") != std::string::npos || name.find("SEL_") != std::string::npos)
         app.setInt(name, value);
       else
         app.setBool(name, value != 0);

@@ -1,0 +1,230 @@
+// The analog output channels of sheet CNFG_AO and the signal list of AO_MUX, run through the
+// harness in virtual time: the generated tables, the texts of the function and driver codes, the
+// signal scaled to mA, the readback fault that counts, the driver shutdown and the forced current.
+// The hardware blocks have no code here: their readback faults are set as the driver reports them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/vartables.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+int variableCount(const std::string& sheet) {
+  const DbugHdrEntry* s = sheetHeader(sheet);
+  return s == nullptr ? 0 : s->last - s->first + 1;
+}
+
+// A configuration written to the pins is taken as a user's is: inside the configuration window,
+// at a rising sample pulse; the 10 ms half sees it from the next 160 ms boundary.
+void sampleConfiguration(AppHarness& app) {
+  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
+  app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
+  runPasses(app, kR160, 1);
+  app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", true);
+  runPasses(app, kR160, 1);
+  app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
+  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
+  runPasses(app, kR160, 2);
+}
+
+struct AnalogOutput : ::testing::Test {
+  AppHarness app;
+  std::string ub = instanceSheet("CNFG_AO.AO_01");
+  std::string var(const std::string& blockField) { return ub + "." + blockField; }
+
+  void SetUp() override { runPasses(app, kR160, 2); }
+  float mA() { return app.getReal(var("MA_SIGNAL.A_NAME")); }
+  // A driver channel with the given driver code, taken through the window.
+  void configureDriver(int code) {
+    app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_4", true);
+    app.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_4", code);
+    sampleConfiguration(app);
+    runPasses(app, kR10, 2);
+  }
+};
+
+TEST(AnalogOutputTables, SixInstancesOfOneBlockEachWithTheirTagAndTheirDriverSlot) {
+  AppHarness app;
+  const int size = variableCount(instanceSheet("CNFG_AO.AO_01"));
+  EXPECT_GT(size, 0);
+  for (int n = 1; n <= 6; ++n) {
+    const std::string name = "CNFG_AO.AO_0" + std::to_string(n);
+    const std::string ub = instanceSheet(name);
+    EXPECT_EQ(variableCount(ub), size) << name;
+    EXPECT_EQ(app.getText(ub + ".TAG.IN"), "AO 0" + std::to_string(n));
+    EXPECT_EQ(app.getInt(ub + ".FUNCTION.SAMP_ITUNE"), 1) << name;
+    EXPECT_EQ(app.getReal(ub + ".FORCE_SETPT.RAMP"), 4.0f) << name;
+  }
+}
+
+// Every code 1 .. 55 (functions) and 1 .. 19 (drivers) has its text; others show "Default".
+TEST_F(AnalogOutput, FunctionAndDriverCodesShowTheirTexts) {
+  struct Case {
+    bool driver;
+    int code;
+    const char* text;
+  } cases[] = {
+      {false, 0, "Default"},
+      {false, 1, "--- Not Used ---"},
+      {false, 2, "Actual Shaft Speed"},
+      {false, 19, "HP Valve Demand"},
+      {false, 44, "Extraction/Admission Demand (P Demand)"},
+      {false, 48, "TTV Demand 2 Output"},
+      {false, 55, "Spare_55"},
+      {false, 56, "Default"},
+      {true, 1, "---Not Used---"},
+      {true, 3, "HP Dual Coil A Vlv Dmd"},
+      {true, 14, "HP Inlet Trip/Throttle Valve"},
+      {true, 19, "Spare_19"},
+      {true, 20, "Default"},
+  };
+  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
+  for (const Case& c : cases) {
+    app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_4", c.driver);
+    app.setInt(var(c.driver ? "DRIVER.TUNE" : "FUNCTION.TUNE"), c.code);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getText(var("FUNCT_STRG.S_NAME")), c.text) << c.code;
+    EXPECT_EQ(app.getInt(var("FUNCT_INT.I_NAME")), c.driver ? 1 : c.code) << c.code;
+  }
+}
+
+// 4 mA at the range's low end, 20 at its high end: the speed at 3000 on 0 .. 4000 gives 16 mA; a
+// channel not used shows entry 1 of the list, 0.0, and so drives 4 mA rather than nothing.
+TEST_F(AnalogOutput, TheFunctionsSignalIsScaledOnTheChannelRange) {
+  runPasses(app, kR10, 2);
+  EXPECT_EQ(mA(), 4.0f) << "function 1";
+  EXPECT_FALSE(app.getBool(var("ENABL.B_NAME")));
+
+  setTurbineSpeed(app, 3000.0f);
+  app.setInt(var("FUNCT.IN"), 2);
+  app.setReal(var("RANGE_HI.IN"), 4000.0f);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt(var("FUNCT_INT.I_NAME")), 1) << "written outside the window: not taken";
+
+  sampleConfiguration(app);
+  for (int n = 0; n < 2000 && app.getReal("AO_MUX.SPEED.A_NAME") != 3000.0f; ++n) runPasses(app, kR10, 1);
+  runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getInt(var("FUNCT_INT.I_NAME")), 2);
+  EXPECT_EQ(app.getReal(var("VAL.A_NAME")), 3000.0f);
+  EXPECT_EQ(mA(), 16.0f);
+  EXPECT_TRUE(app.getBool(var("ENABL.B_NAME")));
+}
+
+// A readback fault counts for the alarms and the driver faults only while supervision is wanted
+// and the channel is used; it never shuts the output down.
+TEST_F(AnalogOutput, AReadbackFaultCountsOnlyOnAUsedSupervisedChannel) {
+  struct Case {
+    int function;
+    bool supervised;
+    bool counts;
+  } cases[] = {{1, true, false}, {2, true, true}, {2, false, false}};
+  for (const Case& c : cases) {
+    app.setInt(var("FUNCT.IN"), c.function);
+    app.setBool(var("ENBL_RDBK_FLT.IN"), c.supervised);
+    sampleConfiguration(app);
+    app.setBool("CNFG_AO.AO_01_VORN.RB_SRC_FLT", true);
+    runPasses(app, kR10, 1);
+    EXPECT_TRUE(app.getBool(var("CHN_RDBK_FLT.B_NAME")));
+    EXPECT_EQ(app.getBool("CNFG_AO.AO_01_RDBK_FLT.AND"), c.counts) << c.function << c.supervised;
+    EXPECT_FALSE(app.getBool("CNFG_AO.AO1_SD.OR"));
+    app.setBool("CNFG_AO.AO_01_VORN.RB_SRC_FLT", false);
+    runPasses(app, kR10, 1);
+    EXPECT_FALSE(app.getBool("CNFG_AO.AO_01_RDBK_FLT.AND"));
+  }
+}
+
+// A driver channel takes its valve demand by its code and is shut down by that driver's
+// shutdown (the HP driver's while the turbine is tripped, as here); code 1 is always shut down,
+// the trip-and-throttle valve's code never, and a plain output never by a driver.
+TEST_F(AnalogOutput, ADriverChannelFollowsItsDriversDemandAndShutdown) {
+  runPasses(app, kR10, 2);
+  ASSERT_TRUE(app.getBool("DRVR_SCALE.SDDRV_HP.B_NAME"));
+  EXPECT_FALSE(app.getBool("CNFG_AO.AO1_SD.OR")) << "not a driver";
+
+  configureDriver(1);
+  EXPECT_TRUE(app.getBool("CNFG_AO.AO1_SD.OR")) << "driver 1";
+  EXPECT_TRUE(app.getBool(var("DISABL.B_NAME")));
+
+  configureDriver(2);
+  EXPECT_EQ(app.getReal(var("VAL.A_NAME")), app.getReal("ACT_MUX.DRVR_SEL.LIST_1"));
+  EXPECT_TRUE(app.getBool("CNFG_AO.AO1_SD.OR"));
+  EXPECT_EQ(app.getText(var("FUNCT_STRG.S_NAME")), "HP Valve Demand");
+
+  configureDriver(14);
+  EXPECT_FALSE(app.getBool("CNFG_AO.AO1_SD.OR"));
+  EXPECT_TRUE(app.getBool(var("ENABL.B_NAME")));
+}
+
+// A redundant actuator's fault latches its channel's shutdown from the next frame until a reset.
+TEST_F(AnalogOutput, TheOwnActuatorsFaultLatchesTheShutdownUntilReset) {
+  configureDriver(5);
+  runPasses(app, kR80, 40);  // past the power-up reset
+  app.setBool("DRVR_EVENTS.HP_A_FAULT.OR", true);
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool(var("IAM_FLTD.OR")));
+  EXPECT_FALSE(app.getBool(var("SD_DRIVER.LATCH_R"))) << "one frame late";
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool(var("SD_DRIVER.LATCH_R")));
+  EXPECT_TRUE(app.getBool(var("SD.B_NAME")));
+  app.setBool("DRVR_EVENTS.HP_A_FAULT.OR", false);
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool(var("SD_DRIVER.LATCH_R"))) << "latched";
+  app.setBool("RESET.DEBUG_RST.TRIGGER", true);  // the operator's reset, a 1 s pulse
+  runPasses(app, kR80, 2);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(app.getBool(var("SD_DRIVER.LATCH_R")));
+}
+
+// A healthy dual-coil pair drives each coil 2 mA lower with the lower minimum current; forcing a
+// coil makes it run alone, with the full offset and the higher minimum.
+TEST_F(AnalogOutput, ADualCoilSharesTheCurrentUnlessForced) {
+  configureDriver(3);
+  EXPECT_TRUE(app.getBool(var("DC_HEALTHY.AND")));
+  EXPECT_EQ(app.getReal("CNFG_AO.DMD_0_OFF_01.A_SW"), -2.0f);
+  EXPECT_EQ(app.getReal("CNFG_AO.MINCUR_01.A_SW"), 1.0f);
+  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  app.setBool(var("FORCE_EN.IN"), true);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool(var("DC_HEALTHY.AND")));
+  EXPECT_EQ(app.getReal("CNFG_AO.DMD_0_OFF_01.A_SW"), 0.0f);
+  EXPECT_EQ(app.getReal("CNFG_AO.MINCUR_01.A_SW"), 2.0f);
+}
+
+// Forcing in calibration mode: to 20 mA at the default 1.0 mA/s the ramp moves 100 passes and
+// stands exactly on 20.0 in the 101st; leaving calibration ends the force in the same pass.
+TEST_F(AnalogOutput, TheForcedCurrentRampsToTwentyAndCalibrationModeEndsIt) {
+  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  app.setBool(var("FORCE_EN.IN"), true);
+  runPasses(app, kR160, 5);
+  ASSERT_TRUE(app.getBool(var("FRC_ENBL.LATCH_R")));
+  serviceWrite(app, ub, "COMMANDS.IN_3");
+  int moving = 0, pass = 0;
+  while (app.getReal(var("FORCE_SETPT.RAMP")) != 20.0f && pass < 200) {
+    runPasses(app, kR160, 1);
+    if (app.getBool(var("FORCE_SETPT.MOVING_UP"))) ++moving;
+    if (moving > 0) ++pass;
+  }
+  EXPECT_EQ(moving, 100);
+  EXPECT_EQ(pass, 101);
+  EXPECT_TRUE(app.getBool(var("FORCE_SETPT.P_LIM_2")));
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool(var("FRC_RSE.B_ACTION"))) << "arrival ends the raise";
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(mA(), 20.0f);
+  EXPECT_TRUE(app.getBool(var("FORCE.FRC")));
+
+  app.setBool("CALMODE.NOTCALMODE.B_NAME", true);
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool(var("FRC_ENBL.LATCH_R"))) << "the same pass";
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool(var("FORCE.FRC")));
+  EXPECT_EQ(mA(), 4.0f);
+}
+
+}  // namespace
