@@ -2,6 +2,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "data/varlookup.h"
+#include "drivers/actuatorblock.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
@@ -26,6 +27,7 @@ struct HardwareBlock {
 const HardwareBlock kHardwareBlocks[] = {
     {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
     {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
+    {"ACT_VORN", {actuatorblock::step, nullptr, nullptr}},
 };
 
 void flagCalibrationFault() {

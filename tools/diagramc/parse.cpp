@@ -353,7 +353,10 @@ class SheetParser {
     if (t.size() < 4 || !isRef(t[1].text) || t[2].text != "=") return fail("expected 'set BLOCK.FIELD = VALUE'");
     Wire w;
     if (!wire(t, 3, w)) return;
-    if (w.kind == WireKind::Ref || w.kind == WireKind::Pin) return fail("an override sets a value, not a wire");
+    // A wire to another sheet's signal is allowed: the inner input reads it directly, so an
+    // instance can take a signal of its own without an input pin (and the pin's variable).
+    if (w.kind == WireKind::Pin || (w.kind == WireKind::Ref && pathParts(w.ref) != 3))
+      return fail("an override sets a value or wires SHEET.BLOCK.FIELD");
     b->overrides.emplace_back(t[1].text, std::move(w));
   }
 
