@@ -35,9 +35,8 @@ class ClosedLoop {
   }
 
   explicit ClosedLoop(const sim::TurbineConfig& turbine = plant()) : rig({.turbine = true, .plant = turbine}) {
-    // The unit's settings: published values of the configuration lists, the probes' maximum above
-    // the overspeed-test limit, no power-up trip (its tunable and its copy before the first 160 ms
-    // pass).
+    // The unit's settings: published values of the configuration lists, and the probes' maximum
+    // above the overspeed-test limit.
     rig.setReal("CNFG_SETPT.MIN_GOV.A_NAME", kMinGov);
     rig.setReal("CNFG_SETPT.MAX_GOV.A_NAME", kMaxGov);
     rig.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", kTrip);
@@ -45,8 +44,19 @@ class ClosedLoop {
     rig.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", kStartRate);
     rig.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 5000.0f);
     rig.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", 5000.0f);
-    rig.setBool("S_ALARMS.S6.IN", false);
-    rig.setBool("S_ALARMS.S6.B_NAME", false);
+    // Actuator output 1 drives the HP valve: the driver configuration's choice, taken inside the
+    // configuration window that the power-up opens.
+    rig.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2", kHpValveDemand);
+    rig.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2", true);
+    configurationWindow(true);
+  }
+
+  static constexpr std::int32_t kHpValveDemand = 2;  // the actuator's driver function
+
+  // The configuration window and its sample pulse, as the power-up gives them.
+  void configurationWindow(bool open) {
+    rig.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", open);
+    rig.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", open);
   }
 
   std::function<void(const LoopSample&)> onPass;  // each 10 ms pass, once it has run
@@ -74,17 +84,34 @@ class ClosedLoop {
   }
   bool speedStep(const std::string& step) { return rig.getBool("SPDC." + step + ".SFC_STEP"); }
 
-  // Ready to start: the shutdowns clear for the start permissive's time and the power-up checks
-  // passed, the speed chart in its ready step; the speed controller's deadband written by the
-  // service tool.
+  // The operator's reset by the service tool once the power-up trip has come and both its
+  // shutdown pulse (which cuts a reset short) and the power-up's own reset pulse (in which a
+  // request makes no new edge) have ended; held until the shutdowns are clear.
+  bool reset() {
+    passesUntil(500, [&] { return rig.getBool("SHUTDOWNS.ANY_SD.B_NAME"); });
+    passesUntil(500, [&] {
+      return !rig.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT") && !rig.getBool("RESET.PWR_UP_RST.ONE_SHOT");
+    });
+    rig.write("RESET.DEBUG_RST.TRIGGER", true);
+    const bool clear = passesUntil(500, [&] { return !rig.getBool("SHUTDOWNS.ANY_SD.B_NAME"); });
+    rig.write("RESET.DEBUG_RST.TRIGGER", false);
+    return clear;
+  }
+
+  // From power-up to ready to start: the configuration window closed, the power-up trip reset,
+  // the shutdowns clear for the start permissive's time and the power-up checks passed, the speed
+  // chart in its ready step; the speed controller's deadband written by the service tool.
   bool ready() {
-    const bool ok = passesUntil(1500, [&] {
+    passesUntil(100, [&] { return rig.app().passes(kR160) >= 3; });
+    configurationWindow(false);
+    const bool ok = reset() && passesUntil(1500, [&] {
       return speedStep("A00_STEP") && !rig.getBool("START.STRT_PRM_D.DELAY") &&
              rig.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY");
     });
     rig.write("IFACE_IN_SPEED.ONLINE_DB.IN", kDeadband);
     return ok;
   }
+
   // The start sheet's own command input, written by the service tool until the run latches.
   bool start() {
     rig.write("START.START.IN_3", true);

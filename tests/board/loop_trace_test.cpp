@@ -53,7 +53,7 @@ std::vector<Row> rows(const std::string& csv, std::string* header) {
 }
 
 // Disabled until the HP actuator channel is on this branch (see closed_loop_test.cpp).
-TEST(LoopTrace, DISABLED_AShortRunWritesTheTracesOfEveryPhaseAndTheSameFileTwice) {
+TEST(LoopTrace, AShortRunWritesTheTracesOfEveryPhaseAndTheSameFileTwice) {
   const std::string path = support::ownTempPath("loop_trace.csv");
   const std::string csv = run(path);
   std::string header;

@@ -16,6 +16,7 @@
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/driverlayer.h"
 #include "executive/appmain.h"
+#include "executive/boardregs.h"
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "image/boardsim.h"
@@ -81,6 +82,7 @@ class BoardRig {
     RunLayerHooks(LayerStage::BindWords);
     BindOpenWireTestWords();
     c_.app.setTickHook(serveBoard);
+    IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
     QMOS_SleepMillisec(1);  // the supervision tasks to the start barrier
     QMOS_FlushSemaphore(app_inited);
     rig::installAccounts();
@@ -90,6 +92,7 @@ class BoardRig {
     tool_.reset();
     c_.app.setTickHook(nullptr);
     afterGather10 = nullptr;
+    IoLockOutputs(kIoLockAssert);
     RunLayerHooks(LayerStage::StopTasks);
     ApplicationRunning = 0;
     VmeMasterController = 0;
