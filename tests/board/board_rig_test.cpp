@@ -50,8 +50,9 @@ TEST(BoardRig, EachGatherRunsOnceAReleaseBeforeItsGroupAndTheTenMillisecondOneFi
 TEST(BoardRig, TheTurbineWheelReachesTheSpeedAndTheToolReadsAndWritesByName) {
   BoardRig rig({.turbine = true});
   ASSERT_NE(rig.turbine(), nullptr);
+  rig.passes10(60);  // past the first 160 ms frames of the power-up
   rig.turbine()->setSpeedRpm(900.0);
-  rig.passes10(250);
+  rig.passes10(190);
   EXPECT_NEAR(rig.getReal("MPU.TURB_SPD.A_NAME"), rig.turbine()->speedRpm(), 1.0);
   EXPECT_GT(rig.turbine()->speedRpm(), 890.0) << "a closed valve: the rotor coasts slowly";
   EXPECT_EQ(rig.svcReal("MPU.TURB_SPD.A_NAME"), rig.getReal("MPU.TURB_SPD.A_NAME"));

@@ -4,6 +4,7 @@
 // simulated turbine on the actuator currents when asked for, and values read and written by full
 // name both directly and through the service tool's protocol.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/driverlayer.h"
 #include "executive/appmain.h"
+#include "executive/boardregs.h"
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "image/boardsim.h"
@@ -36,11 +38,18 @@ using vx::board::LoopFault;
 inline constexpr int kTickNs = 5'000'000;
 inline constexpr double kTickSeconds = 0.005;
 
+// Called right after each 10 ms gather, before the group runs: what the board drives from then on
+// is what the group's previous pass computed.
+inline std::function<void()> afterGather10;
+
 // What the master clock does for the board in a tick: the driver's tick, the gathers of the groups
 // it releases (10 ms before 20 ms), then the speed-input filter, all before any group runs.
 inline void serveBoard(const bool* released) {
   IoTick();
-  if (released[kR10]) RunLayerHooks(LayerStage::Gather10);
+  if (released[kR10]) {
+    RunLayerHooks(LayerStage::Gather10);
+    if (afterGather10) afterGather10();
+  }
   if (released[kR20]) RunLayerHooks(LayerStage::Gather20);
   IoPass();
 }
@@ -63,6 +72,7 @@ class BoardRig {
     if (options.turbine) turbine_.emplace(options.plant);
     ResetVornTssState();
     ApplicationRunning = 1;
+    VmeMasterController = 1;  // the controller in charge: its lags advance
     // A start as the executive makes it: the board's I/O to its start state, the blocks' start
     // with the start-up passes before every group has run once, the gathers' words bound.
     AllRgExecutedwMMM = 0;
@@ -72,6 +82,7 @@ class BoardRig {
     RunLayerHooks(LayerStage::BindWords);
     BindOpenWireTestWords();
     c_.app.setTickHook(serveBoard);
+    IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
     QMOS_SleepMillisec(1);  // the supervision tasks to the start barrier
     QMOS_FlushSemaphore(app_inited);
     rig::installAccounts();
@@ -80,8 +91,11 @@ class BoardRig {
   ~BoardRig() {
     tool_.reset();
     c_.app.setTickHook(nullptr);
+    afterGather10 = nullptr;
+    IoLockOutputs(kIoLockAssert);
     RunLayerHooks(LayerStage::StopTasks);
     ApplicationRunning = 0;
+    VmeMasterController = 0;
     AllRgExecutedwMMM = 1;
     _SYS_INFO_A_STEP_PER = 0;
     ClearDeviceBlocks();
