@@ -223,18 +223,19 @@ struct Stroking : ::testing::Test {
     ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
     app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
     app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", true);
+    app.setInt("CNFG_ACT.ACT_01.FUNCT_INT_OUT", 2);  // actuator channel 1 forces the HP valve
     runPasses(app, kR160, 2);
     app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", false);
   }
   void points(const float (&x)[11], const float (&y)[11]) {
     for (int k = 0; k < 11; ++k) {
-      app.setReal("ACT1ADJUST.S" + std::to_string(2 * k + 1) + ".A_NAME", x[k]);
-      app.setReal("ACT1ADJUST.S" + std::to_string(2 * k + 2) + ".A_NAME", y[k]);
+      app.setReal("ACT1ADJUST.S" + std::to_string(2 * k + 1) + ".IN", x[k]);
+      app.setReal("ACT1ADJUST.S" + std::to_string(2 * k + 2) + ".IN", y[k]);
     }
-    runPasses(app, kR160, 1);
+    runPasses(app, kR160, 2);  // copied in the 160 ms group, seen from its next frame
   }
   float at(float setPoint) {
-    app.setReal("ACT_MUX.FRC_SEL.OUT_2", setPoint);
+    app.setReal("CNFG_ACT.ACT_01.FORCE_SP_OUT", setPoint);
     runPasses(app, kR10, 1);
     return app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME");
   }
