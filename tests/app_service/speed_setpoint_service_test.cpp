@@ -60,7 +60,10 @@ struct SpeedSetPointService : ::testing::Test {
     const std::uint32_t savedMaster = VmeMasterController;
     VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
     write("CNFG_SETPT.OSPD_TRIP.A_NAME", 4400.0f);  // trip levels above the governor range
-    write("CNFG_SETPT.OST_LIMIT.A_NAME", 4600.0f);
+    // The test limit as the configuration window would have taken it: the entry, and its list
+    // output touched, which holds while the window stays closed.
+    write("CNFG_SETPT.CONFIG_A.IN_1", 4600.0f);
+    write("CNFG_SETPT.CONFIG_A.LIST_1", 4600.0f);
     runPasses(c.app, kR160, 2);
     setTurbineSpeed(c.app, rpm);
     write("CNFG_SETPT.MIN_GOV.A_NAME", 3200.0f);

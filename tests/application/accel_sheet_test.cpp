@@ -81,13 +81,17 @@ TEST(SpeedInputs, AServiceRaiseLastsSixtySecondsAndClearsItsOwnCommand) {
 struct AccelLimiter : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1400.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 500.0f);
     app.setReal("IFACE_IN_ACCEL.I_GAIN.IN", 5.0f);
     app.setReal("IFACE_IN_ACCEL.SDR.IN", 0.01f);
     app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 40.0f);
+    // The acceleration set point held at 0 like the turbine's acceleration, so that the limiter's
+    // PID holds where it took over.
+    app.setBool("ACCEL_SETPT.ACCEL_REF.R_SEL_1", false);
+    app.setReal("ACCEL_SETPT.ACCEL_REF.DFLT_RATE", 0.0f);
     startFromStandstill(app);
     setTurbineSpeed(app, 1000.0f);
     runPasses(app, kR160, 20);  // 80 rpm a pass: the reference reaches idle 1
@@ -226,7 +230,7 @@ struct CriticalBand : ::testing::Test {
   void SetUp() override {
     app.setReal("IFACE_IN_START.SET_LOW2.A_NAME", 1000.0f);
     app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
-    app.setReal("CNFG_SETPT.CRIT_SPD_RATE.A_NAME", 100.0f);
+    enterSpeedEntry(app, 6, "CRIT_SPD_RATE", 100.0f);
     app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
     // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
     // after 3 s, and stays far below the band.

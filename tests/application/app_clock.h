@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/sideeffects.h"
 #include "data/vartables.h"
@@ -19,6 +20,16 @@ inline constexpr int kR10 = 0, kR20 = 1, kR40 = 2, kR80 = 3, kR160 = 4;
 inline void runPasses(AppHarness& app, int group, int n) {
   const int target = app.passes(group) + n;
   while (app.passes(group) < target) app.runTicks(1);
+}
+
+// The passes of `group`, out of `n`, in which the boolean `name` was 1.
+inline int passesWith(AppHarness& app, int group, int n, const std::string& name) {
+  int on = 0;
+  for (int k = 0; k < n; ++k) {
+    runPasses(app, group, 1);
+    on += app.getBool(name) ? 1 : 0;
+  }
+  return on;
 }
 
 // The passes of a group of period dt until a timer that adds dt each pass, in float32 as the
@@ -86,13 +97,32 @@ inline void setPowerUpTrip(AppHarness& app, bool on) {
   app.setBool("S_ALARMS.S6.B_NAME", on);
 }
 
+// A speed configuration entry (CNFG_SETPT.CONFIG_A.IN_k) as if it had been entered in the
+// configuration window: the entry, the list that took it over and the named value that the speed
+// sheets read, all at once, so that it holds whether or not the window is still open.
+inline void enterSpeedEntry(AppHarness& app, int entry, const std::string& named, float value) {
+  app.setReal("CNFG_SETPT.CONFIG_A.IN_" + std::to_string(entry), value);
+  app.setReal("CNFG_SETPT.CONFIG_A.LIST_" + std::to_string(entry), value);
+  app.setReal("CNFG_SETPT." + named + ".A_NAME", value);
+}
+
+// Valve driver entries (CNFG_DRIVER.TYPE_DRVR_SEL.IN_k, k and value) entered with the I/O locked,
+// as a commissioning engineer enters them: taken over in the configuration window, which stays open
+// 2 s after the lock is released. A CAN unit's analog slot shows one 160 ms frame after the unit.
+inline void enterDriverConfig(AppHarness& app, const std::vector<std::pair<int, int>>& entries) {
+  app.setBool("_MASTER._SYS_INFO.C_PWD", true);
+  for (const auto& [entry, value] : entries) app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_" + std::to_string(entry), value);
+  runPasses(app, kR160, 4);
+  app.setBool("_MASTER._SYS_INFO.C_PWD", false);
+}
+
 // A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
 // turbine at 3600 rpm: the operator's start, then held until the start is complete. Returns whether
 // it is.
 inline bool startToMinimumGovernor(AppHarness& app) {
   setPowerUpTrip(app, false);
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);
-  app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
+  enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
   app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
   app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);

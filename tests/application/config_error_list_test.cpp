@@ -130,6 +130,7 @@ TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
 
 TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverrideClearsItWhileTrue) {
   AppHarness app;
+  app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35);  // a controller in service: its load is measured
   runPasses(app, kR160, 60);
   ASSERT_TRUE(app.getBool(kChecked));
   app.setBool("CNFG_CHECK.SYNC_LS.AND", true);  // entry 72
@@ -152,7 +153,7 @@ TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverri
   app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
   resetList(app);
   EXPECT_TRUE(entry(app, 93)) << "not in simulation: no override";
-  app.setBool("MASTER.NETSIM.EQ", true);
+  app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 0);  // a simulation: no load is measured
   resetList(app);
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "overridden, the reset clears a true check too";
   app.setBool("CNFG_CHECK.SYNC_LS.AND", true);

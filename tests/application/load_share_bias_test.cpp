@@ -51,7 +51,7 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
   app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
-  app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
+  enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   setTurbineSpeed(app, 3600.0f);  // at rated: above minimum governor, no sync inhibit
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
   app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);

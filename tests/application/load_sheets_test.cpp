@@ -19,7 +19,7 @@ struct GeneratorSet : ::testing::Test {
   void SetUp() override {
     setPowerUpTrip(app, false);  // no power-up trip
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
-    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4400.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
     app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);

@@ -156,7 +156,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     app.reset();
     setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
-    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     // The governor range closed on the reference wanted: a quick start takes the reference there.
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", c.reference);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", c.reference);

@@ -32,7 +32,7 @@ struct SpeedController : ::testing::Test {
     app.setReal("SPDC.SPD_REF.A_SW", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
-    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
     runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test

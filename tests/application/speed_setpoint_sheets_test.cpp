@@ -13,16 +13,6 @@ namespace {
 
 using namespace appclock;
 
-// The passes of `group`, out of `n`, in which the boolean `name` was 1.
-int passesWith(AppHarness& app, int group, int n, const std::string& name) {
-  int on = 0;
-  for (int k = 0; k < n; ++k) {
-    runPasses(app, group, 1);
-    on += app.getBool(name) ? 1 : 0;
-  }
-  return on;
-}
-
 TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpens) {
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control

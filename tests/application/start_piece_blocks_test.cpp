@@ -202,7 +202,7 @@ TEST_F(UnitOneServiceShutdown, BothCommandsTogetherLeaveItOff) {
 TEST(SelfPoweredRamp, RisesAtItsRateHoldsAndFallsAtOnceOnAShutdown) {
   AppHarness app;
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 2200.0f);
-  app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 2300.0f);
+  enterSpeedEntry(app, 1, "OST_LIMIT", 2300.0f);
   setTurbineSpeed(app, 0.0f);
   runPasses(app, kR10, 250);  // past the power-up trip's pulse; the percentage reaches the 20 ms group
   clearShutdowns(app);

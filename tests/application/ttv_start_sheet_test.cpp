@@ -95,7 +95,7 @@ struct FullArcStart : ::testing::Test {
     app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
     app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 10.0f);
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
-    app.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", 4000.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     setTurbineSpeed(app, 0.0f);
     runPasses(app, kR10, 250);
     clearShutdowns(app);
