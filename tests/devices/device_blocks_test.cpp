@@ -117,7 +117,7 @@ TEST_F(DeviceBlocks, ATypeWithoutCodeIsNamedAtEachBlockStartAndItsBlocksRunAsNot
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     _app_start_blocks(0);
-    for (const char* expected : {"BI_VORN", "TSS_VORN"}) {
+    for (const char* expected : {"BI_VORN", "TSS_VORN", "AO_VORN"}) {
       const char* type = _app_unregistered_device_type();
       ASSERT_NE(type, nullptr);
       EXPECT_STREQ(type, expected);
