@@ -163,6 +163,17 @@ inline std::string instanceSheet(const std::string& instance) {
   return "no instance " + instance;
 }
 
+// The variable behind a pin or alias of a user-block instance ("CNFG_ACT.ACT_01.DEMAND_OUT" ->
+// "_ub8.DEMAND.A_NAME"); any other name as it is.
+inline std::string pinVariable(const std::string& name) {
+  for (int k = 0; k < numUserBlockOutputMappings; ++k) {
+    const std::string m = UserBlockOutputMappings[k];
+    if (m.size() > name.size() && m.compare(0, name.size(), name) == 0 && m[name.size()] == ' ')
+      return m.substr(name.size() + 1);
+  }
+  return name;
+}
+
 // A boolean as the service tool writes it: the value, then the write's side effect, which re-arms
 // an operator command's hold timer.
 inline void serviceWrite(AppHarness& app, const std::string& sheet, const std::string& variable, bool value = true) {

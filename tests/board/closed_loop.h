@@ -35,8 +35,9 @@ class ClosedLoop {
   }
 
   explicit ClosedLoop(const sim::TurbineConfig& turbine = plant()) : rig({.turbine = true, .plant = turbine}) {
-    // The unit's settings: published values of the configuration lists, and the probes' maximum
-    // above the overspeed-test limit.
+    // The unit's settings: the published values of the configuration lists, whose sheets are
+    // not written yet (once they are, these become their tunables written inside the
+    // configuration window), and the probes' maximum above the overspeed-test limit.
     rig.setReal("CNFG_SETPT.MIN_GOV.A_NAME", kMinGov);
     rig.setReal("CNFG_SETPT.MAX_GOV.A_NAME", kMaxGov);
     rig.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", kTrip);

@@ -29,6 +29,7 @@ struct ClosedLoopTest : ::testing::Test {
   std::vector<std::string> startToMinimumGovernor() {
     std::vector<std::string> steps;
     EXPECT_TRUE(loop.ready());
+    EXPECT_EQ(loop.rig.turbine()->speedRpm(), 0.0) << "standstill";
     loop.onPass = [&](const LoopSample&) {
       for (const char* step : {"A00_STEP", "A01_STEP", "A02_STEP", "A03_STEP", "A04_STEP", "A05_STEP", "A06_STEP",
                                "A07_STEP", "A08_STEP"})

@@ -13,6 +13,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "drivers/OpenWireTest.h"
+#include "drivers/VornActuator.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/driverlayer.h"
 #include "executive/appmain.h"
@@ -70,7 +71,10 @@ class BoardRig {
            },
            "") {
     if (options.turbine) turbine_.emplace(options.plant);
+    // A new run of the board: the drivers' records and states as they load.
     ResetVornTssState();
+    ResetVornActState();
+    for (VornActData& d : stVornActData) d = {};
     ApplicationRunning = 1;
     VmeMasterController = 1;  // the controller in charge: its lags advance
     // A start as the executive makes it: the board's I/O to its start state, the blocks' start

@@ -101,7 +101,10 @@ void AppHarness::runPiece(int group, int piece) {
 }
 
 void AppHarness::runPass(int group) {
-  for (int p = 0; p < _rg_piece_count[group]; ++p) _rg_pieces[group][p]();
+  for (int p = 0; p < _rg_piece_count[group]; ++p) {
+    _rg_pieces[group][p]();
+    if (pieceHook_ != nullptr) pieceHook_(group, p + 1);
+  }
   ++passes_[group];
 }
 

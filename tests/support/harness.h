@@ -40,6 +40,10 @@ class AppHarness {
   // of them runs: where the master clock serves the board (its I/O gathers) in a board-level test.
   using TickHook = void (*)(const bool* released);
   void setTickHook(TickHook hook) { tickHook_ = hook; }
+  // Called after each piece a pass runs: where a test stands in for what the pieces before a
+  // sheet computed (a demand the valve-demand module would give), as the next piece reads it.
+  using PieceHook = void (*)(int group, int piece);
+  void setPieceHook(PieceHook hook) { pieceHook_ = hook; }
 
  private:
   struct Entry {
@@ -52,4 +56,5 @@ class AppHarness {
   bool moveFlag_[kRateGroups][kRateGroups] = {};
   int passes_[kRateGroups] = {};
   TickHook tickHook_ = nullptr;
+  PieceHook pieceHook_ = nullptr;
 };

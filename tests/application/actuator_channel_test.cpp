@@ -1,0 +1,149 @@
+// The actuator channels of sheet CNFG_ACT at sheet level: their instance numbers and size, the
+// driver and readout functions and the hardware range sampled only inside the configuration window,
+// and the 10 ms half's span and shutdown as the configuration and the coil faults set them. The
+// driver configuration, the window and its sample pulse are driven through their pending signals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/vartables.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string pin(int output, const std::string& name) {
+  return pinVariable("CNFG_ACT.ACT_0" + std::to_string(output) + "." + name);
+}
+
+TEST(ActuatorChannelTables, TheTwoInstancesHaveTheirNumbersAnd260VariablesEach) {
+  for (const auto& [instance, sheet] : {std::pair{"CNFG_ACT.ACT_01", "_ub8"}, std::pair{"CNFG_ACT.ACT_02", "_ub9"}}) {
+    ASSERT_EQ(instanceSheet(instance), sheet);
+    const DbugHdrEntry* h = sheetHeader(sheet);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->last - h->first + 1, 260) << instance;
+  }
+}
+
+struct ActuatorChannel : ::testing::Test {
+  AppHarness app;
+  // The driver configuration's entries for output 1 as the window takes them.
+  void driverConfig(int function, bool enabled) {
+    app.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2", function);
+    app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2", enabled);
+  }
+  // One sample pulse, inside or outside the configuration window, and the 10 ms half seeing it.
+  void samplePulse(bool window) {
+    app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", window);
+    app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", true);
+    runPasses(app, kR160, 1);
+    app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
+    runPasses(app, kR160, 2);
+    app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
+  }
+  std::string text(const std::string& name) { return app.getText(pin(1, name)); }
+};
+
+TEST_F(ActuatorChannel, TheDriverFunctionIsSampledWithinItsListOnlyInsideTheWindow) {
+  const struct {
+    int entered, taken;
+    const char* text;
+  } cases[] = {
+      {2, 2, "HP Valve Demand"}, {14, 14, "Trip/Throttle Valve (TTV) Demand"}, {20, 15, "Spare_15"}, {0, 1, "---Not Used---"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entered);
+    driverConfig(c.entered, true);
+    samplePulse(true);
+    EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), c.taken);
+    EXPECT_EQ(text("FUNCT_STRG_OUT"), c.text);
+    EXPECT_EQ(app.getBool(pin(1, "ENABLED")), c.taken > 1);
+  }
+  driverConfig(3, true);
+  samplePulse(true);
+  EXPECT_TRUE(app.getBool(pin(1, "HP_COILA_EQ")));
+  driverConfig(7, true);
+  samplePulse(false);
+  EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), 3) << "an entry outside the window is not taken";
+  EXPECT_EQ(text("FUNCT_STRG_OUT"), "HP Dual Coil A Vlv Dmd");
+}
+
+TEST_F(ActuatorChannel, AReadoutChannelShowsTheReadoutTextAndCountsAsUsedOnceEntered) {
+  driverConfig(1, false);
+  app.setInt(pin(1, "FUNCT_C"), 2);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool(pin(1, "ENABLED")));
+  EXPECT_EQ(text("FUNCT_STRG_OUT"), "Actual Shaft Speed");
+  EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), 1) << "the function in use waits for the window";
+  samplePulse(true);
+  EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), 2);
+
+  // The readout follows the analog outputs' signal list.
+  app.setReal("AO_MUX.SEL_OUTS.LIST_2", 37.5f);
+  runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal(pin(1, "DEMAND_OUT")), 37.5f);
+  app.setInt(pin(1, "FUNCT_C"), 19);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(text("FUNCT_STRG_OUT"), "HP Valve Demand RO");
+}
+
+// The stored range keeps its initial 1 until the first sample, which takes the entered
+// "4-20 ma Range"; a change shows only after the next sample, with the other range's limits.
+TEST_F(ActuatorChannel, TheRangeAndItsMilliampLimitsFollowTheSample) {
+  driverConfig(2, true);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt("_ub8.ACT_RANGE_SEL.TUNE"), 1);
+  samplePulse(true);
+  EXPECT_EQ(app.getInt(pin(1, "RANGE_OUT")), 0);
+  EXPECT_EQ(app.getReal(pin(1, "MA_0_OUT")), 4.0f);
+  EXPECT_EQ(app.getReal(pin(1, "MA_100_OUT")), 20.0f);
+
+  app.setInt(pin(1, "RANGE_C"), 2);
+  runPasses(app, kR160, 3);
+  EXPECT_EQ(app.getInt(pin(1, "RANGE_OUT")), 0);
+  samplePulse(true);  // the range at this pulse, its limits at the next
+  samplePulse(true);
+  EXPECT_EQ(app.getInt(pin(1, "RANGE_OUT")), 1);
+  EXPECT_EQ(app.getReal(pin(1, "MA_0_OUT")), 0.0f);
+  EXPECT_EQ(app.getReal(pin(1, "MA_100_OUT")), 200.0f);
+}
+
+// HP coil A and B on the two outputs: the healthy pair shares the span; a fault alarm of coil A
+// shuts output 1 down from the next pass and gives output 2 the whole backup current at once and
+// the full span from the next 160 ms pass on.
+TEST_F(ActuatorChannel, ACoilFaultShutsItsOutputDownAndWidensThePartnersSpan) {
+  driverConfig(3, true);
+  app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
+  app.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
+  app.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_3", 4);
+  app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_3", true);
+  samplePulse(true);
+  runPasses(app, kR160, 2);
+  ASSERT_EQ(app.getReal(pin(2, "MA_0_OUT")), 2.0f);
+  ASSERT_EQ(app.getReal(pin(2, "MA_100_OUT")), 18.0f);
+  ASSERT_EQ(app.getReal(pin(2, "MA_BACKUP_OUT")), 1.0f);
+
+  // Output 1's readback fault (its hardware block runs as nothing here), which the HP coil A role
+  // of the dual-coil actuator takes.
+  app.setBool("VORNTARN_IO.ACT_01.RB_SRC_FLT", true);
+  const int alarmed = [&] {
+    for (int n = 1; n <= 3; ++n) {
+      runPasses(app, kR10, 1);
+      if (app.getBool("ALARMS.ALM_130.B_ALARM")) return n;
+    }
+    return -1;
+  }();
+  ASSERT_GT(alarmed, 0);
+  EXPECT_FALSE(app.getBool(pin(1, "SD_OUT")));
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool(pin(1, "SD_OUT")));
+  EXPECT_FALSE(app.getBool(pin(2, "SD_OUT")));
+  EXPECT_EQ(app.getReal(pin(2, "MA_BACKUP_OUT")), 2.0f);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getReal(pin(2, "MA_0_OUT")), 4.0f);
+  EXPECT_EQ(app.getReal(pin(2, "MA_100_OUT")), 20.0f);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The actuator current outputs on the emulated board: the HP valve demand through channel 1 to the
+// board's current and the simulated valve, and the dual-coil fault chain from an open coil loop to
+// the partner coil carrying the valve alone. The driver configuration, the configuration window
+// and its sample pulse are set through their pending signals; the HP driver's output stands in for
+// the valve-demand module through a hook after the piece that computes it.
+#include <limits>
+#include <string>
+
+#include "tests/support/board_rig.h"
+
+namespace {
+
+using namespace board;
+
+// The HP driver's output as the valve-demand module would give it, each 10 ms pass.
+float hpDemand = 0.0f;
+AppHarness* driven = nullptr;
+void standInForTheHpDriver(int group, int piece) {
+  if (driven == nullptr || group != kR10 || piece != 15) return;
+  driven->setReal("HP_DRIVER.HP_ACT.A_NAME", hpDemand);
+  driven->setReal("DRVR_SCALE.SELF_PWR.A_SW", hpDemand);
+}
+
+struct ActuatorOutputs : ::testing::Test {
+  BoardRig rig{{.turbine = true}};
+  void SetUp() override {
+    IoLockOutputs(kIoLockRelease);  // as the start releases the outputs of the unit in charge
+    driven = &rig.app();
+    rig.app().setPieceHook(standInForTheHpDriver);
+  }
+  void TearDown() override {
+    rig.app().setPieceHook(nullptr);
+    driven = nullptr;
+  }
+  // The driver configuration gives output 1 (and 2) their driver functions; the power-up window
+  // and its first sample pulse take them, then the window closes.
+  // The trip option that leaves the drivers running on a trip: the turbine stands tripped here.
+  void configure(int function1, int function2 = 1) {
+    rig.setBool("CNFG_OPERATE.TRIP_ACTS.B_NAME", false);
+    rig.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2", function1);
+    rig.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2", function1 != 1);
+    rig.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_3", function2);
+    rig.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_3", function2 != 1);
+    rig.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
+    rig.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", true);
+    rig.passes(kR160, 1);
+    rig.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
+    rig.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
+    rig.passes(kR160, 2);
+  }
+  static std::string ch(int n, const std::string& pin) {
+    return appclock::pinVariable("CNFG_ACT.ACT_0" + std::to_string(n) + "." + pin);
+  }
+};
+
+TEST_F(ActuatorOutputs, TheHpDemandDrivesItsCurrentOneFrameLaterAndMovesTheValve) {
+  configure(2);
+  EXPECT_EQ(rig.app().getText(ch(1, "FUNCT_STRG_OUT")), "HP Valve Demand");
+  EXPECT_EQ(rig.getInt(ch(1, "RANGE_OUT")), 0);
+  EXPECT_EQ(rig.getReal(ch(1, "MA_0_OUT")), 4.0f);
+  EXPECT_EQ(rig.getReal(ch(1, "MA_100_OUT")), 20.0f);
+  ASSERT_FALSE(rig.getBool(ch(1, "SD_OUT")));
+
+  hpDemand = 50.0f;
+  rig.passes10(1);
+  EXPECT_EQ(rig.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"), 50.0f);
+  EXPECT_EQ(rig.getReal(ch(1, "DEMAND_OUT")), 50.0f);
+  EXPECT_NEAR(BoardRig::actuatorMa(1), 4.0, 0.01) << "the command reaches the output at the next gather";
+  rig.passes10(1);
+  EXPECT_NEAR(BoardRig::actuatorMa(1), 12.0, 0.01);
+  rig.passes10(300);
+  EXPECT_NEAR(rig.svcReal("VORNTARN_IO.ACT_01.RDBK_SRC"), 12.0f, 0.1f);
+  EXPECT_FALSE(rig.getBool("CNFG_ACT.ACT_01_FLT.AND"));
+  EXPECT_NEAR(rig.turbine()->hpValve(), 0.5, 0.01);
+
+  hpDemand = 120.0f;
+  rig.passes10(2);
+  EXPECT_EQ(rig.getReal("VORNTARN_IO.ACT_01.ACT_VORN"), 110.0f);
+
+  // Simulated actuators: the output drives its 0 % current while the channel keeps its demand.
+  hpDemand = 50.0f;
+  rig.setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
+  rig.passes(kR80, 2);
+  rig.passes10(2);
+  EXPECT_EQ(rig.getReal(ch(1, "DEMAND_OUT")), 50.0f);
+  EXPECT_EQ(rig.getReal("VORNTARN_IO.ACT_01.ACT_VORN"), 0.0f);
+  EXPECT_NEAR(BoardRig::actuatorMa(1), 4.0, 0.01);
+}
+
+// Not a number from the demand list: the output drives its 0 % current, stays enabled and
+// supervised, and a broken loop is still found.
+TEST_F(ActuatorOutputs, ADemandThatIsNoNumberDrivesTheZeroPercentCurrentUnderSupervision) {
+  configure(2);
+  hpDemand = std::numeric_limits<float>::quiet_NaN();
+  rig.passes10(50);
+  EXPECT_EQ(rig.getReal("VORNTARN_IO.ACT_01.ACT_VORN"), 0.0f);
+  EXPECT_NEAR(BoardRig::actuatorMa(1), 4.0, 0.01);
+  EXPECT_FALSE(rig.getBool("CNFG_ACT.ACT_01_FLT.AND"));
+  BoardRig::setActuatorLoopFault(1, LoopFault::Open);
+  rig.passes10(10);
+  EXPECT_TRUE(rig.getBool("CNFG_ACT.ACT_01_FLT.AND"));
+}
+
+// HP coil A on output 1, coil B on output 2, both healthy at 50 %: each coil runs on 2 .. 18 mA
+// with half the demand and half the backup current.
+TEST_F(ActuatorOutputs, AnOpenCoilShutsItsOutputDownAndThePartnerCarriesTheValveOnTheFullSpan) {
+  rig.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
+  rig.setInt("CNFG_DRIVER.HP_B_DRIVE_USE_CHK.I_SW", 3);
+  rig.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
+  configure(3, 4);
+  hpDemand = 50.0f;
+  rig.passes10(100);
+  ASSERT_EQ(rig.getReal(ch(2, "MA_0_OUT")), 2.0f);
+  ASSERT_EQ(rig.getReal(ch(2, "MA_100_OUT")), 18.0f);
+  ASSERT_EQ(rig.getReal(ch(2, "MA_BACKUP_OUT")), 1.0f);
+  ASSERT_EQ(rig.getReal(ch(2, "DEMAND_OUT")), 25.0f);
+  ASSERT_FALSE(rig.getBool("CNFG_ACT.ACT_01_FLT.AND"));
+
+  BoardRig::setActuatorLoopFault(1, LoopFault::Open);
+  const int passes = rig.passesUntil(kR10, 20, [&] { return rig.getBool("CNFG_ACT.ACT_01_FLT.AND"); });
+  EXPECT_EQ(passes, 6) << "6 consecutive passes out of the band";
+  EXPECT_TRUE(rig.getBool("ACT_MUX.HP_A_FLT.B_NAME"));
+  EXPECT_TRUE(rig.getBool("ALARMS.ALM_130.B_ALARM"));
+  EXPECT_FALSE(rig.getBool(ch(1, "SD_OUT")));
+  EXPECT_EQ(rig.getReal(ch(2, "MA_BACKUP_OUT")), 1.0f);
+
+  rig.passes10(1);
+  EXPECT_TRUE(rig.getBool(ch(1, "SD_OUT"))) << "coil A shuts down the pass after";
+  EXPECT_EQ(rig.getReal(ch(2, "MA_BACKUP_OUT")), 2.0f);
+  rig.passes10(1);
+  EXPECT_EQ(rig.getReal(ch(2, "DEMAND_OUT")), 50.0f) << "coil B carries the whole demand";
+  const int widened = rig.passesUntil(kR10, 32, [&] { return rig.getReal(ch(2, "MA_0_OUT")) == 4.0f; });
+  EXPECT_GE(widened, 0) << "within two 160 ms frames";
+  EXPECT_EQ(rig.getReal(ch(2, "MA_100_OUT")), 20.0f);
+}
+
+}  // namespace
