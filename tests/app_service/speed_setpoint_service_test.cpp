@@ -68,7 +68,7 @@ struct SpeedSetPointService : ::testing::Test {
     setTurbineSpeed(c.app, rpm);
     write("CNFG_SETPT.MIN_GOV.A_NAME", 3200.0f);
     write("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
-    write("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    write("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast.
     write("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     write("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);

@@ -84,7 +84,7 @@ struct AccelLimiter : ::testing::Test {
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1400.0f);
-    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 500.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 500.0f);
     app.setReal("IFACE_IN_ACCEL.I_GAIN.IN", 5.0f);
     app.setReal("IFACE_IN_ACCEL.SDR.IN", 0.01f);
     app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 40.0f);
@@ -234,7 +234,7 @@ struct CriticalBand : ::testing::Test {
     app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
     // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
     // after 3 s, and stays far below the band.
-    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 0.01f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);
     setTurbineSpeed(app, 500.0f);
     runPasses(app, kR160, 15);
   }

@@ -69,6 +69,16 @@ inline void setTurbineSpeed(AppHarness& app, float rpm) {
   app.setReal("MPU.TURB_SPD.A_NAME", rpm);
 }
 
+// An option of a configuration list (`CNFG_OPERATE.CONFIG_B`, entry k) as a configuration window
+// leaves it: the stored entry, and the list's copy, which only a window refreshes.
+inline void setOption(AppHarness& app, const std::string& list, int k, bool on) {
+  app.setBool(list + ".IN_" + std::to_string(k), on);
+  app.setBool(list + ".LIST_" + std::to_string(k), on);
+}
+
+// A generator application (the generator option of the operating list).
+inline void setGeneratorSet(AppHarness& app, bool on) { setOption(app, "CNFG_OPERATE.CONFIG_B", 1, on); }
+
 // The operator's reset once the shutdown pulse has ended (a reset during it is cut short), held
 // until the 80 ms group has seen the shutdowns clear.
 inline void clearShutdowns(AppHarness& app) {
@@ -125,7 +135,7 @@ inline bool startToMinimumGovernor(AppHarness& app) {
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
   app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
-  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);
+  app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);
   runPasses(app, kR160, 2);  // the trip levels reach the 10 ms group before the speed does
   setTurbineSpeed(app, 3600.0f);
   runPasses(app, kR160, 19);

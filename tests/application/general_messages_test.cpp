@@ -50,7 +50,7 @@ TEST(GeneralMessages, FrequencyControlShowsTheFirstStateThatHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", c.genSet);
+    setGeneratorSet(app, c.genSet);
     app.setBool("CNFG_CHECK.ARM_DISARM.AND", c.armDisarm);
     app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genBreaker);
     runPasses(app, kR160, 3);  // the configuration reaches the 10 ms mode logic and its mode comes back

@@ -45,7 +45,7 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   InCharge inCharge;  // the lag advances only in the controller in charge
   AppHarness app;
   setPowerUpTrip(app, false);  // no power-up trip
-  app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+  setGeneratorSet(app, true);
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
   app.setBool("CNFG_CHECK.USE_LD_SHR.B_NAME", true);
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);

@@ -20,10 +20,10 @@ struct GeneratorSet : ::testing::Test {
     setPowerUpTrip(app, false);  // no power-up trip
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
     enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
-    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+    setGeneratorSet(app, true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
-    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);  // rpm/s, a quick start
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);  // rpm/s, a quick start
     app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.A_NAME", 100.0f);
     app.setReal("IFACE_IN_SPEED.SYNC_RATE.IN", 100.0f);  // and a quick raise through the sync window
     app.setReal("IFACE_IN_SPEED.VLV_PCT_LDREJCT.IN", 5.0f);

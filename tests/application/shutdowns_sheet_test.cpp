@@ -160,7 +160,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     // The governor range closed on the reference wanted: a quick start takes the reference there.
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", c.reference);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", c.reference);
-    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     app.setReal("SPDC.LAG_SPEED.LAG_TAU", 0.5f);  // the start completes soon after the speed
     runPasses(app, kR10, 250);
     reset();

@@ -61,7 +61,7 @@ struct SpeedChart : ::testing::Test {
     VmeMasterController = 1;  // the lagged speed runs only in the controller in charge
     for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
     for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
-    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 10.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     runPasses(app, kR10, 250);
@@ -134,7 +134,7 @@ TEST_F(SpeedChart, StartBelowTheRestartLevelRampsOtherwiseARollingRestart) {
 }
 
 TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter) {
-  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 100.0f);  // a quick start: 20 s to minimum governor
+  app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);  // a quick start: 20 s to minimum governor
   reset();
   ASSERT_LT(passesUntil("A00_STEP", 50), 50);
   // A start pulse that the valve limiter's chart sees too: the limiter opens, and start complete

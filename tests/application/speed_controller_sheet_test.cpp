@@ -61,7 +61,7 @@ struct SpeedController : ::testing::Test {
     app.reset();
     setPowerUpTrip(app, false);  // no power-up trip
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", minimumGovernor);
-    app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 1000.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
@@ -142,7 +142,7 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
     startAtRated();
-    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+    setGeneratorSet(app, true);
     // Each source of the set-point sheet a value of its own: the speed of 3550 with the kW droop
     // at 20 % load (36 rpm), the speed without its lag, and the reference capped at the set point
     // below synchronous speed, which a minimum governor speed under it allows.
@@ -185,7 +185,7 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
     app.setBool("BI_MUX.CONT_MUX.OUT_5", c.highGains);
     app.setBool("BI_MUX.CONT_MUX.OUT_6", c.highGains);
     // The band about rated speed, a sixth of a hertz (10 rpm) either way.
-    app.setBool("CNFG_CHECK.GEN_SET.B_NAME", true);
+    setGeneratorSet(app, true);
     app.setReal("IFACE_IN_SPEED.FREQ_DB.IN", 10.0f / 60.0f);
     setTurbineSpeed(app, c.speed);
     runPasses(app, kR160, 2);

@@ -58,7 +58,7 @@ TEST(StartInterfaces, TheProbeOverrideTimeCountsDownFromTheStart) {
   AppHarness app;
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
   // A slow start ramp: the reference leaves the stop value -1, which would drop the run after 3 s.
-  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 0.01f);
+  app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);
   runPasses(app, kR10, 250);
   EXPECT_EQ(app.getInt("IFACE_OUT_START.MPU_OVRD_TIME_REM.I_NAME"), 0);
   clearShutdowns(app);
