@@ -114,6 +114,7 @@ TEST_F(ActuatorChannel, TheRangeAndItsMilliampLimitsFollowTheSample) {
 // shuts output 1 down from the next pass and gives output 2 the whole backup current at once and
 // the full span from the next 160 ms pass on.
 TEST_F(ActuatorChannel, ACoilFaultShutsItsOutputDownAndWidensThePartnersSpan) {
+  app.setBool("CNFG_OPERATE.TRIP_ACTS.B_NAME", false);  // the trip leaves the drivers running
   driverConfig(3, true);
   app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
   app.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);

@@ -18,8 +18,8 @@ using namespace appclock;
 
 // The fault signal of each drive selection 1 .. 19 that has one of its own ("" for none).
 std::string faultSource(int selection) {
-  if (selection == 2) return "CNFG_ACT.ACT_01_FLT.AND";
-  if (selection == 3) return "CNFG_ACT.ACT_02_FLT.AND";
+  if (selection == 2) return "CNFG_ACT.ACT_01_FLT_ANY.IN_3";
+  if (selection == 3) return "CNFG_ACT.ACT_02_FLT_ANY.IN_3";
   if (selection >= 4 && selection <= 9) return "CNFG_AO.AO_0" + std::to_string(selection - 3) + "_VORN.RB_SRC_FLT";
   if (selection >= 12 && selection <= 15) return "DRX" + std::to_string(selection - 1) + ".FAULT_SUM.B_NAME";
   if (selection >= 16 && selection <= 18) return "RX4_DATA_N" + std::to_string(selection - 15) + ".RX4_IS_SD.B_NAME";
@@ -31,6 +31,13 @@ std::string faultSource(int selection) {
 void useAnalogOutputs(AppHarness& app) {
   for (int n = 1; n <= 6; ++n) app.setInt(instanceSheet("CNFG_AO.AO_0" + std::to_string(n)) + ".FUNCTION.SAMP_ITUNE", 2);
   runPasses(app, kR160, 2);
+}
+
+// Both actuator channels in use (as readouts), so that a readback fault injected at their fault
+// flag's spare input reaches their used-channel fault; the 10 ms half sees it after a 160 ms frame.
+void useActuatorChannels(AppHarness& app) {
+  app.setInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_C"), 2);
+  app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), 2);
 }
 
 // Every output's fault at once; unit 4 is shut down through a shutdown it reports over a good link.
@@ -67,6 +74,7 @@ TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
       {"LP_B_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP_B_FLT.B_NAME"},   {"LP2_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP2_FAULT.B_NAME"},
   };
   AppHarness app;
+  useActuatorChannels(app);
   useAnalogOutputs(app);
   for (const auto& r : roles) {
     for (int s = 1; s <= 19; ++s) {
@@ -94,13 +102,14 @@ TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
 
 TEST(ActuatorRoleFaults, ASelectionOutsideTheListHoldsTheLastFault) {
   AppHarness app;
+  useActuatorChannels(app);
   configure(app, "HP_B_DRIVE_USE_CHK.I_SW", 2);
-  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", true);
   runPasses(app, kR10, 1);
   ASSERT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME"));
   for (int s : {20, 0}) {
     configure(app, "HP_B_DRIVE_USE_CHK.I_SW", s);
-    app.setBool("CNFG_ACT.ACT_01_FLT.AND", false);
+    app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", false);
     runPasses(app, kR10, 3);
     EXPECT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME")) << s;
   }
@@ -110,6 +119,7 @@ TEST(ActuatorRoleFaults, ASelectionOutsideTheListHoldsTheLastFault) {
 struct HpCoilOnChannelOne : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    useActuatorChannels(app);
     app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
     app.setInt("CNFG_DRIVER.HP_B_DRIVE_USE_CHK.I_SW", 2);
     app.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
@@ -119,7 +129,7 @@ struct HpCoilOnChannelOne : ::testing::Test {
 };
 
 TEST_F(HpCoilOnChannelOne, AReadbackFaultRaisesTheRoleFaultAndTheCoilAlarmInTheSamePass) {
-  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool("ACT_MUX.HP_A_FLT.B_NAME"));
   EXPECT_TRUE(app.getBool("DRVR_EVENTS.HP_COIL_A_FLT.AND"));
@@ -137,7 +147,7 @@ TEST_F(HpCoilOnChannelOne, TheSimulatorsFaultDisableClearsOnlyTheHpARole) {
   app.setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
   runPasses(app, kR160, 2);
   ASSERT_FALSE(app.getBool("SPEED_SIM.ACTFLTS_DIS.NOT"));
-  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", true);
   runPasses(app, kR10, 1);
   EXPECT_FALSE(app.getBool("ACT_MUX.HP_A_FLT.B_NAME"));
   EXPECT_FALSE(app.getBool("ALARMS.ALM_130.B_ALARM"));
@@ -152,6 +162,7 @@ TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
     int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
   } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 0, 0, 0}, {1, 14, 1, 0}};
   AppHarness app;
+  useActuatorChannels(app);
   app.setReal("CNFG_ACT.ACT_01.FORCE_SP_OUT", 30.0f);
   app.setReal("CNFG_ACT.ACT_02.FORCE_SP_OUT", 40.0f);
   for (const auto& c : cases) {
@@ -168,6 +179,7 @@ TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
 
 TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePreviousPass) {
   AppHarness app;
+  useActuatorChannels(app);
   app.setInt("CNFG_DRIVER.LP_B_DRIVE_USE_CHK.I_SW", 3);
   app.setBool("CNFG_DRIVER.LP_DUAL_COIL.B_NAME", true);
   runPasses(app, kR160, 2);
@@ -178,7 +190,7 @@ TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePre
   for (int k = 0; k < 3; ++k) EXPECT_EQ(app.getReal("ACT_MUX.DRVR_SEL.LIST_" + std::to_string(k + 4)), shared[k]);
   EXPECT_EQ(app.getReal("ACT_MUX.DRVR_SEL.LIST_10"), 0.0f);
 
-  app.setBool("CNFG_ACT.ACT_02_FLT.AND", true);  // LP coil B fails
+  app.setBool("CNFG_ACT.ACT_02_FLT_ANY.IN_3", true);  // LP coil B fails
   runPasses(app, kR10, 1);
   ASSERT_TRUE(app.getBool("ALARMS.ALM_135.B_ALARM"));
   EXPECT_EQ(app.getReal("IFACE_OUT_VLV.LP_DMD_COIL_A.A_NAME"), 30.0f) << "the alarm counts from the next pass";
@@ -191,6 +203,7 @@ TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePre
 // The drivers' shutdown requests follow the trip relay one pass late, never in calibration mode.
 TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) {
   AppHarness app;
+  useActuatorChannels(app);
   setPowerUpTrip(app, false);
   runPasses(app, kR10, 250);
   clearShutdowns(app);
@@ -244,6 +257,7 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
       {"primary faulted, no backup", false, true, true, false, false, false, true, false, false, true, true},
   };
   AppHarness app;
+  useActuatorChannels(app);
   useAnalogOutputs(app);
   app.setInt("CNFG_DRIVER.RX4_4_AI_USE.I_SW", 5);
   app.setInt("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", 6);
@@ -291,8 +305,9 @@ TEST(ActuatorLateStaging, TheElevenDelaysAreTenMillisecondUnitDelays) {
 // The shutdown logic reads the HP2 role fault through its delay: one pass after it is formed.
 TEST(ActuatorLateStaging, TheShutdownLogicSeesTheHp2RoleFaultOnePassLate) {
   AppHarness app;
+  useActuatorChannels(app);
   configure(app, "HP2_A_DRIVE_USE_CHK.I_SW", 2);
-  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", true);
   for (int piece = 1; piece <= 30; ++piece) app.runPiece(kR10, piece);
   ASSERT_TRUE(app.getBool("ACT_MUX.HP2_FAULT.B_NAME"));
   EXPECT_FALSE(app.getBool("SD_LOGIC.HP2_FLT_Z.ZMINUS1_B"));
