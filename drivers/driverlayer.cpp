@@ -1,6 +1,7 @@
 #include "drivers/driverlayer.h"
 
 #include "blocks/deviceblocks.h"
+#include "drivers/analoginblock.h"
 #include "data/varlookup.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
@@ -26,6 +27,7 @@ struct HardwareBlock {
 const HardwareBlock kHardwareBlocks[] = {
     {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
     {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
+    {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
 };
 
 void flagCalibrationFault() {
