@@ -75,6 +75,30 @@ enum : int {
 };
 }  // namespace tssvorn
 
+// ACT_VORN: one actuator current output of the controller: the demand in percent given to the
+// output, the driver's filtered readbacks and their faults. The block hands the demand as mA on
+// the output's span to the board driver's record of its channel.
+namespace actvorn {
+enum : int {
+  kDemandOut,   // ACT_VORN: the demand given to the output, %, -10 .. 110
+  kSourceMa,    // RDBK_SRC: filtered source readback, mA
+  kReturnMa,    // RDBK_RET: filtered return readback, mA
+  kSourceFault, // RB_SRC_FLT
+  kReturnFault, // RB_RET_FLT
+  kChannel,     // CHAN: driver channel 6 or 7 (a literal)
+  kDemand,      // DMD: the channel's demand, %
+  kMa0,         // MA_0: mA at 0 %
+  kMa100,       // MA_100: mA at 100 %
+  kRange,       // RANGE: hardware range 0 (4-20 mA) or 1 (0-200 mA) as configured
+  kGain,        // GAIN
+  kOffsetPct,   // OFFSET: the offset in percent of the span
+  kDither,      // DITHER: mA
+  kShutdown,    // SD
+  kLatchedRange,  // the range taken while the rate groups had not all run
+  kSpan0,         // the mA at 0 % and at 100 % as limited to the hardware
+  kSpan100,
+};
+}  // namespace actvorn
 // AI_VORN: one 4-20 mA input of the controller: loop power, factory calibration, the user's trim,
 // gain and offset, and the range faults latched on the calibrated current.
 namespace aivorn {

@@ -36,6 +36,15 @@ constexpr FieldDef kTssVorn[] = {
 };
 static_assert(std::size(kTssVorn) == tssvorn::kResetMemory + 1, "the positions of blocks/devicefields.h");
 
+constexpr FieldDef kActVorn[] = {
+    out("ACT_VORN", Real),   out("RDBK_SRC", Real),   out("RDBK_RET", Real),   out("RB_SRC_FLT", Bool),
+    out("RB_RET_FLT", Bool), in("CHAN", Int),         in("DMD", Real),         in("MA_0", Real),
+    in("MA_100", Real),      in("RANGE", Int),        in("GAIN", Real),        in("OFFSET", Real),
+    in("DITHER", Real),      in("SD", Bool),          hidden("RANGE_HW", Int), hidden("MA_0_HW", Real),
+    hidden("MA_100_HW", Real),
+};
+static_assert(std::size(kActVorn) == actvorn::kSpan100 + 1, "the positions of blocks/devicefields.h");
+
 constexpr FieldDef kAiVorn[] = {
     out("AI_4_20", Real),     out("LO_LATCH", Bool),     out("HI_LATCH", Bool),    out("LATCH_OR", Bool),
     out("FAULT", Bool),       in("CHAN", Int),           in("TYPE_SEL", Int),      in("CH_DISAB", Bool),
@@ -75,7 +84,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<0>("BI_VORN", kBiVorn),
     device<1>("TSS_VORN", kTssVorn),
     device<2>("DLOG", kFastLog),
-    device<3>("AI_VORN", kAiVorn),
+    device<3>("ACT_VORN", kActVorn),
+    device<4>("AI_VORN", kAiVorn),
 };
 
 }  // namespace

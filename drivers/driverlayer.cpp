@@ -1,8 +1,9 @@
 #include "drivers/driverlayer.h"
 
 #include "blocks/deviceblocks.h"
-#include "drivers/analoginblock.h"
 #include "data/varlookup.h"
+#include "drivers/actuatorblock.h"
+#include "drivers/analoginblock.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
@@ -27,6 +28,7 @@ struct HardwareBlock {
 const HardwareBlock kHardwareBlocks[] = {
     {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
     {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
+    {"ACT_VORN", {actuatorblock::step, nullptr, nullptr}},
     {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
 };
 

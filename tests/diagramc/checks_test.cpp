@@ -38,6 +38,19 @@ const std::string kList2 = "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  I
 
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
+// The inverted input of a drawn gate keeps its diagram name, colon and exclamation mark included.
+TEST(Checks, BlockNamesMayCarryColonAndExclamationMarkAfterTheirFirstCharacter) {
+  const std::string sheet =
+      "sheet A\nblock OK:IN_3! NOT @R10.1\n  IN = const 1\nblock OK AND @R10.1\n  IN_1 = OK:IN_3!.NOT\n"
+      "  IN_2 = A.OK:IN_3!.NOT\n";
+  EXPECT_TRUE(check({{"A.sheet", sheet}}).empty());
+  for (const char* bad : {":X", "!X", "X-Y"}) {
+    const auto diags = check({{"A.sheet", std::string("sheet A\nblock ") + bad + " NOT @R10.1\n  IN = const 1\n"}});
+    ASSERT_FALSE(diags.empty()) << bad;
+    EXPECT_EQ(diags[0].where.line, 2) << bad;
+  }
+}
+
 // Display prompts quote words: a text takes a double quote or a backslash after a backslash.
 TEST(Checks, EveryProblemNamesItsFileAndLine) {
   struct Case {

@@ -114,6 +114,7 @@ void AppHarness::runTicks(int ticks) {
       released[g] = true;
       for (int f = 0; f < g; ++f) moveFlag_[f][g] = true;
     }
+    if (tickHook_ != nullptr) tickHook_(released);
     for (int g = 0; g < kRateGroups; ++g) {
       if (!released[g]) continue;
       for (int s = g + 1; s < kRateGroups; ++s) {

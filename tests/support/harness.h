@@ -36,6 +36,11 @@ class AppHarness {
   void runTicks(int ticks);
   int passes(int group) const { return passes_[group]; }
 
+  // Called once a tick, after the clock has released the groups due (`released[g]`) and before any
+  // of them runs: where the master clock serves the board (its I/O gathers) in a board-level test.
+  using TickHook = void (*)(const bool* released);
+  void setTickHook(TickHook hook) { tickHook_ = hook; }
+
  private:
   struct Entry {
     char type;
@@ -46,4 +51,5 @@ class AppHarness {
   int counter_[kRateGroups] = {};
   bool moveFlag_[kRateGroups][kRateGroups] = {};
   int passes_[kRateGroups] = {};
+  TickHook tickHook_ = nullptr;
 };

@@ -61,13 +61,22 @@ bool isName(const std::string& s) {
   return true;
 }
 
+// A block name may also carry ':' and '!' after its first character, as the names of the inverted
+// inputs drawn on some diagrams do ("SELFPWRACT_OK:IN_3!").
+bool isBlockName(const std::string& s) {
+  if (s.empty() || !isName(s.substr(0, 1))) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != ':' && c != '!') return false;
+  return true;
+}
+
 // The number of names joined by points in `s`, or 0 when it is not such a path.
 int pathParts(const std::string& s) {
   std::stringstream in(s);
   std::string part;
   int parts = 0;
   while (std::getline(in, part, '.')) {
-    if (!isName(part)) return 0;
+    if (!isBlockName(part)) return 0;
     ++parts;
   }
   return s.empty() || s.back() == '.' ? 0 : parts;
@@ -189,7 +198,7 @@ class SheetParser {
   }
 
   void blockLine(const std::vector<Token>& t) {
-    if (t.size() < 3 || !isName(t[1].text)) return fail("expected 'block NAME TYPE @GROUP.PIECE'");
+    if (t.size() < 3 || !isBlockName(t[1].text)) return fail("expected 'block NAME TYPE @GROUP.PIECE'");
     BlockDecl b;
     b.name = t[1].text;
     b.where = here();
@@ -344,7 +353,10 @@ class SheetParser {
     if (t.size() < 4 || !isRef(t[1].text) || t[2].text != "=") return fail("expected 'set BLOCK.FIELD = VALUE'");
     Wire w;
     if (!wire(t, 3, w)) return;
-    if (w.kind == WireKind::Ref || w.kind == WireKind::Pin) return fail("an override sets a value, not a wire");
+    // A wire to another sheet's signal is allowed: the inner input reads it directly, so an
+    // instance can take a signal of its own without an input pin (and the pin's variable).
+    if (w.kind == WireKind::Pin || (w.kind == WireKind::Ref && pathParts(w.ref) != 3))
+      return fail("an override sets a value or wires SHEET.BLOCK.FIELD");
     b->overrides.emplace_back(t[1].text, std::move(w));
   }
 

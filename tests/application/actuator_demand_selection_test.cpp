@@ -1,0 +1,294 @@
+// Sheets ACT_MUX, DRVR_FLTS, DRVR_SCALE, DRVR_EVENTS and RX4_DATA_N4: the demand list the output
+// drivers choose from, the fault of each valve-driver role taken from the output the driver
+// configuration assigns to it, the coil demand split, the drivers' shutdown requests and CAN
+// actuator unit 4 treated as shut down. The channels and the driver configuration are driven
+// through their pending outputs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/appcode.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+// The fault signal of each drive selection 1 .. 19 that has one of its own ("" for none).
+std::string faultSource(int selection) {
+  if (selection == 2) return "CNFG_ACT.ACT_01_FLT.AND";
+  if (selection == 3) return "CNFG_ACT.ACT_02_FLT.AND";
+  if (selection >= 4 && selection <= 9) return "CNFG_AO.AO_0" + std::to_string(selection - 3) + "_RDBK_FLT.AND";
+  if (selection >= 12 && selection <= 15) return "DRX" + std::to_string(selection - 1) + ".FAULT_SUM.B_NAME";
+  if (selection >= 16 && selection <= 18) return "RX4_DATA_N" + std::to_string(selection - 15) + ".RX4_IS_SD.B_NAME";
+  return "";
+}
+
+// Every output's fault at once; unit 4 is shut down through a shutdown it reports over a good link.
+void allFaults(AppHarness& app, bool on) {
+  for (int s = 1; s <= 18; ++s)
+    if (!faultSource(s).empty()) app.setBool(faultSource(s), on);
+  app.setBool("_ub167.UNIT_SD.OR", on);
+  app.setBool("RX4_DATA_N4.CAN_OK.NOT", on);
+}
+
+void oneFault(AppHarness& app, int selection) {
+  allFaults(app, false);
+  if (selection == 19) {
+    app.setBool("_ub167.UNIT_SD.OR", true);
+    app.setBool("RX4_DATA_N4.CAN_OK.NOT", true);
+  } else if (!faultSource(selection).empty()) {
+    app.setBool(faultSource(selection), true);
+  }
+}
+
+// A driver configuration entry of the 160 ms group, as the 10 ms pieces see it.
+void configure(AppHarness& app, const std::string& name, int value) {
+  app.setInt("CNFG_DRIVER." + name, value);
+  runPasses(app, kR160, 2);
+}
+
+TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
+  const struct {
+    const char* selector;
+    const char* role;
+  } roles[] = {
+      {"HP_A_DRIVE_SEL.I_NAME", "ACT_MUX.HP_A_FLT.B_NAME"},     {"HP_B_DRIVE_USE_CHK.I_SW", "ACT_MUX.HP_B_FLT.B_NAME"},
+      {"HP2_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.HP2_FAULT.B_NAME"}, {"LP_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP_A_FLT.B_NAME"},
+      {"LP_B_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP_B_FLT.B_NAME"},   {"LP2_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP2_FAULT.B_NAME"},
+  };
+  AppHarness app;
+  for (const auto& r : roles) {
+    for (int s = 1; s <= 19; ++s) {
+      SCOPED_TRACE(::testing::Message() << r.role << " selection " << s);
+      configure(app, r.selector, s);
+      const bool own = s != 1 && s != 10 && s != 11;
+      oneFault(app, s);
+      if (!own) allFaults(app, true);  // no output of its own: nothing reaches the role
+      runPasses(app, kR10, 1);
+      EXPECT_EQ(app.getBool(r.role), own);
+      allFaults(app, false);
+      runPasses(app, kR10, 1);
+      EXPECT_FALSE(app.getBool(r.role));
+    }
+    configure(app, r.selector, 1);
+  }
+  // The two copies of the HP2 and LP2 roles.
+  configure(app, "HP2_A_DRIVE_USE_CHK.I_SW", 4);
+  configure(app, "LP2_A_DRIVE_USE_CHK.I_SW", 4);
+  app.setBool("CNFG_AO.AO_01_RDBK_FLT.AND", true);
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool("ACT_MUX.HP2_FLT_ACTOUT.B_NAME"));
+  EXPECT_TRUE(app.getBool("ACT_MUX.LP2_FLT_ACTOUT.B_NAME"));
+}
+
+TEST(ActuatorRoleFaults, ASelectionOutsideTheListHoldsTheLastFault) {
+  AppHarness app;
+  configure(app, "HP_B_DRIVE_USE_CHK.I_SW", 2);
+  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME"));
+  for (int s : {20, 0}) {
+    configure(app, "HP_B_DRIVE_USE_CHK.I_SW", s);
+    app.setBool("CNFG_ACT.ACT_01_FLT.AND", false);
+    runPasses(app, kR10, 3);
+    EXPECT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME")) << s;
+  }
+}
+
+// HP A and HP B both on actuator channel 1, a dual-coil HP actuator.
+struct HpCoilOnChannelOne : ::testing::Test {
+  AppHarness app;
+  void SetUp() override {
+    app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
+    app.setInt("CNFG_DRIVER.HP_B_DRIVE_USE_CHK.I_SW", 2);
+    app.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
+    runPasses(app, kR160, 2);
+    ASSERT_FALSE(app.getBool("ALARMS.ALM_130.B_ALARM"));
+  }
+};
+
+TEST_F(HpCoilOnChannelOne, AReadbackFaultRaisesTheRoleFaultAndTheCoilAlarmInTheSamePass) {
+  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool("ACT_MUX.HP_A_FLT.B_NAME"));
+  EXPECT_TRUE(app.getBool("DRVR_EVENTS.HP_COIL_A_FLT.AND"));
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_130.B_ALARM"));
+  EXPECT_TRUE(app.getBool("ALARMS.ALM_131.B_ALARM"));
+  // No redundant actuators and no health input: no actuator event unless the fault counts alone.
+  EXPECT_FALSE(app.getBool("DRVR_EVENTS.HP_A_FLT.B_SW"));
+  app.setBool("CNFG_DRIVER.HP_ON_QX_7.B_NAME", true);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("DRVR_EVENTS.HP_A_FLT.B_SW"));
+  EXPECT_TRUE(app.getBool("DRVR_EVENTS.HP_B_FLT.B_SW"));
+}
+
+TEST_F(HpCoilOnChannelOne, TheSimulatorsFaultDisableClearsOnlyTheHpARole) {
+  app.setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("SPEED_SIM.ACTFLTS_DIS.NOT"));
+  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  runPasses(app, kR10, 1);
+  EXPECT_FALSE(app.getBool("ACT_MUX.HP_A_FLT.B_NAME"));
+  EXPECT_FALSE(app.getBool("ALARMS.ALM_130.B_ALARM"));
+  EXPECT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME"));
+}
+
+// Output n of the forcing set points carries the set point of the actuator channel whose function
+// is n; channel 2 wins a tie and a function outside 1 .. 13 forces nothing.
+TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
+  const struct {
+    int f1, f2;
+    int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
+  } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 0, 0, 0}, {1, 14, 1, 0}};
+  AppHarness app;
+  app.setReal("CNFG_ACT.ACT_01.FORCE_SP_OUT", 30.0f);
+  app.setReal("CNFG_ACT.ACT_02.FORCE_SP_OUT", 40.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "functions " << c.f1 << " and " << c.f2);
+    app.setInt("CNFG_ACT.ACT_01.FUNCT_INT_OUT", c.f1);
+    app.setInt("CNFG_ACT.ACT_02.FUNCT_INT_OUT", c.f2);
+    runPasses(app, kR160, 2);
+    for (int k = 1; k <= 13; ++k) {
+      const float expected = k == c.out40 ? 40.0f : k == c.out30 ? 30.0f : 0.0f;
+      EXPECT_EQ(app.getReal("ACT_MUX.FRC_SEL.OUT_" + std::to_string(k)), expected) << k;
+    }
+  }
+}
+
+TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePreviousPass) {
+  AppHarness app;
+  app.setInt("CNFG_DRIVER.LP_B_DRIVE_USE_CHK.I_SW", 3);
+  app.setBool("CNFG_DRIVER.LP_DUAL_COIL.B_NAME", true);
+  runPasses(app, kR160, 2);
+  app.setReal("LP_DRIVER.LP.A_LIMITER", 60.0f);
+  app.setReal("IFACE_OUT_VLV.HP_DMD.A_NAME", 0.0f);
+  runPasses(app, kR10, 1);
+  const std::vector<float> shared = {60.0f, 30.0f, 30.0f};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(app.getReal("ACT_MUX.DRVR_SEL.LIST_" + std::to_string(k + 4)), shared[k]);
+  EXPECT_EQ(app.getReal("ACT_MUX.DRVR_SEL.LIST_10"), 0.0f);
+
+  app.setBool("CNFG_ACT.ACT_02_FLT.AND", true);  // LP coil B fails
+  runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("ALARMS.ALM_135.B_ALARM"));
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.LP_DMD_COIL_A.A_NAME"), 30.0f) << "the alarm counts from the next pass";
+  runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.LP_DMD_COIL_A.A_NAME"), 60.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.LP_DMD_COIL_B.A_NAME"), 30.0f);
+  EXPECT_EQ(app.getReal("ACT_MUX.DRVR_SEL.LIST_5"), 60.0f);
+}
+
+// The drivers' shutdown requests follow the trip relay one pass late, never in calibration mode.
+TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) {
+  AppHarness app;
+  setPowerUpTrip(app, false);
+  runPasses(app, kR10, 250);
+  clearShutdowns(app);
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("SHUTDOWNS.SD_REL_SW.B_SW"));
+  const char* requests[] = {"DRVR_SCALE.SDDRV_HP.B_NAME", "DRVR_SCALE.SDDRV_LP.B_NAME", "DRVR_SCALE.N_SD_DRVB.AND"};
+  for (const char* r : requests) ASSERT_FALSE(app.getBool(r)) << r;
+
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  int n = 0;
+  for (; n < 50 && !app.getBool("SHUTDOWNS.SD_REL_SW.B_SW"); ++n) runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.SD_REL_SW.B_SW"));
+  for (const char* r : requests) EXPECT_FALSE(app.getBool(r)) << r;
+  runPasses(app, kR10, 1);
+  for (const char* r : requests) EXPECT_TRUE(app.getBool(r)) << r;
+
+  // A warm start keeps the HP and LP drivers running (its release reaches the shutdown requests
+  // through the 40 and 160 ms values of the pass).
+  app.setBool("START.SD_WARM_ON.B_NAME", true);
+  app.setBool("DRVR_SCALE.DISABL_SD.OR", true);
+  _rg_movers[kR10][kR40]();
+  _rg_movers[kR10][kR160]();
+  app.runPiece(kR10, 18);
+  EXPECT_FALSE(app.getBool("DRVR_SCALE.SDDRV_HP.B_NAME"));
+  EXPECT_FALSE(app.getBool("DRVR_SCALE.SDDRV_LP.B_NAME"));
+  EXPECT_TRUE(app.getBool("DRVR_SCALE.N_SD_DRVB.AND"));
+
+  app.setBool("CALMODE.CALMODE.B_NAME", true);
+  runPasses(app, kR160, 2);
+  for (const char* r : requests) EXPECT_FALSE(app.getBool(r)) << r << " in calibration mode";
+}
+
+// CAN actuator unit 4 is treated as shut down when it reports a shutdown over a good link, its
+// health input is lost, or it has no usable demand left. Its backup analog demand rides on analog
+// output 2 (selection 5) and its primary on analog output 3 (selection 6).
+TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
+  const struct {
+    const char* what;
+    bool reported, canGood, healthyInput, healthUsed, canDemand, backup, primary, canFailed, backupFlt, primaryFlt;
+    bool shutDown;
+  } cases[] = {
+      {"reported over a good link", true, true, true, false, false, false, false, false, false, false, true},
+      {"reported over a lost link", true, false, true, false, false, false, false, false, false, false, false},
+      {"health input lost", false, true, false, true, false, false, false, false, false, false, true},
+      {"health input not configured", false, true, false, false, false, false, false, false, false, false, false},
+      {"CAN demand lost, no backup", false, true, true, false, true, false, false, true, false, false, true},
+      {"CAN demand lost, backup healthy", false, true, true, false, true, true, false, true, false, false, false},
+      {"CAN demand lost, backup faulted", false, true, true, false, true, true, false, true, true, false, true},
+      {"primary faulted, backup healthy", false, true, true, false, false, true, true, false, false, true, false},
+      {"primary and backup faulted", false, true, true, false, false, true, true, false, true, true, true},
+      {"primary faulted, no backup", false, true, true, false, false, false, true, false, false, true, true},
+  };
+  AppHarness app;
+  app.setInt("CNFG_DRIVER.RX4_4_AI_USE.I_SW", 5);
+  app.setInt("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", 6);
+  app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 19);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.setBool("_ub167.UNIT_SD.OR", c.reported);
+    app.setBool("RX4_DATA_N4.CAN_OK.NOT", c.canGood);
+    app.setBool("BI_MUX.CONT_MUX.OUT_104", c.healthyInput);
+    app.setBool("BI_MUX.NODE4_DI_USED.B_NAME", c.healthUsed);
+    app.setBool("CNFG_RX4.CNFG_USED.LIST_4", c.canDemand);
+    app.setBool("CNFG_RX4.CNFG_USED.LIST_8", c.backup);
+    app.setBool("CNFG_RX4.CNFG_USED.LIST_12", c.primary);
+    app.setBool("_ub167.COMM_FLT_USE.AND", c.canFailed);
+    app.setBool("CNFG_AO.AO_02_RDBK_FLT.AND", c.backupFlt);
+    app.setBool("CNFG_AO.AO_03_RDBK_FLT.AND", c.primaryFlt);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_BKUP_AI_FLT.B_NAME"), c.backupFlt);
+    EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_PRIM_AI_FLT.B_NAME"), c.primaryFlt);
+    EXPECT_EQ(app.getBool("RX4_DATA_N4.RX4_IS_SD.B_NAME"), c.shutDown);
+    EXPECT_EQ(app.getBool("ACT_MUX.HP_A_FLT.B_NAME"), c.shutDown) << "drive selection 19 reads it in the same pass";
+  }
+}
+
+// The unit delays whose inputs the late actuator piece stages: each a 10 ms delay of its sheet.
+TEST(ActuatorLateStaging, TheElevenDelaysAreTenMillisecondUnitDelays) {
+  const char* const delays[] = {
+      "ACCEL.LP_BRKR.ZMINUS1",          "MPU_OVRD.S_PWRACT_O.ZMINUS1_B", "ACCEL.MEM.ZMINUS1",
+      "HP_DRIVER.LSS_SEL_5_Z.ZMINUS1_B", "SPEED_SIM.SPD_Z5.ZMINUS1",      "SD_LOGIC.PSHBTN_Z.ZMINUS1_B",
+      "MPU_OVRD.NOT_SD_Z.ZMINUS1_B",    "SD_LOGIC.HP_FLT_Z.ZMINUS1_B",   "SD_LOGIC.HP2_FLT_Z.ZMINUS1_B",
+      "SD_LOGIC.LP_FLT_Z.ZMINUS1_B",    "SD_LOGIC.LP2_FLT_Z.ZMINUS1_B",
+  };
+  for (const std::string name : delays) {
+    const std::string sheet = name.substr(0, name.find('.'));
+    const std::string var = name.substr(name.find('.') + 1);
+    const DbugHdrEntry* h = sheetHeader(sheet);
+    ASSERT_NE(h, nullptr) << sheet;
+    std::string group = "none";
+    for (int r = h->first; r <= h->last; ++r)
+      if (var == _dbug_var[r].name) group = _dbug_var[r].rateGroup;
+    EXPECT_EQ(group, "_R10") << name;
+  }
+}
+
+// The shutdown logic reads the HP2 role fault through its delay: one pass after it is formed.
+TEST(ActuatorLateStaging, TheShutdownLogicSeesTheHp2RoleFaultOnePassLate) {
+  AppHarness app;
+  configure(app, "HP2_A_DRIVE_USE_CHK.I_SW", 2);
+  app.setBool("CNFG_ACT.ACT_01_FLT.AND", true);
+  for (int piece = 1; piece <= 30; ++piece) app.runPiece(kR10, piece);
+  ASSERT_TRUE(app.getBool("ACT_MUX.HP2_FAULT.B_NAME"));
+  EXPECT_FALSE(app.getBool("SD_LOGIC.HP2_FLT_Z.ZMINUS1_B"));
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool("SD_LOGIC.HP2_FLT_Z.ZMINUS1_B"));
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// An instance line that wires an inner input to another sheet's signal (`set INNER.FIELD =
+// SHEET.BLOCK.FIELD`): the inner block reads the signal itself, each instance its own, and no
+// pin variable is made; a two-part name there is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/diagramc/model.h"
+#include "tools/diagramc/parse.h"
+
+namespace {
+
+using namespace diagramc;
+
+const char* const kType =
+    "userblock CH\n"
+    "pin OUT out COPY.A_NAME\n"
+    "block COPY A_NAME\n";
+
+Model build(const std::string& sheet, std::vector<Diagnostic>& diags) {
+  Inputs in;
+  in.files.push_back(parseSheetFile("CH.ublock", kType, diags));
+  in.files.push_back(parseSheetFile("A.sheet", sheet, diags));
+  if (!diags.empty()) return {};
+  return buildModel(in, diags);
+}
+
+// The variable the inner COPY block of an instance sheet reads, by full name.
+std::string readBy(const Model& m, const std::string& instanceSheet) {
+  for (const Instance& inst : m.instances) {
+    if (inst.pinCopy || inst.sheet != instanceSheet || inst.name != "COPY") continue;
+    for (const FrameField& ff : inst.frame)
+      if (ff.name == "IN" && ff.source.kind == Source::Var) return m.vars[ff.source.var].fullName();
+  }
+  return "";
+}
+
+TEST(InstanceWire, EachInstanceReadsItsOwnSignalWithoutAVariable) {
+  const std::string sheet =
+      "sheet A\n"
+      "block SRC_1 A_NAME @R10.1\n  IN = 1\n"
+      "block SRC_2 A_NAME @R10.1\n  IN = 2\n"
+      "block C1 CH @R10.2\n"
+      "  set COPY.IN = A.SRC_1.A_NAME\n"
+      "block C2 CH @R10.2\n"
+      "  set COPY.IN = A.SRC_2.A_NAME\n";
+  std::vector<Diagnostic> diags;
+  Model m = build(sheet, diags);
+  ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
+  EXPECT_EQ(readBy(m, "_ub1"), "A.SRC_1.A_NAME");
+  EXPECT_EQ(readBy(m, "_ub2"), "A.SRC_2.A_NAME");
+  for (const Var& v : m.vars) EXPECT_FALSE(v.sheet == "_ub1" && v.field == "IN") << v.fullName();
+}
+
+TEST(InstanceWire, ATwoPartNameIsRefused) {
+  std::vector<Diagnostic> diags;
+  build("sheet A\nblock SRC A_NAME @R10.1\n  IN = 1\nblock C1 CH @R10.2\n  set COPY.IN = SRC.A_NAME\n", diags);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].where.line, 5);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The application of app/ on the emulated board in virtual time, for board-level tests: the groups
+// run as the master clock releases them, with the 10 and 20 ms I/O gathers and the speed-input
+// filter served at each release as the clock serves them, the board model behind the drivers, the
+// simulated turbine on the actuator currents when asked for, and values read and written by full
+// name both directly and through the service tool's protocol.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "blocks/deviceblocks.h"
+#include "drivers/OpenWireTest.h"
+#include "drivers/VornTurbineSpeed.h"
+#include "drivers/driverlayer.h"
+#include "executive/appmain.h"
+#include "executive/boardregs.h"
+#include "executive/iohooks.h"
+#include "executive/layerhooks.h"
+#include "image/boardsim.h"
+#include "platform/qmosproc.h"
+#include "sim/turbine/turbine.h"
+#include "tests/application/app_clock.h"
+#include "tests/service/accounts.h"
+#include "tests/service/rig.h"
+
+namespace board {
+
+using appclock::kR10;
+using appclock::kR160;
+using appclock::kR20;
+using appclock::kR40;
+using appclock::kR80;
+using vx::board::LoopFault;
+
+inline constexpr int kTickNs = 5'000'000;
+inline constexpr double kTickSeconds = 0.005;
+
+// Called right after each 10 ms gather, before the group runs: what the board drives from then on
+// is what the group's previous pass computed.
+inline std::function<void()> afterGather10;
+
+// What the master clock does for the board in a tick: the driver's tick, the gathers of the groups
+// it releases (10 ms before 20 ms), then the speed-input filter, all before any group runs.
+inline void serveBoard(const bool* released) {
+  IoTick();
+  if (released[kR10]) {
+    RunLayerHooks(LayerStage::Gather10);
+    if (afterGather10) afterGather10();
+  }
+  if (released[kR20]) RunLayerHooks(LayerStage::Gather20);
+  IoPass();
+}
+
+struct RigOptions {
+  bool turbine = false;  // the simulated turbine on actuator 1 (HP) and the speed probes
+  sim::TurbineConfig plant = {};
+};
+
+class BoardRig {
+ public:
+  explicit BoardRig(const RigOptions& options = {})
+      : c_(0.0,
+           [](vx::Emulator&) {
+             vx::board::reset();
+             ClearDeviceBlocks();
+             InstallDriverLayer();
+           },
+           "") {
+    if (options.turbine) turbine_.emplace(options.plant);
+    ResetVornTssState();
+    ApplicationRunning = 1;
+    VmeMasterController = 1;  // the controller in charge: its lags advance
+    // A start as the executive makes it: the board's I/O to its start state, the blocks' start
+    // with the start-up passes before every group has run once, the gathers' words bound.
+    AllRgExecutedwMMM = 0;
+    RunLayerHooks(LayerStage::StartIo);
+    c_.app.reset();
+    RunLayerHooks(LayerStage::StartTasks);
+    RunLayerHooks(LayerStage::BindWords);
+    BindOpenWireTestWords();
+    c_.app.setTickHook(serveBoard);
+    IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
+    QMOS_SleepMillisec(1);  // the supervision tasks to the start barrier
+    QMOS_FlushSemaphore(app_inited);
+    rig::installAccounts();
+    _SYS_INFO_A_STEP_PER = 1;
+  }
+  ~BoardRig() {
+    tool_.reset();
+    c_.app.setTickHook(nullptr);
+    afterGather10 = nullptr;
+    IoLockOutputs(kIoLockAssert);
+    RunLayerHooks(LayerStage::StopTasks);
+    ApplicationRunning = 0;
+    VmeMasterController = 0;
+    AllRgExecutedwMMM = 1;
+    _SYS_INFO_A_STEP_PER = 0;
+    ClearDeviceBlocks();
+    vx::clearAccounts();
+  }
+  BoardRig(const BoardRig&) = delete;
+  BoardRig& operator=(const BoardRig&) = delete;
+
+  AppHarness& app() { return c_.app; }
+  sim::Turbine* turbine() { return turbine_ ? &*turbine_ : nullptr; }
+
+  // ---- virtual time ----------------------------------------------------------------------------
+  // One 5 ms tick: time passes on the plant (or the bare probes), the clock releases the groups
+  // due with the board served, the groups run; the controller's tasks have their turn.
+  void tick() {
+    if (turbine_)
+      turbine_->step(kTickSeconds);
+    else
+      vx::board::advanceProbes(kTickNs);
+    c_.app.runTicks(1);
+    if (AllRgExecutedwMMM == 0 && c_.app.passes(kR160) > 0) AllRgExecutedwMMM = 1;
+    QMOS_SleepMillisec(5);
+    ++ticks_;
+  }
+  void passes(int group, int n) {
+    const int target = c_.app.passes(group) + n;
+    while (c_.app.passes(group) < target) tick();
+  }
+  void passes10(int n) { passes(kR10, n); }
+  // Whole passes of `group` until `done` holds, at most `limit`; the passes it took, or -1.
+  template <class Done>
+  int passesUntil(int group, int limit, Done done) {
+    for (int n = 0; n <= limit; ++n) {
+      if (done()) return n;
+      if (n < limit) passes(group, 1);
+    }
+    return -1;
+  }
+  double seconds() const { return ticks_ * kTickSeconds; }
+
+  // ---- by full name, directly --------------------------------------------------------------------
+  bool getBool(const std::string& name) { return c_.app.getBool(name); }
+  float getReal(const std::string& name) { return c_.app.getReal(name); }
+  std::int32_t getInt(const std::string& name) { return c_.app.getInt(name); }
+  void setBool(const std::string& name, bool v) { c_.app.setBool(name, v); }
+  void setReal(const std::string& name, float v) { c_.app.setReal(name, v); }
+  void setInt(const std::string& name, std::int32_t v) { c_.app.setInt(name, v); }
+
+  // ---- by full name, through the service tool ---------------------------------------------------
+  // The tool connects once the start-up passes are over (the protocol serves only from then on),
+  // and again after a long run without requests, which the controller ends as idle.
+  svc::Client& client() {
+    while (AllRgExecutedwMMM == 0) tick();
+    if (c_.app.passes(kR10) - lastRequest_ > 1000) tool_.reset();
+    lastRequest_ = c_.app.passes(kR10);
+    if (!tool_) {
+      tool_ = c_.tool();
+      std::uint8_t level = 0;
+      EXPECT_EQ(tool_->client.login("service", "s3rvice", &level), 0);
+    }
+    return tool_->client;
+  }
+  svc::Value read(const std::string& name) {
+    svc::Value v;
+    EXPECT_EQ(client().readByName(name, &v), 0) << name;
+    return v;
+  }
+  float svcReal(const std::string& name) { return read(name).asReal(); }
+  bool svcFlag(const std::string& name) { return read(name).word != 0; }
+  std::int32_t svcInt(const std::string& name) { return static_cast<std::int32_t>(read(name).word); }
+  void write(const std::string& name, const svc::Value& v) { EXPECT_EQ(client().writeByName(name, v), 0) << name; }
+  void write(const std::string& name, float v) { write(name, svc::Value::real(v)); }
+  void write(const std::string& name, bool v) { write(name, svc::Value::boolean(v)); }
+  void writeInt(const std::string& name, std::int32_t v) { write(name, svc::Value::integer(v)); }
+
+  // ---- the board ---------------------------------------------------------------------------------
+  // Actuator 1 (HP) or 2, analog output 1..6: the current the board drives now.
+  static double actuatorMa(int actuator) { return vx::board::drivenMa(5 + actuator); }
+  static double analogOutMa(int output) { return vx::board::drivenMa(output - 1); }
+  // Analog input 1..8.
+  static void setAnalogInMa(int input, double ma) { vx::board::setAnalogInMa(input - 1, ma); }
+  static void setActuatorLoopFault(int actuator, LoopFault f, double stuckMa = 0.0) {
+    vx::board::setLoopFault(5 + actuator, f, stuckMa);
+  }
+  static void setAnalogOutLoopFault(int output, LoopFault f, double stuckMa = 0.0) {
+    vx::board::setLoopFault(output - 1, f, stuckMa);
+  }
+
+ private:
+  rig::Controller c_;
+  std::optional<sim::Turbine> turbine_;
+  std::unique_ptr<rig::Tool> tool_;
+  int lastRequest_ = 0;
+  long ticks_ = 0;
+};
+
+}  // namespace board
