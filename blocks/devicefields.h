@@ -128,3 +128,33 @@ enum : int {
   kCounts,         // COUNTS: converter counts for the next gather
 };
 }  // namespace aovorn
+
+// AI_VORN: one 4-20 mA input of the controller: loop power, factory calibration, the user's trim,
+// gain and offset, and the range faults latched on the calibrated current.
+namespace aivorn {
+enum : int {
+  kCurrent,    // AI_4_20: the trimmed current with gain and offset, mA
+  kLoLatch,    // LO_LATCH
+  kHiLatch,    // HI_LATCH
+  kLatchOr,    // LATCH_OR
+  kFault,      // FAULT: the driver's read fault, written by the 20 ms gather
+  kChannel,    // CHAN: driver channel 0 .. 7 (a literal)
+  kTypeSel,    // TYPE_SEL: 2 powers the loop
+  kDisabled,   // CH_DISAB: no low check
+  kGain,       // GAIN
+  kOffset,     // OFFSET: mA
+  kLatchReset, // LATCH_RST
+  kVal4,       // VAL_4: what 4 mA reads after the trim
+  kVal20,      // VAL_20
+  kLatchDelay, // LATCH_DLY: ms
+  kLoSetpoint, // LO_SP_MA
+  kHiSetpoint, // HI_SP_MA
+  kRaw,        // RAW_MA: the input as the 20 ms gather read it
+  kHiTimer,    // ms
+  kLoTimer,
+  kTrimSlope,
+  kTrimIntercept,
+  kTrimVal4,   // the VAL_4 and VAL_20 the trim was computed for
+  kTrimVal20,
+};
+}  // namespace aivorn

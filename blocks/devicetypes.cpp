@@ -55,6 +55,16 @@ constexpr FieldDef kAoVorn[] = {
 };
 static_assert(std::size(kAoVorn) == aovorn::kCounts + 1, "the positions of blocks/devicefields.h");
 
+constexpr FieldDef kAiVorn[] = {
+    out("AI_4_20", Real),     out("LO_LATCH", Bool),     out("HI_LATCH", Bool),    out("LATCH_OR", Bool),
+    out("FAULT", Bool),       in("CHAN", Int),           in("TYPE_SEL", Int),      in("CH_DISAB", Bool),
+    in("GAIN", Real),         in("OFFSET", Real),        in("LATCH_RST", Bool),    in("VAL_4", Real),
+    in("VAL_20", Real),       in("LATCH_DLY", Real),     in("LO_SP_MA", Real),     in("HI_SP_MA", Real),
+    hidden(kAiValueWord, Real), hidden("hi_timer", Real), hidden("lo_timer", Real), hidden("trim_slope", Real),
+    hidden("trim_icpt", Real), hidden("trim_val4", Real), hidden("trim_val20", Real),
+};
+static_assert(std::size(kAiVorn) == aivorn::kTrimVal20 + 1, "the positions of blocks/devicefields.h");
+
 constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
 constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
 constexpr auto kFastLog = [] {
@@ -86,6 +96,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<2>("DLOG", kFastLog),
     device<3>("ACT_VORN", kActVorn),
     device<4>("AO_VORN", kAoVorn),
+    device<5>("AI_VORN", kAiVorn),
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "blocks/deviceblocks.h"
 #include "data/varlookup.h"
 #include "drivers/actuatorblock.h"
+#include "drivers/analoginblock.h"
 #include "drivers/analogoutblock.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
@@ -30,6 +31,7 @@ const HardwareBlock kHardwareBlocks[] = {
     {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
     {"ACT_VORN", {actuatorblock::step, nullptr, nullptr}},
     {"AO_VORN", {analogoutblock::step, nullptr, nullptr}},
+    {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
 };
 
 void flagCalibrationFault() {

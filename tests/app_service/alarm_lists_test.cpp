@@ -18,6 +18,7 @@
 #include "data/latchlists.h"
 #include "logs/eventlog.h"
 #include "platform/qmosproc.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/image/disk_fixture.h"
 #include "tests/service/accounts.h"
@@ -187,13 +188,13 @@ TEST_F(Plant, ATunableTripAfterTheStartIsLoggedAndListedAfterTheSpecials) {
 // The inlet pressure's level 1 (set point 60 % of its range by default) held from 00:00:20: the
 // event block latches in the 52nd 40 ms pass of its condition and the alarm list logs it there.
 TEST_F(Plant, AnAnalogEventLevelReachesTheAlarmListAndTheLogAfterItsDelay) {
-  c.app.setReal("AI_MUX.AI_MAX.OUT_12", 100.0f);
-  c.app.setReal("AI_MUX.AI_MUX.OUT_12", 50.0f);
+  analogin::channelFunction(c.app, 1, 12);  // range 0 .. 100
+  analogin::remoteValue(c.app, 1, 12, 50.0f);
   setTurbineSpeed(c.app, 200.0f);
   tool("write AI_EVENT.INLET_PRESS.USE_SP1_IN 1");
   runPasses(c.app, kR80, 40);
   clock({k2020 + 20, 0});
-  c.app.setReal("AI_MUX.AI_MUX.OUT_12", 61.0f);
+  analogin::remoteValue(c.app, 1, 12, 61.0f);
   while (!c.app.getBool("_ub2.ALM_LVL1.A_COMPARE")) runPasses(c.app, kR40, 1);
   int passes = 1;
   for (; !c.app.getBool("ALARMS.ALM_072.B_ALARM") && passes < 100; ++passes) runPasses(c.app, kR40, 1);

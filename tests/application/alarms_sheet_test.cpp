@@ -8,6 +8,7 @@
 
 #include "data/listtexts.h"
 #include "data/vartables.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
@@ -122,8 +123,9 @@ TEST(AlarmConditions, PrimaryAndBackupLoadInputFailures) {
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("AI_MUX.KW_PRIME_FLT.B_MUX_N_1", c.prime);
-    app.setBool("AI_MUX.KW_BCKUP_FLT.B_MUX_N_1", c.backup);
+    analogin::peerLoad(app, 0.0f, c.prime);  // the primary from the PXLR2, the backup from the Tovrex
+    app.setInt("CNFG_OPERATE.KW_SRC2.I_NAME", 5);
+    app.setBool("IFACE_TVRX.KW_FAULT.OR", c.backup);
     app.setBool("CNFG_CHECK.KW2_SIG_USED.B_NAME", c.pair);
     runPasses(app, kR40, 12);
     EXPECT_EQ(app.getBool("ALARMS.ALM_092.B_ALARM"), c.primary) << c.prime << c.backup << c.pair;
@@ -138,7 +140,7 @@ TEST(AlarmConditions, AnAnalogInputFailureNeedsItsInputConfiguredAndItsCheckEnab
   } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("AI_MUX.KWLOAD_PV_FLT.B_NAME", true);
+    analogin::peerLoad(app, 0.0f, true);
     app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", c.used);
     app.setBool("ALM_LOGIC.KW_FLT.IN_2", c.enabled);
     runPasses(app, kR40, 12);
@@ -169,12 +171,13 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
     for (int n = 0; n < 200 && app.getReal("TTV_START.FARC_HP.RAMP") < 54.0f; ++n) runPasses(app, kR20, 1);
     app.setBool("TTV_START.GO_MAX_HP.IN_2", false);
     // The valve catches up with its demand: no difference, and the alarm's delay starts afresh.
-    app.setReal("AI_MUX.HP_FDBK.A_NAME", 60.0f);
+    analogin::channelFunction(app, 1, 20);  // the readback fault's channel; the value comes remote
+    analogin::remoteValue(app, 1, 20, 60.0f);
     runPasses(app, kR160, 2);
     ASSERT_EQ(app.getReal("TTV_START.FARC_HPDMD.HSS_BUS"), 60.0f);
     ASSERT_FALSE(app.getBool("ALM_LOGIC.HP_DIFF.OR"));
-    app.setReal("AI_MUX.HP_FDBK.A_NAME", c.feedback);
-    app.setBool("AI_MUX.HP_RDBK_FLT.B_NAME", c.readbackFault);
+    analogin::remoteValue(app, 1, 20, c.feedback);
+    analogin::channelFault(app, 1, c.readbackFault);
     int difference = 0, setIn = 0;
     for (int pass = 0; pass < 80 && difference < 60 && setIn == 0; ++pass) {
       runPasses(app, kR160, 1);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/vartables.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -12,23 +13,26 @@ namespace {
 
 using namespace appclock;
 
-// The shutdown and alarm sheets read these instances by number.
+// The shutdown and alarm sheets read these instances by number. Each is fed here by a function of
+// its own: the value from remote channel `channel` of the value list, the range (0 .. 100) and the
+// fault from controller channel `channel`.
 struct Instance {
   const char* name;
   const char* sheet;
-  const char* value;
-  const char* rangeMax;
-  const char* fault;
+  int function;
+  int channel;
 };
 
 const Instance kInstances[] = {
-    {"AI_EVENT.EXH_PRESS", "_ub1", "AI_MUX.AI_MUX.OUT_18", "AI_MUX.AI_MAX.OUT_18", "AI_MUX.AI_FLTS.OUT_18"},
-    {"AI_EVENT.INLET_PRESS", "_ub2", "AI_MUX.AI_MUX.OUT_12", "AI_MUX.AI_MAX.OUT_12", "AI_MUX.AI_FLTS.OUT_12"},
-    // Selection 3: the synchronizing input, whose fault is its own signal.
-    {"AI_EVENT.PV1", "_ub3", "AI_MUX.AI_MUX.OUT_3", "AI_MUX.AI_MAX.OUT_3", "AI_MUX.SYNC_FLT.B_NAME"},
-    {"AI_EVENT.PV2", "_ub4", "AI_MUX.AI_MUX.OUT_30", "AI_MUX.AI_MAX.OUT_30", "AI_MUX.AI_FLTS.OUT_30"},
-    {"AI_EVENT.PV3", "_ub5", "AI_MUX.AI_MUX.OUT_2", "AI_MUX.AI_MAX.OUT_2", "AI_MUX.AI_FLTS.OUT_2"},
+    {"AI_EVENT.EXH_PRESS", "_ub1", 18, 1},
+    {"AI_EVENT.INLET_PRESS", "_ub2", 12, 2},
+    {"AI_EVENT.PV1", "_ub3", 3, 3},  // selection 3: the synchronizing input, whose fault is its own signal
+    {"AI_EVENT.PV2", "_ub4", 30, 4},
+    {"AI_EVENT.PV3", "_ub5", 2, 5},
 };
+
+void value(AppHarness& app, const Instance& i, float v) { analogin::remoteValue(app, i.channel, i.function, v); }
+void fault(AppHarness& app, const Instance& i, bool failed) { analogin::channelFault(app, i.channel, failed); }
 
 TEST(AnalogEventNumbers, TheFiveInstancesHoldTheLowestNumbersAndTheDeadbandsFollow) {
   for (const Instance& i : kInstances) EXPECT_EQ(instanceSheet(i.name), i.sheet) << i.name;
@@ -47,8 +51,8 @@ struct AnalogEvent : ::testing::Test {
   std::string var(const std::string& blockField) { return std::string(in.sheet) + "." + blockField; }
 
   void SetUp() override {
-    app.setReal(in.rangeMax, 100.0f);
-    app.setReal(in.value, 50.0f);
+    analogin::channelFunction(app, in.channel, in.function);
+    value(app, in, 50.0f);
     setTurbineSpeed(app, 200.0f);
     app.setBool(var("USE_SP1.IN"), true);
     runPasses(app, kR80, 40);  // past the power-up reset
@@ -75,26 +79,26 @@ struct AnalogEvent : ::testing::Test {
 };
 
 TEST_F(AnalogEvent, LevelOneLatchesInTheFiftySecondPassOfItsCondition) {
-  app.setReal(in.value, 61.0f);
+  value(app, in, 61.0f);
   EXPECT_EQ(passesToLatch(100), 52);  // 50 float steps of 0.04 stay below 2.0
   EXPECT_TRUE(app.getBool(var("LVL1_ALM.HORN")));
   EXPECT_FALSE(app.getBool(var("ALARM_LVL2.B_NAME"))) << "level 2 is not in use";
 
-  app.setReal(in.value, 58.0f);  // within the hysteresis: still there
+  value(app, in, 58.0f);  // within the hysteresis: still there
   startReset();
   runPasses(app, kR40, 3);
   EXPECT_TRUE(app.getBool(var("ALARM_LVL1.B_NAME")));
-  app.setReal(in.value, 56.0f);
+  value(app, in, 56.0f);
   runPasses(app, kR40, 3);
   EXPECT_FALSE(app.getBool(var("ALARM_LVL1.B_NAME")));
 }
 
 TEST_F(AnalogEvent, ALevelGoneBeforeTheDelayRaisesNothing) {
-  app.setReal(in.value, 61.0f);
+  value(app, in, 61.0f);
   runPasses(app, kR40, 40);
-  app.setReal(in.value, 56.0f);
+  value(app, in, 56.0f);
   runPasses(app, kR40, 2);
-  app.setReal(in.value, 61.0f);
+  value(app, in, 61.0f);
   EXPECT_EQ(passesToLatch(100), 52) << "the waiting starts again";
 }
 
@@ -111,7 +115,7 @@ TEST_F(AnalogEvent, BelowTheEnableSpeedTheLevelsAreOverriddenUntilAbove110) {
   }
 
   // A latched level stays while overridden and goes with a reset, the value still high.
-  app.setReal(in.value, 61.0f);
+  value(app, in, 61.0f);
   passesToLatch(100);
   setTurbineSpeed(app, 50.0f);
   runPasses(app, kR40, 3);
@@ -129,15 +133,17 @@ TEST(AnalogEventWiring, EachInstanceTripsOnItsOwnInputAtItsRangeMaximumAndNotWhi
   app.setInt("AI_EVENT.PV3_SEL.IN", 2);
   app.setReal("MPU.PWR_UP_DLY.DLY_TIME", 0.0f);  // the speed counts from the first passes
   setTurbineSpeed(app, 200.0f);
+  for (const Instance& i : kInstances) {  // the failed inputs in place before the levels are armed
+    fault(app, i, true);
+    value(app, i, 100.0f);
+    analogin::channelFunction(app, i.channel, i.function);
+  }
   for (const Instance& i : kInstances) {
     const std::string ub = i.sheet;
     app.setBool(ub + ".USE_SP2.IN", true);
     app.setBool(ub + ".TRIP_SP2.IN", true);
     app.setReal(ub + ".ALM_DLY.IN", 0.0f);
     app.setReal(ub + ".ALM_SP2.IN", 500.0f);
-    app.setReal(i.rangeMax, 100.0f);
-    app.setBool(i.fault, true);
-    app.setReal(i.value, 100.0f);
   }
   runPasses(app, kR160, 2);  // the range maxima come from the 160 ms group
   for (const Instance& i : kInstances) {
@@ -146,7 +152,7 @@ TEST(AnalogEventWiring, EachInstanceTripsOnItsOwnInputAtItsRangeMaximumAndNotWhi
     EXPECT_FALSE(app.getBool(ub + ".TRIP_LVL2.B_NAME")) << i.name << ": the input has failed";
   }
   for (const Instance& i : kInstances) {
-    app.setBool(i.fault, false);
+    fault(app, i, false);
     runPasses(app, kR40, 2);
     for (const Instance& j : kInstances) {
       const std::string ub = j.sheet;

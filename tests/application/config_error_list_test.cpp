@@ -191,7 +191,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
   struct Case {
     const char* what;
     bool valveUsed;
-    std::vector<std::pair<std::string, int>> set;  // booleans 0/1, relay function codes and selectors
+    std::vector<std::pair<std::string, int>> set;  // booleans 0/1, function codes and selectors
     bool error;
   } cases[] = {
       {"nothing configured", false, {}, false},
@@ -205,14 +205,15 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
       {"second demand configured, no output", true, {{"CNFG_TTV.TTV_DMD2_USED.IN", 1}}, true},
       {"limit switches as configured", true,
        {{"BI_MUX.TTV_C_LIMSW_USED.B_NAME", 1}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
-      {"feedback input without its setting", true, {{"AI_MUX.TTV_FDBK_USED.B_NAME", 1}}, true},
+      {"feedback input without its setting", true, {{instanceSheet("CNFG_AI.AI_01") + ".FUN_NUM.SAMP_ITUNE", 40}}, true},
   };
   for (const Case& c : cases) {
     AppHarness app;
     runPasses(app, kR160, 20);
     app.setBool("CNFG_TTV.TTV_USED.IN", c.valveUsed);
     for (const auto& [name, value] : c.set) {
-      if (name.find("FUNCT_INT") != std::string::npos || name.find("SEL_") != std::string::npos)
+      if (name.find("FUNCT_INT") != std::string::npos || name.find("SEL_") != std::string::npos ||
+          name.find("FUN_NUM") != std::string::npos)
         app.setInt(name, value);
       else
         app.setBool(name, value != 0);

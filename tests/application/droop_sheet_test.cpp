@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executive/runwords.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -77,13 +78,13 @@ TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // closes at no demand: no-load 0
   settle(1.0f);
   valveDemand = 50.0f;
-  app.setReal("AI_MUX.KW_PV.A_NAME", 4000.0f);
+  analogin::peerLoad(app, 4000.0f);
   settle(20.0f);
   ASSERT_TRUE(app.getBool("DROOP.KW_DROOP.AND"));
   EXPECT_EQ(droopLoad(), 40.0f) << "kW droop: the measured power";
   EXPECT_EQ(app.getReal("DROOP.KW_AT_FAIL_ADJ.SAMP_TUNE"), 40.0f);
 
-  app.setBool("AI_MUX.KWLOAD_PV_FLT.B_NAME", true);
+  analogin::peerLoad(app, 4000.0f, true);
   settle(0.04f);
   EXPECT_FALSE(app.getBool("DROOP.KW_DROOP.AND"));
   EXPECT_NEAR(app.getReal("DROOP.LSS_LD_AT_FAIL_ADJ.SAMP_TUNE"), 50.0f, 1e-3f);
@@ -95,7 +96,7 @@ TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   EXPECT_NEAR(droopLoad(), 70.0f, 2e-3f);
   EXPECT_TRUE(app.getBool("DROOP.ACT_CRV_AT_KW_FAIL.LIMIT_ALM"));
 
-  app.setBool("AI_MUX.KWLOAD_PV_FLT.B_NAME", false);
+  analogin::peerLoad(app, 4000.0f);
   settle(0.04f);
   EXPECT_EQ(droopLoad(), 40.0f) << "back on the measured power at once";
 }

@@ -1,6 +1,7 @@
 // The emergency feed-forward: a fast move of the feed-forward input adds speed demand (40 ms).
 #include <gtest/gtest.h>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -21,6 +22,7 @@ void settings(AppHarness& app) {
   app.setReal("FORWARD.SPEED_ATMX.A_NAME", 10.0f);
   app.setReal("FORWARD.MX_SPD_RTE.A_NAME", 50.0f);
   app.setReal("FORWARD.DIRECT.A_SW", 5.0f);
+  analogin::channelFunction(app, 1, 15);
   runPasses(app, kR160, 1);
 }
 
@@ -33,12 +35,12 @@ TEST(EmergencyFeedForward, FastMoveGivesFullActionSlowMoveNone) {
   float input = 0.0f;
   for (int n = 0; n < 250; ++n) {
     input += 0.2f * 0.04f;
-    app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", input);
+    analogin::channelPercent(app, 1, input);
     runPasses(app, kR40, 1);
     ASSERT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 0.0f) << "pass " << n;
   }
   // A step of 50 %: full action, reached at the demand's rate.
-  app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", input + 50.0f);
+  analogin::channelPercent(app, 1, input + 50.0f);
   runPasses(app, kR40, 10);
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.LIM_ACTION.A_LIMITER"), 1.0f);
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
@@ -49,12 +51,12 @@ TEST(EmergencyFeedForward, DisabledStagesHoldWhileTheDemandRampsBack) {
   InCharge inCharge;
   AppHarness app;
   settings(app);
-  app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", 50.0f);
+  analogin::channelPercent(app, 1, 50.0f);
   runPasses(app, kR40, 10);
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
   app.setBool("FORWARD_EN.ENBLE_EMRG.AND", false);
   app.setBool("FORWARD_EN.EMERGCY_EN.AND", false);
-  app.setReal("AI_MUX.SPD_FEED_FWD_PCT.A_NAME", 0.0f);
+  analogin::channelPercent(app, 1, 0.0f);
   runPasses(app, kR80, 2);  // the 80 ms enables reach the 40 ms group
   const float lag = app.getReal("FORWARD.LAG2_FW.LAG_2");
   // The lag and the action hold; the switch follows the enable at once and the demand ramps down

@@ -11,11 +11,18 @@ namespace {
 
 using namespace appclock;
 
+// The load-share input as the PXLR2 unit gives it (sync/load-share source 3).
+void shareInput(AppHarness& app, float percent) {
+  app.setInt("CNFG_OPERATE.SYNC_LS_SRC1.I_NAME", 3);
+  app.setReal("IFACE_PXLR2.SPEED_BIAS.A_NAME", percent);
+}
+
 TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   AppHarness app;
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
-  app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 75.0f);
-  app.setReal("AI_MUX.SYNC_INPUT_PCT.A_NAME", 10.0f);  // not selected: no sync input configured
+  shareInput(app, 75.0f);
+  app.setInt("CNFG_OPERATE.SYNC_SRC1.I_NAME", 4);
+  app.setReal("IFACE_TVRX.SPEED_BIAS.A_NAME", 10.0f);  // not selected: no sync input configured
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
   runPasses(app, kR160, 3);
   // Gain 5 % (the droop of 5 % sampled at power-up) of rated 3600 per 100 %.
@@ -31,7 +38,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
 
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", false);
   runPasses(app, kR160, 2);
-  app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 25.0f);
+  shareInput(app, 25.0f);
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal("LOAD_SHARE.GAIN_LS.MULTIPLY"), 30.0f) << "held";
@@ -55,12 +62,12 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   setTurbineSpeed(app, 3600.0f);  // at rated: above minimum governor, no sync inhibit
   app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
   app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);
-  app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 50.0f);
+  shareInput(app, 50.0f);
   runPasses(app, kR160, 19);
   ASSERT_TRUE(app.getBool("LOAD_SHARE.LS_CTRL.AND"));
   const float range = app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY");
   const auto bias = [&](float speed) {
-    app.setReal("AI_MUX.SYNC_LD_SHARE_PCT.A_NAME", 50.0f + speed / range / 2.0f);
+    shareInput(app, 50.0f + speed / range / 2.0f);
     runPasses(app, kR40, 100);  // the lag settles
     return app.getReal("IFACE_OUT_LOAD.LD_SHR_BIAS.A_NAME");
   };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -136,7 +137,7 @@ TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHyst
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
   app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);  // the maximum load, kW
   app.setBool("LOAD_LIM.LOADLIM_ENA.IN", true);
-  app.setReal("AI_MUX.KW_PV.A_NAME", 9990.0f);
+  analogin::peerLoad(app, 9990.0f);
   generatorBreaker(true);
   seconds(1.0f);
   ASSERT_TRUE(app.getBool("LOAD_LIM.ENABLED.B_NAME"));
@@ -145,16 +146,16 @@ TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHyst
   EXPECT_FALSE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
   EXPECT_EQ(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), 101.0f);
 
-  app.setReal("AI_MUX.KW_PV.A_NAME", 10000.0f);
+  analogin::peerLoad(app, 10000.0f);
   runPasses(app, kR40, 2);
   EXPECT_TRUE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
   EXPECT_EQ(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), app.getReal("LOAD_LIM.KWLIM_PID.PID_2"));
 
-  app.setReal("AI_MUX.KW_PV.A_NAME", 9701.0f);
+  analogin::peerLoad(app, 9701.0f);
   runPasses(app, kR40, 2);
   EXPECT_TRUE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND")) << "inside the 3 % hysteresis";
 
-  app.setReal("AI_MUX.KW_PV.A_NAME", 9699.0f);
+  analogin::peerLoad(app, 9699.0f);
   runPasses(app, kR40, 2);
   ASSERT_FALSE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
   const float released = app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/runwords.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
@@ -48,7 +49,7 @@ struct SpeedController : ::testing::Test {
     app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
     app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
     app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
-    app.setReal("AI_MUX.KW_PV.A_NAME", kw);
+    analogin::peerLoad(app, kw);
   }
   void restart() {
     app.reset();

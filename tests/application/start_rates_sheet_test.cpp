@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -24,7 +25,7 @@ TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
   app.setBool("CNFG_START.USE_WARM.B_NAME", true);
   app.setReal("CNFG_START.TT1_WARM_SP.A_NAME", 1200.0f);
   app.setReal("CNFG_START.TT1_HOT_SP.A_NAME", 1400.0f);
-  app.setReal("AI_MUX.START_TEMP_1.A_NAME", 1300.0f);  // between the warm and the hot set point
+  analogin::remoteValue(app, 1, 27, 1300.0f);  // between the warm and the hot set point
   const struct {
     bool hotContact, byTemperature;
     float seconds;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -160,8 +161,8 @@ TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
 
 // The two start temperatures as the analog inputs give them.
 void setStartTemperatures(AppHarness& app, float t1, float t2) {
-  app.setReal("AI_MUX.START_TEMP_1.A_NAME", t1);
-  app.setReal("AI_MUX.START_TEMP_2.A_NAME", t2);
+  analogin::remoteValue(app, 1, 27, t1);
+  analogin::remoteValue(app, 2, 28, t2);
 }
 
 // Hot at 1400, warm at 1200 for both temperatures, the two within 10 of each other.
@@ -199,7 +200,8 @@ TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
     app.setBool("CNFG_START.USE_TT2.B_NAME", c.useT2);
     app.setBool("CNFG_START.USE_TT_DIFF.B_NAME", c.useT2);
     app.setBool("CNFG_START.USE_WARM.B_NAME", c.useWarm);
-    app.setBool("AI_MUX.START_TEMP_1_FLT.B_NAME", c.t1Fault);
+    analogin::channelFunction(app, 1, 27);
+    analogin::channelFault(app, 1, c.t1Fault);
     app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", c.contactUsed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getInt("TURB_TEMP.SEL_HOT.I_SW"), c.state) << c.t1 << " " << c.t2;
@@ -231,7 +233,8 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
     app.setBool("CNFG_START.USE_ST2.B_NAME", c.useT2);
     app.setBool("CNFG_START.USE_ST_DIFF.B_NAME", c.useT2);
     setStartTemperatures(app, c.t1, c.t2);
-    app.setBool("AI_MUX.START_TEMP_2_FLT.B_NAME", c.t2Fault);
+    analogin::channelFunction(app, 2, 28);
+    analogin::channelFault(app, 2, c.t2Fault);
     app.setBool("IFACE_IN_START.TEMP2_FLT_OVRD.IN", c.t2Override);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("START_TEMP.IDLE1_READY_USED.B_SW"), c.ready) << c.t1 << " " << c.t2;
@@ -257,7 +260,7 @@ TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
   };
   for (const auto& s : steps) {
     app.setReal("START_TEMP.IDLE2_T1.HYSTER", s.hysteresis);
-    app.setReal("AI_MUX.START_TEMP_1.A_NAME", s.temperature);
+    analogin::remoteValue(app, 1, 27, s.temperature);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("START_TEMP.IDLE2_READY_USED.B_SW"), s.ready) << s.hysteresis << " " << s.temperature;
   }

@@ -1,0 +1,44 @@
+// The analog input signals as the sheet tests give them, through the sources the function
+// selector routes: the controller's channels and the remote channels' value list.
+#pragma once
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace analogin {
+
+// Remote channel k (1 .. 16) of the value list serving `function`: the remote nodes' sheets are
+// not written, so the list is set as it would stand. The value reaches the function's signal
+// unfiltered, and a remote value wins over every controller channel's.
+inline void remoteValue(AppHarness& app, int k, int function, float value) {
+  app.setInt("CLVN_OUTS.ZN_AI_FUNCT.LIST_" + std::to_string(k), function);
+  app.setReal("CLVN_OUTS.ZN_AINS.LIST_" + std::to_string(k), value);
+}
+
+inline std::string channel(int n) { return "CNFG_AI.AI_0" + std::to_string(n); }
+
+// Controller channel n serving `function`, as a configuration leaves it (range 0 .. 100 from the
+// start values); two 160 ms passes carry the function to the 20 ms routing and back.
+inline void channelFunction(AppHarness& app, int n, int function) {
+  const std::string sheet = appclock::instanceSheet(channel(n));
+  app.setInt(sheet + ".FUN_NUM.TUNE", function);
+  app.setInt(sheet + ".FUN_NUM.SAMP_ITUNE", function);
+  appclock::runPasses(app, appclock::kR160, 2);
+}
+
+// The hardware block's outputs: its code is not registered in the sheet tests, so the current and
+// the range latch are set where the block would put them.
+inline void channelPercent(AppHarness& app, int n, float percent) {
+  app.setReal(channel(n) + "_VORN.AI_4_20", 4.0f + percent * 0.16f);
+}
+inline void channelFault(AppHarness& app, int n, bool fault) { app.setBool(channel(n) + "_VORN.LATCH_OR", fault); }
+
+// The generator load as the PXLR2 unit gives it (primary kW source 3, no backup).
+inline void peerLoad(AppHarness& app, float kw, bool fault = false) {
+  app.setInt("CNFG_OPERATE.KW_SRC1.I_NAME", 3);
+  app.setReal("IFACE_PXLR2.REAL_POWER.A_NAME", kw);
+  app.setBool("IFACE_PXLR2.KW_FAULT.OR", fault);
+}
+
+}  // namespace analogin
