@@ -1,5 +1,6 @@
 // loop_trace: the first closed loop run in virtual time, the same scenario as the board tests,
-// with its traces written as CSV (one row a 10 ms pass): standstill until the unit is ready, a
+// with its traces written as CSV (one row a 10 ms pass): standstill while the service tool writes the
+// unit's configuration inside the power-up's configuration window and until the unit is ready, a
 // start by the service tool up to minimum governor, a hold, a raise by the service tool, a trip
 // and the coast-down. Virtual time makes every run of the same options write the same file.
 //
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
                    s.hpDemand, s.hpMa, s.hpValve);
     };
     if (!loop.ready()) {
-      std::fprintf(stderr, "loop_trace: the unit did not become ready to start\n");
+      std::fprintf(stderr, "loop_trace: the unit did not take its configuration or become ready to start\n");
       rc = 1;
     }
     phase = "start";

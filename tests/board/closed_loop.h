@@ -1,7 +1,7 @@
 // The first closed loop as a user runs it: the application on the emulated board turning the
-// simulated turbine, commanded through the service tool. A unit without idle, minimum governor
-// 3000 rpm, maximum governor 3780, started from standstill at 100 rpm/s. The same scenario serves
-// the board tests and the trace program of bench/.
+// simulated turbine, configured and commanded through the service tool. A unit without idle,
+// minimum governor 3000 rpm, maximum governor 3780, started from standstill at 100 rpm/s. The same
+// scenario serves the board tests and the trace program of bench/.
 #pragma once
 #include <functional>
 #include <string>
@@ -35,29 +35,38 @@ class ClosedLoop {
   }
 
   explicit ClosedLoop(const sim::TurbineConfig& turbine = plant()) : rig({.turbine = true, .plant = turbine}) {
-    // The unit's settings: the published values of the configuration lists, whose sheets are
-    // not written yet (once they are, these become their tunables written inside the
-    // configuration window), and the probes' maximum above the overspeed-test limit.
+    // The speed levels whose sheet is not written yet: their published values.
     rig.setReal("CNFG_SETPT.MIN_GOV.A_NAME", kMinGov);
     rig.setReal("CNFG_SETPT.MAX_GOV.A_NAME", kMaxGov);
     rig.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", kTrip);
-    rig.setReal("CNFG_SETPT.OST_LIMIT.A_NAME", kTestLimit);
-    rig.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", kStartRate);
+    // The probes take their maximum speed over only while starting, before the service tool can
+    // connect: the unit's stored setting, above the overspeed-test limit.
     rig.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 5000.0f);
     rig.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", 5000.0f);
-    // Actuator output 1 drives the HP valve: the driver configuration's choice, taken inside the
-    // configuration window that the power-up opens.
-    rig.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2", kHpValveDemand);
-    rig.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2", true);
-    configurationWindow(true);
+    configure();
   }
 
-  static constexpr std::int32_t kHpValveDemand = 2;  // the actuator's driver function
+  // The unit's settings as the commissioning engineer writes them with the service tool while the
+  // power-up's configuration window is open: the overspeed-test limit, the start rate and a
+  // single-coil HP actuator on actuator output 1.
+  void configure() {
+    rig.write("CNFG_SETPT.CONFIG_A.IN_1", kTestLimit);
+    rig.write("CNFG_START.RATE_MIN_SPD.IN", kStartRate);
+    rig.writeInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_1", kSingleCoil);
+    rig.writeInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_2", kActuatorChannel1);
+    writtenInWindow = windowOpen();
+  }
+  static constexpr std::int32_t kSingleCoil = 2, kActuatorChannel1 = 2;  // the HP kind and its drive
+  static constexpr std::int32_t kHpValveDemand = 2;                       // actuator 1's driver function
+  bool writtenInWindow = false;
 
-  // The configuration window and its sample pulse, as the power-up gives them.
-  void configurationWindow(bool open) {
-    rig.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", open);
-    rig.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", open);
+  bool windowOpen() { return rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); }
+  // Whether the lists took the settings over before the window closed.
+  bool configurationTaken() {
+    return rig.getReal("CNFG_SETPT.OST_LIMIT.A_NAME") == kTestLimit &&
+           rig.getReal("CNFG_START.RATE_MIN_SPD.A_NAME") == kStartRate &&
+           rig.getInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2") == kHpValveDemand &&
+           rig.getBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2");
   }
 
   std::function<void(const LoopSample&)> onPass;  // each 10 ms pass, once it has run
@@ -99,13 +108,14 @@ class ClosedLoop {
     return clear;
   }
 
-  // From power-up to ready to start: the configuration window closed, the power-up trip reset,
-  // the shutdowns clear for the start permissive's time and the power-up checks passed, the speed
-  // chart in its ready step; the speed controller's deadband written by the service tool.
+  // From power-up to ready to start: the configuration window closed with the settings taken, the
+  // power-up trip reset, the shutdowns clear for the start permissive's time and the power-up checks
+  // passed, the speed chart in its ready step; the speed controller's deadband written by the
+  // service tool.
   bool ready() {
-    passesUntil(100, [&] { return rig.app().passes(kR160) >= 3; });
-    configurationWindow(false);
-    const bool ok = reset() && passesUntil(1500, [&] {
+    const bool configured =
+        writtenInWindow && passesUntil(300, [&] { return !windowOpen(); }) && configurationTaken();
+    const bool ok = configured && reset() && passesUntil(1500, [&] {
       return speedStep("A00_STEP") && !rig.getBool("START.STRT_PRM_D.DELAY") &&
              rig.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY");
     });

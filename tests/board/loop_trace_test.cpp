@@ -52,7 +52,6 @@ std::vector<Row> rows(const std::string& csv, std::string* header) {
   return out;
 }
 
-// Disabled until the HP actuator channel is on this branch (see closed_loop_test.cpp).
 TEST(LoopTrace, AShortRunWritesTheTracesOfEveryPhaseAndTheSameFileTwice) {
   const std::string path = support::ownTempPath("loop_trace.csv");
   const std::string csv = run(path);
