@@ -48,14 +48,35 @@ struct AnalogOutput : ::testing::Test {
   }
 };
 
+// The channels of the controller's own I/O keep the numbers the service tool and the data logs
+// know them by, whatever other user blocks are added.
+TEST(ChannelInstanceNumbers, ActuatorThenAnalogInputThenAnalogOutputChannels) {
+  struct Kind {
+    const char* sheet;
+    const char* prefix;
+    int count, first;
+    const char* pin;
+    const char* inner;
+  } kinds[] = {
+      {"CNFG_ACT", "ACT_0", 2, 8, "DEMAND_OUT", "DEMAND.A_NAME"},
+      {"CNFG_AI", "AI_0", 8, 10, "FUNCT_C", "FUNCT.IN"},
+      {"CNFG_AO", "AO_0", 6, 18, "FUNCT_C", "FUNCT.IN"},
+  };
+  for (const Kind& k : kinds)
+    for (int n = 1; n <= k.count; ++n) {
+      const std::string name = std::string(k.sheet) + "." + k.prefix + std::to_string(n);
+      const std::string ub = "_ub" + std::to_string(k.first + n - 1);
+      EXPECT_EQ(instanceSheet(name), ub);
+      EXPECT_EQ(pinVariable(name + "." + k.pin), ub + "." + k.inner);
+    }
+}
+
 TEST(AnalogOutputTables, SixInstancesOfOneBlockEachWithTheirTagAndTheirDriverSlot) {
   AppHarness app;
-  const int size = variableCount(instanceSheet("CNFG_AO.AO_01"));
-  EXPECT_GT(size, 0);
   for (int n = 1; n <= 6; ++n) {
     const std::string name = "CNFG_AO.AO_0" + std::to_string(n);
     const std::string ub = instanceSheet(name);
-    EXPECT_EQ(variableCount(ub), size) << name;
+    EXPECT_EQ(variableCount(ub), 231) << name;
     EXPECT_EQ(app.getText(ub + ".TAG.IN"), "AO 0" + std::to_string(n));
     EXPECT_EQ(app.getInt(ub + ".FUNCTION.SAMP_ITUNE"), 1) << name;
     EXPECT_EQ(app.getReal(ub + ".FORCE_SETPT.RAMP"), 4.0f) << name;
