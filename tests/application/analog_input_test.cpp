@@ -37,6 +37,7 @@ struct AnalogInput : ::testing::Test {
     for (int n = 1; n <= 8; ++n) milliamps(n, 12.0);
     app = std::make_unique<AppHarness>();
     BindIoGatherWords();
+    app->setTickHook([](const bool*) { _R20_iogather(); });  // the gather reads the board before the passes
   }
   void TearDown() override { ClearDeviceBlocks(); }
 
@@ -51,26 +52,9 @@ struct AnalogInput : ::testing::Test {
   static std::string block(int n, const std::string& field) { return analogin::channel(n) + "_VORN." + field; }
   void passes160(int n) { passes(n, kR160); }
   void milliamps(int n, double ma) { vx::board::setAnalogInMa(n - 1, ma); }
-  // Passes of a group, the gather reading the board before each tick of the clock.
-  void passes(int n, int group = kR20) {
-    const int target = app->passes(group) + n;
-    while (app->passes(group) < target) {
-      _R20_iogather();
-      app->runTicks(1);
-    }
-  }
-  // Settings written while the configuration window is open: the I/O locked and the sample pulse
-  // rising every second 160 ms pass.
-  void inWindow() {
-    app->setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
-    for (int k = 0; k < 6; ++k) {
-      app->setBool("CALMODE.CFG_SAMPL_OK.B_NAME", k % 2 == 0);
-      passes160(1);
-    }
-    app->setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
-    app->setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
-    passes160(2);
-  }
+  void passes(int n, int group = kR20) { runPasses(*app, group, n); }
+  // Settings written beforehand, taken by a configuration window.
+  void inWindow() { sampleConfiguration(*app); }
   void function(int n, int f, float lo = 0.0f, float hi = 100.0f) {
     app->setInt(pin(n, "FUNCT_C"), f);
     app->setReal(pin(n, "RANGE_LO_C"), lo);
@@ -172,6 +156,7 @@ TEST_F(AnalogInput, TrimGainAndOffsetLeaveTheRangeChecksOnTheCalibratedCurrent) 
 // A function written outside the window is stored but not taken; the window takes it and it stays
 // after. A generic input serves no function but is in use and shows its usage text.
 TEST_F(AnalogInput, TheFunctionChangesOnlyInsideTheWindow) {
+  holdConfigWindow(*app, false);  // past the power-up period
   app->setInt(pin(1, "FUNCT_C"), 5);
   passes160(4);
   EXPECT_EQ(app->getInt(pin(1, "FUNCT_INT_OUT")), 1);
@@ -198,6 +183,7 @@ TEST_F(AnalogInput, TheFunctionChangesOnlyInsideTheWindow) {
 // the Modbus multiplier; the loop-power selection.
 TEST_F(AnalogInput, TextsMultiplierAndLoopPower) {
   const std::string sheet = instanceSheet(analogin::channel(4));
+  holdConfigWindow(*app, false);  // past the power-up period, whose samples take the entry again
   const struct {
     int function;
     const char* text;

@@ -19,43 +19,57 @@ int variableCount(const std::string& sheet) {
   return s == nullptr ? 0 : s->last - s->first + 1;
 }
 
-// A configuration written to the pins is taken as a user's is: inside the configuration window,
-// at a rising sample pulse; the 10 ms half sees it from the next 160 ms boundary.
-void sampleConfiguration(AppHarness& app) {
-  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
-  app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
-  runPasses(app, kR160, 1);
-  app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", true);
-  runPasses(app, kR160, 1);
-  app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
-  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
-  runPasses(app, kR160, 2);
-}
-
 struct AnalogOutput : ::testing::Test {
   AppHarness app;
   std::string ub = instanceSheet("CNFG_AO.AO_01");
   std::string var(const std::string& blockField) { return ub + "." + blockField; }
 
-  void SetUp() override { runPasses(app, kR160, 2); }
+  // Past the power-up period, whose configuration window takes any entry.
+  void SetUp() override { holdConfigWindow(app, false); }
   float mA() { return app.getReal(var("MA_SIGNAL.A_NAME")); }
-  // A driver channel with the given driver code, taken through the window.
+  // Output 1 (slot 4 of the driver configuration) as a valve driver with the given code, as the
+  // driver configuration assigns it: HP output A of a valve not used (1), with a single coil (2),
+  // a dual coil (3) or a redundant actuator (5), or the trip-and-throttle valve's slot (14).
   void configureDriver(int code) {
-    app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_4", true);
-    app.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_4", code);
-    sampleConfiguration(app);
+    const int hpKind = code == 5 ? 4 : code;
+    const bool ttv = code == 14;
+    app.setInt("CNFG_DRIVER.DRIVER_DMDS.SEL_7", ttv ? 4 : 0);
+    app.setInt("CNFG_DRIVER.DRIVER_ENABLES.SEL_7", ttv ? 4 : 0);
+    enterDriverConfig(app, {{1, ttv ? 2 : hpKind}, {2, ttv ? 2 : 4}});
+    holdConfigWindow(app, false);
     runPasses(app, kR10, 2);
   }
 };
 
+// The channels of the controller's own I/O keep the numbers the service tool and the data logs
+// know them by, whatever other user blocks are added.
+TEST(ChannelInstanceNumbers, ActuatorThenAnalogInputThenAnalogOutputChannels) {
+  struct Kind {
+    const char* sheet;
+    const char* prefix;
+    int count, first;
+    const char* pin;
+    const char* inner;
+  } kinds[] = {
+      {"CNFG_ACT", "ACT_0", 2, 8, "DEMAND_OUT", "DEMAND.A_NAME"},
+      {"CNFG_AI", "AI_0", 8, 10, "FUNCT_C", "FUNCT.IN"},
+      {"CNFG_AO", "AO_0", 6, 18, "FUNCT_C", "FUNCT.IN"},
+  };
+  for (const Kind& k : kinds)
+    for (int n = 1; n <= k.count; ++n) {
+      const std::string name = std::string(k.sheet) + "." + k.prefix + std::to_string(n);
+      const std::string ub = "_ub" + std::to_string(k.first + n - 1);
+      EXPECT_EQ(instanceSheet(name), ub);
+      EXPECT_EQ(pinVariable(name + "." + k.pin), ub + "." + k.inner);
+    }
+}
+
 TEST(AnalogOutputTables, SixInstancesOfOneBlockEachWithTheirTagAndTheirDriverSlot) {
   AppHarness app;
-  const int size = variableCount(instanceSheet("CNFG_AO.AO_01"));
-  EXPECT_GT(size, 0);
   for (int n = 1; n <= 6; ++n) {
     const std::string name = "CNFG_AO.AO_0" + std::to_string(n);
     const std::string ub = instanceSheet(name);
-    EXPECT_EQ(variableCount(ub), size) << name;
+    EXPECT_EQ(variableCount(ub), 231) << name;
     EXPECT_EQ(app.getText(ub + ".TAG.IN"), "AO 0" + std::to_string(n));
     EXPECT_EQ(app.getInt(ub + ".FUNCTION.SAMP_ITUNE"), 1) << name;
     EXPECT_EQ(app.getReal(ub + ".FORCE_SETPT.RAMP"), 4.0f) << name;
@@ -83,11 +97,13 @@ TEST_F(AnalogOutput, FunctionAndDriverCodesShowTheirTexts) {
       {true, 19, "Spare_19"},
       {true, 20, "Default"},
   };
-  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
   for (const Case& c : cases) {
-    app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_4", c.driver);
+    if (c.driver != app.getBool(var("DRVR_ENA.B_NAME"))) enterDriverConfig(app, {{2, c.driver ? 4 : 2}});
+    // The code as the service tool writes it inside the window, between two sample pulses.
+    holdConfigWindow(app, true);
+    runThroughSample(app);
     app.setInt(var(c.driver ? "DRIVER.TUNE" : "FUNCTION.TUNE"), c.code);
-    runPasses(app, kR160, 2);
+    runPasses(app, kR160, 1);
     EXPECT_EQ(app.getText(var("FUNCT_STRG.S_NAME")), c.text) << c.code;
     EXPECT_EQ(app.getInt(var("FUNCT_INT.I_NAME")), c.driver ? 1 : c.code) << c.code;
   }
