@@ -1,8 +1,8 @@
 // Sheets ACT_MUX, DRVR_FLTS, DRVR_SCALE, DRVR_EVENTS and RX4_DATA_N4: the demand list the output
 // drivers choose from, the fault of each valve-driver role taken from the output the driver
 // configuration assigns to it, the coil demand split, the drivers' shutdown requests and CAN
-// actuator unit 4 treated as shut down. The channels and the driver configuration are driven
-// through their pending outputs.
+// actuator unit 4 treated as shut down. The channels and the driver configuration are entered in
+// the configuration window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +29,7 @@ std::string faultSource(int selection) {
 // The analog outputs in use (function 2, taken while the configuration window was open), so that a
 // readback fault of their hardware blocks counts.
 void useAnalogOutputs(AppHarness& app) {
-  for (int n = 1; n <= 6; ++n) app.setInt(instanceSheet("CNFG_AO.AO_0" + std::to_string(n)) + ".FUNCTION.SAMP_ITUNE", 2);
+  for (int n = 1; n <= 6; ++n) app.setInt(pinVariable("CNFG_AO.AO_0" + std::to_string(n) + ".FUNCT_C"), 2);
   runPasses(app, kR160, 2);
 }
 
@@ -58,42 +58,44 @@ void oneFault(AppHarness& app, int selection) {
   }
 }
 
-// A driver configuration entry of the 160 ms group, as the 10 ms pieces see it.
-void configure(AppHarness& app, const std::string& name, int value) {
-  app.setInt("CNFG_DRIVER." + name, value);
-  runPasses(app, kR160, 2);
+// A valve-driver role: its fault, the valve-kind entry and a kind that needs the role, and the
+// entry of its drive selection. The LP roles count only where a steam map splits the demand.
+struct Role {
+  const char* fault;
+  int kindEntry, kind, selectionEntry;
+};
+constexpr Role kHpA{"ACT_MUX.HP_A_FLT.B_NAME", 1, 2, 2}, kHpB{"ACT_MUX.HP_B_FLT.B_NAME", 1, 3, 3},
+    kHp2{"ACT_MUX.HP2_FAULT.B_NAME", 4, 2, 5}, kLpA{"ACT_MUX.LP_A_FLT.B_NAME", 6, 2, 7},
+    kLpB{"ACT_MUX.LP_B_FLT.B_NAME", 6, 3, 8}, kLp2{"ACT_MUX.LP2_FAULT.B_NAME", 9, 2, 10};
+
+// The role's drive selection, entered in the configuration window with the kind that needs it.
+void configure(AppHarness& app, const Role& r, int selection) {
+  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  enterDriverConfig(app, {{r.kindEntry, r.kind}, {r.selectionEntry, selection}});
 }
 
 TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
-  const struct {
-    const char* selector;
-    const char* role;
-  } roles[] = {
-      {"HP_A_DRIVE_SEL.I_NAME", "ACT_MUX.HP_A_FLT.B_NAME"},     {"HP_B_DRIVE_USE_CHK.I_SW", "ACT_MUX.HP_B_FLT.B_NAME"},
-      {"HP2_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.HP2_FAULT.B_NAME"}, {"LP_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP_A_FLT.B_NAME"},
-      {"LP_B_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP_B_FLT.B_NAME"},   {"LP2_A_DRIVE_USE_CHK.I_SW", "ACT_MUX.LP2_FAULT.B_NAME"},
-  };
   AppHarness app;
   useActuatorChannels(app);
   useAnalogOutputs(app);
-  for (const auto& r : roles) {
+  for (const Role& r : {kHpA, kHpB, kHp2, kLpA, kLpB, kLp2}) {
     for (int s = 1; s <= 19; ++s) {
-      SCOPED_TRACE(::testing::Message() << r.role << " selection " << s);
-      configure(app, r.selector, s);
+      SCOPED_TRACE(::testing::Message() << r.fault << " selection " << s);
+      configure(app, r, s);
       const bool own = s != 1 && s != 10 && s != 11;
       oneFault(app, s);
       if (!own) allFaults(app, true);  // no output of its own: nothing reaches the role
       runPasses(app, kR10, 1);
-      EXPECT_EQ(app.getBool(r.role), own);
+      EXPECT_EQ(app.getBool(r.fault), own);
       allFaults(app, false);
       runPasses(app, kR10, 1);
-      EXPECT_FALSE(app.getBool(r.role));
+      EXPECT_FALSE(app.getBool(r.fault));
     }
-    configure(app, r.selector, 1);
+    configure(app, r, 1);
   }
   // The two copies of the HP2 and LP2 roles.
-  configure(app, "HP2_A_DRIVE_USE_CHK.I_SW", 4);
-  configure(app, "LP2_A_DRIVE_USE_CHK.I_SW", 4);
+  configure(app, kHp2, 4);
+  configure(app, kLp2, 4);
   app.setBool("CNFG_AO.AO_01_VORN.RB_SRC_FLT", true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool("ACT_MUX.HP2_FLT_ACTOUT.B_NAME"));
@@ -103,12 +105,12 @@ TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
 TEST(ActuatorRoleFaults, ASelectionOutsideTheListHoldsTheLastFault) {
   AppHarness app;
   useActuatorChannels(app);
-  configure(app, "HP_B_DRIVE_USE_CHK.I_SW", 2);
+  configure(app, kHpB, 2);
   app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", true);
   runPasses(app, kR10, 1);
   ASSERT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME"));
-  for (int s : {20, 0}) {
-    configure(app, "HP_B_DRIVE_USE_CHK.I_SW", s);
+  for (int s : {20, 0}) {  // beyond what the service tool accepts, as a damaged stored entry
+    configure(app, kHpB, s);
     app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", false);
     runPasses(app, kR10, 3);
     EXPECT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME")) << s;
@@ -120,10 +122,8 @@ struct HpCoilOnChannelOne : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     useActuatorChannels(app);
-    app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
-    app.setInt("CNFG_DRIVER.HP_B_DRIVE_USE_CHK.I_SW", 2);
-    app.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
-    runPasses(app, kR160, 2);
+    enterDriverConfig(app, {{1, 3}, {2, 2}, {3, 2}});
+    ASSERT_TRUE(app.getBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME"));
     ASSERT_FALSE(app.getBool("ALARMS.ALM_130.B_ALARM"));
   }
 };
@@ -137,8 +137,8 @@ TEST_F(HpCoilOnChannelOne, AReadbackFaultRaisesTheRoleFaultAndTheCoilAlarmInTheS
   EXPECT_TRUE(app.getBool("ALARMS.ALM_131.B_ALARM"));
   // No redundant actuators and no health input: no actuator event unless the fault counts alone.
   EXPECT_FALSE(app.getBool("DRVR_EVENTS.HP_A_FLT.B_SW"));
-  app.setBool("CNFG_DRIVER.HP_ON_QX_7.B_NAME", true);
-  runPasses(app, kR160, 2);
+  enterDriverConfig(app, {{1, 7}});  // a QX-7 actuator
+  ASSERT_TRUE(app.getBool("CNFG_DRIVER.HP_ON_QX_7.B_NAME"));
   EXPECT_TRUE(app.getBool("DRVR_EVENTS.HP_A_FLT.B_SW"));
   EXPECT_TRUE(app.getBool("DRVR_EVENTS.HP_B_FLT.B_SW"));
 }
@@ -155,21 +155,26 @@ TEST_F(HpCoilOnChannelOne, TheSimulatorsFaultDisableClearsOnlyTheHpARole) {
 }
 
 // Output n of the forcing set points carries the set point of the actuator channel whose function
-// is n; channel 2 wins a tie and a function outside 1 .. 13 forces nothing.
+// is n; channel 2 wins a tie and a function outside 1 .. 13 forces nothing. Both channels are
+// readouts here (no valve driver on channel 1), their functions sampled in the configuration
+// window, and stroking lets their set points be forced.
 TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
   const struct {
     int f1, f2;
     int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
-  } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 0, 0, 0}, {1, 14, 1, 0}};
+  } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 55, 0, 0}, {1, 14, 1, 0}};
   AppHarness app;
-  useActuatorChannels(app);
-  app.setReal("CNFG_ACT.ACT_01.FORCE_SP_OUT", 30.0f);
-  app.setReal("CNFG_ACT.ACT_02.FORCE_SP_OUT", 40.0f);
+  enterDriverConfig(app, {{kHpA.selectionEntry, 1}});
+  ASSERT_TRUE(startStroking(app));
+  ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 30.0f));
+  ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_02", 40.0f));
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "functions " << c.f1 << " and " << c.f2);
-    app.setInt("CNFG_ACT.ACT_01.FUNCT_INT_OUT", c.f1);
-    app.setInt("CNFG_ACT.ACT_02.FUNCT_INT_OUT", c.f2);
-    runPasses(app, kR160, 2);
+    app.setInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_C"), c.f1);
+    app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), c.f2);
+    enterDriverConfig(app, {});
+    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_INT_OUT")), c.f1);
+    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_INT_OUT")), c.f2);
     for (int k = 1; k <= 13; ++k) {
       const float expected = k == c.out40 ? 40.0f : k == c.out30 ? 30.0f : 0.0f;
       EXPECT_EQ(app.getReal("ACT_MUX.FRC_SEL.OUT_" + std::to_string(k)), expected) << k;
@@ -180,9 +185,8 @@ TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
 TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePreviousPass) {
   AppHarness app;
   useActuatorChannels(app);
-  app.setInt("CNFG_DRIVER.LP_B_DRIVE_USE_CHK.I_SW", 3);
-  app.setBool("CNFG_DRIVER.LP_DUAL_COIL.B_NAME", true);
-  runPasses(app, kR160, 2);
+  configure(app, kLpB, 3);  // a dual-coil LP actuator, coil B on channel 2
+  ASSERT_TRUE(app.getBool("CNFG_DRIVER.LP_DUAL_COIL.B_NAME"));
   app.setReal("LP_DRIVER.LP.A_LIMITER", 60.0f);
   app.setReal("IFACE_OUT_VLV.HP_DMD.A_NAME", 0.0f);
   runPasses(app, kR10, 1);
@@ -259,9 +263,8 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
   AppHarness app;
   useActuatorChannels(app);
   useAnalogOutputs(app);
-  app.setInt("CNFG_DRIVER.RX4_4_AI_USE.I_SW", 5);
+  enterDriverConfig(app, {{kHpA.selectionEntry, 19}, {20, 5}});  // entry 20: unit 4's backup analog slot
   app.setInt("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", 6);
-  app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 19);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     app.setBool("_ub167.UNIT_SD.OR", c.reported);
@@ -306,7 +309,7 @@ TEST(ActuatorLateStaging, TheElevenDelaysAreTenMillisecondUnitDelays) {
 TEST(ActuatorLateStaging, TheShutdownLogicSeesTheHp2RoleFaultOnePassLate) {
   AppHarness app;
   useActuatorChannels(app);
-  configure(app, "HP2_A_DRIVE_USE_CHK.I_SW", 2);
+  configure(app, kHp2, 2);
   app.setBool("CNFG_ACT.ACT_01_FLT_ANY.IN_3", true);
   for (int piece = 1; piece <= 30; ++piece) app.runPiece(kR10, piece);
   ASSERT_TRUE(app.getBool("ACT_MUX.HP2_FAULT.B_NAME"));

@@ -216,4 +216,39 @@ inline void serviceWrite(AppHarness& app, const std::string& sheet, const std::s
     if (variable == _dbug_var[k].name) special_case_tune(_dbug_var[k].address);
 }
 
+// Stroking of the HP valve as a commissioning engineer starts it: calibration mode, and a stroke
+// request while the power-up trip holds the unit shut down. True when stroking latched.
+inline bool startStroking(AppHarness& app) {
+  runPasses(app, kR160, 3);
+  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", true);
+  runPasses(app, kR160, 2);
+  app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", false);
+  return app.getBool("HP_DRIVER.STRK_LTCH.LATCH_R");
+}
+
+// An actuator channel's forcing set point ("CNFG_ACT.ACT_01") taken to `percent` while stroking,
+// as the operator does it: the go-to value and the go-to command at the fastest forcing rate, held
+// until the set point has arrived in the channel's 10 ms half. False when it does not arrive.
+inline bool forceSetPoint(AppHarness& app, const std::string& channel, float percent) {
+  const std::string ub = instanceSheet(channel);
+  app.setReal("CNFG_ACT.ACT_FORCE_RATE.TUNE", 100.0f);
+  app.setReal(ub + ".ENTR_SETPT.TUNE", percent);
+  serviceWrite(app, ub, "COMMANDS.IN_5", true);
+  const std::string sp = pinVariable(channel + ".FORCE_SP_OUT");
+  for (int n = 0; n < 20 && !(app.getReal(sp) == percent && !app.getBool(ub + ".GOTO_CMD.B_ACTION")); ++n)
+    runPasses(app, kR160, 1);
+  serviceWrite(app, ub, "COMMANDS.IN_5", false);
+  runPasses(app, kR160, 1);
+  return app.getReal(sp) == percent;
+}
+
+// The configuration window opened by the I/O lock, or closed: the lock released and the passes run
+// until the window (held 2 s after the release, and open through the power-up period) has shut.
+inline void setConfigWindow(AppHarness& app, bool open) {
+  app.setBool("_MASTER._SYS_INFO.C_PWD", open);
+  runPasses(app, kR160, 2);
+  for (int n = 0; n < 40 && !open && app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); ++n) runPasses(app, kR160, 1);
+}
+
 }  // namespace appclock

@@ -219,13 +219,10 @@ TEST_F(HpDemand, ATripWinsTheHpSelectInItsPassAndTheLimiterClosesInOneEightyMill
 struct Stroking : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    runPasses(app, kR160, 3);  // the power-up trip holds the unit shut down
+    startStroking(app);  // the power-up trip holds the unit shut down
     ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
-    app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
-    app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", true);
-    app.setInt("CNFG_ACT.ACT_01.FUNCT_INT_OUT", 2);  // actuator channel 1 forces the HP valve
-    runPasses(app, kR160, 2);
-    app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", false);
+    // Actuator channel 1 drives the HP valve in the default driver configuration.
+    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_INT_OUT")), 2);
   }
   void points(const float (&x)[11], const float (&y)[11]) {
     for (int k = 0; k < 11; ++k) {
@@ -235,8 +232,9 @@ struct Stroking : ::testing::Test {
     runPasses(app, kR160, 2);  // copied in the 160 ms group, seen from its next frame
   }
   float at(float setPoint) {
-    app.setReal("CNFG_ACT.ACT_01.FORCE_SP_OUT", setPoint);
-    runPasses(app, kR10, 1);
+    // Without stroking the go-to command is refused; the set point no longer matters then.
+    const bool arrived = forceSetPoint(app, "CNFG_ACT.ACT_01", setPoint);
+    EXPECT_TRUE(arrived || !app.getBool(HP("STRK_LTCH.LATCH_R"))) << setPoint;
     return app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME");
   }
 };

@@ -31,10 +31,10 @@ TEST(ValveOutputTables, AdjustSheetsHoldElevenPointsAndTheirDisplays) {
 }
 
 // The 160 ms settings of the HP2 driver as the valve-driver configuration gives them for an offset
-// setting of x percent.
+// setting of x percent; the HP2 valve a single-coil actuator (driver entry 4).
 void hp2Settings(AppHarness& app, float x, bool reverse) {
   const float gain = (100.0f + x) / 100.0f;
-  app.setBool("CNFG_DRIVER.HP2_USED.B_NAME", true);
+  enterDriverConfig(app, {{4, 2}});
   app.setBool("HP2_DRIVER.OR_USED.OR", true);
   app.setReal("HP2_DRIVER.GAIN.DIVIDE", gain);
   app.setReal("HP2_DRIVER.V1B_OFFSET.SUBTRACT", 100.0f - 100.0f / gain);
@@ -75,7 +75,7 @@ TEST(SecondHpValve, UnusedItHoldsItsDemandAndTheLimiterKeepsTheLastOutput) {
   hpDemand(app, 40);
   ASSERT_EQ(app.getReal("IFACE_OUT_VLV.HP2_DMD.A_NAME"), 40.0f);
   // Switched off at a 160 ms boundary; the 10 ms passes up to it still compute.
-  app.setBool("CNFG_DRIVER.HP2_USED.B_NAME", false);
+  enterDriverConfig(app, {{4, 1}});
   app.setBool("HP2_DRIVER.OR_USED.OR", false);
   runPasses(app, kR160, 2);
   const float held = app.getReal("HP2_DRIVER.V1B.SUBTRACT");
@@ -127,24 +127,26 @@ TEST(SecondLpValve, FollowsTheLpValveOnlyWhileTheLpValveIsUsed) {
   EXPECT_EQ(app.getReal("ACT_MUX.DRVR_SEL.LIST_8"), 50.0f);
 }
 
-// The servo controllers' use flags change only inside the configuration window.
+// The servo controllers' use flags change only inside the configuration window. The
+// trip-and-throttle valve's output slot, a tunable taken at any time, puts its driver on DRX11.
 TEST(ServoControllerUse, TakenInsideTheConfigurationWindowOnly) {
   AppHarness app;
-  app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12", true);
+  const char* const ttvSlot = "CNFG_DRIVER.DRIVER_ENABLES.SEL_7";
+  app.setInt(ttvSlot, 12);
   app.setBool("CNFG_DRIVER.DRX14_AB_USED.B_NAME", true);
-  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
-  runPasses(app, kR160, 2);
+  setConfigWindow(app, true);
+  ASSERT_TRUE(app.getBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME"));
   EXPECT_FALSE(app.getBool("CNFG_DRX.DRX11_NOT_USED.NOT"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.CNFG_USED.LIST_8"));
 
-  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
+  setConfigWindow(app, false);
+  ASSERT_FALSE(app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
+  app.setInt(ttvSlot, 0);
   runPasses(app, kR160, 2);
-  app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12", false);
-  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME")) << "held outside the window";
-  app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
-  runPasses(app, kR160, 2);
+  setConfigWindow(app, true);
   EXPECT_FALSE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_NOT_USED.NOT"));
 }
