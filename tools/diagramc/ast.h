@@ -73,11 +73,11 @@ struct BlockDecl {
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them
   struct ServiceName {
     std::string field;
-    std::string name;         // the item's own name in the service tool, or empty
+    std::string name;         // the item's own name in the service tool ([SPACE.]NAME), or empty
     std::string enumeration;  // the enumeration of its values, or empty
     Where where;
   };
-  std::vector<ServiceName> service;  // "service FIELD [as NAME] [enum ENUM]"
+  std::vector<ServiceName> service;  // "service FIELD [as [SPACE.]NAME] [enum ENUM]"
   struct EntryText {
     std::string entry;  // "SEL_n" as written
     std::string text;

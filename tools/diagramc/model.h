@@ -116,7 +116,8 @@ struct Enumeration {
 };
 
 // A further name under which the service tool shows a variable: in the namespace of its sheet,
-// or of the user-block instance it belongs to (a service name, a pin or an alias).
+// or of the user-block instance it belongs to (a service name, a pin or an alias), or in a
+// top-level namespace a sheet's service name gives.
 struct ServiceItem {
   std::vector<std::string> path;  // namespaces from the top ("SHEET", "INSTANCE", ...)
   std::string name;

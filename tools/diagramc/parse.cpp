@@ -1,6 +1,7 @@
 #include "tools/diagramc/parse.h"
 
 #include "tools/diagramc/placement.h"
+#include "tools/diagramc/service_spaces.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -80,6 +81,12 @@ int pathParts(const std::string& s) {
     ++parts;
   }
   return s.empty() || s.back() == '.' ? 0 : parts;
+}
+
+// NAME, or SPACE.NAME for a service name in a namespace of its own.
+bool isServiceName(const std::string& s) {
+  const ServiceNameParts n = splitServiceName(s);
+  return isName(s) || (isName(n.space) && isName(n.name));
 }
 
 bool isRef(const std::string& s) { return pathParts(s) == 2 || pathParts(s) == 3; }
@@ -438,11 +445,11 @@ class SheetParser {
     if (t.size() >= 2 && isName(t[1].text)) s.field = t[1].text;
     for (; i + 1 < t.size(); i += 2) {
       std::string* to = t[i].text == "as" ? &s.name : t[i].text == "enum" ? &s.enumeration : nullptr;
-      if (to == nullptr || !to->empty() || !isName(t[i + 1].text)) break;
+      if (to == nullptr || !to->empty() || !(to == &s.name ? isServiceName : isName)(t[i + 1].text)) break;
       *to = t[i + 1].text;
     }
     if (s.field.empty() || i != t.size() || (s.name.empty() && s.enumeration.empty()))
-      return fail("expected 'service FIELD [as NAME] [enum ENUMERATION]'");
+      return fail("expected 'service FIELD [as [SPACE.]NAME] [enum ENUMERATION]'");
     b->service.push_back(std::move(s));
   }
 

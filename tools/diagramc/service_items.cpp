@@ -6,6 +6,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "tools/diagramc/service_spaces.h"
+
 namespace diagramc {
 namespace {
 
@@ -24,7 +26,8 @@ const BlockDecl* findBlock(const SheetDecl& s, const std::string& name) {
 
 class ItemBuilder {
  public:
-  ItemBuilder(const Inputs& in, Model& m, std::vector<Diagnostic>& diags) : in_(in), m_(m), diags_(diags) {
+  ItemBuilder(const Inputs& in, Model& m, std::vector<Diagnostic>& diags)
+      : in_(in), m_(m), diags_(diags), sheetSpaces_(sheetNamespaces(in, m)) {
     for (const SheetDecl& s : in.files) (s.userBlock ? userBlocks_ : sheets_)[s.name] = &s;
     for (std::size_t v = 0; v < m.vars.size(); ++v)
       if (m.vars[v].record >= 0) vars_[m.vars[v].fullName()] = static_cast<int>(v);
@@ -98,7 +101,14 @@ class ItemBuilder {
         else
           m_.varEnumeration[found] = e->second;
       }
-      if (!s.name.empty()) item(path, s.name, found, s.where);
+      const ServiceNameParts n = splitServiceName(s.name);
+      if (n.space.empty()) {
+        if (!n.name.empty()) item(path, n.name, found, s.where);
+      } else if (std::string why = serviceSpaceProblem(n, sheetSpaces_, path.size() > 1); !why.empty()) {
+        error(s.where, why);  // a sheet's path is its name alone; an instance's is longer
+      } else {
+        item({n.space}, n.name, found, s.where);
+      }
     }
   }
 
@@ -147,6 +157,7 @@ class ItemBuilder {
   std::unordered_map<std::string, int> vars_, instances_;
   std::map<std::string, int> enumIndex_;
   std::set<std::string> itemNames_, checked_;
+  const std::set<std::string> sheetSpaces_;
 };
 
 }  // namespace
