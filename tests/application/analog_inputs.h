@@ -27,6 +27,13 @@ inline void channelFunction(AppHarness& app, int n, int function) {
   appclock::runPasses(app, appclock::kR160, 2);
 }
 
+// Controller channel n serving `function` as the commissioning engineer enters it: the channel's
+// function tunable, taken at a sample pulse of the configuration window, which is then let shut.
+inline void enterChannelFunction(AppHarness& app, int n, int function) {
+  app.setInt(appclock::instanceSheet(channel(n)) + ".FUNCT.IN", function);
+  appclock::sampleConfiguration(app);
+}
+
 // The hardware block's outputs: its code is not registered in the sheet tests, so the current and
 // the range latch are set where the block would put them.
 inline void channelPercent(AppHarness& app, int n, float percent) {

@@ -126,6 +126,28 @@ inline void enterDriverConfig(AppHarness& app, const std::vector<std::pair<int, 
   app.setBool("_MASTER._SYS_INFO.C_PWD", false);
 }
 
+// The configuration window held open by the platform's I/O lock, or let shut: it stays open 2 s
+// after the lock is released and through the power-up period; this waits until it has changed.
+inline void holdConfigWindow(AppHarness& app, bool open) {
+  app.setBool("_MASTER._SYS_INFO.C_PWD", open);
+  runPasses(app, kR160, 1);
+  for (int n = 0; n < 50 && app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME") != open; ++n) runPasses(app, kR160, 1);
+}
+
+// Inside the window, the 160 ms passes up to the next one that gives the sample pulse.
+inline void runThroughSample(AppHarness& app) {
+  runPasses(app, kR160, 1);
+  for (int n = 0; n < 3 && !app.getBool("CALMODE.CFG_SAMPL_OK.B_NAME"); ++n) runPasses(app, kR160, 1);
+}
+
+// Configuration tunables written beforehand taken as a commissioning engineer's are: the I/O
+// locked for one sample pulse, then released until the window has shut.
+inline void sampleConfiguration(AppHarness& app) {
+  holdConfigWindow(app, true);
+  runThroughSample(app);
+  holdConfigWindow(app, false);
+}
+
 // A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
 // turbine at 3600 rpm: the operator's start, then held until the start is complete. Returns whether
 // it is.
