@@ -18,20 +18,15 @@ inline void remoteValue(AppHarness& app, int k, int function, float value) {
 
 inline std::string channel(int n) { return "CNFG_AI.AI_0" + std::to_string(n); }
 
-// Controller channel n serving `function`, as a configuration leaves it (range 0 .. 100 from the
-// start values); two 160 ms passes carry the function to the 20 ms routing and back.
+// Controller channel n serving `function`, as a stored configuration leaves it (range 0 .. 100
+// from the start values): the entry, which every sample of a configuration window takes again, and
+// the sampled function; two 160 ms passes carry it to the 20 ms routing and back.
 inline void channelFunction(AppHarness& app, int n, int function) {
   const std::string sheet = appclock::instanceSheet(channel(n));
+  app.setInt(appclock::pinVariable(channel(n) + ".FUNCT_C"), function);
   app.setInt(sheet + ".FUN_NUM.TUNE", function);
   app.setInt(sheet + ".FUN_NUM.SAMP_ITUNE", function);
   appclock::runPasses(app, appclock::kR160, 2);
-}
-
-// Controller channel n serving `function` as the commissioning engineer enters it: the channel's
-// function tunable, taken at a sample pulse of the configuration window, which is then let shut.
-inline void enterChannelFunction(AppHarness& app, int n, int function) {
-  app.setInt(appclock::instanceSheet(channel(n)) + ".FUNCT.IN", function);
-  appclock::sampleConfiguration(app);
 }
 
 // The hardware block's outputs: its code is not registered in the sheet tests, so the current and

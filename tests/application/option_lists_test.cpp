@@ -113,7 +113,7 @@ const int kCascadeInput = 6, kIsolatedLoopInput = 22;  // analog input functions
 TEST(ProcessValues, TheCascadeValueAndTheIsolatedLoopFaultFollowTheInputSelection) {
   AppHarness app;
   analogin::remoteValue(app, 1, kCascadeInput, 42.5f);
-  analogin::enterChannelFunction(app, 1, kIsolatedLoopInput);
+  analogin::channelFunction(app, 1, kIsolatedLoopInput);
   analogin::channelFault(app, 1, true);
   runPasses(app, kR160, 1);
   runPasses(app, kR20, 1);

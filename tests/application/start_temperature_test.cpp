@@ -200,7 +200,7 @@ TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
     app.setBool("CNFG_START.USE_TT2.B_NAME", c.useT2);
     app.setBool("CNFG_START.USE_TT_DIFF.B_NAME", c.useT2);
     app.setBool("CNFG_START.USE_WARM.B_NAME", c.useWarm);
-    analogin::enterChannelFunction(app, 1, 27);
+    analogin::channelFunction(app, 1, 27);
     analogin::channelFault(app, 1, c.t1Fault);
     app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", c.contactUsed);
     runPasses(app, kR160, 2);
@@ -233,7 +233,7 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
     app.setBool("CNFG_START.USE_ST2.B_NAME", c.useT2);
     app.setBool("CNFG_START.USE_ST_DIFF.B_NAME", c.useT2);
     setStartTemperatures(app, c.t1, c.t2);
-    analogin::enterChannelFunction(app, 2, 28);
+    analogin::channelFunction(app, 2, 28);
     analogin::channelFault(app, 2, c.t2Fault);
     app.setBool("IFACE_IN_START.TEMP2_FLT_OVRD.IN", c.t2Override);
     runPasses(app, kR160, 2);
