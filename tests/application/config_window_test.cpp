@@ -91,11 +91,11 @@ TEST(ConfigWindow, ADriverOrSpeedEntryWrittenOutsideTheWindowWaitsForTheNextWind
 // The start rates the acceleration set point works from follow the speed entries every pass.
 TEST(ConfigWindow, TheOffLineRateIsTheFasterOfTheRateToMinimumAndTheCriticalRateWithItsMargin) {
   AppHarness app;
-  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 10.0f);
+  app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
   runPasses(app, kR160, 1);
   EXPECT_FLOAT_EQ(app.getReal("ACCEL_SETPT.MAX_OFF_RATE.A_MAX"), 100.0f) << "critical rate 50, margin 2";
   EXPECT_FLOAT_EQ(app.getReal("ACCEL_SETPT.RAMP_RATE.MULTIPLY"), 5.5f) << "0.5 % of the 1100 rpm test limit";
-  app.setReal("CNFG_START.RATE_MIN_SPD.A_NAME", 150.0f);
+  app.setReal("CNFG_START.RATE_MIN_SPD.IN", 150.0f);
   runPasses(app, kR160, 1);
   EXPECT_FLOAT_EQ(app.getReal("ACCEL_SETPT.MAX_OFF_RATE.A_MAX"), 150.0f);
 }

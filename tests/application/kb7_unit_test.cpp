@@ -11,31 +11,36 @@ namespace {
 
 using namespace appclock;
 
-const std::string kWindow = "MASTER.IO_LOCK_OR_PWR.B_NAME";
 const std::string kTimedOut = "_ub66.RD_00.MSG_TO";
 const std::string kPower = "IFACE_KB7.REAL_POWER.A_NAME";
 
 // Whole 160 ms frames, so that 160 ms values have reached the 20 ms group and it has used them.
 void frames(AppHarness& app, int n = 2) { runPasses(app, kR160, n); }
 
+// The power-up period is a window too: the stored node number is in force from the start.
 TEST(Kb7Configuration, TakesTheTunablesOnlyInTheConfigurationWindow) {
   AppHarness app;
-  frames(app);
   EXPECT_EQ(app.getInt("CNFG_CAN3.KB7_NOD_ID.I_NAME"), 0) << "nothing taken before a window";
+  frames(app);
+  const int stored = app.getInt("CNFG_CAN3.CNFG_I_KB7.IN_1");
+  EXPECT_EQ(app.getInt("CNFG_CAN3.KB7_NOD_ID.I_NAME"), stored) << "taken in the power-up window";
+  ASSERT_NE(stored, 5);
+  holdConfigWindow(app, false);
+  frames(app);
 
   app.setBool("CNFG_CAN3.CNFG_B_KB7.IN_1", true);
   app.setInt("CNFG_CAN3.CNFG_I_KB7.IN_1", 5);
   frames(app);
   EXPECT_FALSE(app.getBool("CNFG_CAN3.USE_KB7.B_NAME")) << "outputs unlocked: the change waits";
-  EXPECT_EQ(app.getInt("CNFG_CAN3.KB7_NOD_ID.I_NAME"), 0);
+  EXPECT_EQ(app.getInt("CNFG_CAN3.KB7_NOD_ID.I_NAME"), stored);
 
-  app.setBool(kWindow, true);
+  holdConfigWindow(app, true);
   frames(app);
   EXPECT_TRUE(app.getBool("CNFG_CAN3.USE_KB7.B_NAME"));
   EXPECT_EQ(app.getInt("CNFG_CAN3.KB7_NOD_ID.I_NAME"), 5);
   EXPECT_EQ(app.getInt("CNFG_CAN3.CNFG_I_KB7.LIST_2"), 0);
 
-  app.setBool(kWindow, false);
+  holdConfigWindow(app, false);
   frames(app);  // the 20 ms group sees the window close at the next 160 ms frame boundary
   app.setBool("CNFG_CAN3.CNFG_B_KB7.IN_1", false);
   app.setInt("CNFG_CAN3.CNFG_I_KB7.IN_1", 9);
@@ -52,7 +57,7 @@ TEST(Kb7Signal, TimedOutMessageIsALinkFaultOnlyWhileTheUnitIsUsed) {
   EXPECT_FALSE(app.getBool("IFACE_KB7.KW_FAULT.OR"));
 
   app.setBool("CNFG_CAN3.CNFG_B_KB7.IN_1", true);
-  app.setBool(kWindow, true);
+  holdConfigWindow(app, true);
   frames(app);
   EXPECT_TRUE(app.getBool("IFACE_KB7.KB7_LINK_FLT.AND"));
   EXPECT_TRUE(app.getBool("IFACE_KB7.COMM_FLT.B_NAME"));

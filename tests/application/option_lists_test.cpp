@@ -6,16 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
-
-// The configuration window and the I/O lock as the main sheet publishes them.
-void setWindow(AppHarness& app, bool open) { app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", open); }
-void setIoLock(AppHarness& app, bool locked) { app.setBool("MASTER.IO_LOCK.B_NAME", locked); }
 
 std::string entry(const char* sheet, const char* list, const char* field, int k) {
   return std::string(sheet) + "." + list + "." + field + "_" + std::to_string(k);
@@ -38,15 +35,14 @@ bool initiallySet(const OptionList& l, int k) {
   return false;
 }
 
+// The first window is the power-up period, open from the first 160 ms pass.
 TEST(OptionLists, TheStoredOptionsTakeEffectOnlyOnceTheWindowOpens) {
   AppHarness app;
-  setWindow(app, false);
-  runPasses(app, kR160, 2);
   for (const OptionList& l : kLists)
     for (int k = 1; k <= l.entries; ++k) EXPECT_FALSE(app.getBool(entry(l.sheet, "CONFIG_B", "LIST", k)));
 
-  setWindow(app, true);
   runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
   for (const OptionList& l : kLists)
     for (int k = 1; k <= l.entries; ++k)
       EXPECT_EQ(app.getBool(entry(l.sheet, "CONFIG_B", "LIST", k)), initiallySet(l, k)) << l.sheet << " entry " << k;
@@ -73,16 +69,16 @@ TEST(OptionLists, AnOptionWrittenWhileRunningWaitsForTheNextWindow) {
   AppHarness app;
   // Writes every option with the window closed and expects each published tag after two passes.
   const auto writeClosed = [&](bool written, bool expected, const char* when) {
-    setWindow(app, false);
+    holdConfigWindow(app, false);
     for (const Tag& t : tags) app.setBool(t.input, written);
     runPasses(app, kR160, 2);
     for (const Tag& t : tags)
       for (const char* p : t.published) EXPECT_EQ(app.getBool(p), expected) << p << " " << when;
   };
-  setWindow(app, true);
+  holdConfigWindow(app, true);
   runPasses(app, kR160, 2);
   writeClosed(true, false, "written while the window is closed");
-  setWindow(app, true);
+  holdConfigWindow(app, true);
   runPasses(app, kR160, 1);
   writeClosed(false, true, "taken in the window and kept after it");
 
@@ -94,28 +90,31 @@ TEST(OptionLists, AnOptionWrittenWhileRunningWaitsForTheNextWindow) {
 // one only once the outputs are locked again.
 TEST(InputSelections, ACascadeInputChangedWhileRunningWaitsForTheLock) {
   AppHarness app;
-  setWindow(app, true);
+  holdConfigWindow(app, true);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("CNFG_CASC.INPUT.I_NAME"), 1);
   EXPECT_EQ(app.getInt("CNFG_AUX.INPUT.I_NAME"), 1);
 
-  setWindow(app, false);
+  holdConfigWindow(app, false);
   app.setInt("CNFG_CASC.CONFIG_I.IN_1", 3);
   app.setInt("CNFG_AUX.CONFIG_I.IN_1", 2);
   runPasses(app, kR160, 3);
   EXPECT_EQ(app.getInt("CNFG_CASC.INPUT.I_NAME"), 1);
   EXPECT_EQ(app.getInt("CNFG_AUX.INPUT.I_NAME"), 1);
 
-  setWindow(app, true);
+  holdConfigWindow(app, true);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("CNFG_CASC.INPUT.I_NAME"), 3);
   EXPECT_EQ(app.getInt("CNFG_AUX.INPUT.I_NAME"), 2);
 }
 
+const int kCascadeInput = 6, kIsolatedLoopInput = 22;  // analog input functions
+
 TEST(ProcessValues, TheCascadeValueAndTheIsolatedLoopFaultFollowTheInputSelection) {
   AppHarness app;
-  app.setReal("AI_MUX.CASC_PV.A_NAME", 42.5f);
-  app.setBool("AI_MUX.ISO_PID_PV_FLT.B_NAME", true);
+  analogin::remoteValue(app, 1, kCascadeInput, 42.5f);
+  analogin::channelFunction(app, 1, kIsolatedLoopInput);
+  analogin::channelFault(app, 1, true);
   runPasses(app, kR160, 1);
   runPasses(app, kR20, 1);
   EXPECT_EQ(app.getReal("IFACE_IN_CASC.CASC_IN_NAME.A_NAME"), 42.5f);
@@ -142,11 +141,17 @@ TEST(DiscreteChannelWindow, OpenForThePowerUpPeriodThenWithTheLock) {
   EXPECT_FALSE(app.getBool("VORNTARN_IO.IOLOCK_PWRUP.OR"));
   EXPECT_EQ(app.getInt("VORNTARN_IO.PWRUP_OS.R_TIME"), 0);
 
-  setIoLock(app, true);
+  const std::string lock = "MASTER.IO_LOCK.B_NAME";
+  app.setBool("_MASTER._SYS_INFO.C_PWD", true);
   runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool(lock));
   EXPECT_TRUE(app.getBool("VORNTARN_IO.IOLOCK_PWRUP.OR"));
-  setIoLock(app, false);
-  runPasses(app, kR160, 1);
+  app.setBool("_MASTER._SYS_INFO.C_PWD", false);  // the lock holds 2 s beyond the release
+  for (int n = 0; n < 20 && app.getBool(lock); ++n) {
+    EXPECT_TRUE(app.getBool("VORNTARN_IO.IOLOCK_PWRUP.OR"));
+    runPasses(app, kR160, 1);
+  }
+  ASSERT_FALSE(app.getBool(lock));
   EXPECT_FALSE(app.getBool("VORNTARN_IO.IOLOCK_PWRUP.OR"));
   EXPECT_FALSE(app.getBool("VORNTARN_IO.PWRUP_OS.ONE_SHOT")) << "the power-up period comes once";
 }
