@@ -3,6 +3,7 @@
 // the partner coil carrying the valve alone. The driver configuration is entered in the
 // configuration window; the HP driver's output stands in for the valve-demand module through a
 // hook after the piece that computes it.
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -128,6 +129,19 @@ TEST_F(ActuatorOutputs, AnOpenCoilShutsItsOutputDownAndThePartnerCarriesTheValve
   const int widened = rig.passesUntil(kR10, 32, [&] { return rig.getReal(ch(2, "MA_0_OUT")) == 4.0f; });
   EXPECT_GE(widened, 0) << "within two 160 ms frames";
   EXPECT_EQ(rig.getReal(ch(2, "MA_100_OUT")), 20.0f);
+}
+
+// After a fresh power-up the HP output drives at most its 0 % current and the turbine stands: the
+// offset's share of the span must not see a zero span before the channel has computed it.
+TEST(PowerUp, TheHpOutputDrivesNoMoreThanItsZeroPercentCurrent) {
+  BoardRig rig({.turbine = true});
+  appclock::setOption(rig.app(), "CNFG_OPERATE.CONFIG_B", 18, false);  // no shutdown to hide it
+  double most = 0.0;
+  afterGather10 = [&] { most = std::max(most, BoardRig::actuatorMa(1)); };
+  rig.passes(kR160, 10);
+  afterGather10 = nullptr;
+  EXPECT_LE(most, 4.01);
+  EXPECT_EQ(rig.turbine()->speedRpm(), 0.0);
 }
 
 }  // namespace
