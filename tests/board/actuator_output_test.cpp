@@ -129,6 +129,22 @@ TEST_F(ActuatorOutputs, AnOpenCoilShutsItsOutputDownAndThePartnerCarriesTheValve
   const int widened = rig.passesUntil(kR10, 32, [&] { return rig.getReal(ch(2, "MA_0_OUT")) == 4.0f; });
   EXPECT_GE(widened, 0) << "within two 160 ms frames";
   EXPECT_EQ(rig.getReal(ch(2, "MA_100_OUT")), 20.0f);
+
+  // The operator's reset from the service tool with the loop still open: coil A is released
+  // while the reset pulse lasts and shuts down again in the first pass without it.
+  const std::string channelReset = appclock::instanceSheet("CNFG_ACT.ACT_01") + ".RESET.B_NAME";
+  rig.write("RESET.DEBUG_RST.TRIGGER", true);
+  ASSERT_GE(rig.passesUntil(kR10, 20, [&] { return !rig.getBool(ch(1, "SD_OUT")); }), 0) << "the reset releases coil A";
+  bool resetBefore = false;
+  const int released = rig.passesUntil(kR10, 150, [&] {
+    const bool down = rig.getBool(ch(1, "SD_OUT"));
+    if (!down) resetBefore = rig.getBool(channelReset);
+    return down;
+  });
+  EXPECT_GT(released, 50) << "for the 1 s reset pulse";
+  EXPECT_TRUE(resetBefore);
+  EXPECT_FALSE(rig.getBool(channelReset)) << "shut down again the pass after the reset";
+  EXPECT_TRUE(rig.getBool("ALARMS.ALM_130.B_ALARM"));
 }
 
 // After a fresh power-up the HP output drives at most its 0 % current and the turbine stands: the
