@@ -1,10 +1,12 @@
 // The actuator channels of sheet CNFG_ACT at sheet level: their instance numbers and size, the
 // driver and readout functions and the hardware range sampled only inside the configuration window,
 // and the 10 ms half's span and shutdown as the configuration and the coil faults set them. The
-// driver configuration, the window and its sample pulse are driven through their pending signals.
+// driver configuration is entered in the configuration window the I/O lock opens.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
@@ -29,59 +31,70 @@ TEST(ActuatorChannelTables, TheTwoInstancesHaveTheirNumbersAnd260VariablesEach) 
 
 struct ActuatorChannel : ::testing::Test {
   AppHarness app;
-  // The driver configuration's entries for output 1 as the window takes them.
-  void driverConfig(int function, bool enabled) {
-    app.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2", function);
-    app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2", enabled);
+  // The configuration window as the commissioning engineer uses it: the I/O lock held while the
+  // channels sample, then released and its 2 s hold (and the power-up window) waited out, and the
+  // 10 ms half seeing the result.
+  void window() {
+    app.setBool("_MASTER._SYS_INFO.C_PWD", true);
+    runPasses(app, kR160, 4);
+    app.setBool("_MASTER._SYS_INFO.C_PWD", false);
+    windowClosed();
   }
-  // One sample pulse, inside or outside the configuration window, and the 10 ms half seeing it.
-  void samplePulse(bool window) {
-    app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", window);
-    app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", true);
-    runPasses(app, kR160, 1);
-    app.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
+  void windowClosed() {
+    do runPasses(app, kR160, 1);
+    while (app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
     runPasses(app, kR160, 2);
-    app.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
+  }
+  // Valve driver entries (CNFG_DRIVER.TYPE_DRVR_SEL.IN_k, k and value), taken in a window.
+  void driverConfig(const std::vector<std::pair<int, int>>& entries) {
+    for (const auto& [entry, value] : entries) app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_" + std::to_string(entry), value);
+    window();
   }
   std::string text(const std::string& name) { return app.getText(pin(1, name)); }
 };
 
+// The HP actuator kind (entry 1) gives output 1 (entry 2 = 2) its driver function; the trip and
+// throttle valve takes an output through its own selector. An RX-4 analog demand's function 16
+// lies past the list and is taken as its last entry.
 TEST_F(ActuatorChannel, TheDriverFunctionIsSampledWithinItsListOnlyInsideTheWindow) {
   const struct {
-    int entered, taken;
+    int hpKind, ttvOutput, taken;
     const char* text;
   } cases[] = {
-      {2, 2, "HP Valve Demand"}, {14, 14, "Trip/Throttle Valve (TTV) Demand"}, {20, 15, "Spare_15"}, {0, 1, "---Not Used---"},
+      {2, 0, 2, "HP Valve Demand"},
+      {2, 2, 14, "Trip/Throttle Valve (TTV) Demand"},
+      {6, 0, 15, "Spare_15"},
+      {1, 0, 1, "---Not Used---"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entered);
-    driverConfig(c.entered, true);
-    samplePulse(true);
+    SCOPED_TRACE(c.taken);
+    app.setInt("CNFG_DRIVER.DRIVER_DMDS.SEL_7", c.ttvOutput);
+    app.setInt("CNFG_DRIVER.DRIVER_ENABLES.SEL_7", c.ttvOutput);
+    driverConfig({{1, c.hpKind}, {2, 2}});
     EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), c.taken);
     EXPECT_EQ(text("FUNCT_STRG_OUT"), c.text);
     EXPECT_EQ(app.getBool(pin(1, "ENABLED")), c.taken > 1);
   }
-  driverConfig(3, true);
-  samplePulse(true);
+  driverConfig({{1, 3}});
   EXPECT_TRUE(app.getBool(pin(1, "HP_COILA_EQ")));
-  driverConfig(7, true);
-  samplePulse(false);
+  app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_1", 2);
+  runPasses(app, kR160, 4);
   EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), 3) << "an entry outside the window is not taken";
   EXPECT_EQ(text("FUNCT_STRG_OUT"), "HP Dual Coil A Vlv Dmd");
 }
 
 TEST_F(ActuatorChannel, AReadoutChannelShowsTheReadoutTextAndCountsAsUsedOnceEntered) {
-  driverConfig(1, false);
+  driverConfig({{2, 1}});  // no valve on output 1
   app.setInt(pin(1, "FUNCT_C"), 2);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool(pin(1, "ENABLED")));
   EXPECT_EQ(text("FUNCT_STRG_OUT"), "Actual Shaft Speed");
   EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), 1) << "the function in use waits for the window";
-  samplePulse(true);
+  window();
   EXPECT_EQ(app.getInt(pin(1, "FUNCT_INT_OUT")), 2);
 
   // The readout follows the analog outputs' signal list.
-  app.setReal("AO_MUX.SEL_OUTS.LIST_2", 37.5f);
+  setTurbineSpeed(app, 37.5f);
   runPasses(app, kR10, 1);
   EXPECT_EQ(app.getReal(pin(1, "DEMAND_OUT")), 37.5f);
   app.setInt(pin(1, "FUNCT_C"), 19);
@@ -89,13 +102,12 @@ TEST_F(ActuatorChannel, AReadoutChannelShowsTheReadoutTextAndCountsAsUsedOnceEnt
   EXPECT_EQ(text("FUNCT_STRG_OUT"), "HP Valve Demand RO");
 }
 
-// The stored range keeps its initial 1 until the first sample, which takes the entered
-// "4-20 ma Range"; a change shows only after the next sample, with the other range's limits.
+// The stored range keeps its initial 1 until the first sample (the power-up window's), which
+// takes the entered "4-20 ma Range"; a change shows only after the next window, with the other
+// range's limits.
 TEST_F(ActuatorChannel, TheRangeAndItsMilliampLimitsFollowTheSample) {
-  driverConfig(2, true);
-  runPasses(app, kR160, 2);
   EXPECT_EQ(app.getInt("_ub8.ACT_RANGE_SEL.TUNE"), 1);
-  samplePulse(true);
+  windowClosed();
   EXPECT_EQ(app.getInt(pin(1, "RANGE_OUT")), 0);
   EXPECT_EQ(app.getReal(pin(1, "MA_0_OUT")), 4.0f);
   EXPECT_EQ(app.getReal(pin(1, "MA_100_OUT")), 20.0f);
@@ -103,8 +115,7 @@ TEST_F(ActuatorChannel, TheRangeAndItsMilliampLimitsFollowTheSample) {
   app.setInt(pin(1, "RANGE_C"), 2);
   runPasses(app, kR160, 3);
   EXPECT_EQ(app.getInt(pin(1, "RANGE_OUT")), 0);
-  samplePulse(true);  // the range at this pulse, its limits at the next
-  samplePulse(true);
+  window();
   EXPECT_EQ(app.getInt(pin(1, "RANGE_OUT")), 1);
   EXPECT_EQ(app.getReal(pin(1, "MA_0_OUT")), 0.0f);
   EXPECT_EQ(app.getReal(pin(1, "MA_100_OUT")), 200.0f);
@@ -114,13 +125,8 @@ TEST_F(ActuatorChannel, TheRangeAndItsMilliampLimitsFollowTheSample) {
 // shuts output 1 down from the next pass and gives output 2 the whole backup current at once and
 // the full span from the next 160 ms pass on.
 TEST_F(ActuatorChannel, ACoilFaultShutsItsOutputDownAndWidensThePartnersSpan) {
-  app.setBool("CNFG_OPERATE.TRIP_ACTS.B_NAME", false);  // the trip leaves the drivers running
-  driverConfig(3, true);
-  app.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
-  app.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
-  app.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_3", 4);
-  app.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_3", true);
-  samplePulse(true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 18, false);  // the trip leaves the drivers running
+  driverConfig({{1, 3}, {2, 2}, {3, 3}});                // dual coil: A on output 1, B on output 2
   runPasses(app, kR160, 2);
   ASSERT_EQ(app.getReal(pin(2, "MA_0_OUT")), 2.0f);
   ASSERT_EQ(app.getReal(pin(2, "MA_100_OUT")), 18.0f);

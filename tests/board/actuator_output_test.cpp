@@ -1,10 +1,13 @@
 // The actuator current outputs on the emulated board: the HP valve demand through channel 1 to the
 // board's current and the simulated valve, and the dual-coil fault chain from an open coil loop to
-// the partner coil carrying the valve alone. The driver configuration, the configuration window
-// and its sample pulse are set through their pending signals; the HP driver's output stands in for
-// the valve-demand module through a hook after the piece that computes it.
+// the partner coil carrying the valve alone. The driver configuration is entered in the
+// configuration window; the HP driver's output stands in for the valve-demand module through a
+// hook after the piece that computes it.
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/board_rig.h"
 
@@ -32,20 +35,17 @@ struct ActuatorOutputs : ::testing::Test {
     rig.app().setPieceHook(nullptr);
     driven = nullptr;
   }
-  // The driver configuration gives output 1 (and 2) their driver functions; the power-up window
-  // and its first sample pulse take them, then the window closes.
-  // The trip option that leaves the drivers running on a trip: the turbine stands tripped here.
-  void configure(int function1, int function2 = 1) {
-    rig.setBool("CNFG_OPERATE.TRIP_ACTS.B_NAME", false);
-    rig.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_2", function1);
-    rig.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_2", function1 != 1);
-    rig.setInt("CNFG_DRIVER.DRIVER_DMDS.OUT_3", function2);
-    rig.setBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_3", function2 != 1);
-    rig.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", true);
-    rig.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", true);
-    rig.passes(kR160, 1);
-    rig.setBool("CALMODE.CFG_SAMPL_OK.B_NAME", false);
-    rig.setBool("MASTER.IO_LOCK_OR_PWR.B_NAME", false);
+  // Valve driver entries (CNFG_DRIVER.TYPE_DRVR_SEL.IN_k, k and value; by default the HP valve on
+  // output 1) entered in the configuration window the I/O lock opens; the channels take them, then
+  // the lock is released and its 2 s hold waited out. The trip option leaves the drivers running
+  // on a trip: the turbine stands tripped here.
+  void configure(const std::vector<std::pair<int, int>>& entries = {}) {
+    appclock::setOption(rig.app(), "CNFG_OPERATE.CONFIG_B", 18, false);
+    rig.setBool("_MASTER._SYS_INFO.C_PWD", true);
+    for (const auto& [entry, value] : entries) rig.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_" + std::to_string(entry), value);
+    rig.passes(kR160, 4);
+    rig.setBool("_MASTER._SYS_INFO.C_PWD", false);
+    rig.passesUntil(kR160, 30, [&] { return !rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); });
     rig.passes(kR160, 2);
   }
   static std::string ch(int n, const std::string& pin) {
@@ -54,7 +54,7 @@ struct ActuatorOutputs : ::testing::Test {
 };
 
 TEST_F(ActuatorOutputs, TheHpDemandDrivesItsCurrentOneFrameLaterAndMovesTheValve) {
-  configure(2);
+  configure();
   EXPECT_EQ(rig.app().getText(ch(1, "FUNCT_STRG_OUT")), "HP Valve Demand");
   EXPECT_EQ(rig.getInt(ch(1, "RANGE_OUT")), 0);
   EXPECT_EQ(rig.getReal(ch(1, "MA_0_OUT")), 4.0f);
@@ -90,7 +90,7 @@ TEST_F(ActuatorOutputs, TheHpDemandDrivesItsCurrentOneFrameLaterAndMovesTheValve
 // Not a number from the demand list: the output drives its 0 % current, stays enabled and
 // supervised, and a broken loop is still found.
 TEST_F(ActuatorOutputs, ADemandThatIsNoNumberDrivesTheZeroPercentCurrentUnderSupervision) {
-  configure(2);
+  configure();
   hpDemand = std::numeric_limits<float>::quiet_NaN();
   rig.passes10(50);
   EXPECT_EQ(rig.getReal("VORNTARN_IO.ACT_01.ACT_VORN"), 0.0f);
@@ -104,10 +104,7 @@ TEST_F(ActuatorOutputs, ADemandThatIsNoNumberDrivesTheZeroPercentCurrentUnderSup
 // HP coil A on output 1, coil B on output 2, both healthy at 50 %: each coil runs on 2 .. 18 mA
 // with half the demand and half the backup current.
 TEST_F(ActuatorOutputs, AnOpenCoilShutsItsOutputDownAndThePartnerCarriesTheValveOnTheFullSpan) {
-  rig.setInt("CNFG_DRIVER.HP_A_DRIVE_SEL.I_NAME", 2);
-  rig.setInt("CNFG_DRIVER.HP_B_DRIVE_USE_CHK.I_SW", 3);
-  rig.setBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME", true);
-  configure(3, 4);
+  configure({{1, 3}, {2, 2}, {3, 3}});
   hpDemand = 50.0f;
   rig.passes10(100);
   ASSERT_EQ(rig.getReal(ch(2, "MA_0_OUT")), 2.0f);
@@ -132,6 +129,35 @@ TEST_F(ActuatorOutputs, AnOpenCoilShutsItsOutputDownAndThePartnerCarriesTheValve
   const int widened = rig.passesUntil(kR10, 32, [&] { return rig.getReal(ch(2, "MA_0_OUT")) == 4.0f; });
   EXPECT_GE(widened, 0) << "within two 160 ms frames";
   EXPECT_EQ(rig.getReal(ch(2, "MA_100_OUT")), 20.0f);
+
+  // The operator's reset from the service tool with the loop still open: coil A is released
+  // while the reset pulse lasts and shuts down again in the first pass without it.
+  const std::string channelReset = appclock::instanceSheet("CNFG_ACT.ACT_01") + ".RESET.B_NAME";
+  rig.write("RESET.DEBUG_RST.TRIGGER", true);
+  ASSERT_GE(rig.passesUntil(kR10, 20, [&] { return !rig.getBool(ch(1, "SD_OUT")); }), 0) << "the reset releases coil A";
+  bool resetBefore = false;
+  const int released = rig.passesUntil(kR10, 150, [&] {
+    const bool down = rig.getBool(ch(1, "SD_OUT"));
+    if (!down) resetBefore = rig.getBool(channelReset);
+    return down;
+  });
+  EXPECT_GT(released, 50) << "for the 1 s reset pulse";
+  EXPECT_TRUE(resetBefore);
+  EXPECT_FALSE(rig.getBool(channelReset)) << "shut down again the pass after the reset";
+  EXPECT_TRUE(rig.getBool("ALARMS.ALM_130.B_ALARM"));
+}
+
+// After a fresh power-up the HP output drives at most its 0 % current and the turbine stands: the
+// offset's share of the span must not see a zero span before the channel has computed it.
+TEST(PowerUp, TheHpOutputDrivesNoMoreThanItsZeroPercentCurrent) {
+  BoardRig rig({.turbine = true});
+  appclock::setOption(rig.app(), "CNFG_OPERATE.CONFIG_B", 18, false);  // no shutdown to hide it
+  double most = 0.0;
+  afterGather10 = [&] { most = std::max(most, BoardRig::actuatorMa(1)); };
+  rig.passes(kR160, 10);
+  afterGather10 = nullptr;
+  EXPECT_LE(most, 4.01);
+  EXPECT_EQ(rig.turbine()->speedRpm(), 0.0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // written by the service tool takes the unit from standstill through the start chart (no idle) to
 // minimum governor, where the speed holds within the controller's deadband; a raise moves the
 // turbine; a trip closes the valve and then shuts the driver down, and the turbine coasts down.
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
