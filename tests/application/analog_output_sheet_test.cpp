@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/vartables.h"
+#include "data/varlookup.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -74,6 +75,17 @@ TEST(AnalogOutputTables, SixInstancesOfOneBlockEachWithTheirTagAndTheirDriverSlo
     EXPECT_EQ(app.getInt(ub + ".FUNCTION.SAMP_ITUNE"), 1) << name;
     EXPECT_EQ(app.getReal(ub + ".FORCE_SETPT.RAMP"), 4.0f) << name;
   }
+}
+
+// The function-used selector of the outputs has an output per selectable function: 48.
+TEST(AnalogOutputTables, TheFunctionUsedSelectorHas48Outputs) {
+  char type = 0;
+  void* address = nullptr;
+  const auto exists = [&](const std::string& name) {
+    return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound;
+  };
+  EXPECT_TRUE(exists("AO_MUX.AO_FUNC_USED.OUT_48"));
+  EXPECT_FALSE(exists("AO_MUX.AO_FUNC_USED.OUT_49"));
 }
 
 // Every code 1 .. 55 (functions) and 1 .. 19 (drivers) has its text; others show "Default".
