@@ -78,7 +78,6 @@ void restoreStart(const BlockFrame& f) {
 }  // namespace nvmemlog
 
 const NvMemLogWords* BoundNvMemLog() { return nvmemlog::isBound ? &nvmemlog::bound : nullptr; }
-void UnbindNvMemLog() { nvmemlog::isBound = false; }
 void SetNvMemLogRestore(NvMemLogRestore restore) { nvmemlog::restoreHook = restore; }
 
 std::span<const BlockTypeDef> nvMemLogTypes() { return nvmemlog::kTypes; }

@@ -40,8 +40,6 @@ struct NvMemLogWords {
   std::int32_t* writeResult;
 };
 const NvMemLogWords* BoundNvMemLog();
-// Forgets the binding (tests that run blocks outside an application).
-void UnbindNvMemLog();
 // What the block's start calls to restore its outputs and the save count from the value log;
 // the condition monitor installs it (logs/condmontask.h). Null: the outputs keep their values.
 using NvMemLogRestore = void (*)(const NvMemLogWords& words);

@@ -34,21 +34,15 @@ struct ActuatorChannel : ::testing::Test {
   // The configuration window as the commissioning engineer uses it: the I/O lock held while the
   // channels sample, then released and its 2 s hold (and the power-up window) waited out, and the
   // 10 ms half seeing the result.
-  void window() {
-    app.setBool("_MASTER._SYS_INFO.C_PWD", true);
-    runPasses(app, kR160, 4);
-    app.setBool("_MASTER._SYS_INFO.C_PWD", false);
-    windowClosed();
-  }
+  void window() { driverConfig({}); }
   void windowClosed() {
-    do runPasses(app, kR160, 1);
-    while (app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
+    holdConfigWindow(app, false);
     runPasses(app, kR160, 2);
   }
   // Valve driver entries (CNFG_DRIVER.TYPE_DRVR_SEL.IN_k, k and value), taken in a window.
   void driverConfig(const std::vector<std::pair<int, int>>& entries) {
-    for (const auto& [entry, value] : entries) app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_" + std::to_string(entry), value);
-    window();
+    enterDriverConfig(app, entries);
+    windowClosed();
   }
   std::string text(const std::string& name) { return app.getText(pin(1, name)); }
 };

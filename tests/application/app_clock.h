@@ -243,12 +243,4 @@ inline bool forceSetPoint(AppHarness& app, const std::string& channel, float per
   return app.getReal(sp) == percent;
 }
 
-// The configuration window opened by the I/O lock, or closed: the lock released and the passes run
-// until the window (held 2 s after the release, and open through the power-up period) has shut.
-inline void setConfigWindow(AppHarness& app, bool open) {
-  app.setBool("_MASTER._SYS_INFO.C_PWD", open);
-  runPasses(app, kR160, 2);
-  for (int n = 0; n < 40 && !open && app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); ++n) runPasses(app, kR160, 1);
-}
-
 }  // namespace appclock

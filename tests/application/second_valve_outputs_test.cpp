@@ -134,19 +134,21 @@ TEST(ServoControllerUse, TakenInsideTheConfigurationWindowOnly) {
   const char* const ttvSlot = "CNFG_DRIVER.DRIVER_ENABLES.SEL_7";
   app.setInt(ttvSlot, 12);
   app.setBool("CNFG_DRIVER.DRX14_AB_USED.B_NAME", true);
-  setConfigWindow(app, true);
+  holdConfigWindow(app, true);
+  runThroughSample(app);
   ASSERT_TRUE(app.getBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME"));
   EXPECT_FALSE(app.getBool("CNFG_DRX.DRX11_NOT_USED.NOT"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.CNFG_USED.LIST_8"));
 
-  setConfigWindow(app, false);
+  holdConfigWindow(app, false);
   ASSERT_FALSE(app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
   app.setInt(ttvSlot, 0);
   runPasses(app, kR160, 2);
   ASSERT_FALSE(app.getBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME")) << "held outside the window";
-  setConfigWindow(app, true);
+  holdConfigWindow(app, true);
+  runThroughSample(app);
   EXPECT_FALSE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_NOT_USED.NOT"));
 }

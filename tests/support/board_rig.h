@@ -37,7 +37,7 @@ using appclock::kR80;
 using vx::board::LoopFault;
 
 inline constexpr int kTickNs = 5'000'000;
-inline constexpr double kTickSeconds = 0.005;
+inline constexpr double kTickSeconds = kTickNs * 1e-9;
 
 // Called right after each 10 ms gather, before the group runs: what the board drives from then on
 // is what the group's previous pass computed.
