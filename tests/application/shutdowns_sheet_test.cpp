@@ -218,7 +218,7 @@ TEST_F(Shutdowns, MinimumSpeedReachedThreeSecondsAfterTheLevelAndKeptUntilTheSta
 }
 
 TEST_F(Shutdowns, PowerUpOverrideHoldsAnExternalTripUntilItEnds) {
-  app.setBool("CNFG_BI.ESD_BI01.B_NAME", true);  // input 1 open from start-up
+  app.setBool(input1Open(), true);  // input 1 open from start-up
   const int held = pulsePasses(0.5f);
   for (int pass = 1; pass <= held; ++pass) {
     runPasses(app, kR10, 1);
@@ -281,8 +281,8 @@ TEST_F(Shutdowns, LastSixRecordCyclesThroughItsSlotsNewestFirst) {
   runPasses(app, kR10, 250);
   reset();
   runPasses(app, kR10, 1100 - app.passes(kR10));
-  const char* trips[] = {"CNFG_BI.ESD_BI01.B_NAME", "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_33",
-                         "CNFG_BI.ESD_BI01.B_NAME", "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_34"};
+  const char* trips[] = {input1Open(), "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_33",
+                         input1Open(), "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_34"};
   for (int k = 0; k < 6; ++k) {
     const bool contact = std::string(trips[k]).rfind("BI_MUX", 0) == 0;
     app.setBool(trips[k], !contact);
@@ -306,7 +306,7 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
     bool value, externalOnRelay, energised;
   } cases[] = {
       {"BI_MUX.CONT_MUX.OUT_33", false, false, true},     // external trip 2
-      {"CNFG_BI.ESD_BI01.B_NAME", true, false, true},     // trip input 1
+      {input1Open(), true, false, true},                  // trip input 1
       {"BI_MUX.CONT_MUX.OUT_89", false, false, false},    // external trip 11
       {"SHUTDOWNS.TUNABLE_TRIP.IN", true, false, false},  // not external
       {"BI_MUX.CONT_MUX.OUT_33", false, true, false},     // the option off: every trip drops it
@@ -323,6 +323,26 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
     ASSERT_TRUE(app.getBool(SD("ANY_SD.B_NAME")));
     EXPECT_EQ(app.getBool(SD("RELY_NOT.NOT")), c.energised);
   }
+}
+
+// With the option that a reset clears the trip relay, the relay follows its latch instead of the
+// shutdown: a reset picks it up while the shutdown stays, and only a new shutdown drops it again.
+TEST_F(Shutdowns, ResetClearsTripPicksTheRelayUpWhileTheShutdownStays) {
+  setPowerUpTrip(app, false);
+  app.setBool("CNFG_OPERATE.RST_CLRS_TRIP.B_NAME", true);
+  runPasses(app, kR10, 250);
+  ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));
+  tunableTrip(true);
+  EXPECT_FALSE(app.getBool(SD("RELY_NOT.NOT")));
+  reset();
+  EXPECT_TRUE(app.getBool(SD("ANY_SD.B_NAME")));
+  EXPECT_TRUE(app.getBool(SD("RELY_NOT.NOT")));
+
+  tunableTrip(false);
+  reset();
+  ASSERT_FALSE(app.getBool(SD("ANY_SD.B_NAME")));
+  tunableTrip(true);
+  EXPECT_FALSE(app.getBool(SD("RELY_NOT.NOT")));
 }
 
 // CAN network A silent while this controller is in charge: the link error rises after the

@@ -4,6 +4,8 @@
 // simulated turbine on the actuator currents when asked for, and values read and written by full
 // name both directly and through the service tool's protocol.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -87,6 +89,7 @@ class BoardRig {
     BindOpenWireTestWords();
     c_.app.setTickHook(serveBoard);
     IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
+    setContacts(kInput1);  // a healthy installation: the emergency-stop contact closed
     QMOS_SleepMillisec(1);  // the supervision tasks to the start barrier
     QMOS_FlushSemaphore(app_inited);
     rig::installAccounts();
@@ -186,6 +189,15 @@ class BoardRig {
   }
   static void setAnalogOutLoopFault(int output, LoopFault f, double stuckMa = 0.0) {
     vx::board::setLoopFault(output - 1, f, stuckMa);
+  }
+
+  // ---- the board's contact inputs ----------------------------------------------------------------
+  // Bit n-1 is input n; a set bit is a closed contact.
+  static constexpr std::uint32_t kInput1 = 1u;
+  static void setContacts(std::uint32_t closed) { vx::board::setInputs(closed); }
+  // The inputs over the last 4 ms, oldest first, as the driver's next tick sees them.
+  static void setContactHistory(const std::array<std::uint32_t, 5>& oldestFirst) {
+    vx::board::setInputHistory(oldestFirst);
   }
 
  private:
