@@ -12,6 +12,7 @@ using Group = std::span<const BlockTypeDef> (*)();
 constexpr Group kGroups[] = {
     switchTypes, reverseSwitchTypes, signalSelectTypes, demuxTypes,       textTypes,
     unpackTypes, packTypes,          alarmTypes,        commandTypes,     sampledTuneTypes,
+    demuxDefaultTypes,
 };
 
 }  // namespace

@@ -10,11 +10,13 @@
 
 #include "data/appcode.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 // The fault signal of each drive selection 1 .. 19 that has one of its own ("" for none).
 std::string faultSource(int selection) {
@@ -269,8 +271,11 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
     SCOPED_TRACE(c.what);
     app.setBool("_ub167.UNIT_SD.OR", c.reported);
     app.setBool("RX4_DATA_N4.CAN_OK.NOT", c.canGood);
-    app.setBool("BI_MUX.CONT_MUX.OUT_104", c.healthyInput);
-    app.setBool("BI_MUX.NODE4_DI_USED.B_NAME", c.healthUsed);
+    // A remote node input routes the contact without counting it as used.
+    removeContact(app, 104);
+    app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_1", c.healthUsed ? 0 : 104);
+    app.setBool("CLVN_OUTS.ZN_BINS.LIST_1", c.healthyInput);
+    if (c.healthUsed) setContact(app, 104, c.healthyInput);
     app.setBool("CNFG_RX4.CNFG_USED.LIST_4", c.canDemand);
     app.setBool("CNFG_RX4.CNFG_USED.LIST_8", c.backup);
     app.setBool("CNFG_RX4.CNFG_USED.LIST_12", c.primary);

@@ -204,7 +204,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
       {"second demand output without the valve", false, {{"AO_MUX.AO_FUNC_USED.SEL_1", 48}}, true},
       {"second demand configured, no output", true, {{"CNFG_TTV.TTV_DMD2_USED.IN", 1}}, true},
       {"limit switches as configured", true,
-       {{"BI_MUX.TTV_C_LIMSW_USED.B_NAME", 1}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
+       {{"CNFG_BI.BI_02.FUNCT_INT_OUT", 88}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
       {"feedback input without its setting", true, {{instanceSheet("CNFG_AI.AI_01") + ".FUN_NUM.SAMP_ITUNE", 40}}, true},
   };
   for (const Case& c : cases) {

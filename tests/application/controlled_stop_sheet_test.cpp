@@ -8,11 +8,13 @@
 #include "data/listtexts.h"
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 std::string C(const std::string& blockField) { return "CNTRL_STOP." + blockField; }
 
@@ -36,7 +38,7 @@ struct CntrlStopSheet : ::testing::Test {
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
     app.setBool("CNFG_START.MAN_START.B_NAME", true);
-    app.setBool("BI_MUX.START_PERM_CONT.B_NAME", true);
+    setContact(app, 9, true);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 20);
   }

@@ -8,11 +8,13 @@
 #include "executive/runwords.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 // A 60 Hz generator set at rated 3600 with the entered droop of 5 %.
 struct Droop : ::testing::Test {
@@ -62,7 +64,7 @@ TEST_F(Droop, ValveDemandLoadIsTheDemandAboveNoLoadSampledAtBreakerClosing) {
   settle(20.0f);
   EXPECT_EQ(app.getReal("DROOP.LSS_LOAD.MULTIPLY"), 0.0f) << "breaker open: no load";
 
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // the generator breaker closes
+  setContact(app, 5, true);  // the generator breaker closes
   settle(0.1f);
   EXPECT_NEAR(app.getReal("DROOP.ZERO_S_VAL.SAMP_TUNE"), 20.0f, 1e-3f);
   valveDemand = 60.0f;
@@ -75,7 +77,7 @@ TEST_F(Droop, ValveDemandLoadIsTheDemandAboveNoLoadSampledAtBreakerClosing) {
 TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
   app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // closes at no demand: no-load 0
+  setContact(app, 5, true);  // closes at no demand: no-load 0
   settle(1.0f);
   valveDemand = 50.0f;
   analogin::peerLoad(app, 4000.0f);

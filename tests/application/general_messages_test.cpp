@@ -5,11 +5,13 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 const std::string kRemote = "RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B";
 
@@ -52,7 +54,7 @@ TEST(GeneralMessages, FrequencyControlShowsTheFirstStateThatHolds) {
     SCOPED_TRACE(c.text);
     setGeneratorSet(app, c.genSet);
     app.setBool("CNFG_CHECK.ARM_DISARM.AND", c.armDisarm);
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.genBreaker);
+    setContact(app, 5, c.genBreaker);
     runPasses(app, kR160, 3);  // the configuration reaches the 10 ms mode logic and its mode comes back
     EXPECT_EQ(app.getText("GENERAL_MESS.F_FREQ.B_TO_STR"), c.text);
     EXPECT_EQ(app.getInt("GENERAL_MESS.F_FREQ.MSG_SEL"), c.number);

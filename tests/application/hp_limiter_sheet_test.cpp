@@ -6,11 +6,13 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 const std::string kRamp = "HP_LIMTER.HP_RAMP.RAMP";
 const std::string kEntry = "HP_LIMTER.ENTR_HP_LIM_SP.TUNE";
@@ -26,6 +28,7 @@ struct Limiter : ::testing::Test {
     AllRgExecutedwMMM = 0;
     VmeMasterController = 1;  // the lag behind the limiter runs only in the controller in charge
     setPowerUpTrip(app, false);  // no power-up trip: the unit may start
+    acceptContacts(app);
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
@@ -57,7 +60,7 @@ struct Limiter : ::testing::Test {
 
 TEST_F(Limiter, ARaiseContactInTheOffStepDoesNotMoveTheLimiter) {
   ASSERT_TRUE(step(app, "A00_STEP"));
-  app.setBool("BI_MUX.VLV_LMT_OPN_CONT.B_NAME", true);
+  setContact(app, 30, true);
   runPasses(app, kR80, 10);
   EXPECT_TRUE(app.getBool("HP_LIMTER.OPN_LMTR.OR"));
   EXPECT_FALSE(app.getBool("HP_LIMTER.RAISE.OR"));
@@ -191,9 +194,9 @@ TEST_F(Limiter, AShutdownClosesTheLimiterInOnePassUnlessInShutdownWarmUp) {
   serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
   runPasses(app, kR160, 2);
   ASSERT_TRUE(app.getBool("START.SD_WARM_ON.B_NAME"));
-  app.setBool("BI_MUX.VLV_LMT_OPN_CONT.B_NAME", true);
+  setContact(app, 30, true);
   for (int n = 0; n < 200 && app.getReal(kRamp) <= 10.0f; ++n) runPasses(app, kR80, 1);
-  app.setBool("BI_MUX.VLV_LMT_OPN_CONT.B_NAME", false);
+  setContact(app, 30, false);
   runPasses(app, kR80, 2);
   const float open = app.getReal(kRamp);
   ASSERT_GT(open, 10.0f);

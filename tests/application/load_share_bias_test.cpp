@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 // The load-share input as the PXLR2 unit gives it (sync/load-share source 3).
 void shareInput(AppHarness& app, float percent) {
@@ -23,7 +25,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   shareInput(app, 75.0f);
   app.setInt("CNFG_OPERATE.SYNC_SRC1.I_NAME", 4);
   app.setReal("IFACE_TVRX.SPEED_BIAS.A_NAME", 10.0f);  // not selected: no sync input configured
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  setContact(app, 5, true);
   runPasses(app, kR160, 3);
   // Gain 5 % (the droop of 5 % sampled at power-up) of rated 3600 per 100 %.
   EXPECT_FLOAT_EQ(app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY"), 1.8f);
@@ -31,7 +33,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   const float range = app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY");
   EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 50.0f * range);
 
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", false);  // off the grid: the 20 % range
+  setContact(app, 5, false);  // off the grid: the 20 % range
   runPasses(app, kR40, 2);
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), 10.0f);
   EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 10.0f * range);
@@ -39,7 +41,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", false);
   runPasses(app, kR160, 2);
   shareInput(app, 25.0f);
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  setContact(app, 5, true);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal("LOAD_SHARE.GAIN_LS.MULTIPLY"), 30.0f) << "held";
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), -70.0f) << "the offset follows the range";
@@ -60,7 +62,7 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   setTurbineSpeed(app, 3600.0f);  // at rated: above minimum governor, no sync inhibit
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
+  setContact(app, 5, true);
   app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);
   shareInput(app, 50.0f);
   runPasses(app, kR160, 19);

@@ -7,11 +7,13 @@
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 // A reset generator set at rated speed, breakers open, started and raised to rated.
 struct GeneratorSet : ::testing::Test {
@@ -51,11 +53,11 @@ struct GeneratorSet : ::testing::Test {
   float reference() { return app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"); }
   void speed(float rpm) { setTurbineSpeed(app, rpm); }
   void generatorBreaker(bool closed) {
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
+    setContact(app, 5, closed);
   }
   void tie(bool closed) {
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", closed);
-    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", closed);
+    setContact(app, 6, closed);
+    setContact(app, 6, closed);
   }
   void seconds(float s) { runPasses(app, kR10, static_cast<int>(s * 100.0f + 0.5f)); }
   bool step(const std::string& name) { return app.getBool("LOAD." + name + ".SFC_STEP"); }
@@ -178,9 +180,10 @@ TEST_F(GeneratorSet, FrequencyControlArmsOnAnEnableEdgeAndADisarmWins) {
   EXPECT_FALSE(armed());
   EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.FREQ_DISARMED.B_NAME"));
 
-  app.setBool("REMOTE.REMOTE.B_NAME", true);  // contacts locked out
+  app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", false);  // local control: contacts locked out
   runPasses(app, kR160, 2);
-  command("BI_MUX.FREQ_ARM_CONT.B_NAME", true);
+  setContact(app, 17, true);
+  runPasses(app, kR80, 2);
   EXPECT_FALSE(armed());
   command("MOD_BW.BW_CMD.SEL_19", true);
   EXPECT_TRUE(armed()) << "Modbus still arms";

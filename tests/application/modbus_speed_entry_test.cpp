@@ -5,11 +5,13 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 constexpr int kModbusPiece = 132;
 
@@ -74,11 +76,11 @@ TEST(ModbusSpeedEntry, MinimumLoadChangesResampleTheEntryForSevenPasses) {
     EXPECT_EQ(sampled, pulsed) << oneShot;
     return pulsed;
   };
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // generator breaker and utility tie closed
-  app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", true);
+  setContact(app, 5, true);  // generator breaker and utility tie closed
+  setContact(app, 6, true);
   EXPECT_EQ(pulse("MOD_SPD_SP.MIN_LD_PLS.ONE_SHOT"), 7);
   ASSERT_TRUE(app.getBool("SPD_REF.USE_MIN_LD.AND"));
-  app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", false);
+  setContact(app, 6, false);
   EXPECT_EQ(pulse("MOD_SPD_SP.NT_MNLD_OS.ONE_SHOT"), 7);
 }
 

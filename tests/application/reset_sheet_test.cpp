@@ -4,11 +4,13 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 const std::string kReset = "RESET.RESET.B_NAME";
 
@@ -96,15 +98,15 @@ TEST(ResetSheet, ClearedTripCausesGiveOneResetAFrameLater) {
   // open one trips the unit, but with external trips kept off the trip relay the relay stays
   // energised (SHUTDOWNS.RELY_NOT.NOT, the last cause, stays 1).
   app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", false);
-  for (int f = 33; f <= 40; ++f) app.setBool("BI_MUX.CONT_MUX.OUT_" + std::to_string(f), true);
-  app.setBool("BI_MUX.CONT_MUX.OUT_41", false);
+  for (int f = 33; f <= 40; ++f) setContact(app, f, true);
+  setContact(app, 41, false);
   runPasses(app, kR80, 20);  // past the shutdown pulse, which would cut any reset short
   ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY.SEL_23"));
   ASSERT_TRUE(app.getBool("SHUTDOWNS.RELY_NOT.NOT"));
   EXPECT_FALSE(app.getBool("RESET.AUTO_RESET.AND")) << "one external trip input is still missing";
   EXPECT_FALSE(app.getBool(kReset));
 
-  app.setBool("BI_MUX.CONT_MUX.OUT_41", true);
+  setContact(app, 41, true);
   runPasses(app, kR10, 1);  // the contact's function, before the next 80 ms pass takes it over
   runPasses(app, kR80, 1);
   EXPECT_TRUE(app.getBool("RESET.RST_TRP_CI.ONE_SHOT"));

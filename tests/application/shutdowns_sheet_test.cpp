@@ -12,13 +12,25 @@
 #include "data/listtexts.h"
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 std::string SD(const std::string& blockField) { return "SHUTDOWNS." + blockField; }
+
+// A trip cause by name: a contact function (BI_MUX.CONT_MUX.OUT_f) through an input channel, any
+// other signal written as it stands.
+void setCause(AppHarness& app, const std::string& name, bool value) {
+  const std::string contact = "BI_MUX.CONT_MUX.OUT_";
+  if (name.rfind(contact, 0) == 0)
+    setContact(app, std::stoi(name.substr(contact.size())), value);
+  else
+    app.setBool(name, value);
+}
 
 // The passes a ONE_SHOT of `seconds` stays on at 10 ms, its elapsed time summed in float32.
 int pulsePasses(float seconds) {
@@ -251,28 +263,28 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     SCOPED_TRACE(c.what);
     AppHarness app;
     app.setTime("VORNTARN_IO.RTC.TOD", {9000, 0});
-    // Every other input is given trip slot 15, so none falls to slot 16.
-    for (int input = 2; input <= 20; ++input) {
-      char name[40];
-      std::snprintf(name, sizeof name, "BI_MUX.BI_%02d_TRIP.I_MUX_N_1", input);
-      app.setInt(name, 15);
-    }
-    app.setInt("BI_MUX.BI_05_TRIP.I_MUX_N_1", 2);
+    // Inputs 5 (and 9) at function 33, external trip 2, its contact closed while healthy.
+    const auto trip2 = [&](const std::string& input, bool closed) {
+      app.setInt(input + ".FUNCT_INT_OUT", 33);
+      app.setBool(input + ".SIGNAL_OUT", closed);
+    };
+    trip2("CNFG_BI.BI_05", true);
     app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
     app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
     app.setBool("CNFG_BI.BI_05.SIG_INVERTED", c.inverted);
     if (c.input9Too) {
-      app.setInt("BI_MUX.BI_09_TRIP.I_MUX_N_1", 2);
+      trip2("CNFG_BI.BI_09", true);
       app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", {7200, 0});
     }
     runPasses(app, kR10, c.openAtPass);
-    app.setBool("BI_MUX.CONT_MUX.OUT_33", false);  // external trip 2 opens
+    trip2("CNFG_BI.BI_05", false);  // external trip 2 opens
+    if (c.input9Too) trip2("CNFG_BI.BI_09", false);
     runPasses(app, kR10, 100);
     EXPECT_TRUE(app.getBool(SD("SD_15.B_ALARM")));
     EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec);
     EXPECT_FALSE(app.getBool(SD("ANY.SEL_16"))) << "the other contacts stay closed";
     EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_3").sec, 9000u) << "a slot no input takes keeps the time of day";
-    EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_16").sec, 0u) << "no input in the slot of the inputs that are no trip";
+    EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_16").sec, 0u) << "the inputs that are no trip carry no edge time";
   }
 }
 
@@ -285,9 +297,9 @@ TEST_F(Shutdowns, LastSixRecordCyclesThroughItsSlotsNewestFirst) {
                          input1Open(), "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_34"};
   for (int k = 0; k < 6; ++k) {
     const bool contact = std::string(trips[k]).rfind("BI_MUX", 0) == 0;
-    app.setBool(trips[k], !contact);
+    setCause(app, trips[k], !contact);
     runPasses(app, kR10, 50);
-    app.setBool(trips[k], contact);
+    setCause(app, trips[k], contact);
     runPasses(app, kR10, 10);
     reset();
   }
@@ -318,7 +330,7 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
     app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", c.externalOnRelay);
     runPasses(app, kR10, 100);
     ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));
-    app.setBool(c.cause, c.value);
+    setCause(app, c.cause, c.value);
     runPasses(app, kR10, 50);
     ASSERT_TRUE(app.getBool(SD("ANY_SD.B_NAME")));
     EXPECT_EQ(app.getBool(SD("RELY_NOT.NOT")), c.energised);

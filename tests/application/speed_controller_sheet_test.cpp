@@ -9,12 +9,14 @@
 #include "executive/runwords.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 std::string S(const std::string& blockField) { return "SPD_CTRL." + blockField; }
 
@@ -40,9 +42,9 @@ struct SpeedController : ::testing::Test {
   }
   // The breakers' contacts; the tie's reaches the speed module on a contact of its own.
   void breakers(bool generatorClosed, bool tieClosed) {
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", generatorClosed);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", tieClosed);
-    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", tieClosed);
+    setContact(app, 5, generatorClosed);
+    setContact(app, 6, tieClosed);
+    setContact(app, 6, tieClosed);
   }
   // Droop on the kW signal of a 10000 kW unit, which carries `kw`.
   void kwDroopAt(float kw) {
@@ -83,8 +85,8 @@ TEST_F(SpeedController, ClosingBothBreakersHoldsThePidErrorAtZeroForOnePulse) {
   EXPECT_EQ(app.getReal(S("ERR_ZERO.A_SW")), app.getReal(S("SP_OPTI.A_NAME")));
 
   // Both breakers close, and stay closed: the unit goes into droop.
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);
-  app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
+  setContact(app, 5, true);
+  setContact(app, 6, true);
   int pulse = 0;
   for (int i = 0; i < 50; ++i) {
     runPasses(app, kR10, 1);
@@ -112,9 +114,9 @@ TEST_F(SpeedController, OnlyALoadRejectionForcingOfFourHundredthsResetsThePid) {
     configure();
     bool seen = false;
     setTurbineSpeed(app, 3640.0f);
-    app.setBool("BI_MUX.CONT_MUX.OUT_51", true);  // the load-rejection contact
+    setContact(app, 51, true);  // the load-rejection contact
     for (int i = 0; i < 20; ++i) {
-      if (i == 1) app.setBool("BI_MUX.CONT_MUX.OUT_51", false);
+      if (i == 1) setContact(app, 51, false);
       if (i == c.passes) setTurbineSpeed(app, 3600.0f);
       runPasses(app, kR10, 1);
       if (i == 0) {
@@ -183,8 +185,8 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     // A generator set takes the high gains on line, with both breakers closed.
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.highGains);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.highGains);
+    setContact(app, 5, c.highGains);
+    setContact(app, 6, c.highGains);
     // The band about rated speed, a sixth of a hertz (10 rpm) either way.
     setGeneratorSet(app, true);
     app.setReal("IFACE_IN_SPEED.FREQ_DB.IN", 10.0f / 60.0f);
@@ -196,8 +198,8 @@ TEST_F(SpeedController, DeadbandAroundTheDroopReferenceOnlyWithHighGains) {
 }
 
 TEST_F(SpeedController, FrequencyTestRunsFromRatedAndEndsWhenTheSpeedLeavesTheWindow) {
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", true);  // both breakers closed: in droop
-  app.setBool("BI_MUX.CONT_MUX.OUT_6", true);
+  setContact(app, 5, true);  // both breakers closed: in droop
+  setContact(app, 6, true);
   app.setBool("IFACE_IN_SPEED.FREQ_TEST_SPD.IN", true);
   app.setReal("SPD_CTRL.TEST_FREQ.TUNE", 3000.0f);  // an old entry, replaced at the test start
   requestFrequencyTest(true);
@@ -381,13 +383,12 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
-    app.setBool("BI_MUX.CONT_MUX.OUT_5", c.onLine);
-    app.setBool("BI_MUX.CONT_MUX.OUT_6", c.onLine);
+    setContact(app, 5, c.onLine);
+    setContact(app, 6, c.onLine);
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
     forceFullArc(app, c.fullArc);
     // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit.
-    app.setBool("BI_MUX.ONLINE_DYN_USED.B_NAME", true);
-    app.setBool("BI_MUX.CONT_MUX.OUT_13", c.onlineDynamics);
+    setContact(app, 13, c.onlineDynamics);
     app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
     app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
     app.setReal("SPD_DYN.FORCE_GFACTOR.NO", 0.5f);

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 std::string G(const std::string& blockField) { return "SPD_GAINS." + blockField; }
 std::string D(const std::string& blockField) { return "SPD_DYN." + blockField; }
@@ -20,8 +22,8 @@ std::string O(const std::string& blockField) { return "IFACE_OUT_SPEED." + block
 
 // The generator breaker and the utility tie contacts together.
 void closeBreakers(AppHarness& app, bool closed) {
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
-  app.setBool("BI_MUX.CONT_MUX.OUT_6", closed);
+  setContact(app, 5, closed);
+  setContact(app, 6, closed);
 }
 
 TEST(SpeedOutputTables, NinetyOneTagsWithAHundredAndTwentyNineVariablesThreeOfThemTunables) {
@@ -314,9 +316,10 @@ TEST_F(OnlineDynamics, AGeneratorSetNeedsBothBreakersAndADiscreteInputOverridesA
     SCOPED_TRACE(c.what);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", !c.generatorSet);
     closeBreakers(app, c.bothBreakers);
-    app.setBool("BI_MUX.ONLINE_DYN_USED.B_NAME", c.inputUsed);
-    app.setBool("BI_MUX.CONT_MUX.OUT_13", c.input);
-    runPasses(app, kR160, 1);
+    removeContact(app, 13);
+    setUnusedContact(app, 13, c.input);
+    if (c.inputUsed) setContact(app, 13, c.input);
+    runPasses(app, kR160, 2);  // the used flag follows from the 160 ms frame after
     EXPECT_EQ(app.getBool(D("HI_GAINS.OR")), c.highGains);
     EXPECT_EQ(app.getBool(D("SW_DYN.B_SW")), c.online);
   }

@@ -7,16 +7,18 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpens) {
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control
-  app.setBool("RMT_LOCAL.SEL_CONT.B_SW", true);             // contacts select the reference
+  acceptContacts(app);                                      // contacts select the reference
   runPasses(app, kR10, 250);  // the lower latch is held off until the unit has been started
   clearShutdowns(app);
   ASSERT_TRUE(serviceStart(app));
@@ -24,13 +26,13 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
   ASSERT_TRUE(app.getBool("SPD_R_L.SPD_CNTL_ACTIVE.OR"));
 
   // One pass of bounce.
-  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", true);
+  setContact(app, 4, true);
   runPasses(app, kR80, 1);
-  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", false);
+  setContact(app, 4, false);
   EXPECT_EQ(passesWith(app, kR80, 4, "SPD_R_L.DI_LWR_DLY.DELAY"), 0);
   EXPECT_FALSE(app.getBool("SPD_R_L.LWR_LTCH.LATCH"));
 
-  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", true);
+  setContact(app, 4, true);
   runPasses(app, kR80, 1);
   EXPECT_FALSE(app.getBool("SPD_R_L.DI_LWR_DLY.DELAY"));
   runPasses(app, kR80, 1);
@@ -43,7 +45,7 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
   EXPECT_TRUE(app.getBool("SPD_R_L.LWR.AND"));
 
   // Opening needs its second pass too; then the latch lets go.
-  app.setBool("BI_MUX.SPD_LWR_CONT.B_NAME", false);
+  setContact(app, 4, false);
   runPasses(app, kR80, 1);
   EXPECT_TRUE(app.getBool("SPD_R_L.LWR.AND"));
   runPasses(app, kR80, 1);

@@ -7,11 +7,13 @@
 #include "data/listtexts.h"
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 // Manual start configured, the power-up trip reset, and the shutdowns clear for the start
 // permissive's 1.5 s with the power-up checks passed.
@@ -42,7 +44,7 @@ struct StartPermissive : ::testing::Test {
 };
 
 TEST_F(StartPermissive, AnOpenContactRefusesTheStartAndAClosedOneLatchesTheRun) {
-  app.setBool("BI_MUX.START_PERM_CONT.B_NAME", false);
+  setContact(app, 9, false);
   EXPECT_TRUE(holdStartKey(10)) << "the refused start pulse shows its inhibits";
   EXPECT_FALSE(app.getBool("START.RUN_CMD.LATCH_R"));
   EXPECT_TRUE(app.getBool("START.STRT_IH.SEL_3"));
@@ -56,7 +58,7 @@ TEST_F(StartPermissive, AnOpenContactRefusesTheStartAndAClosedOneLatchesTheRun) 
   EXPECT_STREQ(latchListDescriptor("ALARMS.ANY", 45), "ALARMS.ANY.SEL_45,ALM_045 Start Perm Not Closed,,500");
   EXPECT_FALSE(app.getBool("START.ALM_DSPL.SEL_3")) << "the display list clears with the pulse";
 
-  app.setBool("BI_MUX.START_PERM_CONT.B_NAME", true);
+  setContact(app, 9, true);
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool("START.STRT_IH.LATCH1"));
   EXPECT_EQ(screenText(), "\"  Start Perms Not Met  \"");
@@ -77,7 +79,7 @@ TEST_F(StartPermissive, AnOpenContactRefusesTheStartAndAClosedOneLatchesTheRun) 
   EXPECT_TRUE(app.getBool("IFACE_OUT_START.UNIT_STARTED.B_NAME"));
 
   // Once latched clean, the list freezes: an opening contact no longer counts.
-  app.setBool("BI_MUX.START_PERM_CONT.B_NAME", false);
+  setContact(app, 9, false);
   runPasses(app, kR80, 5);
   EXPECT_FALSE(app.getBool("START.STRT_IH.SEL_3"));
   EXPECT_TRUE(app.getBool("START.RUN_CMD.LATCH_R"));
@@ -99,7 +101,7 @@ TEST_F(StartPermissive, InhibitsAreNumberedInEntryOrderAndTheScreenNamesTheFirst
     SCOPED_TRACE(c.text);
     app.reset();
     SetUp();
-    app.setBool("BI_MUX.START_PERM_CONT.B_NAME", !c.permissiveOpen);
+    setContact(app, 9, !c.permissiveOpen);
     app.setBool("_ub61.WARMUP.NOR", c.valveWarmUp);
     holdStartKey(6);
     EXPECT_FALSE(app.getBool("START.RUN_CMD.LATCH_R"));

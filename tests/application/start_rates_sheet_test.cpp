@@ -6,11 +6,13 @@
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 // Idle-1 hold 10 min cold, 7 min warm, 2 min hot; the chart takes it in seconds. By time the hold
 // follows the cold fraction (a configured hot-start contact decides it outright here; the warm
@@ -21,7 +23,7 @@ TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
   app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
   app.setReal("CNFG_START.IDLE1_DLY_WARM.A_NAME", 7.0f);
   app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
-  app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", true);
+  setContact(app, 56, false);
   app.setBool("CNFG_START.USE_WARM.B_NAME", true);
   app.setReal("CNFG_START.TT1_WARM_SP.A_NAME", 1200.0f);
   app.setReal("CNFG_START.TT1_HOT_SP.A_NAME", 1400.0f);
@@ -31,7 +33,7 @@ TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
     float seconds;
   } cases[] = {{false, false, 600.0f}, {true, false, 120.0f}, {true, true, 420.0f}};  // an open contact forbids warm
   for (const auto& c : cases) {
-    app.setBool("BI_MUX.SEL_HOT_CONT.B_NAME", c.hotContact);
+    setContact(app, 56, c.hotContact);
     app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
     runPasses(app, kR160, 2);
     EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.seconds;

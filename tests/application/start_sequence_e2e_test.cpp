@@ -17,6 +17,7 @@
 #include "logs/fastlogring.h"
 #include "platform/qmosproc.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/platform/file_layer_fixture.h"
 #include "tests/support/datalog_reader.h"
 #include "tests/support/fast_log_ring.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 struct StartSequence : file_layer::FileLayer {
   std::unique_ptr<AppHarness> app;
@@ -100,7 +102,7 @@ struct StartSequence : file_layer::FileLayer {
   }
   // A start with the permissive contact closed; the run latched and its pulse over.
   void start() {
-    app->setBool("BI_MUX.START_PERM_CONT.B_NAME", true);
+    setContact(*app, 9, true);
     ASSERT_EQ(holdStartKey(20), timerPasses(1.0f, 0.08f));
     ASSERT_TRUE(flag("START.RUN_CMD.LATCH_R"));
   }
@@ -122,7 +124,7 @@ struct StartSequence : file_layer::FileLayer {
 // An open contact: the start key latches nothing, the screen and the event log say why. Closed:
 // the run latches with a 1.0 s pulse, the start is counted once and the fast log collects.
 TEST_F(StartSequence, TheStartPermissiveRefusesThenLatchesTheRunCountsItAndStartsTheFastLog) {
-  app->setBool("BI_MUX.START_PERM_CONT.B_NAME", false);
+  setContact(*app, 9, false);
   EXPECT_EQ(holdStartKey(10), 0);
   EXPECT_FALSE(flag("START.RUN_CMD.LATCH_R"));
   EXPECT_TRUE(flag("START.STRT_IH.SEL_3"));

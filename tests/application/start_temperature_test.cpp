@@ -7,11 +7,13 @@
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace contacts;
 
 const char* const kColdFraction = "TURB_TIME.COLD_TIMER.A_MAX";
 const char* const kClassText = "MESSAGE_START.TURB_TEMP.I_TO_STR";
@@ -136,16 +138,15 @@ TEST_F(TurbineTimers, HotAndStartedTenSecondsTheBlendsFreeze) {
 // pass counts as a rising edge of a contact already closed.
 TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
   AppHarness app;
-  app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", true);
-  app.setBool("BI_MUX.SEL_HOT_CONT.B_NAME", true);
+  setContact(app, 56, true);
   const struct {
     const char* signal;
     bool value;
     float cold;
   } steps[] = {
-      {"BI_MUX.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed at power-up
-      {"BI_MUX.SEL_HOT_CONT.B_NAME", false, 1.0f},  // opened
-      {"BI_MUX.SEL_HOT_CONT.B_NAME", true, 0.0f},   // closed again
+      {"CNFG_BI.BI_02.SIGNAL_OUT", true, 0.0f},   // the hot-start contact closed at power-up
+      {"CNFG_BI.BI_02.SIGNAL_OUT", false, 1.0f},  // opened
+      {"CNFG_BI.BI_02.SIGNAL_OUT", true, 0.0f},   // closed again
       {"IFACE_IN_START.SEL_COLD.IN", true, 1.0f},   // the operator's cold command
       {"IFACE_IN_START.SEL_COLD.IN", false, 1.0f},
       {"MOD_BW.BW_CMD.SEL_92", true, 0.0f},  // Modbus hot
@@ -202,7 +203,10 @@ TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
     app.setBool("CNFG_START.USE_WARM.B_NAME", c.useWarm);
     analogin::channelFunction(app, 1, 27);
     analogin::channelFault(app, 1, c.t1Fault);
-    app.setBool("BI_MUX.SEL_HOT_USED.B_NAME", c.contactUsed);
+    if (c.contactUsed)
+      setContact(app, 56, false);
+    else
+      removeContact(app, 56);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getInt("TURB_TEMP.SEL_HOT.I_SW"), c.state) << c.t1 << " " << c.t2;
     EXPECT_EQ(app.getText(kClassText), c.text) << c.t1 << " " << c.t2;

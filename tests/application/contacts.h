@@ -1,0 +1,56 @@
+// Discrete functions driven as the controller's input channels publish them: each function the
+// test uses gets a channel of its own (its function number and its contact state after inversion),
+// and the contact selection routes it as it routes a real input.
+//
+// The routing follows a contact and a new function in the same 10 ms frame; the used flags follow
+// at the 160 ms group's next frame.
+#pragma once
+#include <string>
+
+#include "tests/support/harness.h"
+
+namespace contacts {
+
+inline std::string channel(int n) { return std::string("CNFG_BI.BI_") + (n < 10 ? "0" : "") + std::to_string(n); }
+
+// The channel that carries `function`, or the first free one (function 1, "not used"); 0 when all
+// nineteen are taken.
+inline int channelOf(AppHarness& app, int function) {
+  int free = 0;
+  for (int n = 2; n <= 20; ++n) {
+    const int f = app.getInt(channel(n) + ".FUNCT_INT_OUT");
+    if (f == function) return n;
+    if (f == 1 && free == 0) free = n;
+  }
+  return free;
+}
+
+inline void setContact(AppHarness& app, int function, bool closed) {
+  const int n = channelOf(app, function);
+  if (n == 0) return;
+  app.setInt(channel(n) + ".FUNCT_INT_OUT", function);
+  app.setBool(channel(n) + ".IS_USED_OUT", true);
+  app.setBool(channel(n) + ".SIGNAL_OUT", closed);
+}
+
+// No channel carries the function any more: it reads its idle value and counts as not used.
+inline void removeContact(AppHarness& app, int function) {
+  for (int n = 2; n <= 20; ++n) {
+    if (app.getInt(channel(n) + ".FUNCT_INT_OUT") != function) continue;
+    app.setInt(channel(n) + ".FUNCT_INT_OUT", 1);
+    app.setBool(channel(n) + ".IS_USED_OUT", false);
+    app.setBool(channel(n) + ".SIGNAL_OUT", false);
+  }
+}
+
+// Contact commands count whatever the remote mode (the local/remote screen's setting), as they do
+// while remote control is selected.
+inline void acceptContacts(AppHarness& app) { app.setBool("S_LCL_RMT.S2.IN", true); }
+
+// The function routed from the remote node's last input, which no used flag counts.
+inline void setUnusedContact(AppHarness& app, int function, bool closed) {
+  app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_16", function);
+  app.setBool("CLVN_OUTS.ZN_BINS.LIST_16", closed);
+}
+
+}  // namespace contacts

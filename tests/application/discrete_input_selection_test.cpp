@@ -1,0 +1,208 @@
+// Sheet BI_MUX: contacts routed to the functions their channels name, the named signals and used
+// flags, the channels in use and the trip time stamps. The channels themselves and the remote
+// node's inputs are driven through their published pins (function number, state, edge times).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/varlookup.h"
+#include "platform/timevalue.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string channel(int n) { return std::string("CNFG_BI.BI_") + (n < 10 ? "0" : "") + std::to_string(n); }
+
+bool exists(const std::string& name) {
+  char type = 0;
+  void* address = nullptr;
+  return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound;
+}
+
+struct DiscreteInputs : ::testing::Test {
+  AppHarness app;
+
+  // Channel n at function f, its contact in the given state, as the channel publishes them.
+  void configure(int n, int function, bool closed) {
+    app.setInt(channel(n) + ".FUNCT_INT_OUT", function);
+    app.setBool(channel(n) + ".IS_USED_OUT", function > 1);
+    app.setBool(channel(n) + ".SIGNAL_OUT", closed);
+  }
+  void remote(int k, int function, bool closed) {
+    app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_" + std::to_string(k), function);
+    app.setBool("CLVN_OUTS.ZN_BINS.LIST_" + std::to_string(k), closed);
+  }
+  // The 160 ms group takes the function numbers, then one 10 ms frame routes the contacts.
+  void settle() {
+    runPasses(app, kR160, 2);
+    runPasses(app, kR10, 1);
+  }
+  bool casc() { return app.getBool("BI_MUX.CASC_ENBL_CONT.B_NAME"); }
+};
+
+TEST(DiscreteInputTables, SelectorSizesAndSources) {
+  const struct {
+    const char* block;
+    int outputs, sources;
+  } cases[] = {{"BI_MUX.CONT_MUX", 110, 36}, {"BI_MUX.BI_FUNC_USED", 106, 20}, {"BI_MUX.BI_CHAN_USED", 20, 20}};
+  for (const auto& c : cases) {
+    const std::string b = c.block;
+    EXPECT_TRUE(exists(b + ".OUT_" + std::to_string(c.outputs))) << b;
+    EXPECT_FALSE(exists(b + ".OUT_" + std::to_string(c.outputs + 1))) << b;
+    EXPECT_TRUE(exists(b + ".SEL_1")) << b;
+    EXPECT_FALSE(exists(b + ".SEL_" + std::to_string(c.sources + 1))) << b;
+  }
+  // Trip slot tunables of each channel: external trips 2 .. 10 and 11 .. 15, slot k for trip k.
+  AppHarness app;
+  for (int n = 2; n <= 20; ++n) {
+    const std::string trip = "BI_MUX.BI_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "_TRIP.";
+    EXPECT_EQ(app.getInt(trip + "IN_33"), 2) << trip;
+    EXPECT_EQ(app.getInt(trip + "IN_41"), 10) << trip;
+    EXPECT_EQ(app.getInt(trip + "IN_89"), 11) << trip;
+    EXPECT_EQ(app.getInt(trip + "IN_93"), 15) << trip;
+  }
+}
+
+TEST_F(DiscreteInputs, ContactReachesItsFunctionInTheSameFrame) {
+  configure(5, 20, false);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(casc());
+  EXPECT_TRUE(app.getBool("BI_MUX.CASC_ENBL_USED.B_NAME"));
+  EXPECT_TRUE(app.getBool("BI_MUX.BI_05_USED.B_NAME"));
+  EXPECT_FALSE(app.getBool("BI_MUX.BI_06_USED.B_NAME"));
+
+  app.setBool(channel(5) + ".SIGNAL_OUT", true);
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(casc());
+  EXPECT_TRUE(app.getBool("BI_MUX.CONT_MUX.OUT_20"));
+}
+
+// The last source that names a function gives its state: controller channels in order, then the
+// remote node's inputs in list order.
+TEST_F(DiscreteInputs, LaterSourceWins) {
+  const struct {
+    bool in5, in12, remote3, remote9;  // remote inputs 3 and 9 at function 20 when set
+    bool expected;
+  } cases[] = {
+      {true, false, false, false, false},  // channel 12 after channel 5
+      {false, true, false, false, true},
+      {true, false, true, false, true},    // remote input 3, closed, after both channels
+  };
+  configure(5, 20, false);
+  configure(12, 20, false);
+  for (const auto& c : cases) {
+    app.setBool(channel(5) + ".SIGNAL_OUT", c.in5);
+    app.setBool(channel(12) + ".SIGNAL_OUT", c.in12);
+    remote(3, c.remote3 ? 20 : 0, true);
+    settle();
+    EXPECT_EQ(casc(), c.expected) << c.in5 << c.in12 << c.remote3;
+  }
+  // Among remote inputs the higher list number wins.
+  remote(3, 20, true);
+  remote(9, 20, false);
+  settle();
+  EXPECT_FALSE(casc());
+  // A channel's flag counts only for the controller's own channels.
+  remote(9, 33, false);
+  configure(5, 1, false);
+  configure(12, 1, false);
+  settle();
+  EXPECT_FALSE(app.getBool("BI_MUX.EXT_TRIP_2.B_NAME"));
+  EXPECT_FALSE(app.getBool("BI_MUX.EXT_TRIP_2_USED.B_NAME"));
+}
+
+// A function no contact names reads its idle value; a number outside the list routes nowhere; 107
+// to 110 route but set no used flag.
+TEST_F(DiscreteInputs, UnselectedFunctionsAndNumbersOutsideTheList) {
+  settle();
+  EXPECT_TRUE(app.getBool("BI_MUX.START_PERM_CONT.B_NAME"));
+  EXPECT_TRUE(app.getBool("BI_MUX.EXT_TRIP_2.B_NAME"));
+  EXPECT_TRUE(app.getBool("BI_MUX.EXT_TRIP_15.B_NAME"));
+  EXPECT_FALSE(app.getBool("BI_MUX.RESET_CONT.B_NAME"));
+  app.setBool("BI_MUX.CONT_MUX.DFLT_33", false);
+  runPasses(app, kR10, 1);
+  EXPECT_FALSE(app.getBool("BI_MUX.EXT_TRIP_2.B_NAME"));
+
+  for (int function : {0, -3, 111}) {
+    configure(4, function, true);
+    settle();
+    for (int f = 2; f <= 106; ++f) EXPECT_FALSE(app.getBool("BI_MUX.BI_FUNC_USED.OUT_" + std::to_string(f))) << function;
+    for (int f = 1; f <= 110; ++f) {
+      if (f == 9 || (f >= 33 && f <= 41) || (f >= 89 && f <= 93)) continue;
+      EXPECT_FALSE(app.getBool("BI_MUX.CONT_MUX.OUT_" + std::to_string(f))) << function << " " << f;
+    }
+  }
+  configure(4, 108, true);
+  settle();
+  EXPECT_TRUE(app.getBool("BI_MUX.CONT_MUX.OUT_108"));
+  EXPECT_FALSE(app.getBool("BI_MUX.BI_FUNC_USED.OUT_106"));
+
+  // The reduced overspeed test contact, taken by the 160 ms group.
+  configure(4, 106, true);
+  settle();
+  EXPECT_TRUE(app.getBool("BI_MUX.REDUC_OSPD.B_NAME"));
+  EXPECT_TRUE(app.getBool("BI_MUX.REDUC_OSPD_USED.B_NAME"));
+}
+
+// A channel's used flag goes to the output its selector names; a later channel on that output
+// overwrites it.
+TEST_F(DiscreteInputs, ChannelUsedFlagsFollowTheirSelectors) {
+  configure(3, 2, false);
+  configure(5, 1, false);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("BI_MUX.BI_03_USED.B_NAME"));
+  app.setInt("BI_MUX.BI_CHAN_USED.SEL_3", 5);
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool("BI_MUX.BI_03_USED.B_NAME"));
+  EXPECT_FALSE(app.getBool("BI_MUX.BI_05_USED.B_NAME"));
+  app.setBool("CNFG_BI.BI01_USED.LT", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("BI_MUX.BI_01_USED.B_NAME"));
+}
+
+// Input 7 as external trip 3: its trip stamp is the falling edge's time, the rising edge's when
+// the input is inverted, and the time of day while the power-up pulse lasts and 0.1 s after it,
+// or when its trip slot points nowhere.
+TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
+  const TimeValue fall{1000, 250000}, rise{2000, 7000}, now{5000, 123000};
+  app.setTime("CNFG_BI.BI_07_VORN.LO_TIME", fall);
+  app.setTime("CNFG_BI.BI_07_VORN.HI_TIME", rise);
+  app.setTime("VORNTARN_IO.RTC.TOD", now);
+  configure(7, 34, true);
+  auto stamp = [&] { return app.getTime("BI_MUX.BI_TRIP_TS03.T_SW").sec; };
+
+  runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT"));
+  int afterPulse = 0;
+  for (int n = 0; n < 1000 && app.getBool("BI_MUX.PWR_UP_TS.DELAY"); ++n) {
+    EXPECT_EQ(stamp(), now.sec);
+    if (!app.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT")) ++afterPulse;
+    runPasses(app, kR10, 1);
+  }
+  EXPECT_EQ(afterPulse, timerPasses(0.1f, 0.01f));
+  EXPECT_EQ(stamp(), fall.sec);
+  EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS03.T_SW").usec, fall.usec);
+
+  const struct {
+    bool inverted;
+    int slot;
+    std::uint32_t expected;
+  } cases[] = {{true, 3, rise.sec}, {false, 3, fall.sec}, {false, 0, now.sec}, {false, 17, now.sec}};
+  for (const auto& c : cases) {
+    app.setBool(channel(7) + ".SIG_INVERTED", c.inverted);
+    app.setInt("BI_MUX.BI_07_TRIP.IN_34", c.slot);
+    settle();
+    EXPECT_EQ(stamp(), c.expected) << c.inverted << " " << c.slot;
+  }
+  // A later channel on the same trip gives the time.
+  app.setInt("BI_MUX.BI_07_TRIP.IN_34", 3);
+  app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", TimeValue{3000, 0});
+  configure(9, 34, true);
+  settle();
+  EXPECT_EQ(stamp(), 3000u);
+}
+
+}  // namespace
