@@ -158,3 +158,17 @@ enum : int {
   kTrimVal20,
 };
 }  // namespace aivorn
+
+// BO_VORN: one relay output of the controller: the energize command the 10 ms gather writes at
+// the next frame's start, and the readback contact compared with the command that stood in the
+// output register when the contact was captured.
+namespace bovorn {
+enum : int {
+  kDisplay,   // DISPLAY: the command for the gather to write
+  kReadback,  // READBACK: the contact as captured at this frame's start
+  kLastCmd,   // LAST_CMD: DISPLAY as the previous pass left it, the command now in the register
+  kFault,     // RDBK_FAULT: the contact differs from that command
+  kIn,        // IN: the channel's energize command
+  kCapture,   // RDBK_CAPT: the contact as the 10 ms gather read it
+};
+}  // namespace bovorn

@@ -65,6 +65,12 @@ constexpr FieldDef kAiVorn[] = {
 };
 static_assert(std::size(kAiVorn) == aivorn::kTrimVal20 + 1, "the positions of blocks/devicefields.h");
 
+constexpr FieldDef kBoVorn[] = {
+    out("DISPLAY", Bool), out("READBACK", Bool), hidden("LAST_CMD", Bool), out("RDBK_FAULT", Bool),
+    in("IN", Bool),       hidden(kRelayReadbackWord, Bool),
+};
+static_assert(std::size(kBoVorn) == bovorn::kCapture + 1, "the positions of blocks/devicefields.h");
+
 constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
 constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
 constexpr auto kFastLog = [] {
@@ -97,6 +103,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<3>("ACT_VORN", kActVorn),
     device<4>("AO_VORN", kAoVorn),
     device<5>("AI_VORN", kAiVorn),
+    device<6>("BO_VORN", kBoVorn),
 };
 
 }  // namespace

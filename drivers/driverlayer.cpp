@@ -8,6 +8,7 @@
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
+#include "drivers/relayblock.h"
 #include "drivers/speedsensorblock.h"
 #include "executive/appreports.h"
 #include "executive/iohooks.h"
@@ -32,6 +33,7 @@ const HardwareBlock kHardwareBlocks[] = {
     {"ACT_VORN", {actuatorblock::step, nullptr, nullptr}},
     {"AO_VORN", {analogoutblock::step, nullptr, nullptr}},
     {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
+    {"BO_VORN", {relayblock::step, nullptr, nullptr}},
 };
 
 void flagCalibrationFault() {

@@ -58,6 +58,9 @@ void setInputHistory(const std::array<std::uint32_t, 5>& oldestFirst);
 // Relay contacts follow their coils while the outputs are enabled; a welded contact stays
 // closed, a broken coil never closes.
 void setRelayFault(int relay, bool welded, bool brokenCoil);
+// The time relay 0..7's contact takes to follow its coil (0, the start value: at once). A coil
+// that changes back before then leaves the contact where it was.
+void setRelayContactDelay(int relay, std::int64_t ns);
 
 // ---- front panel, expander, GPIO -----------------------------------------------------------------
 void setKeyWords(std::uint16_t w0, std::uint16_t w2, std::uint16_t w4);

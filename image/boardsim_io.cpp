@@ -6,6 +6,7 @@
 #include "image/boardsim.h"
 #include "image/boardsim_state.h"
 #include "image/fpga.h"
+#include "image/kernel_core.h"
 
 namespace vx::board {
 namespace {
@@ -23,12 +24,47 @@ constexpr std::uint32_t kSnapshots[4][2] = {
 bool serialStuck = false;
 std::uint8_t weldedRelays = 0;
 std::uint8_t brokenCoils = 0;
+// The contacts as they stand, and per relay the time a contact takes to follow its coil. A
+// change that is still on its way carries the relay's generation: a coil that changes again
+// before the contact moved, or a reset, makes it stale.
+std::uint8_t contacts = 0;
+std::int64_t contactDelayNs[8] = {};
+std::uint32_t contactGeneration[8] = {};
+bool contactMoving[8] = {};
+
+void showContacts() { detail::pokeBits(kInputsHigh, 0xFF00u, static_cast<std::uint16_t>(contacts << 8)); }
+
+void setContact(int relay, bool closed) {
+  const auto bit = static_cast<std::uint8_t>(1u << relay);
+  contacts = static_cast<std::uint8_t>(closed ? contacts | bit : contacts & ~bit);
+}
 
 void refreshContacts() {
   std::uint16_t coils = fpga::peek(kRelays) & 0xFFu;
   if (!(fpga::peek(detail::kControl) & detail::kOutputEnable)) coils = 0;
-  std::uint16_t contacts = static_cast<std::uint16_t>((coils | weldedRelays) & ~brokenCoils & 0xFFu);
-  detail::pokeBits(kInputsHigh, 0xFF00u, static_cast<std::uint16_t>(contacts << 8));
+  const auto wanted = static_cast<std::uint8_t>((coils | weldedRelays) & ~brokenCoils & 0xFFu);
+  Kernel* k = kernelOrNull();
+  for (int r = 0; r < 8; ++r) {
+    const bool want = ((wanted >> r) & 1u) != 0;
+    const bool now = ((contacts >> r) & 1u) != 0;
+    if (want == now || contactDelayNs[r] <= 0 || k == nullptr) {
+      if (contactMoving[r]) ++contactGeneration[r];
+      contactMoving[r] = false;
+      setContact(r, want);
+      continue;
+    }
+    if (contactMoving[r]) continue;  // already on its way to the only other state
+    contactMoving[r] = true;
+    const std::uint32_t generation = ++contactGeneration[r];
+    k->raiseAt(k->nowNs() + contactDelayNs[r], "relay contact", [r, generation, want] {
+      std::lock_guard g(detail::modelMutex());
+      if (contactGeneration[r] != generation) return;
+      contactMoving[r] = false;
+      setContact(r, want);
+      showContacts();
+    });
+  }
+  showContacts();
 }
 
 void setStatusBit(std::uint16_t bit, bool on) { detail::pokeBits(detail::kStatus, bit, on ? bit : 0); }
@@ -45,7 +81,12 @@ void ioOnWrite(std::uint32_t address, std::uint16_t value) {
 
 void resetIo() {
   serialStuck = false;
-  weldedRelays = brokenCoils = 0;
+  weldedRelays = brokenCoils = contacts = 0;
+  for (int r = 0; r < 8; ++r) {
+    contactDelayNs[r] = 0;
+    ++contactGeneration[r];
+    contactMoving[r] = false;
+  }
 }
 
 }  // namespace detail
@@ -96,6 +137,12 @@ void setRelayFault(int relay, bool welded, bool brokenCoil) {
   weldedRelays = static_cast<std::uint8_t>(welded ? weldedRelays | bit : weldedRelays & ~bit);
   brokenCoils = static_cast<std::uint8_t>(brokenCoil ? brokenCoils | bit : brokenCoils & ~bit);
   refreshContacts();
+}
+
+void setRelayContactDelay(int relay, std::int64_t ns) {
+  if (relay < 0 || relay > 7) return;
+  std::lock_guard g(detail::modelMutex());
+  contactDelayNs[relay] = ns;
 }
 
 void setKeyWords(std::uint16_t w0, std::uint16_t w2, std::uint16_t w4) {

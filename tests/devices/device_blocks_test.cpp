@@ -143,7 +143,7 @@ TEST_F(DeviceBlocks, RegistrationIsByTypeNameAndRefusesWhatCannotRun) {
       {"the same code again", "BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr},
        DeviceRegistration::Done},
       {"other code for a taken type", "BI_VORN", {discreteinblock::step, nullptr, nullptr}, DeviceRegistration::Taken},
-      {"a type the catalogue lacks", "BO_VORN", {discreteinblock::step, nullptr, nullptr},
+      {"a type the catalogue lacks", "NO_SUCH_VORN", {discreteinblock::step, nullptr, nullptr},
        DeviceRegistration::UnknownType},
       {"a type that is not a device type", "DELAY", {discreteinblock::step, nullptr, nullptr},
        DeviceRegistration::UnknownType},
