@@ -117,12 +117,12 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
   app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
   app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
-  app.setBool("IFACE_OUT_RATIO.ALT_MODE_ENABLED.B_NAME", false);
+  app.setBool("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
   command(true);
   EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "the normal mode";
   command(false);
   app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", false);
-  app.setBool("IFACE_OUT_RATIO.ALT_MODE_ENABLED.B_NAME", true);
+  app.setBool("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", true);
   pass80(2);
   EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode with the way back open";
   app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
