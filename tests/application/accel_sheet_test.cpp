@@ -152,6 +152,22 @@ TEST_F(AccelLimiter, SoftDisableLiftsTheDemandAtItsRateAndReleaseFollowsThePidAt
   EXPECT_TRUE(app.getBool(AC("ACCEL_EN.P_LIM_2")));
 }
 
+// With no rate the soft-disabled demand holds where it stood, still asking to move up.
+TEST_F(AccelLimiter, SoftDisableWithoutRateHoldsTheDemand) {
+  takeControl();
+  runPasses(app, kR10, 100);
+  ASSERT_TRUE(selected());
+  app.setReal(AC("ACCEL_EN.R_SP_1"), 0.0f);
+  gateRampToIdle(false);
+  for (int i = 0; i < 100 && app.getInt(AC("ACCEL_EN.POS_SEL")) != 1; ++i) runPasses(app, kR10, 1);
+  ASSERT_EQ(app.getInt(AC("ACCEL_EN.POS_SEL")), 1);
+  const float held = demand();
+  runPasses(app, kR10, 50);
+  EXPECT_EQ(demand(), held);
+  EXPECT_LT(held, 101.0f);
+  EXPECT_TRUE(app.getBool(AC("ACCEL_EN.MOVING_UP")));
+}
+
 // Taken out of use, a limiter that has been in control less than 20 s drops out at once; one in
 // control longer lets go at its rate until the select no longer picks it.
 TEST_F(AccelLimiter, OutOfUseDropsAtOnceUnlessInControlForTwentySeconds) {

@@ -63,7 +63,7 @@ TEST(RemoteIoAlarmTables, TwoLoggedListsWithTheirEntriesAndSpecialRecords) {
 struct RemoteIoLists : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("CNFG_CAN2.ENA_ZN.OR", true);
+    app.setBool("CNFG_CAN2.USE_ZN.B_NAME", true);
     app.setBool("CNFG_CAN2.ZN1_ENABLED.B_NAME", true);
     runPasses(app, kR80, 4);
     ASSERT_FALSE(app.getBool("CLVN_ALMS.OVRD_ALMS.OR"));
@@ -141,7 +141,8 @@ TEST_F(RemoteIoLists, TheOverrideKeepsLatchedEntriesUntilAResetEmptiesTheList) {
 TEST(RemoteIoTrips, AnUnusedNetworkOverridesTheTripSummary) {
   for (bool used : {true, false}) {
     AppHarness app;
-    app.setBool("CNFG_CAN2.ENA_ZN.OR", used);
+    app.setBool("CNFG_CAN2.USE_ZN.B_NAME", used);
+    runPasses(app, kR160, 2);  // the network's use reaches the 80 ms group
     app.setBool("CLVN_VIB.SIG_RQRD.LT", true);
     app.setBool("ZN3_RTD.RTD_2_EVENT.TRIP_LVL2_OUT", true);
     runPasses(app, kR80, 3);

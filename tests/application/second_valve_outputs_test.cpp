@@ -133,13 +133,13 @@ TEST(ServoControllerUse, TakenInsideTheConfigurationWindowOnly) {
   AppHarness app;
   const char* const ttvSlot = "CNFG_DRIVER.DRIVER_ENABLES.SEL_7";
   app.setInt(ttvSlot, 12);
-  app.setBool("CNFG_DRIVER.DRX14_AB_USED.B_NAME", true);
+  app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_13", 2);  // DRX11 with an analog backup demand
   holdConfigWindow(app, true);
   runThroughSample(app);
   ASSERT_TRUE(app.getBool("CNFG_DRIVER.DRIVER_ENABLES.OUT_12"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME"));
   EXPECT_FALSE(app.getBool("CNFG_DRX.DRX11_NOT_USED.NOT"));
-  EXPECT_TRUE(app.getBool("CNFG_DRX.CNFG_USED.LIST_8"));
+  EXPECT_TRUE(app.getBool("CNFG_DRX.CNFG_USED.LIST_5"));
 
   holdConfigWindow(app, false);
   ASSERT_FALSE(app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));

@@ -368,9 +368,10 @@ TEST(ShutdownNetwork, SilentCanNetworkTripsOnlyWhereEnabledAndNotOverridden) {
     SCOPED_TRACE(std::to_string(c.enabled) + std::to_string(c.overridden));
     AppHarness app;
     VmeMasterController = 0;
-    app.setBool("CNFG_CAN1.USE_CAN1.B_NAME", true);
-    app.setBool("CNFG_CAN1.ENA_TRIP.AND", c.enabled);
-    app.setInt("CNFG_CAN1.CAN_TO.I_NAME", 100);
+    app.setBool("CNFG_CAN1.FOR_TESTING.IN_1", true);  // in use with nothing on it
+    app.setBool("CNFG_CHECK_ACT.RX4_CHK.B_OUT_4", true);  // the HP actuator on the network
+    app.setBool("CNFG_CAN1.ENA_TRIP.IN_2", c.enabled);
+    app.setInt("CNFG_CAN1.CAN_TO.IN", 100);
     app.setBool(SD("SD_47.OVRD"), c.overridden);
     runPasses(app, kR10, 100);  // the settings have reached the 10 ms group; nothing counts yet
     ASSERT_FALSE(app.getBool("CNFG_CAN1.P_STAT.LNK_ERR"));

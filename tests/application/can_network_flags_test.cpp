@@ -1,0 +1,207 @@
+// Sheets CNFG_CAN1, CNFG_CAN2 and CNFG_CAN3 with the bit-rate search: whether network A is used and
+// may trip, its backup and system faults, the timing of network B's own node, and the search of
+// network C's bit rate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string A(const std::string& blockField) { return "CNFG_CAN1." + blockField; }
+
+TEST(CanNetworkA, InUseAndTripFromItsUnitsBackupsAndTheHpActuator) {
+  struct Case {
+    const char* what;
+    bool testing, unitUsed, backup, tripOption, hpOnNetwork;
+    bool used, trips;
+  } cases[] = {
+      {"nothing on the network", false, false, false, true, true, false, true},
+      {"test input alone", true, false, false, true, true, true, true},
+      {"a unit on the network", false, true, false, true, true, true, true},
+      {"an analog backup forbids the trip", false, true, true, true, true, true, false},
+      {"trip option off", false, true, false, false, true, true, false},
+      {"HP actuator elsewhere", false, true, false, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness app;
+    app.setBool(A("FOR_TESTING.IN_1"), c.testing);
+    app.setBool("CNFG_RX4.RX4_3_USED.B_NAME", c.unitUsed);
+    app.setBool("CNFG_DRIVER.RX4_2_AB_USED.B_NAME", c.backup);
+    app.setBool(A("ENA_TRIP.IN_2"), c.tripOption);
+    app.setBool("CNFG_CHECK_ACT.RX4_CHK.B_OUT_4", c.hpOnNetwork);
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(app.getBool(A("USE_CAN1.B_NAME")), c.used);
+    EXPECT_EQ(app.getBool(A("CAN1_NOT_USED.NOT")), !c.used);
+    EXPECT_EQ(app.getBool(A("ENA_TRIP.AND")), c.trips);
+    EXPECT_TRUE(app.getBool("CNFG_DRIVER.DRX11_AB.EQ")) << "no servo controller: selection 1";
+    EXPECT_FALSE(app.getBool("CNFG_DRIVER.DRX11_AB_USED.B_NAME"));
+    EXPECT_EQ(app.getInt(A("BAUD_SEL.I_NAME")), 1);
+    EXPECT_EQ(app.getInt(A("CAN_TO.I_NAME")), 40);
+  }
+}
+
+// Unit 9 counts on network A when the unit list chooses it or the trip-and-throttle valve's
+// actuator takes its place.
+TEST(CanNetworkA, UnitNineFromItsListEntry) {
+  AppHarness app;
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool(A("USE_CAN1.B_NAME")));
+  app.setBool("CNFG_RX4.NODE_RO.LIST_5", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("CNFG_RX4.RX4_9_USED.B_NAME"));
+  EXPECT_TRUE(app.getBool(A("USE_CAN1.B_NAME")));
+}
+
+// The port status as the supervision of network A gives it, after every 10 ms piece.
+struct PortStatus {
+  bool alarm, backupError, linkError;
+};
+AppHarness* driven = nullptr;
+PortStatus port;
+
+void standInForThePortStatus(int group, int) {
+  if (group != kR10) return;
+  driven->setBool(A("P_STAT.LNK_ALM"), port.alarm);
+  driven->setBool(A("P_STAT.BKUP_ERR"), port.backupError);
+  driven->setBool(A("P_STAT.LNK_ERR"), port.linkError);
+}
+
+// The system fault is the alarm stage of a silent network: alarm, no backup error and no link
+// error yet (the link error is the network fault proper).
+TEST(CanNetworkA, BackupErrorAndSystemFaultOnlyWhileInUse) {
+  struct Case {
+    const char* what;
+    bool used;
+    PortStatus status;
+    bool backupError, systemFault;
+  } cases[] = {
+      {"not in use", false, {true, true, false}, false, false},
+      {"alarm before the link error", true, {true, false, false}, false, true},
+      {"alarm with a backup error", true, {true, true, false}, true, false},
+      {"alarm and link error", true, {true, false, true}, false, false},
+      {"no alarm", true, {false, false, false}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppHarness app;
+    driven = &app;
+    port = c.status;
+    app.setPieceHook(standInForThePortStatus);
+    app.setBool(A("FOR_TESTING.IN_1"), c.used);
+    runPasses(app, kR160, 2);  // the 160 ms flags have reached the 10 ms group
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getBool(A("BKUP_ERR.AND")), c.backupError);
+    EXPECT_EQ(app.getBool(A("CAN1_SYS_FLT.AND")), c.systemFault);
+    app.setPieceHook(nullptr);
+    driven = nullptr;
+  }
+}
+
+// Network B's own node: a reset of seven passes when it reaches state 5, whatever the flag does
+// then; not operational for 2 s before the delayed flag rises, and it drops at once.
+TEST(CanNetworkB, StateFivePulseAndNotOperationalDelay) {
+  AppHarness app;
+  runPasses(app, kR160, 1);
+  app.setBool("CNFG_CAN2.STAT_5.EQ", true);
+  std::vector<bool> pulse;
+  for (int k = 0; k < 10; ++k) {
+    runPasses(app, kR160, 1);
+    pulse.push_back(app.getBool("CNFG_CAN2.GO_OPER_RST.ONE_SHOT"));
+    if (k == 2) app.setBool("CNFG_CAN2.STAT_5.EQ", false);
+  }
+  EXPECT_EQ(pulse, std::vector<bool>({1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+  app.setBool("CNFG_CAN2.STAT_5.EQ", true);
+  EXPECT_EQ(passesWith(app, kR160, 10, "CNFG_CAN2.GO_OPER_RST.ONE_SHOT"), 7);
+  EXPECT_EQ(passesWith(app, kR160, 10, "CNFG_CAN2.GO_OPER_RST.ONE_SHOT"), 0) << "flag held at 1";
+
+  app.setBool("CNFG_CAN2.NOT_OPER.OR", true);
+  int rises = 0;
+  while (!app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY") && rises < 30) {
+    runPasses(app, kR160, 1);
+    ++rises;
+  }
+  EXPECT_EQ(rises, 14);
+  app.setBool("CNFG_CAN2.NOT_OPER.OR", false);
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY"));
+}
+
+// The bit-rate search of network C.
+class BitRateSearch : public ::testing::Test {
+ protected:
+  AppHarness app;
+  std::string ub = instanceSheet("CNFG_CAN3.FIND_BAUD");
+  std::string at(const std::string& blockField) { return ub + "." + blockField; }
+  int rate() { return app.getInt("CNFG_CAN3.PWR_MGMT_BAUD.SAMP_ITUNE"); }
+  void start(bool on) { app.setBool(at("ENBL_PULSE.IN_1"), on); }
+};
+
+// A start held on gives one pulse: inside the window, where the search then runs and cuts it short;
+// outside, none at all.
+TEST_F(BitRateSearch, StartHeldGivesOnePulseAndOnlyInTheWindow) {
+  holdConfigWindow(app, false);
+  start(true);
+  EXPECT_EQ(passesWith(app, kR160, 20, at("ENBL_PULSE.B_ACTION")), 0);
+  EXPECT_TRUE(app.getBool(at("INH_OR.OR")));
+  EXPECT_EQ(rate(), 3);
+
+  start(false);
+  holdConfigWindow(app, true);
+  start(true);
+  EXPECT_EQ(passesWith(app, kR160, 20, at("ENBL_PULSE.B_ACTION")), 1);
+  EXPECT_TRUE(app.getBool(at("ENBLD.LATCH_R")));
+}
+
+// A network that never comes up: the rate cycles 1, 2, 3, 0 with at least 3 s between steps; the
+// trigger that completes the third cycle raises the time-out, which stops the search before that
+// trigger's own sample.
+TEST_F(BitRateSearch, NeverHealthyCyclesTheRatesUntilTheTimeOut) {
+  holdConfigWindow(app, true);
+  start(true);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(rate(), 1) << "taken with the start pulse";
+  EXPECT_EQ(app.getInt("CNFG_CAN3.BAUD_SEL.I_NAME"), 1);
+  start(false);
+
+  std::vector<int> rates{1};
+  int lastChange = app.passes(kR160), minGap = 1000;
+  for (int k = 0; k < 2000 && !app.getBool(pinVariable("CNFG_CAN3.FIND_BAUD.TIME_OUT")); ++k) {
+    runPasses(app, kR160, 1);
+    if (rate() != rates.back()) {
+      minGap = std::min(minGap, app.passes(kR160) - lastChange);
+      lastChange = app.passes(kR160);
+      rates.push_back(rate());
+    }
+  }
+  EXPECT_EQ(rates, std::vector<int>({1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_GE(minGap * 0.16f, 3.0f);
+  EXPECT_TRUE(app.getBool(pinVariable("CNFG_CAN3.FIND_BAUD.TIME_OUT")));
+  runPasses(app, kR160, 200);
+  EXPECT_EQ(rate(), 3) << "stopped";
+  EXPECT_FALSE(app.getBool(at("ENBLD.LATCH_R")));
+}
+
+TEST_F(BitRateSearch, HealthEndsTheSearchOnTheRateFound) {
+  holdConfigWindow(app, true);
+  start(true);
+  runPasses(app, kR160, 1);
+  start(false);
+  for (int k = 0; k < 200 && rate() != 2; ++k) runPasses(app, kR160, 1);
+  ASSERT_EQ(rate(), 2);
+  app.setBool("CNFG_CAN3.NTW_HLTHY.NOT", true);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool(at("ENBLD.LATCH_R")));
+  runPasses(app, kR160, 200);
+  EXPECT_EQ(rate(), 2);
+  EXPECT_FALSE(app.getBool(pinVariable("CNFG_CAN3.FIND_BAUD.TIME_OUT")));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Sheet CASC_CTRL, the 80 ms pass of the cascade PID: the lower-only limit while the speed PID does
+// not govern the valves, the reverse-acting crossover, the deadband and the droop.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string CC(const std::string& blockField) { return "CASC_CTRL." + blockField; }
+
+// What the valve select and the analog input selection would give, held after every piece of the
+// fast groups so the 80 ms group reads it through its exchange slots.
+struct Upstream {
+  bool hpLimiterWins = false;
+  float process = 0.0f;
+};
+AppHarness* driven = nullptr;
+Upstream upstream;
+
+void standInForTheSelects(int group, int) {
+  if (group == kR10) driven->setBool("IFACE_OUT_VLV.HP_LSS_SEL_2.B_NAME", upstream.hpLimiterWins);
+  if (group == kR20) driven->setReal("IFACE_IN_CASC.CASC_IN_NAME.A_NAME", upstream.process);
+}
+
+class CascadePass : public ::testing::Test {
+ protected:
+  AppHarness app;
+  void SetUp() override {
+    driven = &app;
+    upstream = {};
+    app.setPieceHook(standInForTheSelects);
+    app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
+    app.setReal("CASC_CTRL.INV_MX_CAS.DIVIDE", 1.0f);
+    app.setReal("CASC_CTRL.CASC_DB_CALC.MULTIPLY", 2.0f);
+  }
+  void TearDown() override {
+    app.setPieceHook(nullptr);
+    driven = nullptr;
+  }
+  // Set point and process value with no droop, through two 80 ms passes (the exchange slots of the
+  // faster groups refresh at the frame boundary).
+  void run(float setpoint, float process, bool limited, bool invert) {
+    upstream = {limited, process};
+    app.setReal("CASC_SETPT.SETPT.RAMP", setpoint);
+    app.setBool("CASC_CTRL.INVERT.B_NAME", invert);
+    runPasses(app, kR80, 2);
+  }
+};
+
+// Width 2 and scale 1 throughout: the process value the PID sees against its set point.
+TEST_F(CascadePass, LimitedCascadeOnlyLowersAndTheDeadbandTrimsTheError) {
+  struct Case {
+    const char* what;
+    float setpoint, process;
+    bool limited, invert;
+    float pidSp, pidPv;
+  } cases[] = {
+      {"within the band: no error", 51, 50, false, false, 51, 51},
+      {"outside the band: error less the width", 55, 50, false, false, 55, 52},
+      {"limited, set point above: no error", 55, 50, true, false, 55, 55},
+      {"limited, set point below: lowers", 45, 50, true, false, 45, 48},
+      {"reverse acting: the two exchanged", 55, 50, false, true, 50, 53},
+      {"reverse acting, limited, process above: no error", 55, 60, true, true, 60, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c.setpoint, c.process, c.limited, c.invert);
+    EXPECT_EQ(app.getBool(CC("NOT_SPDCTL.OR")), c.limited);
+    EXPECT_EQ(app.getReal(CC("SP_MULT.MULTIPLY")), c.pidSp);
+    EXPECT_EQ(app.getReal(CC("CASC_DB.A_DEADBAND")), c.pidPv);
+  }
+}
+
+TEST_F(CascadePass, ScaledValuesFreezeWhileTheCascadeIsNotUsed) {
+  run(55, 50, false, false);
+  app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", false);
+  runPasses(app, kR160, 2);  // the 160 ms flag has reached the 80 ms group
+  run(70, 20, false, false);
+  EXPECT_EQ(app.getReal(CC("SP_MULT.MULTIPLY")), 55.0f);
+  EXPECT_EQ(app.getReal(CC("PROC_MULT.MULTIPLY")), 50.0f);
+  EXPECT_EQ(app.getReal(CC("STOP_SW.A_SW")), 20.0f) << "the unscaled path still follows";
+}
+
+// The droop follows the lagged PID output of the previous pass while this controller is in
+// charge and keeps its last value otherwise.
+TEST_F(CascadePass, DroopFollowsTheLaggedOutputOnlyWhileInCharge) {
+  app.setReal("CASC_CTRL.INV_SW.A_SW", 1.0f);
+  app.setReal("CASC_CTRL.RTD_SETPT.SAMP_TUNE", 100.0f);
+  app.setReal("CNFG_CASC.DROOP.A_NAME", 4.0f);
+  app.setReal("CASC_CTRL.PID_PCT.MULTIPLY", 50.0f);
+  upstream.process = 30.0f;
+  float lag = 0.0f;
+  {
+    InCharge charge;
+    runPasses(app, kR80, 100);
+    lag = app.getReal(CC("CASC_LAG.LAG"));
+    EXPECT_NEAR(lag, 50.0f, 1e-3f);
+    const float droop = 1.0f * 100.0f * lag * 0.01f * 4.0f;
+    EXPECT_EQ(app.getReal(CC("DROOP.MULTIPLY")), droop);
+    EXPECT_EQ(app.getReal(CC("CASC_DROOP.ADD")), droop + 30.0f);
+  }
+  const std::uint32_t saved = VmeMasterController;
+  VmeMasterController = 0;
+  app.setReal("CASC_CTRL.PID_PCT.MULTIPLY", 0.0f);
+  runPasses(app, kR80, 10);
+  EXPECT_EQ(app.getReal(CC("CASC_LAG.LAG")), lag);
+  VmeMasterController = saved;
+}
+
+}  // namespace
