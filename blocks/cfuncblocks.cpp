@@ -43,6 +43,7 @@ constexpr auto kDupFields = cFuncFields<kDuplicateChk>();
 constexpr auto kMapFields = cFuncFields<kMapCheck>();
 constexpr auto kVibFields = cFuncFields<kCUb1>();
 constexpr auto kKb7Fields = cFuncFields<kKb7Demux>();
+constexpr auto kRevMapFields = cFuncFields<kRevMap>();
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "vlv_cnfg_check",
@@ -54,6 +55,7 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "map_check", .fields = kMapFields, .step = cFuncStep<map_check, kMapCheck, 0>},
     {.name = "c_ub1", .fields = kVibFields, .step = cFuncStep<c_ub1, kCUb1, 0>},
     {.name = "kb7_demux", .fields = kKb7Fields, .step = cFuncStep<kb7_demux, kKb7Demux, 0>},
+    {.name = "rev_map", .fields = kRevMapFields, .step = cFuncStep<rev_map, kRevMap, 0>},
 };
 
 }  // namespace

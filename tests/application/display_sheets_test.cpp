@@ -99,8 +99,8 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
     AppHarness app;
     app.setBool("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
-    app.setBool("IFACE_OUT_RATIO.MIN_LP_LMT.B_NAME", c.minLp);
-    app.setBool("IFACE_OUT_RATIO.MAX_LP_LMT.B_NAME", c.maxLp);
+    app.setBool("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
+    app.setBool("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
     app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);
     runPasses(app, kR160, 2);
     const int row = static_cast<int>(&c - cases);

@@ -1,0 +1,100 @@
+// The extraction set point's rates (160 ms): the sampled rates taken at the power-up reset, the
+// rate in use, the step-test bounds and the tracking commands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const std::string kRate = "IFACE_IN_EXT.EXT_RATE.A_NAME";  // the configured rate
+
+// The extraction power-up reset: both sample pulses rise, and drop again.
+void powerUpReset(AppHarness& app) {
+  app.setBool("EXT_RATE.H_EXT_SET.B_SW", true);
+  app.setBool("IFACE_IN_EXT.PWR_UP_RST.B_NAME", true);
+  runPasses(app, kR160, 2);
+  app.setBool("EXT_RATE.H_EXT_SET.B_SW", false);
+  app.setBool("IFACE_IN_EXT.PWR_UP_RST.B_NAME", false);
+  runPasses(app, kR160, 2);
+}
+
+TEST(ExtractionSetpointRates, PowerUpResetTakesTheRatesFromTheConfiguredOne) {
+  const struct {
+    float configured, entered, fast, notMatched;
+  } cases[] = {{2000.0f, 1000.0f, 5000.0f, 1000.0f}, {0.0f, 0.01f, 0.01f, 0.01f}, {2.0f, 2.0f, 6.0f, 2.0f}};
+  AppHarness app;
+  for (const auto& c : cases) {
+    app.setReal(kRate, c.configured);
+    powerUpReset(app);
+    EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.ENTR_RATE.SAMP_TUNE"), c.entered) << c.configured;
+    EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.FST_RATE.SAMP_TUNE"), c.fast) << c.configured;
+    EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.N_MTCH_RMT.SAMP_TUNE"), c.notMatched) << c.configured;
+    EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.TRACK_RATE.MULTIPLY"), c.configured * 3.0f * 25.0f);
+  }
+  // Held changes of the remote rate: the reset leaves it alone.
+  app.setBool("IFACE_IN_EXT.HOLD_CHANGES_RMT.IN", true);
+  app.setReal(kRate, 40.0f);
+  powerUpReset(app);
+  EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.ENTR_RATE.SAMP_TUNE"), 40.0f);
+  EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.N_MTCH_RMT.SAMP_TUNE"), 2.0f);
+}
+
+TEST(ExtractionSetpointRates, HighestSelectPicksTheRateInUse) {
+  const struct {
+    const char* select;  // null: none
+    const char* second;  // null: none
+    int number;
+    float rate;
+  } cases[] = {
+      {nullptr, nullptr, 0, 4.0f},
+      {"EXT_SETPT.FAST.OR", nullptr, 1, 10.0f},
+      {"IFACE_OUT_EXT.RMT_EXT_ACTIVE.B_NAME", nullptr, 2, 7.0f},
+      {"EXT_ENTRD.H_SER_LAT.LATCH_R", "EXT_SETPT.FAST.OR", 4, 2.5f},
+      {"EXT_SETPT.RMP_TRACK.OR", nullptr, 5, 300.0f},
+      {"EXT_SETPT.PWR_UP_RST_OR.OR", "EXT_SETPT.FAST.OR", 6, 32500.0f},
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setReal(kRate, 4.0f);
+    app.setReal("CNFG_EXTRACT.RMT_MAX_RATE.A_NAME", 7.0f);
+    if (c.select != nullptr) app.setBool(c.select, true);
+    if (c.second != nullptr) app.setBool(c.second, true);
+    runPasses(app, kR160, 3);
+    EXPECT_EQ(app.getInt("EXT_SETPT.RAMP_RATE.INT_SEL"), c.number);
+    EXPECT_FLOAT_EQ(app.getReal("EXT_SETPT.RAMP_RATE.A_MUX_HSS"), c.rate) << c.number;
+  }
+}
+
+TEST(ExtractionSetpointRates, StepTestBoundsAreAQuarterOfTheRangeEitherWay) {
+  AppHarness app;
+  app.setReal("IFACE_IN_EXT.MAX_EXT_SETPT.A_NAME", 100.0f);
+  app.setReal("IFACE_IN_EXT.MIN_EXT_SETPT.A_NAME", 0.0f);
+  runPasses(app, kR160, 1);
+  EXPECT_FLOAT_EQ(app.getReal("EXT_R_L.STEP_LIMIT.MULTIPLY"), 25.0f);
+  EXPECT_FLOAT_EQ(app.getReal("EXT_R_L.INV_LMT.MULTIPLY"), -25.0f);
+}
+
+TEST(ExtractionSetpointRates, TrackingFollowsTheRatioLimiterOnlyWithTheSteamMap) {
+  const struct {
+    bool steamMap, controllerEnabled, noExtControl, track;
+  } cases[] = {
+      {false, true, false, true}, {false, false, true, false}, {true, true, false, false}, {true, false, true, true}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", c.steamMap);
+    app.setBool("IFACE_IN_EXT.EXT_CTRL_EN.B_NAME", c.controllerEnabled);
+    app.setBool("IFACE_OUT_RATIO.NO_EXT_CTRL.B_NAME", c.noExtControl);
+    runPasses(app, kR160, 3);
+    const int row = static_cast<int>(&c - cases);
+    EXPECT_EQ(app.getBool("IFACE_IN_EXT.RATIO_SP_TRACKING.B_NAME"), c.noExtControl) << row;
+    EXPECT_EQ(app.getBool("EXT_SETPT.RATIO_INI.B_SW"), c.track) << row;
+    EXPECT_EQ(app.getBool("EXT_SETPT.RATIO_TRAC.B_SW"), c.track) << row;
+  }
+}
+
+}  // namespace
