@@ -1,8 +1,9 @@
-// Sheet BRKR_LOGIC, 80 ms: the load-share pulse with the generator breaker closed and the rated
-// latch it sets, against the resets of the latch.
+// Sheets BRKR_LOGIC and MPU, 80 ms: the load-share pulse with the generator breaker closed and the
+// rated latch it sets, against the resets of the latch; the speed above minimum governor.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/application/app_clock.h"
@@ -75,6 +76,28 @@ TEST_F(RatedLatch, SetAndResetInOnePassStaysSet) {
   EXPECT_TRUE(app.getBool(BL("RTD_LTCH.LATCH")));
   runPasses(app, kR80, 2);
   EXPECT_FALSE(app.getBool(BL("RTD_LTCH.LATCH"))) << "the pulse over, the reset acts";
+}
+
+// Minimum governor 3000 rpm with the hysteresis of -50: on at 3000, off below 2950.
+float turbineSpeed = 0.0f;
+void holdSpeed(int group, int) {
+  if (group == kR10) driven->setReal("MPU.TURB_SPD.A_NAME", turbineSpeed);
+}
+
+TEST(SpeedAboveMinimum, OnAtMinimumGovernorOffFiftyBelow) {
+  AppHarness app;
+  driven = &app;
+  app.setPieceHook(holdSpeed);
+  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  runPasses(app, kR160, 2);
+  const std::pair<float, bool> steps[] = {{2999.9f, false}, {3000.0f, true}, {2951.0f, true}, {2949.9f, false}};
+  for (const auto& [rpm, above] : steps) {
+    turbineSpeed = rpm;
+    runPasses(app, kR80, 3);
+    EXPECT_EQ(app.getBool("MPU.SPD_GT_MIN.A_COMPARE"), above) << rpm;
+  }
+  app.setPieceHook(nullptr);
+  driven = nullptr;
 }
 
 }  // namespace
