@@ -10,6 +10,7 @@
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
 #include "blocks/numberednames.h"
+#include "blocks/panelfields.h"
 
 namespace {
 
@@ -97,6 +98,9 @@ constexpr BlockTypeDef kTypes[] = {
     device<3>("ACT_VORN", kActVorn),
     device<4>("AO_VORN", kAoVorn),
     device<5>("AI_VORN", kAiVorn),
+    device<6>("RTC", panelfields::kRtc),
+    device<7>("KEYPAD_TARN", panelfields::kKeypad),
+    device<8>("CHASS_STATUS", panelfields::kChassis),
 };
 
 }  // namespace
