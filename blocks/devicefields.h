@@ -10,7 +10,7 @@ inline constexpr const char* kDiFallWord = "LO_LATCH";          // and the drive
 inline constexpr const char* kDiRiseWord = "HI_LATCH";
 inline constexpr const char* kAoCountsWord = "COUNTS";          // AO_nn_VORN: converter counts to write
 inline constexpr const char* kAiValueWord = "RAW_MA";           // AI_nn_VORN: the input as read, mA
-inline constexpr const char* kEstopWord = "ESTOP";              // KEYPAD_TARN: the e-stop contact
+inline constexpr const char* kEstopWord = "ESTOP_IN";           // KEYPAD_TARN: the e-stop contact
 inline constexpr const char* kRelayReadbackWord = "RDBK_CAPT";  // RELAY_nn: the contact as read back
 inline constexpr const char* kSyncCounterWord = "SYNC_CNT";     // network blocks: ms since the last SYNC
 

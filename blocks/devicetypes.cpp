@@ -10,6 +10,7 @@
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
 #include "blocks/numberednames.h"
+#include "blocks/panelfields.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ constexpr BlockTypeDef kTypes[] = {
     device<4>("AO_VORN", kAoVorn),
     device<5>("AI_VORN", kAiVorn),
     device<6>("BO_VORN", kBoVorn),
+    device<7>("RTC", panelfields::kRtc),
+    device<8>("KEYPAD_TARN", panelfields::kKeypad),
+    device<9>("CHASS_STATUS", panelfields::kChassis),
 };
 
 }  // namespace

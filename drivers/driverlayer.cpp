@@ -5,9 +5,12 @@
 #include "drivers/actuatorblock.h"
 #include "drivers/analoginblock.h"
 #include "drivers/analogoutblock.h"
+#include "drivers/chassisstatusblock.h"
+#include "drivers/clockblock.h"
 #include "drivers/discreteinblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
+#include "drivers/keypadblock.h"
 #include "drivers/relayblock.h"
 #include "drivers/speedsensorblock.h"
 #include "executive/appreports.h"
@@ -34,6 +37,9 @@ const HardwareBlock kHardwareBlocks[] = {
     {"AO_VORN", {analogoutblock::step, nullptr, nullptr}},
     {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
     {"BO_VORN", {relayblock::step, nullptr, nullptr}},
+    {"RTC", {clockblock::step, nullptr, nullptr}},
+    {"KEYPAD_TARN", {keypadblock::step, nullptr, nullptr}},
+    {"CHASS_STATUS", {chassisstatusblock::step, chassisstatusblock::start, chassisstatusblock::stop}},
 };
 
 void flagCalibrationFault() {
@@ -77,9 +83,6 @@ void presetDriverRecords() {
     }
   }
 }
-
-// The chassis-status block's temperature task (the block is not written yet).
-void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) { RestAsStandIn(true); }
 
 const LayerTask kChassisTask[] = {
     {VORNTARN_IO_CHASS_STATUS_5695Temp, 8192, 40, "VORNTARN_IO_CHASS_STATUS_5695", &_VORNTARN_IO_CHASS_STATUS_5695pidTemp},

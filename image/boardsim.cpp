@@ -2,6 +2,7 @@
 #include "image/boardsim.h"
 
 #include "image/boardsim_state.h"
+#include "image/chassiscalls.h"
 #include "image/fpga.h"
 
 namespace vx::board {
@@ -47,6 +48,7 @@ void reset() {
     detail::resetIrq();
     detail::resetChips();
   }
+  resetChassisCalls();
   attach();
 }
 

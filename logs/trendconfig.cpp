@@ -176,17 +176,6 @@ std::int32_t ExtractDetailAndTag(const char* line, char (&tag)[kTrendLineBytes],
   return n > kDetailChars ? -2 : 1;
 }
 
-std::uint32_t vornStrtoI(const char* text) {
-  std::uint32_t result = 0;
-  std::uint32_t weight = 1;
-  for (std::size_t i = std::strlen(text); i-- > 0;) {
-    if (text[i] == '-') continue;
-    result += static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]) - static_cast<unsigned char>('0')) * weight;
-    weight *= 10u;
-  }
-  return result;
-}
-
 void readDynamicConfiguration() {
   const std::int32_t file = QMOS_OpenFileRead(kTrendConfigFile);
   if (file == 0) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "data/vartables.h"
+#include "platform/numbertext.h"
 
 // ---- classes of entries -------------------------------------------------------------------------
 
@@ -143,7 +144,6 @@ std::int32_t ReadLine(std::int32_t file, char (&buffer)[kTrendLineBytes]);
 std::int32_t ExtractDetailAndTag(const char* line, char (&tag)[kTrendLineBytes], char (&detail)[kTrendLineBytes]);
 std::int32_t isCommentLine(const char* line);
 std::int32_t isWhiteSpace(char c);
-std::uint32_t vornStrtoI(const char* text);
 
 // ---- sampling and publication (trendsampler.cpp) ------------------------------------------------
 

@@ -168,3 +168,15 @@ int realtoasc(char* target, int decimals, double value) {
   target[n] = '\0';
   return n;
 }
+
+std::uint32_t vornStrtoI(const char* text) {
+  std::uint32_t result = 0;
+  std::uint32_t weight = 1;
+  for (std::size_t i = std::strlen(text); i-- > 0;) {
+    if (text[i] == '-') continue;
+    result += static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]) - static_cast<unsigned char>('0')) * weight;
+    weight *= 10u;
+  }
+  return result;
+}
+

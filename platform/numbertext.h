@@ -37,3 +37,7 @@ int scientificText(char* target, float magnitude, int decimals, char letter);
 // the decimals (a negative count counts as 2; 0 gives the integer digits only). Writes a NUL
 // and returns the length; the target holds kRealTextSize bytes.
 int realtoasc(char* target, int decimals, double value);
+
+// The decimal value of an identity text: each character but '-' counts as its code minus '0',
+// so "12-345" reads 12345 and a text that is no number reads as whatever that makes.
+std::uint32_t vornStrtoI(const char* text);

@@ -1,0 +1,128 @@
+#include "drivers/clockblock.h"
+
+#include <cstdint>
+
+#include "blocks/panelfields.h"
+#include "data/vartables.h"
+#include "platform/calendar.h"
+#include "platform/timeofday.h"
+#include "platform/timevalue.h"
+
+namespace clockblock {
+
+namespace {
+
+using namespace rtcfields;
+
+// A clock whose milliseconds have not moved for more passes than this is reported stopped.
+constexpr std::int32_t kForgivenPasses = 400;
+constexpr std::uint32_t kPassMicros = 10000;
+
+// One edge memory per set operation, in the order they run.
+enum : std::int32_t {
+  kYearOp = 1 << 0,
+  kMonthOp = 1 << 1,
+  kDayOp = 1 << 2,
+  kDowOp = 1 << 3,
+  kHourOp = 1 << 4,
+  kMinuteOp = 1 << 5,
+  kSecondOp = 1 << 6,
+  kAllOp = 1 << 7,
+};
+
+// Armed while the command is 0; runs once when it is 1 and armed.
+bool fires(std::int32_t& armed, std::int32_t op, BoolWord command) {
+  if (command == 0) {
+    armed |= op;
+    return false;
+  }
+  if (command != 1 || (armed & op) == 0) return false;
+  armed &= ~op;
+  return true;
+}
+
+// A two-digit year above 79 is 19xx; the calendar's leap rule is every fourth year.
+bool dateExists(std::int32_t yy, std::int32_t month, std::int32_t day) {
+  if (yy < 0 || yy > 99 || month < 1 || month > 12 || day < 1) return false;
+  const int year = yy + (yy > 79 ? 1900 : 2000);
+  const std::uint8_t* days = year % 4 == 0 ? days_in_month_l : days_in_month_n;
+  return day <= days[month - 1];
+}
+
+void publish(const BlockFrame& f, const CalendarTime& t) {
+  f.at<std::int32_t>(kYears) = t.year;
+  f.at<std::int32_t>(kMonths) = t.month;
+  f.at<std::int32_t>(kDays) = t.day;
+  f.at<std::int32_t>(kDayOfWeek) = static_cast<std::int32_t>(t.dow);
+  f.at<std::int32_t>(kHours) = t.hour;
+  f.at<std::int32_t>(kMinutes) = t.minute;
+  f.at<std::int32_t>(kSeconds) = t.second;
+  f.at<std::int32_t>(kMillis) = static_cast<std::int32_t>(t.usec / 1000u);
+}
+
+// A clock coarser than the pass shows the time one pass ahead on the pass that finds the same
+// millisecond, so the time stamps keep moving; a clock that stays still is a fault.
+void supervise(const BlockFrame& f, TimeValue& tod) {
+  const std::int32_t ms = f.at<std::int32_t>(kMillis);
+  std::int32_t& still = f.at<std::int32_t>(kStillPasses);
+  if (ms != f.at<std::int32_t>(kLastMs)) {
+    f.at<std::int32_t>(kLastMs) = ms;
+    still = 0;
+    f.at<BoolWord>(kFault) = 0;
+    return;
+  }
+  const std::int32_t before = still;
+  still = before + 1;
+  if (before > kForgivenPasses) {
+    f.at<BoolWord>(kFault) = 1;
+    return;
+  }
+  tod.usec += kPassMicros;
+  if (tod.usec > 999999u) {
+    tod.sec += 1;
+    tod.usec -= 1000000u;
+  }
+}
+
+// The entered date is composed once, on the clock's present time of day: setting field by field
+// would roll 15 February on 31 January into March. A date that does not exist sets nothing.
+void setClock(const BlockFrame& f) {
+  std::int32_t& armed = f.at<std::int32_t>(kArmed);
+  const BoolWord setDate = f.at<BoolWord>(kSetDate), setTime = f.at<BoolWord>(kSetTime);
+  const std::int32_t yy = f.at<std::int32_t>(kYearIn), month = f.at<std::int32_t>(kMonthIn),
+                     day = f.at<std::int32_t>(kDayIn);
+  const bool validDate = dateExists(yy, month, day);
+  bool dateCommand = fires(armed, kYearOp, setDate);
+  dateCommand = fires(armed, kMonthOp, setDate) || dateCommand;
+  dateCommand = fires(armed, kDayOp, setDate) || dateCommand;
+  if (fires(armed, kDowOp, setDate)) set_dow(f.at<std::int32_t>(kDowIn));
+  const bool refused = dateCommand && !validDate;
+  if (dateCommand && validDate) {
+    CalendarTime now{};
+    get_time(&now);
+    set_all(yy, month, day, now.hour, now.minute, now.second);
+  }
+  if (fires(armed, kHourOp, setTime) && !refused) set_hours(f.at<std::int32_t>(kHourIn));
+  if (fires(armed, kMinuteOp, setTime) && !refused) set_minutes(f.at<std::int32_t>(kMinIn));
+  if (fires(armed, kSecondOp, setTime) && !refused) set_seconds(f.at<std::int32_t>(kSecIn));
+  if (fires(armed, kAllOp, f.at<BoolWord>(kSetAll)) && validDate) {
+    set_all(yy, month, day, f.at<std::int32_t>(kHourIn), f.at<std::int32_t>(kMinIn), f.at<std::int32_t>(kSecIn));
+    set_dow(f.at<std::int32_t>(kDowIn));
+  }
+}
+
+}  // namespace
+
+void step(const BlockFrame& f) {
+  set_zone(f.at<float>(kZone));
+  CalendarTime now{};
+  get_time(&now);
+  publish(f, now);
+  TimeValue tod{tontp(&now), now.usec};
+  supervise(f, tod);
+  f.at<TimeValue>(kTod) = tod;
+  f.at<BoolWord>(kDst) = 0;
+  setClock(f);
+}
+
+}  // namespace clockblock

@@ -1,0 +1,60 @@
+#include "drivers/keypadblock.h"
+
+#include <cstdint>
+
+#include "blocks/panelfields.h"
+#include "data/vartables.h"
+#include "drivers/VornAnalogIns.h"
+#include "drivers/VornHwDepend.h"
+#include "drivers/VornKeypad.h"
+#include "image/chassiscalls.h"
+
+namespace keypadblock {
+
+namespace {
+
+using namespace keypadfields;
+
+constexpr float kPassMs = 10.0f;
+
+// The output follows a press at once and holds for at least the delay; a key still held past
+// the delay keeps it until the first pass after its release.
+void stretch(const BlockFrame& f, int key) {
+  const std::int32_t raw = f.at<std::int32_t>(kFirstRaw + key);
+  BoolWord& out = f.at<BoolWord>(kFirstKey + key);
+  float& timer = f.at<float>(kFirstTimer + key);
+  if (raw == 1) out = 1;
+  if (out != 1) return;
+  if (timer > f.at<float>(kDelay)) {
+    if (raw == 0) {
+      timer = 0.0f;
+      out = 0;
+    }
+  } else {
+    timer += kPassMs;
+  }
+}
+
+}  // namespace
+
+void step(const BlockFrame& f) {
+  const float estop = f.at<float>(kEstopIn);
+  BoolWord& estopOut = f.at<BoolWord>(kEstop);
+  if (static_cast<float>(estopOut) != estop) estopOut = static_cast<BoolWord>(estop);
+
+  const std::int32_t brightness = f.at<std::int32_t>(kSetPoint);
+  float& lastSent = f.at<float>(kLastSent);
+  if (static_cast<float>(brightness) != lastSent) {
+    SetVornDisplayBrightness(brightness);
+    lastSent = static_cast<float>(brightness);
+  }
+  f.at<float>(kBrightnessOut) = QNReadBacklightPercent();
+  f.at<BoolWord>(kBacklightFault) = GetBacklightFault();
+
+  for (int k = 0; k < kKeys; ++k) vornKeypad1.key[kSlotOfKey[k]] = &f.at<std::int32_t>(kFirstRaw + k);
+  ReadKeypad(&vornKeypad1);
+  ResetVornEstop(1);
+  for (int k = 0; k < kKeys; ++k) stretch(f, k);
+}
+
+}  // namespace keypadblock

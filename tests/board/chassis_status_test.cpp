@@ -1,0 +1,68 @@
+// The chassis status on the emulated board: its task publishes the board temperature, the supply
+// rails and the identity of the control and of the image, and drives the panel's alarm LED and,
+// once asked, the CPU LEDs.
+#include <string>
+
+#include "image/chassiscalls.h"
+#include "tests/support/board_rig.h"
+
+namespace {
+
+using namespace board;
+
+const std::string kChassis = "VORNTARN_IO.CHASS_STATUS.";
+
+// The task starts 1 s after the start barrier and then runs every 250 ms.
+void cycles(BoardRig& rig, int n) { rig.passes(kR20, 13 * n); }
+
+TEST(ChassisStatus, TheTaskPublishesTemperatureRailsAndIdentity) {
+  BoardRig rig;
+  vx::board::setChassisIdentity({.controlSn = "12-345",
+                                 .cpuSn = "7001",
+                                 .controlPn = "84021",
+                                 .model = "VORNTARN 5009XT",
+                                 .controlRev = "C",
+                                 .footprintPn = 5418,
+                                 .footprintRev = "B2"});
+  vx::board::setBoardTemperature(41.5f);
+  for (int n = 0; n < 8; ++n) vx::board::setSupplyCode(n, 4095);
+  rig.passes(kR20, 40);
+  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "CELSIUS"), 0.0f) << "nothing before the task's first second";
+  cycles(rig, 2);
+
+  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "CELSIUS"), 41.5f);
+  EXPECT_EQ(rig.getInt(kChassis + "CONTROL_SN"), 12345) << "the '-' is skipped";
+  EXPECT_EQ(rig.getInt(kChassis + "CPU_SN"), 7001);
+  EXPECT_EQ(rig.getInt(kChassis + "CONTROL_PN"), 84021);
+  EXPECT_EQ(rig.getInt(kChassis + "FOOTPRINT_PN"), 5418);
+  EXPECT_EQ(rig.app().getText(kChassis + "PRODUCT_MODEL"), "VORNTARN 5009XT");
+  EXPECT_EQ(rig.app().getText(kChassis + "CONTROL_REV"), "C");
+  EXPECT_EQ(rig.app().getText(kChassis + "FOOTPRINT_REV"), "B2");
+  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "PS_1_2V"), 2.5f);
+  EXPECT_NEAR(rig.getReal(kChassis + "PS_24V"), 10.979f * 2.5f, 1e-3f);
+
+  // Failed readings keep the last values.
+  vx::board::setBoardTemperature(99.0f, false);
+  vx::board::setSupplyMonitorFault(true);
+  cycles(rig, 2);
+  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "CELSIUS"), 41.5f);
+  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "PS_1_2V"), 2.5f);
+}
+
+TEST(ChassisStatus, TheTaskDrivesTheAlarmLedAndTakesTheCpuLedsOnlyWhenAsked) {
+  BoardRig rig;
+  rig.setBool("IFACE_MODE.BLINK_ALMLED.AND", true);  // the display still booting: its blink
+  cycles(rig, 6);
+  EXPECT_TRUE(vx::board::expanderLedLit(8));
+
+  rig.setBool(kChassis + "CPU_GREEN_LED", true);
+  cycles(rig, 2);
+  EXPECT_EQ(vx::board::runLed(), 1);
+  EXPECT_EQ(vx::board::faultLed(), 0) << "taken over: the red LED switched off";
+  rig.setBool(kChassis + "CPU_RED_LED", true);
+  cycles(rig, 2);
+  EXPECT_EQ(vx::board::faultLed(), 1);
+  EXPECT_EQ(vx::board::runLed(), 1);
+}
+
+}  // namespace
