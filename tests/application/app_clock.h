@@ -173,22 +173,6 @@ inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   return nullptr;
 }
 
-// Whether contact input 1 (the emergency stop) has its blocks on the discrete input sheet.
-inline bool input1BlocksWritten() {
-  const DbugHdrEntry* s = sheetHeader("CNFG_BI");
-  if (s == nullptr) return false;
-  for (int r = s->first; r <= s->last; ++r)
-    if (std::string(_dbug_var[r].name) == "BI01_ACTIV.XOR") return true;
-  return false;
-}
-
-// The variable that opens contact input 1 when written 1. The plain harness runs no hardware
-// block code, so a level written to the input's block stands; without the input's blocks, the trip
-// signal they would give (not inverted, no simulator) stands in.
-inline const char* input1Open() {
-  return input1BlocksWritten() ? "CNFG_BI.BI_01_VORN.BI_NOT" : "CNFG_BI.ESD_BI01.B_NAME";
-}
-
 // The steps of the charts on a sheet: per step block its rate group and number of transitions.
 inline std::map<std::string, std::pair<std::string, int>> chartSteps(const std::string& sheet) {
   std::map<std::string, std::pair<std::string, int>> found;

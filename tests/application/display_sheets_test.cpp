@@ -186,8 +186,7 @@ TEST(Demonstration, StartsInSimulationOnlyAndTheEmergencyKeyEndsTheRun) {
 
   app.setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
   app.setBool("SPEED_SIM.ENA__SIM.B_NAME", true);
-  // Simulating, no emergency-stop contact is wired: input 1 reads open, which is then no trip.
-  if (input1BlocksWritten()) app.setBool(input1Open(), true);
+  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // a bench without its stop loop: simulated, no trip
   app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", true);
   runPasses(app, kR80, 1);
   EXPECT_TRUE(app.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME"));

@@ -176,7 +176,7 @@ TEST_F(Limiter, AShutdownClosesTheLimiterInOnePassUnlessInShutdownWarmUp) {
   start(false);
   runPasses(app, kR80, 50);
   ASSERT_GT(app.getReal(kRamp), 10.0f);
-  app.setBool(input1Open(), true);  // a trip, latched in the next 10 ms pass
+  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open: a trip, latched in the next 10 ms pass
   runPasses(app, kR10, 1);
   ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
   runPasses(app, kR80, 1);

@@ -56,7 +56,7 @@ TEST(ResetSheet, AShutdownCutsTheResetPulseUntilTheRequestDrops) {
   for (int i = 0; i < 6 && !app.getBool(kReset); ++i) runPasses(app, kR80, 1);
   ASSERT_TRUE(app.getBool(kReset));
 
-  app.setBool(input1Open(), true);  // a trip: its shutdown pulse cuts the reset
+  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open, a trip: its shutdown pulse cuts the reset
   runPasses(app, kR80, 2);
   EXPECT_FALSE(app.getBool(kReset));
   EXPECT_EQ(resetPulseLength(app), 0) << "a request held across the trip must not reset it";

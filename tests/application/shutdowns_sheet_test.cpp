@@ -230,7 +230,7 @@ TEST_F(Shutdowns, MinimumSpeedReachedThreeSecondsAfterTheLevelAndKeptUntilTheSta
 }
 
 TEST_F(Shutdowns, PowerUpOverrideHoldsAnExternalTripUntilItEnds) {
-  app.setBool(input1Open(), true);  // input 1 open from start-up
+  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open from start-up
   const int held = pulsePasses(0.5f);
   for (int pass = 1; pass <= held; ++pass) {
     runPasses(app, kR10, 1);
@@ -271,7 +271,7 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     trip2("CNFG_BI.BI_05", true);
     app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
     app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
-    app.setBool("CNFG_BI.BI_05.SIG_INVERTED", c.inverted);
+    app.setBool(pinVariable("CNFG_BI.BI_05.INVRT_IN"), c.inverted);  // taken in the power-up window
     if (c.input9Too) {
       trip2("CNFG_BI.BI_09", true);
       app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", {7200, 0});
@@ -293,8 +293,8 @@ TEST_F(Shutdowns, LastSixRecordCyclesThroughItsSlotsNewestFirst) {
   runPasses(app, kR10, 250);
   reset();
   runPasses(app, kR10, 1100 - app.passes(kR10));
-  const char* trips[] = {input1Open(), "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_33",
-                         input1Open(), "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_34"};
+  const char* trips[] = {"CNFG_BI.BI_01_VORN.BI_NOT", "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_33",
+                         "CNFG_BI.BI_01_VORN.BI_NOT", "SHUTDOWNS.TUNABLE_TRIP.IN", "BI_MUX.CONT_MUX.OUT_34"};
   for (int k = 0; k < 6; ++k) {
     const bool contact = std::string(trips[k]).rfind("BI_MUX", 0) == 0;
     setCause(app, trips[k], !contact);
@@ -318,7 +318,7 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
     bool value, externalOnRelay, energised;
   } cases[] = {
       {"BI_MUX.CONT_MUX.OUT_33", false, false, true},     // external trip 2
-      {input1Open(), true, false, true},                  // trip input 1
+      {"CNFG_BI.BI_01_VORN.BI_NOT", true, false, true},   // trip input 1 (open)
       {"BI_MUX.CONT_MUX.OUT_89", false, false, false},    // external trip 11
       {"SHUTDOWNS.TUNABLE_TRIP.IN", true, false, false},  // not external
       {"BI_MUX.CONT_MUX.OUT_33", false, true, false},     // the option off: every trip drops it

@@ -45,7 +45,7 @@ struct TurbineTimers : ::testing::Test {
   // A shutdown, and the turbine standing below idle 1 (1000 rpm).
   void tripAndStand() {
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
-    app.setBool(input1Open(), true);  // trip input 1: the run command drops
+    app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open, a trip: the run command drops
     setTurbineSpeed(app, 0.0f);
   }
 };
@@ -116,7 +116,7 @@ TEST_F(TurbineTimers, TheHoursSinceTheShutdownAreHeldThroughTheStartThatFollows)
   ASSERT_TRUE(app.getBool("START.RUN_CMD.LATCH_R"));
   EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 200.0f, 1e-3f);
   EXPECT_EQ(app.getReal("TURB_TIME.COUNT_HRS.DIVIDE"), 0.0f);
-  app.setBool(input1Open(), true);  // trip input 1: the run command drops
+  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open, a trip: the run command drops
   seconds(app, 60.0f);
   EXPECT_FALSE(app.getBool("START.RUN_CMD.LATCH_R"));
   EXPECT_NEAR(app.getReal("TURB_TIME.TRIP_TIME.A_SW"), 1.0f / 60.0f, 1e-3f) << "a minute";

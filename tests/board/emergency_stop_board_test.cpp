@@ -10,10 +10,6 @@ namespace {
 
 using namespace board;
 
-// Input 1's blocks come with the sheet of the discrete inputs; until it is written the board side
-// has nothing to drive.
-#define REQUIRE_INPUT_BLOCKS() \
-  if (!appclock::input1BlocksWritten()) GTEST_SKIP() << "the discrete input sheet is not written yet"
 
 constexpr const char* kTrip = "SHUTDOWNS.SD_01.B_ALARM";
 
@@ -36,7 +32,6 @@ int pulsePasses(float seconds) {
 // A fresh controller whose input 1 is open trips as soon as the 0.5 s power-up override ends, even
 // though the input's function is "Not Used"; the trip clears only on a reset with the input closed.
 TEST(EmergencyStop, AnOpenInputOneTripsWhenThePowerUpOverrideEndsAndClearsOnlyOnceClosed) {
-  REQUIRE_INPUT_BLOCKS();
   BoardRig rig;
   BoardRig::setContacts(0);
   const int held = pulsePasses(0.5f);
@@ -66,7 +61,6 @@ TEST(EmergencyStop, AnOpenInputOneTripsWhenThePowerUpOverrideEndsAndClearsOnlyOn
 // start is taken in the power-up window) or the speed simulator runs, each of which makes a closed
 // contact the trip.
 TEST(EmergencyStop, InversionAndTheSpeedSimulatorMakeTheClosedContactTheTrip) {
-  REQUIRE_INPUT_BLOCKS();
   struct Case {
     const char* what;
     bool closed, inverted, simulator, trips;
@@ -93,7 +87,6 @@ TEST(EmergencyStop, InversionAndTheSpeedSimulatorMakeTheClosedContactTheTrip) {
 // An inversion asked for once the power-up window has shut is shown at once but applied only when
 // the window opens again (the I/O locked).
 TEST(EmergencyStop, AnInversionOutsideTheConfigurationWindowWaitsForIt) {
-  REQUIRE_INPUT_BLOCKS();
   BoardRig rig;
   rig.setReal("VORNTARN_IO.PWRUP_OS.DLY_TIME", 1.0f);
   rig.passes(kR160, 10);
@@ -113,7 +106,6 @@ TEST(EmergencyStop, AnInversionOutsideTheConfigurationWindowWaitsForIt) {
 // The function is taken in the configuration window only: "Emergency Stop" makes the input used;
 // once the window has shut a new request waits and the function holds.
 TEST(EmergencyStop, TheFunctionIsTakenOnlyInTheConfigurationWindow) {
-  REQUIRE_INPUT_BLOCKS();
   BoardRig rig;
   rig.setReal("VORNTARN_IO.PWRUP_OS.DLY_TIME", 1.0f);
   rig.passes(kR160, 1);
@@ -135,7 +127,6 @@ TEST(EmergencyStop, TheFunctionIsTakenOnlyInTheConfigurationWindow) {
 // The first falling edge is reported with the millisecond the driver saw it at; a second one 3 ms
 // later is not, the first one's time stays.
 TEST(EmergencyStop, TheFirstEdgeIsStampedToTheMillisecondAndALaterOneIsNotReported) {
-  REQUIRE_INPUT_BLOCKS();
   BoardRig rig;
   rig.passes10(100);
   ASSERT_FALSE(rig.getBool("CNFG_BI.BI_01_VORN.LO_TSEVENT"));

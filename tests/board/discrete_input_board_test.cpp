@@ -1,0 +1,122 @@
+// Discrete inputs on the emulated board in virtual time, configured through the service tool: an
+// inversion asked for in service shows at once and acts when the configuration window next opens,
+// the contact reaches the channel's signal in the frame that reads it, and only an input given a
+// time-stamped trip reports its edges.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/board_rig.h"
+
+namespace {
+
+using namespace board;
+using appclock::pinVariable;
+
+std::string pin(int input, const char* name) {
+  char full[48];
+  std::snprintf(full, sizeof full, "CNFG_BI.BI_%02d.%s", input, name);
+  return full;
+}
+
+struct DiscreteInputBoard : ::testing::Test {
+  BoardRig rig;
+  std::uint32_t inputs = kEstopLoopClosed;
+
+  void contact(int input, bool closed) {
+    const std::uint32_t bit = 1u << (input - 1);
+    inputs = closed ? inputs | bit : inputs & ~bit;
+    vx::board::setInputs(inputs);
+  }
+  bool signal(int input) { return rig.getBool(pinVariable(pin(input, "SIGNAL_OUT"))); }
+  // The configuration window held open by the I/O lock, or let shut (2 s after the release); an
+  // opened window runs on through its next sample pulse.
+  void window(bool open) {
+    rig.setBool("_MASTER._SYS_INFO.C_PWD", open);
+    rig.passes(kR160, 1);
+    ASSERT_GE(rig.passesUntil(kR160, 50, [&] { return rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME") == open; }), 0);
+    if (open) {
+      ASSERT_GE(rig.passesUntil(kR160, 3, [&] { return rig.getBool("CALMODE.CFG_SAMPL_OK.B_NAME"); }), 0);
+    }
+    rig.passes(kR160, 1);
+  }
+};
+
+TEST_F(DiscreteInputBoard, AnInversionAskedForInServiceShowsAtOnceAndActsWhenTheWindowOpens) {
+  contact(5, true);
+  window(false);
+  rig.passes10(1);
+  ASSERT_TRUE(signal(5));
+
+  rig.write(pin(5, "INVRT_IN"), true);
+  rig.passes(kR160, 1);
+  EXPECT_TRUE(rig.svcFlag(pin(5, "SIG_INVERTED")));
+  int inverted = 0;
+  for (int n = 0; n < 50; ++n) {
+    rig.passes10(1);
+    inverted += signal(5) ? 0 : 1;
+  }
+  EXPECT_EQ(inverted, 0) << "outside the window the contact keeps its meaning";
+
+  window(true);
+  rig.passes(kR160, 1);  // the latch reaches the 10 ms group at the next frame boundary
+  EXPECT_FALSE(signal(5)) << "closed now reads inactive";
+  contact(5, false);
+  rig.passes10(1);
+  EXPECT_TRUE(signal(5)) << "in the frame that read the contact";
+
+  window(false);
+  rig.write(pin(5, "INVRT_IN"), false);
+  rig.passes(kR160, 2);
+  EXPECT_FALSE(rig.svcFlag(pin(5, "SIG_INVERTED")));
+  EXPECT_TRUE(signal(5)) << "the inversion in force stays until the window opens";
+}
+
+// Input 7 at external trip 3 (function 34) reports its opening with the driver's stamp; at
+// external alarm 1 (function 42) the same contact reports nothing. Until its function is set the
+// input is re-armed every frame, so the closing before it is never reported.
+TEST_F(DiscreteInputBoard, OnlyAnInputAtATimeStampedTripReportsItsEdges) {
+  for (const auto& [function, reported] : {std::pair{34, true}, std::pair{42, false}}) {
+    contact(7, true);
+    rig.writeInt(pin(7, "FUNCT_C"), function);
+    window(true);
+    window(false);
+    ASSERT_EQ(rig.getInt(pinVariable(pin(7, "FUNCT_INT_OUT"))), function);
+    ASSERT_FALSE(rig.getBool("CNFG_BI.BI_07_VORN.LO_TSEVENT")) << function;
+
+    contact(7, false);
+    rig.passes10(1);
+    EXPECT_EQ(rig.getBool("CNFG_BI.BI_07_VORN.LO_TSEVENT"), reported) << function;
+    EXPECT_FALSE(rig.getBool("CNFG_BI.BI_07_VORN.HI_TSEVENT")) << function;
+  }
+}
+
+}  // namespace
+
+// Input 1 is the stop loop: open trips, whatever its function, unless the loop is inverted (taken
+// in a configuration window) or the speed simulator runs on a bench without the loop.
+TEST_F(DiscreteInputBoard, InputOneTripsWhenOpenUnlessInvertedOrSimulated) {
+  window(false);
+  EXPECT_EQ(rig.app().getText("CNFG_BI.BI01_FUN_STRG.I_TO_STR"), "Not Used");
+  const struct {
+    bool closed, inverted, simulated, trip;
+  } cases[] = {
+      {true, false, false, false}, {false, false, false, true}, {false, false, true, false},
+      {true, false, true, true},   {true, true, false, true},   {false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    rig.write("CNFG_BI.BI01_INVRT.IN", c.inverted);
+    window(true);
+    window(false);
+    rig.setBool("SPEED_SIM.ENA__SIM.B_NAME", c.simulated);
+    contact(1, c.closed);
+    rig.passes(kR160, 2);
+    EXPECT_EQ(rig.getBool("CNFG_BI.ESD_BI01.B_NAME"), c.trip) << c.closed << c.inverted << c.simulated;
+  }
+
+  rig.writeInt("CNFG_BI.BI_FUNCT.IN", 0);
+  window(true);
+  window(false);
+  EXPECT_EQ(rig.app().getText("CNFG_BI.BI01_FUN_STRG.I_TO_STR"), "Emergency Stop");
+  EXPECT_TRUE(rig.getBool("CNFG_BI.BI01_USED.LT")) << "the stop input is in use";
+}
