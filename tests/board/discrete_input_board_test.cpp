@@ -21,7 +21,7 @@ std::string pin(int input, const char* name) {
 
 struct DiscreteInputBoard : ::testing::Test {
   BoardRig rig;
-  std::uint32_t inputs = kEstopLoopClosed;
+  std::uint32_t inputs = BoardRig::kInput1;
 
   void contact(int input, bool closed) {
     const std::uint32_t bit = 1u << (input - 1);

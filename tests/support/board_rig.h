@@ -40,8 +40,6 @@ using vx::board::LoopFault;
 
 inline constexpr int kTickNs = 5'000'000;
 inline constexpr double kTickSeconds = kTickNs * 1e-9;
-// The discrete inputs of a fresh rig (bit n = input n + 1): only the emergency-stop loop closed.
-inline constexpr std::uint32_t kEstopLoopClosed = 1u;
 
 // Called right after each 10 ms gather, before the group runs: what the board drives from then on
 // is what the group's previous pass computed.
@@ -75,8 +73,6 @@ class BoardRig {
            },
            "") {
     if (options.turbine) turbine_.emplace(options.plant);
-    // Input 1 is the emergency-stop loop, closed on an installed controller: open, it trips.
-    vx::board::setInputs(kEstopLoopClosed);
     // A new run of the board: the drivers' records and states as they load.
     ResetVornTssState();
     ResetVornActState();
