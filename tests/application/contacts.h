@@ -7,39 +7,55 @@
 #pragma once
 #include <string>
 
+#include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
 namespace contacts {
 
 inline std::string channel(int n) { return std::string("CNFG_BI.BI_") + (n < 10 ? "0" : "") + std::to_string(n); }
+inline std::string channelVar(int n, const std::string& var) { return appclock::instanceSheet(channel(n)) + "." + var; }
 
 // The channel that carries `function`, or the first free one (function 1, "not used"); 0 when all
 // nineteen are taken.
 inline int channelOf(AppHarness& app, int function) {
   int free = 0;
   for (int n = 2; n <= 20; ++n) {
-    const int f = app.getInt(channel(n) + ".FUNCT_INT_OUT");
+    const int f = app.getInt(channelVar(n, "FUNCT_INT.I_NAME"));
     if (f == function) return n;
     if (f == 1 && free == 0) free = n;
   }
   return free;
 }
 
+// The function as the configuration window would have sampled it: the operator's request, the
+// sampled setting and its published copy, so the routing follows in the same frame; outside the
+// window nothing recomputes them.
+inline void setFunction(AppHarness& app, int n, int function) {
+  app.setInt(channelVar(n, "FUNCT.IN"), function);
+  app.setInt(channelVar(n, "BI_FUNCTION.TUNE"), function);
+  app.setInt(channelVar(n, "BI_FUNCTION.SAMP_ITUNE"), function);
+  app.setInt(channelVar(n, "FUNCT_INT.I_NAME"), function);
+}
+
+// The plain harness runs no hardware code: the level written to the input's block stands.
+inline void setLevel(AppHarness& app, int n, bool closed) {
+  std::string block = channel(n) + "_VORN.BI_VORN";
+  app.setBool(block, closed);
+}
+
 inline void setContact(AppHarness& app, int function, bool closed) {
   const int n = channelOf(app, function);
   if (n == 0) return;
-  app.setInt(channel(n) + ".FUNCT_INT_OUT", function);
-  app.setBool(channel(n) + ".IS_USED_OUT", true);
-  app.setBool(channel(n) + ".SIGNAL_OUT", closed);
+  setFunction(app, n, function);
+  setLevel(app, n, closed);
 }
 
 // No channel carries the function any more: it reads its idle value and counts as not used.
 inline void removeContact(AppHarness& app, int function) {
   for (int n = 2; n <= 20; ++n) {
-    if (app.getInt(channel(n) + ".FUNCT_INT_OUT") != function) continue;
-    app.setInt(channel(n) + ".FUNCT_INT_OUT", 1);
-    app.setBool(channel(n) + ".IS_USED_OUT", false);
-    app.setBool(channel(n) + ".SIGNAL_OUT", false);
+    if (app.getInt(channelVar(n, "FUNCT_INT.I_NAME")) != function) continue;
+    setFunction(app, n, 1);
+    setLevel(app, n, false);
   }
 }
 
