@@ -1,7 +1,8 @@
 // The relay outputs of sheet CNFG_BO run through the harness in virtual time: the generated
 // tables, the function and level texts, the level switch, inversion inside the configuration
-// window, and forcing with manual relay control. The state and level lists of BO_MUX and the
-// calibration-mode flag are driven as their pending signals.
+// window, and forcing with manual relay control. The states come from their sources: "Control
+// Status OK" (6) is always on, "Spare 33" follows its tunable; the level switch runs on the turbine
+// speed. The calibration-mode flag is driven directly.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +36,8 @@ struct RelayChannel : ::testing::Test {
     app.setInt(var("LVL_SW_FUNCT.IN"), level);
     sampleConfiguration(app);
   }
-  void setState(int function, bool on) { app.setBool("BO_MUX.SEL_STATES.LIST_" + std::to_string(function), on); }
+  // The state of function 33, the one a user sets by hand.
+  void setSpare(bool on) { app.setBool("BO_MUX.SEL_STATES.IN_33", on); }
   // The energize command once the 10 ms half has seen the next 160 ms frame's results (they
   // reach it at the boundary after that frame).
   bool energised() {
@@ -108,12 +110,15 @@ TEST_F(RelayChannel, FunctionAndLevelNumbersShowTheirTextsAndUse) {
 TEST_F(RelayChannel, FunctionStatePicksTheRelayAndShowsItsState) {
   configure(6);
   EXPECT_EQ(app.getText(var("FUNCT_STRNG.S_NAME")), "Control Status OK");
-  setState(6, true);
   EXPECT_TRUE(energised());
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getText(var("STATUS_STRNG.S_NAME")), " Energized ");
   EXPECT_EQ(app.getInt(var("FDBK.MSG_SEL")), 1);
-  setState(6, false);
+  configure(33);
+  EXPECT_FALSE(energised());
+  setSpare(true);
+  EXPECT_TRUE(energised());
+  setSpare(false);
   EXPECT_FALSE(energised());
   // Function 36 is the relay's own Modbus command.
   configure(36);
@@ -142,13 +147,13 @@ TEST_F(RelayChannel, LevelSwitchHoldsBetweenItsLevels) {
     app.setReal(var("LVL_ON.IN"), s.on);
     app.setReal(var("LVL_OFF.IN"), s.off);
     runPasses(app, kR160, 2);
-    app.setReal("BO_MUX.SEL_LSW.LIST_2", s.value);
+    setTurbineSpeed(app, s.value);
     EXPECT_EQ(energised(), s.energised) << s.on << "/" << s.off << " at " << s.value;
     EXPECT_EQ(app.getBool(var("LSW_CALC.B_OUT_2")), s.on < s.off) << s.on << "/" << s.off;
   }
   // No level signal chosen: the switch stays off, whatever the value.
   configure(1, true, 1);
-  app.setReal("BO_MUX.SEL_LSW.LIST_1", 100.0f);
+  app.setReal("BO_MUX.SEL_LSW.IN_1", 100.0f);
   runPasses(app, kR80, 1);
   EXPECT_FALSE(energised());
 }
@@ -156,8 +161,8 @@ TEST_F(RelayChannel, LevelSwitchHoldsBetweenItsLevels) {
 // Relays 2 to 8 take a new inversion in the short configuration window only; relay 1 in the
 // power-up period of 20 s as well.
 TEST_F(RelayChannel, InversionIsTakenOverOnlyInsideItsWindow) {
-  configure(6);
-  setState(6, true);
+  configure(33);
+  setSpare(true);
   app.setBool(var("INVERT.IN"), true);
   app.setBool("CNFG_BO.INVERT_RELAY.IN", true);
   EXPECT_TRUE(energised());
@@ -181,8 +186,7 @@ TEST_F(RelayChannel, InversionIsTakenOverOnlyInsideItsWindow) {
 // Forcing needs calibration mode, except under manual relay control, which holds it on; the end
 // of forcing returns the forced state to de-energised while the off-delay still runs.
 TEST_F(RelayChannel, ForcingAndManualRelayControl) {
-  configure(6);
-  setState(6, false);
+  configure(33);
   app.setBool(var("INVERT.IN"), true);
   holdConfigWindow(app, true);
   holdConfigWindow(app, false);
@@ -214,7 +218,7 @@ TEST_F(RelayChannel, ForcingAndManualRelayControl) {
   EXPECT_FALSE(energised());
   app.setInt(var("FORCE_PROTECT.TUNE"), 1);
   // Another function ends forcing in the pass that samples it, and clears the forced state.
-  configure(6);
+  configure(33);
   EXPECT_FALSE(app.getBool(var("FRC_ENBLD.LATCH_R")));
   EXPECT_EQ(app.getInt(var("FORCE_PROTECT.SAMP_ITUNE")), 0);
   app.setBool(var("DIS_FORCING.IN"), false);

@@ -1,6 +1,6 @@
 // The front panel on the emulated board: each key from its register bit to its output, the key
-// pulse stretcher, the e-stop pushbutton, the display brightness with its dimming and the
-// backlight fault in the chassis alarm list.
+// pulse stretcher, the e-stop pushbutton, the reset key as the control's reset, the display
+// brightness with its dimming and the backlight fault in the chassis alarm list.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -95,6 +95,39 @@ TEST(FrontPanel, TheEstopPushbuttonShowsInTheFrameThatReadsIt) {
   vx::board::setEstop(false);
   rig.passes10(1);
   EXPECT_FALSE(rig.getBool(kKeypad + "ESTOP"));
+}
+
+// A tap of the reset key is the control's reset: it clears the stop-loop trip once the loop is
+// closed again, and a relay on the reset pulse function holds for its 2 s, 25 passes of 80 ms,
+// however short the tap.
+TEST(FrontPanel, ATapOfTheResetKeyClearsTheStopTripAndPulsesTheResetRelay) {
+  BoardRig rig;
+  BoardRig::setContacts(0);  // the stop loop open from start: shutdown 1 once the override ends
+  const std::string ub3 = appclock::instanceSheet("CNFG_BO.RELAY_03"), trip = "SHUTDOWNS.SD_01.B_ALARM";
+  const std::string relay = "VORNTARN_IO.RELAY_03.DISPLAY", key = kKeypad + "RESET";
+  rig.writeInt("CNFG_BO.RELAY_03.FUNCT_C", 37);
+  ASSERT_GE(rig.passesUntil(kR160, 20, [&] { return rig.getInt(ub3 + ".RLY_FUNCTION.SAMP_ITUNE") == 37; }), 0);
+  EXPECT_EQ(rig.read("CNFG_BO.RELAY_03.FUNCT_STRNG_OUT").text, "Reset Pulse (2 sec)");
+  rig.passes(kR160, 25);  // past the power-up reset pulse
+  ASSERT_TRUE(rig.getBool(trip));
+  ASSERT_FALSE(rig.getBool(relay));
+  BoardRig::setContacts(BoardRig::kInput1);
+  rig.passes10(2);
+  ASSERT_TRUE(rig.getBool(trip)) << "latched until a reset";
+
+  press(kKeys[18]);
+  rig.passes10(1);
+  releaseKeys();
+  int keyPasses = rig.getBool(key) ? 1 : 0, relayPasses = rig.getBool(relay) ? 1 : 0;
+  for (int n = 0; n < 300; ++n) {
+    rig.passes10(1);
+    keyPasses += rig.getBool(key) ? 1 : 0;
+    relayPasses += rig.getBool(relay) ? 1 : 0;
+  }
+  EXPECT_EQ(keyPasses, 11);
+  EXPECT_EQ(relayPasses, 25 * 8) << "25 passes of 80 ms";
+  EXPECT_FALSE(rig.getBool(trip));
+  EXPECT_FALSE(rig.getBool(relay));
 }
 
 // The saved 75 % comes up at 16 % a pass; dimming lowers it at 2 %/s (0.32 a 160 ms pass) to 25 %

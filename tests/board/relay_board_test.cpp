@@ -1,7 +1,7 @@
 // The relay outputs on the emulated board: a relay configured through the service tool energises
 // from its function state, its contact is read back one frame after the register took the command
 // and its state text follows; a slow or broken relay shows its readback fault; relay 1 is the trip
-// relay. The state list of BO_MUX is driven as its pending signals.
+// relay.
 #include <string>
 
 #include "tests/support/board_rig.h"
@@ -14,15 +14,15 @@ struct RelayBoard : ::testing::Test {
   BoardRig rig;
   const std::string ub3 = appclock::instanceSheet("CNFG_BO.RELAY_03");
 
-  // Relay 3 at function 6 ("Control Status OK"), entered by the service tool in the power-up
-  // window, the state off; no power-up trip.
+  // Relay 3 at function 33 ("Spare 33", the state set by hand), entered by the service tool in the
+  // power-up window, the state off; no power-up trip.
   void SetUp() override {
     appclock::setPowerUpTrip(rig.app(), false);
-    rig.writeInt("CNFG_BO.RELAY_03.FUNCT_C", 6);
-    ASSERT_GE(rig.passesUntil(kR160, 20, [&] { return rig.getInt(ub3 + ".RLY_FUNCTION.SAMP_ITUNE") == 6; }), 0);
+    rig.writeInt("CNFG_BO.RELAY_03.FUNCT_C", 33);
+    ASSERT_GE(rig.passesUntil(kR160, 20, [&] { return rig.getInt(ub3 + ".RLY_FUNCTION.SAMP_ITUNE") == 33; }), 0);
     rig.passes(kR160, 1);
   }
-  void setState(bool on) { rig.setBool("BO_MUX.SEL_STATES.LIST_6", on); }
+  void setState(bool on) { rig.setBool("BO_MUX.SEL_STATES.IN_33", on); }
   bool display() { return rig.getBool("VORNTARN_IO.RELAY_03.DISPLAY"); }
   bool readback() { return rig.getBool("VORNTARN_IO.RELAY_03.READBACK"); }
   bool fault() { return rig.getBool("VORNTARN_IO.RELAY_03.RDBK_FAULT"); }
@@ -38,7 +38,7 @@ struct RelayBoard : ::testing::Test {
 };
 
 TEST_F(RelayBoard, RelayThreeEnergisesReadsBackAndShowsItsState) {
-  EXPECT_EQ(rig.read("CNFG_BO.RELAY_03.FUNCT_STRNG_OUT").text, "Control Status OK");
+  EXPECT_EQ(rig.read("CNFG_BO.RELAY_03.FUNCT_STRNG_OUT").text, "Spare 33");
   setState(true);
   // The command in this pass, the register at the next frame's start, just after the readback.
   const bool seen[3][2] = {{true, false}, {true, false}, {true, true}};
