@@ -47,11 +47,12 @@ struct RelayChannel : ::testing::Test {
   }
 };
 
-TEST(RelayTables, SevenChannelsOf97VariablesWithTheirTagsAndDefaults) {
+TEST(RelayTables, SevenChannelsNumbered43To49Of97VariablesWithTheirTagsAndDefaults) {
   AppHarness app;
   holdConfigWindow(app, false);
   for (int n = 2; n <= 8; ++n) {
     const std::string ub = instanceSheet(relayName(n));
+    EXPECT_EQ(ub, "_ub" + std::to_string(41 + n)) << "relays 2 to 8 are instances 43 to 49";
     EXPECT_EQ(variableCount(ub), 97) << n;
     EXPECT_EQ(app.getText(ub + ".RLY_TAG.S_NAME"), "Relay 0" + std::to_string(n));
     // Relay 2 reports the summary alarm from the first power-up window on.
