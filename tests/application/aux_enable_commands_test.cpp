@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -25,6 +26,11 @@ TEST(ContactInputDisable, FollowsTheRemoteModeOnePassLateUnlessContactsAreKept) 
   }
 }
 
+// The contact functions of the auxiliary controller's enable and its remote set-point enable.
+constexpr int kAuxEnable = 24;
+constexpr int kRemoteAuxEnable = 25;
+constexpr const char* kRemoteContact = "remote set-point enable contact";
+
 struct AuxEnable : ::testing::Test {
   AppHarness app;
   void SetUp() override {
@@ -33,19 +39,25 @@ struct AuxEnable : ::testing::Test {
     runPasses(app, kR160, 1);
   }
   int pulses(const std::string& action, int passes) { return passesWith(app, kR160, passes, action); }
+  void request(const std::string& name, bool on) {
+    if (name == kRemoteContact)
+      contacts::setContact(app, kRemoteAuxEnable, on);
+    else
+      app.setBool(name, on);
+  }
 };
 
 // An edge of the enable contact while contact commands are ignored is lost, also when they count
 // again with the contact still closed; the next closing gives one pulse.
 TEST_F(AuxEnable, ContactEdgeDuringRemoteIsLost) {
   app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", false);
-  app.setBool("IFACE_IN_AUX.AUX_ENBL_DI.B_NAME", true);
+  contacts::setContact(app, kAuxEnable, true);
   EXPECT_EQ(pulses("AUX_ENBL.BI_ON.B_ACTION", 4), 0);
   app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", true);
   EXPECT_EQ(pulses("AUX_ENBL.BI_ON.B_ACTION", 4), 0);
-  app.setBool("IFACE_IN_AUX.AUX_ENBL_DI.B_NAME", false);
+  contacts::setContact(app, kAuxEnable, false);
   EXPECT_EQ(pulses("AUX_ENBL.BI_OFF.B_ACTION", 4), 1);
-  app.setBool("IFACE_IN_AUX.AUX_ENBL_DI.B_NAME", true);
+  contacts::setContact(app, kAuxEnable, true);
   EXPECT_EQ(pulses("AUX_ENBL.BI_ON.B_ACTION", 4), 1);
   EXPECT_EQ(app.getReal("AUX_CTRL.THRESH_SW.A_SW"), 100.0f);
 }
@@ -65,17 +77,17 @@ TEST_F(AuxEnable, OnePulsePerRequest) {
       {"IFACE_IN_AUX.MOD_AUX_ENBL.B_NAME", 1, true, 1},
       {"IFACE_IN_AUX.AUX_ENB.IN", 1, true, 1},
       {"AUX_ENBL.OR_ENABLE.IN_5", 1, true, 1},
-      {"IFACE_IN_AUX.RMT_AUX_EN_DI.B_NAME", 1, true, 1},
-      {"IFACE_IN_AUX.RMT_AUX_EN_DI.B_NAME", 24, true, 0},
+      {kRemoteContact, 1, true, 1},
+      {kRemoteContact, kAuxEnable, true, 0},
       {"IFACE_IN_AUX.MOD_AUX_ENBL.B_NAME", 1, false, 0},
   };
   for (const auto& c : cases) {
-    app.setInt("CNFG_BI.BI_03.FUNCT_INT_OUT", c.channel3Function);
+    contacts::setFunction(app, 3, c.channel3Function);
     app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", c.enabledController);
     runPasses(app, kR160, 2);
-    app.setBool(c.request, true);
+    request(c.request, true);
     EXPECT_EQ(pulses("AUX_ENBL.PLS_ON.B_ACTION", 6), c.expected) << c.request << " " << c.channel3Function;
-    app.setBool(c.request, false);
+    request(c.request, false);
   }
   EXPECT_EQ(app.getReal("AUX_CTRL.THRESH_SW.A_SW"), 10.0f);
 }

@@ -15,12 +15,13 @@ namespace contacts {
 inline std::string channel(int n) { return std::string("CNFG_BI.BI_") + (n < 10 ? "0" : "") + std::to_string(n); }
 inline std::string channelVar(int n, const std::string& var) { return appclock::instanceSheet(channel(n)) + "." + var; }
 
-// The channel that carries `function`, or the first free one (function 1, "not used"); 0 when all
-// nineteen are taken.
+// The channel whose sampled setting is `function`, or the first free one (function 1, "not
+// used"); 0 when all nineteen are taken. The sampled setting, not its published copy: before the
+// first pass only the setting holds its value.
 inline int channelOf(AppHarness& app, int function) {
   int free = 0;
   for (int n = 2; n <= 20; ++n) {
-    const int f = app.getInt(channelVar(n, "FUNCT_INT.I_NAME"));
+    const int f = app.getInt(channelVar(n, "BI_FUNCTION.SAMP_ITUNE"));
     if (f == function) return n;
     if (f == 1 && free == 0) free = n;
   }
@@ -53,7 +54,7 @@ inline void setContact(AppHarness& app, int function, bool closed) {
 // No channel carries the function any more: it reads its idle value and counts as not used.
 inline void removeContact(AppHarness& app, int function) {
   for (int n = 2; n <= 20; ++n) {
-    if (app.getInt(channelVar(n, "FUNCT_INT.I_NAME")) != function) continue;
+    if (app.getInt(channelVar(n, "BI_FUNCTION.SAMP_ITUNE")) != function) continue;
     setFunction(app, n, 1);
     setLevel(app, n, false);
   }

@@ -1,6 +1,7 @@
 // Sheet BI_MUX: contacts routed to the functions their channels name, the named signals and used
-// flags, the channels in use and the trip time stamps. The channels themselves and the remote
-// node's inputs are driven through their published pins (function number, state, edge times).
+// flags, the channels in use and the trip time stamps. The channels are driven through their
+// sampled function and their input's level and edge times, the remote node's inputs through its
+// published lists.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,13 +9,12 @@
 #include "data/varlookup.h"
 #include "platform/timevalue.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
-
-std::string channel(int n) { return std::string("CNFG_BI.BI_") + (n < 10 ? "0" : "") + std::to_string(n); }
 
 bool exists(const std::string& name) {
   char type = 0;
@@ -24,12 +24,15 @@ bool exists(const std::string& name) {
 
 struct DiscreteInputs : ::testing::Test {
   AppHarness app;
+  // No channel in use unless a test configures it.
+  void SetUp() override {
+    for (int n = 2; n <= 20; ++n) configure(n, 1, false);
+  }
 
-  // Channel n at function f, its contact in the given state, as the channel publishes them.
+  // Channel n at function f, its contact in the given state.
   void configure(int n, int function, bool closed) {
-    app.setInt(channel(n) + ".FUNCT_INT_OUT", function);
-    app.setBool(channel(n) + ".IS_USED_OUT", function > 1);
-    app.setBool(channel(n) + ".SIGNAL_OUT", closed);
+    contacts::setFunction(app, n, function);
+    contacts::setLevel(app, n, closed);
   }
   void remote(int k, int function, bool closed) {
     app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_" + std::to_string(k), function);
@@ -41,6 +44,7 @@ struct DiscreteInputs : ::testing::Test {
     runPasses(app, kR10, 1);
   }
   bool casc() { return app.getBool("BI_MUX.CASC_ENBL_CONT.B_NAME"); }
+  void requestInversion(int n, bool inverted) { app.setBool(contacts::channelVar(n, "INVRT.IN"), inverted); }
 };
 
 TEST(DiscreteInputTables, SelectorSizesAndSources) {
@@ -74,7 +78,7 @@ TEST_F(DiscreteInputs, ContactReachesItsFunctionInTheSameFrame) {
   EXPECT_TRUE(app.getBool("BI_MUX.BI_05_USED.B_NAME"));
   EXPECT_FALSE(app.getBool("BI_MUX.BI_06_USED.B_NAME"));
 
-  app.setBool(channel(5) + ".SIGNAL_OUT", true);
+  contacts::setLevel(app, 5, true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(casc());
   EXPECT_TRUE(app.getBool("BI_MUX.CONT_MUX.OUT_20"));
@@ -94,8 +98,8 @@ TEST_F(DiscreteInputs, LaterSourceWins) {
   configure(5, 20, false);
   configure(12, 20, false);
   for (const auto& c : cases) {
-    app.setBool(channel(5) + ".SIGNAL_OUT", c.in5);
-    app.setBool(channel(12) + ".SIGNAL_OUT", c.in12);
+    contacts::setLevel(app, 5, c.in5);
+    contacts::setLevel(app, 12, c.in12);
     remote(3, c.remote3 ? 20 : 0, true);
     settle();
     EXPECT_EQ(casc(), c.expected) << c.in5 << c.in12 << c.remote3;
@@ -126,6 +130,8 @@ TEST_F(DiscreteInputs, UnselectedFunctionsAndNumbersOutsideTheList) {
   runPasses(app, kR10, 1);
   EXPECT_FALSE(app.getBool("BI_MUX.EXT_TRIP_2.B_NAME"));
 
+  // Numbers a channel's tunable cannot give, standing as the window left them.
+  holdConfigWindow(app, false);
   for (int function : {0, -3, 111}) {
     configure(4, function, true);
     settle();
@@ -158,8 +164,8 @@ TEST_F(DiscreteInputs, ChannelUsedFlagsFollowTheirSelectors) {
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool("BI_MUX.BI_03_USED.B_NAME"));
   EXPECT_FALSE(app.getBool("BI_MUX.BI_05_USED.B_NAME"));
-  app.setBool("CNFG_BI.BI01_USED.LT", true);
-  runPasses(app, kR160, 1);
+  app.setInt("CNFG_BI.BI_FUNCT.IN", 0);  // input 1 as the emergency stop
+  sampleConfiguration(app);
   EXPECT_TRUE(app.getBool("BI_MUX.BI_01_USED.B_NAME"));
 }
 
@@ -192,7 +198,8 @@ TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
     std::uint32_t expected;
   } cases[] = {{true, 3, rise.sec}, {false, 3, fall.sec}, {false, 0, now.sec}, {false, 17, now.sec}};
   for (const auto& c : cases) {
-    app.setBool(channel(7) + ".SIG_INVERTED", c.inverted);
+    requestInversion(7, c.inverted);
+    sampleConfiguration(app);
     app.setInt("BI_MUX.BI_07_TRIP.IN_34", c.slot);
     settle();
     EXPECT_EQ(stamp(), c.expected) << c.inverted << " " << c.slot;
@@ -203,6 +210,32 @@ TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
   configure(9, 34, true);
   settle();
   EXPECT_EQ(stamp(), 3000u);
+}
+
+// An inversion requested in service shows at once but changes which edge means the trip only when
+// the configuration window opens; cancelling it in service keeps the latched edge likewise.
+TEST_F(DiscreteInputs, TripEdgeFollowsTheInversionInForce) {
+  const TimeValue fall{1000, 0}, rise{2000, 0};
+  app.setTime("CNFG_BI.BI_07_VORN.LO_TIME", fall);
+  app.setTime("CNFG_BI.BI_07_VORN.HI_TIME", rise);
+  configure(7, 34, true);
+  runPasses(app, kR10, 1);
+  for (int n = 0; n < 1000 && app.getBool("BI_MUX.PWR_UP_TS.DELAY"); ++n) runPasses(app, kR10, 1);
+  holdConfigWindow(app, false);
+  auto stamp = [&] { return app.getTime("BI_MUX.BI_TRIP_TS03.T_SW").sec; };
+  ASSERT_EQ(stamp(), fall.sec);
+
+  const struct {
+    bool request, window;
+    std::uint32_t expected;
+  } steps[] = {{true, false, fall.sec}, {true, true, rise.sec}, {false, false, rise.sec}, {false, true, fall.sec}};
+  for (const auto& s : steps) {
+    requestInversion(7, s.request);
+    if (s.window) sampleConfiguration(app);
+    settle();
+    EXPECT_EQ(app.getBool(pinVariable("CNFG_BI.BI_07.SIG_INVERTED")), s.request);
+    EXPECT_EQ(stamp(), s.expected) << s.request << " " << s.window;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -263,22 +264,23 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     SCOPED_TRACE(c.what);
     AppHarness app;
     app.setTime("VORNTARN_IO.RTC.TOD", {9000, 0});
-    // Inputs 5 (and 9) at function 33, external trip 2, its contact closed while healthy.
-    const auto trip2 = [&](const std::string& input, bool closed) {
-      app.setInt(input + ".FUNCT_INT_OUT", 33);
-      app.setBool(input + ".SIGNAL_OUT", closed);
+    // Inputs 5 (and 9) at function 33, external trip 2, its contact closed while healthy; the
+    // inverted input's level is open then.
+    const auto trip2 = [&](int input, bool closed) {
+      contacts::setFunction(app, input, 33);
+      contacts::setLevel(app, input, closed != (input == 5 && c.inverted));
     };
-    trip2("CNFG_BI.BI_05", true);
+    trip2(5, true);
     app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
     app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
     app.setBool(pinVariable("CNFG_BI.BI_05.INVRT_IN"), c.inverted);  // taken in the power-up window
     if (c.input9Too) {
-      trip2("CNFG_BI.BI_09", true);
+      trip2(9, true);
       app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", {7200, 0});
     }
     runPasses(app, kR10, c.openAtPass);
-    trip2("CNFG_BI.BI_05", false);  // external trip 2 opens
-    if (c.input9Too) trip2("CNFG_BI.BI_09", false);
+    trip2(5, false);  // external trip 2 opens
+    if (c.input9Too) trip2(9, false);
     runPasses(app, kR10, 100);
     EXPECT_TRUE(app.getBool(SD("SD_15.B_ALARM")));
     EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec);

@@ -137,6 +137,7 @@ TEST_F(TurbineTimers, HotAndStartedTenSecondsTheBlendsFreeze) {
 // With a hot-start contact configured the contact and the commands decide outright; the first
 // pass counts as a rising edge of a contact already closed.
 TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
+  static constexpr const char* kHotContact = "the hot-start contact";
   AppHarness app;
   setContact(app, 56, true);
   const struct {
@@ -144,16 +145,19 @@ TEST(HotStartContact, ClosingSelectsHotOpeningOrACommandSelectsCold) {
     bool value;
     float cold;
   } steps[] = {
-      {"CNFG_BI.BI_02.SIGNAL_OUT", true, 0.0f},   // the hot-start contact closed at power-up
-      {"CNFG_BI.BI_02.SIGNAL_OUT", false, 1.0f},  // opened
-      {"CNFG_BI.BI_02.SIGNAL_OUT", true, 0.0f},   // closed again
+      {kHotContact, true, 0.0f},   // closed at power-up
+      {kHotContact, false, 1.0f},  // opened
+      {kHotContact, true, 0.0f},   // closed again
       {"IFACE_IN_START.SEL_COLD.IN", true, 1.0f},   // the operator's cold command
       {"IFACE_IN_START.SEL_COLD.IN", false, 1.0f},
       {"MOD_BW.BW_CMD.SEL_92", true, 0.0f},  // Modbus hot
       {"MOD_BW.BW_CMD.SEL_93", true, 1.0f},  // Modbus cold
   };
   for (const auto& s : steps) {
-    app.setBool(s.signal, s.value);
+    if (std::string(s.signal) == kHotContact)
+      setContact(app, 56, s.value);
+    else
+      app.setBool(s.signal, s.value);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(kColdFraction), s.cold) << s.signal << " " << s.value;
     EXPECT_EQ(app.getBool("TURB_TIME.SEL_HOT.LATCH_R"), s.cold == 0.0f);
