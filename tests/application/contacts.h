@@ -2,8 +2,8 @@
 // test uses gets a channel of its own (its function number and its contact state after inversion),
 // and the contact selection routes it as it routes a real input.
 //
-// The routing follows a contact and a new function in the same 10 ms frame; the used flags follow
-// at the 160 ms group's next frame.
+// The routing follows a contact in the same 10 ms frame; a new function, and the used flags, follow
+// at the 160 ms group's next frame (the routing reads the function from that group).
 #pragma once
 #include <string>
 
@@ -15,14 +15,14 @@ namespace contacts {
 inline std::string channel(int n) { return std::string("CNFG_BI.BI_") + (n < 10 ? "0" : "") + std::to_string(n); }
 inline std::string channelVar(int n, const std::string& var) { return appclock::instanceSheet(channel(n)) + "." + var; }
 
-// The channel that carries `function`, or the first free one (function 1, "not used"); 0 when all
-// nineteen are taken.
+// The channel that carries `function`, or the first free one (function 1, "not used", or 0 before
+// the first 160 ms pass has named it); 0 when all nineteen are taken.
 inline int channelOf(AppHarness& app, int function) {
   int free = 0;
   for (int n = 2; n <= 20; ++n) {
     const int f = app.getInt(channelVar(n, "FUNCT_INT.I_NAME"));
     if (f == function) return n;
-    if (f == 1 && free == 0) free = n;
+    if (f <= 1 && free == 0) free = n;
   }
   return free;
 }
