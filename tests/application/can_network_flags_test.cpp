@@ -122,6 +122,10 @@ TEST(CanNetworkB, StateFivePulseAndNotOperationalDelay) {
   EXPECT_EQ(passesWith(app, kR160, 10, "CNFG_CAN2.GO_OPER_RST.ONE_SHOT"), 7);
   EXPECT_EQ(passesWith(app, kR160, 10, "CNFG_CAN2.GO_OPER_RST.ONE_SHOT"), 0) << "flag held at 1";
 
+  // The node starts not operational: let it come up, so that the flag's delay starts from 0.
+  app.setBool("CNFG_CAN2.NOT_OPER.OR", false);
+  runPasses(app, kR160, 1);
+  ASSERT_FALSE(app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY"));
   app.setBool("CNFG_CAN2.NOT_OPER.OR", true);
   int rises = 0;
   while (!app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY") && rises < 30) {
@@ -134,9 +138,10 @@ TEST(CanNetworkB, StateFivePulseAndNotOperationalDelay) {
   EXPECT_FALSE(app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY"));
 }
 
-// The bit-rate search of network C.
+// The bit-rate search of network C, which has no link yet (it starts healthy).
 class BitRateSearch : public ::testing::Test {
  protected:
+  BitRateSearch() { app.setBool("CNFG_CAN3.NTW_HLTHY.NOT", false); }
   AppHarness app;
   std::string ub = instanceSheet("CNFG_CAN3.FIND_BAUD");
   std::string at(const std::string& blockField) { return ub + "." + blockField; }

@@ -2,8 +2,8 @@
 // test uses gets a channel of its own (its function number and its contact state after inversion),
 // and the contact selection routes it as it routes a real input.
 //
-// The routing follows a contact and a new function in the same 10 ms frame; the used flags follow
-// at the 160 ms group's next frame.
+// The routing follows a contact in the same 10 ms frame; a new function, and the used flags, follow
+// at the 160 ms group's next frame (the routing reads the function from that group).
 #pragma once
 #include <string>
 
@@ -23,7 +23,7 @@ inline int channelOf(AppHarness& app, int function) {
   for (int n = 2; n <= 20; ++n) {
     const int f = app.getInt(channelVar(n, "BI_FUNCTION.SAMP_ITUNE"));
     if (f == function) return n;
-    if (f == 1 && free == 0) free = n;
+    if (f <= 1 && free == 0) free = n;
   }
   return free;
 }

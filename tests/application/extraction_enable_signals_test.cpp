@@ -28,9 +28,11 @@ std::string ones(int from, int to, int n) {
 
 TEST(ExtractionEnableSignals, ModeComingOnGivesThePulseItsDelayedCopyAndTheEnablePulse) {
   AppHarness app;
-  runPasses(app, kR10, 2);
-  app.setBool("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", true);  // comes on and stays on
   constexpr int n = 80;
+  // Mode 0, in force from start, has extraction control: take it off until the start's pulses end.
+  app.setBool("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", false);
+  runPasses(app, kR10, n);
+  app.setBool("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", true);  // comes on and stays on
   std::vector<bool> modePulse, delayed, enable;
   for (int k = 0; k < n; ++k) {
     runPasses(app, kR10, 1);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -21,9 +22,10 @@ void speedSettings(AppHarness& app) {
   runPasses(app, kR160, 2);
 }
 
+// The generator breaker (function 5) and the utility tie (function 6) contacts.
 void breakers(AppHarness& app, bool closed) {
-  app.setBool("BI_MUX.CONT_MUX.OUT_5", closed);
-  app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", closed);
+  contacts::setContact(app, 5, closed);
+  contacts::setContact(app, 6, closed);
 }
 
 TEST(ExtractionSimulator, OfflineSpeedFollowsTheValveThroughTheCurve) {
@@ -61,8 +63,8 @@ TEST(ExtractionSimulator, LoadRunsFromTheDemandThatClosedTheBreakers) {
   AppHarness app;
   setGeneratorSet(app, true);
   app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load
+  breakers(app, false);  // wired before the settings' frames, which bring the routing
   speedSettings(app);
-  breakers(app, false);
   app.setReal(kDemand, 30.0f);
   runPasses(app, kR10, 1);
   EXPECT_FLOAT_EQ(app.getReal("EXTRACT_SIM.KW_LOAD_SIM.A_NAME"), 0.1f) << "the off-line load";

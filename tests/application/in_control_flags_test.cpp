@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);
     app.setBool("IFACE_IN_EXH.TIE_OPEN_EXH_DIS.B_NAME", c.tieDisables);
-    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", c.tieClosed);
+    contacts::setContact(app, 6, c.tieClosed);  // the utility tie breaker
     app.setBool("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("IFACE_IN_EXH.UTIL_TIE.B_NAME"), c.tieClosed);
@@ -167,7 +168,7 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   // A failed process input or an inhibit takes the permission away.
   for (const char* cause : {"IFACE_IN_EXH.EXH_PV_FLT.B_NAME", "IFACE_OUT_EXH.INHIBITED.B_NAME"}) {
     SCOPED_TRACE(cause);
-    app.setBool("BI_MUX.UTL_BRKR_CONT.B_NAME", true);
+    contacts::setContact(app, 6, true);
     app.setBool(cause, true);
     runPasses(app, kR160, 2);
     EXPECT_FALSE(app.getBool("EXH_ACTIVE.USE_EXH.AND"));
