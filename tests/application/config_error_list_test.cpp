@@ -187,6 +187,11 @@ TEST(ConfigErrorList, AnotherProductModelIsStoredAfterThePowerUpPulseUntilItsRes
   EXPECT_FALSE(entry(app, 58));
 }
 
+// A relay's function as the last configuration window sampled it: outside the window it stands.
+std::string relayFunction(int relay) {
+  return instanceSheet("CNFG_BO.RELAY_0" + std::to_string(relay)) + ".RLY_FUNCTION.SAMP_ITUNE";
+}
+
 TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
   struct Case {
     const char* what;
@@ -196,15 +201,15 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
   } cases[] = {
       {"nothing configured", false, {}, false},
       {"valve used, no interface signal expected", true, {}, false},
-      {"relay 3 drives the valve, which is not used", false, {{"_ub44.FUNCT_INT.I_NAME", 76}}, true},
+      {"relay 3 drives the valve, which is not used", false, {{relayFunction(3), 76}}, true},
       {"relay 8 drives the valve as expected", true,
-       {{"_ub49.FUNCT_INT.I_NAME", 76}, {"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, false},
+       {{relayFunction(8), 76}, {"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, false},
       {"relay expected, none drives it", true, {{"CNFG_TTV.TTV_DO_USED.B_NAME", 1}}, true},
-      {"function 77 alone is no interface relay", false, {{"_ub43.FUNCT_INT.I_NAME", 77}}, false},
+      {"function 77 alone is no interface relay", false, {{relayFunction(2), 77}}, false},
       {"second demand output without the valve", false, {{"AO_MUX.AO_FUNC_USED.SEL_1", 48}}, true},
       {"second demand configured, no output", true, {{"CNFG_TTV.TTV_DMD2_USED.IN", 1}}, true},
       {"limit switches as configured", true,
-       {{"CNFG_BI.BI_02.FUNCT_INT_OUT", 88}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
+       {{instanceSheet("CNFG_BI.BI_02") + ".BI_FUNCTION.SAMP_ITUNE", 88}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
       {"feedback input without its setting", true, {{instanceSheet("CNFG_AI.AI_01") + ".FUN_NUM.SAMP_ITUNE", 40}}, true},
   };
   for (const Case& c : cases) {
@@ -212,8 +217,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
     runPasses(app, kR160, 20);
     app.setBool("CNFG_TTV.TTV_USED.IN", c.valveUsed);
     for (const auto& [name, value] : c.set) {
-      if (name.find("FUNCT_INT") != std::string::npos || name.find("SEL_") != std::string::npos ||
-          name.find("FUN_NUM") != std::string::npos)
+      if (name.find("SAMP_ITUNE") != std::string::npos || name.find("SEL_") != std::string::npos)
         app.setInt(name, value);
       else
         app.setBool(name, value != 0);

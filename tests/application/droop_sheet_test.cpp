@@ -24,7 +24,11 @@ struct Droop : ::testing::Test {
     app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
     app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load, kW
-    runPasses(app, kR160, 19);  // past the power-up reset pulse of 2 s
+    // The generator breaker's contact on a channel of its own, open, once the channels have taken
+    // their start functions: the 10 ms routing sees a new function only after the 160 ms group.
+    runPasses(app, kR160, 1);
+    setContact(app, 5, false);
+    runPasses(app, kR160, 18);  // past the power-up reset pulse of 2 s
   }
   // The speed-side valve demand. The HP select's output reaches the droop through a unit delay;
   // with no speed control running the select stays at 0, so the delayed value is put back before

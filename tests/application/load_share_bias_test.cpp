@@ -25,6 +25,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   shareInput(app, 75.0f);
   app.setInt("CNFG_OPERATE.SYNC_SRC1.I_NAME", 4);
   app.setReal("IFACE_TVRX.SPEED_BIAS.A_NAME", 10.0f);  // not selected: no sync input configured
+  runPasses(app, kR160, 1);  // the channels take their start functions: the breaker finds a free one
   setContact(app, 5, true);
   runPasses(app, kR160, 3);
   // Gain 5 % (the droop of 5 % sampled at power-up) of rated 3600 per 100 %.
@@ -62,10 +63,11 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   setTurbineSpeed(app, 3600.0f);  // at rated: above minimum governor, no sync inhibit
-  setContact(app, 5, true);
   app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);
   shareInput(app, 50.0f);
-  runPasses(app, kR160, 19);
+  runPasses(app, kR160, 1);  // the channels take their start functions: the breaker finds a free one
+  setContact(app, 5, true);
+  runPasses(app, kR160, 18);
   ASSERT_TRUE(app.getBool("LOAD_SHARE.LS_CTRL.AND"));
   const float range = app.getReal("LOAD_SHARE.LS_RPM_RANGE.MULTIPLY");
   const auto bias = [&](float speed) {

@@ -38,12 +38,16 @@ struct SpeedController : ::testing::Test {
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
-    runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
+    // The breakers' and the load-rejection contacts on channels of their own, open, once the
+    // channels have taken their start functions; the 10 ms routing sees a new function only
+    // after the 160 ms group has run, so they are given here and not at the first closing.
+    runPasses(app, kR160, 1);
+    for (int function : {5, 6, 51}) setContact(app, function, false);
+    runPasses(app, kR160, 16);  // past the power-up pulse, which holds off a frequency test
   }
-  // The breakers' contacts; the tie's reaches the speed module on a contact of its own.
+  // The breakers' contacts.
   void breakers(bool generatorClosed, bool tieClosed) {
     setContact(app, 5, generatorClosed);
-    setContact(app, 6, tieClosed);
     setContact(app, 6, tieClosed);
   }
   // Droop on the kW signal of a 10000 kW unit, which carries `kw`.
