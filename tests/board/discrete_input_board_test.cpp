@@ -121,9 +121,10 @@ TEST_F(DiscreteInputBoard, ATripInputStampsItsFirstFallingEdgeAndThePowerUpShows
   const TimeValue first = rig.app().getTime(lowTime);
   EXPECT_EQ(std::uint64_t{first.sec} * 1000000u + first.usec, expectedUs);
 
+  ASSERT_FALSE(same(first, rig.app().getTime("VORNTARN_IO.RTC.TOD")));
   int after = 0;
   for (; rig.getBool("BI_MUX.PWR_UP_TS.DELAY"); rig.passes10(1)) {
-    ASSERT_TRUE(same(rig.app().getTime(slot), rig.app().getTime("VORNTARN_IO.RTC.TOD"))) << "pass " << after;
+    ASSERT_TRUE(same(rig.app().getTime(slot), rig.app().getTime("VORNTARN_IO.RTC.TOD"))) << after << " after the pulse";
     ASSERT_TRUE(same(rig.app().getTime(lowTime), first)) << "the second edge is not reported";
     if (!rig.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT")) ++after;
   }
