@@ -70,7 +70,11 @@ void readIdentity(const BlockFrame& f) {
 
 void step(const BlockFrame& f) { f.at<float>(kCelsius) = VORNTARN_IO_CHASS_STATUS_5695TemperatureValue; }
 
-void start(const BlockFrame& f) { blockFields = f.field; }
+// A start is a fresh load: no reading yet until the task's first cycle.
+void start(const BlockFrame& f) {
+  blockFields = f.field;
+  VORNTARN_IO_CHASS_STATUS_5695TemperatureValue = 0.0f;
+}
 
 void stop(const BlockFrame&) { blockFields = nullptr; }
 

@@ -76,9 +76,27 @@ TEST(CalendarClock, TheSetCommandTakesTheEnteredDateAsAWhole) {
   }
 }
 
+// Input 5 set to the clock-sync function (58) through the service tool while the power-up
+// configuration window samples it; the routing takes the function at the next 160 ms frame.
+constexpr int kSyncInput = 5;
+void wireSyncContact(BoardRig& rig) {
+  rig.writeInt("CNFG_BI.BI_05.FUNCT_C", 58);
+  const std::string function = appclock::pinVariable("CNFG_BI.BI_05.FUNCT_INT_OUT");
+  ASSERT_GE(rig.passesUntil(kR160, 4, [&] { return rig.getInt(function) == 58; }), 0);
+  rig.passes(kR160, 1);
+}
+
+// The sync contact closed for two passes, then opened again.
+void pulseSyncContact(BoardRig& rig) {
+  BoardRig::setContacts(BoardRig::kInput1 | 1u << (kSyncInput - 1));
+  rig.passes10(2);
+  BoardRig::setContacts(BoardRig::kInput1);
+  rig.passes10(1);
+}
+
 TEST(CalendarClock, AHeldSetCommandSetsTheClockOnceAndTheSyncContactOnlyTheTimeOfDay) {
   BoardRig rig;
-  rig.passes10(2);
+  wireSyncContact(rig);
   startAt(rig, 24, 5, 20);
 
   enter(rig, 80, 1, 2, 3, 4, 5);
@@ -93,7 +111,7 @@ TEST(CalendarClock, AHeldSetCommandSetsTheClockOnceAndTheSyncContactOnlyTheTimeO
   rig.passes10(1);
 
   enter(rig, 24, 5, 20, 17, 45, 0);
-  command(rig, "BI_MUX.TIME_SYNC.B_NAME");
+  pulseSyncContact(rig);
   const Date d = shown(rig);
   EXPECT_EQ(d.year, 1980);
   EXPECT_EQ(d.month, 1);

@@ -1,11 +1,12 @@
 // Discrete inputs on the emulated board in virtual time, configured through the service tool: an
 // inversion asked for in service shows at once and acts when the configuration window next opens,
 // the contact reaches the channel's signal in the frame that reads it, and only an input given a
-// time-stamped trip reports its edges.
+// time-stamped trip reports its edges, with the millisecond of the first one.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "drivers/driverlink.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -89,6 +90,46 @@ TEST_F(DiscreteInputBoard, OnlyAnInputAtATimeStampedTripReportsItsEdges) {
     EXPECT_EQ(rig.getBool("CNFG_BI.BI_07_VORN.LO_TSEVENT"), reported) << function;
     EXPECT_FALSE(rig.getBool("CNFG_BI.BI_07_VORN.HI_TSEVENT")) << function;
   }
+}
+
+// Input 7 set to external trip 3 (function 34) in the power-up window stamps its first falling
+// edge to the millisecond the driver saw it and keeps it through a second edge 3 ms later. Trip
+// slot 3 shows the present time of day during the power-up pulse and for 0.1 s after it, then the
+// edge's time. The stamps count from the driver's time base, which this rig's clock never re-bases
+// on the calendar clock.
+TEST_F(DiscreteInputBoard, ATripInputStampsItsFirstFallingEdgeAndThePowerUpShowsThePresentTime) {
+  const std::string slot = "BI_MUX.BI_TRIP_TS03.T_SW", lowTime = "CNFG_BI.BI_07_VORN.LO_TIME";
+  auto same = [](const TimeValue& a, const TimeValue& b) { return a.sec == b.sec && a.usec == b.usec; };
+  rig.setReal("SHUTDOWNS.PWR_UP_OVRD.DLY_TIME", 2.0f);  // stored: room to configure within the pulse
+  contact(7, true);
+  rig.writeInt(pin(7, "FUNCT_C"), 34);
+  ASSERT_GE(rig.passesUntil(kR160, 3, [&] { return rig.getInt(pinVariable(pin(7, "FUNCT_INT_OUT"))) == 34; }), 0);
+  rig.passes(kR160, 1);  // the function reaches the 10 ms group at the next frame boundary
+  ASSERT_TRUE(rig.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT")) << "configured within the power-up pulse";
+  ASSERT_FALSE(rig.getBool("CNFG_BI.BI_07_VORN.LO_TSEVENT"));
+
+  // Opens 3 ms before the driver's next tick, closes 2 ms before it and opens again at it.
+  constexpr std::uint32_t closed = BoardRig::kInput1 | 1u << 6, open = BoardRig::kInput1;
+  BoardRig::setContactHistory({closed, open, closed, closed, open});
+  rig.tick();
+  const TimeValue base = TimeStampClockVorn;
+  const std::uint32_t atTick = TimeStampMsCntrVorn;
+  contact(7, false);
+  rig.passes10(1);
+  ASSERT_TRUE(rig.getBool("CNFG_BI.BI_07_VORN.LO_TSEVENT"));
+  const std::uint64_t expectedUs = std::uint64_t{base.sec} * 1000000u + base.usec + (atTick - 3u) * 1000u;
+  const TimeValue first = rig.app().getTime(lowTime);
+  EXPECT_EQ(std::uint64_t{first.sec} * 1000000u + first.usec, expectedUs);
+
+  ASSERT_FALSE(same(first, rig.app().getTime("VORNTARN_IO.RTC.TOD")));
+  int after = 0;
+  for (; rig.getBool("BI_MUX.PWR_UP_TS.DELAY"); rig.passes10(1)) {
+    ASSERT_TRUE(same(rig.app().getTime(slot), rig.app().getTime("VORNTARN_IO.RTC.TOD"))) << after << " after the pulse";
+    ASSERT_TRUE(same(rig.app().getTime(lowTime), first)) << "the second edge is not reported";
+    if (!rig.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT")) ++after;
+  }
+  EXPECT_EQ(after, pulsePasses(0.1f));
+  EXPECT_TRUE(same(rig.app().getTime(slot), first));
 }
 
 }  // namespace

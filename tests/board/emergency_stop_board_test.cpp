@@ -22,13 +22,6 @@ void reset(BoardRig& rig) {
   rig.passes10(20);
 }
 
-// The passes a 10 ms pulse of `seconds` lasts, its elapsed time summed in float32 as the block does.
-int pulsePasses(float seconds) {
-  int n = 0;
-  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + 0.01f) ++n;
-  return n;
-}
-
 // A fresh controller whose input 1 is open trips as soon as the 0.5 s power-up override ends, even
 // though the input's function is "Not Used"; the trip clears only on a reset with the input closed.
 TEST(EmergencyStop, AnOpenInputOneTripsWhenThePowerUpOverrideEndsAndClearsOnlyOnceClosed) {

@@ -57,6 +57,14 @@ inline void serveBoard(const bool* released) {
   IoPass();
 }
 
+// The passes a 10 ms pulse or delay of `seconds` lasts, its elapsed time summed in float32 as the
+// blocks do.
+inline int pulsePasses(float seconds) {
+  int n = 0;
+  for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + 0.01f) ++n;
+  return n;
+}
+
 struct RigOptions {
   bool turbine = false;  // the simulated turbine on actuator 1 (HP) and the speed probes
   sim::TurbineConfig plant = {};
