@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/sideeffects.h"
+#include "data/varlookup.h"
 #include "data/vartables.h"
 #include "executive/runwords.h"
 #include "tests/support/harness.h"
@@ -171,6 +172,13 @@ inline const DbugHdrEntry* sheetHeader(const std::string& name) {
   for (int k = 1; k < numDbugHdr - 1; ++k)
     if (name == _dbug_hdr[k].name) return &_dbug_hdr[k];
   return nullptr;
+}
+
+// Whether the application has a variable of that full name.
+inline bool variableExists(const std::string& name) {
+  char type = 0;
+  void* address = nullptr;
+  return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound;
 }
 
 // The steps of the charts on a sheet: per step block its rate group and number of transitions.

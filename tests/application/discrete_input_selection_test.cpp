@@ -16,12 +16,6 @@ namespace {
 
 using namespace appclock;
 
-bool exists(const std::string& name) {
-  char type = 0;
-  void* address = nullptr;
-  return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound;
-}
-
 struct DiscreteInputs : ::testing::Test {
   AppHarness app;
   // No channel in use unless a test configures it.
@@ -54,10 +48,10 @@ TEST(DiscreteInputTables, SelectorSizesAndSources) {
   } cases[] = {{"BI_MUX.CONT_MUX", 110, 36}, {"BI_MUX.BI_FUNC_USED", 106, 20}, {"BI_MUX.BI_CHAN_USED", 20, 20}};
   for (const auto& c : cases) {
     const std::string b = c.block;
-    EXPECT_TRUE(exists(b + ".OUT_" + std::to_string(c.outputs))) << b;
-    EXPECT_FALSE(exists(b + ".OUT_" + std::to_string(c.outputs + 1))) << b;
-    EXPECT_TRUE(exists(b + ".SEL_1")) << b;
-    EXPECT_FALSE(exists(b + ".SEL_" + std::to_string(c.sources + 1))) << b;
+    EXPECT_TRUE(variableExists(b + ".OUT_" + std::to_string(c.outputs))) << b;
+    EXPECT_FALSE(variableExists(b + ".OUT_" + std::to_string(c.outputs + 1))) << b;
+    EXPECT_TRUE(variableExists(b + ".SEL_1")) << b;
+    EXPECT_FALSE(variableExists(b + ".SEL_" + std::to_string(c.sources + 1))) << b;
   }
   // Trip slot tunables of each channel: external trips 2 .. 10 and 11 .. 15, slot k for trip k.
   AppHarness app;

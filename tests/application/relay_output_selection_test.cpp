@@ -14,12 +14,6 @@ namespace {
 
 using namespace appclock;
 
-bool exists(const std::string& name) {
-  char type = 0;
-  void* address = nullptr;
-  return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound;
-}
-
 std::string state(int f) { return "BO_MUX.SEL_STATES.LIST_" + std::to_string(f); }
 
 // Past the start-up: the power-up reset pulse and the first passes of the speed chart.
@@ -33,10 +27,10 @@ std::set<int> statesOn(AppHarness& app) {
 }
 
 TEST(RelayOutputSelection, EightyStatesAndThirtyFiveLevelSources) {
-  EXPECT_TRUE(exists(state(80)));
-  EXPECT_FALSE(exists(state(81)));
-  EXPECT_TRUE(exists("BO_MUX.SEL_LSW.LIST_35"));
-  EXPECT_FALSE(exists("BO_MUX.SEL_LSW.LIST_36"));
+  EXPECT_TRUE(variableExists(state(80)));
+  EXPECT_FALSE(variableExists(state(81)));
+  EXPECT_TRUE(variableExists("BO_MUX.SEL_LSW.LIST_35"));
+  EXPECT_FALSE(variableExists("BO_MUX.SEL_LSW.LIST_36"));
 }
 
 // Each source, raised alone, raises the entry of its relay function and no other: the list's
