@@ -50,10 +50,10 @@ struct AuxEnable : ::testing::Test {
 // An edge of the enable contact while contact commands are ignored is lost, also when they count
 // again with the contact still closed; the next closing gives one pulse.
 TEST_F(AuxEnable, ContactEdgeDuringRemoteIsLost) {
-  app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", false);
+  contacts::selectRemote(app, false);
   contacts::setContact(app, kAuxEnable, true);
   EXPECT_EQ(pulses("AUX_ENBL.BI_ON.B_ACTION", 4), 0);
-  app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", true);
+  contacts::selectRemote(app, true);
   EXPECT_EQ(pulses("AUX_ENBL.BI_ON.B_ACTION", 4), 0);
   contacts::setContact(app, kAuxEnable, false);
   EXPECT_EQ(pulses("AUX_ENBL.BI_OFF.B_ACTION", 4), 1);

@@ -167,11 +167,18 @@ TEST(ConfigErrorList, AnotherProductModelIsStoredAfterThePowerUpPulseUntilItsRes
   AppHarness app;
   runPasses(app, kR160, 20);  // the power-up list reset is over
   const std::string stored = "CNFG_LATCH.XT_HW_CHECK.B_ACTION";
+  // A new power-up pulse: its trigger falls and rises again.
+  app.setBool("RMT_LOCAL.PWRUP_OS.TRIGGER", false);
+  runPasses(app, kR160, 1);
   app.setBool("VORNTARN_IO.MODEL_CHK.AND", true);
-  app.setBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT", true);
+  app.setBool("RMT_LOCAL.PWRUP_OS.TRIGGER", true);
   runPasses(app, kR160, 3);
+  ASSERT_TRUE(app.getBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT"));
   EXPECT_FALSE(app.getBool(stored)) << "held at 0 through the power-up pulse";
-  app.setBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT", false);
+  for (int n = 0; n < 40 && app.getBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT"); ++n) {
+    EXPECT_FALSE(app.getBool(stored)) << "held at 0 through the power-up pulse";
+    runPasses(app, kR160, 1);
+  }
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool(stored));
   EXPECT_TRUE(entry(app, 58));

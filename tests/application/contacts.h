@@ -64,6 +64,16 @@ inline void removeContact(AppHarness& app, int function) {
 // while remote control is selected.
 inline void acceptContacts(AppHarness& app) { app.setBool("S_LCL_RMT.S2.IN", true); }
 
+// Remote or local operation as the service commands select it with the local/remote function
+// configured; the start's remote request wins while it lasts. Returns once the mode the contacts
+// read (the previous pass's) is the one asked for.
+inline void selectRemote(AppHarness& app, bool remote) {
+  app.setBool("CNFG_OPERATE.USE_LCL_RMT.B_NAME", true);
+  app.setBool("RMT_LOCAL.LOCAL_ENBL.IN", !remote);
+  app.setBool("RMT_LOCAL.RMT_ENBL.IN", remote);
+  for (int n = 0; n < 40 && app.getBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B") != remote; ++n) appclock::runPasses(app, appclock::kR160, 1);
+}
+
 // The function routed from the remote node's last input, which no used flag counts.
 inline void setUnusedContact(AppHarness& app, int function, bool closed) {
   app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_16", function);

@@ -105,7 +105,8 @@ TEST(ModbusLinkOneTrip, ArmAndConfirmWithinTheWindow) {
   for (const auto& row : rows) {
     AppHarness app;
     app.setBool("S_PORT_1.S5.IN", row.twoStep);
-    app.setBool("RMT_LOCAL.ANY_MOD_EN.OR", true);  // a link in command may confirm
+    app.setBool("C_COMM.C1.IN", true);  // Modbus on, link 1 in use: in command while remote
+    app.setBool("C_COMM.C2.IN", true);
     runPasses(app, kR160, 2);
     ASSERT_FALSE(app.getBool("SIO1.MOD1_SW.B_SW"));
 
