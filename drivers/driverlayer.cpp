@@ -38,7 +38,7 @@ const HardwareBlock kHardwareBlocks[] = {
     {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
     {"BO_VORN", {relayblock::step, nullptr, nullptr}},
     {"RTC", {clockblock::step, nullptr, nullptr}},
-    {"KEYPAD_TARN", {keypadblock::step, nullptr, nullptr}},
+    {"KEYPAD_TARN", {keypadblock::step, keypadblock::start, nullptr}},
     {"CHASS_STATUS", {chassisstatusblock::step, chassisstatusblock::start, chassisstatusblock::stop}},
 };
 

@@ -37,10 +37,14 @@ void stretch(const BlockFrame& f, int key) {
 
 }  // namespace
 
+// The keypad driver writes each key's register bit straight into the block's raw word; the
+// frames live as long as the program, so the words are handed over once.
+void start(const BlockFrame& f) {
+  for (int k = 0; k < kKeys; ++k) vornKeypad1.key[kSlotOfKey[k]] = &f.at<std::int32_t>(kFirstRaw + k);
+}
+
 void step(const BlockFrame& f) {
-  const float estop = f.at<float>(kEstopIn);
-  BoolWord& estopOut = f.at<BoolWord>(kEstop);
-  if (static_cast<float>(estopOut) != estop) estopOut = static_cast<BoolWord>(estop);
+  f.at<BoolWord>(kEstop) = f.at<float>(kEstopIn) != 0.0f ? 1 : 0;
 
   const std::int32_t brightness = f.at<std::int32_t>(kSetPoint);
   float& lastSent = f.at<float>(kLastSent);
@@ -51,7 +55,6 @@ void step(const BlockFrame& f) {
   f.at<float>(kBrightnessOut) = QNReadBacklightPercent();
   f.at<BoolWord>(kBacklightFault) = GetBacklightFault();
 
-  for (int k = 0; k < kKeys; ++k) vornKeypad1.key[kSlotOfKey[k]] = &f.at<std::int32_t>(kFirstRaw + k);
   ReadKeypad(&vornKeypad1);
   ResetVornEstop(1);
   for (int k = 0; k < kKeys; ++k) stretch(f, k);

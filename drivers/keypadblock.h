@@ -4,5 +4,6 @@
 #include "blocks/blockframe.h"
 
 namespace keypadblock {
+void start(const BlockFrame& f);
 void step(const BlockFrame& f);
 }  // namespace keypadblock
