@@ -57,10 +57,12 @@ TEST(SpeedRaiseLower, NothingMovesTheReferenceWhileSpeedIsNotInControl) {
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
   app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);  // no ratio limiter to hand it over
-  // A remote controller takes the set point: the remote chain leaves its rest step.
-  app.setBool("RCTRL.B00_C1.B_ACTION", true);
+  // A remote controller takes the set point: the remote chain leaves its rest step for the
+  // exhaust controller's, and stays there while its return is suppressed.
+  app.setBool("RCTRL.B00_C5.IN_2", true);
+  app.setBool("RCTRL.B08_C1.RST_1", true);
   runPasses(app, kR160, 1);
-  app.setBool("RCTRL.B00_C1.B_ACTION", false);
+  app.setBool("RCTRL.B00_C5.IN_2", false);
   ASSERT_FALSE(app.getBool("SPDC.B00_STEP.SFC_STEP"));
   serviceWrite(app, "IFACE_IN_SPEED", "RSE_LWR.IN_1");  // the service tool's raise
   runPasses(app, kR160, 2);
@@ -68,7 +70,7 @@ TEST(SpeedRaiseLower, NothingMovesTheReferenceWhileSpeedIsNotInControl) {
   EXPECT_TRUE(app.getBool("SPD_R_L.RAISE.OR")) << "the raise is timed ungated";
   EXPECT_FALSE(app.getBool("SPD_R_L.RSE_LWR.OR"));
 
-  app.setBool("RCTRL.B01_C1.B_ACTION", true);  // the remote chain back at rest gives it back
+  app.setBool("RCTRL.B08_C1.RST_1", false);  // the remote chain back at rest gives it back
   // The step changes in one 160 ms pass and reaches the faster groups at the next release.
   runPasses(app, kR160, 3);
   EXPECT_TRUE(app.getBool("SPD_R_L.RSE_LWR.OR"));
