@@ -92,8 +92,8 @@ struct RemoteSpeedEnable : ::testing::Test {
   }
 };
 
-// In local mode the contact's edges are ignored, a Modbus command is not; in remote mode the
-// contact's closing enables and its opening disables.
+// In local mode the contact's edges are ignored, a Modbus command of a link kept on is not; in
+// remote mode the contact's closing enables and its opening disables.
 TEST_F(RemoteSpeedEnable, InLocalModeOnlyModbusEnablesAndInRemoteTheContactDoes) {
   ASSERT_FALSE(app.getBool("RMT_ENBL.OR_DISABLE.OR")) << "nothing disables at rest";
   ASSERT_FALSE(app.getBool(kEnabled)) << "disabled after start-up";
@@ -103,6 +103,11 @@ TEST_F(RemoteSpeedEnable, InLocalModeOnlyModbusEnablesAndInRemoteTheContactDoes)
 
   contact(true);
   EXPECT_FALSE(app.getBool(kEnabled)) << "a contact edge in local mode";
+  // Modbus link 1 counts in local mode only when kept on for it (the link's commands reach the
+  // sheets only while it is enabled).
+  app.setBool("RMT_LOCAL.MOD1_ENB.IN", true);
+  runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("RMT_LOCAL.MOD1_ENABLED.B_NAME"));
   pulse("MOD_BW.BW_CMD.SEL_15");
   EXPECT_TRUE(app.getBool(kEnabled)) << "Modbus command 15";
   EXPECT_TRUE(app.getBool("RMT_ENBL.RMT_SPD_KW_SW.B_SW"));
