@@ -50,7 +50,7 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
       {"EXT_ENBL.EXT_EN.B_SW", 51},
       {"EXT_ACTIVE.EXT_EN_CTL.AND", 52},
       {"RMT_EXT_EN.ENABLED.LATCH_R", 54},
-      {"INL_ENBL.INL_EN.B_SW", 56},
+      {"IFACE_IN_INL.USE_INL.B_NAME", 56},  // in use without an enable of its own
       {"INL_ACTIVE.INL_EN_CTL.AND", 57},
       {"RMT_INL_EN.ENABLED.LATCH_R", 59},
       {"EXH_ENBL.EXH_EN.B_SW", 61},

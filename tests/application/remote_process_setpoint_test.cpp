@@ -58,7 +58,7 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
       "IFACE_IN_INL.RMT_INL_DIS.B_NAME",         // the interface
       "IFACE_IN_INL.RMT_INL_FLT.B_NAME",         // the remote input failed
       "IFACE_IN_INL.INL_PV_FLT.B_NAME",          // the process input failed
-      "IFACE_IN_INL.RMT_SPD_PLS_ENABL.B_NAME",   // remote speed just enabled on a configured controller
+      "IFACE_IN_INL.FROM_SPD.NC",                // another set-point source just enabled
   };
   for (const char* d : disables) {
     enable();
