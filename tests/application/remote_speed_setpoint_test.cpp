@@ -54,6 +54,21 @@ TEST_F(RemoteKw, AKwDemandIsTheSpeedOfThatLoadAtTheDroopNeverAboveFullLoadNorBel
   EXPECT_FLOAT_EQ(app.getReal("IFACE_OUT_SPEED.RMT_KW_INPUT.A_NAME"), 3600.0f);
 }
 
+// The rates the reference follows a remote kW demand at, in rpm per second: not matched, the slow
+// on-line rate (5 rpm/s, sampled at power-up as 277.78 kW/s); matched, the largest remote kW rate
+// (50 kW/s) at the droop: 0.9 rpm/s.
+TEST_F(RemoteKw, TheRatesAreTheKwRatesAtTheDroop) {
+  EXPECT_NEAR(app.getReal("REMOTE.N_MCH_KW_RATE.SAMP_TUNE"), 277.778f, 0.01f);
+  EXPECT_NEAR(app.getReal("REMOTE.RMT_N_MTCH_RATE.A_SW"), 5.0f, 1e-4f);
+  EXPECT_NEAR(app.getReal("REMOTE.RMT_RATE_SW.A_SW"), 0.9f, 1e-6f);
+  EXPECT_NEAR(app.getReal("IFACE_OUT_SPEED.RMT_KW_N_MATCH_RATE.A_NAME"), 277.778f, 0.01f);
+
+  app.setBool("CNFG_SETPT.USE_RMT_KW_SP.B_NAME", false);  // a remote speed set point instead
+  runPasses(app, kR160, 2);
+  EXPECT_FLOAT_EQ(app.getReal("REMOTE.RMT_N_MTCH_RATE.A_SW"), 5.0f);
+  EXPECT_FLOAT_EQ(app.getReal("REMOTE.RMT_RATE_SW.A_SW"), 50.0f);
+}
+
 // With the minimum load in use on a generator set the remote kW range starts at the minimum load
 // (a bias of 5.4 rpm: 300 kW), and a demand below it gives the minimum-load speed.
 TEST_F(RemoteKw, TheMinimumLoadHoldsTheLowEndOfTheRange) {
