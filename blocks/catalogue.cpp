@@ -28,6 +28,7 @@ constexpr Family kFamilies[] = {
     customFunctionTypes,
     nvMemLogTypes,
     trendLogTypes,
+    textCompareTypes,
     deviceTypes,
 };
 

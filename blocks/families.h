@@ -29,5 +29,6 @@ std::span<const BlockTypeDef> proportionalTypes();    // PROP
 std::span<const BlockTypeDef> customFunctionTypes();  // the `_C_FUNC` bodies
 std::span<const BlockTypeDef> nvMemLogTypes();        // NV_MEM_LOG
 std::span<const BlockTypeDef> trendLogTypes();        // TREND_DLOG
+std::span<const BlockTypeDef> textCompareTypes();     // S_EQ
 // Types whose code a higher folder registers (blocks/deviceblocks.h).
 std::span<const BlockTypeDef> deviceTypes();

@@ -124,9 +124,8 @@ TEST(AlarmConditions, PrimaryAndBackupLoadInputFailures) {
   for (const auto& c : cases) {
     AppHarness app;
     analogin::peerLoad(app, 0.0f, c.prime);  // the primary from the PXLR2, the backup from the Tovrex
-    app.setInt("CNFG_OPERATE.KW_SRC2.I_NAME", 5);
+    analogin::kwSource(app, 2, c.pair ? 5 : 1);  // kW signal 2 from the Tovrex, or none
     app.setBool("IFACE_TVRX.KW_FAULT.OR", c.backup);
-    app.setBool("CNFG_CHECK.KW2_SIG_USED.B_NAME", c.pair);
     runPasses(app, kR40, 12);
     EXPECT_EQ(app.getBool("ALARMS.ALM_092.B_ALARM"), c.primary) << c.prime << c.backup << c.pair;
     EXPECT_EQ(app.getBool("ALARMS.ALM_147.B_ALARM"), c.secondary) << c.prime << c.backup << c.pair;
@@ -141,7 +140,7 @@ TEST(AlarmConditions, AnAnalogInputFailureNeedsItsInputConfiguredAndItsCheckEnab
   for (const auto& c : cases) {
     AppHarness app;
     analogin::peerLoad(app, 0.0f, true);
-    app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", c.used);
+    if (!c.used) analogin::kwSource(app, 1, 1);  // kW signal 1 not used
     app.setBool("ALM_LOGIC.KW_FLT.IN_2", c.enabled);
     runPasses(app, kR40, 12);
     EXPECT_EQ(app.getBool("ALARMS.ALM_006.B_ALARM"), c.alarm) << c.used << c.enabled;

@@ -36,9 +36,18 @@ inline void channelPercent(AppHarness& app, int n, float percent) {
 }
 inline void channelFault(AppHarness& app, int n, bool fault) { app.setBool(channel(n) + "_VORN.LATCH_OR", fault); }
 
+// The source of kW signal 1 or 2 as a configuration window leaves it: the entry, the list's copy
+// (which only a window refreshes) and the named value the sheets read.
+inline void kwSource(AppHarness& app, int signal, int source) {
+  const std::string entry = std::to_string(signal + 1);
+  app.setInt("CNFG_OPERATE.CONFIG_I.IN_" + entry, source);
+  app.setInt("CNFG_OPERATE.CONFIG_I.LIST_" + entry, source);
+  app.setInt("CNFG_OPERATE.KW_SRC" + std::to_string(signal) + ".I_NAME", source);
+}
+
 // The generator load as the PXLR2 unit gives it (primary kW source 3, no backup).
 inline void peerLoad(AppHarness& app, float kw, bool fault = false) {
-  app.setInt("CNFG_OPERATE.KW_SRC1.I_NAME", 3);
+  kwSource(app, 1, 3);
   app.setReal("IFACE_PXLR2.REAL_POWER.A_NAME", kw);
   app.setBool("IFACE_PXLR2.KW_FAULT.OR", fault);
 }

@@ -131,6 +131,7 @@ TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
 TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverrideClearsItWhileTrue) {
   AppHarness app;
   app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35);  // a controller in service: its load is measured
+  app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");
   runPasses(app, kR160, 60);
   ASSERT_TRUE(app.getBool(kChecked));
   app.setBool("CNFG_CHECK.SYNC_LS.AND", true);  // entry 72
@@ -170,7 +171,8 @@ TEST(ConfigErrorList, AnotherProductModelIsStoredAfterThePowerUpPulseUntilItsRes
   // A new power-up pulse: its trigger falls and rises again.
   app.setBool("RMT_LOCAL.PWRUP_OS.TRIGGER", false);
   runPasses(app, kR160, 1);
-  app.setBool("VORNTARN_IO.MODEL_CHK.AND", true);
+  app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35);  // not a network simulation
+  app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO-XT");
   app.setBool("RMT_LOCAL.PWRUP_OS.TRIGGER", true);
   runPasses(app, kR160, 3);
   ASSERT_TRUE(app.getBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT"));
@@ -182,7 +184,7 @@ TEST(ConfigErrorList, AnotherProductModelIsStoredAfterThePowerUpPulseUntilItsRes
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool(stored));
   EXPECT_TRUE(entry(app, 58));
-  app.setBool("VORNTARN_IO.MODEL_CHK.AND", false);
+  app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");
   runPasses(app, kR160, 2);
   EXPECT_TRUE(app.getBool(stored)) << "stored";
   app.setBool("CNFG_LATCH.XT_HW_CHECK.RST_2", true);

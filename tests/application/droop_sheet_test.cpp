@@ -21,7 +21,7 @@ struct Droop : ::testing::Test {
   InCharge inCharge;  // the demand lags advance only in the controller in charge
   AppHarness app;
   void SetUp() override {
-    app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
+    app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
     app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load, kW
     // The generator breaker's contact on a channel of its own, open, once the channels have taken
@@ -58,7 +58,7 @@ TEST_F(Droop, RatedSpeedAndTheDroopScaleFollowTheGridFrequencyAndTheDroopInForce
   EXPECT_EQ(app.getReal("DROOP.DIV_HZ.DIVIDE"), 60.0f);
 
   // A code that is neither 50 nor 60 Hz keeps the last frequency.
-  app.setInt("CNFG_OPERATE.FREQ.I_NAME", 7);
+  app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 7);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getReal("DROOP.STD_FREQ.A_MUX_N_1"), 60.0f);
 }

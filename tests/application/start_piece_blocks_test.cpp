@@ -123,26 +123,33 @@ TEST(ModbusLinkOneTrip, ArmAndConfirmWithinTheWindow) {
   }
 }
 
-// The first failed check of the admission map names the fault, whatever checks fail after it.
+// The first failed check of the admission map names the fault, whatever checks fail after it. From
+// a consistent admission map, A (1000, 10000), B (2000, 20000), C (10000, 90000), one point moves.
 TEST(SteamMapText, FirstFailedCheckWins) {
   const struct {
-    int failed[2];  // B_OUT_n of the map's checks, 0 for none
+    const char* point;
+    float value;
     const char* text;
     int code;
   } rows[] = {
-      {{0, 0}, "Map OK", 0},
-      {{2, 6}, "MAP: Error Load point C < Load Point A", 1},
-      {{3, 0}, "MAP: Error Load point C< Load point B", 2},
-      {{4, 5}, "MAP: Flow Point C < Flow Point A", 3},
-      {{5, 6}, "MAP: Flow Point C < Flow Point B", 4},
-      {{6, 0}, "MAP: slope (AC) < slope (BC)", 5},
+      {"SA", 1000.0f, "Map OK", 0},
+      {"SA", 10000.0f, "MAP: Error Load point C < Load Point A", 1},  // the slope check fails too
+      {"SB", 12000.0f, "MAP: Error Load point C< Load point B", 2},
+      {"HA", 90000.0f, "MAP: Flow Point C < Flow Point A", 3},  // the slope check fails too
+      {"HB", 95000.0f, "MAP: Flow Point C < Flow Point B", 4},
+      {"HB", 10000.0f, "MAP: slope (AC) < slope (BC)", 5},
   };
+  const struct {
+    const char* point;
+    float value;
+  } consistent[] = {{"SA", 1000.0f}, {"HA", 10000.0f}, {"SB", 2000.0f},
+                    {"HB", 20000.0f}, {"SC", 10000.0f}, {"HC", 90000.0f}};
   AppHarness app;
   for (const auto& row : rows) {
-    for (int n = 2; n <= 6; ++n)
-      app.setBool("MAP_CONV.K_ADM.B_OUT_" + std::to_string(n), n == row.failed[0] || n == row.failed[1]);
+    for (const auto& p : consistent) app.setReal(std::string("IFACE_IN_RATIO.") + p.point + ".A_NAME", p.value);
+    app.setReal(std::string("IFACE_IN_RATIO.") + row.point + ".A_NAME", row.value);
     runPasses(app, kR160, 1);
-    EXPECT_EQ(app.getText("ST_RATLIM.ERR_ADM.B_TO_STR"), row.text);
+    EXPECT_EQ(app.getText("ST_RATLIM.ERR_ADM.B_TO_STR"), row.text) << row.point << " " << row.value;
     EXPECT_EQ(app.getInt("ST_RATLIM.ERR_ADM.MSG_SEL"), row.code);
   }
 }

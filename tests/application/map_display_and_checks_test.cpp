@@ -1,0 +1,101 @@
+// The steam map's display polygon (MAP.MAP_DISPLAY_POINTS) and the configuration checks computed
+// with the map: kW signal sources and the controller's product model.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const std::string kDisplay = "MAP.MAP_DISPLAY_POINTS.";
+
+float corner(AppHarness& app, const std::string& pin) { return app.getReal(pinVariable(kDisplay + pin)); }
+
+// The initial extraction map's K values: its points A (75.31 %, 33.333 %), B and C, with the
+// loads counted from S0 = -33.062 %.
+TEST(MapDisplay, AnExtractionMapIsAPolygonOfEightCornersWithHGAndCTogether) {
+  AppHarness app;
+  const float k[6] = {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f};
+  for (int n = 0; n < 6; ++n) app.setReal("IFACE_OUT_RATIO.K" + std::to_string(n + 1) + "_SEL.A_NAME", k[n]);
+  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
+  runPasses(app, kR160, 2);
+
+  const struct {
+    char corner;
+    float load, hp;
+  } cases[] = {
+      {'A', 81.446f, 33.334f},  // LP = 100 at P = 0
+      {'B', 38.461f, 79.630f},  // LP = 0 at P = 100
+      {'C', 13.574f, 5.5556f},  // LP = 0 at P = 0
+      {'D', 100.0f, 88.562f},   // the LP = 100 line at load 100
+      {'E', 88.233f, 100.0f},   // the P = 100 line at HP 100
+      {'F', 100.0f, 100.0f},    // the lines meet outside the square
+      {'G', 13.574f, 5.5556f},  {'H', 13.574f, 5.5556f},
+  };
+  for (const auto& c : cases) {
+    const std::string name(1, c.corner);
+    EXPECT_NEAR(corner(app, "S" + name), c.load, 2e-3f) << name;
+    EXPECT_NEAR(corner(app, "H" + name), c.hp, 2e-3f) << name;
+  }
+  EXPECT_FALSE(app.getBool(pinVariable(kDisplay + "DISP_EA_0")));
+  for (const char* zero : {"H_EA_0_PT1", "S_EA_0_PT1", "H_EA_0_PT2", "S_EA_0_PT2"})
+    EXPECT_EQ(corner(app, zero), 0.0f) << zero << ": no zero-flow line on an extraction turbine";
+  EXPECT_EQ(corner(app, "S_MIN_LOAD_PT1"), 10.0f) << "S0 2000 of 20000";
+  EXPECT_EQ(corner(app, "S_MIN_LOAD_PT2"), 40.0f);
+}
+
+// kW signal 1 from its source: 1 is none; 3 (the PXLR2 link) and 6 need a source that is
+// configured; another number keeps the last answer of the source check.
+TEST(ConfigChecks, AKwSignalFromASourceThatIsNotConfiguredIsAnErrorOnAGenerator) {
+  AppHarness app;
+  runPasses(app, kR160, 20);  // the list holds outside the configuration window
+  const struct {
+    int source;
+    bool pxlr, generator, used, error;
+  } cases[] = {
+      {1, false, true, false, false}, {3, false, true, true, true}, {3, true, true, true, false},
+      {6, true, true, true, true},    {6, true, false, true, false}, {8, true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    app.setInt("CNFG_OPERATE.CONFIG_I.LIST_2", c.source);
+    app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", c.pxlr);
+    app.setBool("CNFG_CHECK.USE_GEN.B_NAME", c.generator);
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(app.getInt("CNFG_OPERATE.KW_SRC1.I_NAME"), c.source);
+    EXPECT_EQ(app.getBool("CNFG_CHECK.KW1_SIG_USED.B_NAME"), c.used) << c.source;
+    EXPECT_EQ(app.getBool("CNFG_CHECK.KW1_NOT_CNFG.AND"), c.error) << c.source << c.pxlr << c.generator;
+    EXPECT_EQ(app.getBool("CNFG_CHECK.KW_1_OR_2_NOT_CNFG.OR"), c.error);
+  }
+}
+
+// Another product model is stored once the power-up pulse has ended, outside network simulation;
+// only a restart or the reset clears it.
+TEST(ConfigChecks, AControllerOfAnotherModelIsLatchedAfterThePowerUpPulse) {
+  const struct {
+    const char* model;
+    int load;  // a measured load: not a network simulation
+    bool latched;
+  } cases[] = {{"RERIZO", 12, false}, {"RERIZO-XT", 12, true}, {"RERIZO-XT", 0, false}, {"rerizo", 12, true}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", c.model);
+    app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", c.load);
+    runPasses(app, kR160, 1);
+    EXPECT_FALSE(app.getBool("CNFG_LATCH.XT_HW_CHECK.B_ACTION")) << "held during the power-up pulse";
+    runPasses(app, kR160, 30);
+    EXPECT_EQ(app.getBool("CNFG_LATCH.XT_HW_CHECK.B_ACTION"), c.latched) << c.model << " " << c.load;
+    if (!c.latched) continue;
+    app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");
+    runPasses(app, kR160, 2);
+    EXPECT_TRUE(app.getBool("CNFG_LATCH.XT_HW_CHECK.B_ACTION")) << "stored";
+    app.setBool("CNFG_LATCH.XT_HW_CHECK.RST_2", true);
+    runPasses(app, kR160, 1);
+    EXPECT_FALSE(app.getBool("CNFG_LATCH.XT_HW_CHECK.B_ACTION"));
+  }
+}
+
+}  // namespace
