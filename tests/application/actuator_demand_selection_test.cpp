@@ -237,7 +237,7 @@ TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) 
   EXPECT_FALSE(app.getBool("DRVR_SCALE.SDDRV_LP.B_NAME"));
   EXPECT_TRUE(app.getBool("DRVR_SCALE.N_SD_DRVB.AND"));
 
-  app.setBool("CALMODE.CALMODE.B_NAME", true);
+  ASSERT_TRUE(setCalibrationMode(app, true));
   runPasses(app, kR160, 2);
   for (const char* r : requests) EXPECT_FALSE(app.getBool(r)) << r << " in calibration mode";
 }

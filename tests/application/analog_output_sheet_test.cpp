@@ -216,7 +216,7 @@ TEST_F(AnalogOutput, ADualCoilSharesTheCurrentUnlessForced) {
   EXPECT_TRUE(app.getBool(var("DC_HEALTHY.AND")));
   EXPECT_EQ(app.getReal("CNFG_AO.DMD_0_OFF_01.A_SW"), -2.0f);
   EXPECT_EQ(app.getReal("CNFG_AO.MINCUR_01.A_SW"), 1.0f);
-  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  ASSERT_TRUE(setCalibrationMode(app, true));
   app.setBool(var("FORCE_EN.IN"), true);
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool(var("DC_HEALTHY.AND")));
@@ -227,7 +227,7 @@ TEST_F(AnalogOutput, ADualCoilSharesTheCurrentUnlessForced) {
 // Forcing in calibration mode: to 20 mA at the default 1.0 mA/s the ramp moves 100 passes and
 // stands exactly on 20.0 in the 101st; leaving calibration ends the force in the same pass.
 TEST_F(AnalogOutput, TheForcedCurrentRampsToTwentyAndCalibrationModeEndsIt) {
-  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  ASSERT_TRUE(setCalibrationMode(app, true));
   app.setBool(var("FORCE_EN.IN"), true);
   runPasses(app, kR160, 5);
   ASSERT_TRUE(app.getBool(var("FRC_ENBL.LATCH_R")));
@@ -247,8 +247,7 @@ TEST_F(AnalogOutput, TheForcedCurrentRampsToTwentyAndCalibrationModeEndsIt) {
   EXPECT_EQ(mA(), 20.0f);
   EXPECT_TRUE(app.getBool(var("FORCE.FRC")));
 
-  app.setBool("CALMODE.NOTCALMODE.B_NAME", true);
-  runPasses(app, kR160, 1);
+  ASSERT_TRUE(setCalibrationMode(app, false));
   EXPECT_FALSE(app.getBool(var("FRC_ENBL.LATCH_R"))) << "the same pass";
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool(var("FORCE.FRC")));

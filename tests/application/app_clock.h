@@ -224,11 +224,21 @@ inline void serviceWrite(AppHarness& app, const std::string& sheet, const std::s
     if (variable == _dbug_var[k].name) special_case_tune(_dbug_var[k].address);
 }
 
+// Calibration mode as a commissioning engineer enters it, with the turbine stopped and shut down
+// (the permanent request), or leaves it (the request withdrawn and the exit command). True when
+// the mode is as asked.
+inline bool setCalibrationMode(AppHarness& app, bool on) {
+  app.setBool("CALMODE.CAL_ENABLE.IN_1", on);
+  if (!on) serviceWrite(app, "MASTER", "COMMANDS.IN_5", true);
+  for (int n = 0; n < 4 && app.getBool("CALMODE.CALMODE.B_NAME") != on; ++n) runPasses(app, kR160, 1);
+  return app.getBool("CALMODE.CALMODE.B_NAME") == on && app.getBool("CALMODE.NOTCALMODE.B_NAME") != on;
+}
+
 // Stroking of the HP valve as a commissioning engineer starts it: calibration mode, and a stroke
 // request while the power-up trip holds the unit shut down. True when stroking latched.
 inline bool startStroking(AppHarness& app) {
   runPasses(app, kR160, 3);
-  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  if (!setCalibrationMode(app, true)) return false;
   app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", true);
   runPasses(app, kR160, 2);
   app.setBool("IFACE_IN_VLV.HP_STRK_ENBL.IN", false);

@@ -262,8 +262,12 @@ TEST_F(Stroking, TheForcedSetPointPassesTheLinearisationWhileTheUnitIsShutDown) 
   EXPECT_TRUE(app.getBool("IFACE_OUT_VLV.LINEARIZATION_ALM.B_NAME"));
 }
 
-TEST_F(Stroking, EndsWhenTheShutdownClears) {
+// Calibration mode is itself a shutdown: leaving it ends stroking, and the shutdown can then clear.
+TEST_F(Stroking, EndsWithCalibrationModeAndTheShutdownClears) {
   ASSERT_TRUE(app.getBool(HP("STRK_LTCH.LATCH_R")));
+  ASSERT_TRUE(setCalibrationMode(app, false));
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool(HP("STRK_LTCH.LATCH_R")));
   clearShutdown(app);
   ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   EXPECT_FALSE(app.getBool(HP("STRK_LTCH.LATCH_R")));

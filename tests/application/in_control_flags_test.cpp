@@ -150,12 +150,12 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
       {true, false, false, true},
   };
   AppHarness app;
-  for (const char* permissive : {"IFACE_IN_EXH.USE_EXH.B_NAME", "EXH_ENBL.EXH_EN.B_SW",
-                                 "IFACE_IN_EXH.EXH_CTRL_EN.B_NAME", "IFACE_IN_EXH.GEN_SET.B_NAME"})
+  setGeneratorSet(app, true);
+  for (const char* permissive : {"IFACE_IN_EXH.USE_EXH.B_NAME", "EXH_ENBL.EXH_EN.B_SW", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
     app.setBool(permissive, true);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);
-    app.setBool("IFACE_IN_EXH.TIE_OPEN_EXH_DIS.B_NAME", c.tieDisables);
+    app.setBool("CNFG_EXHAUST.TIE_OPEN_EXH_DIS.B_NAME", c.tieDisables);
     contacts::setContact(app, 6, c.tieClosed);  // the utility tie breaker
     app.setBool("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);
     runPasses(app, kR160, 2);

@@ -86,26 +86,34 @@ TEST(OptionLists, AnOptionWrittenWhileRunningWaitsForTheNextWindow) {
   EXPECT_FALSE(app.getBool("CNFG_OPERATE.CONFIG_B.LIST_8"));
 }
 
-// The cascade and auxiliary inputs in force: the stored choice from the first window on, a new
-// one only once the outputs are locked again.
+// The cascade and auxiliary inputs, the grid frequency and the kW source in force: the stored
+// choice from the first window on, a new one only once the outputs are locked again.
 TEST(InputSelections, ACascadeInputChangedWhileRunningWaitsForTheLock) {
   AppHarness app;
+  EXPECT_EQ(app.getInt("CNFG_OPERATE.FREQ.I_NAME"), 2) << "60 Hz before the first pass";
   holdConfigWindow(app, true);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("CNFG_CASC.INPUT.I_NAME"), 1);
   EXPECT_EQ(app.getInt("CNFG_AUX.INPUT.I_NAME"), 1);
+  EXPECT_EQ(app.getInt("CNFG_OPERATE.FREQ.I_NAME"), 2);
 
   holdConfigWindow(app, false);
   app.setInt("CNFG_CASC.CONFIG_I.IN_1", 3);
   app.setInt("CNFG_AUX.CONFIG_I.IN_1", 2);
+  app.setInt("CNFG_OPERATE.CONFIG_I.IN_1", 1);  // 50 Hz
+  app.setInt("CNFG_OPERATE.CONFIG_I.IN_2", 3);  // kW signal 1's source
   runPasses(app, kR160, 3);
   EXPECT_EQ(app.getInt("CNFG_CASC.INPUT.I_NAME"), 1);
   EXPECT_EQ(app.getInt("CNFG_AUX.INPUT.I_NAME"), 1);
+  EXPECT_EQ(app.getInt("CNFG_OPERATE.FREQ.I_NAME"), 2);
+  EXPECT_EQ(app.getInt("CNFG_OPERATE.CONFIG_I.LIST_2"), 1);
 
   holdConfigWindow(app, true);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("CNFG_CASC.INPUT.I_NAME"), 3);
   EXPECT_EQ(app.getInt("CNFG_AUX.INPUT.I_NAME"), 2);
+  EXPECT_EQ(app.getInt("CNFG_OPERATE.FREQ.I_NAME"), 1);
+  EXPECT_EQ(app.getInt("CNFG_OPERATE.CONFIG_I.LIST_2"), 3);
 }
 
 const int kCascadeInput = 6, kIsolatedLoopInput = 22;  // analog input functions

@@ -124,10 +124,10 @@ TEST_F(RelayChannel, FunctionStatePicksTheRelayAndShowsItsState) {
   // Function 36 is the relay's own Modbus command.
   configure(36);
   EXPECT_FALSE(energised());
-  app.setBool("MOD_RELAY.RELAY4_ON.OR", true);
+  app.setBool("MOD_RELAY.RELAY4_ON.IN_2", true);
   EXPECT_TRUE(energised());
-  app.setBool("MOD_RELAY.RELAY5_ON.OR", true);
-  app.setBool("MOD_RELAY.RELAY4_ON.OR", false);
+  app.setBool("MOD_RELAY.RELAY5_ON.IN_2", true);
+  app.setBool("MOD_RELAY.RELAY4_ON.IN_2", false);
   EXPECT_FALSE(energised());
 }
 
@@ -196,7 +196,7 @@ TEST_F(RelayChannel, ForcingAndManualRelayControl) {
   app.setBool(var("ENA_FORCING.IN"), true);
   EXPECT_TRUE(energised());
   EXPECT_FALSE(app.getBool(var("FRC_ENBLD.LATCH_R"))) << "outside calibration mode";
-  app.setBool("CALMODE.NOTCALMODE.B_NAME", false);
+  ASSERT_TRUE(setCalibrationMode(app, true));
   EXPECT_FALSE(energised()) << "the forced state is not inverted";
   EXPECT_TRUE(app.getBool(var("FRC_ENBLD.LATCH_R")));
   app.setInt(var("FORCE_PROTECT.TUNE"), 1);
@@ -207,7 +207,7 @@ TEST_F(RelayChannel, ForcingAndManualRelayControl) {
   EXPECT_FALSE(app.getBool(var("FRC_ENBLD.LATCH_R")));
   EXPECT_EQ(app.getInt(var("FORCE_PROTECT.TUNE")), 0) << "cleared as forcing ended";
   app.setBool(var("DIS_FORCING.IN"), false);
-  app.setBool("CALMODE.NOTCALMODE.B_NAME", true);
+  ASSERT_TRUE(setCalibrationMode(app, false));
 
   // Manual relay control: forcing on at once, outside calibration mode and against a disable.
   app.setBool(var("DIS_FORCING.IN"), true);

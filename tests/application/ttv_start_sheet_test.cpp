@@ -133,9 +133,8 @@ struct FullArcStart : ::testing::Test {
     runPasses(app, kR80, 1);  // the status follows the step a pass later
     EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 3);
 
-    // The operator's start, with the calibration low check: the run command's pulse starts the
-    // speed chart, which ramps the speed reference to idle; the turbine is far below idle.
-    app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
+    // The operator's start: the run command's pulse starts the speed chart, which ramps the speed
+    // reference to idle; the turbine is far below idle.
     ASSERT_TRUE(serviceStart(app));
     record();
     ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) > 0.0f; }, 100), 100);
@@ -240,7 +239,6 @@ TEST_F(FullArcStart, RampedFromIdleToMinimumGovernorTheTransferTakenThereEveryTe
 TEST_F(FullArcStart, ATripReturnsTheChartAndClosesTheRampAtOnce) {
   app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
   app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
-  app.setBool("CALMODE.LO_CHECK.A_COMPARE", true);
   ASSERT_TRUE(serviceStart(app));
   ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) >= 20.0f; }, 1000), 1000);
   app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
