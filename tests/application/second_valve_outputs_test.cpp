@@ -30,16 +30,12 @@ TEST(ValveOutputTables, AdjustSheetsHoldElevenPointsAndTheirDisplays) {
     }
 }
 
-// The 160 ms settings of the HP2 driver as the valve-driver configuration gives them for an offset
-// setting of x percent; the HP2 valve a single-coil actuator (driver entry 4).
+// The HP2 valve a single-coil actuator (driver entry 4) with an offset of x percent, forward or
+// reverse acting, entered in the configuration window.
 void hp2Settings(AppHarness& app, float x, bool reverse) {
-  const float gain = (100.0f + x) / 100.0f;
+  app.setReal("CNFG_DRIVER.CONFIG_A.IN_1", x);
+  app.setBool("CNFG_DRIVER.CONFIG_B.IN_1", reverse);
   enterDriverConfig(app, {{4, 2}});
-  app.setBool("HP2_DRIVER.OR_USED.OR", true);
-  app.setReal("HP2_DRIVER.GAIN.DIVIDE", gain);
-  app.setReal("HP2_DRIVER.V1B_OFFSET.SUBTRACT", 100.0f - 100.0f / gain);
-  app.setReal("HP2_DRIVER.REV_GAIN.A_SW", reverse ? 1.0f : -1.0f);
-  app.setReal("HP2_DRIVER.REV_SP.A_SW", reverse ? 100.0f : 0.0f);
   runPasses(app, kR160, 2);
 }
 
@@ -76,7 +72,6 @@ TEST(SecondHpValve, UnusedItHoldsItsDemandAndTheLimiterKeepsTheLastOutput) {
   ASSERT_EQ(app.getReal("IFACE_OUT_VLV.HP2_DMD.A_NAME"), 40.0f);
   // Switched off at a 160 ms boundary; the 10 ms passes up to it still compute.
   enterDriverConfig(app, {{4, 1}});
-  app.setBool("HP2_DRIVER.OR_USED.OR", false);
   runPasses(app, kR160, 2);
   const float held = app.getReal("HP2_DRIVER.V1B.SUBTRACT");
   const float heldDemand = app.getReal("IFACE_OUT_VLV.HP2_DMD.A_NAME");
@@ -110,9 +105,8 @@ TEST(SecondHpValve, ThePointsShapeTheCurveFromTheNextFrameAndAreCorrectedWhenOut
 
 TEST(SecondLpValve, FollowsTheLpValveOnlyWhileTheLpValveIsUsed) {
   AppHarness app;
-  app.setBool("LP2_DRIVER.OR_USED.OR", true);
-  app.setReal("LP2_DRIVER.GAIN.DIVIDE", 1.25f);
-  app.setReal("LP2_DRIVER.VLV_OFFSET.SUBTRACT", 20.0f);
+  app.setReal("CNFG_DRIVER.CONFIG_A.IN_2", 25.0f);  // gain 1.25, the second valve from 20 %
+  enterDriverConfig(app, {{9, 2}});
   runPasses(app, kR160, 2);
   app.setReal("LP_DRIVER.A_LIMITER.A_LIMITER", 60.0f);
   app.runPiece(kR10, 17);
