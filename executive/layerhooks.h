@@ -17,6 +17,8 @@ enum class LayerStage : std::uint8_t {
   Gather20,      // each 20 ms release
   Serve10,       // the 10 ms task, before its pieces: the CAN networks it serves
   Serve20,       // the 20 ms task, before its pieces
+  PassTail10,    // the 10 ms group's last piece, its unit-delay inputs staged and their outputs not
+                 // yet set: the cyclic transmit PDOs of the remote actuator units
   PassEnd10,     // each group's task, resumed after its pass: sampling the frame just ended
   PassEnd20,
   PassEnd40,

@@ -412,6 +412,7 @@ class Emitter {
     for (int g = 0; g < kGroupCount; ++g) {
       std::ostringstream o;
       o << header();
+      if (g == 0) o << "#include \"executive/layerhooks.h\"\n";
       o << records().includes(g);
       std::set<std::string> types;
       for (int i : m_.pieceOrder[g])
@@ -544,7 +545,9 @@ class Emitter {
   }
 
   // The end-of-pass update: stage every unit delay of the group, move the charts' steps, then
-  // write every delay output.
+  // write every delay output. The 10 ms group hands over between staging and writing, while every
+  // delay still shows the previous pass (the cyclic transmit PDOs of the remote actuator units are
+  // filled there).
   std::string tail(int g) const {
     std::ostringstream stage, out, steps;
     for (const ChartStepInfo& c : m_.chartSteps[g]) {
@@ -568,7 +571,8 @@ class Emitter {
       else
         out << "  " << dest << " = " << staging << ";\n";
     }
-    return stage.str() + steps.str() + out.str();
+    std::string handOver = g == 0 ? "  RunLayerHooks(LayerStage::PassTail10);\n" : "";
+    return stage.str() + handOver + steps.str() + out.str();
   }
 
   const Model& m_;
