@@ -1,5 +1,6 @@
 // Small blocks beside the valve demand: the scale codes read from the PXLR2 and Tovrex links, the
-// display's screen-saver delay in seconds and the request to save the tunables.
+// display's screen-saver delay in seconds, the request to save the tunables and the inlet
+// controller's feedback.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,17 @@ TEST(MainSettings, ScreenSaverDelayInSecondsAndTheSaveRequest) {
   app.setBool("MASTER.OS_ON_EXIT.ONE_SHOT", true);  // leaving configuration mode
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
+}
+
+// A reverse-acting inlet controller sees 100 less the valve position reference.
+TEST(InletFeedback, TurnedRoundForAReverseActingController) {
+  AppHarness app;
+  app.setReal("IFACE_IN_INL.FEEDBACK.A_NAME", 30.0f);
+  for (bool invert : {false, true}) {
+    app.setBool("IFACE_IN_INL.INVERT_INL.B_NAME", invert);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getReal("INL_CTRL.RMP_FBCK.A_SW"), invert ? 70.0f : 30.0f);
+  }
 }
 
 }  // namespace
