@@ -293,4 +293,30 @@ TEST(StartTemperature, AnOverrideRaisesItsAlarmPulseWithoutAShutdown) {
   EXPECT_TRUE(app.getBool("ALARMS.ALM_094.B_ALARM")) << "ALM_094 Start Temperature #1 Override Active";
 }
 
+// The idle-to-rated and idle-2 rates of the start's temperature, in the rate piece alone on what
+// the earlier pieces left: a selection outside cold (1), warm (2) and hot (3) keeps the last rates,
+// and the idle-3 rate selected earlier is taken over as it stands.
+TEST(StartTemperature, EachStartTakesItsRatesAndAnUnknownOneKeepsTheLast) {
+  AppHarness app;
+  runPasses(app, kR160, 2);
+  const char* const temps[] = {"COLD", "WARM", "HOT"};
+  for (int k = 0; k < 3; ++k) {
+    app.setReal(std::string("IFACE_IN_START.IR_RATE_") + temps[k] + ".A_NAME", 1.0f + k);
+    app.setReal(std::string("IFACE_IN_START.RATE_IDLE2_") + temps[k] + ".A_NAME", 10.0f * (k + 1));
+  }
+  app.setReal("TURB_TEMP.IDLE3_RTE.A_MUX_N_1", 7.0f);
+  const struct {
+    int selection;
+    float idleToRated, idle2;
+  } cases[] = {{1, 1.0f, 10.0f}, {3, 3.0f, 30.0f}, {0, 3.0f, 30.0f}, {2, 2.0f, 20.0f}, {4, 2.0f, 20.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection);
+    app.setInt("TURB_TEMP.SEL_HOT.I_SW", c.selection);
+    app.runPiece(kR160, 134);
+    EXPECT_EQ(app.getReal("TURB_TEMP.RTE_IR.A_NAME"), c.idleToRated);
+    EXPECT_EQ(app.getReal("TURB_TEMP.RTE_IDLE2.A_NAME"), c.idle2);
+    EXPECT_EQ(app.getReal("TURB_TEMP.RTE_IDLE3.A_NAME"), 7.0f);
+  }
+}
+
 }  // namespace
