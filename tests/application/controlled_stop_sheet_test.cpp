@@ -8,6 +8,7 @@
 #include "data/listtexts.h"
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
@@ -115,17 +116,18 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 // the normal mode, where a transfer is inhibited as a rule once the limiter is off, and in an
 // alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
 TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
+  HeldValues limiter(app);  // the ratio limiter's mode and transfer inhibit
   app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
-  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
-  app.setBool("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
   command(true);
   EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "the normal mode";
   command(false);
-  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", false);
-  app.setBool("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", true);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", false);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", true);
   pass80(2);
   EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode with the way back open";
-  app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
   pass80(2);
   EXPECT_FALSE(app.getBool(C("ENABLED.LATCH_R"))) << "an alternative mode that cannot be left";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,9 +31,12 @@ TEST(ControllerInterfaceSignals, ExhaustInControlFollowsItsPidWithTheSteamMap) {
   for (const auto& c : cases) {
     AppHarness app;
     app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", c.steamMap);
-    // On the ratio limiter the exhaust PID is in control when its mode has it, after the delay.
+    // On the ratio limiter the exhaust PID is in control when its mode has it and the map does not
+    // limit, after the delay.
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
-    app.setBool("RATIO_MODE.EXH_CTRL_MODE.B_MUX_N_1", c.pidInControl);
+    HeldValues mode(app);
+    mode.hold("RATIO_MODE.EXH_CTRL_MODE.B_MUX_N_1", c.pidInControl);
+    mode.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
     runPasses(app, kR160, 2 + timerPasses(0.5f, 0.16f));
     ASSERT_EQ(app.getBool("IN_CNTL_PID.EXH_PID_CTRL.B_NAME"), c.pidInControl);
     const bool expected = c.steamMap ? c.pidInControl : app.getBool("IFACE_OUT_VLV.ACT_LSS_SEL_4.B_NAME");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -97,10 +98,11 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
+    HeldValues limiter(app);
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
     app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
-    app.setBool("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
-    app.setBool("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
     app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);
     runPasses(app, kR160, 2);
     const int row = static_cast<int>(&c - cases);

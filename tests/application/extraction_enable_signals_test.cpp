@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -28,11 +29,12 @@ std::string ones(int from, int to, int n) {
 
 TEST(ExtractionEnableSignals, ModeComingOnGivesThePulseItsDelayedCopyAndTheEnablePulse) {
   AppHarness app;
+  HeldValues mode(app);
   constexpr int n = 80;
   // Mode 0, in force from start, has extraction control: take it off until the start's pulses end.
-  app.setBool("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", false);
+  mode.hold("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", false);
   runPasses(app, kR10, n);
-  app.setBool("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", true);  // comes on and stays on
+  mode.hold("RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1", true);  // comes on and stays on
   std::vector<bool> modePulse, delayed, enable;
   for (int k = 0; k < n; ++k) {
     runPasses(app, kR10, 1);
@@ -86,9 +88,10 @@ TEST(ExtractionEnableSignals, AnyValveLimitOfTheMapRaisesTheMessage) {
   const char* const limits[] = {"MAX_LP_LMT", "MIN_LP_LMT", "MAX_HP_LMT", "MIN_HP_LMT"};
   for (const char* limit : limits) {
     AppHarness app;
+    HeldValues limiter(app);
     runPasses(app, kR10, 1);
     ASSERT_FALSE(app.getBool("EXT_MESS.MAP_VLV_LIM.OR"));
-    app.setBool(std::string("RATIO_LIM.RATIO_LIM2.") + limit, true);
+    limiter.hold(std::string("RATIO_LIM.RATIO_LIM2.") + limit, true);
     runPasses(app, kR10, 1);
     EXPECT_TRUE(app.getBool("EXT_MESS.MAP_VLV_LIM.OR")) << limit;
   }

@@ -16,9 +16,9 @@ constexpr int kFastLogPiece = 37, kCanConfigPiece = 36;
 // Speed priority on the map, manual control off, no HP limit, no optimiser test: only the distance
 // between speed feedback and the speed PID's output decides.
 void onTheMap(AppHarness& app) {
+  runPasses(app, kR40, 2);  // no optimiser test: its 40 ms negation reaches the 10 ms group
   app.setBool("IFACE_OUT_RATIO.SPD_PRIO.B_NAME", true);
   app.setBool("MAN_ENBL.DISABLED.NOT", true);
-  app.setBool("RATIO_ENBL.NOT_OPTI_TEST.NOT", true);
   app.setReal("SPD_CTRL.SPD_PID.PID_OPTI", 0.0f);
 }
 

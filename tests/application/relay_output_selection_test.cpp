@@ -8,6 +8,7 @@
 
 #include "data/varlookup.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -62,17 +63,18 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
       {"CNFG_TTV.HP_INLET_TTV.CLOSE_TTV_CMD", 77},
   };
   AppHarness app;
+  HeldValues sources(app);  // a source computed by its own block, as the ratio limiter's mode
   settle(app);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     const std::set<int> before = statesOn(app);
     ASSERT_FALSE(before.count(c.function));
-    app.setBool(c.source, true);
+    sources.hold(c.source, true);
     runPasses(app, kR160, 2);
     std::set<int> expected = before;
     expected.insert(c.function);
     EXPECT_EQ(statesOn(app), expected);
-    app.setBool(c.source, false);
+    sources.release(c.source, false);
     runPasses(app, kR160, 2);
     EXPECT_EQ(statesOn(app), before);
   }

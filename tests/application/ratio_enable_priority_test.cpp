@@ -1,0 +1,128 @@
+// Sheets RATIO_ENBL and RATIO_LIM_PRIORITY: the delayed enable of the limiter's pressure side and
+// its latch, and the priority flags the limiter takes per mode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+std::string EN(const std::string& blockField) { return "RATIO_ENBL." + blockField; }
+std::string PR(const std::string& blockField) { return "RATIO_LIM_PRIORITY." + blockField; }
+
+// Past the power-up reset pulse, which loads the mode-0 priority from the configuration.
+void pastPowerUp(AppHarness& app) {
+  bool seen = false;
+  for (int n = 0; n < 200; ++n) {
+    runPasses(app, kR80, 1);
+    const bool on = app.getBool("RESET.PWR_UP_RST.ONE_SHOT");
+    if (seen && !on) break;
+    seen = seen || on;
+  }
+  runPasses(app, kR160, 2);
+}
+
+// With extraction enabled and not disabled by an open generator breaker the enable waits 0.42 s: the
+// seventh 80 ms pass after it rises is the first to start at or above it (0.48 s); otherwise the
+// first. A drop shorter than the 1 s off-delay keeps it.
+TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
+  for (bool extEnabled : {true, false}) {
+    AppHarness app;
+    app.setBool("EXT_ENBL.EXT_EN.B_SW", extEnabled);
+    runPasses(app, kR160, 2);
+    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);
+    int pass = 0;
+    while (!app.getBool(EN("P_ENABLED.OR")) && pass < 10) runPasses(app, kR80, 1), ++pass;
+    ASSERT_TRUE(app.getBool(EN("P_ENABLED.OR")));
+    int passes = 1;
+    while (!app.getBool(EN("P_ENABLED_DELAY.DELAY")) && passes < 20) runPasses(app, kR80, 1), ++passes;
+    EXPECT_EQ(passes, extEnabled ? 7 : 1) << extEnabled;
+    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", false);
+    EXPECT_EQ(passesWith(app, kR80, 12, EN("P_ENABLED_DELAY.DELAY")), 12) << "0.96 s without the enable";
+    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);
+    EXPECT_EQ(passesWith(app, kR80, 4, EN("P_ENABLED_DELAY.DELAY")), 4);
+  }
+}
+
+// The latch is set only by the enable's rising edge: after a shutdown pulse the enable must fall
+// and rise again. On a steam map the latch makes the limiter active.
+TEST(RatioEnable, AShutdownPulseDisablesUntilTheEnableComesAgain) {
+  AppHarness app;
+  HeldValues inputs(app);
+  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool(EN("ENABLED.LATCH_R")));
+  app.setBool(EN("OR_ENABLE.IN_2"), true);
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool(EN("ENABLED.LATCH_R")));
+  EXPECT_TRUE(app.getBool(EN("RATIO_LIM_ACTIVE.AND")));
+  inputs.hold("IFACE_IN_RATIO.SD_PULSE.B_NAME", true);
+  runPasses(app, kR80, 2);
+  inputs.release("IFACE_IN_RATIO.SD_PULSE.B_NAME", false);
+  EXPECT_EQ(passesWith(app, kR80, 8, EN("ENABLED.LATCH_R")), 0) << "the enable stays on";
+  EXPECT_FALSE(app.getBool(EN("RATIO_LIM_ACTIVE.AND")));
+  app.setBool(EN("OR_ENABLE.IN_2"), false);
+  runPasses(app, kR80, 2);
+  app.setBool(EN("OR_ENABLE.IN_2"), true);
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool(EN("ENABLED.LATCH_R")));
+}
+
+// Priority of the mode in force (mode 0 here): forced to speed off a generator set, else the mode-0
+// latch that the priority commands switch; per-limit forcing wins; the LP maximum takes the
+// extraction side when so configured off a generator set.
+TEST(RatioPriorities, ModeZeroPriorityReachesTheLimitersFlags) {
+  const struct {
+    bool notGeneratorSet, extractionCommand, lpMaxExtraction, forceSpeedAtMax;
+    bool latch, selected, lpMax, sMax;
+  } cases[] = {
+      {true, false, false, false, true, true, true, true},
+      {false, true, false, false, false, false, false, false},
+      {false, true, false, true, false, false, false, true},
+      {true, false, true, false, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    HeldValues limiter(app);
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
+    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", c.notGeneratorSet);
+    app.setBool("IFACE_IN_RATIO.LP_MAX_EXT_PRIO.B_NAME", c.lpMaxExtraction);
+    app.setBool(PR("S_MAX_PRIO_FRC.CTRL"), c.forceSpeedAtMax);
+    pastPowerUp(app);
+    app.setBool("IFACE_IN_RATIO.MODE_0_PRIO_CMD.OUT_2", c.extractionCommand);
+    runPasses(app, kR160, 3);
+    const int row = static_cast<int>(&c - cases);
+    EXPECT_EQ(app.getBool(PR("MODE_0_PRIO.LATCH_R")), c.latch) << row;
+    EXPECT_EQ(app.getBool(PR("MODE_PRIO_SEL.B_MUX_N_1")), c.selected) << row;
+    EXPECT_EQ(app.getBool(PR("LP_MAX_PRIO.B_NAME")), c.lpMax) << row;
+    EXPECT_EQ(app.getBool(PR("S_MAX_PRIO.B_NAME")), c.sMax) << row;
+    EXPECT_EQ(app.getBool(PR("HP_MAX_PRIO.B_NAME")), c.selected) << row;
+  }
+}
+
+// While the map limits the demands a priority command moves the latch but not the priority in
+// force; it follows once the limit clears.
+TEST(RatioPriorities, APriorityNeverChangesUnderAMapLimit) {
+  AppHarness app;
+  HeldValues limiter(app);
+  app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
+  pastPowerUp(app);
+  ASSERT_TRUE(app.getBool(PR("MODE_PRIO_SEL.B_MUX_N_1")));
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", true);
+  runPasses(app, kR10, 2);
+  app.setBool("IFACE_IN_RATIO.MODE_0_PRIO_CMD.OUT_2", true);
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool(PR("MODE_0_PRIO.LATCH_R")));
+  EXPECT_TRUE(app.getBool(PR("MODE_PRIO_SEL.B_MUX_N_1")));
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
+  runPasses(app, kR10, 3);
+  EXPECT_FALSE(app.getBool(PR("MODE_PRIO_SEL.B_MUX_N_1")));
+}
+
+}  // namespace
