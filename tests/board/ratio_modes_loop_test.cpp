@@ -27,7 +27,8 @@ struct OnRatio {
   float extraction = 0.0f, inlet = 0.0f, exhaust = 0.0f;
 
   static inline OnRatio* active = nullptr;
-  // The pieces before the limiter's call (14), after it (15) and before the speed feedback (31).
+  // After the limiter's input switches (piece 14), after its call (15), and before the piece of the
+  // speed feedback (31).
   static void afterPiece(int group, int piece) {
     if (active == nullptr || group != kR10) return;
     active->at(piece);
@@ -45,12 +46,12 @@ struct OnRatio {
       r.setReal("RATIO_LIM.EXH_SW.A_SW", exhaust);
     }
     if (piece == 15) {
-      r.setReal("IFACE_OUT_RATIO.HP_DMD.A_NAME", r.getReal(lim + "HP_DMD"));
-      r.setReal("IFACE_OUT_RATIO.LP_DMD.A_NAME", r.getReal(lim + "LP_DMD"));
+      loop->standIn("IFACE_OUT_RATIO.HP_DMD.A_NAME", r.getReal(lim + "HP_DMD"));
+      loop->standIn("IFACE_OUT_RATIO.LP_DMD.A_NAME", r.getReal(lim + "LP_DMD"));
       // the ratio optimiser, idle, passes the LP demand on
-      r.setReal("_ub157._C_FUNC.A_OUT_2", r.getReal(lim + "LP_DMD"));
+      loop->standIn("_ub157._C_FUNC.A_OUT_2", r.getReal(lim + "LP_DMD"));
     }
-    if (piece == 30) r.setReal("_ub158._C_FUNC.A_OUT_1", r.getReal(lim + "S_FDBK"));
+    if (piece == 30) loop->standIn("_ub158._C_FUNC.A_OUT_1", r.getReal(lim + "S_FDBK"));
   }
 };
 
@@ -67,16 +68,16 @@ struct RatioModesLoop : ::testing::Test {
     ASSERT_TRUE(loop.start());
     ASSERT_TRUE(loop.toMinimumGovernor(10000));
     // Off the limiter with the LP valve part open, then the map and the transfer.
-    loop.rig.setReal("K_VALS.LP_EA_0.CALCULATE", 30.0f);
+    loop.standIn("K_VALS.LP_EA_0.CALCULATE", 30.0f);
     loop.passes10(1500);
     for (int k = 0; k < 6; ++k)
-      loop.rig.setReal("IFACE_OUT_RATIO.K" + std::to_string(k + 1) + "_SEL.A_NAME", kInitialMap[k]);
+      loop.standIn("IFACE_OUT_RATIO.K" + std::to_string(k + 1) + "_SEL.A_NAME", kInitialMap[k]);
     loop.rig.passes(kR160, 2);
     OnRatio::active = &onRatio;
     loop.rig.app().setPieceHook(OnRatio::afterPiece);
-    loop.rig.setReal("RATIO_XFER.RATIO_XFER.RAMP", 1.0f);
-    loop.rig.setReal("RATIO_XFER.RATIO_XFER_SW.A_SW", 1.0f);
-    loop.rig.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
+    loop.standIn("RATIO_XFER.RATIO_XFER.RAMP", 1.0f);
+    loop.standIn("RATIO_XFER.RATIO_XFER_SW.A_SW", 1.0f);
+    loop.standIn("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
     loop.passes10(1000);  // the limiter settles the loop
     lastHp = hp();
     lastLp = lp();
@@ -84,7 +85,7 @@ struct RatioModesLoop : ::testing::Test {
     // The alternative modes a mechanical drive can use: speed with inlet or exhaust.
     for (const char* use : {"IFACE_IN_RATIO.USE_ALT_MODES.B_NAME", "CNFG_INLET.USE_INL.B_NAME",
                             "CNFG_EXHAUST.USE_EXH.B_NAME", "CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"})
-      loop.rig.setBool(use, true);
+      loop.standIn(use, true);
     // Inlet and exhaust pressure transmitters on analog inputs 1 and 2, as a stored configuration
     // leaves them.
     for (const auto& [input, function] : {std::pair{1, kInletPressure}, std::pair{2, kExhaustPressure}}) {
@@ -114,19 +115,28 @@ struct RatioModesLoop : ::testing::Test {
         lp() > r.getReal("RATIO_LIM.LP_MAX.A_LIMITER") || lp() < r.getReal("RATIO_LIM.LP_MIN.A_LIMITER"))
       ++outsideLimits;
   }
-  // A request as the operator's command gives it: high for two 80 ms passes.
-  void request(const std::string& name) {
-    loop.rig.setBool(name, true);
-    loop.rig.passes(kR80, 2);
-    loop.rig.setBool(name, false);
+  // An operator's request on the ratio interface, high for two 80 ms passes: its tunable where
+  // the interface is written, else the request signal itself.
+  void request(const std::string& block) {
+    const std::string signal = "IFACE_IN_RATIO." + block + ".B_NAME";
+    for (bool on : {true, false}) {
+      if (ExtractionLoop::pending(signal))
+        loop.rig.setBool(signal, on);
+      else
+        loop.rig.write("IFACE_IN_RATIO." + block + ".IN", on);
+      if (on) loop.rig.passes(kR80, 2);
+    }
   }
   bool toMode(int wanted) {
     if (wanted == 0) {
-      request("IFACE_IN_RATIO.MODE_0_REQ.B_NAME");
+      request("MODE_0_REQ");
     } else {
-      loop.rig.setInt("IFACE_IN_RATIO.MODE_SEL.I_NAME", wanted);
+      if (ExtractionLoop::pending("IFACE_IN_RATIO.MODE_SEL.I_NAME"))
+        loop.rig.setInt("IFACE_IN_RATIO.MODE_SEL.I_NAME", wanted);
+      else
+        loop.rig.writeInt("IFACE_IN_RATIO.MODE_SEL.IN", wanted);
       loop.rig.passes(kR160, 2);
-      request("IFACE_IN_RATIO.ALT_MODE_REQ.B_NAME");
+      request("ALT_MODE_REQ");
     }
     return loop.passesUntil(500, [&] { return mode() == wanted; });
   }
