@@ -49,6 +49,14 @@ class ExtractionLoop : public ClosedLoop {
       if (name == _pending_var[p].name) return true;
     return false;
   }
+  // A signal of an unwritten sheet set as that sheet would give it; a written sheet's own value
+  // stands.
+  void standIn(const std::string& name, bool value) {
+    if (pending(name)) rig.setBool(name, value);
+  }
+  void standIn(const std::string& name, float value) {
+    if (pending(name)) rig.setReal(name, value);
+  }
 
  private:
   // The turbine type's list where the ratio interface has it; until then its tags, and the LP
@@ -61,9 +69,6 @@ class ExtractionLoop : public ClosedLoop {
       rig.writeInt("IFACE_IN_RATIO.CONFIG_I.IN_1", kExtraction);
     standIn("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
     standIn("CNFG_DRIVER.LP_USED.B_NAME", true);
-  }
-  void standIn(const std::string& name, bool value) {
-    if (pending(name)) rig.setBool(name, value);
   }
 
   // With a steam map the speed PID tracks the speed-side value that the valve demands stand for,

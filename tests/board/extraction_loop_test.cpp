@@ -11,25 +11,30 @@ using namespace board;
 
 TEST(ExtractionLoop, TheLpValveFollowsItsDemandAndTheSpeedLoopHoldsTheSpeedOnTheHpValve) {
   ExtractionLoop loop;
+  // Off the ratio limiter the LP valve stands where the map puts zero extraction flow; where the
+  // map's sheet is not written the rig gives that point.
+  loop.standIn("K_VALS.LP_EA_0.CALCULATE", 50.0f);
   ASSERT_TRUE(loop.ready()) << "configured in the window, reset and ready to start";
   ASSERT_TRUE(loop.start());
   ASSERT_TRUE(loop.toMinimumGovernor(10000));
   auto gap = [&] { return loop.rig.getReal("MPU.TURB_SPD.A_NAME") - loop.rig.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"); };
-  ASSERT_TRUE(loop.passesUntil(1000, [&] { return std::fabs(gap()) <= ClosedLoop::kDeadband; }));
-  loop.passes10(500);
-  const double hpBefore = loop.rig.turbine()->hpValve();
-  EXPECT_NEAR(BoardRig::actuatorMa(2), 4.0, 0.05) << "the LP actuator driven, its valve closed";
-  EXPECT_EQ(loop.lpValvePercent(), 0.0);
-
-  // Off the ratio limiter the LP valve stands where the map puts zero extraction flow (a signal of
-  // the map's sheet, not written yet). Half open: the actuator current at mid-range, the valve
-  // there after its lag, and the HP valve closing so that the speed stays in the band.
-  loop.rig.setReal("K_VALS.LP_EA_0.CALCULATE", 50.0f);
+  ASSERT_TRUE(loop.passesUntil(3000, [&] { return std::fabs(gap()) <= ClosedLoop::kDeadband; }));
   loop.passes10(3000);
-  EXPECT_NEAR(BoardRig::actuatorMa(2), 12.0, 0.1);
-  EXPECT_NEAR(loop.lpValvePercent(), 50.0, 1.0);
-  EXPECT_LT(loop.rig.turbine()->hpValve(), hpBefore - 0.01) << "less HP steam for the same speed";
+
+  // The LP actuator carries the LP demand (4 .. 20 mA for 0 .. 100 %) and the valve follows it.
+  const float lp = loop.lpDemand();
+  ASSERT_GT(lp, 10.0f) << "the LP valve in play";
+  EXPECT_NEAR(BoardRig::actuatorMa(2), 4.0 + 0.16 * lp, 0.05);
+  EXPECT_NEAR(loop.lpValvePercent(), lp, 0.5);
+
+  // The speed held in the band, on an HP valve that admits just the steam the windage takes at
+  // this speed, given the share the open LP valve lets through.
   EXPECT_LE(std::fabs(gap()), ClosedLoop::kDeadband + 0.5f);
+  const sim::TurbineConfig plant = ExtractionLoop::extractionPlant();
+  const double perUnit = loop.rig.turbine()->speedRpm() / plant.ratedRpm;
+  const double steam = plant.windageAtRated * perUnit * perUnit * perUnit;
+  const double hpNeeded = steam / (plant.hpShare + (1.0 - plant.hpShare) * loop.rig.turbine()->lpValve());
+  EXPECT_NEAR(loop.rig.turbine()->hpValve(), hpNeeded, 0.005);
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+// The extraction turbine on the ratio limiter: the speed PID and the pressure-side demands go
+// through the steam map into the HP and LP demands, and a change of the control mode moves neither
+// valve demand by a step and keeps both within their limits.
+//
+// What the sheets that are not written yet would give stands in for them here: the initial steam
+// map's K values, the transfer factor at 1 (on the limiter) with the limiter's demands through the
+// interface, the limiter's own feedbacks for the speed PID, and the inlet, exhaust and extraction
+// controllers as tracking controllers: out of control a controller follows the value the
+// limiter's feedback gives for it (so that it takes over without a bump), in control it holds.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "tests/board/extraction_loop.h"
+
+namespace {
+
+using namespace board;
+
+constexpr float kInitialMap[6] = {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f};
+constexpr int kInletPressure = 12, kExhaustPressure = 18;  // analog input functions
+constexpr float kNoStep = 1.0f;  // % in one pass: more than the loop moves a valve in 10 ms
+
+struct OnRatio {
+  ExtractionLoop* loop = nullptr;
+  float extraction = 0.0f, inlet = 0.0f, exhaust = 0.0f;
+
+  static inline OnRatio* active = nullptr;
+  // After the limiter's input switches (piece 14), after its call (15), and before the piece of the
+  // speed feedback (31).
+  static void afterPiece(int group, int piece) {
+    if (active == nullptr || group != kR10) return;
+    active->at(piece);
+  }
+  void at(int piece) {
+    BoardRig& r = loop->rig;
+    const std::string lim = "RATIO_LIM.RATIO_LIM2.";
+    if (piece == 14) {
+      const int mode = r.getInt("RATIO_LIM.MODE_Z.ZMINUS1_I");
+      if (mode != 0 && mode != 2 && mode != 4) extraction = r.getReal(lim + "P_FDBK");
+      if (mode != 1 && mode != 2 && mode != 5) inlet = r.getReal(lim + "HP_DMD");
+      if (mode != 3 && mode != 4 && mode != 5) exhaust = r.getReal(lim + "LP_DMD");
+      r.setReal("RATIO_LIM.EXTRACT_SW.A_SW", extraction);
+      r.setReal("RATIO_LIM.INLET_SW.A_SW", inlet);
+      r.setReal("RATIO_LIM.EXH_SW.A_SW", exhaust);
+    }
+    if (piece == 15) {
+      loop->standIn("IFACE_OUT_RATIO.HP_DMD.A_NAME", r.getReal(lim + "HP_DMD"));
+      loop->standIn("IFACE_OUT_RATIO.LP_DMD.A_NAME", r.getReal(lim + "LP_DMD"));
+      // the ratio optimiser, idle, passes the LP demand on
+      loop->standIn("_ub157._C_FUNC.A_OUT_2", r.getReal(lim + "LP_DMD"));
+    }
+    if (piece == 30) loop->standIn("_ub158._C_FUNC.A_OUT_1", r.getReal(lim + "S_FDBK"));
+  }
+};
+
+struct RatioModesLoop : ::testing::Test {
+  ExtractionLoop loop;
+  OnRatio onRatio{&loop};
+  // Over every pass since the limiter took over.
+  float largestHpStep = 0.0f, largestLpStep = 0.0f;
+  int outsideLimits = 0;
+  float lastHp = 0.0f, lastLp = 0.0f;
+
+  void SetUp() override {
+    ASSERT_TRUE(loop.ready());
+    ASSERT_TRUE(loop.start());
+    ASSERT_TRUE(loop.toMinimumGovernor(10000));
+    // Off the limiter with the LP valve part open, then the map and the transfer.
+    loop.standIn("K_VALS.LP_EA_0.CALCULATE", 30.0f);
+    loop.passes10(1500);
+    for (int k = 0; k < 6; ++k)
+      loop.standIn("IFACE_OUT_RATIO.K" + std::to_string(k + 1) + "_SEL.A_NAME", kInitialMap[k]);
+    loop.rig.passes(kR160, 2);
+    OnRatio::active = &onRatio;
+    loop.rig.app().setPieceHook(OnRatio::afterPiece);
+    loop.standIn("RATIO_XFER.RATIO_XFER.RAMP", 1.0f);
+    loop.standIn("RATIO_XFER.RATIO_XFER_SW.A_SW", 1.0f);
+    loop.standIn("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
+    loop.passes10(1000);  // the limiter settles the loop
+    lastHp = hp();
+    lastLp = lp();
+    loop.onPass = [&](const LoopSample&) { watch(); };
+    // The alternative modes a mechanical drive can use: speed with inlet or exhaust.
+    for (const char* use : {"IFACE_IN_RATIO.USE_ALT_MODES.B_NAME", "CNFG_INLET.USE_INL.B_NAME",
+                            "CNFG_EXHAUST.USE_EXH.B_NAME", "CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"})
+      loop.standIn(use, true);
+    // Inlet and exhaust pressure transmitters on analog inputs 1 and 2, as a stored configuration
+    // leaves them.
+    for (const auto& [input, function] : {std::pair{1, kInletPressure}, std::pair{2, kExhaustPressure}}) {
+      const std::string channel = "CNFG_AI.AI_0" + std::to_string(input);
+      const std::string sheet = appclock::instanceSheet(channel);
+      loop.rig.setInt(appclock::pinVariable(channel + ".FUNCT_C"), function);
+      loop.rig.setInt(sheet + ".FUN_NUM.TUNE", function);
+      loop.rig.setInt(sheet + ".FUN_NUM.SAMP_ITUNE", function);
+    }
+    loop.rig.passes(kR160, 3);
+  }
+  void TearDown() override {
+    loop.onPass = nullptr;
+    OnRatio::active = nullptr;
+  }
+
+  float hp() { return loop.rig.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"); }
+  float lp() { return loop.lpDemand(); }
+  int mode() { return loop.rig.getInt("RATIO_LIM.MODE_I.I_SW"); }
+  void watch() {
+    BoardRig& r = loop.rig;
+    largestHpStep = std::max(largestHpStep, std::fabs(hp() - lastHp));
+    largestLpStep = std::max(largestLpStep, std::fabs(lp() - lastLp));
+    lastHp = hp();
+    lastLp = lp();
+    if (hp() > r.getReal("RATIO_LIM.HP_MAX.LSS_BUS") || hp() < r.getReal("RATIO_LIM.HP_MIN_LIFT.A_SW") ||
+        lp() > r.getReal("RATIO_LIM.LP_MAX.A_LIMITER") || lp() < r.getReal("RATIO_LIM.LP_MIN.A_LIMITER"))
+      ++outsideLimits;
+  }
+  // An operator's request on the ratio interface, high for two 80 ms passes: its tunable where
+  // the interface is written, else the request signal itself.
+  void request(const std::string& block) {
+    const std::string signal = "IFACE_IN_RATIO." + block + ".B_NAME";
+    for (bool on : {true, false}) {
+      if (ExtractionLoop::pending(signal))
+        loop.rig.setBool(signal, on);
+      else
+        loop.rig.write("IFACE_IN_RATIO." + block + ".IN", on);
+      if (on) loop.rig.passes(kR80, 2);
+    }
+  }
+  bool toMode(int wanted) {
+    if (wanted == 0) {
+      request("MODE_0_REQ");
+    } else {
+      if (ExtractionLoop::pending("IFACE_IN_RATIO.MODE_SEL.I_NAME"))
+        loop.rig.setInt("IFACE_IN_RATIO.MODE_SEL.I_NAME", wanted);
+      else
+        loop.rig.writeInt("IFACE_IN_RATIO.MODE_SEL.IN", wanted);
+      loop.rig.passes(kR160, 2);
+      request("ALT_MODE_REQ");
+    }
+    return loop.passesUntil(500, [&] { return mode() == wanted; });
+  }
+};
+
+TEST_F(RatioModesLoop, SpeedWithInletOrExhaustAndBackKeepsBothDemandsWithinTheirLimitsAndWithoutAStep) {
+  ASSERT_EQ(mode(), 0);
+  ASSERT_GT(lp(), 1.0f) << "the LP valve in play";
+  for (int alternative : {1, 3}) {
+    ASSERT_TRUE(toMode(alternative)) << "mode " << alternative;
+    loop.passes10(300);
+    EXPECT_EQ(mode(), alternative);
+    ASSERT_TRUE(toMode(0)) << "back from mode " << alternative;
+    loop.passes10(300);
+  }
+  EXPECT_EQ(outsideLimits, 0);
+  EXPECT_LE(largestHpStep, kNoStep);
+  EXPECT_LE(largestLpStep, kNoStep);
+  const float gap = loop.rig.getReal("MPU.TURB_SPD.A_NAME") - loop.rig.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME");
+  EXPECT_LE(std::fabs(gap), 15.0f) << "the speed held through the mode changes";
+}
+
+}  // namespace
