@@ -15,12 +15,15 @@ const std::string kDisplay = "MAP.MAP_DISPLAY_POINTS.";
 
 float corner(AppHarness& app, const std::string& pin) { return app.getReal(pinVariable(kDisplay + pin)); }
 
+void setK(AppHarness& app, const float (&k)[6]) {
+  for (int n = 0; n < 6; ++n) app.setReal("IFACE_OUT_RATIO.K" + std::to_string(n + 1) + "_SEL.A_NAME", k[n]);
+}
+
 // The initial extraction map's K values: its points A (75.31 %, 33.333 %), B and C, with the
 // loads counted from S0 = -33.062 %.
 TEST(MapDisplay, AnExtractionMapIsAPolygonOfEightCornersWithHGAndCTogether) {
   AppHarness app;
-  const float k[6] = {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f};
-  for (int n = 0; n < 6; ++n) app.setReal("IFACE_OUT_RATIO.K" + std::to_string(n + 1) + "_SEL.A_NAME", k[n]);
+  setK(app, {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f});
   app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
   runPasses(app, kR160, 2);
 
@@ -46,6 +49,22 @@ TEST(MapDisplay, AnExtractionMapIsAPolygonOfEightCornersWithHGAndCTogether) {
     EXPECT_EQ(corner(app, zero), 0.0f) << zero << ": no zero-flow line on an extraction turbine";
   EXPECT_EQ(corner(app, "S_MIN_LOAD_PT1"), 10.0f) << "S0 2000 of 20000";
   EXPECT_EQ(corner(app, "S_MIN_LOAD_PT2"), 40.0f);
+}
+
+// Where the P = 100 and LP = 100 lines meet inside the 100 % square, D, E and F are that point:
+// here load 85, HP 72.5. K4 = 0 leaves the corners' loads undefined: they read 0.
+TEST(MapDisplay, LinesMeetingInsideTheSquareMakeDEAndFOnePoint) {
+  AppHarness app;
+  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
+  setK(app, {0.5f, 0.3f, 0.0f, 2.0f, -0.5f, -20.0f});
+  runPasses(app, kR160, 2);
+  for (const char* c : {"D", "E", "F"}) {
+    EXPECT_NEAR(corner(app, std::string("S") + c), 85.0f, 1e-3f) << c;
+    EXPECT_NEAR(corner(app, std::string("H") + c), 72.5f, 1e-3f) << c;
+  }
+  setK(app, {0.5f, 0.3f, 0.0f, 0.0f, -0.5f, -20.0f});
+  runPasses(app, kR160, 2);
+  for (const char* c : {"A", "B", "C"}) EXPECT_EQ(corner(app, std::string("S") + c), 0.0f) << c;
 }
 
 // kW signal 1 from its source: 1 is none; 3 (the PXLR2 link) and 6 need a source that is

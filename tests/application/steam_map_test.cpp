@@ -58,6 +58,22 @@ TEST_F(SteamMap, TheInitialExtractionMapTakesItsOwnS0APassLater) {
   EXPECT_EQ(app.getText("MAP_CONV.ERR_EXTR.B_TO_STR"), "Map OK");
 }
 
+// The same points on an extraction/admission turbine with an admission of 20000: the flows are
+// balanced at P0 = 20 %, where point A gives LP = 100.
+TEST_F(SteamMap, AnExtractionAdmissionMapBalancesAtItsP0) {
+  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 3);
+  runPasses(app, kR160, 20);
+  EXPECT_NEAR(app.getReal("MAP_CONV.P0.A_NAME"), 20.0f, 1e-4f);
+  EXPECT_NEAR(app.getReal("MAP_CONV.S0.SAMP_TUNE"), -6612.4f, 0.05f);
+  const float k[6] = {0.40928f, 0.79861f, -15.972f, 1.47339f, -0.45835f, -10.833f};
+  expectK(app, "K_VALS.K", "_ADJ.SAMP_TUNE", k);
+  EXPECT_EQ(app.getInt("MAP_CONV.ERR_EA.MSG_SEL"), 0);
+  app.setReal("IFACE_IN_RATIO.MAX_ADM.A_NAME", 36000.0f);  // as much as the flow of point A
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getInt("MAP_CONV.ERR_EA.MSG_SEL"), 6);
+  EXPECT_EQ(app.getText("MAP_CONV.ERR_EA.B_TO_STR"), "MAP: Errror Admission flow >YA");
+}
+
 // Each inconsistency of the map names the first failed check and keeps the K values.
 TEST_F(SteamMap, AnInconsistentMapKeepsItsKValuesAndNamesTheFirstFailedCheck) {
   runPasses(app, kR160, 3);
@@ -109,6 +125,14 @@ TEST_F(SteamMap, UnsampledKValuesAreTheirTunablesHeldToTheRunningLimits) {
   runPasses(app, kR160, 20);
   const float initial[6] = {55.0f, 0.77f, 15.0f, 355.0f, -0.77f, -7.0f};
   expectK(app, "K_VALS.K", "_ADJ.SAMP_TUNE", initial);
+  const DbugHdrEntry* sheet = sheetHeader("K_VALS");
+  ASSERT_NE(sheet, nullptr);
+  int sampled = 0;
+  for (int r = sheet->first; r <= sheet->last; ++r) {
+    const std::string name = _dbug_var[r].name;
+    sampled += name.size() > 10 && name.compare(name.size() - 10, 10, ".SAMP_TUNE") == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(sampled, 6) << "the six K values are the sheet's only sampled tunables";
   const std::uint32_t saved = AllRgExecutedwMMM;
   AllRgExecutedwMMM = 1;
   runPasses(app, kR160, 1);
