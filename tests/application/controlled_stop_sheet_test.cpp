@@ -115,7 +115,7 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 // the normal mode, where a transfer is inhibited as a rule once the limiter is off, and in an
 // alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
 TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
-  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  setTurbineType(app, 1);
   app.setBool("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
   app.setBool("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
   command(true);
