@@ -45,6 +45,7 @@ constexpr auto kVibFields = cFuncFields<kCUb1>();
 constexpr auto kKb7Fields = cFuncFields<kKb7Demux>();
 constexpr auto kRevMapFields = cFuncFields<kRevMap>();
 constexpr auto kKCalcFields = cFuncFields<kKCalc>();
+constexpr auto kOptiRatioFields = cFuncFields<kOptiRatio>();
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "vlv_cnfg_check",
@@ -58,6 +59,7 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "kb7_demux", .fields = kKb7Fields, .step = cFuncStep<kb7_demux, kKb7Demux, 0>},
     {.name = "rev_map", .fields = kRevMapFields, .step = cFuncStep<rev_map, kRevMap, 0>},
     {.name = "k_calc", .fields = kKCalcFields, .step = cFuncStep<k_calc, kKCalc, 0>},
+    {.name = "opti_ratio", .fields = kOptiRatioFields, .step = cFuncStep<opti_ratio, kOptiRatio, 0>},
 };
 
 }  // namespace

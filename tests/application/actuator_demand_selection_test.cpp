@@ -72,7 +72,7 @@ constexpr Role kHpA{"ACT_MUX.HP_A_FLT.B_NAME", 1, 2, 2}, kHpB{"ACT_MUX.HP_B_FLT.
 
 // The role's drive selection, entered in the configuration window with the kind that needs it.
 void configure(AppHarness& app, const Role& r, int selection) {
-  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  setTurbineType(app, 1);
   enterDriverConfig(app, {{r.kindEntry, r.kind}, {r.selectionEntry, selection}});
 }
 

@@ -89,6 +89,40 @@ inline void clearShutdowns(AppHarness& app) {
   app.setBool("RESET.DEBUG_RST.TRIGGER", false);
 }
 
+// The turbine type (0 a single valve, 1 extraction, 2 admission, 3 admission and extraction) as a
+// sampled configuration holds it, with the flags the 160 ms group derives from it already shown,
+// for the pieces that read them before that group's next pass.
+inline void setTurbineType(AppHarness& app, int type) {
+  app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", type);
+  app.setInt("IFACE_IN_RATIO.CONFIG_I.LIST_1", type);
+  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", type);
+  app.setBool("IFACE_OUT_RATIO.EXTRACTION_ONLY.B_NAME", type == 1);
+  app.setBool("IFACE_OUT_RATIO.ADMISSION_ONLY.B_NAME", type == 2);
+  app.setBool("IFACE_OUT_RATIO.ADMISS_EXTRACT.B_NAME", type == 3);
+  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", type != 0);
+}
+
+// On the ratio limiter as an extraction unit gets there: shutdowns cleared, the limiter active, the
+// LP valve in control and an instant transfer; the 10 ms passes until the factor is 1. False when
+// it did not get there.
+inline bool bringOnRatio(AppHarness& app) {
+  setTurbineType(app, 1);
+  app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", 0.0f);
+  app.setBool("RATIO_ENBL.RATIO_LIM_ACTIVE.AND", true);
+  app.setBool("LP_DRIVER.RATIO_LIM_CNTRL.NOT", true);
+  for (int n = 0; n < 3000 && !app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1"); ++n) {
+    if (n % 100 == 0 && app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
+    runPasses(app, kR10, 1);
+  }
+  return app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1");
+}
+
+// Off the ratio limiter again: the limiter no longer active takes the factor down at its rate.
+inline void takeOffRatio(AppHarness& app) {
+  app.setBool("RATIO_ENBL.RATIO_LIM_ACTIVE.AND", false);
+  for (int n = 0; n < 200 && !app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_2"); ++n) runPasses(app, kR10, 1);
+}
+
 // A start as the operator gives it from the service tool: once the shutdowns have been clear for
 // the start permissive's 1.5 s and the power-up checks have passed, the start key is held until
 // the run command latches, then let go. False when the start was refused.

@@ -170,7 +170,7 @@ TEST(DriverConfig, EachValveKindAndSlotGivesItsDemandCodesAndFlags) {
   for (const DriverCase& c : kDriverCases) {
     SCOPED_TRACE(c.what);
     AppHarness app;
-    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", c.steamMap);
+    setTurbineType(app, c.steamMap ? 1 : 0);
     enterDriverConfig(app, c.entries);
     for (const auto& [name, value] : c.expected) EXPECT_EQ(readValue(app, "CNFG_DRIVER." + name), value) << name;
   }

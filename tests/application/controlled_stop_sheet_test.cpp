@@ -117,7 +117,7 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 // alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
 TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
   HeldValues limiter(app);  // the ratio limiter's mode and transfer inhibit
-  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  setTurbineType(app, 1);
   limiter.hold("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
   limiter.hold("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
   command(true);

@@ -30,15 +30,17 @@ TEST(ControllerInterfaceSignals, ExhaustInControlFollowsItsPidWithTheSteamMap) {
   } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", c.steamMap);
-    // On the ratio limiter the exhaust PID is in control when its mode has it and the map does not
-    // limit, after the delay.
-    app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
+    // On the ratio limiter (only a steam-map unit gets there) the exhaust PID is in control when
+    // its mode has it and the map does not limit, after the delay.
+    setTurbineType(app, c.steamMap ? 1 : 0);
     HeldValues mode(app);
-    mode.hold("RATIO_MODE.EXH_CTRL_MODE.B_MUX_N_1", c.pidInControl);
     mode.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
+    if (c.steamMap) {
+      ASSERT_TRUE(bringOnRatio(app));
+    }
+    mode.hold("RATIO_MODE.EXH_CTRL_MODE.B_MUX_N_1", c.pidInControl);
     runPasses(app, kR160, 2 + timerPasses(0.5f, 0.16f));
-    ASSERT_EQ(app.getBool("IN_CNTL_PID.EXH_PID_CTRL.B_NAME"), c.pidInControl);
+    ASSERT_EQ(app.getBool("IN_CNTL_PID.EXH_PID_CTRL.B_NAME"), c.steamMap && c.pidInControl);
     const bool expected = c.steamMap ? c.pidInControl : app.getBool("IFACE_OUT_VLV.ACT_LSS_SEL_4.B_NAME");
     EXPECT_EQ(app.getBool("IFACE_IN_EXH.EXH_INCTRL.B_NAME"), expected) << c.steamMap << c.pidInControl;
   }

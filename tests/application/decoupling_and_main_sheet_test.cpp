@@ -10,7 +10,8 @@ namespace {
 using namespace appclock;
 
 // Forced by its tunable, full decoupling stays entered after the force is withdrawn, until a
-// reason to leave it (the ratio limiter taking over) comes.
+// reason to leave it (here the option switched off) comes. The transfer onto the ratio limiter,
+// the other reason, cannot start while the demand runs decoupled.
 TEST(FullDecoupling, AForcedEntryHoldsUntilAReasonToLeave) {
   AppHarness app;
   app.setBool("IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN", true);
@@ -23,8 +24,9 @@ TEST(FullDecoupling, AForcedEntryHoldsUntilAReasonToLeave) {
   app.setBool("EXT_DMD_ACTIVE.ENTER_FULL.IN_2", false);
   runPasses(app, kR160, 3);
   EXPECT_TRUE(app.getBool("EXT_DMD_ACTIVE.ENTER_FULL.B_ACTION"));
-  app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
-  runPasses(app, kR160, 1);
+  EXPECT_FALSE(bringOnRatio(app)) << "no transfer while decoupled";
+  app.setBool("IFACE_IN_EXT_DMD.USE_FULL_DECUP.IN", false);
+  runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool("EXT_DMD_ACTIVE.ENTER_FULL.B_ACTION"));
   EXPECT_FALSE(app.getBool("IFACE_OUT_EXT_DMD.F_DECUP_MODE.B_NAME"));
 }

@@ -31,7 +31,7 @@ TEST(ControlDisplay, ThePanelsShownAndTheirCount) {
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setInt("IFACE_OUT_RATIO.MODE.I_NAME", c.mode);
+    app.setInt("RATIO_LIM.RATIO_LIM2.MODE", c.mode);  // the mode in force, not decoupled
     app.setBool("CNFG_CASC.USE_CASC.B_NAME", c.casc);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", c.inlet);
     app.setBool("CNFG_EXTRACT.USE_EXT.B_NAME", c.extraction);
@@ -52,7 +52,7 @@ TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
   app.setBool("IFACE_OUT_RATIO.INL_CTRL_MODE.B_NAME", true);
-  app.setInt("IFACE_OUT_RATIO.MODE.I_NAME", 1);
+  app.setInt("RATIO_LIM.RATIO_LIM2.MODE", 1);
   runPasses(app, kR160, 2);
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_SPD_RL.B_NAME"));
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_INL_RL.B_NAME"));
@@ -100,7 +100,9 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
     AppHarness app;
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
-    app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
+    if (c.onRatio) {
+      ASSERT_TRUE(bringOnRatio(app));
+    }
     limiter.hold("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
     app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);

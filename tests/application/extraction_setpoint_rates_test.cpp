@@ -86,7 +86,7 @@ TEST(ExtractionSetpointRates, TrackingFollowsTheRatioLimiterOnlyWithTheSteamMap)
       {false, true, false, true}, {false, false, true, false}, {true, true, false, false}, {true, false, true, true}};
   for (const auto& c : cases) {
     AppHarness app;
-    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", c.steamMap);
+    setTurbineType(app, c.steamMap ? 1 : 0);
     app.setBool("IFACE_IN_EXT.EXT_CTRL_EN.B_NAME", c.controllerEnabled);
     app.setBool("IFACE_OUT_RATIO.NO_EXT_CTRL.B_NAME", c.noExtControl);
     runPasses(app, kR160, 3);

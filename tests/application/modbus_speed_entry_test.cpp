@@ -87,7 +87,7 @@ TEST(ModbusSpeedEntry, MinimumLoadChangesResampleTheEntryForSevenPasses) {
 TEST(ModbusScaling, SpeedAndRatioTermsInRegisterUnits) {
   AppHarness app;
   app.setReal("MOD_SCALE.SPEED.DIVIDE", 0.8125f);
-  app.setReal("IFACE_OUT_RATIO.S_TERM.A_NAME", 42.5f);
+  app.setReal("RATIO_LIM.SPD_SW.A_SW", 42.5f);  // the limiter's speed term
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal("MOD_SCALE.SPD_PRCT.MULTIPLY"), 8125.0f);
   EXPECT_EQ(app.getReal("MOD_SCALE.S_TERM_100.MULTIPLY"), 4250.0f) << "the 10 ms term, a frame later";

@@ -1,6 +1,8 @@
 // The ratio optimiser's learn window and the operator's commands that open and close it (40 ms).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -14,7 +16,7 @@ const char* const kWindow = "OPTI_RATIO.ENA_OPTI.B_ACTION";
 void readyToLearn(AppHarness& app) {
   app.setBool("OPTI_RATIO.S_ENBL_Z.ZMINUS1_B", true);
   app.setBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B", true);
-  app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
+  ASSERT_TRUE(bringOnRatio(app));
   runPasses(app, kR40, 2);
   ASSERT_FALSE(app.getBool(kWindow));
 }
@@ -55,7 +57,11 @@ TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
     app.setBool("OPTI_RATIO.ENBL_OPTI_CMD.IN_2", true);
     runPasses(app, kR40, 3);
     ASSERT_TRUE(app.getBool(kWindow));
-    app.setBool(c.name, true);
+    if (std::string(c.name) == "IFACE_OUT_RATIO.OFF_RATIO.B_NAME") {
+      takeOffRatio(app);
+    } else {
+      app.setBool(c.name, true);
+    }
     runPasses(app, kR40, 1);
     EXPECT_FALSE(app.getBool(kWindow));
     EXPECT_TRUE(app.getBool("OPTI_RATIO.ENBL_BOTH_NOT.NOT"));
@@ -65,11 +71,11 @@ TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
 TEST(RatioOptimiserWindow, NeverOpensOffRatioAndClosesWhenASideIsDisabled) {
   AppHarness app;
   readyToLearn(app);
-  app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
+  takeOffRatio(app);
   app.setBool("OPTI_RATIO.ENBL_OPTI_CMD.IN_2", true);
   runPasses(app, kR40, 3);
   EXPECT_FALSE(app.getBool(kWindow));
-  app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
+  ASSERT_TRUE(bringOnRatio(app));
   runPasses(app, kR40, 1);
   ASSERT_TRUE(app.getBool(kWindow));
   // The pressure side drops out: one reset pass, and the held request opens it again after it.

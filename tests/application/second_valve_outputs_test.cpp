@@ -1,7 +1,6 @@
 // Sheets HP2_DRIVER, LP2_DRIVER and the adjust sheets: the second HP and LP valves open after the
 // first, act forward or reverse, the HP2 output through its linearisation points; and the small
-// configuration sheets beside them: the servo controllers in use (CNFG_DRX) and the ratio
-// optimiser's status flags.
+// configuration sheets beside them: the servo controllers in use (CNFG_DRX).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -145,20 +144,6 @@ TEST(ServoControllerUse, TakenInsideTheConfigurationWindowOnly) {
   runThroughSample(app);
   EXPECT_FALSE(app.getBool("CNFG_DRX.DRX11_USED.B_NAME"));
   EXPECT_TRUE(app.getBool("CNFG_DRX.DRX11_NOT_USED.NOT"));
-}
-
-TEST(RatioOptimiserStatus, OneFlagPerStatusAndTheStepTestAndCompletionSignals) {
-  AppHarness app;
-  for (int status : {0, 1, 15, 16, 18, 19}) {
-    SCOPED_TRACE(status);
-    app.setInt("_ub157._C_FUNC.I_OUT_2", status);  // the optimiser's status word, 10 ms
-    runPasses(app, kR160, 2);
-    for (int k = 1; k <= 18; ++k)
-      EXPECT_EQ(app.getBool("OPTI_RATIO.OPTI_RATIO_STAT.OUT_" + std::to_string(k)), k == status) << k;
-    EXPECT_EQ(app.getBool("OPTI_RATIO.STEP_TESTS.OR"), status == 15 || status == 16);
-    EXPECT_EQ(app.getBool("OPTI_RATIO.BOTH_CLS_LP_STEPS.B_NAME"), status == 15 || status == 16);
-    EXPECT_EQ(app.getBool("OPTI_RATIO.COMPLETED.B_NAME"), status == 18);
-  }
 }
 
 }  // namespace

@@ -382,19 +382,23 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   } cases[] = {
       {false, false, false, false, 1, 2.0f * 0.5f, 3.0f, 4.0f},  // offline tunables
       {true, false, false, false, 2, 2.0f * 0.5f, 3.0f, 4.0f},
-      {false, true, true, false, 3, 5.0f * 0.5f, 6.0f, 7.0f},   // the full-arc start's own gains
-      {true, true, true, true, 4, 8.0f * 0.5f, 9.0f, 10.0f},    // the gain curves win over all
+      {false, true, true, false, 3, 5.0f, 6.0f, 7.0f},   // the full-arc start's own gains
+      {true, true, true, true, 4, 8.0f, 9.0f, 10.0f},    // the gain curves win over all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
     setContact(app, 5, c.onLine);
     setContact(app, 6, c.onLine);
-    app.setBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME", c.onRatio);
+    if (c.onRatio) {
+      ASSERT_TRUE(bringOnRatio(app));
+    } else {
+      takeOffRatio(app);
+    }
     forceFullArc(app, c.fullArc);
-    // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit.
+    // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit,
+    // which applies off the ratio limiter.
     setContact(app, 13, c.onlineDynamics);
-    app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
-    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+    setTurbineType(app, 1);
     app.setReal("SPD_DYN.FORCE_GFACTOR.NO", 0.5f);
     app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 3.0f);
@@ -428,7 +432,7 @@ struct SpeedPid : SpeedController {
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 1.0f);
     app.setReal("SPD_DYN.D_OFFLINE.TUNE", 0.5f);
     // The feedback taken from the steam map's transferred value, which the test sets.
-    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+    setTurbineType(app, 1);
     runPasses(app, kR160, 2);
   }
   float output() { return app.getReal(S("SPD_PID.PID_OPTI")); }

@@ -167,7 +167,7 @@ TEST_F(SpeedGains, TheSteamMapsGainFactorScalesTheProportionalGainOnly) {
   app.setReal("IFACE_OUT_RATIO.K2_SEL.A_NAME", 1.0f);
   app.setReal("IFACE_OUT_RATIO.K4_SEL.A_NAME", 2.0f);  // K1 K5 - K2 K4 = 4
   app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
-  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  setTurbineType(app, 1);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(D("P_GAIN_ADJ.DIVIDE")), 0.5f);
   EXPECT_EQ(app.getReal(D("P_GAIN_ADJ_A_SW.A_SW")), 1.0f) << "the fixed factor as delivered";

@@ -65,13 +65,13 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
       app.setReal("SPD_CTRL.SPD_SW_DLY.DLY_TIME", 0.0f);
       app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
     } else {
-      // Shut down, the speed PID rests at 0: only an auxiliary demand below it wins the actuator's
-      // select. Fully on the ratio limiter, its demand goes to the HP select, where the closed
-      // valve limiter wins.
+      // Not started, the speed PID rests at 0: only an auxiliary demand below it wins the
+      // actuator's select. Fully on the ratio limiter, the limiter's demand goes to the HP select,
+      // where the closed valve limiter wins.
       if (!c.actSelected) app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", -1.0f);
       if (!c.hpSelected) {
-        app.setReal("RATIO_XFER.RATIO_XFER_SW.A_SW", 1.0f);
-        app.setReal("IFACE_OUT_RATIO.HP_DMD.A_NAME", 20.0f);
+        ASSERT_TRUE(bringOnRatio(app));
+        app.setReal("RATIO_LIM.RATIO_LIM2.HP_DMD", 20.0f);
       }
     }
     runPasses(app, kR160, timerPasses(c.seconds, 0.16f));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,9 +18,14 @@ namespace {
 constexpr const char* kKinds[] = {"A_IN_", "I_IN_", "B_IN_", "A_OUT_", "I_OUT_", "B_OUT_"};
 constexpr const char* kBlockBodies[] = {"vlv_cnfg_check", "duplicate_chk", "map_check", "c_ub1",
                                         "kb7_demux",      "rev_map",       "k_calc"};
+// Bodies with one static state: a direct call and the block's would disturb each other, so only
+// their pins are compared here.
+constexpr const char* kStatefulBodies[] = {"opti_ratio"};
 
 TEST(CFuncBlocks, PinsAreTheBodysInArrayOrder) {
-  for (const char* name : kBlockBodies) {
+  std::vector<const char*> all(std::begin(kBlockBodies), std::end(kBlockBodies));
+  all.insert(all.end(), std::begin(kStatefulBodies), std::end(kStatefulBodies));
+  for (const char* name : all) {
     const BlockTypeDef* t = findBlockType(name);
     const CFuncBodyDef* body = findCFuncBody(name);
     ASSERT_TRUE(t && body) << name;

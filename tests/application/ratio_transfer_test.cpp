@@ -1,0 +1,196 @@
+// The transfer onto and off the ratio limiter: the factor that blends the HP and LP demands from
+// their own values to the limiter's, the conditions that start and stop it, and the optimiser
+// that the limiter's demands pass on their way out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const char* const kFactor = "RATIO_XFER.RATIO_XFER.RAMP";
+const char* const kFullyOn = "RATIO_XFER.RATIO_XFER.P_LIM_1";
+const char* const kOnRatio = "IFACE_OUT_RATIO.ON_RATIO.B_NAME";
+const char* const kOffRatio = "IFACE_OUT_RATIO.OFF_RATIO.B_NAME";
+
+// An extraction turbine with the given transfer time, shutdowns cleared, and the limiter active
+// with the LP valve in control: the transfer may start once the LP-in-control delay has run.
+void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = false) {
+  app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", 1);
+  app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", transferSeconds);
+  app.setBool("IFACE_IN_VLV.USE_INST_XFER.IN", instant);
+  sampleConfiguration(app);
+  clearShutdowns(app);
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME"));
+  ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  ASSERT_EQ(app.getReal(kFactor), 0.0f);
+  ASSERT_TRUE(app.getBool(kOffRatio));
+  app.setBool("RATIO_ENBL.RATIO_LIM_ACTIVE.AND", true);
+  app.setBool("LP_DRIVER.RATIO_LIM_CNTRL.NOT", true);
+}
+
+// 10 ms passes until the factor has left 0; false when it did not within a second.
+bool untilTransferStarts(AppHarness& app) {
+  for (int n = 0; n < 100; ++n) {
+    runPasses(app, kR10, 1);
+    if (app.getReal(kFactor) > 0.0f) return true;
+  }
+  return false;
+}
+
+// The transfer time sets the rate: the factor steps by rate x 0.01 a pass, in float32 as the ramp
+// computes it, and stops exactly on 1. On ratio from the first pass the factor leaves 0, fully on
+// (and no longer transferring) in the pass it reaches 1.
+TEST(RatioTransfer, FactorRisesAtTheTransferRateFromTheFirstPassOnRatio) {
+  struct Case {
+    float seconds;
+    bool instant;
+    float rate;
+  } cases[] = {{10.0f, false, 1.0f / 10.0f}, {0.0f, false, 1e34f}, {10.0f, true, 1e38f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " s, instant " << c.instant);
+    AppHarness app;
+    readyForTransfer(app, c.seconds, c.instant);
+    EXPECT_EQ(app.getReal("RATIO_XFER.INST_XFER.A_SW"), c.rate);
+    ASSERT_TRUE(untilTransferStarts(app));
+    float expected = std::fmin(std::fmaf(c.rate, 0.01f, 0.0f), 1.0f);
+    int passes = 1;
+    for (; passes < 2000; ++passes) {
+      ASSERT_EQ(app.getReal(kFactor), expected) << "pass " << passes;
+      EXPECT_TRUE(app.getBool(kOnRatio));
+      EXPECT_FALSE(app.getBool(kOffRatio));
+      EXPECT_EQ(app.getBool(kFullyOn), expected == 1.0f);
+      EXPECT_EQ(app.getBool("IFACE_OUT_RATIO.TRANSFERING.B_NAME"), expected < 1.0f);
+      if (expected == 1.0f) break;
+      runPasses(app, kR10, 1);
+      expected = std::fmin(std::fmaf(c.rate, 0.01f, expected), 1.0f);
+    }
+    int steps = 1;
+    for (float x = std::fmaf(c.rate, 0.01f, 0.0f); x < 1.0f; x = std::fmaf(c.rate, 0.01f, x)) ++steps;
+    EXPECT_EQ(passes, steps);
+    if (c.rate == 1.0f / 10.0f) {
+      EXPECT_NEAR(passes, 1000, 1);
+    }
+  }
+}
+
+// A shutdown takes the factor from 0.4 to 0 in the pass the shutdown shows, not at the rate.
+TEST(RatioTransfer, ShutdownDropsTheFactorToZeroInThatPass) {
+  AppHarness app;
+  readyForTransfer(app, 10.0f);
+  ASSERT_TRUE(untilTransferStarts(app));
+  while (app.getReal(kFactor) < 0.4f) runPasses(app, kR10, 1);
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  int n = 0;
+  for (; n < 50 && !app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); ++n) {
+    runPasses(app, kR10, 1);
+    if (!app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) {
+      ASSERT_GT(app.getReal(kFactor), 0.4f);
+    }
+  }
+  ASSERT_LT(n, 50) << "no shutdown";
+  EXPECT_EQ(app.getReal(kFactor), 0.0f);
+  EXPECT_FALSE(app.getBool(kOnRatio));
+  EXPECT_TRUE(app.getBool(kOffRatio));
+}
+
+// Speed control lost on the map latches the transfer off; only a P feedback back at -0.01 or
+// above (or a disabled limiter) lets it start again.
+TEST(RatioTransfer, LostSpeedControlHoldsTheTransferOffUntilThePFeedbackReturns) {
+  AppHarness app;
+  readyForTransfer(app, 0.0f);
+  ASSERT_TRUE(untilTransferStarts(app));
+  app.setReal("RATIO_LIM.RATIO_LIM2.P_FDBK", -0.5f);
+  runPasses(app, kR10, 1);
+  app.setBool("RATIO_ENBL.LOST_SPD_DLY_Z.ZMINUS1_B", true);
+  runPasses(app, kR10, 1);
+  app.setBool("RATIO_ENBL.LOST_SPD_DLY_Z.ZMINUS1_B", false);
+  EXPECT_TRUE(app.getBool("RATIO_XFER.OFF_MAP.LATCH_R"));
+  runPasses(app, kR10, 2);
+  EXPECT_EQ(app.getReal(kFactor), 0.0f);
+  struct Case {
+    float feedback;
+    bool released;
+  } cases[] = {{-0.5f, false}, {-0.0101f, false}, {-0.01f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feedback);
+    app.setReal("RATIO_LIM.RATIO_LIM2.P_FDBK", c.feedback);
+    runPasses(app, kR10, 30);
+    EXPECT_EQ(app.getBool("RATIO_XFER.OFF_MAP.LATCH_R"), !c.released);
+    EXPECT_EQ(app.getBool(kOnRatio), c.released);
+  }
+}
+
+// The optimiser's pins in the order of its body's arrays: integers, booleans, then reals.
+TEST(RatioOptimiser, PinsInTheBodysOrderAndTheDemandsPassThroughOutsideATest) {
+  const std::string ub = instanceSheet("OPTI_RATIO.RUN_OPTI_RATIO");
+  const char* const inputs[] = {
+      "S_STATUS", "S_FAULT", "P_STATUS", "P_FAULT", "S_PROC_TYPE", "P_PROC_TYPE",  // I_IN_1 .. 6
+      "RUN", "S_ENABLE", "P_ENABLE",                                               // B_IN_1 .. 3
+      "HP_IN", "LP_IN", "S", "S_MON", "P", "P_MON", "D1", "D2", "D3", "D4", "D5", "D6",
+      "S_MAX_ACT", "S_RESP_TM", "P_MAX_ACT", "P_RESP_TM",  // A_IN_1 .. 16
+  };
+  for (int k = 0; k < 25; ++k) {
+    const std::string field = k < 6 ? "I_IN_" + std::to_string(k + 1)
+                              : k < 9 ? "B_IN_" + std::to_string(k - 5)
+                                      : "A_IN_" + std::to_string(k - 8);
+    EXPECT_EQ(pinVariable(std::string("OPTI_RATIO.RUN_OPTI_RATIO.") + inputs[k]), ub + "._C_FUNC." + field);
+  }
+  for (const char* out : {"A_OUT_9", "I_OUT_4", "B_OUT_1", "B_OUT_3"})
+    EXPECT_TRUE(variableExists(ub + "._C_FUNC." + out)) << out;
+
+  AppHarness app;
+  app.setReal("RATIO_LIM.RATIO_LIM2.HP_DMD", 37.5f);
+  app.setReal("RATIO_LIM.RATIO_LIM2.LP_DMD", 12.25f);
+  runPasses(app, kR10, 2);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.HP_DMD.A_NAME"), 37.5f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.LP_DMD.A_NAME"), 12.25f);
+  EXPECT_EQ(app.getInt("OPTI_RATIO.OPTI_RATIO_STATUS.I_NAME"), 1) << "ready";
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.ORATIO_FLT.NOT"));
+}
+
+// A loop asked to be tuned while the limiter has the valves starts the optimiser; with loops it
+// cannot tune (not integrating) it stops at once with a fault, which the status flags show.
+TEST(RatioOptimiser, StatusAndFaultOfARunThatCannotTune) {
+  AppHarness app;
+  readyForTransfer(app, 0.0f);
+  ASSERT_TRUE(untilTransferStarts(app));
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.READY.B_NAME"));
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.OPTI_RATIO_STAT.OUT_1"));
+  app.setBool("EXT_CTRL.ENA_OPTI.B_ACTION", true);
+  runPasses(app, kR40, 2);
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.TUNE_P_MON_S.AND"));
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.TUNE_S_MON_P.AND")) << "speed loop not asked";
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.ENA_OPTI_Z_OR.OR"));
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt("OPTI_RATIO.OPTI_RATIO_STATUS.I_NAME"), 17);
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.ORATIO_FLT.NOT"));
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.FAULT.B_NAME"));
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.READY.B_NAME"));
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.COMPLETED.B_NAME"));
+}
+
+// Only the extraction loop asked to be tuned: it is tuned alone while the optimiser's own window
+// is closed; the speed loop is not (40 ms).
+TEST(RatioOptimiser, ExtractionLoopAloneIsTunedAlone) {
+  AppHarness app;
+  for (bool extraction : {true, false}) {
+    SCOPED_TRACE(extraction);
+    app.setBool("EXT_CTRL.ENA_OPTI.B_ACTION", extraction);
+    runPasses(app, kR40, 1);
+    ASSERT_FALSE(app.getBool("SPD_CTRL.ENA_OPTI.B_ACTION"));
+    EXPECT_EQ(app.getBool("OPTI_RATIO.TUNE_P_ONLY.AND"), extraction && app.getBool("OPTI_RATIO.ENBL_BOTH_NOT.NOT"));
+    EXPECT_TRUE(app.getBool("OPTI_RATIO.ENBL_BOTH_NOT.NOT"));
+    EXPECT_FALSE(app.getBool("OPTI_RATIO.TUNE_S_ONLY.AND"));
+    EXPECT_FALSE(app.getBool("OPTI_RATIO.TUNE_P_MON_S.AND")) << "off ratio";
+  }
+}
+
+}  // namespace
