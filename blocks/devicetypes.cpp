@@ -11,6 +11,7 @@
 #include "blocks/fielddefs.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
+#include "blocks/slavemapfields.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<7>("RTC", panelfields::kRtc),
     device<8>("KEYPAD_TARN", panelfields::kKeypad),
     device<9>("CHASS_STATUS", panelfields::kChassis),
+    {.name = "MOD_SLAVE", .fields = slavemap::kFields, .minRepeat = 1, .maxRepeat = slavemap::kMaxItems,
+     .step = deviceblocks::step<10>, .start = deviceblocks::start<10>, .stop = deviceblocks::stop<10>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "modbus/MODBUS.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/scan_tcp.h"
+#include "modbus/slavemapblock.h"
 #include "platform/qmosproc.h"
 
 vx::TASK_ID _scan_tcpPid = 0;
@@ -40,6 +41,7 @@ std::int32_t stopModbus() {
 }  // namespace
 
 bool InstallModbusLayer() {
+  RegisterSlaveMapBlock();
   const LayerHookEntry hooks[] = {{LayerStage::StartComms, startModbus}, {LayerStage::StopComms, stopModbus}};
   return InstallLayerHooks(hooks);
 }

@@ -13,6 +13,14 @@ namespace {
 
 using namespace appclock;
 
+// The feed-forward bias, held after the 40 ms piece that computes it (shut down it is 0): here it
+// carries the controller's set point.
+AppHarness* biased = nullptr;
+float heldBias = 0.0f;
+void holdBias(int group, int piece) {
+  if (biased != nullptr && group == kR40 && piece == 13) biased->setReal("FORWARD.SW_DPC_FW.A_SW", heldBias);
+}
+
 TEST(SpeedGainsService, AnEnteredPointGainReshapesTheCurveBetweenItsPoints) {
   rig::Controller c(1.0, {}, "");
   rig::installAccounts();
@@ -40,9 +48,12 @@ TEST(SpeedGainsService, AnEnteredPointGainReshapesTheCurveBetweenItsPoints) {
   c.app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);
   c.app.setBool("IFACE_IN_SPEED.USE_2PT.IN", true);
   c.app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  heldBias = 0.0f;
   const auto setPoint = [&](float rpm) {
-    const float feedForward = c.app.getReal("FORWARD.SW_DPC_FW.A_SW");
-    c.app.setReal("FORWARD.SW_DPC_FW.A_SW", rpm - (c.app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - feedForward));
+    heldBias = rpm - (c.app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - heldBias);
+    biased = &c.app;
+    c.app.setPieceHook(holdBias);
+    c.app.setReal("FORWARD.SW_DPC_FW.A_SW", heldBias);
   };
   setPoint(3645.0f);
   runPasses(c.app, kR160, 2);

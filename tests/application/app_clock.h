@@ -186,7 +186,8 @@ inline void sampleConfiguration(AppHarness& app) {
 // A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
 // turbine at 3600 rpm: the operator's start, then held until the start is complete. Returns whether
 // it is.
-inline bool startToMinimumGovernor(AppHarness& app) {
+// `turn` gives the turbine its speed (the probes by default, or a simulation).
+inline bool startToMinimumGovernor(AppHarness& app, void (*turn)(AppHarness&, float) = setTurbineSpeed) {
   setPowerUpTrip(app, false);
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
@@ -194,7 +195,7 @@ inline bool startToMinimumGovernor(AppHarness& app) {
   app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
   app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);
   runPasses(app, kR160, 2);  // the trip levels reach the 10 ms group before the speed does
-  setTurbineSpeed(app, 3600.0f);
+  turn(app, 3600.0f);
   runPasses(app, kR160, 19);
   if (!serviceStart(app)) return false;
   for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);

@@ -173,35 +173,58 @@ TEST_F(Tutorial, GoToRampsToTheEntryAndARaiseTakesOver) {
   EXPECT_GT(ramp(), 99.0f);
 }
 
+// The simulated turbine turning: the speed simulator's last delay stage, held ahead of the speed
+// selection in every pass. No probe sees speed, so the simulation goes on.
+AppHarness* simulated = nullptr;
+float simulatedRpm = 0.0f;
+void holdSimulatedSpeed(int group, int piece) {
+  if (group == kR10 && piece == 1) simulated->setReal("SPEED_SIM.SPD_Z5.ZMINUS1", simulatedRpm);
+}
+
+// The simulated turbine at `rpm`; the probes' maximum speed out of the way as for the probes.
+void turnSimulated(AppHarness& app, float rpm) {
+  simulated = &app;
+  simulatedRpm = rpm;
+  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
+  app.setPieceHook(holdSimulatedSpeed);
+}
+
 // The demonstration runs only in simulation: 15 s after the start sequence is reset it starts the
 // unit, and once the start is complete it shows the speed page; the emergency-stop key sends it
 // back to step 1.
 TEST(Demonstration, StartsInSimulationOnlyAndTheEmergencyKeyEndsTheRun) {
   InCharge inCharge;
   AppHarness app;
-  setPowerUpTrip(app, false);
+  app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", true);
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(app.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME")) << "outside simulation";
+  app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", false);
+  // Simulation is enabled while the power-up trip holds the unit shut down; a reset clears the
+  // trip afterwards.
+  app.setBool("IFACE_MODE.SIM_PERM.B_NAME", true);
+  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // a bench without its stop loop: simulated, no trip
+  serviceWrite(app, "SPEED_SIM", "INTERNAL_SIM.IN_1");
   runPasses(app, kR80, 2);
+  ASSERT_TRUE(app.getBool("SPEED_SIM.ENA__SIM.B_NAME"));
+  setPowerUpTrip(app, false);
+  runPasses(app, kR10, 300);  // past the power-up reset, which the trip cut short
+  clearShutdowns(app);
+  for (int n = 0; n < 100 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
   ASSERT_TRUE(app.getBool("SPDC.A00_STEP.SFC_STEP")) << "start sequence reset";
   EXPECT_EQ(app.getText("UNIT_DEMO1.DEMO_PAGES.B_TO_STR"), "Overview_Page");
   EXPECT_EQ(app.getInt("UNIT_DEMO1.DEMO_PAGE.I_NAME"), 1);
   app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", true);
   runPasses(app, kR80, 1);
-  EXPECT_FALSE(app.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME")) << "outside simulation";
-
-  app.setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
-  app.setBool("SPEED_SIM.ENA__SIM.B_NAME", true);
-  app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // a bench without its stop loop: simulated, no trip
-  app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", true);
-  runPasses(app, kR80, 1);
   EXPECT_TRUE(app.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME"));
-  int passes = 0;
+  // Step 1 has been active since the start.
+  int passes = app.passes(kR80);
   for (; passes < 500 && !app.getBool("UNIT_DEMO1.B_CMDS.LIST_1"); ++passes) runPasses(app, kR80, 1);
   EXPECT_NEAR(passes * 0.08f, 15.0f, 0.4f) << "the start command";
   runPasses(app, kR80, 2);
   EXPECT_TRUE(app.getBool("UNIT_DEMO1.DEMO_STEP2.SFC_STEP"));
   EXPECT_EQ(app.getText("UNIT_DEMO1.DEMO_PAGES.B_TO_STR"), "Off");
 
-  ASSERT_TRUE(startToMinimumGovernor(app));
+  ASSERT_TRUE(startToMinimumGovernor(app, turnSimulated));
   runPasses(app, kR160, 3);  // the start-complete flag crosses to the 80 ms group
   EXPECT_TRUE(app.getBool("UNIT_DEMO1.DEMO_STEP3.SFC_STEP"));
   EXPECT_EQ(app.getText("UNIT_DEMO1.DEMO_PAGES.B_TO_STR"), "Speed_Control_Page");

@@ -13,17 +13,30 @@ const char* const kDemand = "FORWARD.ADD_DMD.ADD";
 
 // Full action above a lag difference of 3 % (minimum rate 1 plus a range of 2), 10 % of demand at
 // most, moved at 50 %/s (2 % a pass), on top of 5 % of direct feed-forward; the emergency path
-// configured (feed-forward and emergency feed-forward, no direct feed-forward).
+// configured (feed-forward and emergency feed-forward, no direct feed-forward). The slower
+// groups' values the path takes are held after the pieces that compute them.
+AppHarness* held = nullptr;
+bool emergencyEnabled = true;
+void holdSlowerValues(int group, int piece) {
+  if (group == kR80 && piece == 24) held->setReal("FORWARD.DIRECT.A_SW", 5.0f);
+  if (group == kR80 && piece == 25) {
+    held->setBool("FORWARD_EN.EMERGCY_EN.AND", emergencyEnabled);
+    held->setReal("FORWARD.SW_LAGEM.A_SW", 5.0f);
+  }
+  if (group == kR160 && piece == 95) {
+    held->setReal("FORWARD.DELTA.SUBTRACT", 2.0f);
+    held->setReal("FORWARD.SPEED_ATMX.A_NAME", 10.0f);
+    held->setReal("FORWARD.MX_SPD_RTE.A_NAME", 50.0f);
+  }
+}
+
 void settings(AppHarness& app) {
+  held = &app;
+  emergencyEnabled = true;
+  app.setPieceHook(holdSlowerValues);
   app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", true);
-  app.setBool("FORWARD_EN.EMERGCY_EN.AND", true);
-  app.setReal("FORWARD.SW_LAGEM.A_SW", 5.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 1.0f);
-  app.setReal("FORWARD.DELTA.SUBTRACT", 2.0f);
-  app.setReal("FORWARD.SPEED_ATMX.A_NAME", 10.0f);
-  app.setReal("FORWARD.MX_SPD_RTE.A_NAME", 50.0f);
-  app.setReal("FORWARD.DIRECT.A_SW", 5.0f);
   analogin::channelFunction(app, 1, 15);
   analogin::channelPercent(app, 1, 0.0f);  // the lags start from rest once the path is enabled
   runPasses(app, kR160, 2);  // the 160 ms enable reaches the 40 ms group
@@ -59,7 +72,7 @@ TEST(EmergencyFeedForward, DisabledStagesHoldWhileTheDemandRampsBack) {
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", false);
   runPasses(app, kR160, 2);  // the 160 ms enable reaches the 40 ms group
-  app.setBool("FORWARD_EN.EMERGCY_EN.AND", false);
+  emergencyEnabled = false;
   analogin::channelPercent(app, 1, 0.0f);
   runPasses(app, kR80, 2);  // the 80 ms enable reaches the 40 ms group
   const float lag = app.getReal("FORWARD.LAG2_FW.LAG_2");

@@ -15,6 +15,14 @@ using namespace appclock;
 const std::string kValve = "SPEED_SIM.VLV_PERCENT.ZMINUS1";  // the speed simulator's valve position
 const std::string kDemand = "EXTRACT_SIM.SPD_LAG_LAG_2.LAG_2";  // the lagged speed-side demand
 
+// The valve position is the speed simulator's unit delay of the HP demand: held here ahead of the
+// extraction simulator's piece in every pass.
+AppHarness* held = nullptr;
+float heldValve = 0.0f;
+void holdValve(int group, int piece) {
+  if (group == kR10 && piece == 1 && held != nullptr) held->setReal(kValve, heldValve);
+}
+
 // Rated speed 3600 and overspeed limit 4000; the settings reach the 10 ms group at the next frame.
 void speedSettings(AppHarness& app) {
   app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
@@ -129,7 +137,9 @@ TEST(ExtractionSimulator, SpeedPathSettlesInChargeAndHoldsOtherwise) {
   app.setReal("IFACE_OUT_RATIO.K5_SEL.A_NAME", 1.0f);
   app.setBool("EXTRACT_SIM.MAX_SPD.CTRL", true);
   app.setReal("EXTRACT_SIM.MAX_SPD.NO", 5000.0f);
-  app.setReal(kValve, 30.0f);
+  held = &app;
+  heldValve = 30.0f;
+  app.setPieceHook(holdValve);
   runPasses(app, kR160, 2);
   const std::string map = instanceSheet("EXTRACT_SIM.REV_MAP_SIM");
   EXPECT_FLOAT_EQ(app.getReal(map + "._C_FUNC.A_OUT_1"), 30.0f);
@@ -139,9 +149,11 @@ TEST(ExtractionSimulator, SpeedPathSettlesInChargeAndHoldsOtherwise) {
     runPasses(app, kR10, 1000);
     EXPECT_NEAR(app.getReal("EXTRACT_SIM.SPD_SCALE.MULTIPLY"), 1500.0f, 0.01f);
   }
-  app.setReal(kValve, 80.0f);
+  heldValve = 80.0f;
   runPasses(app, kR10, 100);
   EXPECT_NEAR(app.getReal("EXTRACT_SIM.SPD_SCALE.MULTIPLY"), 1500.0f, 0.01f);
+  app.setPieceHook(nullptr);
+  held = nullptr;
 }
 
 }  // namespace

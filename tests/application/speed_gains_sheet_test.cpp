@@ -53,6 +53,14 @@ TEST(SpeedOutputTables, TheSpeedControllersTenMillisecondDelaysAreItsTwoTransfer
   EXPECT_EQ(delays, (std::set<std::string>{"XFER_OS_AND_Z.ZMINUS1_B", "HPLIM_CTRL.ZMINUS1_B"}));
 }
 
+// The feed-forward bias, held after the 40 ms piece that computes it (shut down it is 0): here it
+// carries the controller's set point.
+AppHarness* biased = nullptr;
+float heldBias = 0.0f;
+void holdBias(int group, int piece) {
+  if (biased != nullptr && group == kR40 && piece == 13) biased->setReal("FORWARD.SW_DPC_FW.A_SW", heldBias);
+}
+
 // A single-valve unit with gain curves configured, minimum governor 3000, at a speed set point of
 // 3600. The point gains differ so that every curve shows which points it goes through:
 //   point 1: P 5, I 0.5, D 5 (the online dynamics); point 2: P 1, I 0.5, D 2; point 3: P 3, I 1.5, D 5.
@@ -63,6 +71,7 @@ struct SpeedGains : ::testing::Test {
     app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);  // a generator set: on line with its breakers
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    heldBias = 0.0f;
     setPoint(3600.0f);
     // The operator's points stand stored at power-up; the 40 ms group sees the curves configured
     // only from the 80 ms group's first pass on, and must not fold the points meanwhile.
@@ -80,8 +89,10 @@ struct SpeedGains : ::testing::Test {
   // Shut down, the reference holds its shut-down value; the decoupling feed-forward, which adds to
   // it, carries the controller's set point to `rpm`.
   void setPoint(float rpm) {
-    const float feedForward = app.getReal("FORWARD.SW_DPC_FW.A_SW");
-    app.setReal("FORWARD.SW_DPC_FW.A_SW", rpm - (app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - feedForward));
+    heldBias = rpm - (app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - heldBias);
+    biased = &app;
+    app.setPieceHook(holdBias);
+    app.setReal("FORWARD.SW_DPC_FW.A_SW", heldBias);
   }
   void usePoints(bool second, bool third) {
     app.setBool("IFACE_IN_SPEED.USE_2PT.IN", second);

@@ -20,7 +20,9 @@ TEST(AllTypes, FieldListsAreWellFormed) {
     bool inGroup = false;
     for (const FieldDef& f : t->fields) {
       EXPECT_TRUE(names.insert(f.name).second) << t->name << " repeats " << f.name;
-      EXPECT_TRUE(!f.optional || f.role == FieldRole::Input) << t->name << "." << f.name;
+      // An optional output is a table item of the repeat group, present where a sheet starts it.
+      EXPECT_TRUE(!f.optional || f.role == FieldRole::Input || (f.role == FieldRole::Output && f.repeated))
+          << t->name << "." << f.name;
       if (f.role == FieldRole::Output) ++outputs;
       if (f.repeated && !inGroup) ++runs;
       inGroup = f.repeated;

@@ -18,7 +18,10 @@ using namespace board;
 // The HP driver's output as the valve-demand module would give it, each 10 ms pass.
 float hpDemand = 0.0f;
 AppHarness* driven = nullptr;
+bool simulating = false;  // the speed simulator's enable, after the 80 ms piece that computes it
 void standInForTheHpDriver(int group, int piece) {
+  if (driven != nullptr && simulating && group == kR80 && piece == 1)
+    driven->setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
   if (driven == nullptr || group != kR10 || piece != 15) return;
   driven->setReal("HP_DRIVER.HP_ACT.A_NAME", hpDemand);
   driven->setReal("DRVR_SCALE.SELF_PWR.A_SW", hpDemand);
@@ -29,6 +32,7 @@ struct ActuatorOutputs : ::testing::Test {
   void SetUp() override {
     IoLockOutputs(kIoLockRelease);  // as the start releases the outputs of the unit in charge
     driven = &rig.app();
+    simulating = false;
     rig.app().setPieceHook(standInForTheHpDriver);
   }
   void TearDown() override {
@@ -79,7 +83,7 @@ TEST_F(ActuatorOutputs, TheHpDemandDrivesItsCurrentOneFrameLaterAndMovesTheValve
 
   // Simulated actuators: the output drives its 0 % current while the channel keeps its demand.
   hpDemand = 50.0f;
-  rig.setBool("SPEED_SIM.ENA_SIM.B_ACTION", true);
+  simulating = true;
   rig.passes(kR80, 2);
   rig.passes10(2);
   EXPECT_EQ(rig.getReal(ch(1, "DEMAND_OUT")), 50.0f);

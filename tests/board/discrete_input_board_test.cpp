@@ -7,6 +7,7 @@
 #include <string>
 
 #include "drivers/driverlink.h"
+#include "tests/board/simulation_hold.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(DiscreteInputBoard, InputOneTripsWhenOpenUnlessInvertedOrSimulated) {
     rig.write("CNFG_BI.BI01_INVRT.IN", c.inverted);
     window(true);
     window(false);
-    rig.setBool("SPEED_SIM.ENA__SIM.B_NAME", c.simulated);
+    holdSimulation(rig, c.simulated);
     contact(1, c.closed);
     rig.passes(kR160, 2);
     EXPECT_EQ(rig.getBool("CNFG_BI.ESD_BI01.B_NAME"), c.trip) << c.closed << c.inverted << c.simulated;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "drivers/driverlink.h"
+#include "tests/board/simulation_hold.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(EmergencyStop, InversionAndTheSpeedSimulatorMakeTheClosedContactTheTrip) {
     BoardRig rig;
     BoardRig::setContacts(c.closed ? BoardRig::kInput1 : 0);
     rig.setBool("CNFG_BI.BI01_INVRT.IN", c.inverted);
-    rig.setBool("SPEED_SIM.ENA__SIM.B_NAME", c.simulator);
+    holdSimulation(rig, c.simulator);
     rig.passes10(100);
     EXPECT_EQ(rig.getBool("CNFG_BI.INVERTED.LATCH"), c.inverted);
     EXPECT_EQ(rig.getBool("CNFG_BI.ESD_BI01.B_NAME"), c.trips);

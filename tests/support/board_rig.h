@@ -23,7 +23,11 @@
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "image/boardsim.h"
+#include "modbus/MODBUS.h"
+#include "modbus/slavemapblock.h"
+#include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
+#include "platform/sockdevice.h"
 #include "sim/turbine/turbine.h"
 #include "tests/application/app_clock.h"
 #include "tests/service/accounts.h"
@@ -68,6 +72,7 @@ inline int pulsePasses(float seconds) {
 struct RigOptions {
   bool turbine = false;  // the simulated turbine on actuator 1 (HP) and the speed probes
   sim::TurbineConfig plant = {};
+  bool simulatorLink = false;  // the UDP device 7 open and the Modbus slave of the simulator link on it
 };
 
 class BoardRig {
@@ -85,6 +90,12 @@ class BoardRig {
     ResetVornTssState();
     ResetVornActState();
     for (VornActData& d : stVornActData) d = {};
+    if (options.simulatorLink) {
+      link_ = true;
+      RegisterSlaveMapBlock();
+      QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
+      init_devs();
+    }
     ApplicationRunning = 1;
     VmeMasterController = 1;  // the controller in charge: its lags advance
     // A start as the executive makes it: the board's I/O to its start state, the blocks' start
@@ -115,6 +126,14 @@ class BoardRig {
     _SYS_INFO_A_STEP_PER = 0;
     ClearDeviceBlocks();
     vx::clearAccounts();
+    if (link_) {
+      for (vx::TASK_ID& t : _modSPid) {
+        if (t > 0) QMOS_KillProcess(t);
+        t = -1;
+      }
+      DeleteDevs();
+      QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});
+    }
   }
   BoardRig(const BoardRig&) = delete;
   BoardRig& operator=(const BoardRig&) = delete;
@@ -199,6 +218,12 @@ class BoardRig {
     vx::board::setLoopFault(output - 1, f, stuckMa);
   }
 
+  // The host port behind the simulator link's UDP port 5005 (-1 while it is not open).
+  static int simulatorLinkPort() {
+    auto* r = static_cast<SockPortRecord*>(*devtab[7].pram);
+    return r != nullptr && r->socket >= 0 ? boundPort(r->socket) : -1;
+  }
+
   // ---- the board's contact inputs ----------------------------------------------------------------
   // Bit n-1 is input n; a set bit is a closed contact.
   static constexpr std::uint32_t kInput1 = 1u;
@@ -214,6 +239,7 @@ class BoardRig {
   std::unique_ptr<rig::Tool> tool_;
   int lastRequest_ = 0;
   long ticks_ = 0;
+  bool link_ = false;
 };
 
 }  // namespace board

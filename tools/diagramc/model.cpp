@@ -355,6 +355,10 @@ class Builder {
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
       FrameField& ff = inst.frame[i];
+      // An optional output (the items of a table) exists only where the sheet gives it a start value.
+      const bool unnamedItem =
+          ff.role == FieldRole::Output && fields[i].second->optional && b.starts.count(ff.name) == 0;
+      if (unnamedItem) continue;
       if (ff.role == FieldRole::Output || ff.role == FieldRole::Hidden) {
         ff.var = newVar(inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, b.where);
         // A chart step's flag moves only at the end of the pass: reading it orders nothing.
