@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/cascade_enable.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -49,7 +50,9 @@ TEST(ControlDisplay, ThePanelsShownAndTheirCount) {
 // Raise and lower need the panel's variable under the ratio limiter and a local set point; the
 // speed panel also no cascade.
 TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
+  InCharge inCharge;
   AppHarness app;
+  ASSERT_TRUE(allowCascade(app));  // a running unit, so that the cascade can be enabled
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
   app.setBool("IFACE_OUT_RATIO.INL_CTRL_MODE.B_NAME", true);
   app.setInt("RATIO_LIM.RATIO_LIM2.MODE", 1);
@@ -59,8 +62,9 @@ TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
   EXPECT_FALSE(app.getBool("CNTRL_DISP.DISP_EXH_RL.B_NAME"));
 
   app.setBool("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME", true);
-  app.setBool("IFACE_OUT_CASC.ENABLED.B_NAME", true);
+  setCascadeEnabled(app, true);
   runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("IFACE_OUT_CASC.ENABLED.B_NAME"));
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_INL.B_NAME")) << "still shown";
   EXPECT_FALSE(app.getBool("CNTRL_DISP.DISP_INL_RL.B_NAME"));
   EXPECT_FALSE(app.getBool("CNTRL_DISP.DISP_SPD_RL.B_NAME"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/application/cascade_enable.h"
 #include "tests/application/message_tables.h"
 
 namespace {
@@ -136,7 +137,9 @@ TEST(OperatorMessages, ModeMessagesNameTheRemotePartsOfTheirPair) {
 }
 
 TEST(OperatorMessages, RatioLimiterControlNamesThePairThenASingleController) {
+  InCharge inCharge;
   AppHarness app;
+  ASSERT_TRUE(allowCascade(app));  // a running unit, so that the cascade can be enabled
   const Table pairs{kModePiece, kXt + "RATIO_LIM_CONTROL", "No Ratio Limit Control",
                     {{mode("SPD_EXT", "SPD", "EXT"), "Speed / Extraction"},
                      {mode("SPD_INL", "SPD", "INL"), "Speed / Inlet"},
@@ -146,14 +149,17 @@ TEST(OperatorMessages, RatioLimiterControlNamesThePairThenASingleController) {
                      {mode("INL_EXH", "EXH", "INL"), "Inlet / Exhaust"}}};
   checkEachAlone(app, pairs);
   // Cascade enabled: modes 0, 1 and 3 take the cascade wording, the others have none.
-  app.setBool("IFACE_OUT_CASC.ENABLED.B_NAME", true);
+  setCascadeEnabled(app, true);
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("IFACE_OUT_CASC.ENABLED.B_NAME"));
   const Table cascade{kModePiece, kXt + "RATIO_LIM_CONTROL", "No Ratio Limit Control",
                       {{mode("SPD_EXT", "SPD", "EXT"), "Cascade / Extraction"},
                        {mode("SPD_INL", "SPD", "INL"), "Cascade / Inlet"},
                        {mode("INL_EXT", "EXT", "INL"), "Extraction / Inlet"},
                        {mode("SPD_EXH", "SPD", "EXH"), "Cascade / Exhaust\""}}};
   checkEachAlone(app, cascade);
-  app.setBool("IFACE_OUT_CASC.ENABLED.B_NAME", false);
+  setCascadeEnabled(app, false);
+  runPasses(app, kR160, 2);
   lowerAll(app, pairs);
   const Table singles{kModePiece, kXt + "RATIO_LIM_CONTROL", "No Ratio Limit Control",
                       {{{}, ""}, {{}, ""}, {{}, ""}, {{}, ""}, {{}, ""}, {{}, ""},

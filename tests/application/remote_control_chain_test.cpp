@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/cascade_enable.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   AppHarness app;
   runPasses(app, kR160, 2);
   for (const char* request : {"RCTRL.B00_C1.IN_2", "RCTRL.B00_C2.IN_2"}) app.setBool(request, true);
-  app.setBool("IFACE_OUT_CASC.ENABLED.B_NAME", true);
+  setCascadeEnabled(app, true);
   EXPECT_EQ(nextSteps(app, 4), (std::vector<int>{0, 0, 0, 0}));
 
   app.setBool("RCTRL.B00_C5.IN_2", true);
@@ -88,7 +89,7 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
 
 struct ChainCase {
   const char* what;
-  std::vector<const char*> requests;  // tunables or pending signals set to 1 at rest
+  std::vector<const char*> requests;  // tunables or pending signals held at 1 at rest
   int first;                          // the step the chain moves to
 };
 
@@ -98,7 +99,8 @@ class RemoteControlChainStarted : public ::testing::Test {
     // A remote speed set point and a cascade controller with its remote set point configured.
     app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
     app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
-    app.setBool("IFACE_IN_CASC.USE_RMT_CASC.B_NAME", true);
+    app.setBool("IFACE_IN_CASC.CAS_RMT.B_NAME", true);
+    app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
     ASSERT_TRUE(startToMinimumGovernor(app));
     runPasses(app, kR160, 3);  // the start-complete flag reaches the 160 ms group
   }
@@ -111,19 +113,26 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   ASSERT_FALSE(app.getBool("RCTRL.CTRL_INHIB.NAND")) << "the start is complete";
   ASSERT_EQ(activeStep(app), 0);
   const ChainCase cases[] = {
-      {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", "IFACE_OUT_CASC.ENABLED.B_NAME"}, 1},
-      {"cascade before auxiliary", {"IFACE_OUT_CASC.ENABLED.B_NAME", "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME"}, 2},
+      {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", kCascadeEnablePulse}, 1},
+      {"cascade before auxiliary", {kCascadeEnablePulse, "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME"}, 2},
       {"auxiliary before inlet", {"IFACE_OUT_AUX.AUX_EN_CTL.B_NAME", "IFACE_OUT_INL.INL_EN_CTL.B_NAME"}, 4},
       {"inlet before exhaust", {"IFACE_OUT_INL.INL_EN_CTL.B_NAME", "RCTRL.B00_C5.IN_2"}, 6},
   };
+  // The requests are raised while remote control is inhibited (the cascade's enable latch takes
+  // a 160 ms pass to see its pulse), then the inhibit is released.
   for (const ChainCase& c : cases) {
+    app.setBool("RCTRL.CTRL_INHIB.IN_2", false);
     for (const char* r : c.requests) app.setBool(r, true);
-    EXPECT_EQ(leaveRest(app), c.first) << c.what;
-    for (const char* r : c.requests) app.setBool(r, false);
-    app.setBool("RCTRL.CTRL_INHIB.IN_2", false);  // back to rest through transition 1
     runPasses(app, kR160, 2);
     ASSERT_EQ(activeStep(app), 0) << c.what;
     app.setBool("RCTRL.CTRL_INHIB.IN_2", true);
+    EXPECT_EQ(leaveRest(app), c.first) << c.what;
+    for (const char* r : c.requests) app.setBool(r, false);
+    app.setBool(kCascadeDisable, true);
+    app.setBool("RCTRL.CTRL_INHIB.IN_2", false);  // back to rest through transition 1
+    runPasses(app, kR160, 2);
+    app.setBool(kCascadeDisable, false);
+    ASSERT_EQ(activeStep(app), 0) << c.what;
   }
 }
 
@@ -131,22 +140,20 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
 // the cascade returns to rest even though the remote set point is withdrawn too.
 TEST_F(RemoteControlChainStarted, LeavingRemoteCascadeDependsOnWhatWasWithdrawn) {
   for (bool disableCascade : {false, true}) {
-    app.setBool("IFACE_OUT_CASC.ENABLED.B_NAME", true);
+    setCascadeEnabled(app, true);
     ASSERT_EQ(leaveRest(app), 2);
     // The remote cascade request, held for one pass; the cascade's disable, if any, with it:
     // transition 4 of the cascade step comes before its disable (5).
     app.setBool("RCTRL.B02_C4.IN_2", true);
-    app.setBool("CASC_ENBL.DISABLED.NOT", disableCascade);
+    if (disableCascade) setCascadeEnabled(app, false);
     runPasses(app, kR160, 1);
     ASSERT_EQ(activeStep(app), 3);
     app.setBool("RCTRL.B02_C4.IN_2", false);
     runPasses(app, kR160, 1);
     EXPECT_EQ(activeStep(app), disableCascade ? 0 : 2) << disableCascade;
-    app.setBool("IFACE_OUT_CASC.ENABLED.B_NAME", false);
-    app.setBool("CASC_ENBL.DISABLED.NOT", true);
+    setCascadeEnabled(app, false);
     runPasses(app, kR160, 3);
     ASSERT_EQ(activeStep(app), 0);
-    app.setBool("CASC_ENBL.DISABLED.NOT", false);
   }
 }
 

@@ -80,6 +80,27 @@ TEST_F(RemoteKw, TheMinimumLoadHoldsTheLowEndOfTheRange) {
   EXPECT_FLOAT_EQ(speedFor(5000.0f), 3690.0f);
 }
 
+// The remote kW demand's lag follows its time constant as entered, not as it stood at start: after a
+// step of 5000 kW (90 rpm) the lagged value has covered 1 - e^(-t/tau) of it.
+TEST_F(RemoteKw, TheLagFollowsATimeConstantChangedWhileRunning) {
+  struct Case {
+    float tau, covered;
+  };
+  app.setBool("IFACE_IN_SPEED.USE_MIN_LD.IN", false);
+  for (const Case& c : {Case{8.0f, 0.113f}, Case{1.0f, 0.617f}}) {
+    app.setReal("IFACE_IN_SPEED.RMT_KW_LAG.IN", 1.0f);
+    speedFor(0.0f);
+    runPasses(app, kR160, 100);
+    app.setReal("IFACE_IN_SPEED.RMT_KW_LAG.IN", c.tau);
+    runPasses(app, kR160, 2);
+    ASSERT_NEAR(app.getReal("RMT_SETPT.LAG_KW.LAG_2"), 3600.0f, 0.01f);
+    analogin::remoteValue(app, 1, kRemoteKwFunction, 5000.0f);
+    runPasses(app, kR80, 12);  // 0.96 s
+    EXPECT_NEAR((app.getReal("RMT_SETPT.LAG_KW.LAG_2") - 3600.0f) / 90.0f, c.covered, 0.04f)
+        << "tau " << c.tau;
+  }
+}
+
 constexpr int kRemoteSpeedEnable = 14 + 1;  // the remote speed enable contact's function
 const std::string kEnabled = "RMT_ENBL.ENABLED.LATCH_R";
 

@@ -1,0 +1,27 @@
+// The cascade controller enabled or disabled the way its enable sheet sees it: its enable pulse
+// held, or its disable tunable held, with the controller configured.
+#pragma once
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace appclock {
+
+inline constexpr const char* kCascadeEnablePulse = "CASC_ENBL.PLS_ON.B_ACTION";
+inline constexpr const char* kCascadeDisable = "CASC_ENBL.OR_DISABLE.IN_4";
+
+// Takes effect at the next 80 ms pass.
+inline void setCascadeEnabled(AppHarness& app, bool on) {
+  app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
+  app.setBool(kCascadeEnablePulse, on);
+  app.setBool(kCascadeDisable, !on);
+}
+
+// A shutdown holds the cascade disabled, and so does its not being configured: the cascade
+// configured and the unit started (the controller must be in charge). Returns whether it started.
+inline bool allowCascade(AppHarness& app) {
+  app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
+  return startToMinimumGovernor(app);
+}
+
+}  // namespace appclock
