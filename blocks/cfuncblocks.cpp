@@ -44,6 +44,7 @@ constexpr auto kMapFields = cFuncFields<kMapCheck>();
 constexpr auto kVibFields = cFuncFields<kCUb1>();
 constexpr auto kKb7Fields = cFuncFields<kKb7Demux>();
 constexpr auto kRevMapFields = cFuncFields<kRevMap>();
+constexpr auto kRatioFdbkFields = cFuncFields<kRatioLimFdbk>();
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "vlv_cnfg_check",
@@ -56,6 +57,7 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "c_ub1", .fields = kVibFields, .step = cFuncStep<c_ub1, kCUb1, 0>},
     {.name = "kb7_demux", .fields = kKb7Fields, .step = cFuncStep<kb7_demux, kKb7Demux, 0>},
     {.name = "rev_map", .fields = kRevMapFields, .step = cFuncStep<rev_map, kRevMap, 0>},
+    {.name = "ratio_lim_fdbk", .fields = kRatioFdbkFields, .step = cFuncStep<ratio_lim_fdbk, kRatioLimFdbk, 0>},
 };
 
 }  // namespace

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* kKinds[] = {"A_IN_", "I_IN_", "B_IN_", "A_OUT_", "I_OUT_", "B_OUT_"};
-constexpr const char* kBlockBodies[] = {"vlv_cnfg_check", "duplicate_chk", "map_check", "c_ub1", "kb7_demux", "rev_map"};
+constexpr const char* kBlockBodies[] = {"vlv_cnfg_check", "duplicate_chk", "map_check", "c_ub1",
+                                        "kb7_demux",      "rev_map",       "ratio_lim_fdbk"};
 
 TEST(CFuncBlocks, PinsAreTheBodysInArrayOrder) {
   for (const char* name : kBlockBodies) {
