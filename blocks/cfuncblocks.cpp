@@ -46,6 +46,7 @@ constexpr auto kKb7Fields = cFuncFields<kKb7Demux>();
 constexpr auto kRevMapFields = cFuncFields<kRevMap>();
 constexpr auto kKCalcFields = cFuncFields<kKCalc>();
 constexpr auto kOptiRatioFields = cFuncFields<kOptiRatio>();
+constexpr auto kRatioFdbkFields = cFuncFields<kRatioLimFdbk>();
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "vlv_cnfg_check",
@@ -60,6 +61,7 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "rev_map", .fields = kRevMapFields, .step = cFuncStep<rev_map, kRevMap, 0>},
     {.name = "k_calc", .fields = kKCalcFields, .step = cFuncStep<k_calc, kKCalc, 0>},
     {.name = "opti_ratio", .fields = kOptiRatioFields, .step = cFuncStep<opti_ratio, kOptiRatio, 0>},
+    {.name = "ratio_lim_fdbk", .fields = kRatioFdbkFields, .step = cFuncStep<ratio_lim_fdbk, kRatioLimFdbk, 0>},
 };
 
 }  // namespace

@@ -109,10 +109,12 @@ std::int32_t parseCatBlkFld(const char* name, char (&sheet)[kSheetPartBytes],
   }
 
   // Below an instance name the rest names a variable of the instance's sheet. The first instance
-  // that fits wins, so names below a nested instance land in the enclosing one.
+  // that fits wins, so names below a nested instance land in the enclosing one. A number no
+  // instance takes yet has an empty name, which must not match a name starting with a point.
   for (std::int32_t u = 0; u < numUserBlockNames; ++u) {
     const char* instance = UserBlockNames[u];
     const std::size_t instanceLength = std::strlen(instance);
+    if (instanceLength == 0) continue;
     if (std::strncmp(name, instance, instanceLength) != 0 || name[instanceLength] != '.') continue;
     char instanceSheet[kXdoprntArea + 1];
     const int length = QMIO_sprintf(instanceSheet, "_ub%d", u + 1);

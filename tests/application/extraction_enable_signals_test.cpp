@@ -75,7 +75,8 @@ TEST(ExtractionEnableSignals, EnableIsHeldForTheOffDelay) {
 
 TEST(ExtractionEnableSignals, FeedbackIsTheRatioLimitersPInvertedWhenConfigured) {
   AppHarness app;
-  app.setReal("_ub158._C_FUNC.A_OUT_2", 30.0f);  // the ratio limiter's P feedback
+  HeldValues feedback(app);
+  feedback.hold(instanceSheet("RATIO_LIM.FDBK_CALC") + "._C_FUNC.A_OUT_2", 30.0f);  // the ratio limiter's P
   runPasses(app, kR10, 1);
   EXPECT_FLOAT_EQ(app.getReal("IFACE_IN_EXT.FEEDBACK.A_NAME"), 30.0f);
   EXPECT_FLOAT_EQ(app.getReal("EXT_CTRL.RMP_FBCK.A_SW"), 30.0f);

@@ -11,6 +11,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
 #include "tests/application/full_arc.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -436,12 +437,14 @@ struct SpeedPid : SpeedController {
     runPasses(app, kR160, 2);
   }
   float output() { return app.getReal(S("SPD_PID.PID_OPTI")); }
+  HeldValues feedback{app};
   void applied(float demand, bool pidWins) {
     // The feedback and the select flag are copied from the valve side late in the frame, after
     // the PID has run: set their sources and the copies, so the PID sees them in the next pass as
-    // in every later one. The PID loses the select to an auxiliary demand below any demand.
-    app.setReal("_ub158._C_FUNC.A_OUT_1", demand);
-    app.setReal("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
+    // in every later one. The feedback's source is computed, so it and its copy are held. The PID
+    // loses the select to an auxiliary demand below any demand.
+    feedback.hold(instanceSheet("RATIO_LIM.FDBK_CALC") + "._C_FUNC.A_OUT_1", demand);
+    feedback.hold("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
     app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", pidWins ? 101.0f : -1.0f);
     app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
   }

@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* kKinds[] = {"A_IN_", "I_IN_", "B_IN_", "A_OUT_", "I_OUT_", "B_OUT_"};
 constexpr const char* kBlockBodies[] = {"vlv_cnfg_check", "duplicate_chk", "map_check", "c_ub1",
-                                        "kb7_demux",      "rev_map",       "k_calc"};
+                                        "kb7_demux",      "rev_map",       "k_calc",
+                                        "ratio_lim_fdbk"};
 // Bodies with one static state: a direct call and the block's would disturb each other, so only
 // their pins are compared here.
 constexpr const char* kStatefulBodies[] = {"opti_ratio"};

@@ -138,8 +138,9 @@ const char* const UserBlockNames[] = {
     "AI_EVENT.EXH_PRESS",
     "IFACE_KB7.KB7_UB",
     "IFACE_KB7.KB7_UB.KB7_DATA",
+    "",  // a number no instance takes yet: ".X" must not land on it
 };
-const std::int32_t numUserBlockNames = 3;
+const std::int32_t numUserBlockNames = 4;
 
 const char* const UserBlockOutputMappings[] = {
     "AI_EVENT.EXH_PRESS.USE_SP1_IN _ub1.USE_SP1.IN",

@@ -42,6 +42,12 @@ const File kGate = {"GATE.ublock",
                     "pin IN in X.IN\n"
                     "block X A_NAME\n"};
 
+const File kThreeGates = {"A.sheet",
+                          "sheet A\n"
+                          "block G1 GATE @R10.1\n  IN = 1\n"
+                          "block G2 GATE @R10.1\n  IN = 1\n"
+                          "block G3 GATE @R10.1\n  IN = 1\n"};
+
 // The group and piece of the block that owns a variable, by the variable's full name.
 std::pair<int, int> placed(const Model& m, const std::string& full) {
   for (const Instance& inst : m.instances)
@@ -122,7 +128,6 @@ TEST(Placement, MistakesAreRefusedWithFileAndLine) {
       {"instance numbered twice", {gateOnly, kGate}, "_ub1 A.G\n_ub2 A.G\n", "numbers.list", 2, "also numbered"},
       {"no such instance on a written sheet", {gateOnly, kGate}, "_ub1 A.H\n", "numbers.list", 1,
        "no user-block instance A.H"},
-      {"gap", {gateOnly, kGate}, "_ub2 A.G\n", "numbers.list", 1, "_ub2 leaves a gap: the sheets make 1"},
       {"bad number line", {gateOnly, kGate}, "ub1 A.G\n", "numbers.list", 1, "expected '_ubNUMBER SHEET.BLOCK'"},
   };
   for (const Case& c : cases) {
@@ -139,16 +144,25 @@ TEST(Placement, MistakesAreRefusedWithFileAndLine) {
 }
 
 TEST(Placement, FixedNumbersWinAndALineOfAnUnwrittenSheetWaits) {
-  const File sheet = {"A.sheet",
-                      "sheet A\n"
-                      "block G1 GATE @R10.1\n  IN = 1\n"
-                      "block G2 GATE @R10.1\n  IN = 1\n"
-                      "block G3 GATE @R10.1\n  IN = 1\n"};
   std::vector<Diagnostic> diags;
-  Model m = build({sheet, kGate}, diags, "_ub2 A.G3\n_ub9 LATER.G\n");
+  Model m = build({kThreeGates, kGate}, diags, "_ub2 A.G3\n_ub9 LATER.G\n");
   ASSERT_TRUE(diags.empty()) << diags[0].message;
   EXPECT_EQ(m.userBlockNames, (std::vector<std::string>{"A.G1", "A.G3", "A.G2"}));
   EXPECT_EQ(placed(m, "_ub2.X.A_NAME"), std::make_pair(0, 1));
+}
+
+TEST(Placement, AFixedNumberAboveTheCountLeavesEmptyNumbersThatNothingUses) {
+  std::vector<Diagnostic> diags;
+  Model m = build({kThreeGates, kGate}, diags, "_ub5 A.G1\n_ub2 A.G3\n");
+  ASSERT_TRUE(diags.empty()) << diags[0].message;
+  EXPECT_EQ(m.userBlockNames, (std::vector<std::string>{"A.G2", "A.G3", "", "", "A.G1"}));
+  EXPECT_EQ(placed(m, "_ub5.X.A_NAME"), std::make_pair(0, 1));
+  for (const Var& v : m.vars) {
+    EXPECT_FALSE(v.fullName().starts_with("_ub3.")) << v.fullName();
+    EXPECT_FALSE(v.fullName().starts_with("_ub4.")) << v.fullName();
+  }
+  for (const ServiceItem& item : m.serviceItems)
+    for (const std::string& part : item.path) EXPECT_FALSE(part.empty()) << item.name;
 }
 
 TEST(Placement, ANegativeOrderKeyRunsFirstInItsPiece) {

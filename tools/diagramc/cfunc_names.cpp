@@ -42,6 +42,7 @@ void nameCustomFunctionBlocks(const Inputs& in, Model& m, std::vector<Diagnostic
     const FrameField& word = inst.frame.back();
     if (number < 1 || number > m.userBlockNames.size() || word.role != FieldRole::Hidden || word.var < 0) continue;
     const std::string& instance = m.userBlockNames[number - 1];
+    if (instance.empty()) continue;
     const std::string name = calledName(instance, m.userBlockNames);
     if (name.size() > kMaxName) {
       diags.push_back({placedAt(in, instance, inst.where), "custom function instance " + instance + ": its name \"" +

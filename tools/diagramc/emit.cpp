@@ -283,6 +283,7 @@ class Emitter {
     o << "    {0, " << sheetCount << ", \"\"}};\n";
     o << "const std::int32_t numDbugHdr = " << sheetCount + 2 << ";\n\n";
 
+    // Entry n-1 names instance n; a number nobody takes yet stays an empty name.
     o << "const char* const UserBlockNames[] = {";
     for (const std::string& n : m_.userBlockNames) o << "\n    " << quote(n) << ",";
     if (m_.userBlockNames.empty()) o << "nullptr";
@@ -597,7 +598,9 @@ std::string countsReport(const Model& m) {
     ++byKind[static_cast<int>(v.type)][k];
   }
   o << "sheets " << m.sheets.size() << " (and _SYS_VARS, _APP_VARS), variable records " << m.records.size()
-    << ", user-block instances " << m.userBlockNames.size() << ", pin mappings " << m.userBlockMappings.size() << "\n";
+    << ", user-block instances "
+    << std::count_if(m.userBlockNames.begin(), m.userBlockNames.end(), [](const std::string& n) { return !n.empty(); })
+    << ", pin mappings " << m.userBlockMappings.size() << "\n";
   o << "records by type (plain, tunable, tunable with side effect):\n";
   for (int t = 0; t < 6; ++t)
     o << "  " << kTypeChar[t] << " " << byKind[t][0] << " " << byKind[t][1] << " " << byKind[t][2] << "\n";

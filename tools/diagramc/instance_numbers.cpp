@@ -7,8 +7,11 @@ namespace diagramc {
 
 std::vector<std::string> numberedInstances(const std::vector<std::string>& names, const std::vector<NumberDecl>& table,
                                            const std::set<std::string>& writtenSheets, std::vector<Diagnostic>& diags) {
-  const int count = static_cast<int>(names.size());
-  std::vector<std::string> byNumber(names.size());
+  int highest = static_cast<int>(names.size());
+  for (const NumberDecl& d : table)
+    if (std::binary_search(names.begin(), names.end(), d.instance)) highest = std::max(highest, d.number);
+  // A fixed number above the count leaves the numbers nobody takes empty until their instances come.
+  std::vector<std::string> byNumber(static_cast<std::size_t>(highest));
   std::map<int, const NumberDecl*> numbers;
   std::map<std::string, const NumberDecl*> named;
   std::set<std::string> fixed;
@@ -34,11 +37,7 @@ std::vector<std::string> numberedInstances(const std::vector<std::string>& names
       continue;
     }
     fixed.insert(d.instance);
-    if (d.number > count)
-      refuse(d, "_ub" + std::to_string(d.number) + " leaves a gap: the sheets make " + std::to_string(count) +
-                    " user-block instance" + (count == 1 ? "" : "s"));
-    else
-      byNumber[d.number - 1] = d.instance;
+    byNumber[d.number - 1] = d.instance;
   }
   if (!ok) return names;
   std::size_t free = 0;

@@ -186,7 +186,8 @@ class Builder {
     std::set<std::string> written;
     for (const SheetDecl* s : sheets_) written.insert(s->name);
     m_.userBlockNames = numberedInstances(instanceNames_, in_.numbers, written, diags_);
-    for (std::size_t i = 0; i < m_.userBlockNames.size(); ++i) instanceNumber_[m_.userBlockNames[i]] = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < m_.userBlockNames.size(); ++i)
+      if (!m_.userBlockNames[i].empty()) instanceNumber_[m_.userBlockNames[i]] = static_cast<int>(i) + 1;
   }
 
   // --- instances and their variables ---------------------------------------------------------

@@ -42,7 +42,8 @@ class ItemBuilder {
       if (s.userBlock) continue;
       for (const BlockDecl& b : s.blocks) serviceNames(b, s.name, {s.name});
     }
-    for (std::size_t n = 0; n < m_.userBlockNames.size(); ++n) instance(m_.userBlockNames[n], n + 1);
+    for (std::size_t n = 0; n < m_.userBlockNames.size(); ++n)
+      if (!m_.userBlockNames[n].empty()) instance(m_.userBlockNames[n], n + 1);
   }
 
  private:
