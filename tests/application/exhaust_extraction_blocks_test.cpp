@@ -29,6 +29,7 @@ int passesTo(AppHarness& app, float value, int limit, int* up = nullptr) {
 // returns to rest; with both commands position 1 wins.
 TEST(ExhaustFastSlow, TheCommandsMoveTheFactorAtItsRateAndLapseAfterAHundredSeconds) {
   AppHarness app;
+  runPasses(app, kR160, 1);  // the factor starts at its rest; the first pass selects it
   ASSERT_LT(passesTo(app, 25.0f, 200), 200);
   EXPECT_EQ(app.getInt("EXH_CTRL.FAST_SLOW_RAMP.POS_SEL"), 3);
   EXPECT_TRUE(app.getBool("EXH_CTRL.FAST_SLOW_RAMP.P_LIM_3"));
