@@ -21,7 +21,8 @@ struct SimulatorLink : ::testing::Test {
   BoardRig rig{RigOptions{.simulatorLink = true}};
 
   void SetUp() override {
-    rig.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 3);
+    // An admission and extraction unit, configured while the power-up window is open.
+    rig.writeInt("IFACE_IN_RATIO.CONFIG_I.IN_1", 3);
     rig.passes(kR40, 60);  // past the port task's settling time after the start
     ASSERT_GT(BoardRig::simulatorLinkPort(), 0);
   }
