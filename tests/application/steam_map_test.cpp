@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -27,17 +28,17 @@ void expectK(AppHarness& app, const std::string& prefix, const std::string& suff
   }
 }
 
-// An extraction turbine off ratio, as the ratio sheets leave it at start.
+// An extraction turbine, off ratio as the ratio sheets leave it at start.
 struct SteamMap : ::testing::Test {
   AppHarness app;
-  void SetUp() override {
-    app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
-    app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
-  }
+  void SetUp() override { setTurbineType(app, 1); }
+  // The calibration permissive: the turbine stopped (shut down as it is from the power-up), or
+  // turning above the failed-speed level.
+  void permit(bool on) { setTurbineSpeed(app, on ? 0.0f : 300.0f); }
   // Past the power-up period, with the turbine stopped and shut down.
   void permitted() {
     runPasses(app, kR160, 20);
-    app.setBool("CALMODE.CALPERM.B_NAME", true);
+    permit(true);
   }
   void command(int k) { serviceWrite(app, "MASTER", "COMMANDS.IN_" + std::to_string(k)); }
 };
@@ -61,7 +62,7 @@ TEST_F(SteamMap, TheInitialExtractionMapTakesItsOwnS0APassLater) {
 // The same points on an extraction/admission turbine with an admission of 20000: the flows are
 // balanced at P0 = 20 %, where point A gives LP = 100.
 TEST_F(SteamMap, AnExtractionAdmissionMapBalancesAtItsP0) {
-  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 3);
+  setTurbineType(app, 3);
   runPasses(app, kR160, 20);
   EXPECT_NEAR(app.getReal("MAP_CONV.P0.A_NAME"), 20.0f, 1e-4f);
   EXPECT_NEAR(app.getReal("MAP_CONV.S0.SAMP_TUNE"), -6612.4f, 0.05f);
@@ -110,7 +111,7 @@ TEST_F(SteamMap, AnInconsistentMapKeepsItsKValuesAndNamesTheFirstFailedCheck) {
 TEST_F(SteamMap, AnotherTurbineTypeKeepsTheLastKValues) {
   runPasses(app, kR160, 3);
   for (int type : {0, 4}) {
-    app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", type);
+    setTurbineType(app, type);
     app.setReal("IFACE_IN_RATIO.HB.A_NAME", 90000.0f);  // the extraction map moves
     runPasses(app, kR160, 2);
     expectK(app, "MAP.K", ".A_NAME", kInForce);
@@ -154,10 +155,11 @@ TEST_F(SteamMap, TheLockFollowsTheCommandsInTheirPassOnlyWithThePermissive) {
       {true, false, true, false},  {true, true, true, true},
   };
   for (const auto& c : cases) {
-    app.setBool("CALMODE.CALPERM.B_NAME", c.permitted);
+    permit(c.permitted);
     if (c.enter) command(2);
     if (c.leave) command(3);
     runPasses(app, kR160, 1);
+    ASSERT_EQ(app.getBool("CALMODE.CALPERM.B_NAME"), c.permitted);
     EXPECT_EQ(app.getBool(kLatch), c.latched) << c.permitted << c.enter << c.leave;
     runPasses(app, kR160, 7);  // the commands have ended
   }
@@ -192,14 +194,17 @@ TEST_F(SteamMap, HeldChangesOrNoMapKeepTheTrimmedKValuesOnLeaving) {
   }
 }
 
-// An update request samples off ratio, and on ratio only with online adjustment.
+// An update request samples off ratio, and on ratio only with online adjustment. On ratio is the
+// transfer's state, held here in place of a whole transfer.
 TEST_F(SteamMap, AnUpdateRequestSamplesOffRatioOrWithOnlineAdjustment) {
   runPasses(app, kR160, 20);
+  ASSERT_TRUE(app.getBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME")) << "off ratio from the start";
+  HeldValues ratio(app);
   const struct {
     bool offRatio, online, sampled;
   } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}};
   for (const auto& c : cases) {
-    app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", c.offRatio);
+    ratio.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", c.offRatio);
     app.setBool("IFACE_IN_RATIO.ONL_ADJUST.OR", c.online);
     app.setReal("K_VALS.K2_ADJ.TUNE", 0.5f);
     app.setBool("IFACE_IN_RATIO.UPDATE_MAP.B_NAME", true);
@@ -215,7 +220,7 @@ TEST_F(SteamMap, AnUpdateRequestSamplesOffRatioOrWithOnlineAdjustment) {
 // the permissive.
 TEST_F(SteamMap, TheLatchFollowsThePlatformsLockAfterTenSeconds) {
   runPasses(app, kR160, 20);
-  app.setBool("CALMODE.CALPERM.B_NAME", false);
+  permit(false);
   app.setBool("_MASTER._SYS_INFO.C_PWD", true);
   const int delay = timerPasses(10.0f, 0.16f);
   runPasses(app, kR160, delay - 1);
