@@ -24,7 +24,7 @@ void setK(AppHarness& app, const float (&k)[6]) {
 TEST(MapDisplay, AnExtractionMapIsAPolygonOfEightCornersWithHGAndCTogether) {
   AppHarness app;
   setK(app, {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f});
-  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
+  setTurbineType(app, 1);
   runPasses(app, kR160, 2);
 
   const struct {
@@ -55,7 +55,7 @@ TEST(MapDisplay, AnExtractionMapIsAPolygonOfEightCornersWithHGAndCTogether) {
 // here load 85, HP 72.5. K4 = 0 leaves the corners' loads undefined: they read 0.
 TEST(MapDisplay, LinesMeetingInsideTheSquareMakeDEAndFOnePoint) {
   AppHarness app;
-  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
+  setTurbineType(app, 1);
   setK(app, {0.5f, 0.3f, 0.0f, 2.0f, -0.5f, -20.0f});
   runPasses(app, kR160, 2);
   for (const char* c : {"D", "E", "F"}) {

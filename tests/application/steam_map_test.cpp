@@ -32,7 +32,7 @@ void expectK(AppHarness& app, const std::string& prefix, const std::string& suff
 struct SteamMap : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 1);
+    setTurbineType(app, 1);
     app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
   }
   // Past the power-up period, with the turbine stopped and shut down.
@@ -62,7 +62,7 @@ TEST_F(SteamMap, TheInitialExtractionMapTakesItsOwnS0APassLater) {
 // The same points on an extraction/admission turbine with an admission of 20000: the flows are
 // balanced at P0 = 20 %, where point A gives LP = 100.
 TEST_F(SteamMap, AnExtractionAdmissionMapBalancesAtItsP0) {
-  app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", 3);
+  setTurbineType(app, 3);
   runPasses(app, kR160, 20);
   EXPECT_NEAR(app.getReal("MAP_CONV.P0.A_NAME"), 20.0f, 1e-4f);
   EXPECT_NEAR(app.getReal("MAP_CONV.S0.SAMP_TUNE"), -6612.4f, 0.05f);
@@ -111,7 +111,7 @@ TEST_F(SteamMap, AnInconsistentMapKeepsItsKValuesAndNamesTheFirstFailedCheck) {
 TEST_F(SteamMap, AnotherTurbineTypeKeepsTheLastKValues) {
   runPasses(app, kR160, 3);
   for (int type : {0, 4}) {
-    app.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", type);
+    setTurbineType(app, type);
     enterMapPoint(app, "HB", 90000.0f);  // the extraction map moves
     runPasses(app, kR160, 2);
     expectK(app, "MAP.K", ".A_NAME", kInForce);
@@ -240,14 +240,14 @@ TEST_F(SteamMap, TheLatchFollowsThePlatformsLockAfterTenSeconds) {
 // The LP demand of the map point at the HP demand and P.
 TEST_F(SteamMap, TheZeroTransferLpDemandIsTheMapsLpAtTheHpDemand) {
   trimKValues(app, {0.4f, 0.6f, 0.0f, 1.5f, -0.4f, -20.0f});
-  runPasses(app, kR160, 1);  // the K values reach the 10 ms group
+  runPasses(app, kR160, 2);  // the K values in force, then taken over by the 10 ms group
   app.setReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", 50.0f);
   // S = 60, P = 50: HP = 0.4 * 60 + 0.6 * 50 = 54; LP = 1.5 * 60 - 0.4 * 50 - 20 = 50.
   app.setReal("HP_DRIVER.HP_LSS.LSS_BUS", 54.0f);
   app.runPiece(kR10, 16);
   EXPECT_NEAR(app.getReal("K_VALS.LP_EA_0.CALCULATE"), 50.0f, 1e-3f);
   app.setReal("K_VALS.K1_ADJ.TUNE", 0.0f);
-  runPasses(app, kR160, 1);
+  runPasses(app, kR160, 2);
   app.runPiece(kR10, 16);
   EXPECT_EQ(app.getReal("K_VALS.LP_EA_0.CALCULATE"), 0.0f) << "not finite: 0";
 }
