@@ -11,6 +11,7 @@
 #include "data/appcode.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -189,7 +190,8 @@ TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePre
   useActuatorChannels(app);
   configure(app, kLpB, 3);  // a dual-coil LP actuator, coil B on channel 2
   ASSERT_TRUE(app.getBool("CNFG_DRIVER.LP_DUAL_COIL.B_NAME"));
-  app.setReal("LP_DRIVER.LP.A_LIMITER", 60.0f);
+  HeldValues lpDemand(app);  // the fitted LP actuator's demand computed each pass: held instead
+  lpDemand.hold("LP_DRIVER.LP.A_LIMITER", 60.0f);
   app.setReal("IFACE_OUT_VLV.HP_DMD.A_NAME", 0.0f);
   runPasses(app, kR10, 1);
   const std::vector<float> shared = {60.0f, 30.0f, 30.0f};

@@ -1,5 +1,6 @@
 // Running the application's groups by whole passes, for the sheet tests.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -100,6 +101,20 @@ inline void setTurbineType(AppHarness& app, int type) {
   app.setBool("IFACE_OUT_RATIO.ADMISSION_ONLY.B_NAME", type == 2);
   app.setBool("IFACE_OUT_RATIO.ADMISS_EXTRACT.B_NAME", type == 3);
   app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", type != 0);
+}
+
+// An LP actuator fitted (a single-coil one, kind 2) or none (kind 1), as the driver configuration
+// has it: the entry and the list it has been taken into.
+inline void setLpActuator(AppHarness& app, bool fitted) {
+  app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_6", fitted ? 2 : 1);
+  app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.LIST_6", fitted ? 2 : 1);
+}
+
+// K values K1 .. K6 as a user trims them: between samples of the map each is a tunable, so the
+// power-up samples are let pass first.
+inline void trimKValues(AppHarness& app, const std::array<float, 6>& k) {
+  runPasses(app, kR160, 20);
+  for (int n = 0; n < 6; ++n) app.setReal("K_VALS.K" + std::to_string(n + 1) + "_ADJ.TUNE", k[static_cast<std::size_t>(n)]);
 }
 
 // On the ratio limiter as an extraction unit gets there: shutdowns cleared, the limiter active, the

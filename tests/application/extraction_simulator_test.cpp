@@ -133,8 +133,7 @@ TEST(ExtractionSimulator, PressuresAreTheLaggedTermsScaledToTheirRanges) {
 // on the controller in charge.
 TEST(ExtractionSimulator, SpeedPathSettlesInChargeAndHoldsOtherwise) {
   AppHarness app;
-  app.setReal("IFACE_OUT_RATIO.K1_SEL.A_NAME", 1.0f);  // a map where S is the HP position
-  app.setReal("IFACE_OUT_RATIO.K5_SEL.A_NAME", 1.0f);
+  trimKValues(app, {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});  // a map where S is the HP position
   app.setBool("EXTRACT_SIM.MAX_SPD.CTRL", true);
   app.setReal("EXTRACT_SIM.MAX_SPD.NO", 5000.0f);
   held = &app;

@@ -29,7 +29,7 @@ struct LpLimiter : ::testing::Test {
   void SetUp() override {
     setPowerUpTrip(app, false);
     acceptContacts(app);
-    app.setBool("CNFG_DRIVER.LP_USED.B_NAME", true);
+    setLpActuator(app, true);
     app.setBool("IFACE_OUT_RATIO.EXTRACTION_ONLY.B_NAME", true);
     app.setReal("IFACE_IN_VLV.LP_SLOW_RATE.IN", 10.0f);
     app.setReal("IFACE_IN_VLV.LP_FST_RATE.IN", 50.0f);

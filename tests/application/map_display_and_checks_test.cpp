@@ -16,7 +16,7 @@ const std::string kDisplay = "MAP.MAP_DISPLAY_POINTS.";
 float corner(AppHarness& app, const std::string& pin) { return app.getReal(pinVariable(kDisplay + pin)); }
 
 void setK(AppHarness& app, const float (&k)[6]) {
-  for (int n = 0; n < 6; ++n) app.setReal("IFACE_OUT_RATIO.K" + std::to_string(n + 1) + "_SEL.A_NAME", k[n]);
+  trimKValues(app, {k[0], k[1], k[2], k[3], k[4], k[5]});
 }
 
 // The initial extraction map's K values: its points A (75.31 %, 33.333 %), B and C, with the

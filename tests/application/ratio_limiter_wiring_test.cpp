@@ -22,7 +22,7 @@ std::string RL(const std::string& blockField) { return "RATIO_LIM." + blockField
 constexpr float kMap[6] = {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f};
 
 void setMap(AppHarness& app, const float (&k)[6]) {
-  for (int i = 0; i < 6; ++i) app.setReal("IFACE_OUT_RATIO.K" + std::to_string(i + 1) + "_SEL.A_NAME", k[i]);
+  trimKValues(app, {k[0], k[1], k[2], k[3], k[4], k[5]});
 }
 
 // Each input of the call in its place, with the variable the sheet wires to it ("" for the three

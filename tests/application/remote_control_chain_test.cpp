@@ -114,8 +114,8 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   ASSERT_EQ(activeStep(app), 0);
   const ChainCase cases[] = {
       {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", kCascadeEnablePulse}, 1},
-      {"cascade before auxiliary", {kCascadeEnablePulse, "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME"}, 2},
-      {"auxiliary before inlet", {"IFACE_OUT_AUX.AUX_EN_CTL.B_NAME", "IFACE_OUT_INL.INL_EN_CTL.B_NAME"}, 4},
+      {"cascade before auxiliary", {kCascadeEnablePulse, "AUX_ACTIVE.AUX_EN_CTL.AND"}, 2},
+      {"auxiliary before inlet", {"AUX_ACTIVE.AUX_EN_CTL.AND", "IFACE_OUT_INL.INL_EN_CTL.B_NAME"}, 4},
       {"inlet before exhaust", {"IFACE_OUT_INL.INL_EN_CTL.B_NAME", "RCTRL.B00_C5.IN_2"}, 6},
   };
   // The requests are raised while remote control is inhibited (the cascade's enable latch takes
@@ -160,7 +160,7 @@ TEST_F(RemoteControlChainStarted, LeavingRemoteCascadeDependsOnWhatWasWithdrawn)
 // With the inhibit's tunable at 0 remote control stays inhibited after the start too: a remote
 // step goes back to rest at its next pass.
 TEST_F(RemoteControlChainStarted, TheInhibitTunableSendsEveryRemoteStepBackToRest) {
-  app.setBool("IFACE_OUT_AUX.AUX_EN_CTL.B_NAME", true);
+  app.setBool("AUX_ACTIVE.AUX_EN_CTL.AND", true);
   ASSERT_EQ(leaveRest(app), 4);
   app.setBool("RCTRL.CTRL_INHIB.IN_2", false);
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0})) << "the auxiliary request is inhibited too";

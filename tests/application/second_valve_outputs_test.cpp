@@ -111,7 +111,7 @@ TEST(SecondLpValve, FollowsTheLpValveOnlyWhileTheLpValveIsUsed) {
   app.runPiece(kR10, 17);
   EXPECT_EQ(app.getReal("LP2_DRIVER.LP2_DMD.MULTIPLY"), 50.0f);
   EXPECT_EQ(app.getReal("LP2_DRIVER.FORWRD_REV.PROP"), 0.0f) << "LP valve not in use";
-  app.setBool("CNFG_DRIVER.LP_USED.B_NAME", true);
+  setLpActuator(app, true);
   runPasses(app, kR160, 2);
   app.setReal("LP_DRIVER.A_LIMITER.A_LIMITER", 60.0f);
   app.runPiece(kR10, 17);

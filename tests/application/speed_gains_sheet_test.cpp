@@ -173,10 +173,7 @@ TEST_F(SpeedGains, OnLineThePidTakesTheCurvesAndTheDisplaysTheirLargestGain) {
 // Only the proportional gain carries the steam map's gain factor, and only once the fixed factor
 // is given up, off the ratio limiter, with the map in use.
 TEST_F(SpeedGains, TheSteamMapsGainFactorScalesTheProportionalGainOnly) {
-  app.setReal("IFACE_OUT_RATIO.K1_SEL.A_NAME", 3.0f);
-  app.setReal("IFACE_OUT_RATIO.K5_SEL.A_NAME", 2.0f);
-  app.setReal("IFACE_OUT_RATIO.K2_SEL.A_NAME", 1.0f);
-  app.setReal("IFACE_OUT_RATIO.K4_SEL.A_NAME", 2.0f);  // K1 K5 - K2 K4 = 4
+  trimKValues(app, {3.0f, 1.0f, 0.0f, 2.0f, 2.0f, 0.0f});  // K1 K5 - K2 K4 = 4
   app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
   setTurbineType(app, 1);
   runPasses(app, kR160, 2);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/map_entries.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -146,8 +147,8 @@ TEST(SteamMapText, FirstFailedCheckWins) {
                     {"HB", 20000.0f}, {"SC", 10000.0f}, {"HC", 90000.0f}};
   AppHarness app;
   for (const auto& row : rows) {
-    for (const auto& p : consistent) app.setReal(std::string("IFACE_IN_RATIO.") + p.point + ".A_NAME", p.value);
-    app.setReal(std::string("IFACE_IN_RATIO.") + row.point + ".A_NAME", row.value);
+    for (const auto& p : consistent) enterMapPoint(app, p.point, p.value);
+    enterMapPoint(app, row.point, row.value);
     runPasses(app, kR160, 1);
     EXPECT_EQ(app.getText("ST_RATLIM.ERR_ADM.B_TO_STR"), row.text) << row.point << " " << row.value;
     EXPECT_EQ(app.getInt("ST_RATLIM.ERR_ADM.MSG_SEL"), row.code);

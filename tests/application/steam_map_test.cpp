@@ -7,6 +7,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
+#include "tests/application/map_entries.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(SteamMap, AnExtractionAdmissionMapBalancesAtItsP0) {
   const float k[6] = {0.40928f, 0.79861f, -15.972f, 1.47339f, -0.45835f, -10.833f};
   expectK(app, "K_VALS.K", "_ADJ.SAMP_TUNE", k);
   EXPECT_EQ(app.getInt("MAP_CONV.ERR_EA.MSG_SEL"), 0);
-  app.setReal("IFACE_IN_RATIO.MAX_ADM.A_NAME", 36000.0f);  // as much as the flow of point A
+  enterMapPoint(app, "MAX_ADM", 36000.0f);  // as much as the flow of point A
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("MAP_CONV.ERR_EA.MSG_SEL"), 6);
   EXPECT_EQ(app.getText("MAP_CONV.ERR_EA.B_TO_STR"), "MAP: Errror Admission flow >YA");
@@ -93,14 +94,14 @@ TEST_F(SteamMap, AnInconsistentMapKeepsItsKValuesAndNamesTheFirstFailedCheck) {
   for (const auto& c : cases) {
     const std::string point = std::string("IFACE_IN_RATIO.") + c.point + ".A_NAME";
     const float was = app.getReal(point);
-    app.setReal(point, c.value);
+    enterMapPoint(app, c.point, c.value);
     runPasses(app, kR160, 1);
     EXPECT_TRUE(app.getBool("MAP_CONV.K_EXTRACT.B_OUT_1")) << c.point;
     EXPECT_EQ(app.getInt("MAP_CONV.ERR_EXTR.MSG_SEL"), c.msgSel) << c.point;
     EXPECT_EQ(app.getText("MAP_CONV.ERR_EXTR.B_TO_STR"), c.text);
     expectK(app, "MAP.K", ".A_NAME", kInForce);
     EXPECT_EQ(app.getReal("MAP_CONV.K_EXTRACT.A_OUT_9"), app.getReal("IFACE_IN_RATIO.SA.A_NAME")) << "the raw points";
-    app.setReal(point, was);
+    enterMapPoint(app, c.point, was);
   }
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("MAP_CONV.ERR_EXTR.MSG_SEL"), 0);
@@ -112,10 +113,10 @@ TEST_F(SteamMap, AnotherTurbineTypeKeepsTheLastKValues) {
   runPasses(app, kR160, 3);
   for (int type : {0, 4}) {
     setTurbineType(app, type);
-    app.setReal("IFACE_IN_RATIO.HB.A_NAME", 90000.0f);  // the extraction map moves
+    enterMapPoint(app, "HB", 90000.0f);  // the extraction map moves
     runPasses(app, kR160, 2);
     expectK(app, "MAP.K", ".A_NAME", kInForce);
-    app.setReal("IFACE_IN_RATIO.HB.A_NAME", 86000.0f);
+    enterMapPoint(app, "HB", 86000.0f);
   }
 }
 
@@ -181,7 +182,7 @@ TEST_F(SteamMap, LeavingTheConfigurationPulsesOneSecondAndSamplesTheMap) {
 }
 
 TEST_F(SteamMap, HeldChangesOrNoMapKeepTheTrimmedKValuesOnLeaving) {
-  for (const char* hold : {"IFACE_IN_RATIO.HOLD_CHANGES_EXT.B_NAME", "K_VALS.NO_MAP_USED.IN"}) {
+  for (const char* hold : {"IFACE_IN_RATIO.HOLD_CHANGES_EXT.IN", "K_VALS.NO_MAP_USED.IN"}) {
     permitted();
     app.setBool(hold, true);
     app.setReal("K_VALS.K1_ADJ.TUNE", 0.5f);
@@ -205,11 +206,11 @@ TEST_F(SteamMap, AnUpdateRequestSamplesOffRatioOrWithOnlineAdjustment) {
   } cases[] = {{true, false, true}, {false, false, false}, {false, true, true}};
   for (const auto& c : cases) {
     ratio.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", c.offRatio);
-    app.setBool("IFACE_IN_RATIO.ONL_ADJUST.OR", c.online);
+    app.setBool("IFACE_IN_RATIO.ENA_ONL_ADJ.IN", c.online);
     app.setReal("K_VALS.K2_ADJ.TUNE", 0.5f);
-    app.setBool("IFACE_IN_RATIO.UPDATE_MAP.B_NAME", true);
+    app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", true);
     runPasses(app, kR160, 1);
-    app.setBool("IFACE_IN_RATIO.UPDATE_MAP.B_NAME", false);
+    app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", false);
     runPasses(app, kR160, 1);
     const float expected = c.sampled ? kInForce[1] : 0.5f;
     EXPECT_NEAR(app.getReal("K_VALS.K2_ADJ.SAMP_TUNE"), expected, 1e-4f) << c.offRatio << c.online;
@@ -243,16 +244,15 @@ TEST_F(SteamMap, TheLatchFollowsThePlatformsLockAfterTenSeconds) {
 
 // The LP demand of the map point at the HP demand and P.
 TEST_F(SteamMap, TheZeroTransferLpDemandIsTheMapsLpAtTheHpDemand) {
-  const float k[6] = {0.4f, 0.6f, 0.0f, 1.5f, -0.4f, -20.0f};
-  for (int n = 0; n < 6; ++n) app.setReal("IFACE_OUT_RATIO.K" + std::to_string(n + 1) + "_SEL.A_NAME", k[n]);
-  runPasses(app, kR160, 1);  // the K values reach the 10 ms group
+  trimKValues(app, {0.4f, 0.6f, 0.0f, 1.5f, -0.4f, -20.0f});
+  runPasses(app, kR160, 2);  // the K values in force, then taken over by the 10 ms group
   app.setReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", 50.0f);
   // S = 60, P = 50: HP = 0.4 * 60 + 0.6 * 50 = 54; LP = 1.5 * 60 - 0.4 * 50 - 20 = 50.
   app.setReal("HP_DRIVER.HP_LSS.LSS_BUS", 54.0f);
   app.runPiece(kR10, 16);
   EXPECT_NEAR(app.getReal("K_VALS.LP_EA_0.CALCULATE"), 50.0f, 1e-3f);
-  app.setReal("IFACE_OUT_RATIO.K1_SEL.A_NAME", 0.0f);
-  runPasses(app, kR160, 1);
+  app.setReal("K_VALS.K1_ADJ.TUNE", 0.0f);
+  runPasses(app, kR160, 2);
   app.runPiece(kR10, 16);
   EXPECT_EQ(app.getReal("K_VALS.LP_EA_0.CALCULATE"), 0.0f) << "not finite: 0";
 }
