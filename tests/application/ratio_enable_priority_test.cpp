@@ -54,8 +54,10 @@ TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
 TEST(RatioEnable, AShutdownPulseDisablesUntilTheEnableComesAgain) {
   AppHarness app;
   HeldValues inputs(app);
-  app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
+  setTurbineType(app, 1);  // an extraction turbine: on a steam map
   runPasses(app, kR160, 2);
+  while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR80, 1);  // the start's shutdown pulse
+  ASSERT_TRUE(app.getBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME"));
   ASSERT_FALSE(app.getBool(EN("ENABLED.LATCH_R")));
   app.setBool(EN("OR_ENABLE.IN_2"), true);
   runPasses(app, kR80, 2);
@@ -91,10 +93,10 @@ TEST(RatioPriorities, ModeZeroPriorityReachesTheLimitersFlags) {
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", c.notGeneratorSet);
-    app.setBool("IFACE_IN_RATIO.LP_MAX_EXT_PRIO.B_NAME", c.lpMaxExtraction);
+    app.setBool("IFACE_IN_RATIO.CONFIG_B.LIST_3", c.lpMaxExtraction);
     app.setBool(PR("S_MAX_PRIO_FRC.CTRL"), c.forceSpeedAtMax);
     pastPowerUp(app);
-    app.setBool("IFACE_IN_RATIO.MODE_0_PRIO_CMD.OUT_2", c.extractionCommand);
+    if (c.extractionCommand) serviceWrite(app, "IFACE_IN_RATIO", "MODE_0_PRIO_CMD.IN_2");
     runPasses(app, kR160, 3);
     const int row = static_cast<int>(&c - cases);
     EXPECT_EQ(app.getBool(PR("MODE_0_PRIO.LATCH_R")), c.latch) << row;
@@ -106,17 +108,19 @@ TEST(RatioPriorities, ModeZeroPriorityReachesTheLimitersFlags) {
 }
 
 // While the map limits the demands a priority command moves the latch but not the priority in
-// force; it follows once the limit clears.
+// force; it follows once the limit clears. Off the limiter (transfer factor at 0) the priority is
+// free, so the limiter is on here.
 TEST(RatioPriorities, APriorityNeverChangesUnderAMapLimit) {
   AppHarness app;
   HeldValues limiter(app);
   app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
+  limiter.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
   limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
   pastPowerUp(app);
   ASSERT_TRUE(app.getBool(PR("MODE_PRIO_SEL.B_MUX_N_1")));
   limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", true);
   runPasses(app, kR10, 2);
-  app.setBool("IFACE_IN_RATIO.MODE_0_PRIO_CMD.OUT_2", true);
+  serviceWrite(app, "IFACE_IN_RATIO", "MODE_0_PRIO_CMD.IN_2");
   runPasses(app, kR160, 3);
   EXPECT_FALSE(app.getBool(PR("MODE_0_PRIO.LATCH_R")));
   EXPECT_TRUE(app.getBool(PR("MODE_PRIO_SEL.B_MUX_N_1")));

@@ -102,7 +102,7 @@ TEST(RatioLimiterWiring, HpMaximumIsTheLowestLimitAndTheFirstOnATie) {
   for (const auto& c : cases) {
     AppHarness app;
     HeldValues limits(app);
-    app.setReal("IFACE_IN_RATIO.HP_MAX_LIFT.A_NAME", c.lift);
+    app.setReal("IFACE_IN_RATIO.HP_MAX_LIFT.IN", c.lift);
     limits.hold("IFACE_OUT_VLV.V1LMTR_VAL.A_NAME", c.limiter);
     runPasses(app, kR160, 3);
     const int row = static_cast<int>(&c - cases);

@@ -73,6 +73,7 @@ TEST(RatioModes, FaultsForceModeZeroOnlyInTheirOwnMode) {
     limiter.hold(kMode, c.mode);
     limiter.hold("IFACE_OUT_RATIO.MODE_Z.I_NAME", c.mode);  // the interface's copy of the mode
     limiter.hold("IFACE_IN_VLV.ANY_SD.B_NAME", false);
+    limiter.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);  // on the limiter: off it forces mode 0
     app.setBool(c.fault, true);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool(std::string("RATIO_MODE.") + c.flag), c.forced) << c.mode << " " << c.fault;
@@ -97,9 +98,10 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     inputs.hold("AI_MUX.INLET_PRESS_USED.B_NAME", true);
     inputs.hold("RATIO_XFER.XFER_NOT_COMPLETE.NOT", false);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", true);
+    app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);  // the inlet interface's copy of the same option
     app.setBool("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
-    app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.B_NAME", true);
-    app.setInt("IFACE_IN_RATIO.MODE_SEL.I_NAME", c.selected);
+    app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
+    app.setInt("IFACE_IN_RATIO.MODE_SEL.IN", c.selected);
     runPasses(app, kR160, 3);
     const std::string row = std::to_string(c.selected) + (c.generatorSet ? " generator set" : "");
     EXPECT_EQ(app.getInt("RATIO_MODE_REQ.MODE_SEL.I_NAME"), c.selected) << row;
@@ -107,9 +109,9 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     if (!c.available) {
       EXPECT_TRUE(app.getBool("RATIO_MODE_REQ.INH_MODE_XFER.B_NAME")) << row;
     }
-    app.setBool("IFACE_IN_RATIO.ALT_MODE_REQ.B_NAME", true);
+    app.setBool("IFACE_IN_RATIO.ALT_MODE_REQ.IN", true);
     EXPECT_EQ(passesWith(app, kR80, 6, "RATIO_MODE_REQ.ALT_MODE_CMD.B_ACTION"), c.available ? 1 : 0) << row;
-    app.setBool("IFACE_IN_RATIO.ALT_MODE_REQ.B_NAME", false);
+    app.setBool("IFACE_IN_RATIO.ALT_MODE_REQ.IN", false);
   }
 }
 
@@ -124,7 +126,7 @@ TEST(RatioModes, AModeZeroCommandRequestsAndForcesUnlessForcingIsOff) {
     app.setBool("RATIO_MODE_REQ.ALLOW_MODE0_FORCE.IN_2", allow);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getInt("RATIO_MODE_REQ.MODE_SEL.I_NAME"), 0);
-    app.setBool("IFACE_IN_RATIO.MODE_0_REQ.B_NAME", true);
+    app.setBool("IFACE_IN_RATIO.MODE_0_REQ.IN", true);
     int requests = 0, forced = 0;
     for (int n = 0; n < 6; ++n) {
       runPasses(app, kR80, 1);

@@ -3,10 +3,11 @@
 // valve demand by a step and keeps both within their limits.
 //
 // What the sheets that are not written yet would give stands in for them here: the initial steam
-// map's K values, the transfer factor at 1 (on the limiter) with the limiter's demands through the
-// interface, the limiter's own feedbacks for the speed PID, and the inlet, exhaust and extraction
-// controllers as tracking controllers: out of control a controller follows the value the
-// limiter's feedback gives for it (so that it takes over without a bump), in control it holds.
+// map's K values, the limiter's demands through the optimiser, the speed feedback (the HP select's
+// output off the limiter, the limiter's own on it, blended by the transfer factor), and the inlet,
+// exhaust and extraction controllers as tracking controllers: out of control a controller follows
+// the value the limiter's feedback gives for it (so that it takes over without a bump), in control
+// it holds.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -51,7 +52,12 @@ struct OnRatio {
       // the ratio optimiser, idle, passes the LP demand on
       loop->standIn("_ub157._C_FUNC.A_OUT_2", r.getReal(lim + "LP_DMD"));
     }
-    if (piece == 30) loop->standIn("_ub158._C_FUNC.A_OUT_1", r.getReal(lim + "S_FDBK"));
+    // The speed feedback moves with the transfer factor from the HP select's output to the map's.
+    if (piece == 30) {
+      const float x = r.getReal("RATIO_XFER.RATIO_XFER.RAMP");
+      const float fdbk = (1.0f - x) * r.getReal("IFACE_OUT_VLV.HP_LSS_OUT.A_NAME") + x * r.getReal(lim + "S_FDBK");
+      loop->standIn("_ub158._C_FUNC.A_OUT_1", fdbk);
+    }
   }
 };
 
@@ -75,16 +81,17 @@ struct RatioModesLoop : ::testing::Test {
     loop.rig.passes(kR160, 2);
     OnRatio::active = &onRatio;
     loop.rig.app().setPieceHook(OnRatio::afterPiece);
-    loop.standIn("RATIO_XFER.RATIO_XFER.RAMP", 1.0f);
-    loop.standIn("RATIO_XFER.RATIO_XFER_SW.A_SW", 1.0f);
-    loop.standIn("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
+    // The limiter enabled from the service tool; the instant transfer takes the factor to 1.
+    loop.rig.write("RATIO_ENBL.OR_ENABLE.IN_2", true);
     loop.passes10(1000);  // the limiter settles the loop
+    ASSERT_TRUE(loop.rig.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1")) << "on the limiter";
     lastHp = hp();
     lastLp = lp();
     loop.onPass = [&](const LoopSample&) { watch(); };
     // The alternative modes a mechanical drive can use: speed with inlet or exhaust.
-    for (const char* use : {"IFACE_IN_RATIO.USE_ALT_MODES.B_NAME", "CNFG_INLET.USE_INL.B_NAME",
-                            "CNFG_EXHAUST.USE_EXH.B_NAME", "CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"})
+    loop.rig.write("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
+    for (const char* use : {"CNFG_INLET.USE_INL.B_NAME", "IFACE_IN_INL.USE_INL.B_NAME", "CNFG_EXHAUST.USE_EXH.B_NAME",
+                            "IFACE_IN_EXH.USE_EXH.B_NAME", "CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"})
       loop.standIn(use, true);
     // Inlet and exhaust pressure transmitters on analog inputs 1 and 2, as a stored configuration
     // leaves them.
