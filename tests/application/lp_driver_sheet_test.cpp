@@ -40,8 +40,8 @@ struct LpDemand : ::testing::Test {
     app.setBool("CNFG_DRIVER.LP_USED.B_NAME", s.used);
     app.setBool("CNFG_DRIVER.CONFIG_B.LIST_6", s.reverse);
     app.setBool("CNFG_DRIVER.CONFIG_B.IN_6", s.reverse);
-    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.A_NAME", s.lpMin);
-    app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.A_NAME", s.lpMax);
+    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", s.lpMin);
+    app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.IN", s.lpMax);
     app.setReal("IFACE_IN_VLV.LP_FST_RATE.IN", s.fastRate);
     app.setReal("IFACE_IN_VLV.LP_SLOW_RATE.IN", s.slowRate);
     for (const char* rl : {"SD_RATE", "LIM_MIN_RATE"}) app.setBool(LP(rl) + ".ENBL", rateLimits);

@@ -8,6 +8,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct LpLimiter : ::testing::Test {
     setPowerUpTrip(app, false);
     acceptContacts(app);
     app.setBool("CNFG_DRIVER.LP_USED.B_NAME", true);
-    app.setBool("IFACE_OUT_RATIO.EXTRACTION_ONLY.B_NAME", true);
+    setTurbineType(app, 1);
     app.setReal("IFACE_IN_VLV.LP_SLOW_RATE.IN", 10.0f);
     app.setReal("IFACE_IN_VLV.LP_FST_RATE.IN", 50.0f);
     for (const char* rl : {"SD_RATE", "LD_RJCT", "LIM_MIN_RATE"}) app.setBool(std::string("LP_DRIVER.") + rl + ".ENBL", false);
@@ -75,7 +76,7 @@ TEST_F(LpLimiter, LostSpeedControlSnapsTheLimiterJustBelowTheLpDemand) {
     SCOPED_TRACE(c.lpMin);
     app.reset();
     SetUp();
-    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.A_NAME", c.lpMin);
+    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", c.lpMin);
     enter("A01_STEP");
     raiseTo(10.0f);
     app.setReal("K_VALS.LP_EA_0.CALCULATE", 30.0f);
@@ -83,15 +84,17 @@ TEST_F(LpLimiter, LostSpeedControlSnapsTheLimiterJustBelowTheLpDemand) {
     ASSERT_EQ(app.getReal("IFACE_OUT_VLV.LP_SD_LSS.A_NAME"), 30.0f);
     const float before = app.getReal(kRamp);
 
-    app.setBool("RATIO_ENBL.SPD_CNTL_LOST_OS.ONE_SHOT", true);
-    app.setBool("RATIO_XFER.ON_RATIO.NOT", true);
+    // Speed control lost while not wholly off the ratio limiter, both as their blocks give them.
+    HeldValues lost(app);
+    lost.hold("RATIO_ENBL.SPD_CNTL_LOST_OS.ONE_SHOT", true);
+    lost.hold("RATIO_XFER.ON_RATIO.NOT", true);
     for (int n = 0; n < 3 && !app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"); ++n) {
       EXPECT_EQ(app.getReal(kRamp), before);
       runPasses(app, kR80, 1);
     }
     ASSERT_TRUE(app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"));
     EXPECT_EQ(app.getReal(kRamp), c.snap) << "in the pass the request arrives";
-    app.setBool("RATIO_ENBL.SPD_CNTL_LOST_OS.ONE_SHOT", false);
+    lost.release("RATIO_ENBL.SPD_CNTL_LOST_OS.ONE_SHOT", false);
     for (int n = 0; n < 3 && app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"); ++n) runPasses(app, kR80, 1);
     EXPECT_TRUE(app.getBool("LP_LIMTER.HOLD_SNAP_VAL.DELAY")) << "one pass after the request";
     EXPECT_EQ(app.getReal(kRamp), c.snap);
@@ -130,9 +133,9 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   } cases[] = {{true, true, false, true, false}, {false, false, true, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.admission);
-    app.setBool("IFACE_OUT_RATIO.EXTRACTION_ONLY.B_NAME", !c.admission);
+    setTurbineType(app, c.admission ? 2 : 1);
     app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);
-    app.setBool("IFACE_OUT_RATIO.RATIO_LIM_ACTIVE.B_NAME", true);  // else the stroke ends at once
+    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);  // the ratio limiter active, else the stroke ends at once
     enter("A01_STEP");
     raiseTo(20.0f);
     enter("A02B_STEP");
@@ -149,8 +152,8 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
 }
 
 TEST_F(LpLimiter, EnteredPositionIsValidFromTheLpMinimumToTheLpMaximum) {
-  app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.A_NAME", 10.0f);
-  app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.A_NAME", 90.0f);
+  app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", 10.0f);
+  app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.IN", 90.0f);
   runPasses(app, kR160, 2);
   const struct {
     float entry;

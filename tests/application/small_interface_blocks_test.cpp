@@ -52,8 +52,15 @@ TEST(MainSettings, ScreenSaverDelayInSecondsAndTheSaveRequest) {
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
   app.setBool("MASTER.SAVETUNES.IN_1", false);
-  app.setBool("MASTER.OS_ON_EXIT.ONE_SHOT", true);  // leaving configuration mode
-  runPasses(app, kR160, 1);
+  // Configuration mode entered and left from the service tool, the unit stopped and shut down.
+  serviceWrite(app, "MASTER", "COMMANDS.IN_2");
+  for (int n = 0; n < 10 && !app.getBool("MASTER.LOCK_IO.LATCH"); ++n) runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("MASTER.LOCK_IO.LATCH"));
+  EXPECT_FALSE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
+  serviceWrite(app, "MASTER", "COMMANDS.IN_2", false);
+  serviceWrite(app, "MASTER", "COMMANDS.IN_3");
+  for (int n = 0; n < 10 && app.getBool("MASTER.LOCK_IO.LATCH"); ++n) runPasses(app, kR160, 1);
+  ASSERT_FALSE(app.getBool("MASTER.LOCK_IO.LATCH"));
   EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
 }
 
