@@ -7,6 +7,7 @@
 
 #include "data/appcode.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/flat_lp_map.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -54,7 +55,8 @@ struct LpDemand : ::testing::Test {
 
   void pass(const LpInputs& in) {
     app.setReal("_ub157._C_FUNC.A_OUT_2", in.ratioLp);
-    app.setReal("K_VALS.LP_EA_0.CALCULATE", in.mapLp);
+    setFlatLpMap(app, in.mapLp);
+    _rg_movers[kR10][kR160]();
     app.setReal("RATIO_XFER.RATIO_XFER.RAMP", in.ramp);
     app.setReal("IFACE_OUT_EXH.EXH_PID.A_NAME", in.exhaustPid);
     app.setReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", in.extractionDemand);

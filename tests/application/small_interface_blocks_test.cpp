@@ -47,6 +47,10 @@ TEST(MainSettings, ScreenSaverDelayInSecondsAndTheSaveRequest) {
   app.setReal("SYS_ID.SS_HOURS.IN", 48.0f);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getInt("MASTER.DLY_IN_SEC.OUT_1"), 172800);
+  // Unlocked from the start counts as configuration just left: the save request stands for the
+  // exit pulse's 1 s, seven passes, after power-up.
+  EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
+  EXPECT_EQ(passesWith(app, kR160, 6, "MASTER.EE_UPDATE.B_NAME"), 5);
   EXPECT_FALSE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
   app.setBool("MASTER.SAVETUNES.IN_1", true);
   runPasses(app, kR160, 1);
