@@ -2,6 +2,7 @@
 // units, the valve-limiting status, the tutorial page's set point and the demonstration sequence.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/application/app_clock.h"
@@ -32,7 +33,8 @@ TEST(ControlDisplay, ThePanelsShownAndTheirCount) {
   };
   for (const auto& c : cases) {
     AppHarness app;
-    app.setInt("RATIO_LIM.RATIO_LIM2.MODE", c.mode);  // the mode in force, not decoupled
+    HeldValues limiter(app);
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{c.mode});  // the mode in force, not decoupled
     app.setBool("CNFG_CASC.USE_CASC.B_NAME", c.casc);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", c.inlet);
     app.setBool("CNFG_EXTRACT.USE_EXT.B_NAME", c.extraction);
@@ -53,9 +55,9 @@ TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
   InCharge inCharge;
   AppHarness app;
   ASSERT_TRUE(allowCascade(app));  // a running unit, so that the cascade can be enabled
-  app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
+  HeldValues limiter(app);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{1});  // speed and inlet: speed in control
   app.setBool("IFACE_OUT_RATIO.INL_CTRL_MODE.B_NAME", true);
-  app.setInt("RATIO_LIM.RATIO_LIM2.MODE", 1);
   runPasses(app, kR160, 2);
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_SPD_RL.B_NAME"));
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_INL_RL.B_NAME"));

@@ -80,7 +80,7 @@ TEST(ExhaustFlags, NotConfiguredWithTheMapLimitsLikeASingleValveAndTheDelayFollo
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.configured << c.mapUsed << c.generator);
     app.setBool("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", c.configured);
-    app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", c.mapUsed);
+    setTurbineType(app, c.mapUsed ? 1 : 0);  // an extraction turbine has the map
     setGeneratorSet(app, c.generator);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("EXH_ENBL.NO_EXH_CTR.NOT"), c.notConfigured);

@@ -7,6 +7,7 @@
 
 #include "data/appcode.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/flat_lp_map.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -40,8 +41,8 @@ struct LpDemand : ::testing::Test {
     setLpActuator(app, s.used);
     app.setBool("CNFG_DRIVER.CONFIG_B.LIST_6", s.reverse);
     app.setBool("CNFG_DRIVER.CONFIG_B.IN_6", s.reverse);
-    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.A_NAME", s.lpMin);
-    app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.A_NAME", s.lpMax);
+    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", s.lpMin);
+    app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.IN", s.lpMax);
     app.setReal("IFACE_IN_VLV.LP_FST_RATE.IN", s.fastRate);
     app.setReal("IFACE_IN_VLV.LP_SLOW_RATE.IN", s.slowRate);
     for (const char* rl : {"SD_RATE", "LIM_MIN_RATE"}) app.setBool(LP(rl) + ".ENBL", rateLimits);
@@ -54,7 +55,8 @@ struct LpDemand : ::testing::Test {
 
   void pass(const LpInputs& in) {
     app.setReal("_ub157._C_FUNC.A_OUT_2", in.ratioLp);
-    app.setReal("K_VALS.LP_EA_0.CALCULATE", in.mapLp);
+    setFlatLpMap(app, in.mapLp);
+    _rg_movers[kR10][kR160]();
     app.setReal("RATIO_XFER.RATIO_XFER.RAMP", in.ramp);
     app.setReal("IFACE_OUT_EXH.EXH_PID.A_NAME", in.exhaustPid);
     app.setReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", in.extractionDemand);

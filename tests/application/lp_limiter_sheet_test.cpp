@@ -8,6 +8,8 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/flat_lp_map.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,11 +32,15 @@ struct LpLimiter : ::testing::Test {
     setPowerUpTrip(app, false);
     acceptContacts(app);
     setLpActuator(app, true);
-    app.setBool("IFACE_OUT_RATIO.EXTRACTION_ONLY.B_NAME", true);
+    setTurbineType(app, 1);
     app.setReal("IFACE_IN_VLV.LP_SLOW_RATE.IN", 10.0f);
     app.setReal("IFACE_IN_VLV.LP_FST_RATE.IN", 50.0f);
     for (const char* rl : {"SD_RATE", "LD_RJCT", "LIM_MIN_RATE"}) app.setBool(std::string("LP_DRIVER.") + rl + ".ENBL", false);
     runPasses(app, kR160, 3);
+    // Extraction not enabled from power-up counts as just switched off: the manual stroke would
+    // take that pulse as its cue to the automatic start stroke until it has run out.
+    for (int n = 0; n < 20 && app.getBool("LPLM.EXT_OFF_B_ACTION.B_ACTION"); ++n) runPasses(app, kR160, 1);
+    ASSERT_FALSE(app.getBool("LPLM.EXT_OFF_B_ACTION.B_ACTION"));
     ASSERT_FALSE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
   }
   // The chart put in one step, as it stands at a frame's end; the 80 ms group sees the step's
@@ -75,24 +81,29 @@ TEST_F(LpLimiter, LostSpeedControlSnapsTheLimiterJustBelowTheLpDemand) {
     SCOPED_TRACE(c.lpMin);
     app.reset();
     SetUp();
-    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.A_NAME", c.lpMin);
+    app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", c.lpMin);
     enter("A01_STEP");
     raiseTo(10.0f);
-    app.setReal("K_VALS.LP_EA_0.CALCULATE", 30.0f);
+    setFlatLpMap(app, 30.0f);  // the LP demand off the ratio limiter
     runPasses(app, kR80, 2);
     ASSERT_EQ(app.getReal("IFACE_OUT_VLV.LP_SD_LSS.A_NAME"), 30.0f);
     const float before = app.getReal(kRamp);
 
-    app.setBool("RATIO_ENBL.SPD_CNTL_LOST_OS.ONE_SHOT", true);
-    app.setBool("RATIO_XFER.ON_RATIO.NOT", true);
+    // Speed control lost with the pressure side enabled, where the loss may disable it, while not
+    // wholly off the ratio limiter: the loss's pulse as its block gives it.
+    app.setBool("RATIO_ENBL.EXT_DIS_PERM.IN_2", true);
+    HeldValues lost(app);
+    lost.hold("RATIO_ENBL.LOST_SPD_DLY.DELAY", true);
+    lost.hold("RATIO_ENBL.P_ENABLED.OR", true);
+    lost.hold("RATIO_XFER.ON_RATIO.NOT", true);
     for (int n = 0; n < 3 && !app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"); ++n) {
       EXPECT_EQ(app.getReal(kRamp), before);
       runPasses(app, kR80, 1);
     }
     ASSERT_TRUE(app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"));
     EXPECT_EQ(app.getReal(kRamp), c.snap) << "in the pass the request arrives";
-    app.setBool("RATIO_ENBL.SPD_CNTL_LOST_OS.ONE_SHOT", false);
-    for (int n = 0; n < 3 && app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"); ++n) runPasses(app, kR80, 1);
+    lost.release("RATIO_ENBL.LOST_SPD_DLY.DELAY", false);  // the pulse still runs its 0.32 s
+    for (int n = 0; n < 6 && app.getBool("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR"); ++n) runPasses(app, kR80, 1);
     EXPECT_TRUE(app.getBool("LP_LIMTER.HOLD_SNAP_VAL.DELAY")) << "one pass after the request";
     EXPECT_EQ(app.getReal(kRamp), c.snap);
     runPasses(app, kR80, 1);
@@ -130,9 +141,9 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   } cases[] = {{true, true, false, true, false}, {false, false, true, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.admission);
-    app.setBool("IFACE_OUT_RATIO.EXTRACTION_ONLY.B_NAME", !c.admission);
+    setTurbineType(app, c.admission ? 2 : 1);
     app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);
-    app.setBool("IFACE_OUT_RATIO.RATIO_LIM_ACTIVE.B_NAME", true);  // else the stroke ends at once
+    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);  // the ratio limiter active, else the stroke ends at once
     enter("A01_STEP");
     raiseTo(20.0f);
     enter("A02B_STEP");
@@ -149,8 +160,8 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
 }
 
 TEST_F(LpLimiter, EnteredPositionIsValidFromTheLpMinimumToTheLpMaximum) {
-  app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.A_NAME", 10.0f);
-  app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.A_NAME", 90.0f);
+  app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", 10.0f);
+  app.setReal("IFACE_IN_RATIO.LP_MAX_LIFT.IN", 90.0f);
   runPasses(app, kR160, 2);
   const struct {
     float entry;

@@ -96,8 +96,10 @@ struct ChainCase {
 class RemoteControlChainStarted : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A remote speed set point and a cascade controller with its remote set point configured.
+    // A remote speed set point, a cascade controller with its remote set point and an inlet
+    // controller configured.
     app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
+    app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
     app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
     app.setBool("IFACE_IN_CASC.CAS_RMT.B_NAME", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);

@@ -47,13 +47,24 @@ TEST(MainSettings, ScreenSaverDelayInSecondsAndTheSaveRequest) {
   app.setReal("SYS_ID.SS_HOURS.IN", 48.0f);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getInt("MASTER.DLY_IN_SEC.OUT_1"), 172800);
+  // Unlocked from the start counts as configuration just left: the save request stands for the
+  // exit pulse's 1 s, seven passes, after power-up.
+  EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
+  EXPECT_EQ(passesWith(app, kR160, 6, "MASTER.EE_UPDATE.B_NAME"), 5);
   EXPECT_FALSE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
   app.setBool("MASTER.SAVETUNES.IN_1", true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
   app.setBool("MASTER.SAVETUNES.IN_1", false);
-  app.setBool("MASTER.OS_ON_EXIT.ONE_SHOT", true);  // leaving configuration mode
-  runPasses(app, kR160, 1);
+  // Configuration mode entered and left from the service tool, the unit stopped and shut down.
+  serviceWrite(app, "MASTER", "COMMANDS.IN_2");
+  for (int n = 0; n < 10 && !app.getBool("MASTER.LOCK_IO.LATCH"); ++n) runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("MASTER.LOCK_IO.LATCH"));
+  EXPECT_FALSE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
+  serviceWrite(app, "MASTER", "COMMANDS.IN_2", false);
+  serviceWrite(app, "MASTER", "COMMANDS.IN_3");
+  for (int n = 0; n < 10 && app.getBool("MASTER.LOCK_IO.LATCH"); ++n) runPasses(app, kR160, 1);
+  ASSERT_FALSE(app.getBool("MASTER.LOCK_IO.LATCH"));
   EXPECT_TRUE(app.getBool("MASTER.EE_UPDATE.B_NAME"));
 }
 
