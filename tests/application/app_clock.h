@@ -264,6 +264,14 @@ inline std::string pinVariable(const std::string& name) {
   return name;
 }
 
+// The auxiliary controller permitted and enabled, so that it is in control with a sound process
+// value; the enable reaches the 10 ms group within a few 160 ms passes.
+inline void enableAuxiliaryControl(AppHarness& app) {
+  app.setBool("AUX_ACTIVE.AUX_PERM.AND", true);
+  app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", true);
+  for (int n = 0; n < 4 && !app.getBool("AUX_ACTIVE.AUX_EN_N_FLD.AND"); ++n) runPasses(app, kR160, 1);
+}
+
 // A boolean as the service tool writes it: the value, then the write's side effect, which re-arms
 // an operator command's hold timer.
 inline void serviceWrite(AppHarness& app, const std::string& sheet, const std::string& variable, bool value = true) {

@@ -169,7 +169,7 @@ struct HpDemand : ::testing::Test {
     clearShutdown(app);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
 
-    app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+    enableAuxiliaryControl(app);
     app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 30.0f);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 120);  // 0.4 % a pass: the limiter is well above the auxiliary demand

@@ -66,7 +66,7 @@ struct ManualValve : ::testing::Test {
     runPasses(app, kR10, 20);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << app.getInt("SHUTDOWNS.ANY.FIRST_ALM");
 
-    app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+    enableAuxiliaryControl(app);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 20.0f);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR160, 50);  // 8 s at 20 %/s: the limiter is open

@@ -391,4 +391,26 @@ TEST(ShutdownNetwork, SilentCanNetworkTripsOnlyWhereEnabledAndNotOverridden) {
   VmeMasterController = savedMaster;
 }
 
+// Conditions 5 and 6 keep the time of day of their latest rising edge: taken at 10:00:00.000 and
+// held while the condition stands and after it clears, until the next rising edge.
+TEST(ShutdownStamps, ConditionsFiveAndSixHoldTheTimeOfTheirLatestRisingEdge) {
+  for (const std::string n : {"5", "6"}) {
+    SCOPED_TRACE("condition " + n);
+    AppHarness app;
+    const auto step = [&](bool condition, std::uint32_t sec) {
+      app.setBool(SD("SD" + n + ".AND"), condition);
+      app.setTime("VORNTARN_IO.RTC.TOD", {sec, 0});
+      app.runPiece(kR10, 46);
+      return app.getTime(SD("TIME_STAMP_SD" + n + ".T_NAME")).sec;
+    };
+    EXPECT_EQ(step(false, 35990), 35990u) << "with no condition the stamp follows the time of day";
+    EXPECT_EQ(step(true, 36000), 36000u);
+    EXPECT_EQ(step(true, 36010), 36000u);
+    EXPECT_EQ(step(false, 36020), 36000u) << "the latch stays set after the condition clears";
+    EXPECT_TRUE(app.getBool(SD("SD" + n + "_LCH.LATCH_R")));
+    EXPECT_EQ(step(true, 37000), 37000u) << "the next rising edge takes the new time";
+    EXPECT_EQ(app.getTime(SD("SD" + n + "_TIME.T_SW")).sec, 37000u);
+  }
+}
+
 }  // namespace

@@ -276,7 +276,7 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
     const float level = app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME") + margin;
     for (const char* name : {"CNFG_SETPT.MAX_GOV.A_NAME", "IFACE_IN_SPEED.MAX_GOV.A_NAME"}) app.setReal(name, level);
   };
-  app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+  enableAuxiliaryControl(app);
   maxGovernorAbove(3.0f);
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));

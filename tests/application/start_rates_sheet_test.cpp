@@ -60,7 +60,7 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
     // speed PID steps out at once (a few passes after power-up, hence the longer run), the
     // auxiliary demand wins the actuator's select and the closed valve limiter the HP select.
     if (c.disabled) {
-      app.setBool("AUX_ACTIVE.AUX_EN_N_FLD.AND", true);
+      enableAuxiliaryControl(app);
       app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3600.0f);
       app.setReal("SPD_CTRL.SPD_SW_DLY.DLY_TIME", 0.0f);
       app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);

@@ -50,6 +50,8 @@ TEST(FullArcGainCurve, DefaultPointsAndPointsMovedApart) {
   } cases[] = {
       {10, 50, 30, 27.5f, false, 0},  // 5 + 20 x 45 / 40
       {10, 50, 0, 0, false, 0},
+      {10, 50, 10, 5, false, 0},
+      {10, 50, 50, 50, false, 0},
       {10, 50, 100, 100, false, 0},
       {10, 50, 5, 2.5f, false, 0},
       {10, 100, 100, 100, true, 3},  // the third point moves to 99.999
