@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
@@ -87,7 +88,8 @@ TEST(ModbusSpeedEntry, MinimumLoadChangesResampleTheEntryForSevenPasses) {
 TEST(ModbusScaling, SpeedAndRatioTermsInRegisterUnits) {
   AppHarness app;
   app.setReal("MOD_SCALE.SPEED.DIVIDE", 0.8125f);
-  app.setReal("RATIO_LIM.SPD_SW.A_SW", 42.5f);  // the limiter's speed term
+  HeldValues limiter(app);
+  limiter.hold("RATIO_LIM.SPD_SW.A_SW", 42.5f);  // the limiter's speed term
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal("MOD_SCALE.SPD_PRCT.MULTIPLY"), 8125.0f);
   EXPECT_EQ(app.getReal("MOD_SCALE.S_TERM_100.MULTIPLY"), 4250.0f) << "the 10 ms term, a frame later";

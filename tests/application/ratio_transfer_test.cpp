@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -18,8 +19,8 @@ const char* const kFullyOn = "RATIO_XFER.RATIO_XFER.P_LIM_1";
 const char* const kOnRatio = "IFACE_OUT_RATIO.ON_RATIO.B_NAME";
 const char* const kOffRatio = "IFACE_OUT_RATIO.OFF_RATIO.B_NAME";
 
-// An extraction turbine with the given transfer time, shutdowns cleared, and the limiter active
-// with the LP valve in control: the transfer may start once the LP-in-control delay has run.
+// An extraction turbine with the given transfer time, shutdowns cleared, and extraction control
+// enabled, which makes the limiter active with the LP valve in control: the transfer may start once the LP-in-control delay has run.
 void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = false) {
   app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", 1);
   app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", transferSeconds);
@@ -31,8 +32,7 @@ void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = fal
   ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   ASSERT_EQ(app.getReal(kFactor), 0.0f);
   ASSERT_TRUE(app.getBool(kOffRatio));
-  app.setBool("RATIO_ENBL.RATIO_LIM_ACTIVE.AND", true);
-  app.setBool("LP_DRIVER.RATIO_LIM_CNTRL.NOT", true);
+  setExtractionControl(app, true);
 }
 
 // 10 ms passes until the factor has left 0; false when it did not within a second.
@@ -106,7 +106,8 @@ TEST(RatioTransfer, LostSpeedControlHoldsTheTransferOffUntilThePFeedbackReturns)
   AppHarness app;
   readyForTransfer(app, 0.0f);
   ASSERT_TRUE(untilTransferStarts(app));
-  app.setReal("RATIO_LIM.RATIO_LIM2.P_FDBK", -0.5f);
+  HeldValues limiter(app);  // the limiter's P feedback as the test decides it
+  limiter.hold("RATIO_LIM.RATIO_LIM2.P_FDBK", -0.5f);
   runPasses(app, kR10, 1);
   app.setBool("RATIO_ENBL.LOST_SPD_DLY_Z.ZMINUS1_B", true);
   runPasses(app, kR10, 1);
@@ -120,7 +121,7 @@ TEST(RatioTransfer, LostSpeedControlHoldsTheTransferOffUntilThePFeedbackReturns)
   } cases[] = {{-0.5f, false}, {-0.0101f, false}, {-0.01f, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.feedback);
-    app.setReal("RATIO_LIM.RATIO_LIM2.P_FDBK", c.feedback);
+    limiter.hold("RATIO_LIM.RATIO_LIM2.P_FDBK", c.feedback);
     runPasses(app, kR10, 30);
     EXPECT_EQ(app.getBool("RATIO_XFER.OFF_MAP.LATCH_R"), !c.released);
     EXPECT_EQ(app.getBool(kOnRatio), c.released);
@@ -146,8 +147,9 @@ TEST(RatioOptimiser, PinsInTheBodysOrderAndTheDemandsPassThroughOutsideATest) {
     EXPECT_TRUE(variableExists(ub + "._C_FUNC." + out)) << out;
 
   AppHarness app;
-  app.setReal("RATIO_LIM.RATIO_LIM2.HP_DMD", 37.5f);
-  app.setReal("RATIO_LIM.RATIO_LIM2.LP_DMD", 12.25f);
+  HeldValues limiter(app);  // the limiter's demands as the test decides them
+  limiter.hold("RATIO_LIM.RATIO_LIM2.HP_DMD", 37.5f);
+  limiter.hold("RATIO_LIM.RATIO_LIM2.LP_DMD", 12.25f);
   runPasses(app, kR10, 2);
   EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.HP_DMD.A_NAME"), 37.5f);
   EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.LP_DMD.A_NAME"), 12.25f);
