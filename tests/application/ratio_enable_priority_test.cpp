@@ -93,7 +93,7 @@ TEST(RatioPriorities, ModeZeroPriorityReachesTheLimitersFlags) {
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", c.notGeneratorSet);
-    app.setBool("IFACE_IN_RATIO.CONFIG_B.LIST_3", c.lpMaxExtraction);
+    app.setBool("IFACE_IN_RATIO.CONFIG_B.IN_3", c.lpMaxExtraction);  // taken in the power-up window
     app.setBool(PR("S_MAX_PRIO_FRC.CTRL"), c.forceSpeedAtMax);
     pastPowerUp(app);
     if (c.extractionCommand) serviceWrite(app, "IFACE_IN_RATIO", "MODE_0_PRIO_CMD.IN_2");

@@ -103,6 +103,9 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
     app.setInt("IFACE_IN_RATIO.MODE_SEL.IN", c.selected);
     runPasses(app, kR160, 3);
+    // The start's shutdown pulse disables the inlet controller while it lasts.
+    while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR80, 1);
+    runPasses(app, kR160, 1);
     const std::string row = std::to_string(c.selected) + (c.generatorSet ? " generator set" : "");
     EXPECT_EQ(app.getInt("RATIO_MODE_REQ.MODE_SEL.I_NAME"), c.selected) << row;
     EXPECT_EQ(app.getBool("RATIO_MODE_REQ.MODE_UNAVAIL.B_NAME"), !c.available) << row;

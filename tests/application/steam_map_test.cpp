@@ -102,9 +102,9 @@ TEST_F(SteamMap, AnInconsistentMapKeepsItsKValuesAndNamesTheFirstFailedCheck) {
     expectK(app, "MAP.K", ".A_NAME", kInForce);
     EXPECT_EQ(app.getReal("MAP_CONV.K_EXTRACT.A_OUT_9"), app.getReal("IFACE_IN_RATIO.SA.A_NAME")) << "the raw points";
     enterMapPoint(app, c.point, was);
+    runPasses(app, kR160, 1);  // the point shows its entry again before the next case reads it
+    EXPECT_EQ(app.getInt("MAP_CONV.ERR_EXTR.MSG_SEL"), 0) << c.point;
   }
-  runPasses(app, kR160, 1);
-  EXPECT_EQ(app.getInt("MAP_CONV.ERR_EXTR.MSG_SEL"), 0);
   EXPECT_TRUE(app.getBool("MAP_CONV.K_EXTRACT.ALM")) << "A on C gave an infinite slope: latched until restart";
   expectK(app, "MAP.K", ".A_NAME", kInForce);
 }
