@@ -279,11 +279,17 @@ inline std::string pinVariable(const std::string& name) {
   return name;
 }
 
+// The auxiliary controller's permissive and its enable setting, both given or both taken away; the
+// 10 ms enable follows after the next 160 ms pass.
+inline void setAuxiliaryControl(AppHarness& app, bool on) {
+  app.setBool("AUX_ACTIVE.AUX_PERM.AND", on);
+  app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", on);
+}
+
 // The auxiliary controller permitted and enabled, so that it is in control with a sound process
 // value; the enable reaches the 10 ms group within a few 160 ms passes.
 inline void enableAuxiliaryControl(AppHarness& app) {
-  app.setBool("AUX_ACTIVE.AUX_PERM.AND", true);
-  app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", true);
+  setAuxiliaryControl(app, true);
   for (int n = 0; n < 4 && !app.getBool("AUX_ACTIVE.AUX_EN_N_FLD.AND"); ++n) runPasses(app, kR160, 1);
 }
 

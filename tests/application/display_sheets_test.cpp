@@ -105,10 +105,11 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
   for (const auto& c : cases) {
     AppHarness app;
     HeldValues limiter(app);
-    limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
+    // Onto the ratio limiter first: a held HP map limit would keep the transfer from finishing.
     if (c.onRatio) {
       ASSERT_TRUE(bringOnRatio(app));
     }
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
     limiter.hold("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
     app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);

@@ -2,17 +2,26 @@
 // read the map's LP position off the ratio limiter.
 #pragma once
 
+#include <string>
+
 #include "tests/support/harness.h"
 
 namespace appclock {
 
-// The selected map constants as the ratio sheets read them: K1 1, K4 and K5 0 leave K6, `lp`, as
-// the LP position of every map point.
+// The map constants in force, K1 1, K4 and K5 0, leave K6, `lp`, as the LP position of every map
+// point. They are trimmed as a user trims them (the K value tunables, kept until the map is next
+// sampled) and also put in their interface copies, so that pieces run on their own see them
+// before the 160 ms group next copies them.
 inline void setFlatLpMap(AppHarness& app, float lp) {
-  app.setReal("IFACE_OUT_RATIO.K1_SEL.A_NAME", 1.0f);
-  app.setReal("IFACE_OUT_RATIO.K4_SEL.A_NAME", 0.0f);
-  app.setReal("IFACE_OUT_RATIO.K5_SEL.A_NAME", 0.0f);
-  app.setReal("IFACE_OUT_RATIO.K6_SEL.A_NAME", lp);
+  const struct {
+    int k;
+    float value;
+  } constants[] = {{1, 1.0f}, {4, 0.0f}, {5, 0.0f}, {6, lp}};
+  for (const auto& c : constants) {
+    const std::string n = std::to_string(c.k);
+    app.setReal("K_VALS.K" + n + "_ADJ.TUNE", c.value);
+    app.setReal("IFACE_OUT_RATIO.K" + n + "_SEL.A_NAME", c.value);
+  }
 }
 
 }  // namespace appclock

@@ -84,6 +84,9 @@ TEST_F(LpLimiter, LostSpeedControlSnapsTheLimiterJustBelowTheLpDemand) {
     app.setReal("IFACE_IN_RATIO.LP_MIN_LIFT.IN", c.lpMin);
     enter("A01_STEP");
     raiseTo(10.0f);
+    // Until the power-up window closes every sample of the configuration takes the K values from
+    // the map again, so the map is trimmed after it.
+    holdConfigWindow(app, false);
     setFlatLpMap(app, 30.0f);  // the LP demand off the ratio limiter
     runPasses(app, kR80, 2);
     ASSERT_EQ(app.getReal("IFACE_OUT_VLV.LP_SD_LSS.A_NAME"), 30.0f);

@@ -87,9 +87,20 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0}));
 }
 
+// The auxiliary controller's enable as the chain reads it: raised through its permissive and
+// setting, as its enable sheet computes it.
+constexpr const char* kAuxiliaryEnabled = "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME";
+
+void setRequest(AppHarness& app, const std::string& request, bool on) {
+  if (request == kAuxiliaryEnabled)
+    setAuxiliaryControl(app, on);
+  else
+    app.setBool(request, on);
+}
+
 struct ChainCase {
   const char* what;
-  std::vector<const char*> requests;  // tunables or pending signals held at 1 at rest
+  std::vector<const char*> requests;  // requests raised at rest
   int first;                          // the step the chain moves to
 };
 
@@ -116,20 +127,20 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   ASSERT_EQ(activeStep(app), 0);
   const ChainCase cases[] = {
       {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", kCascadeEnablePulse}, 1},
-      {"cascade before auxiliary", {kCascadeEnablePulse, "AUX_ACTIVE.AUX_EN_CTL.AND"}, 2},
-      {"auxiliary before inlet", {"AUX_ACTIVE.AUX_EN_CTL.AND", "IFACE_OUT_INL.INL_EN_CTL.B_NAME"}, 4},
+      {"cascade before auxiliary", {kCascadeEnablePulse, kAuxiliaryEnabled}, 2},
+      {"auxiliary before inlet", {kAuxiliaryEnabled, "IFACE_OUT_INL.INL_EN_CTL.B_NAME"}, 4},
       {"inlet before exhaust", {"IFACE_OUT_INL.INL_EN_CTL.B_NAME", "RCTRL.B00_C5.IN_2"}, 6},
   };
   // The requests are raised while remote control is inhibited (the cascade's enable latch takes
   // a 160 ms pass to see its pulse), then the inhibit is released.
   for (const ChainCase& c : cases) {
     app.setBool("RCTRL.CTRL_INHIB.IN_2", false);
-    for (const char* r : c.requests) app.setBool(r, true);
+    for (const char* r : c.requests) setRequest(app, r, true);
     runPasses(app, kR160, 2);
     ASSERT_EQ(activeStep(app), 0) << c.what;
     app.setBool("RCTRL.CTRL_INHIB.IN_2", true);
     EXPECT_EQ(leaveRest(app), c.first) << c.what;
-    for (const char* r : c.requests) app.setBool(r, false);
+    for (const char* r : c.requests) setRequest(app, r, false);
     app.setBool(kCascadeDisable, true);
     app.setBool("RCTRL.CTRL_INHIB.IN_2", false);  // back to rest through transition 1
     runPasses(app, kR160, 2);
@@ -162,7 +173,7 @@ TEST_F(RemoteControlChainStarted, LeavingRemoteCascadeDependsOnWhatWasWithdrawn)
 // With the inhibit's tunable at 0 remote control stays inhibited after the start too: a remote
 // step goes back to rest at its next pass.
 TEST_F(RemoteControlChainStarted, TheInhibitTunableSendsEveryRemoteStepBackToRest) {
-  app.setBool("AUX_ACTIVE.AUX_EN_CTL.AND", true);
+  setAuxiliaryControl(app, true);
   ASSERT_EQ(leaveRest(app), 4);
   app.setBool("RCTRL.CTRL_INHIB.IN_2", false);
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0})) << "the auxiliary request is inhibited too";
