@@ -23,11 +23,6 @@ class ExtractionLoop : public ClosedLoop {
     rig.writeInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_6", kSingleCoil);
     rig.writeInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_7", kActuatorChannel2);
     writtenInWindow = writtenInWindow && windowOpen();
-    standInForSpeedFeedback();
-  }
-  ~ExtractionLoop() {
-    rig.app().setPieceHook(nullptr);
-    active = nullptr;
   }
   static constexpr std::int32_t kExtraction = 1;       // the turbine type
   static constexpr std::int32_t kActuatorChannel2 = 3;  // the LP actuator's drive
@@ -59,33 +54,8 @@ class ExtractionLoop : public ClosedLoop {
   }
 
  private:
-  // The turbine type's list where the ratio interface has it; until then its tags, and the LP
-  // valve's configured flag of the driver configuration, are signals of unwritten sheets, set as
-  // the configuration would set them.
-  void configureTurbineType() {
-    if (pending("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME"))
-      rig.setInt("IFACE_IN_RATIO.TURBINE_TYPE.I_NAME", kExtraction);
-    else
-      rig.writeInt("IFACE_IN_RATIO.CONFIG_I.IN_1", kExtraction);
-    standIn("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", true);
-    standIn("CNFG_DRIVER.LP_USED.B_NAME", true);
-  }
-
-  // With a steam map the speed PID tracks the speed-side value that the valve demands stand for,
-  // which the ratio limiter's feedback block computes back through the map. Until that block is
-  // written the rig stands in for it off the ratio limiter, where it gives the HP select's output
-  // (the map's transfer factor at 0).
-  static constexpr const char* kSpeedFeedback = "_ub158._C_FUNC.A_OUT_1";
-  static constexpr int kFeedbackPiece = 31;  // the piece that publishes the feedback
-  static inline ExtractionLoop* active = nullptr;
-  void standInForSpeedFeedback() {
-    if (!pending(kSpeedFeedback)) return;
-    active = this;
-    rig.app().setPieceHook([](int group, int piece) {
-      if (active == nullptr || group != kR10 || piece != kFeedbackPiece - 1) return;
-      active->rig.setReal(kSpeedFeedback, active->rig.getReal("IFACE_OUT_VLV.HP_LSS_OUT.A_NAME"));
-    });
-  }
+  // The turbine type on the ratio interface's configuration list, as the service tool sets it.
+  void configureTurbineType() { rig.writeInt("IFACE_IN_RATIO.CONFIG_I.IN_1", kExtraction); }
 };
 
 }  // namespace board

@@ -11,9 +11,6 @@ using namespace board;
 
 TEST(ExtractionLoop, TheLpValveFollowsItsDemandAndTheSpeedLoopHoldsTheSpeedOnTheHpValve) {
   ExtractionLoop loop;
-  // Off the ratio limiter the LP valve stands where the map puts zero extraction flow; where the
-  // map's sheet is not written the rig gives that point.
-  loop.standIn("K_VALS.LP_EA_0.CALCULATE", 50.0f);
   ASSERT_TRUE(loop.ready()) << "configured in the window, reset and ready to start";
   ASSERT_TRUE(loop.start());
   ASSERT_TRUE(loop.toMinimumGovernor(10000));

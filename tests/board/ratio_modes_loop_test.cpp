@@ -2,12 +2,9 @@
 // through the steam map into the HP and LP demands, and a change of the control mode moves neither
 // valve demand by a step and keeps both within their limits.
 //
-// What the sheets that are not written yet would give stands in for them here: the initial steam
-// map's K values, the limiter's demands through the optimiser, the speed feedback (the HP select's
-// output off the limiter, the limiter's own on it, blended by the transfer factor), and the inlet,
-// exhaust and extraction controllers as tracking controllers: out of control a controller follows
-// the value the limiter's feedback gives for it (so that it takes over without a bump), in control
-// it holds.
+// The inlet, exhaust and extraction controllers stand in here as tracking controllers: out of
+// control a controller follows the value the limiter's feedback gives for it (so that it takes
+// over without a bump), in control it holds.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -19,8 +16,8 @@ namespace {
 
 using namespace board;
 
-constexpr float kInitialMap[6] = {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f};
 constexpr int kInletPressure = 12, kExhaustPressure = 18;  // analog input functions
+constexpr float kLpLimiterMargin = 10.0f;  // % the LP valve limiter ends below the LP position
 constexpr float kNoStep = 1.0f;  // % in one pass: more than the loop moves a valve in 10 ms
 
 struct OnRatio {
@@ -28,8 +25,7 @@ struct OnRatio {
   float extraction = 0.0f, inlet = 0.0f, exhaust = 0.0f;
 
   static inline OnRatio* active = nullptr;
-  // After the limiter's input switches (piece 14), after its call (15), and before the piece of the
-  // speed feedback (31).
+  // After the limiter's input switches (piece 14).
   static void afterPiece(int group, int piece) {
     if (active == nullptr || group != kR10) return;
     active->at(piece);
@@ -46,18 +42,6 @@ struct OnRatio {
       r.setReal("RATIO_LIM.INLET_SW.A_SW", inlet);
       r.setReal("RATIO_LIM.EXH_SW.A_SW", exhaust);
     }
-    if (piece == 15) {
-      loop->standIn("IFACE_OUT_RATIO.HP_DMD.A_NAME", r.getReal(lim + "HP_DMD"));
-      loop->standIn("IFACE_OUT_RATIO.LP_DMD.A_NAME", r.getReal(lim + "LP_DMD"));
-      // the ratio optimiser, idle, passes the LP demand on
-      loop->standIn("_ub157._C_FUNC.A_OUT_2", r.getReal(lim + "LP_DMD"));
-    }
-    // The speed feedback moves with the transfer factor from the HP select's output to the map's.
-    if (piece == 30) {
-      const float x = r.getReal("RATIO_XFER.RATIO_XFER.RAMP");
-      const float fdbk = (1.0f - x) * r.getReal("IFACE_OUT_VLV.HP_LSS_OUT.A_NAME") + x * r.getReal(lim + "S_FDBK");
-      loop->standIn("_ub158._C_FUNC.A_OUT_1", fdbk);
-    }
   }
 };
 
@@ -73,12 +57,17 @@ struct RatioModesLoop : ::testing::Test {
     ASSERT_TRUE(loop.ready());
     ASSERT_TRUE(loop.start());
     ASSERT_TRUE(loop.toMinimumGovernor(10000));
-    // Off the limiter with the LP valve part open, then the map and the transfer.
-    loop.standIn("K_VALS.LP_EA_0.CALCULATE", 30.0f);
+    // Off the limiter the start stroke opens the LP valve limiter, which holds the LP valve open
+    // as a minimum; the operator lowers it well below the map's LP position (the LP valve part
+    // open), so that the map has the valve before the transfer.
     loop.passes10(1500);
-    for (int k = 0; k < 6; ++k)
-      loop.standIn("IFACE_OUT_RATIO.K" + std::to_string(k + 1) + "_SEL.A_NAME", kInitialMap[k]);
-    loop.rig.passes(kR160, 2);
+    loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
+    const bool lowered = loop.passesUntil(6000, [&] {
+      return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME") <
+             loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin;
+    });
+    loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
+    ASSERT_TRUE(lowered) << "the LP valve limiter lowered";
     OnRatio::active = &onRatio;
     loop.rig.app().setPieceHook(OnRatio::afterPiece);
     // The limiter enabled from the service tool; the instant transfer takes the factor to 1.
