@@ -146,13 +146,21 @@ TEST(RatioOptimiser, PinsInTheBodysOrderAndTheDemandsPassThroughOutsideATest) {
   for (const char* out : {"A_OUT_9", "I_OUT_4", "B_OUT_1", "B_OUT_3"})
     EXPECT_TRUE(variableExists(ub + "._C_FUNC." + out)) << out;
 
+  // The limiter on its test overrides through the initial map, the HP valve limiter open: it gives
+  // demands of its own, which the optimiser, in the same piece, must hand on as they are.
   AppHarness app;
-  HeldValues limiter(app);  // the limiter's demands as the test decides them
-  limiter.hold("RATIO_LIM.RATIO_LIM2.HP_DMD", 37.5f);
-  limiter.hold("RATIO_LIM.RATIO_LIM2.LP_DMD", 12.25f);
-  runPasses(app, kR10, 2);
-  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.HP_DMD.A_NAME"), 37.5f);
-  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.LP_DMD.A_NAME"), 12.25f);
+  HeldValues valveLimiter(app);
+  valveLimiter.hold("IFACE_OUT_VLV.V1LMTR_VAL.A_NAME", 100.0f);
+  app.setBool("RATIO_LIM.SPD_SW.CTRL", true);
+  app.setBool("RATIO_LIM.EXTRACT_SW.CTRL", true);
+  runPasses(app, kR160, 3);
+  const float hp = app.getReal("RATIO_LIM.RATIO_LIM2.HP_DMD");
+  const float lp = app.getReal("RATIO_LIM.RATIO_LIM2.LP_DMD");
+  ASSERT_GT(hp, 0.0f);
+  ASSERT_GT(lp, 0.0f);
+  EXPECT_NE(hp, lp);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.HP_DMD.A_NAME"), hp);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.LP_DMD.A_NAME"), lp);
   EXPECT_EQ(app.getInt("OPTI_RATIO.OPTI_RATIO_STATUS.I_NAME"), 1) << "ready";
   EXPECT_FALSE(app.getBool("OPTI_RATIO.ORATIO_FLT.NOT"));
 }

@@ -7,6 +7,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -56,6 +57,7 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
   };
   for (const auto& c : cases) {
     AppHarness app;
+    HeldValues manual(app);
     // The auxiliary controller in command with the reference well below maximum governor: the
     // speed PID steps out at once (a few passes after power-up, hence the longer run), the
     // auxiliary demand wins the actuator's select and the closed valve limiter the HP select.
@@ -66,13 +68,11 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
       app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
     } else {
       // Not started, the speed PID rests at 0: only an auxiliary demand below it wins the
-      // actuator's select. Fully on the ratio limiter, the limiter's demand goes to the HP select,
-      // where the closed valve limiter wins.
+      // actuator's select. The HP select's speed side is never above the closed valve limiter
+      // then (the ratio limiter's HP demand is itself bounded by that limiter), so the manual
+      // override, which presents 100 there, is what lets the closed valve limiter win it.
       if (!c.actSelected) app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", -1.0f);
-      if (!c.hpSelected) {
-        ASSERT_TRUE(bringOnRatio(app));
-        app.setReal("RATIO_LIM.RATIO_LIM2.HP_DMD", 20.0f);
-      }
+      if (!c.hpSelected) manual.hold("IFACE_OUT_MAN.ENABLED.B_NAME", true);
     }
     runPasses(app, kR160, timerPasses(c.seconds, 0.16f));
     EXPECT_EQ(app.getBool("IFACE_OUT_SPEED.SPD_CTRL_DISABLED.B_NAME"), c.disabled);
