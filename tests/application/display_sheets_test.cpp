@@ -63,7 +63,7 @@ TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_INL_RL.B_NAME"));
   EXPECT_FALSE(app.getBool("CNTRL_DISP.DISP_EXH_RL.B_NAME"));
 
-  app.setBool("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME", true);
+  limiter.hold("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME", true);  // computed by the remote enable
   setCascadeEnabled(app, true);
   runPasses(app, kR160, 2);
   ASSERT_TRUE(app.getBool("IFACE_OUT_CASC.ENABLED.B_NAME"));

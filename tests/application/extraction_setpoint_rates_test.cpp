@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -60,10 +61,11 @@ TEST(ExtractionSetpointRates, HighestSelectPicksTheRateInUse) {
   };
   for (const auto& c : cases) {
     AppHarness app;
+    HeldValues flags(app);  // the remote-active flag is computed by the remote enable every pass
     app.setReal(kRate, 4.0f);
     app.setReal("CNFG_EXTRACT.RMT_MAX_RATE.A_NAME", 7.0f);
-    if (c.select != nullptr) app.setBool(c.select, true);
-    if (c.second != nullptr) app.setBool(c.second, true);
+    if (c.select != nullptr) flags.hold(c.select, true);
+    if (c.second != nullptr) flags.hold(c.second, true);
     runPasses(app, kR160, 3);
     EXPECT_EQ(app.getInt("EXT_SETPT.RAMP_RATE.INT_SEL"), c.number);
     EXPECT_FLOAT_EQ(app.getReal("EXT_SETPT.RAMP_RATE.A_MUX_HSS"), c.rate) << c.number;

@@ -40,6 +40,7 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
   const struct {
     const char* source;
     int function;
+    int alsoSelected = 0;  // the remote set point is selected at once when its controller is not configured
   } cases[] = {
       {"AUX_ENBL.AUX_EN.B_SW", 25},
       {"AUX_ACTIVE.USE_AUX.AND", 26},
@@ -53,9 +54,9 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
       {"RMT_EXT_EN.ENABLED.LATCH_R", 54},
       {"IFACE_IN_INL.USE_INL.B_NAME", 56},  // in use without an enable of its own
       {"INL_ACTIVE.INL_EN_CTL.AND", 57},
-      {"RMT_INL_EN.ENABLED.LATCH_R", 59},
+      {"RMT_INL_EN.ENABLED.LATCH_R", 59, 60},
       {"EXH_ENBL.EXH_EN.B_SW", 61},
-      {"RMT_EXH_EN.ENABLED.LATCH_R", 64},
+      {"RMT_EXH_EN.ENABLED.LATCH_R", 64, 65},
       {"RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", 67},
       {"IFACE_OUT_EXT_DMD.DMD_IN_CONTROL.B_NAME", 74},
       {"IFACE_OUT_EXT_DMD.RMT_DMD_IN_CONTROL.B_NAME", 75},
@@ -73,6 +74,7 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
     runPasses(app, kR160, 2);
     std::set<int> expected = before;
     expected.insert(c.function);
+    if (c.alsoSelected != 0) expected.insert(c.alsoSelected);
     EXPECT_EQ(statesOn(app), expected);
     sources.release(c.source, false);
     runPasses(app, kR160, 2);
