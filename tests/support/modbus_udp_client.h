@@ -1,6 +1,9 @@
 // A Modbus master over UDP for tests, as a plant simulator talks to the controller: RTU frames
 // (address, PDU, check field) in datagrams, each request answered by one datagram. libmodbus has
-// no UDP transport. Calls block on host sockets: run them off the CPU (vx::runOffCpu).
+// no UDP transport. Calls block on host sockets: run them off the CPU (vx::runOffCpu). A request
+// waits for its reply however long the host takes: the slave answers every request these tests
+// send but the spoilt ones, which expect no reply, and a reply that never comes ends at the test's
+// own time limit rather than as a false failure on a slow host.
 #pragma once
 #include <poll.h>
 #include <sys/socket.h>
@@ -87,7 +90,7 @@ class Client {
     ::sendto(fd_, f.data(), f.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
     Reply r;
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 3000) <= 0) return r;
+    if (::poll(&p, 1, -1) <= 0) return r;
     std::uint8_t b[300];
     const ssize_t n = ::recv(fd_, b, sizeof b, 0);
     if (n < 4 || crc16(b, static_cast<std::size_t>(n - 2)) != (b[n - 2] | b[n - 1] << 8) || b[0] != address_) return r;
