@@ -56,6 +56,49 @@ TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   EXPECT_EQ(app.getReal("AO_MUX.ISO_PID_SP.A_NAME"), 30.0f);
 }
 
+// The isolated loop's valve-demand rate: the fast rate once a raise or lower (the operator's, only
+// in manual, or a forcing tunable) has been held for the delay, 5 s; the delay holds while the loop
+// is not configured.
+TEST(IsolatedPid, AHeldRaiseOrLowerSwitchesToTheFastRate) {
+  const std::string rate = "IFACE_IN_ISOL.VLV_RAMP_RT.A_SW";
+  const float slow = 1.0f, fast = 3.0f;  // the rates as the interface gives them
+  struct Case {
+    const char* held;
+    bool manual, fastAfterDelay;
+  } cases[] = {
+      {"IFACE_IN_ISOL.RSE_LWR.OUT_1", true, true},   {"IFACE_IN_ISOL.RSE_LWR.OUT_2", true, true},
+      {"IFACE_IN_ISOL.RSE_LWR.OUT_1", false, false}, {"IFACE_IN_ISOL.RSE_LWR.OUT_2", false, false},
+      {"ISOL_RSE_LWR.FORC_UP.IN_2", false, true},    {"ISOL_RSE_LWR.FORC_DW.IN_2", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    AppHarness app;
+    app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+    app.setBool("IFACE_IN_ISOL.USE_MANUL.B_NAME", c.manual);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getReal(rate), slow);
+    app.setBool(c.held, true);
+    runPasses(app, kR80, 60);  // 4.8 s
+    EXPECT_EQ(app.getReal(rate), slow);
+    runPasses(app, kR80, 10);
+    EXPECT_EQ(app.getReal(rate), c.fastAfterDelay ? fast : slow);
+  }
+
+  AppHarness app;
+  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+  app.setBool("ISOL_RSE_LWR.FORC_UP.IN_2", true);
+  runPasses(app, kR80, 70);
+  ASSERT_EQ(app.getReal(rate), fast);
+  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", false);
+  runPasses(app, kR160, 2);
+  app.setBool("ISOL_RSE_LWR.FORC_UP.IN_2", false);
+  runPasses(app, kR80, 5);
+  EXPECT_EQ(app.getReal(rate), fast) << "held while the loop is not configured";
+  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getReal(rate), slow);
+}
+
 TEST(ControlledStop, TheHpLimiterClosesOnceTheReferenceIsDownDuringTheStop) {
   AppHarness app;
   runPasses(app, kR160, 2);

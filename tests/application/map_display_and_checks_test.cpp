@@ -67,6 +67,40 @@ TEST(MapDisplay, LinesMeetingInsideTheSquareMakeDEAndFOnePoint) {
   for (const char* c : {"A", "B", "C"}) EXPECT_EQ(corner(app, std::string("S") + c), 0.0f) << c;
 }
 
+// The display tags of the ratio interface: the polygon's corners and lines as the display block
+// gives them, and the largest exhaust flow, the HP flow of point A or the HP flow at 100 % less the
+// maximum extraction (none on an admission-only turbine), whichever is larger.
+TEST(MapDisplay, TheInterfaceCarriesThePolygonAndTheLargestExhaustFlow) {
+  AppHarness app;
+  setK(app, {0.40928f, 0.63888f, 0.0f, 1.47339f, -0.36668f, -20.0f});
+  setTurbineType(app, 3);
+  app.setBool("IFACE_IN_RATIO.ENA_ONL_ADJ.IN", true);  // the map entries taken at any time
+  runPasses(app, kR160, 2);
+  for (const char* pin : {"HA", "HB", "HC", "HD", "HE", "HF", "HG", "HH", "SA", "SB", "SC", "SD", "SE", "SF",
+                          "SG", "SH", "H_EA_0_PT1", "S_EA_0_PT1", "H_EA_0_PT2", "S_EA_0_PT2"})
+    EXPECT_EQ(app.getReal(std::string("IFACE_OUT_RATIO.") + pin + ".A_NAME"), corner(app, pin)) << pin;
+  EXPECT_TRUE(app.getBool("IFACE_OUT_RATIO.DISP_EA_0.B_NAME"));
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.MIN_LOAD_0.A_NAME"), 10.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.MIN_LOAD_100.A_NAME"), 40.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.MIN_LOAD_AT_0.A_NAME"), 0.0f);
+  EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.MIN_LOAD_AT_100.A_NAME"), 100.0f);
+
+  const float beyondExtraction = 108000.0f - 79999.99f;
+  const struct {
+    int type;
+    float pointAFlow, largest;
+  } cases[] = {{1, 36000.0f, 36000.0f}, {1, 20000.0f, beyondExtraction}, {3, 20000.0f, beyondExtraction},
+               {2, 36000.0f, 108000.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << ", HA " << c.pointAFlow);
+    setTurbineType(app, c.type);
+    app.setReal("IFACE_IN_RATIO.CONFIG_A.IN_2", c.pointAFlow);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.MAX_EXH.A_MAX"), c.largest);
+    EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.R_MAX_RCMD.A_NAME"), c.largest);
+  }
+}
+
 // kW signal 1 from its source: 1 is none; 3 (the PXLR2 link) and 6 need a source that is
 // configured; another number keeps the last answer of the source check.
 TEST(ConfigChecks, AKwSignalFromASourceThatIsNotConfiguredIsAnErrorOnAGenerator) {

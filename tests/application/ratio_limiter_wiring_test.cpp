@@ -146,6 +146,20 @@ TEST(RatioLimiterWiring, TheValveLimiterIsTheLpMaximumOrMinimumByTurbine) {
   }
 }
 
+// Minimum-flow limiting reaches the block only on an extraction-only turbine.
+TEST(RatioLimiterWiring, MinimumFlowOnlyOnAnExtractionOnlyTurbine) {
+  AppHarness app;
+  for (int type : {0, 1, 2, 3}) {
+    for (bool enabled : {false, true}) {
+      setTurbineType(app, type);
+      app.setBool("IFACE_IN_RATIO.ENABLE_MINFLOW.B_NAME", enabled);
+      runPasses(app, kR160, 2);
+      EXPECT_EQ(app.getBool("IFACE_IN_RATIO.MINFLOW_ENBLED.AND"), enabled && type == 1)
+          << "type " << type << ", enabled " << enabled;
+    }
+  }
+}
+
 // With the overrides on, the block runs on the fixed test values whatever the controllers ask, and
 // in mode 0 on the initial map publishes K1 .. K6 as its coefficients and the map's demands.
 TEST(RatioLimiterWiring, OverridesFeedTheTestValuesThroughTheMap) {
