@@ -281,40 +281,72 @@ TEST(ModbusCodes, ReadingsGoOutTimesOneHundred) {
   EXPECT_NEAR(app.getReal("MOD_IO.IN8_100.MULTIPLY"), 1200.0f, 0.01f) << "input 8 in mA";
 }
 
+// The link supervision stood in for: the flags held as the test says after every 160 ms piece,
+// whatever the map's own silence timer and the other ports' link sheet make of them.
+AppHarness* linkApp = nullptr;
+bool link1Failed = false, link2Pulse = false;
+
+void holdLinks(int group, int) {
+  if (group != kR160) return;
+  linkApp->setBool("MOD.MOD1.LNK_ERR_1", link1Failed);
+  linkApp->setBool("MODBUS1.LNK2_ALM.AND", link2Pulse);
+}
+
+// Runs with the link flags held.
+struct HeldLinks {
+  explicit HeldLinks(AppHarness& app) {
+    linkApp = &app;
+    link1Failed = link2Pulse = false;
+    app.setPieceHook(holdLinks);
+  }
+  ~HeldLinks() {
+    linkApp->setPieceHook(nullptr);
+    linkApp = nullptr;
+  }
+  HeldLinks(const HeldLinks&) = delete;
+  HeldLinks& operator=(const HeldLinks&) = delete;
+};
+
 TEST(ModbusCodes, LinkAlarmPulsesOnceEachTimeAUsedPortFails) {
   AppHarness app;
-  const std::string lnkErr = "MOD.MOD1.LNK_ERR_1", pulse = "MOD_LNK_STAT.SIO_LNK1_ALM.B_NAME";
+  HeldLinks held(app);
+  const std::string pulse = "MOD_LNK_STAT.SIO_LNK1_ALM.B_NAME";
 
   // Failed from the start: no pulse until the link has been healthy once.
   app.setBool("C_COMM.C1.IN", true);
   app.setBool("C_COMM.C2.IN", true);
-  app.setBool(lnkErr, true);
+  link1Failed = true;
   EXPECT_EQ(passesWith(app, kR160, 20, pulse), 0);
 
   // Healthy, then failed for a minute: one pulse, latched into its alarm until reset.
-  app.setBool(lnkErr, false);
+  link1Failed = false;
   runPasses(app, kR160, 2);
-  app.setBool(lnkErr, true);
+  link1Failed = true;
   EXPECT_EQ(passesWith(app, kR160, 375, pulse), 1);
   EXPECT_TRUE(app.getBool("ALARMS.ALM_046.B_ALARM"));
   EXPECT_TRUE(app.getBool("ALARMS.ANY.SEL_46"));
 
   // Healthy for one pass and failed again: a second pulse.
-  app.setBool(lnkErr, false);
+  link1Failed = false;
   runPasses(app, kR160, 1);
-  app.setBool(lnkErr, true);
+  link1Failed = true;
   EXPECT_EQ(passesWith(app, kR160, 20, pulse), 1);
 
   // A port that is not used never alarms, whatever its link says.
   app.setBool("C_COMM.C2.IN", false);
   for (bool failed : {false, true, false, true}) {
-    app.setBool(lnkErr, failed);
+    link1Failed = failed;
     EXPECT_EQ(passesWith(app, kR160, 3, pulse), 0) << failed;
   }
   EXPECT_FALSE(app.getBool("MOD_LNK_STAT.LNK_ERR.AND"));
+}
 
-  // Port 2's pulse goes to its alarm through the same sheet.
-  app.setBool("MODBUS1.LNK2_ALM.AND", true);
+// Port 2's pulse, which the link sheet of ports 2 and 3 gives, goes to its alarm through this sheet.
+TEST(ModbusCodes, PortTwoPulseReachesItsAlarm) {
+  AppHarness app;
+  HeldLinks held(app);
+  runPasses(app, kR160, 2);
+  link2Pulse = true;
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MOD_LNK_STAT.LNK2_ALM.B_NAME"));
   runPasses(app, kR160, 1);  // the alarm group sees it from the next 160 ms frame
