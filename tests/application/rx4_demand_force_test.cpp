@@ -3,6 +3,7 @@
 // follows it while forcing and returns to the selected demand when forcing ends.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/application/app_clock.h"
@@ -159,7 +160,14 @@ TEST(Rx4DemandForce, EnteredValueHeldWithinItsLimits) {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);
   runPasses(app, kR160, 2);
-  AllRgExecutedwMMM = 1;  // every group has run, as the master clock of the controller says
+  // Every group has run, as the controller's groups report it; the harness leaves the word alone.
+  struct AllGroupsRun {
+    std::uint32_t saved = AllRgExecutedwMMM;
+    AllGroupsRun() { AllRgExecutedwMMM = 1; }
+    ~AllGroupsRun() { AllRgExecutedwMMM = saved; }
+    AllGroupsRun(const AllGroupsRun&) = delete;
+    AllGroupsRun& operator=(const AllGroupsRun&) = delete;
+  } allRun;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entered);
     app.setReal(ub + ".ENTR_SETPT.TUNE", c.entered);
