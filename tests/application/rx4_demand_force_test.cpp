@@ -34,11 +34,13 @@ struct Forced {
   float setPoint() { return app.getReal(ub + ".FORCE_SETPT.RAMP"); }
 };
 
-TEST(Rx4DemandForce, SevenCommandsAndAFixedDisable) {
+// The block's variables: its settings, the pulse times that are fixed fold into the code.
+TEST(Rx4DemandForce, SeventyFourVariablesWithSevenCommandsAndAFixedDisable) {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);
   const DbugHdrEntry* sheet = sheetHeader(ub);
   ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->last - sheet->first + 1, 74);
   int commands = 0;
   for (int k = sheet->first; k <= sheet->last; ++k)
     commands += std::string(_dbug_var[k].name).rfind("COMMANDS.IN_", 0) == 0;
