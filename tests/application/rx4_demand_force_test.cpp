@@ -16,16 +16,18 @@ using namespace appclock;
 const std::string kInstance = "RX4_DATA_N1.DMD_FORCE";
 const std::string kSignal = "CNFG_RX4.FUNCT_NODE1.A_MUX_N_1";
 
-// Unit 1 with its selected demand, past the start-up (every group has run, the start-up lowering
-// of the set point is over), forcing switched on by a momentary enable command.
+// Unit 1 with its selected demand and a value entered beforehand, past the start-up (every group
+// has run, the start-up lowering of the set point is over), forcing switched on by a momentary
+// enable command.
 struct Forced {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);
   const std::string demand = pinVariable(kInstance + ".DMD_OUT");
   const std::string forcing = pinVariable(kInstance + ".FORCEMODE_ENA");
-  explicit Forced(float signal) {
+  explicit Forced(float signal, float entered = 0.0f) {
     app.setReal(kSignal, signal);
     runPasses(app, kR160, 4);
+    app.setReal(ub + ".ENTR_SETPT.TUNE", entered);
     command(6, true);
     runPasses(app, kR10, 1);
     command(6, false);
@@ -114,7 +116,7 @@ TEST(Rx4DemandForce, HeldRaiseMovesTheForcedDemandAndTheDisableGivesItBack) {
 // Go-to takes the entered value (reset to 0 by the enable), runs there and ends one pass after its
 // arrival; lower-to-0 then runs down at the force rate.
 TEST(Rx4DemandForce, GoToRunsToTheEnteredValueAndLowerRunsToZero) {
-  Forced f(20.0f);
+  Forced f(20.0f, 30.0f);
   EXPECT_EQ(f.app.getReal(f.ub + ".ENTR_SETPT.TUNE"), 0.0f);
   f.app.setReal(f.ub + ".ENTR_SETPT.TUNE", 42.5f);
   f.command(5, true);
