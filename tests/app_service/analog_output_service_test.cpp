@@ -11,18 +11,13 @@ TEST(AnalogOutputService, EachChannelShowsItsOwnDriverSlot) {
   rig::Controller c(1.0, {}, "");
   const auto t = c.tool();
   const rig::Definition d(*t);
-  svc::Catalog catalog;
-  std::string error;
-  ASSERT_TRUE(svc::parseDefinition(d.xml, catalog, &error)) << error;
+  const svc::Catalog catalog = d.catalog();
   for (int n = 1; n <= 6; ++n) {
     const std::string channel = "CNFG_AO.AO_0" + std::to_string(n) + ".";
     const std::string slot = ".OUT_" + std::to_string(n + 3);
     for (const auto& [item, variable] : {std::pair{"QT_DRVR_ENA", "CNFG_DRIVER.DRIVER_ENABLES"},
-                                         std::pair{"QT_DRVR_FUNCT", "CNFG_DRIVER.DRIVER_DMDS"}}) {
-      const auto handle = catalog.handles.find(channel + item);
-      ASSERT_NE(handle, catalog.handles.end()) << channel << item;
-      EXPECT_EQ(HmiDataName[GetValueIndex(handle->second)], std::string(variable) + slot) << channel << item;
-    }
+                                         std::pair{"QT_DRVR_FUNCT", "CNFG_DRIVER.DRIVER_DMDS"}})
+      EXPECT_EQ(rig::Definition::variableOf(catalog, channel + item), std::string(variable) + slot) << channel << item;
   }
 }
 

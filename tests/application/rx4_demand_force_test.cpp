@@ -1,7 +1,9 @@
-// The service commands of unit 1's demand forcing: each held at most 60 s, and the enable and
-// disable of forcing under the forcing inhibit.
+// Unit 1's demand forcing: the service commands, each held at most 60 s; the enable and disable of
+// forcing under the forcing inhibit; the force set point the commands move and the demand that
+// follows it while forcing and returns to the selected demand when forcing ends.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/application/app_clock.h"
@@ -12,12 +14,35 @@ namespace {
 using namespace appclock;
 
 const std::string kInstance = "RX4_DATA_N1.DMD_FORCE";
+const std::string kSignal = "CNFG_RX4.FUNCT_NODE1.A_MUX_N_1";
 
-TEST(Rx4DemandForce, SevenCommandsAndAFixedDisable) {
+// Unit 1 with its selected demand and a value entered beforehand, past the start-up (every group
+// has run, the start-up lowering of the set point is over), forcing switched on by a momentary
+// enable command.
+struct Forced {
+  AppHarness app;
+  const std::string ub = instanceSheet(kInstance);
+  const std::string demand = pinVariable(kInstance + ".DMD_OUT");
+  const std::string forcing = pinVariable(kInstance + ".FORCEMODE_ENA");
+  explicit Forced(float signal, float entered = 0.0f) {
+    app.setReal(kSignal, signal);
+    runPasses(app, kR160, 4);
+    app.setReal(ub + ".ENTR_SETPT.TUNE", entered);
+    command(6, true);
+    runPasses(app, kR10, 1);
+    command(6, false);
+  }
+  void command(int k, bool on) { serviceWrite(app, ub, "COMMANDS.IN_" + std::to_string(k), on); }
+  float setPoint() { return app.getReal(ub + ".FORCE_SETPT.RAMP"); }
+};
+
+// The block's variables: its settings, the pulse times that are fixed fold into the code.
+TEST(Rx4DemandForce, SeventyFourVariablesWithSevenCommandsAndAFixedDisable) {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);
   const DbugHdrEntry* sheet = sheetHeader(ub);
   ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->last - sheet->first + 1, 74);
   int commands = 0;
   for (int k = sheet->first; k <= sheet->last; ++k)
     commands += std::string(_dbug_var[k].name).rfind("COMMANDS.IN_", 0) == 0;
@@ -60,6 +85,99 @@ TEST(Rx4DemandForce, InhibitBlocksEnableAndForcesDisableWhateverTheCommands) {
     EXPECT_EQ(app.getBool(ub + ".FORCE_FINH.B_NAME"), c.inhibit);
     EXPECT_EQ(app.getBool(ub + ".FRC_EN.AND"), c.frcEn);
     EXPECT_EQ(app.getBool(ub + ".FRC_DIS.OR"), c.frcDis);
+  }
+}
+
+// Forcing replaces the demand by the set point (0 at first); a held raise moves it at the force rate
+// and stops in the pass of the release; the disable gives the demand back and lowers the set point.
+TEST(Rx4DemandForce, HeldRaiseMovesTheForcedDemandAndTheDisableGivesItBack) {
+  Forced f(20.0f);
+  EXPECT_TRUE(f.app.getBool(f.forcing));
+  EXPECT_EQ(f.app.getReal(f.demand), 0.0f);
+
+  f.command(1, true);
+  runPasses(f.app, kR10, 200);  // 2 s at 5 %/s
+  const float released = f.setPoint();
+  EXPECT_NEAR(released, 10.0f, 1e-4f);
+  f.command(1, false);
+  runPasses(f.app, kR10, 1);
+  EXPECT_EQ(f.setPoint(), released) << "no step in the pass of the release";
+  runPasses(f.app, kR10, 50);
+  EXPECT_EQ(f.setPoint(), released);
+  EXPECT_EQ(f.app.getReal(f.demand), released);
+
+  f.command(7, true);
+  runPasses(f.app, kR10, 1);
+  EXPECT_FALSE(f.app.getBool(f.forcing));
+  EXPECT_EQ(f.app.getReal(f.demand), 20.0f) << "back on the selected demand in the same pass";
+  EXPECT_EQ(f.setPoint(), 0.0f);
+}
+
+// Go-to takes the entered value (reset to 0 by the enable), runs there and ends one pass after its
+// arrival; lower-to-0 then runs down at the force rate.
+TEST(Rx4DemandForce, GoToRunsToTheEnteredValueAndLowerRunsToZero) {
+  Forced f(20.0f, 30.0f);
+  EXPECT_EQ(f.app.getReal(f.ub + ".ENTR_SETPT.TUNE"), 0.0f);
+  f.app.setReal(f.ub + ".ENTR_SETPT.TUNE", 42.5f);
+  f.command(5, true);
+  int passes = 0;
+  for (; passes < 2000 && f.setPoint() != 42.5f; ++passes) runPasses(f.app, kR10, 1);
+  f.command(5, false);
+  // 851 steps of 0.05 in float32, one pass late: the arrival flag of the pass before the command
+  // (set point and captured value both 0) still stands and resets the go-to once.
+  EXPECT_EQ(passes, 852);
+  EXPECT_TRUE(f.app.getBool(f.ub + ".FORCE_SETPT.P_LIM_3"));
+  EXPECT_TRUE(f.app.getBool(f.ub + ".GOTO_CMD.B_ACTION"));
+  runPasses(f.app, kR10, 1);
+  EXPECT_FALSE(f.app.getBool(f.ub + ".GOTO_CMD.B_ACTION"));
+
+  f.command(4, true);
+  runPasses(f.app, kR10, 100);
+  EXPECT_NEAR(f.setPoint(), 37.5f, 1e-3f);
+  EXPECT_TRUE(f.app.getBool(f.ub + ".FORCE_SETPT.MOVING_DN"));
+  runPasses(f.app, kR10, 800);
+  EXPECT_EQ(f.setPoint(), 0.0f);
+  EXPECT_EQ(f.app.getReal(f.demand), 0.0f);
+  EXPECT_FALSE(f.app.getBool(f.ub + ".FRC_LWR.B_ACTION"));
+}
+
+// The inhibit rising while forced ends forcing in the pass it arrives, whatever the forced value.
+TEST(Rx4DemandForce, InhibitEndsForcingInThePassItArrives) {
+  Forced f(20.0f);
+  f.command(3, true);
+  runPasses(f.app, kR10, 300);
+  ASSERT_GT(f.app.getReal(f.demand), 14.0f);
+  f.app.setBool("RX4_DATA_N1.N1_FORCE_INH.CTRL", true);
+  f.app.setBool("RX4_DATA_N1.N1_FORCE_INH.NO", true);
+  for (int n = 0; n < 40 && !f.app.getBool(f.ub + ".FORCE_FINH.B_NAME"); ++n) runPasses(f.app, kR10, 1);
+  ASSERT_TRUE(f.app.getBool(f.ub + ".FORCE_FINH.B_NAME"));
+  EXPECT_FALSE(f.app.getBool(f.forcing));
+  EXPECT_EQ(f.app.getReal(f.demand), 20.0f);
+}
+
+// The entered value is held within 0 .. 110 once every group has run, and says so.
+TEST(Rx4DemandForce, EnteredValueHeldWithinItsLimits) {
+  const struct {
+    float entered, held;
+    bool limited;
+  } cases[] = {{-5.0f, 0.0f, true}, {110.0f, 110.0f, true}, {50.0f, 50.0f, false}};
+  AppHarness app;
+  const std::string ub = instanceSheet(kInstance);
+  runPasses(app, kR160, 2);
+  // Every group has run, as the controller's groups report it; the harness leaves the word alone.
+  struct AllGroupsRun {
+    std::uint32_t saved = AllRgExecutedwMMM;
+    AllGroupsRun() { AllRgExecutedwMMM = 1; }
+    ~AllGroupsRun() { AllRgExecutedwMMM = saved; }
+    AllGroupsRun(const AllGroupsRun&) = delete;
+    AllGroupsRun& operator=(const AllGroupsRun&) = delete;
+  } allRun;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entered);
+    app.setReal(ub + ".ENTR_SETPT.TUNE", c.entered);
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getReal(ub + ".ENTR_SETPT.SAMP_TUNE"), c.held);
+    EXPECT_EQ(app.getBool(ub + ".ENTR_SETPT.LIMITED"), c.limited);
   }
 }
 

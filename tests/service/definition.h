@@ -43,6 +43,20 @@ struct Definition {
     return out;
   }
 
+  // The catalogue of names and handles; a document that does not parse is reported.
+  svc::Catalog catalog() const {
+    svc::Catalog c;
+    std::string error;
+    EXPECT_TRUE(svc::parseDefinition(xml, c, &error)) << error;
+    return c;
+  }
+
+  // The variable behind a data item's handle, "" when the document has no such item.
+  static std::string variableOf(const svc::Catalog& c, const std::string& item) {
+    const auto handle = c.handles.find(item);
+    return handle == c.handles.end() ? std::string() : std::string(HmiDataName[GetValueIndex(handle->second)]);
+  }
+
   // Every data item's handle names the service entry of its variable and reads back its value;
   // returns the catalogue of names and handles.
   svc::Catalog expectEveryHandleReadsBack(Tool& t) const {
