@@ -7,8 +7,11 @@
 // over without a bump), in control it holds.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "tests/board/extraction_loop.h"
 
@@ -45,8 +48,9 @@ struct OnRatio {
   }
 };
 
-struct RatioModesLoop : ::testing::Test {
-  ExtractionLoop loop;
+template <class Loop>
+struct RatioModesLoopOn : ::testing::Test {
+  Loop loop;
   OnRatio onRatio{&loop};
   // Over every pass since the limiter took over.
   float largestHpStep = 0.0f, largestLpStep = 0.0f;
@@ -57,17 +61,24 @@ struct RatioModesLoop : ::testing::Test {
     ASSERT_TRUE(loop.ready());
     ASSERT_TRUE(loop.start());
     ASSERT_TRUE(loop.toMinimumGovernor(10000));
-    // Off the limiter the start stroke opens the LP valve limiter, which holds the LP valve open
-    // as a minimum; the operator lowers it well below the map's LP position (the LP valve part
-    // open), so that the map has the valve before the transfer.
+    // Off the limiter the start stroke opens the LP valve limiter (fully on a generator set), which
+    // holds the LP valve open as a minimum; the operator lowers it well below the map's LP
+    // position (the LP valve part open), so that the map has the valve before the transfer.
     loop.passes10(1500);
-    loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
-    const bool lowered = loop.passesUntil(6000, [&] {
-      return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME") <
-             loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin;
-    });
-    loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
+    bool lowered = false;
+    for (int press = 0; press < 3 && !lowered; ++press) {  // a lower command lasts at most 60 s
+      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
+      lowered = loop.passesUntil(6000, [&] {
+        return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME") <
+               loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin;
+      });
+      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
+      loop.rig.passes(kR160, 1);
+    }
     ASSERT_TRUE(lowered) << "the LP valve limiter lowered";
+    if constexpr (std::is_same_v<Loop, GeneratorLoop>) {
+      ASSERT_TRUE(loop.closeBreakers()) << "on line";
+    }
     OnRatio::active = &onRatio;
     loop.rig.app().setPieceHook(OnRatio::afterPiece);
     // The limiter enabled from the service tool; the instant transfer takes the factor to 1.
@@ -136,23 +147,44 @@ struct RatioModesLoop : ::testing::Test {
     }
     return loop.passesUntil(500, [&] { return mode() == wanted; });
   }
+  // Into each alternative mode and back to mode 0, a while in each; the mode 0 of the limiter
+  // first with the LP valve in play.
+  void throughModes(std::initializer_list<int> alternatives) {
+    ASSERT_EQ(mode(), 0);
+    ASSERT_GT(lp(), 1.0f) << "the LP valve in play";
+    for (int alternative : alternatives) {
+      ASSERT_TRUE(toMode(alternative)) << "mode " << alternative;
+      loop.passes10(300);
+      EXPECT_EQ(mode(), alternative);
+      speedInControl.push_back(loop.rig.getBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME"));
+      ASSERT_TRUE(toMode(0)) << "back from mode " << alternative;
+      loop.passes10(300);
+    }
+  }
+  std::vector<bool> speedInControl;  // in each alternative mode
 };
 
+using RatioModesLoop = RatioModesLoopOn<ExtractionLoop>;
+using GeneratorRatioModesLoop = RatioModesLoopOn<GeneratorLoop>;
+
 TEST_F(RatioModesLoop, SpeedWithInletOrExhaustAndBackKeepsBothDemandsWithinTheirLimitsAndWithoutAStep) {
-  ASSERT_EQ(mode(), 0);
-  ASSERT_GT(lp(), 1.0f) << "the LP valve in play";
-  for (int alternative : {1, 3}) {
-    ASSERT_TRUE(toMode(alternative)) << "mode " << alternative;
-    loop.passes10(300);
-    EXPECT_EQ(mode(), alternative);
-    ASSERT_TRUE(toMode(0)) << "back from mode " << alternative;
-    loop.passes10(300);
-  }
+  throughModes({1, 3});
+  EXPECT_EQ(speedInControl, (std::vector<bool>{true, true}));
   EXPECT_EQ(outsideLimits, 0);
   EXPECT_LE(largestHpStep, kNoStep);
   EXPECT_LE(largestLpStep, kNoStep);
   const float gap = loop.rig.getReal("MPU.TURB_SPD.A_NAME") - loop.rig.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME");
   EXPECT_LE(std::fabs(gap), 15.0f) << "the speed held through the mode changes";
+}
+
+// On line the grid holds the speed, and the modes that pair two process controllers take both
+// valves off the speed loop.
+TEST_F(GeneratorRatioModesLoop, ProcessPairsOnLineAndBackKeepBothDemandsWithinTheirLimitsAndWithoutAStep) {
+  throughModes({2, 4, 5});
+  EXPECT_EQ(speedInControl, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(outsideLimits, 0);
+  EXPECT_LE(largestHpStep, kNoStep);
+  EXPECT_LE(largestLpStep, kNoStep);
 }
 
 }  // namespace
