@@ -3,6 +3,7 @@
 // commissioning engineer configures the turbine type and the LP actuator with the service tool in
 // the power-up's configuration window, as for the HP side.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "data/appcode.h"
@@ -56,6 +57,36 @@ class ExtractionLoop : public ClosedLoop {
  private:
   // The turbine type on the ratio interface's configuration list, as the service tool sets it.
   void configureTurbineType() { rig.writeInt("IFACE_IN_RATIO.CONFIG_I.IN_1", kExtraction); }
+};
+
+// The extraction turbine driving a generator: configured as a generator application in the
+// window, with the generator-breaker and utility-tie contacts on discrete inputs 5 and 6. Once both
+// breakers close, the grid holds the rotor at the speed it had then, whatever steam the valves admit.
+class GeneratorLoop : public ExtractionLoop {
+ public:
+  static constexpr std::int32_t kGeneratorBreaker = 5, kUtilityTie = 6;  // contact functions
+  static constexpr std::uint32_t kBreakerContacts = 1u << 4 | 1u << 5;
+
+  GeneratorLoop() {
+    rig.write("CNFG_OPERATE.CONFIG_B.IN_1", true);
+    rig.writeInt("CNFG_BI.BI_05.FUNCT_C", kGeneratorBreaker);
+    rig.writeInt("CNFG_BI.BI_06.FUNCT_C", kUtilityTie);
+    writtenInWindow = writtenInWindow && windowOpen();
+  }
+  bool ready() { return ExtractionLoop::ready() && rig.getBool("CNFG_CHECK.GEN_SET.B_NAME"); }
+
+  // Both breakers closed onto a grid that holds the speed from the next 10 ms pass on; whether the
+  // controller sees the unit on line.
+  bool closeBreakers() {
+    gridRpm_ = rig.turbine()->speedRpm();
+    rig.turbine()->setBreaker(true);
+    BoardRig::setContacts(BoardRig::kInput1 | kBreakerContacts);
+    afterGather10 = [this] { rig.turbine()->setSpeedRpm(gridRpm_); };
+    return passesUntil(10, [&] { return rig.getBool("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME"); });
+  }
+
+ private:
+  double gridRpm_ = 0.0;
 };
 
 }  // namespace board

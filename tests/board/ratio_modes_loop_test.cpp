@@ -1,14 +1,19 @@
 // The extraction turbine on the ratio limiter: the speed PID and the pressure-side demands go
 // through the steam map into the HP and LP demands, and a change of the control mode moves neither
-// valve demand by a step and keeps both within their limits.
+// valve demand by a step and keeps both within their limits: speed with inlet or exhaust on a
+// mechanical drive, the pairs of process controllers on a generator set on line, and off the
+// limiter the full decoupling of the LP valve.
 //
-// The inlet, exhaust and extraction controllers stand in here as tracking controllers: out of
-// control a controller follows the value the limiter's feedback gives for it (so that it takes
-// over without a bump), in control it holds.
+// The inlet, exhaust and extraction controllers (and the extraction demand) stand in here as
+// tracking controllers: out of control a controller follows the value the limiter's feedback gives
+// for it (so that it takes over without a bump), in control it holds.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "tests/board/extraction_loop.h"
 
@@ -41,12 +46,38 @@ struct OnRatio {
       r.setReal("RATIO_LIM.EXTRACT_SW.A_SW", extraction);
       r.setReal("RATIO_LIM.INLET_SW.A_SW", inlet);
       r.setReal("RATIO_LIM.EXH_SW.A_SW", exhaust);
+      if (decoupling) standInDecoupled();
     }
+  }
+  // Fully decoupled, the LP valve follows the extraction demand or the exhaust controller alone,
+  // which hold the LP demand they took over. Coupled, the extraction demand tracks the P of the
+  // running point (the map's LP position for the HP demand at that P is the LP valve's). Both
+  // follow full decoupling as the 10 ms group sees it.
+  bool decoupling = false, decoupled = false;
+  float lpDemand = 0.0f, extractionDemand = 0.0f;
+  void standInDecoupled() {
+    BoardRig& r = loop->rig;
+    if (slowReleased) decoupled = r.getBool("IFACE_OUT_EXT_DMD.F_DECUP_MODE.B_NAME");
+    slowReleased = false;
+    if (!decoupled) {
+      lpDemand = loop->lpDemand();
+      extractionDemand = r.getReal("RATIO_LIM.RATIO_LIM2.P_FDBK");
+    }
+    loop->standIn("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", decoupled ? lpDemand : extractionDemand);
+    r.setReal("IFACE_OUT_EXH.EXH_PID.A_NAME", lpDemand);
+  }
+  // A 160 ms value reaches the 10 ms group in the first 10 ms pass from a 160 ms release on, as
+  // it stands then (the 160 ms pass of that tick runs after the 10 ms one).
+  static inline bool slowReleased = false;
+  static void onTick(const bool* released) {
+    serveBoard(released);
+    if (released[kR160]) slowReleased = true;
   }
 };
 
-struct RatioModesLoop : ::testing::Test {
-  ExtractionLoop loop;
+template <class Loop>
+struct RatioModesLoopOn : ::testing::Test {
+  Loop loop;
   OnRatio onRatio{&loop};
   // Over every pass since the limiter took over.
   float largestHpStep = 0.0f, largestLpStep = 0.0f;
@@ -57,17 +88,24 @@ struct RatioModesLoop : ::testing::Test {
     ASSERT_TRUE(loop.ready());
     ASSERT_TRUE(loop.start());
     ASSERT_TRUE(loop.toMinimumGovernor(10000));
-    // Off the limiter the start stroke opens the LP valve limiter, which holds the LP valve open
-    // as a minimum; the operator lowers it well below the map's LP position (the LP valve part
-    // open), so that the map has the valve before the transfer.
+    // Off the limiter the start stroke opens the LP valve limiter (fully on a generator set), which
+    // holds the LP valve open as a minimum; the operator lowers it well below the map's LP
+    // position (the LP valve part open), so that the map has the valve before the transfer.
     loop.passes10(1500);
-    loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
-    const bool lowered = loop.passesUntil(6000, [&] {
-      return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME") <
-             loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin;
-    });
-    loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
+    bool lowered = false;
+    for (int press = 0; press < 3 && !lowered; ++press) {  // a lower command lasts at most 60 s
+      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
+      lowered = loop.passesUntil(6000, [&] {
+        return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME") <
+               loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin;
+      });
+      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
+      loop.rig.passes(kR160, 1);
+    }
     ASSERT_TRUE(lowered) << "the LP valve limiter lowered";
+    if constexpr (std::is_same_v<Loop, GeneratorLoop>) {
+      ASSERT_TRUE(loop.closeBreakers()) << "on line";
+    }
     OnRatio::active = &onRatio;
     loop.rig.app().setPieceHook(OnRatio::afterPiece);
     // The limiter enabled from the service tool; the instant transfer takes the factor to 1.
@@ -96,6 +134,7 @@ struct RatioModesLoop : ::testing::Test {
   void TearDown() override {
     loop.onPass = nullptr;
     OnRatio::active = nullptr;
+    OnRatio::slowReleased = false;
   }
 
   float hp() { return loop.rig.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"); }
@@ -136,23 +175,76 @@ struct RatioModesLoop : ::testing::Test {
     }
     return loop.passesUntil(500, [&] { return mode() == wanted; });
   }
+  // Into each alternative mode and back to mode 0, a while in each; the mode 0 of the limiter
+  // first with the LP valve in play.
+  void throughModes(std::initializer_list<int> alternatives) {
+    ASSERT_EQ(mode(), 0);
+    ASSERT_GT(lp(), 1.0f) << "the LP valve in play";
+    for (int alternative : alternatives) {
+      ASSERT_TRUE(toMode(alternative)) << "mode " << alternative;
+      loop.passes10(300);
+      EXPECT_EQ(mode(), alternative);
+      speedInControl.push_back(loop.rig.getBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME"));
+      ASSERT_TRUE(toMode(0)) << "back from mode " << alternative;
+      loop.passes10(300);
+    }
+  }
+  std::vector<bool> speedInControl;  // in each alternative mode
+
+  void expectWithinLimitsAndWithoutAStep() {
+    EXPECT_EQ(outsideLimits, 0);
+    EXPECT_LE(largestHpStep, kNoStep);
+    EXPECT_LE(largestLpStep, kNoStep);
+  }
+  void expectSpeedHeld() {
+    const float gap =
+        loop.rig.getReal("MPU.TURB_SPD.A_NAME") - loop.rig.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME");
+    EXPECT_LE(std::fabs(gap), 15.0f) << "the speed held through the mode changes";
+  }
 };
 
+using RatioModesLoop = RatioModesLoopOn<ExtractionLoop>;
+using GeneratorRatioModesLoop = RatioModesLoopOn<GeneratorLoop>;
+
 TEST_F(RatioModesLoop, SpeedWithInletOrExhaustAndBackKeepsBothDemandsWithinTheirLimitsAndWithoutAStep) {
+  throughModes({1, 3});
+  EXPECT_EQ(speedInControl, (std::vector<bool>{true, true}));
+  expectWithinLimitsAndWithoutAStep();
+  expectSpeedHeld();
+}
+
+// Off the limiter, full decoupling hands the LP valve to the extraction demand (speed with the
+// extraction demand) or to the exhaust controller (speed with exhaust), and gives it back.
+TEST_F(RatioModesLoop, DecoupledSpeedWithExtractionDemandOrExhaustAndBackKeepsBothDemandsWithinTheirLimitsAndWithoutAStep) {
+  onRatio.decoupling = true;
+  loop.rig.app().setTickHook(OnRatio::onTick);
+  loop.rig.write("RATIO_ENBL.OR_DISABLE.IN_2", true);
+  ASSERT_TRUE(loop.passesUntil(3000, [&] { return !loop.rig.getBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME"); }))
+      << "off the limiter";
+  loop.passes10(300);
   ASSERT_EQ(mode(), 0);
-  ASSERT_GT(lp(), 1.0f) << "the LP valve in play";
-  for (int alternative : {1, 3}) {
-    ASSERT_TRUE(toMode(alternative)) << "mode " << alternative;
+  loop.rig.write("IFACE_IN_EXT_DMD.USE_FULL_DECUP.IN", true);
+  for (const auto& [exhaust, decoupled] : {std::pair{false, 7}, std::pair{true, 8}}) {
+    loop.rig.write("IFACE_IN_VLV.DCPL_EXH.IN", exhaust);
+    loop.rig.write("IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN", true);
+    ASSERT_TRUE(loop.passesUntil(300, [&] { return mode() == decoupled; })) << "mode " << decoupled;
     loop.passes10(300);
-    EXPECT_EQ(mode(), alternative);
-    ASSERT_TRUE(toMode(0)) << "back from mode " << alternative;
+    EXPECT_EQ(mode(), decoupled);
+    EXPECT_TRUE(loop.rig.getBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME")) << "mode " << decoupled;
+    loop.rig.write("IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN", false);
+    ASSERT_TRUE(loop.passesUntil(300, [&] { return mode() == 0; })) << "back from mode " << decoupled;
     loop.passes10(300);
   }
-  EXPECT_EQ(outsideLimits, 0);
-  EXPECT_LE(largestHpStep, kNoStep);
-  EXPECT_LE(largestLpStep, kNoStep);
-  const float gap = loop.rig.getReal("MPU.TURB_SPD.A_NAME") - loop.rig.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME");
-  EXPECT_LE(std::fabs(gap), 15.0f) << "the speed held through the mode changes";
+  expectWithinLimitsAndWithoutAStep();
+  expectSpeedHeld();
+}
+
+// On line the grid holds the speed, and the modes that pair two process controllers take both
+// valves off the speed loop.
+TEST_F(GeneratorRatioModesLoop, ProcessPairsOnLineAndBackKeepBothDemandsWithinTheirLimitsAndWithoutAStep) {
+  throughModes({2, 4, 5});
+  EXPECT_EQ(speedInControl, (std::vector<bool>{false, false, false}));
+  expectWithinLimitsAndWithoutAStep();
 }
 
 }  // namespace
