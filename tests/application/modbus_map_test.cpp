@@ -13,6 +13,7 @@
 #include "blocks/slavemapfields.h"
 #include "data/appcode.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -633,17 +634,11 @@ TEST_F(ModbusMap, MultipliersStartAtOneAndTheFixedZeroWins) {
   EXPECT_EQ(multiplier(4), 10.0f);
 }
 
-// The turbine speed of 3600 rpm as the speed selection would give it each 10 ms pass.
-AppHarness* speedHeld = nullptr;
-void holdSpeed(int group, int) {
-  if (group == kR10) speedHeld->setReal("MPU.TURB_SPD.A_NAME", 3600.0f);
-}
-
 // What a master reads at a few addresses (address = item - 1) of the running application.
 TEST_F(ModbusMap, ValuesByAddress) {
   app->setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
-  speedHeld = app.get();
-  app->setPieceHook(holdSpeed);
+  HeldValues held(*app);
+  held.hold("MPU.TURB_SPD.A_NAME", 3600.0f);  // as the speed selection gives it
   app->setReal("CLVN_OUTS.ZN_AINS.LIST_3", 12.34f);
   app->setReal("CLVN_OUTS.ZN_AI_MODMULT.LIST_3", 100.0f);  // the channel's "x 100"
   app->setReal("_ub57.DRVR_DMD.AO_FORCE", 45.67f);  // a servo demand in percent
@@ -658,7 +653,6 @@ TEST_F(ModbusMap, ValuesByAddress) {
   // The fixed discrete inputs, whatever the application does.
   for (int item : {207, 214, 224, 230, 231, 232, 234, 235, 236, 237, 238, 239, 240, 304, 305}) EXPECT_FALSE(discrete(item));
   EXPECT_TRUE(discrete(208));
-  app->setPieceHook(nullptr);
 }
 
 }  // namespace

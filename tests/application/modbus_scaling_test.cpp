@@ -8,44 +8,16 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
 
-// Values that the pieces of a group would otherwise compute, put back after each of its pieces.
-struct Held {
-  int group;
-  std::string name;
-  float value;
-};
-AppHarness* driven = nullptr;
-std::vector<Held> held;
-void holdValues(int group, int) {
-  for (const Held& h : held)
-    if (h.group == group) driven->setReal(h.name, h.value);
-}
-
 struct ModbusEntryScaling : ::testing::Test {
   AppHarness app;
-  void SetUp() override {
-    driven = &app;
-    held.clear();
-    app.setPieceHook(holdValues);
-  }
-  void TearDown() override {
-    app.setPieceHook(nullptr);
-    driven = nullptr;
-  }
-  void hold(int group, const std::string& name, float value) {
-    for (Held& h : held)
-      if (h.name == name) {
-        h.value = value;
-        return;
-      }
-    held.push_back({group, name, value});
-  }
+  HeldValues held{app};  // values the pieces before the scaling would compute
 };
 
 // The entry in engineering units is the register's value over the scale of the controller's
@@ -66,11 +38,11 @@ TEST_F(ModbusEntryScaling, HoldingRegistersBackInEngineeringUnits) {
   app.setInt("CNFG_CASC.CONFIG_I.LIST_1", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.controller);
-    hold(kR160, c.scale, 10.0f);
+    held.hold(c.scale, 10.0f);
     app.setReal(c.reg, 1234.0f);
     runPasses(app, kR160, 1);
     EXPECT_FLOAT_EQ(app.getReal(c.entry), 123.4f);
-    hold(kR160, c.scale, 0.0f);
+    held.hold(c.scale, 0.0f);
     runPasses(app, kR160, 1);
     EXPECT_EQ(app.getReal(c.entry), 1e34f);
     app.setReal(c.reg, -1234.0f);
@@ -82,7 +54,7 @@ TEST_F(ModbusEntryScaling, HoldingRegistersBackInEngineeringUnits) {
 // A changed scale: the entry follows at once; the change pulse lasts its 5 s, and the reset pulse
 // is on for the first second and again for a second once the 2.5 s delay has run out.
 TEST_F(ModbusEntryScaling, AChangedScaleAnnouncesItselfByPulses) {
-  hold(kR160, "AI_MUX.INLET_PRES_MODX.A_NAME", 10.0f);
+  held.hold("AI_MUX.INLET_PRES_MODX.A_NAME", 10.0f);
   app.setReal("MOD.MOD1.AW_V_6", 1234.0f);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MOD_SCALE.INL_CHG_OS.ONE_SHOT")) << "a scale is a change at start-up";
@@ -90,7 +62,7 @@ TEST_F(ModbusEntryScaling, AChangedScaleAnnouncesItselfByPulses) {
   ASSERT_FALSE(app.getBool("MOD_SCALE.INL_CHG_OS.ONE_SHOT"));
   ASSERT_FALSE(app.getBool("MOD_SCALE.INL_RST_OR.OR"));
 
-  hold(kR160, "AI_MUX.INLET_PRES_MODX.A_NAME", 100.0f);
+  held.hold("AI_MUX.INLET_PRES_MODX.A_NAME", 100.0f);
   runPasses(app, kR160, 1);
   EXPECT_FLOAT_EQ(app.getReal("MOD_SCALE.INL_MOD1.DIVIDE"), 12.34f);
   EXPECT_TRUE(app.getBool("MOD_SCALE.INL_RST_OR.OR"));
@@ -113,8 +85,8 @@ TEST_F(ModbusEntryScaling, AChangedScaleAnnouncesItselfByPulses) {
 // The auxiliary controller's scale follows the input it is configured for; a choice outside the
 // list keeps the last scale.
 TEST_F(ModbusEntryScaling, AnUnknownInputChoiceKeepsTheAuxiliaryScale) {
-  hold(kR160, "AI_MUX.AUX_IN_MODX.A_NAME", 10.0f);
-  hold(kR160, "AI_MUX.KW_UNIT_LOAD_MODX.A_NAME", 0.1f);
+  held.hold("AI_MUX.AUX_IN_MODX.A_NAME", 10.0f);
+  held.hold("AI_MUX.KW_UNIT_LOAD_MODX.A_NAME", 0.1f);
   for (int choice : {1, 2, 5}) {
     app.setInt("CNFG_AUX.CONFIG_I.IN_1", choice);
     app.setInt("CNFG_AUX.CONFIG_I.LIST_1", choice);
@@ -126,17 +98,17 @@ TEST_F(ModbusEntryScaling, AnUnknownInputChoiceKeepsTheAuxiliaryScale) {
 // Set points as hundredths of a percent of the input range: (value - offset) / (maximum - offset)
 // x 10000; a zero half range saturates.
 TEST_F(ModbusEntryScaling, SetPointInHundredthsOfAPercentOfRange) {
-  hold(kR80, "IFACE_OUT_INL.INL_SP.A_NAME", 150.0f);
-  hold(kR160, "INL_CTRL.MINSP_DIV2.DIVIDE", 0.0f);
-  hold(kR160, "INL_CTRL.INL_MAX.SUBTRACT", 150.0f);  // a range of 0 to 300
+  held.hold("IFACE_OUT_INL.INL_SP.A_NAME", 150.0f);
+  held.hold("INL_CTRL.MINSP_DIV2.DIVIDE", 0.0f);
+  held.hold("INL_CTRL.INL_MAX.SUBTRACT", 150.0f);  // a range of 0 to 300
   runPasses(app, kR160, 2);
   EXPECT_FLOAT_EQ(app.getReal("MOD_SCALE.INL_PRCT.MULTIPLY"), 5000.0f);
   // A range of -100 to 300 (half offset -50, half range 200): 250 / 400.
-  hold(kR160, "INL_CTRL.MINSP_DIV2.DIVIDE", -50.0f);
-  hold(kR160, "INL_CTRL.INL_MAX.SUBTRACT", 200.0f);
+  held.hold("INL_CTRL.MINSP_DIV2.DIVIDE", -50.0f);
+  held.hold("INL_CTRL.INL_MAX.SUBTRACT", 200.0f);
   runPasses(app, kR160, 1);
   EXPECT_FLOAT_EQ(app.getReal("MOD_SCALE.INL_PRCT.MULTIPLY"), 6250.0f);
-  hold(kR160, "INL_CTRL.INL_MAX.SUBTRACT", 0.0f);
+  held.hold("INL_CTRL.INL_MAX.SUBTRACT", 0.0f);
   runPasses(app, kR160, 1);
   EXPECT_GT(app.getReal("MOD_SCALE.INL_PRCT.MULTIPLY"), 1e30f);
 }
