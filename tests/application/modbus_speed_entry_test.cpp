@@ -87,8 +87,8 @@ TEST(ModbusSpeedEntry, MinimumLoadChangesResampleTheEntryForSevenPasses) {
 
 TEST(ModbusScaling, SpeedAndRatioTermsInRegisterUnits) {
   AppHarness app;
-  app.setReal("MOD_SCALE.SPEED.DIVIDE", 0.8125f);
   HeldValues limiter(app);
+  limiter.hold("MOD_SCALE.SPEED.DIVIDE", 0.8125f);  // the speed over the maximum governor speed
   limiter.hold("RATIO_LIM.SPD_SW.A_SW", 42.5f);  // the limiter's speed term
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal("MOD_SCALE.SPD_PRCT.MULTIPLY"), 8125.0f);
