@@ -151,6 +151,102 @@ TEST(ModbusCodes, SpecialChannelsAndIndicesOutsideTheTables) {
   EXPECT_EQ(app.getReal("MOD_IO_BI.BI_09_CNFG_ENH.A_MUX_N_1"), 1.0f) << "the codes themselves go on";
 }
 
+// Every entry of every channel's tables. A table is written as its ranges: from function `from` on,
+// code = f + add, or the fixed code where `fixed` is set; each range runs to the next one's start.
+struct Range {
+  int from;
+  int add;
+  int fixed = 0;
+};
+using Table = std::vector<Range>;
+
+float codeOf(const Table& t, int f) {
+  const Range* hit = &t.front();
+  for (const Range& r : t)
+    if (r.from <= f) hit = &r;
+  return static_cast<float>(hit->fixed != 0 ? hit->fixed : f + hit->add);
+}
+
+const Table kAiEnh = {{1, 0, 13}, {2, -1}, {10, 4}, {12, -3}, {14, 0, 16}, {15, -4}, {17, 0}};
+const Table kAiExt = {{1, 0, 11}, {2, -1}, {6, 0}, {10, 2}, {12, 0, 10}, {13, 1}, {30, 0, 5}, {31, 0}};
+const Table kAoEnh = {{1, 0, 19}, {2, -1}, {14, 6}, {17, -4}, {23, 0}};
+const Table kAo12Ext = {{1, 0, 23},  {2, -1},     {8, 2},  {14, 10},    {17, 0, 18}, {18, 0, 27}, {19, 0, 20},
+                        {20, 0, 28}, {21, 0, 22}, {22, 7}, {37, 0, 21}, {38, 0, 19}, {39, -32}, {42, 2}};
+const Table kBiEnh = {{1, 50},     {5, -4},  {26, 29},    {30, -8}, {32, 0, 28}, {33, -9},
+                      {37, 0, 47}, {38, -9}, {51, 0, 59}, {52, -8}, {54, -6},    {57, 3}};
+const Table kBiExt = {{1, 37},   {5, -4},   {18, 1}, {26, 16},    {30, -3},    {32, 0, 37}, {33, 0}, {37, 9},
+                      {62, -33}, {64, -50}, {68, 3}, {77, 0, 18}, {78, 0, 80}, {79, -48},   {81, 0}};
+const Table kRelayEnh = {{1, 0, 61}, {2, 19}, {30, 29}, {35, 0, 49}, {36, 0, 52}, {37, 0, 59}, {38, 0, 58}, {39, 25}};
+const Table kRelayExt = {{1, 0, 61},  {2, 19},     {5, 0, 62},  {6, 18},     {21, 23},  {30, 33},
+                         {35, 0, 53}, {36, 0, 60}, {37, 31},    {50, 0, 54}, {51, -12}, {56, 25},
+                         {66, 0, 55}, {67, 0, 91}, {68, 0, 57}, {69, 0, 56}, {70, 22}};
+const Table kLevelEnh = {{1, 0, 121}, {2, -1}, {10, 90}, {12, 0, 12}, {13, -4}, {16, 0, 13}, {17, 85}};
+const Table kLevelExt = {{1, 0, 117}, {2, -1},      {6, 1},      {10, 90},  {12, 0, 13}, {13, 0, 102},
+                         {14, 0, 15}, {15, 0, 103}, {16, 0, 17}, {17, 87},  {21, 0, 14}, {22, 0, 16},
+                         {23, 0, 11}, {24, -19},    {26, 0, 12}, {27, 81}};
+
+struct CodeTables {
+  std::string input;  // the pin the tables are indexed by
+  int size;
+  std::string enh, ext;  // SHEET.BLOCK of the two selectors
+  const Table *enhTable, *extTable;
+  std::string reported;  // the code the map reads ("" for the level-switch tables, which report nothing alone)
+};
+
+std::string twoDigits(int n) {
+  char s[3];
+  std::snprintf(s, sizeof s, "%02d", n);
+  return s;
+}
+
+std::vector<CodeTables> allCodeTables() {
+  std::vector<CodeTables> all;
+  for (int n = 1; n <= 8; ++n) {
+    const std::string ai = "MOD_IO_AI.", k = twoDigits(n);
+    all.push_back({"CNFG_AI.AI_" + k + ".FUNCT_INT_OUT", 50, ai + "ENHTARN_AI_" + k + "_CNFG",
+                   ai + "EXT_TARNE_AI_" + k + "_CNFG", &kAiEnh, &kAiExt, ai + "AI_" + k + "_LIST_SEL.A_MUX_N_1"});
+  }
+  for (int n = 1; n <= 6; ++n) {
+    const std::string ao = "MOD_IO_AO.AO_", k = twoDigits(n);
+    all.push_back({"CNFG_AO.AO_" + k + ".FUNCT_INT_OUT", 55, ao + k + "_CNFG_ENH", ao + k + "_CNFG_E", &kAoEnh,
+                   n <= 2 ? &kAo12Ext : &kAoEnh, ao + k + "_CNFG.A_MUX_N_1"});
+  }
+  for (int n = 2; n <= 20; ++n) {
+    const std::string bi = "MOD_IO_BI.BI_", k = twoDigits(n);
+    all.push_back({"CNFG_BI.BI_" + k + ".FUNCT_INT_OUT", 100, bi + k + "_CNFG_ENH", bi + k + "_CNFG_E", &kBiEnh,
+                   &kBiExt, bi + k + "_CNFG.A_MUX_N_1"});
+  }
+  const char* relayReport[] = {"", "", "RELAY_02_CNFG_ENH_SW", "RELAY_03_CNFG_ENH_SW", "RELAY_04_CNFG_ENH_SW",
+                               "RELAY_05_CNFG_SW", "RELAY_06_CNFG_ENH_SW", "RELAY_07_SW_SW", "RELAY_08_SW_SW"};
+  for (int n = 2; n <= 8; ++n) {
+    const std::string k = twoDigits(n), relay = "CNFG_BO.RELAY_" + k, bo = "MOD_IO_BO.";
+    all.push_back({relay + ".FUNCT_INT_OUT", 80, bo + "RELAY_" + k + "_CNFG_ENH", bo + "RELAY_" + k + "_CNFG_E",
+                   &kRelayEnh, &kRelayExt, bo + relayReport[n] + ".A_MUX_N_1"});
+    all.push_back({relay + ".LVL_SW_FUNCT_OUT", 35, bo + "RLY_" + k + "_LSW_CNFG_ENH",
+                   bo + "RELAY_" + k + "_LSW_CNFG_E", &kLevelEnh, &kLevelExt, ""});
+  }
+  return all;
+}
+
+// The translation pieces alone, with the function numbers set where the channels keep them.
+TEST(ModbusCodes, EveryFunctionOfEveryChannelHasItsCode) {
+  AppHarness app;
+  app.setInt(kList, 1);
+  for (const CodeTables& c : allCodeTables()) {
+    const std::string input = pinVariable(c.input);
+    for (int f = 1; f <= c.size; ++f) {
+      app.setInt(input, f);
+      for (int piece = 126; piece <= 129; ++piece) msgtables::runMessagePiece(app, piece);
+      EXPECT_EQ(app.getReal(c.enh + ".A_MUX_N_1"), codeOf(*c.enhTable, f)) << c.enh << " function " << f;
+      EXPECT_EQ(app.getReal(c.ext + ".A_MUX_N_1"), codeOf(*c.extTable, f)) << c.ext << " function " << f;
+      if (!c.reported.empty()) {
+        EXPECT_EQ(app.getReal(c.reported), static_cast<float>(f)) << c.reported;
+      }
+    }
+    app.setInt(input, 1);
+  }
+}
+
 // The control status for the map: text, number and code of the first condition that holds.
 TEST(ModbusCodes, StatusCodeTakesTheFirstConditionThatHolds) {
   AppHarness app;
@@ -221,7 +317,8 @@ TEST(ModbusCodes, StatusCodeTakesTheFirstConditionThatHolds) {
   msgtables::expectEntry(app, t, 0, "Ready to Start");
   EXPECT_EQ(app.getReal(code), 37.0f);
 
-  // Extraction in control on an extraction-only turbine is no extraction-and-admission status.
+  // Extraction in control on an extraction-and-admission turbine; out of control, no status holds
+  // and the code stays.
   app.setBool(ext + "EXT_IN_CONTROL.B_NAME", true);
   app.setBool(ratio + "ADMISS_EXTRACT.B_NAME", true);
   msgtables::runMessagePiece(app, t.piece);
