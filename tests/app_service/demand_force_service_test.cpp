@@ -1,7 +1,11 @@
 // Unit 1's demand forcing as the service tool shows it under the instance: the seven momentary
 // commands, the entered value and the force rate under their own names, and the block's outputs.
+#include <cstdint>
 #include <string>
 
+#include "executive/runwords.h"
+#include "tests/application/app_clock.h"
+#include "tests/service/accounts.h"
 #include "tests/service/definition.h"
 #include "tests/service/rig.h"
 
@@ -21,6 +25,44 @@ TEST(DemandForceService, TheToolNamesTheCommandsSettingsAndOutputsOfUnitOne) {
     EXPECT_EQ(rig::Definition::variableOf(catalog, std::string("RX4_DATA_N1.DMD_FORCE.") + item),
               std::string("_ub169.") + variable)
         << item;
+}
+
+// The tool's writes: unit 1's force rate takes 0.25 .. 1000 %/s (wider than the other units'), the
+// entered value -10 .. 110; a value beyond either is refused and the setting keeps the last one
+// taken. The enable written by the tool arms its command, so forcing starts.
+TEST(DemandForceService, TheToolWritesWithinTheRangesOfUnitOneAndItsEnableForces) {
+  rig::Controller c(0.0, {}, "");
+  rig::installAccounts();
+  _SYS_INFO_A_STEP_PER = 1;  // whole steps, as in commissioning
+  const auto t = c.tool();
+  std::uint8_t level = 0;
+  ASSERT_EQ(t->client.login("service", "s3rvice", &level), 0);
+  const std::string unit = "RX4_DATA_N1.DMD_FORCE.";
+  // Forcing not inhibited, by the inhibit's manual override; the selected demand at 20 %. The
+  // entered value's entry enable reaches the write path with the first pass.
+  c.app.setBool("RX4_DATA_N1.N1_FORCE_INH.CTRL", true);
+  c.app.setReal("CNFG_RX4.FUNCT_NODE1.A_MUX_N_1", 20.0f);
+  appclock::runPasses(c.app, appclock::kR160, 2);
+  const struct {
+    const char* item;
+    float value;
+    int status;  // 2: outside the limits
+  } writes[] = {
+      {"QT_FRC_RATE", 0.2f, 2},      {"QT_FRC_RATE", 0.25f, 0},    {"QT_FRC_RATE", 1000.5f, 2},
+      {"QT_FRC_RATE", 1000.0f, 0},   {"QT_FORCE_GOTO", -10.5f, 2}, {"QT_FORCE_GOTO", -10.0f, 0},
+      {"QT_FORCE_GOTO", 110.5f, 2}, {"QT_FORCE_GOTO", 110.0f, 0},
+  };
+  for (const auto& w : writes)
+    EXPECT_EQ(t->client.writeByName(unit + w.item, svc::Value::real(w.value)), w.status) << w.item << " " << w.value;
+  EXPECT_EQ(c.app.getReal("_ub169.FORCE_RATE.IN"), 1000.0f);
+  EXPECT_EQ(c.app.getReal("_ub169.ENTR_SETPT.TUNE"), 110.0f);
+
+  EXPECT_EQ(t->client.writeByName(unit + "QT_FORCE_EN", svc::Value::boolean(true)), 0);
+  appclock::runPasses(c.app, appclock::kR10, 1);
+  EXPECT_TRUE(c.app.getBool("_ub169.FORCE.FRC"));
+  EXPECT_EQ(c.app.getReal("_ub169.FORCE.AO_FORCE"), 0.0f) << "the forced set point, not the selected demand";
+  _SYS_INFO_A_STEP_PER = 0;
+  vx::clearAccounts();
 }
 
 }  // namespace

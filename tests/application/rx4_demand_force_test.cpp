@@ -60,6 +60,7 @@ TEST(Rx4DemandForce, HeldEnableCommandDropsWithItsInputAfterSixtySeconds) {
   EXPECT_EQ(passesWith(app, kR10, held + 50, ub + ".COMMANDS.OUT_6"), held);
   EXPECT_FALSE(app.getBool(ub + ".COMMANDS.IN_6")) << "the input is cleared with the output";
   EXPECT_FALSE(app.getBool(ub + ".FRC_EN.AND"));
+  EXPECT_TRUE(app.getBool(ub + ".FRC_ENBL.LATCH_R")) << "forcing outlasts the command that started it";
 }
 
 // The inhibit (taken from the unit's 160 ms forcing inhibit) blocks the enable and forces the disable.
@@ -135,10 +136,61 @@ TEST(Rx4DemandForce, GoToRunsToTheEnteredValueAndLowerRunsToZero) {
   runPasses(f.app, kR10, 100);
   EXPECT_NEAR(f.setPoint(), 37.5f, 1e-3f);
   EXPECT_TRUE(f.app.getBool(f.ub + ".FORCE_SETPT.MOVING_DN"));
-  runPasses(f.app, kR10, 800);
+  for (int n = 0; n < 800 && f.setPoint() != 0.0f; ++n) runPasses(f.app, kR10, 1);
   EXPECT_EQ(f.setPoint(), 0.0f);
   EXPECT_EQ(f.app.getReal(f.demand), 0.0f);
+  EXPECT_TRUE(f.app.getBool(f.ub + ".FRC_LWR.B_ACTION")) << "the arrival ends the lower a pass late";
+  runPasses(f.app, kR10, 1);
   EXPECT_FALSE(f.app.getBool(f.ub + ".FRC_LWR.B_ACTION"));
+}
+
+// A raise arriving while a lower runs stops both; the set point holds until one command is
+// withdrawn, and the other then moves it.
+TEST(Rx4DemandForce, RaiseAndLowerTogetherHoldTheSetPointUntilOneIsWithdrawn) {
+  Forced f(20.0f);
+  f.command(1, true);
+  runPasses(f.app, kR10, 200);
+  f.command(1, false);
+  f.command(4, true);
+  runPasses(f.app, kR10, 20);
+  ASSERT_TRUE(f.app.getBool(f.ub + ".FRC_LWR.B_ACTION"));
+  const float lowered = f.setPoint();
+  ASSERT_LT(lowered, 10.0f);
+
+  f.command(3, true);
+  for (int n = 0; n < 50; ++n) {
+    runPasses(f.app, kR10, 1);
+    ASSERT_FALSE(f.app.getBool(f.ub + ".FRC_LWR.B_ACTION")) << "pass " << n;
+    ASSERT_FALSE(f.app.getBool(f.ub + ".FRC_RSE.B_ACTION")) << "pass " << n;
+    ASSERT_EQ(f.setPoint(), lowered) << "pass " << n;
+  }
+  f.command(4, false);
+  runPasses(f.app, kR10, 1);
+  EXPECT_TRUE(f.app.getBool(f.ub + ".FRC_RSE.B_ACTION"));
+  EXPECT_NEAR(f.setPoint(), lowered + 0.05f, 1e-5f);
+}
+
+// A raise or a lower given while the go-to runs cancels the go-to in its first pass; the go-to of
+// the pass before still holds the new movement off once, so it takes over a pass later.
+TEST(Rx4DemandForce, ARaiseOrLowerCancelsARunningGoTo) {
+  const struct {
+    int command, position;
+  } cases[] = {{1, 2}, {2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Forced f(20.0f);
+    f.app.setReal(f.ub + ".ENTR_SETPT.TUNE", 50.0f);
+    f.command(5, true);
+    runPasses(f.app, kR10, 100);
+    ASSERT_TRUE(f.app.getBool(f.ub + ".GOTO_CMD.B_ACTION"));
+    ASSERT_GT(f.setPoint(), 4.0f);
+    f.command(c.command, true);
+    runPasses(f.app, kR10, 1);
+    EXPECT_FALSE(f.app.getBool(f.ub + ".GOTO_CMD.B_ACTION"));
+    EXPECT_EQ(f.app.getInt(f.ub + ".FORCE_SETPT.POS_SEL"), 0);
+    runPasses(f.app, kR10, 1);
+    EXPECT_EQ(f.app.getInt(f.ub + ".FORCE_SETPT.POS_SEL"), c.position);
+  }
 }
 
 // The inhibit rising while forced ends forcing in the pass it arrives, whatever the forced value.
