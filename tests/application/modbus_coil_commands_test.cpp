@@ -83,6 +83,24 @@ TEST(ModbusCoilCommands, AnEnabledPortIsHeldOffSevenPassesThenCommandsFollowTheC
   EXPECT_TRUE(app.getBool("SHUTDOWNS.ACKNOWLEDG.OR"));
 }
 
+// Coil k is command k for all 125 coils: nothing renumbers on the way from the map to the list.
+TEST(ModbusCoilCommands, EveryCoilIsTheCommandOfItsOwnNumber) {
+  AppHarness app;
+  enablePort2(app, true);
+  runPasses(app, kR160, 12);
+  for (int k = 1; k <= 125; ++k) {
+    app.setBool(coil(k), true);
+    runPasses(app, kR160, 2);
+    ASSERT_EQ(app.getInt("MOD_BW.BW_CMD.FIRST_ALM"), k);
+    ASSERT_TRUE(app.getBool(command(k))) << k;
+    ASSERT_EQ(app.getInt(order(k)), 1) << k;
+    app.setBool(coil(k), false);
+  }
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt("MOD_BW.BW_CMD.FIRST_ALM"), 0);
+  EXPECT_FALSE(app.getBool("MOD_BW.BW_CMD.HORN"));
+}
+
 TEST(ModbusCoilCommands, ADisabledPortClearsOnceAndFreezesItsCommandsAtZero) {
   AppHarness app;
   enablePort2(app, true);
