@@ -11,6 +11,7 @@
 #include "blocks/fielddefs.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
+#include "blocks/quenportfields.h"
 #include "blocks/slavemapfields.h"
 
 namespace {
@@ -111,6 +112,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<9>("CHASS_STATUS", panelfields::kChassis),
     {.name = "MOD_SLAVE", .fields = slavemap::kFields, .minRepeat = 1, .maxRepeat = slavemap::kMaxItems,
      .step = deviceblocks::step<10>, .start = deviceblocks::start<10>, .stop = deviceblocks::stop<10>},
+    device<11>("QUENPORT", quenportfields::kFields),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "executive/layerhooks.h"
 #include "service/Quenport.h"
 #include "service/QuenportSupport.h"
+#include "service/quenportblock.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ std::int32_t closeService() {
 }  // namespace
 
 bool InstallServiceLayer() {
+  RegisterQuenportBlock();
   const LayerHookEntry hooks[] = {
       {LayerStage::StartComms, startService}, {LayerStage::StartRefused, closeService},
       {LayerStage::StopComms, closeService},  {LayerStage::MasterLost, closeService},

@@ -208,7 +208,7 @@ TEST(Demonstration, StartsInSimulationOnlyAndTheEmergencyKeyEndsTheRun) {
   app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", false);
   // Simulation is enabled while the power-up trip holds the unit shut down; a reset clears the
   // trip afterwards.
-  app.setBool("IFACE_MODE.SIM_PERM.B_NAME", true);
+  app.setInt("IFACE_MODE.LOCAL_LVL.IN_2", 0);  // no display logged in: simulation permitted
   app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // a bench without its stop loop: simulated, no trip
   serviceWrite(app, "SPEED_SIM", "INTERNAL_SIM.IN_1");
   runPasses(app, kR80, 2);

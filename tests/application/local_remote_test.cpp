@@ -17,6 +17,8 @@ const std::string kRemote = "RMT_LOCAL.REMOTE_MODE.B_NAME";
 const std::string kRemotePrev = "RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B";
 
 // Past the start's remote request (2 s), with or without the local/remote function configured.
+AppHarness* displayFailed = nullptr;
+
 void settle(AppHarness& app, bool configured) {
   app.setBool("CNFG_OPERATE.USE_LCL_RMT.B_NAME", configured);
   runPasses(app, kR160, 20);
@@ -90,7 +92,11 @@ TEST(LocalRemote, ALongDisplayFailureHandsTheUnitToRemoteOnce) {
   app.setBool("RMT_LOCAL.LOCAL_ENBL.IN", false);
   ASSERT_FALSE(app.getBool(kRemote));
 
-  app.setBool("IFACE_MODE.DISPLAY_FLT.B_NAME", true);
+  // The display fails: its fault stands from here on, whatever the display sheet would compute.
+  displayFailed = &app;
+  app.setPieceHook([](int group, int) {
+    if (group == kR160) displayFailed->setBool("IFACE_MODE.DISPLAY_FLT.B_NAME", true);
+  });
   runPasses(app, kR160, timerPasses(299.0f, 0.16f));
   EXPECT_FALSE(app.getBool(kRemote)) << "not before the 300 s";
   for (int n = 0; n < 12 && !app.getBool(kRemote); ++n) runPasses(app, kR160, 1);

@@ -34,7 +34,7 @@ struct SpeedSimulator : ::testing::Test {
     app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
-    app.setBool("IFACE_MODE.SIM_PERM.B_NAME", true);
+    app.setInt("IFACE_MODE.LOCAL_LVL.IN_2", 0);  // no display logged in: simulation permitted
     runPasses(app, kR160, 20);  // past the speed's power-up delay
     ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
     serviceWrite(app, "SPEED_SIM", "INTERNAL_SIM.IN_1");

@@ -15,6 +15,8 @@ const std::string kChassis = "VORNTARN_IO.CHASS_STATUS.";
 // The task starts 1 s after the start barrier and then runs every 250 ms.
 void cycles(BoardRig& rig, int n) { rig.passes(kR20, 13 * n); }
 
+BoardRig* booting = nullptr;
+
 TEST(ChassisStatus, TheTaskPublishesTemperatureRailsAndIdentity) {
   BoardRig rig;
   vx::board::setChassisIdentity({.controlSn = "12-345",
@@ -51,7 +53,12 @@ TEST(ChassisStatus, TheTaskPublishesTemperatureRailsAndIdentity) {
 
 TEST(ChassisStatus, TheTaskDrivesTheAlarmLedAndTakesTheCpuLedsOnlyWhenAsked) {
   BoardRig rig;
-  rig.setBool("IFACE_MODE.BLINK_ALMLED.AND", true);  // the display still booting: its blink
+  // The display still booting: its blink holds the LED's request, whatever the display sheet
+  // would compute.
+  booting = &rig;
+  rig.app().setPieceHook([](int group, int) {
+    if (group == kR160) booting->setBool("IFACE_MODE.BLINK_ALMLED.AND", true);
+  });
   cycles(rig, 6);
   EXPECT_TRUE(vx::board::expanderLedLit(8));
 

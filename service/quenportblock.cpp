@@ -1,0 +1,75 @@
+// The QUENPORT block: what the application shows of the service protocol. Its start writes the
+// identifiers that never change while the control runs; each pass copies the control's and the
+// configuration's names and the state of the eight TCP connection slots.
+//
+// The slots are written by the service task and read here without a lock, field by field: a slot
+// that changes during the copy may show fields of two states for one pass, which the next pass
+// mends.
+#include "service/quenportblock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "blocks/deviceblocks.h"
+#include "blocks/quenportfields.h"
+#include "data/eefile.h"
+#include "data/vartables.h"
+#include "executive/appmain.h"
+#include "service/QuenportSupport.h"
+#include "service/ZqTcp.h"
+
+namespace {
+
+using namespace quenportfields;
+
+constexpr const char* kProductText = "Vornbox";
+constexpr const char* kProtocolText = "Quenport Classic v2.05";
+
+// A string variable holds 39 characters and its NUL. The sources are as long as the variable or
+// shorter, and one of them is filled by others: the copy takes no more than either side holds and
+// always ends the text, whatever the source holds.
+void copyIdentifier(char* to, const char* from, std::size_t fromBytes) {
+  constexpr std::size_t kMaxChars = kStoreStringBytes - 1;
+  const std::size_t limit = fromBytes < kMaxChars ? fromBytes : kMaxChars;
+  std::size_t n = 0;
+  for (; n < limit && from[n] != '\0'; ++n) to[n] = from[n];
+  to[n] = '\0';
+}
+
+void copyIdentifier(char* to, const char* from) { copyIdentifier(to, from, std::strlen(from) + 1); }
+
+// The peer address as the service task keeps it (network order) read as a.b.c.d, a highest.
+std::int32_t peerValue(const ZqTcpPort& slot) {
+  std::uint8_t octet[4];
+  std::memcpy(octet, &slot.peerAddress, sizeof octet);
+  const std::uint32_t v = (std::uint32_t{octet[0]} << 24) | (std::uint32_t{octet[1]} << 16) |
+                          (std::uint32_t{octet[2]} << 8) | std::uint32_t{octet[3]};
+  return static_cast<std::int32_t>(v);
+}
+
+void start(const BlockFrame& f) {
+  copyIdentifier(&f.at<char>(kAppId), SidApplicationIdentifier);
+  copyIdentifier(&f.at<char>(kProductId), kProductText);
+  copyIdentifier(&f.at<char>(kProtocolId), kProtocolText);
+  copyIdentifier(&f.at<char>(kSystemId), OSVersionNumber, sizeof OSVersionNumber);
+}
+
+void step(const BlockFrame& f) {
+  copyIdentifier(&f.at<char>(kControlId), ram_ControlID, sizeof ram_ControlID);
+  copyIdentifier(&f.at<char>(kConfigId), ee_ConfigID, sizeof ee_ConfigID);
+  for (int n = 0; n < kSlots; ++n) {
+    const ZqTcpPort& slot = ZQTcpPorts[n];
+    const bool used = slot.session.inUse != 0;
+    f.at<std::int32_t>(kIpAddr + n) = used ? peerValue(slot) : 0;
+    f.at<std::int32_t>(kIpStatus + n) = used ? slot.connected : 0;
+    f.at<std::int32_t>(kIpLevel + n) = used ? slot.session.securityLevel : 0;
+    f.at<std::int32_t>(kIpError + n) = used ? slot.lastError : 0;
+  }
+}
+
+}  // namespace
+
+bool RegisterQuenportBlock() {
+  return RegisterDeviceBlock("QUENPORT", DeviceBlockCode{.step = step, .start = start}) == DeviceRegistration::Done;
+}
