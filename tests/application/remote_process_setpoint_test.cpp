@@ -60,6 +60,7 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
       "IFACE_IN_INL.INL_PV_FLT.B_NAME",          // the process input failed
       "IFACE_IN_INL.FROM_SPD.NC",                // another set-point source just enabled
   };
+  setTurbineType(app, 1);  // with a steam map the other sources count through their tunables
   for (const char* d : disables) {
     enable();
     ASSERT_TRUE(get("ENABLED.LATCH_R")) << d;
