@@ -141,10 +141,24 @@ TEST(RemoteInterfaceTags, EachTagFollowsItsSource) {
       EXPECT_EQ(app.getBool(c.tag), value) << c.tag;
     }
   }
-  AppHarness app;  // the extraction pressure, for the operating point on the map
-  app.setReal("IFACE_IN_EXT.EXT_INPUT.A_NAME", 42.5f);
-  runPasses(app, kR160, 1);
-  EXPECT_FLOAT_EQ(app.getReal("IFACE_IN_RATIO.EXT_INPUT.A_NAME"), 42.5f);
+  const struct {
+    const char* tag;
+    const char* source;
+  } values[] = {
+      {"IFACE_IN_RATIO.EXT_INPUT.A_NAME", "IFACE_IN_EXT.EXT_INPUT.A_NAME"},  // the map's operating point
+      {"IFACE_IN_AUX.RMT_AUX_SP.A_NAME", "AI_MUX.RMT_AUX_SP.A_NAME"},
+      {"IFACE_IN_AUX.RMT_AUX_AI_MAX.A_NAME", "AI_MUX.RMT_AUX_SP_MAX.A_NAME"},
+      {"IFACE_IN_AUX.RMT_AUX_AI_MIN.A_NAME", "AI_MUX.RMT_AUX_SP_MIN.A_NAME"},
+  };
+  for (const auto& v : values) {
+    AppHarness app;
+    HeldValues source(app);
+    for (const float value : {42.5f, -3.0f}) {
+      source.hold(v.source, value);
+      runPasses(app, kR160, 2);
+      EXPECT_FLOAT_EQ(app.getReal(v.tag), value) << v.tag;
+    }
+  }
 }
 
 // Each member's Modbus disable reaches its own latch through its interface tag, and no other.
