@@ -45,7 +45,7 @@ TEST(SpeedGainsService, AnEnteredPointGainReshapesTheCurveBetweenItsPoints) {
   // Shut down, the reference holds its shut-down value; the decoupling feed-forward, which adds to
   // it, carries the set point.
   c.app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);
-  c.app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);
+  setTurbineType(c.app, 0);
   c.app.setBool("IFACE_IN_SPEED.USE_2PT.IN", true);
   c.app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
   heldBias = 0.0f;

@@ -101,6 +101,9 @@ inline void setTurbineType(AppHarness& app, int type) {
   app.setBool("IFACE_OUT_RATIO.ADMISSION_ONLY.B_NAME", type == 2);
   app.setBool("IFACE_OUT_RATIO.ADMISS_EXTRACT.B_NAME", type == 3);
   app.setBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", type != 0);
+  app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", type == 0);
+  app.setBool("IFACE_OUT_RATIO.ADM_EA_TURB.OR", type >= 2);
+  app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", type >= 2);
 }
 
 // An LP actuator fitted (a single-coil one, kind 2) or none (kind 1), as the driver configuration

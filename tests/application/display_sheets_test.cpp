@@ -57,7 +57,6 @@ TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
   ASSERT_TRUE(allowCascade(app));  // a running unit, so that the cascade can be enabled
   HeldValues limiter(app);
   limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{1});  // speed and inlet: speed in control
-  app.setBool("IFACE_OUT_RATIO.INL_CTRL_MODE.B_NAME", true);
   runPasses(app, kR160, 2);
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_SPD_RL.B_NAME"));
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_INL_RL.B_NAME"));
@@ -112,7 +111,7 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_HP_LMT", c.maxHp);  // the ratio limiter's HP map limit
     limiter.hold("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
-    app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);
+    if (c.admission) setTurbineType(app, 2);
     runPasses(app, kR160, 2);
     const int row = static_cast<int>(&c - cases);
     const bool hpValveLimiter = app.getBool("IFACE_OUT_VLV.HP_LSS_SEL_2.B_NAME");

@@ -88,9 +88,11 @@ TEST(ExtractionSetpointRates, TrackingFollowsTheRatioLimiterOnlyWithTheSteamMap)
       {false, true, false, true}, {false, false, true, false}, {true, true, false, false}, {true, false, true, true}};
   for (const auto& c : cases) {
     AppHarness app;
+    HeldValues limiter(app);
+    // Mode 1 (speed and inlet) leaves the extraction loop out; mode 0 has it.
+    limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{c.noExtControl ? 1 : 0});
     setTurbineType(app, c.steamMap ? 1 : 0);
-    app.setBool("IFACE_IN_EXT.EXT_CTRL_EN.B_NAME", c.controllerEnabled);
-    app.setBool("IFACE_OUT_RATIO.NO_EXT_CTRL.B_NAME", c.noExtControl);
+    app.setBool("CNFG_EXTRACT.EXT_CTRL_EN.B_NAME", c.controllerEnabled);
     runPasses(app, kR160, 3);
     const int row = static_cast<int>(&c - cases);
     EXPECT_EQ(app.getBool("IFACE_IN_EXT.RATIO_SP_TRACKING.B_NAME"), c.noExtControl) << row;

@@ -37,7 +37,7 @@ struct LpDemand : ::testing::Test {
   // limiters pass their inputs unless a test enables them; the load-rejection one always does
   // here (from its start at 0 it would take 101 s to let the valve go at the slow rate).
   void settle(const LpSettings& s, bool rateLimits = false) {
-    app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", s.admission);
+    setTurbineType(app, s.admission ? 2 : 0);
     setLpActuator(app, s.used);
     app.setBool("CNFG_DRIVER.CONFIG_B.LIST_6", s.reverse);
     app.setBool("CNFG_DRIVER.CONFIG_B.IN_6", s.reverse);

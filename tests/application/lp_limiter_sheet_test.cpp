@@ -145,7 +145,6 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.admission);
     setTurbineType(app, c.admission ? 2 : 1);
-    app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", c.admission);
     app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);  // the ratio limiter active, else the stroke ends at once
     enter("A01_STEP");
     raiseTo(20.0f);

@@ -218,4 +218,75 @@ TEST(RatioLimiterWiring, DecoupledModeReplacesTheBlocksOwn) {
   }
 }
 
+// The modes, priorities and limiter flags that the process controllers and messages read from the
+// limiter's output sheet: through every mode each tag shows its source of the same pass, and each
+// one takes both values on the way.
+TEST(RatioLimiterWiring, TheOutputTagsFollowTheirSourcesThroughTheModes) {
+  const struct {
+    const char* tag;
+    const char* source;
+  } cases[] = {
+      {"EXT_CTRL_MODE", "RATIO_MODE.EXT_CTRL_MODE.B_MUX_N_1"},
+      {"NO_EXT_CTRL", "RATIO_MODE.EXT_CTRL_MODE_NOT.NOT"},
+      {"INL_CTRL_MODE", "RATIO_MODE.INL_CTRL_MODE.B_MUX_N_1"},
+      {"EXT_PRIO", "RATIO_LIM_PRIORITY.EXT_PRIO.AND"},
+      {"INL_PRIO", "RATIO_LIM_PRIORITY.INL_PRIO.B_MUX_N_1"},
+      {"PRIORITY_SEL", "RATIO_LIM_PRIORITY.MODE_PRIO_SEL.B_MUX_N_1"},
+      {"MAP_LIMITD", "RATIO_LIM.RATIO_LIM2.MAP_LIMITD"},
+      {"MODE_XFER_INH", "RATIO_LIM.RATIO_LIM2.MODE_XFER_INH"},
+      {"LP_LMTR_CTRL", "RATIO_LIM.LP_LIM_CTRL.B_SW"},
+  };
+  AppHarness app;
+  // Modes 2 and 4 (extraction with HP, with LP) give the extraction priority, so that the
+  // priority tags change with the mode.
+  app.setBool("IFACE_IN_RATIO.PRIO_MODE_2.IN", false);
+  app.setBool("IFACE_IN_RATIO.PRIO_MODE_4.IN", false);
+  runPasses(app, kR160, 2);
+  HeldValues limiter(app);
+  bool seen[std::size(cases)][2] = {};
+  for (std::int32_t mode = 0; mode <= 5; ++mode) {
+    limiter.hold(RL("RATIO_LIM2.MODE"), mode);
+    limiter.hold(RL("RATIO_LIM2.MAP_LIMITD"), mode % 2 == 0);
+    limiter.hold(RL("RATIO_LIM2.MODE_XFER_INH"), mode % 3 == 0);
+    limiter.hold(RL("LP_LIM_CTRL.B_SW"), mode >= 3);
+    runPasses(app, kR160, 1);
+    for (const auto& c : cases) {
+      const bool tag = app.getBool(std::string("IFACE_OUT_RATIO.") + c.tag + ".B_NAME");
+      EXPECT_EQ(tag, app.getBool(c.source)) << c.tag << " in mode " << mode;
+      seen[&c - cases][tag] = true;
+    }
+  }
+  for (const auto& c : cases) {
+    EXPECT_TRUE(seen[&c - cases][0] && seen[&c - cases][1]) << c.tag << " never changed";
+  }
+}
+
+// The configured turbine type, taken over at power-up, gives the single-valve and admission flags.
+TEST(RatioLimiterWiring, TheTurbineTypeGivesTheSingleValveAndAdmissionFlags) {
+  const struct {
+    int type;
+    bool singleValve, admission;
+  } cases[] = {{0, true, false}, {1, false, false}, {2, false, true}, {3, false, true}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", c.type);
+    runPasses(app, kR160, 1);
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(app.getBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME"), c.singleValve);
+    EXPECT_EQ(app.getBool("IFACE_OUT_RATIO.ADM_EA_TURB.OR"), c.admission);
+    EXPECT_EQ(app.getBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME"), c.admission);
+    EXPECT_EQ(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"), c.singleValve);
+    EXPECT_EQ(app.getBool("IFACE_IN_EXH.SINGLE_VLV.B_NAME"), c.singleValve);
+  }
+}
+
+// The unit starts off the ratio limiter: the flag is 1 before the first pass, for every reader.
+TEST(RatioLimiterWiring, TheUnitStartsOffRatio) {
+  AppHarness app;
+  EXPECT_TRUE(app.getBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME"));
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME"));
+  EXPECT_FALSE(app.getBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME"));
+}
+
 }  // namespace

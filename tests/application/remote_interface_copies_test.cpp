@@ -41,7 +41,7 @@ TEST(RemoteInterfaceCopies, EachCopyFollowsItsSource) {
   feedback.hold("IFACE_IN_INL.FEEDBACK1.B_NAME", true);
   feedback.hold("IFACE_IN_EXH.FEEDBACK1.B_NAME", true);
   for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
-                                 "IFACE_IN_EXT.EXT_RMT.B_NAME", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
+                                 "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
     app.setBool(configured, true);
   // Remote values far from the set points, so that none matches at once.
   for (const char* remote : {"REMOTE_INL.RMT_INLET_D.A_DEADBAND", "REMOTE_EXH.RMT_EXH_D.A_DEADBAND",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -60,6 +61,7 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
       "IFACE_IN_INL.INL_PV_FLT.B_NAME",          // the process input failed
       "IFACE_IN_INL.FROM_SPD.NC",                // another set-point source just enabled
   };
+  setTurbineType(app, 1);  // with a steam map the other sources count through their tunables
   for (const char* d : disables) {
     enable();
     ASSERT_TRUE(get("ENABLED.LATCH_R")) << d;
@@ -97,6 +99,146 @@ TEST_F(RemoteInlet, TheSetPointWithinTheWindowEndsTheNotMatchedRate) {
     for (int k = 0; k < 3 && !get("IN_RMTCNTRL.AND"); ++k) runPasses(app, kR80, 1);
     EXPECT_EQ(get("IN_RMTCNTRL.AND"), c.matched) << c.setPoint;
     EXPECT_EQ(get("N_MTCH_RTE.LATCH"), !c.matched) << c.setPoint;
+  }
+}
+
+// What the members read through the controllers' interface sheets: each tag shows its source,
+// whichever way the source goes.
+TEST(RemoteInterfaceTags, EachTagFollowsItsSource) {
+  const struct {
+    const char* tag;
+    const char* source;
+  } cases[] = {
+      {"IFACE_IN_INL.BW_RMT_INL_DIS.B_NAME", "MOD_BW.BW_CMD.SEL_86"},
+      {"IFACE_IN_EXH.BW_RMT_EXH_DIS.B_NAME", "MOD_BW.BW_CMD.SEL_102"},
+      {"IFACE_IN_EXH.BW_RMT_EXH_EN.B_NAME", "MOD_BW.BW_CMD.SEL_101"},
+      {"IFACE_IN_EXT.BW_RMT_EXT_DIS.B_NAME", "MOD_BW.BW_CMD.SEL_62"},
+      {"IFACE_IN_EXT.BW_RMT_EXT_EN.B_NAME", "MOD_BW.BW_CMD.SEL_61"},
+      {"IFACE_IN_EXT_DMD.BW_RMT_DIS.B_NAME", "MOD_BW.BW_CMD.SEL_112"},
+      {"IFACE_IN_EXT_DMD.BW_RMT_EN.B_NAME", "MOD_BW.BW_CMD.SEL_111"},
+      {"IFACE_IN_AUX.BW_RMT_AUX_DIS.B_NAME", "MOD_BW.BW_CMD.SEL_36"},
+      {"IFACE_IN_AUX.BW_RMT_AUX_EN.B_NAME", "MOD_BW.BW_CMD.SEL_35"},
+      {"IFACE_IN_AUX.CASC_PLS_ENABL.B_NAME", "CASC_ENBL.PLS_ENABL.B_ACTION"},
+      {"IFACE_IN_AUX.RMT_AUX_FLT.B_NAME", "AI_MUX.RMT_AUX1_FLT.B_NAME"},
+      {"IFACE_IN_EXT.ANY_SD.B_NAME", "SHUTDOWNS.ANY_SD.B_NAME"},
+      {"IFACE_IN_EXT.SD_PULSE.B_NAME", "SHUTDOWNS.SD_SHOOT.ONE_SHOT"},
+      {"IFACE_IN_EXT.STEP_NSD.B_NAME", "SPDC.Z01_STEP.SFC_STEP"},
+      {"IFACE_IN_EXT.REMOTE.B_NAME", "REMOTE.REMOTE.B_NAME"},
+      {"IFACE_IN_EXT.RMT_EXT_EN_DI.B_NAME", "BI_MUX.EXT_ADM_RMT_SP_ENBL.B_NAME"},
+      {"IFACE_IN_EXT.RMT_EXT_FLT.B_NAME", "AI_MUX.RMT_EXT_ADM_SP_FLT.B_NAME"},
+      {"IFACE_IN_EXT.EXT_ADM_PV_FLT.B_NAME", "AI_MUX.SIM_EXT_FLT_SW.B_SW"},
+      {"IFACE_IN_EXT.EXT_RMT.B_NAME", "CNFG_EXTRACT.RMT_SP_USED.B_SW"},
+      {"IFACE_IN_EXT.EXT_CTRL_EN.B_NAME", "CNFG_EXTRACT.EXT_CTRL_EN.B_NAME"},
+      {"IFACE_IN_INL.SINGLE_VLV.B_NAME", "IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME"},
+      {"IFACE_IN_EXH.SINGLE_VLV.B_NAME", "IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME"},
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    HeldValues source(app);
+    for (const bool value : {true, false, true}) {
+      source.hold(c.source, value);
+      runPasses(app, kR160, 2);
+      EXPECT_EQ(app.getBool(c.tag), value) << c.tag;
+    }
+  }
+  const struct {
+    const char* tag;
+    const char* source;
+  } values[] = {
+      {"IFACE_IN_RATIO.EXT_INPUT.A_NAME", "IFACE_IN_EXT.EXT_INPUT.A_NAME"},  // the map's operating point
+      {"IFACE_IN_AUX.RMT_AUX_SP.A_NAME", "AI_MUX.RMT_AUX_SP.A_NAME"},
+      {"IFACE_IN_AUX.RMT_AUX_AI_MAX.A_NAME", "AI_MUX.RMT_AUX_SP_MAX.A_NAME"},
+      {"IFACE_IN_AUX.RMT_AUX_AI_MIN.A_NAME", "AI_MUX.RMT_AUX_SP_MIN.A_NAME"},
+  };
+  for (const auto& v : values) {
+    AppHarness app;
+    HeldValues source(app);
+    for (const float value : {42.5f, -3.0f}) {
+      source.hold(v.source, value);
+      runPasses(app, kR160, 2);
+      EXPECT_FLOAT_EQ(app.getReal(v.tag), value) << v.tag;
+    }
+  }
+}
+
+// Each member's Modbus disable reaches its own latch through its interface tag, and no other.
+TEST(RemoteInterfaceTags, EachModbusDisableClearsItsOwnMember) {
+  const struct {
+    const char* member;
+    const char* command;
+  } cases[] = {{"RMT_INL_EN", "MOD_BW.BW_CMD.SEL_86"},
+               {"RMT_EXH_EN", "MOD_BW.BW_CMD.SEL_102"},
+               {"RMT_EXT_EN", "MOD_BW.BW_CMD.SEL_62"},
+               {"RMT_EXT_DMD_EN", "MOD_BW.BW_CMD.SEL_112"}};
+  AppHarness app;
+  for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
+                                 "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
+    app.setBool(configured, true);
+  runPasses(app, kR160, 20);  // past the start-up's shutdown pulse
+  for (const auto& c : cases) {
+    for (const auto& m : cases) app.setBool(std::string(m.member) + ".OR_ENABLE.IN_4", true);
+    runPasses(app, kR160, 2);
+    for (const auto& m : cases) app.setBool(std::string(m.member) + ".OR_ENABLE.IN_4", false);
+    runPasses(app, kR160, 1);
+    app.setBool(c.command, true);
+    runPasses(app, kR160, 1);
+    app.setBool(c.command, false);
+    for (const auto& m : cases) {
+      EXPECT_EQ(app.getBool(std::string(m.member) + ".ENABLED.LATCH_R"), &m != &c)
+          << c.command << " on " << m.member;
+    }
+  }
+}
+
+// The remote speed set point's and the cascade's enabling pulses disable the inlet and exhaust
+// remotes only on a single-valve unit; with a steam map the interface's tunables stand in (0).
+TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
+  enum class Source { RemoteSpeed, Cascade };
+  const struct {
+    int type;
+    Source source;
+    bool disabled;
+  } cases[] = {{0, Source::RemoteSpeed, true},
+               {1, Source::RemoteSpeed, false},
+               {0, Source::Cascade, true},
+               {1, Source::Cascade, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.source == Source::Cascade ? " cascade" : " speed"));
+    AppHarness app;
+    app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", c.type);  // taken over at power-up
+    app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
+    for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",
+                                   "IFACE_IN_EXH.EXH_RMT.B_NAME", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
+      app.setBool(configured, true);
+    runPasses(app, kR160, 20);
+    ASSERT_EQ(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"), c.type == 0);
+    for (const char* member : {"RMT_INL_EN", "RMT_EXH_EN"}) app.setBool(std::string(member) + ".OR_ENABLE.IN_4", true);
+    runPasses(app, kR160, 2);
+    ASSERT_TRUE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"));
+    ASSERT_TRUE(app.getBool("RMT_EXH_EN.ENABLED.LATCH_R"));
+    const std::string pulse = c.source == Source::Cascade ? "CASC_PLS_ENABL" : "RMT_SPD_PLS_ENABL";
+    bool seenInl = false, seenExh = false;
+    if (c.source == Source::Cascade) {
+      app.setBool("CASC_ENBL.PLS_ENABL.B_ACTION", true);  // one 80 ms frame
+      runPasses(app, kR80, 1);
+      seenInl = app.getBool("IFACE_IN_INL." + pulse + ".B_NAME");
+      seenExh = app.getBool("IFACE_IN_EXH." + pulse + ".B_NAME");
+      app.setBool("CASC_ENBL.PLS_ENABL.B_ACTION", false);
+    } else {
+      app.setBool("RMT_ENBL.OR_ENABLE.IN_4", true);
+      for (int n = 0; n < 6; ++n) {
+        runPasses(app, kR80, 1);
+        seenInl |= app.getBool("IFACE_IN_INL." + pulse + ".B_NAME");
+        seenExh |= app.getBool("IFACE_IN_EXH." + pulse + ".B_NAME");
+      }
+      ASSERT_TRUE(app.getBool("RMT_ENBL.ENABLED.LATCH_R"));
+    }
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(seenInl, c.disabled);
+    EXPECT_EQ(seenExh, c.disabled);
+    EXPECT_EQ(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"), !c.disabled);
+    EXPECT_EQ(app.getBool("RMT_EXH_EN.ENABLED.LATCH_R"), !c.disabled);
   }
 }
 

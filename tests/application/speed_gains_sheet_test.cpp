@@ -68,7 +68,7 @@ struct SpeedGains : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);  // before the first pass: no fold
-    app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);
+    setTurbineType(app, 0);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);  // a generator set: on line with its breakers
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     heldBias = 0.0f;

@@ -56,7 +56,7 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
 TEST(SpeedRaiseLower, NothingMovesTheReferenceWhileSpeedIsNotInControl) {
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
-  app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", true);  // no ratio limiter to hand it over
+  setTurbineType(app, 0);  // a single valve: no ratio limiter to hand it over
   // A remote controller takes the set point: the remote chain leaves its rest step for the
   // exhaust controller's, and stays there while its return is suppressed.
   app.setBool("RCTRL.B00_C5.IN_2", true);
