@@ -634,6 +634,42 @@ TEST_F(ModbusMap, MultipliersStartAtOneAndTheFixedZeroWins) {
   EXPECT_EQ(multiplier(4), 10.0f);
 }
 
+// Items 52 and 229 are settings of the map itself: tunables the service tool can write, 0 from start,
+// served from the next pass on.
+TEST_F(ModbusMap, TheTwoSettableDiscreteInputsAreTunables) {
+  const DbugHdrEntry* sheet = sheetHeader("MOD");
+  ASSERT_NE(sheet, nullptr);
+  for (int item : {52, 229}) {
+    const std::string variable = "MOD1.BR_V_" + std::to_string(item);
+    SCOPED_TRACE(variable);
+    bool tunable = false;
+    for (int r = sheet->first; r <= sheet->last; ++r)
+      if (variable == _dbug_var[r].name) tunable = _dbug_var[r].kind != kKindPlain;
+    EXPECT_TRUE(tunable);
+    EXPECT_FALSE(discrete(item));
+    serviceWrite(*app, "MOD", variable, true);
+    runPasses(*app, kR160, 1);
+    EXPECT_TRUE(discrete(item));
+    serviceWrite(*app, "MOD", variable, false);
+    runPasses(*app, kR160, 1);
+    EXPECT_FALSE(discrete(item));
+  }
+}
+
+// An alarm that latches between two 160 ms passes is served from the next one, as the frame
+// boundary copy gives it.
+TEST_F(ModbusMap, ALatchedAlarmShowsFromTheNext160msPass) {
+  ASSERT_FALSE(app->getBool("ALARMS.ANY.SEL_7"));
+  ASSERT_FALSE(discrete(3));
+  HeldValues held(*app);
+  held.hold("ALARMS.ALM_007.B_ALARM", true);
+  runPasses(*app, kR40, 1);
+  ASSERT_TRUE(app->getBool("ALARMS.ANY.SEL_7"));
+  EXPECT_FALSE(discrete(3)) << "a faster group's value before the frame boundary";
+  runPasses(*app, kR160, 1);
+  EXPECT_TRUE(discrete(3));
+}
+
 // What a master reads at a few addresses (address = item - 1) of the running application.
 TEST_F(ModbusMap, ValuesByAddress) {
   app->setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
@@ -642,12 +678,14 @@ TEST_F(ModbusMap, ValuesByAddress) {
   app->setReal("CLVN_OUTS.ZN_AINS.LIST_3", 12.34f);
   app->setReal("CLVN_OUTS.ZN_AI_MODMULT.LIST_3", 100.0f);  // the channel's "x 100"
   app->setReal("_ub57.DRVR_DMD.AO_FORCE", 45.67f);  // a servo demand in percent
+  held.hold("IFACE_OUT_VLV.HP_DMD_COIL_A.A_NAME", 45.67f);  // the HP valve demand in percent
   // The scaling pieces run after the map in a pass: their values are served one pass later.
   runPasses(*app, kR160, 2);
   const auto atAddress = [](int address) { return served(value(address + 1), multiplier(address + 1)); };
   EXPECT_EQ(atAddress(3), 3600);  // the turbine speed in whole rpm
   EXPECT_EQ(atAddress(4), 9524);  // hundredths of a percent of the maximum governor speed
   EXPECT_EQ(atAddress(205), 1234);
+  EXPECT_EQ(atAddress(249), 4567);
   EXPECT_EQ(atAddress(253), 4567);
   EXPECT_EQ(atAddress(263), 0);  // nobody writes it
   // The fixed discrete inputs, whatever the application does.
