@@ -176,6 +176,8 @@ TEST_F(DisplayInterface, ASilentDisplayIsAFaultOnlyAfterItsStartUpWindow) {
   AppHarness app;
   inService(app);
   const int window = timerPasses(330.0f, 0.16f), trouble = timerPasses(30.0f, 0.16f);
+  ASSERT_EQ(window, 2063);  // float32 steps of 0.16 s: the 2063rd is the first to reach 330 s
+  ASSERT_EQ(trouble, 188);
   int inWindow = 0, troubleAt = 0, faultAt = 0, blinks = 0;
   for (int n = 1; n <= window + 3; ++n) {
     runPasses(app, kR160, 1);
