@@ -1,5 +1,6 @@
 #include "modbus/slavemapblock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>

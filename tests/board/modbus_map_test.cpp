@@ -3,6 +3,9 @@
 // the command inhibit, and the supervision of the three ports.
 #include <errno.h>
 #include <modbus/modbus.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <iterator>
@@ -146,6 +149,27 @@ TEST_F(ModbusMap, ServesItsFourTablesUpToTheirEndsAndTheTransportsLimits) {
   for (const Read& r : reads) EXPECT_EQ(r.result, r.expected) << r.what;
   EXPECT_EQ(discretes[51], 1) << "the tunable discrete input 52";
   EXPECT_EQ(discretes[228], 0) << "the tunable discrete input 229";
+}
+
+// A scripted master: mbpoll numbers the items from 1 as the sheet does.
+TEST_F(ModbusMap, MbpollReadsTheDiscreteInputsByItemNumber) {
+  if (::access("/usr/bin/mbpoll", X_OK) != 0) GTEST_SKIP() << "mbpoll is not installed";
+  enablePort2();
+  rig.setBool(kMap + "BR_V_52", true);
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  std::string out;
+  vx::runOffCpu([&] {
+    const std::string command = "/usr/bin/mbpoll -m tcp -a 2 -t 1 -r 51 -c 2 -1 -p " + std::to_string(hostPort) +
+                                " 127.0.0.1 2>&1";
+    FILE* f = ::popen(command.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char b[256];
+    while (std::fgets(b, sizeof b, f) != nullptr) out += b;
+    ::pclose(f);
+  });
+  EXPECT_NE(out.find("[52]: \t1"), std::string::npos) << out;
+  EXPECT_NE(out.find("[51]: \t0"), std::string::npos) << out;
 }
 
 TEST_F(ModbusMap, HoldingRegistersAreSignedTimesTheirMultiplierUntilTheCommandsAreInhibited) {
