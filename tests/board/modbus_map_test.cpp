@@ -5,7 +5,6 @@
 #include <modbus/modbus.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include <cstdint>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include "data/varlookup.h"
 #include "modbus/scan_tcp.h"
 #include "tests/support/board_rig.h"
+#include "tests/support/command.h"
 #include "tests/support/loopback.h"
 
 namespace {
@@ -160,13 +160,9 @@ TEST_F(ModbusMap, MbpollReadsTheDiscreteInputsByItemNumber) {
   QMOS_SleepMillisec(2100);
   std::string out;
   vx::runOffCpu([&] {
-    const std::string command = "/usr/bin/mbpoll -m tcp -a 2 -t 1 -r 51 -c 2 -1 -p " + std::to_string(hostPort) +
-                                " 127.0.0.1 2>&1";
-    FILE* f = ::popen(command.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    char b[256];
-    while (std::fgets(b, sizeof b, f) != nullptr) out += b;
-    ::pclose(f);
+    out = support::runCommand("/usr/bin/mbpoll -m tcp -a 2 -t 1 -r 51 -c 2 -1 -p " + std::to_string(hostPort) +
+                              " 127.0.0.1 2>&1")
+              .out;
   });
   EXPECT_NE(out.find("[52]: \t1"), std::string::npos) << out;
   EXPECT_NE(out.find("[51]: \t0"), std::string::npos) << out;
