@@ -1,5 +1,6 @@
 #include "modbus/MODBUS.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -165,7 +166,7 @@ void do_modbus(std::intptr_t block) {
       continue;
     }
     s.foreignFrames = 0;
-    if (MOD_SendSysMessage_S_T_CMD(servedIndex) == 1) *c.servedCount += 1;
+    if (MOD_SendSysMessage_S_T_CMD(servedIndex) == 1) std::atomic_ref<std::int32_t>(*c.servedCount).fetch_add(1);
     std::int32_t code = mod_serveRequest(tablesOf(c, s), &b);
     if (code == kModDrop) {
       set_error_exception(c.errorCount, c.errorCode, kModTooShort, c.instance);

@@ -1,5 +1,7 @@
 #include "modbus/ModbusSupport.h"
 
+#include <atomic>
+
 #include "executive/appmain.h"
 #include "executive/appreports.h"
 #include "executive/redundancylink.h"
@@ -41,7 +43,7 @@ std::uint32_t set_error_exception(std::int32_t* errorCount, std::int32_t* errorC
                                   std::int32_t) {
   if (send(kSysIntWrite, static_cast<std::uint32_t>(Fetch_tCntIValAddress(errorCount)),
            static_cast<std::uint32_t>(*errorCount + 1), 0) == 1)
-    *errorCount += 1;
+    std::atomic_ref<std::int32_t>(*errorCount).fetch_add(1);  // the block takes the count meanwhile
   std::uint32_t r = send(kSysIntWrite, static_cast<std::uint32_t>(Fetch_tCntIValAddress(errorCode)),
                          static_cast<std::uint32_t>(code), 0);
   if (r == 1) *errorCode = code;

@@ -1,12 +1,17 @@
 #include "modbus/slavemapblock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "blocks/deviceblocks.h"
 #include "blocks/slavemapfields.h"
+#include "data/vartables.h"
 #include "modbus/MODBUS.h"
+#include "modbus/ModbusSupport.h"
+#include "modbus/scan_tcp.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
 
@@ -14,8 +19,8 @@ namespace {
 
 using namespace slavemap;
 
-// The tables of one runtime instance. They live as long as the program: a port task that is
-// being stopped may still read them.
+// The tables of one block, kept under the runtime instance of its first port. They live as long
+// as the program: a port task that is being stopped may still read them.
 struct Tables {
   std::vector<std::uint32_t> coils, discretes;
   std::vector<std::uint16_t> inputs, holding;
@@ -24,129 +29,202 @@ Tables tables[kModbusInstanceLimit];
 
 constexpr std::int32_t kDevControlRequest = 27;
 
-int instanceOf(const BlockFrame& f) {
-  const std::int32_t n = f.at<std::int32_t>(kInstance);
+// How a type supervises its ports. The simulator link counts any message, good or bad, as a sign
+// of life; the map counts only served requests, so a port that hears nothing but garbage falls
+// into link error.
+struct Kind {
+  int ports;
+  bool servedOnly;
+};
+constexpr Kind kSlavePort{1, false};
+constexpr Kind kSlaveMap{kMaxPorts, true};
+
+template <typename T>
+T& word(const BlockFrame& f, int port, int member) {
+  return f.at<T>(portField(port, member));
+}
+
+int instanceOf(const BlockFrame& f, int port) {
+  const std::int32_t n = word<std::int32_t>(f, port, kInstance);
   return n >= 0 && n < kModbusInstanceLimit ? n : -1;
 }
 
-// A table is as long as its highest item present on the sheet.
-int itemsOf(const BlockFrame& f, int member) {
+// A table is as long as its highest item present on the sheet, or as its count input.
+int itemsOf(const BlockFrame& f, int ports, int member, int countField) {
   int count = 0;
   for (int k = 1; k <= f.repeat; ++k)
-    if (f.wired(item(k, member))) count = k;
+    if (f.wired(item(ports, k, member))) count = k;
+  const int field = common(ports, countField);
+  if (f.wired(field) && f.at<std::int32_t>(field) > count)
+    count = std::min<std::int32_t>(f.at<std::int32_t>(field), kMaxItems);
   return count;
 }
 
-float scaleOf(const BlockFrame& f, int k, int member) {
-  return f.wired(item(k, member)) ? f.at<float>(item(k, member)) : 1.0f;
-}
-
-// Rounded half away from zero; a value outside 16 bits keeps its low 16 bits.
-std::uint16_t registerOf(float value) {
-  if (!std::isfinite(value)) return 0;
-  const double wrapped = std::fmod(std::round(static_cast<double>(value)), 65536.0);
-  return static_cast<std::uint16_t>(static_cast<std::int64_t>(wrapped));
-}
-
-void start(const BlockFrame& f) {
-  const int n = instanceOf(f);
-  if (n < 0) return;
-  if (_modSPid[n] > 0) QMOS_KillProcess(_modSPid[n]);
-  _modSPid[n] = -1;
-  Tables& t = tables[n];
-  t.coils.assign(static_cast<std::size_t>(itemsOf(f, kCoil)), 0);
-  t.holding.assign(static_cast<std::size_t>(itemsOf(f, kHolding)), 0);
-  t.discretes.assign(static_cast<std::size_t>(itemsOf(f, kDiscrete)), 0);
-  t.inputs.assign(static_cast<std::size_t>(itemsOf(f, kInput)), 0);
-  for (int w : {kServed, kErrors, kErrorTotal, kMessageTotal, kRequest, kErrorNum}) f.at<std::int32_t>(w) = 0;
-  f.at<float>(kSilence) = 0.0f;
-  f.at<std::int32_t>(kAddressCopy) = f.at<std::int32_t>(kAddress);
-  auto size = [](const auto& v) { return static_cast<std::int32_t>(v.size()); };
-  modbus(&f.at<std::int32_t>(kPort), &f.at<std::int32_t>(kAddressCopy), &f.at<std::int32_t>(kMode), nullptr,
-         t.coils.data(), 0, size(t.coils), t.discretes.data(), 0, size(t.discretes), t.inputs.data(), 0,
-         size(t.inputs), t.holding.data(), 0, size(t.holding), &f.at<std::int32_t>(kErrors),
-         &f.at<std::int32_t>(kServed), &f.at<std::int32_t>(kErrorNum), n, 0, &f.at<float>(kTimeout),
-         &f.at<std::int32_t>(kCoilEnable), &f.at<std::int32_t>(kRegEnable));
-}
-
-void stop(const BlockFrame& f) {
-  const int n = instanceOf(f);
-  if (n < 0 || _modSPid[n] <= 0) return;
-  QMOS_KillProcess(_modSPid[n]);
-  _modSPid[n] = -1;
+float scaleOf(const BlockFrame& f, int ports, int k, int member) {
+  return f.wired(item(ports, k, member)) ? f.at<float>(item(ports, k, member)) : 1.0f;
 }
 
 bool flag(const BlockFrame& f, int index) { return f.wired(index) && f.at<std::int32_t>(index) != 0; }
 
-void supervise(const BlockFrame& f) {
-  f.at<std::int32_t>(kAddressCopy) = f.at<std::int32_t>(kAddress);
-  f.at<std::int32_t>(kCoilEnable) = 1;
-  f.at<std::int32_t>(kRegEnable) = 1;
-  // The port task counts on while the pass runs: take what was read, keep what came since.
-  const std::int32_t served = f.at<std::int32_t>(kServed);
-  std::int32_t errors = f.at<std::int32_t>(kErrors);
-  float& silence = f.at<float>(kSilence);
-  silence = served + errors == 0 ? silence + f.dt : 0.0f;
-  f.at<std::int32_t>(kLinkError) = silence > f.at<float>(kTimeout) ? 1 : 0;
-  std::int32_t& errorTotal = f.at<std::int32_t>(kErrorTotal);
-  std::int32_t& messageTotal = f.at<std::int32_t>(kMessageTotal);
+// Rounded half away from zero, saturated to 32 bits (not-a-number as the lowest value), then
+// the low 16 bits: -32768 .. 65535 exactly, anything else wraps.
+std::uint16_t registerOf(float product) {
+  const double p = static_cast<double>(product);
+  const double q = p >= 0.0 ? p + 0.5 : p - 0.5;
+  std::int32_t whole;
+  if (std::isnan(q) || q <= -2147483648.0)
+    whole = INT32_MIN;
+  else if (q >= 2147483647.0)
+    whole = INT32_MAX;
+  else
+    whole = static_cast<std::int32_t>(q);
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) & 0xFFFFu);
+}
+
+// The server hands a TCP connection to a port by the port's device and address words, which it
+// finds by their place in mr_i; a port whose words lie elsewhere is served on its own device only.
+void offerToTcpServer(const BlockFrame& f, int port) {
+  const std::int32_t portIndex = Fetch_tCntIValAddress(&word<std::int32_t>(f, port, kPort));
+  const std::int32_t addressIndex = Fetch_tCntIValAddress(&word<std::int32_t>(f, port, kAddressCopy));
+  auto inTable = [](std::int32_t i) { return i >= 0 && i < NUM_mr_i; };
+  if (!inTable(portIndex) || !inTable(addressIndex)) return;
+  for (int e = 0; e < kTcpModsEntries; ++e) {
+    TcpModsEntry& entry = TCPMods[e];
+    // A start after a stop finds its own entry again.
+    if (entry.portIndex >= 0 && !(entry.array == 1 && entry.portIndex == portIndex)) continue;
+    entry = {1, portIndex, addressIndex};
+    return;
+  }
+}
+
+template <Kind kKind>
+void start(const BlockFrame& f) {
+  const int n = instanceOf(f, 0);
+  if (n < 0) return;
+  Tables& t = tables[n];
+  t.coils.assign(static_cast<std::size_t>(itemsOf(f, kKind.ports, kCoil, kCoilCount)), 0);
+  t.holding.assign(static_cast<std::size_t>(itemsOf(f, kKind.ports, kHolding, kHoldingCount)), 0);
+  t.discretes.assign(static_cast<std::size_t>(itemsOf(f, kKind.ports, kDiscrete, kDiscreteCount)), 0);
+  t.inputs.assign(static_cast<std::size_t>(itemsOf(f, kKind.ports, kInput, kInputCount)), 0);
+  auto size = [](const auto& v) { return static_cast<std::int32_t>(v.size()); };
+  for (int p = 0; p < kKind.ports; ++p) {
+    const int instance = instanceOf(f, p);
+    if (instance < 0) continue;
+    if (_modSPid[instance] > 0) QMOS_KillProcess(_modSPid[instance]);
+    _modSPid[instance] = -1;
+    word<std::int32_t>(f, p, kAddressCopy) = word<std::int32_t>(f, p, kAddress);
+    const std::int32_t enable = f.wired(portField(p, kWriteEnable)) ? word<std::int32_t>(f, p, kWriteEnable) : 1;
+    word<std::int32_t>(f, p, kCoilEnable) = enable != 0 ? 1 : 0;
+    word<std::int32_t>(f, p, kRegEnable) = enable != 0 ? 1 : 0;
+    modbus(&word<std::int32_t>(f, p, kPort), &word<std::int32_t>(f, p, kAddressCopy), &word<std::int32_t>(f, p, kMode),
+           nullptr, t.coils.data(), 0, size(t.coils), t.discretes.data(), 0, size(t.discretes), t.inputs.data(), 0,
+           size(t.inputs), t.holding.data(), 0, size(t.holding), &word<std::int32_t>(f, p, kErrors),
+           &word<std::int32_t>(f, p, kServed), &word<std::int32_t>(f, p, kErrorNum), instance, 0,
+           &word<float>(f, p, kTimeout), &word<std::int32_t>(f, p, kCoilEnable), &word<std::int32_t>(f, p, kRegEnable));
+    for (int w : {kServed, kErrors, kErrorTotal, kMessageTotal, kRequest, kErrorNum}) word<std::int32_t>(f, p, w) = 0;
+    word<float>(f, p, kSilence) = 0.0f;
+    word<float>(f, p, kErrorPct) = 0.0f;
+    offerToTcpServer(f, p);
+  }
+}
+
+template <Kind kKind>
+void stop(const BlockFrame& f) {
+  for (int p = 0; p < kKind.ports; ++p) {
+    const int n = instanceOf(f, p);
+    if (n < 0 || _modSPid[n] <= 0) continue;
+    QMOS_KillProcess(_modSPid[n]);
+    _modSPid[n] = -1;
+  }
+}
+
+// Taken and cleared in one step: an increment by the port task is either in this pass's count or
+// left for the next one, never lost.
+std::int32_t take(std::int32_t& counter) { return std::atomic_ref<std::int32_t>(counter).exchange(0); }
+
+// Answers whether the port is in link error.
+bool supervise(const BlockFrame& f, int p, bool servedOnly, bool reset) {
+  word<std::int32_t>(f, p, kAddressCopy) = word<std::int32_t>(f, p, kAddress);
+  const std::int32_t enable = f.wired(portField(p, kWriteEnable)) ? word<std::int32_t>(f, p, kWriteEnable) : 1;
+  word<std::int32_t>(f, p, kCoilEnable) = enable != 0 ? 1 : 0;
+  word<std::int32_t>(f, p, kRegEnable) = enable != 0 ? 1 : 0;
+  const std::int32_t served = take(word<std::int32_t>(f, p, kServed));
+  std::int32_t errors = take(word<std::int32_t>(f, p, kErrors));
+  float& silence = word<float>(f, p, kSilence);
+  const bool alive = servedOnly ? served != 0 : served + errors != 0;
+  silence = alive ? 0.0f : silence + f.dt;
+  const bool linkError = silence > word<float>(f, p, kTimeout);
+  word<std::int32_t>(f, p, kLinkError) = linkError ? 1 : 0;
+  std::int32_t& errorTotal = word<std::int32_t>(f, p, kErrorTotal);
+  std::int32_t& messageTotal = word<std::int32_t>(f, p, kMessageTotal);
   errorTotal += errors;
   messageTotal += served + errors;
-  f.at<std::int32_t>(kErrors) -= errors;
-  f.at<std::int32_t>(kServed) -= served;
-  if (flag(f, kReset)) {
+  // A reset forgets this pass's errors for the flag; the totals keep them.
+  if (reset) {
     errors = 0;
-    f.at<std::int32_t>(kExError) = 0;
-    f.at<std::int32_t>(kErrorNum) = 0;
+    word<std::int32_t>(f, p, kExError) = 0;
+    word<std::int32_t>(f, p, kErrorNum) = 0;
   }
-  if (errors > 0) f.at<std::int32_t>(kExError) = 1;
-  f.at<float>(kErrorPct) =
+  if (errors > 0) word<std::int32_t>(f, p, kExError) = 1;
+  word<float>(f, p, kErrorPct) =
       errorTotal > 0 ? static_cast<float>(errorTotal) / static_cast<float>(messageTotal) * 100.0f : 0.0f;
   if (messageTotal > 1024) {
     errorTotal /= 2;
     messageTotal /= 2;
   }
-  std::int32_t& request = f.at<std::int32_t>(kRequest);
+  std::int32_t& request = word<std::int32_t>(f, p, kRequest);
   if (request != 0) {
     request = 0;
-    QMIO_devControl(f.at<std::int32_t>(kPort), kDevControlRequest, 0, 0);
+    QMIO_devControl(word<std::int32_t>(f, p, kPort), kDevControlRequest, 0, 0);
   }
+  return linkError;
 }
 
-void takeWrites(const BlockFrame& f, Tables& t) {
-  const bool held = f.at<std::int32_t>(kLinkError) != 0 || flag(f, kInitWrites);
+void takeWrites(const BlockFrame& f, int ports, Tables& t, bool blocked) {
   for (std::size_t i = 0; i < t.coils.size(); ++i) {
-    if (held) t.coils[i] = 0;
-    const int field = item(static_cast<int>(i) + 1, kCoil);
+    if (blocked) t.coils[i] = 0;
+    const int field = item(ports, static_cast<int>(i) + 1, kCoil);
     if (f.wired(field)) f.at<std::int32_t>(field) = t.coils[i] != 0 ? 1 : 0;
   }
   for (std::size_t i = 0; i < t.holding.size(); ++i) {
-    if (held) t.holding[i] = 0;
+    if (blocked) t.holding[i] = 0;
     const int k = static_cast<int>(i) + 1;
-    if (f.wired(item(k, kHolding)))
-      f.at<float>(item(k, kHolding)) =
-          static_cast<float>(static_cast<std::int16_t>(t.holding[i])) * scaleOf(f, k, kHoldingScale);
+    if (f.wired(item(ports, k, kHolding)))
+      f.at<float>(item(ports, k, kHolding)) =
+          static_cast<float>(static_cast<std::int16_t>(t.holding[i])) * scaleOf(f, ports, k, kHoldingScale);
   }
 }
 
-void refreshReads(const BlockFrame& f, Tables& t) {
-  for (std::size_t i = 0; i < t.discretes.size(); ++i) t.discretes[i] = flag(f, item(static_cast<int>(i) + 1, kDiscrete));
+void refreshReads(const BlockFrame& f, int ports, Tables& t) {
+  for (std::size_t i = 0; i < t.discretes.size(); ++i)
+    t.discretes[i] = flag(f, item(ports, static_cast<int>(i) + 1, kDiscrete));
   for (std::size_t i = 0; i < t.inputs.size(); ++i) {
     const int k = static_cast<int>(i) + 1;
-    t.inputs[i] = f.wired(item(k, kInput)) ? registerOf(f.at<float>(item(k, kInput)) * scaleOf(f, k, kInputScale)) : 0;
+    t.inputs[i] = f.wired(item(ports, k, kInput))
+                      ? registerOf(f.at<float>(item(ports, k, kInput)) * scaleOf(f, ports, k, kInputScale))
+                      : 0;
   }
 }
 
+template <Kind kKind>
 void step(const BlockFrame& f) {
-  const int n = instanceOf(f);
+  const int n = instanceOf(f, 0);
   if (n < 0) return;
-  supervise(f);
-  takeWrites(f, tables[n]);
-  refreshReads(f, tables[n]);
+  const bool reset = flag(f, common(kKind.ports, kReset));
+  // The commands are blocked while every port is silent, or while the sheet holds them.
+  bool allSilent = true;
+  for (int p = 0; p < kKind.ports; ++p) allSilent = supervise(f, p, kKind.servedOnly, reset) && allSilent;
+  const bool blocked = allSilent || flag(f, common(kKind.ports, kInitWrites));
+  takeWrites(f, kKind.ports, tables[n], blocked);
+  refreshReads(f, kKind.ports, tables[n]);
 }
 
 }  // namespace
 
 bool RegisterSlaveMapBlock() {
-  return RegisterDeviceBlock("MOD_SLAVE", DeviceBlockCode{step, start, stop}) == DeviceRegistration::Done;
+  const bool port = RegisterDeviceBlock("MOD_SLAVE", DeviceBlockCode{step<kSlavePort>, start<kSlavePort>,
+                                                                     stop<kSlavePort>}) == DeviceRegistration::Done;
+  const bool map = RegisterDeviceBlock("MOD_MAP", DeviceBlockCode{step<kSlaveMap>, start<kSlaveMap>,
+                                                                  stop<kSlaveMap>}) == DeviceRegistration::Done;
+  return port && map;
 }

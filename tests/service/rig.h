@@ -103,7 +103,7 @@ inline vx::EmulatorConfig config(double pacing = 0.0) {
   vx::EmulatorConfig cfg;
   cfg.pacing = pacing;
   cfg.appDir = support::ownTempPath("service_app");
-  cfg.portMap = {{666, 0}, {5005, 0}};  // the service port and the simulator link's
+  cfg.portMap = {{502, 0}, {666, 0}, {5005, 0}};  // Modbus TCP, the service port and the simulator link's
   return cfg;
 }
 

@@ -73,12 +73,13 @@ struct RigOptions {
   bool turbine = false;  // the simulated turbine on actuator 1 (HP) and the speed probes
   sim::TurbineConfig plant = {};
   bool simulatorLink = false;  // the UDP device 7 open and the Modbus slave of the simulator link on it
+  double pacing = 0.0;         // at most this many simulated seconds per real one while a host peer is connected
 };
 
 class BoardRig {
  public:
   explicit BoardRig(const RigOptions& options = {})
-      : c_(0.0,
+      : c_(options.pacing,
            [](vx::Emulator&) {
              vx::board::reset();
              ClearDeviceBlocks();

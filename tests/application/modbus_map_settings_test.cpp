@@ -1,0 +1,75 @@
+// The settings of the Modbus map's ports as the map piece reads them: the device of ports 2 and 3
+// by medium and use, the copies of the framing, address and register multipliers, and the
+// command inhibit of the power-up messages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+// The device numbers start-up gives the port blocks.
+void numberPorts(AppHarness& app) {
+  app.setInt("CNFG_ETHER.NETADDR_1.TCP_P", 2);
+  app.setInt("CNFG_ETHER.NETADDR_2.TCP_P", 5);
+  app.setInt("CNFG_ETHER.PORT_5001.UDP_P", 4);
+  app.setInt("CNFG_ETHER.PORT_5002.UDP_P", 6);
+}
+
+TEST(ModbusMapSettings, PortDeviceFollowsMediumWhileThePortIsUsed) {
+  const struct {
+    int port, medium;
+    bool modbus, used;
+    int device;
+  } cases[] = {
+      {2, 1, true, true, 0}, {2, 2, true, true, 2}, {2, 3, true, true, 4},
+      {2, 2, false, true, 0},  // Modbus off: no port is used
+      {2, 2, true, false, 0}, {3, 2, true, true, 5}, {3, 3, true, true, 6}, {3, 1, true, true, 0},
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    numberPorts(app);
+    const std::string n = std::to_string(c.port);
+    app.setBool("C_COMM.C1.IN", c.modbus);
+    app.setBool("CNFG_COMMS.LINK" + n + "_USED.IN", c.used);
+    app.setInt("CNFG_COMMS.PORT" + n + "_COMM_TYP.IN", c.medium);
+    runPasses(app, kR160, 1);
+    SCOPED_TRACE("port " + n + " medium " + std::to_string(c.medium));
+    EXPECT_EQ(app.getInt("MOD.PORT" + n + "_COMM_USED.I_SW"), c.device);
+  }
+}
+
+TEST(ModbusMapSettings, SettingsAndMultipliersAreCopiedEachPass) {
+  AppHarness app;
+  app.setInt("C_COMM.C3.IN", 2);
+  app.setInt("C_COMM.C4.IN", 17);
+  app.setReal("MOD.AR_MULTS.IN_1", 0.5f);
+  app.setReal("MOD.AR_MULTS.IN_249", 250.0f);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getInt("C_COMM.C3.I_NAME"), 2);
+  EXPECT_EQ(app.getInt("C_COMM.C4.I_NAME"), 17);
+  EXPECT_FLOAT_EQ(app.getReal("MOD.AR_MULTS.LIST_1"), 0.5f);
+  EXPECT_FLOAT_EQ(app.getReal("MOD.AR_MULTS.LIST_249"), 250.0f);
+  EXPECT_FLOAT_EQ(app.getReal("MOD.AR_MULTS.LIST_248"), 1.0f);
+}
+
+TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearOrWhileTheTunableHoldsThem) {
+  AppHarness app;
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("MOD.MODMNOT_OK.NOT"));
+  EXPECT_TRUE(app.getBool("MOD.OR_INI.OR"));
+  int n = 0;
+  while (!app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY") && n++ < 400) runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool("MOD.OR_INI.OR"));
+  app.setBool("MOD.OR_INI.IN_1", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("MOD.OR_INI.OR"));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The controller's Modbus map against a third-party master (libmodbus) over Modbus TCP: port 2
+// enabled, unit id 2. The tables' lengths and the transport's limits, the holding registers and
+// the command inhibit, and the supervision of the three ports.
+#include <errno.h>
+#include <modbus/modbus.h>
+#include <unistd.h>
+
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/varlookup.h"
+#include "modbus/scan_tcp.h"
+#include "tests/support/board_rig.h"
+#include "tests/support/command.h"
+#include "tests/support/loopback.h"
+
+namespace {
+
+using namespace board;
+
+const std::string kMap = "MOD.MOD1.";
+
+// Put back after the rig has stopped the port tasks and deleted the devices.
+struct TcpDevicesOff {
+  ~TcpDevicesOff() {
+    for (int d = 1; d < ndevs; ++d) QMIO_devBindStatus(d, nullptr, nullptr);
+    QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
+  }
+};
+
+template <class T>
+T* word(const std::string& name) {
+  char type = 0;
+  void* address = nullptr;
+  return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound ? static_cast<T*>(address)
+                                                                                     : nullptr;
+}
+
+struct ModbusMap : ::testing::Test {
+  TcpDevicesOff off;
+  // Paced while the master is connected: it talks in real time.
+  BoardRig rig{RigOptions{.simulatorLink = true, .pacing = 1.0}};
+  vx::TASK_ID server = 0;
+  int hostPort = -1;
+
+  void SetUp() override {
+    // What start-up does after the blocks' start: the Ethernet devices, their numbers and status
+    // words, and the TCP server.
+    QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
+    for (int d : {2, 3, 5}) QMIO_devInit(d);
+    const struct {
+      int device;
+      const char* block;
+      const char* number;
+    } ports[] = {{2, "CNFG_ETHER.NETADDR_1", "TCP_P"}, {5, "CNFG_ETHER.NETADDR_2", "TCP_P"},
+                 {4, "CNFG_ETHER.PORT_5001", "UDP_P"}, {6, "CNFG_ETHER.PORT_5002", "UDP_P"}};
+    for (const auto& p : ports) {
+      const std::string block = p.block;
+      rig.setInt(block + "." + p.number, p.device);
+      QMIO_devBindStatus(p.device, word<std::int32_t>(block + ".P_STATUS"), word<std::int32_t>(block + ".FAULT"));
+    }
+    for (int d : {2, 5}) *devtab[d].intStatus = kPortNoConnection;
+    server = QMOS_CreateProcess(scan_tcp, 8192, 40, "scan_tcp", 0);
+    auto* listener = static_cast<SockPortRecord*>(*devtab[3].pram);
+    QMOS_SleepMillisec(1100);  // the listener opens a second after the start
+    hostPort = listener != nullptr && listener->socket >= 0 ? boundPort(listener->socket) : -1;
+    ASSERT_GT(hostPort, 0);
+  }
+  // Port 2 used, its writes enabled and selected for remote control; Modbus on.
+  void enablePort2() {
+    rig.setBool("C_COMM.C1.IN", true);
+    rig.setBool("CNFG_COMMS.LINK2_USED.IN", true);
+    rig.setBool("CNFG_COMMS.PORT2_WRT_ENBL.IN", true);
+    rig.setBool("RMT_LOCAL.MOD2_ENB.IN", true);
+  }
+  // The power-up messages cleared: the commands are no longer inhibited.
+  void pastPowerUp() {
+    ASSERT_GE(rig.passesUntil(kR160, 400, [&] { return rig.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"); }), 0);
+  }
+
+  // One connection for the whole test: the port holds a connection its master has dropped until
+  // its time-out, and takes no other meanwhile.
+  modbus_t* master = nullptr;
+  template <class Work>
+  void asMaster(Work work) {
+    vx::runOffCpu([&] {
+      if (master == nullptr) {
+        master = modbus_new_tcp("127.0.0.1", hostPort);
+        modbus_set_slave(master, 2);
+        modbus_set_response_timeout(master, 3, 0);
+        ASSERT_EQ(modbus_connect(master), 0);
+      }
+      work(master);
+    });
+  }
+  void TearDown() override {
+    if (master != nullptr)
+      vx::runOffCpu([&] {
+        modbus_close(master);
+        modbus_free(master);
+      });
+    if (server > 0) QMOS_KillProcess(server);
+  }
+};
+
+// A refused request: the exception it answered (0 when it was served).
+int exceptionOf(int result) {
+  if (result >= 0) return 0;
+  return errno >= int{MODBUS_ENOBASE} ? errno - int{MODBUS_ENOBASE} : -errno;
+}
+
+TEST_F(ModbusMap, ServesItsFourTablesUpToTheirEndsAndTheTransportsLimits) {
+  enablePort2();
+  rig.setBool(kMap + "BR_V_52", true);
+  rig.passes(kR160, 5);  // the port task takes its device
+  QMOS_SleepMillisec(2100);
+  std::vector<std::uint8_t> bits(1889), discretes(585);
+  std::vector<std::uint16_t> regs(265), holding(9);
+  struct Read {
+    const char* what;
+    int result, expected;
+  };
+  std::vector<Read> reads;
+  asMaster([&](modbus_t* ctx) {
+    reads = {
+        {"125 coils", modbus_read_bits(ctx, 0, 125, bits.data()), 125},
+        {"585 discrete inputs", modbus_read_input_bits(ctx, 0, 585, discretes.data()), 585},
+        {"265 input registers (118 at a time)", modbus_read_input_registers(ctx, 0, 118, regs.data()), 118},
+        {"", modbus_read_input_registers(ctx, 118, 118, regs.data() + 118), 118},
+        {"", modbus_read_input_registers(ctx, 236, 29, regs.data() + 236), 29},
+        {"9 holding registers", modbus_read_registers(ctx, 0, 9, holding.data()), 9},
+    };
+    // The exception each answers (a braced list runs its calls in order, each read before the next).
+    const Read refused[] = {
+        {"coil 126", exceptionOf(modbus_read_bits(ctx, 125, 1, bits.data())), 2},
+        {"discrete input 586", exceptionOf(modbus_read_input_bits(ctx, 585, 1, bits.data())), 2},
+        {"input register 266", exceptionOf(modbus_read_input_registers(ctx, 265, 1, regs.data())), 2},
+        {"holding register 10", exceptionOf(modbus_read_registers(ctx, 9, 1, regs.data())), 2},
+        {"119 input registers", exceptionOf(modbus_read_input_registers(ctx, 0, 119, regs.data())), 3},
+        {"119 holding registers", exceptionOf(modbus_read_registers(ctx, 0, 119, regs.data())), 3},
+        {"1889 coils", exceptionOf(modbus_read_bits(ctx, 0, 1889, bits.data())), 3},
+        {"1889 discrete inputs", exceptionOf(modbus_read_input_bits(ctx, 0, 1889, bits.data())), 3},
+    };
+    reads.insert(reads.end(), std::begin(refused), std::end(refused));
+  });
+  for (const Read& r : reads) EXPECT_EQ(r.result, r.expected) << r.what;
+  EXPECT_EQ(discretes[51], 1) << "the tunable discrete input 52";
+  EXPECT_EQ(discretes[228], 0) << "the tunable discrete input 229";
+}
+
+// A scripted master: mbpoll numbers the items from 1 as the sheet does.
+TEST_F(ModbusMap, MbpollReadsTheDiscreteInputsByItemNumber) {
+  if (::access("/usr/bin/mbpoll", X_OK) != 0) GTEST_SKIP() << "mbpoll is not installed";
+  enablePort2();
+  rig.setBool(kMap + "BR_V_52", true);
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  std::string out;
+  vx::runOffCpu([&] {
+    out = support::runCommand("/usr/bin/mbpoll -m tcp -a 2 -t 1 -r 51 -c 2 -1 -p " + std::to_string(hostPort) +
+                              " 127.0.0.1 2>&1")
+              .out;
+  });
+  EXPECT_NE(out.find("[52]: \t1"), std::string::npos) << out;
+  EXPECT_NE(out.find("[51]: \t0"), std::string::npos) << out;
+}
+
+TEST_F(ModbusMap, HoldingRegistersAreSignedTimesTheirMultiplierUntilTheCommandsAreInhibited) {
+  enablePort2();
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  // Before the power-up messages clear (as while a configuration error is latched) a written set
+  // point is taken back at the next pass, and the reads go on.
+  ASSERT_FALSE(rig.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
+  std::uint16_t held = 1, input = 0;
+  asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_register(ctx, 0, 5), 1); });
+  rig.passes(kR160, 1);
+  asMaster([&](modbus_t* ctx) {
+    EXPECT_EQ(modbus_read_registers(ctx, 0, 1, &held), 1);
+    EXPECT_EQ(modbus_read_input_registers(ctx, 0, 1, &input), 1);
+  });
+  EXPECT_EQ(held, 0);
+  EXPECT_FLOAT_EQ(rig.getReal(kMap + "AW_V_1"), 0.0f);
+  pastPowerUp();
+  rig.setReal(kMap + "AW_M_1", 2.5f);
+  rig.setReal(kMap + "AW_M_5", 0.01f);
+  asMaster([&](modbus_t* ctx) {
+    EXPECT_EQ(modbus_write_register(ctx, 0, 0xFFFF), 1);
+    EXPECT_EQ(modbus_write_register(ctx, 4, 350), 1);
+    EXPECT_EQ(modbus_write_bit(ctx, 0, 1), 1);
+  });
+  rig.passes(kR160, 1);
+  EXPECT_FLOAT_EQ(rig.getReal(kMap + "AW_V_1"), -2.5f);
+  EXPECT_FLOAT_EQ(rig.getReal(kMap + "AW_V_5"), 350 * 0.01f);
+  EXPECT_TRUE(rig.getBool(kMap + "BW_V_1"));
+
+  // Held by the tunable: what stands and what is written next is cleared at the next pass, and
+  // the reads go on.
+  rig.setBool("MOD.OR_INI.IN_1", true);
+  rig.passes(kR160, 1);
+  std::vector<std::uint16_t> holding(9, 1);
+  int inputRead = 0;
+  asMaster([&](modbus_t* ctx) {
+    EXPECT_EQ(modbus_read_registers(ctx, 0, 9, holding.data()), 9);
+    EXPECT_EQ(modbus_write_register(ctx, 0, 100), 1);
+    inputRead = modbus_read_input_registers(ctx, 0, 1, &input);
+  });
+  EXPECT_EQ(holding, std::vector<std::uint16_t>(9, 0));
+  EXPECT_EQ(inputRead, 1);
+  EXPECT_FLOAT_EQ(rig.getReal(kMap + "AW_V_1"), 0.0f);
+  EXPECT_FALSE(rig.getBool(kMap + "BW_V_1"));
+  rig.passes(kR160, 1);
+  EXPECT_FLOAT_EQ(rig.getReal(kMap + "AW_V_1"), 0.0f);
+  asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_read_registers(ctx, 0, 1, holding.data()), 1); });
+  EXPECT_EQ(holding[0], 0);
+}
+
+TEST_F(ModbusMap, SilentPortsFallIntoLinkErrorJustPastTheirTimeOut) {
+  enablePort2();
+  // Ports 1 and 3 never hear a request: past 10 s of 0.16 s passes, not at 10 s.
+  const int start = rig.app().passes(kR160);
+  const int due = appclock::timerPasses(10.0f, 0.16f);
+  ASSERT_EQ(start, 0);
+  ASSERT_EQ(due, 63);
+  std::uint16_t value = 0;
+  while (rig.app().passes(kR160) - start < due - 1) {
+    rig.passes(kR160, 1);
+    // Port 2 polled now and then, so that it stays alive.
+    if ((rig.app().passes(kR160) - start) % 20 == 0)
+      asMaster([&](modbus_t* ctx) { modbus_read_input_registers(ctx, 0, 1, &value); });
+  }
+  EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_1"));
+  EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_3"));
+  rig.passes(kR160, 1);
+  EXPECT_TRUE(rig.getBool(kMap + "LNK_ERR_1"));
+  EXPECT_TRUE(rig.getBool(kMap + "LNK_ERR_3"));
+  EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
+}
+
+TEST_F(ModbusMap, ExceptionsCountAsServedAndAsErrorsUntilAReset) {
+  enablePort2();
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  std::uint16_t value = 0;
+  // 10 requests answered with an exception among 1,000: each counts as served and as an error.
+  asMaster([&](modbus_t* ctx) {
+    const std::uint16_t one = 1;
+    std::uint16_t back = 0;
+    for (int k = 0; k < 1000; ++k) {
+      if (k % 100 == 0)
+        modbus_write_and_read_registers(ctx, 0, 1, &one, 0, 1, &back);  // no such function here
+      else
+        modbus_read_input_registers(ctx, 0, 1, &value);
+    }
+  });
+  rig.passes(kR160, 1);
+  EXPECT_NEAR(rig.getReal(kMap + "ERR_PCT_2"), 0.990f, 0.001f);
+  EXPECT_EQ(rig.getInt(kMap + "ERR_NUM_2"), 1);
+  EXPECT_TRUE(rig.getBool(kMap + "EX_ERR_2"));
+
+  // The service tool's reset, once the power-up pulse that shares its one-shot is over.
+  ASSERT_GE(rig.passesUntil(kR80, 400, [&] { return !rig.getBool("RESET.RST_OR.OR"); }), 0);
+  EXPECT_TRUE(rig.getBool(kMap + "EX_ERR_2"));
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  EXPECT_GE(rig.passesUntil(kR160, 10, [&] { return !rig.getBool(kMap + "EX_ERR_2"); }), 0);
+  EXPECT_EQ(rig.getInt(kMap + "ERR_NUM_2"), 0);
+}
+
+}  // namespace
