@@ -1,6 +1,7 @@
 // The Modbus slave map MOD1 as the application fills it: which value each discrete input and each
 // input register carries and with which multiplier, walked row by row against the item wiring the
 // generator emits, and what a master reads at a few addresses of the running application.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,9 +24,7 @@ using namespace appclock;
 // The map's block as its step sees it: the field pointers the generator wired. The block's own
 // code has no part in these tests, so a step that only keeps the frame stands in for it.
 BlockFrame mapFrame{nullptr, 0};
-void keepFrame(const BlockFrame& f) {
-  if (f.repeat >= 585) mapFrame = f;
-}
+void keepFrame(const BlockFrame& f) { mapFrame = f; }
 
 // Values of faster groups reach the 160 ms group through the exchange: the movers carry them.
 void moveToSlowGroup() {
@@ -503,7 +502,7 @@ struct ModbusMap : ::testing::Test {
   std::unique_ptr<AppHarness> app;
   void SetUp() override {
     ClearDeviceBlocks();
-    ASSERT_EQ(RegisterDeviceBlock("MOD_SLAVE", {keepFrame, nullptr, nullptr}), DeviceRegistration::Done);
+    ASSERT_EQ(RegisterDeviceBlock("MOD_MAP", {keepFrame, nullptr, nullptr}), DeviceRegistration::Done);
     mapFrame = BlockFrame{nullptr, 0};
     app = std::make_unique<AppHarness>();
     runPasses(*app, kR160, 1);
@@ -511,7 +510,16 @@ struct ModbusMap : ::testing::Test {
   }
   void TearDown() override { ClearDeviceBlocks(); }
 
-  static void* field(int k, int member) { return mapFrame.field[slavemap::item(k, member)]; }
+  // Items past the highest one the sheet writes have no field.
+  static void* field(int k, int member) {
+    return k <= mapFrame.repeat ? mapFrame.field[slavemap::item(slavemap::kMaxPorts, k, member)] : nullptr;
+  }
+  // As the block sizes a table: its highest item, or the sheet's count when that is longer.
+  static int tableLength(int member, int countField) {
+    const void* n = mapFrame.field[slavemap::common(slavemap::kMaxPorts, countField)];
+    const int count = n != nullptr ? *static_cast<const std::int32_t*>(n) : 0;
+    return std::max(highest(member), count);
+  }
   static int highest(int member) {
     int count = 0;
     for (int k = 1; k <= mapFrame.repeat; ++k)
@@ -559,7 +567,7 @@ std::uint16_t served(float value, float multiplier) {
 }
 
 TEST_F(ModbusMap, EveryDiscreteInputCarriesItsSourceOrItsFixedValue) {
-  EXPECT_EQ(highest(slavemap::kDiscrete), 585);
+  EXPECT_EQ(tableLength(slavemap::kDiscrete, slavemap::kDiscreteCount), 585);
   int rows = 0;
   for (const DiscreteRow& r : kDiscreteInputs) {
     for (int k = r.first; k <= r.last; ++k, ++rows) {
@@ -567,10 +575,7 @@ TEST_F(ModbusMap, EveryDiscreteInputCarriesItsSourceOrItsFixedValue) {
       const std::string from = r.from;
       void* item = field(k, slavemap::kDiscrete);
       if (from.empty()) {
-        // Nobody writes it; the last item only fixes the table's length.
-        if (k != 585) {
-          EXPECT_EQ(item, nullptr);
-        }
+        EXPECT_EQ(item, nullptr);  // nobody writes it
         continue;
       }
       ASSERT_NE(item, nullptr);
@@ -592,7 +597,7 @@ TEST_F(ModbusMap, EveryDiscreteInputCarriesItsSourceOrItsFixedValue) {
 }
 
 TEST_F(ModbusMap, EveryInputRegisterCarriesItsValueAndMultiplier) {
-  EXPECT_EQ(highest(slavemap::kInput), 265);
+  EXPECT_EQ(tableLength(slavemap::kInput, slavemap::kInputCount), 265);
   int rows = 0;
   for (const RegisterRow& r : kInputRegisters) {
     for (int k = r.first; k <= r.last; ++k, ++rows) {
@@ -600,9 +605,7 @@ TEST_F(ModbusMap, EveryInputRegisterCarriesItsValueAndMultiplier) {
       const std::string from = r.from;
       auto* item = static_cast<float*>(field(k, slavemap::kInput));
       if (from.empty()) {
-        if (k != 265) {
-          EXPECT_EQ(item, nullptr);
-        }
+        EXPECT_EQ(item, nullptr);  // nobody writes it
         continue;
       }
       ASSERT_NE(item, nullptr);
