@@ -1,6 +1,5 @@
 #include "modbus/slavemapblock.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -39,13 +38,6 @@ int itemsOf(const BlockFrame& f, int member) {
 
 float scaleOf(const BlockFrame& f, int k, int member) {
   return f.wired(item(k, member)) ? f.at<float>(item(k, member)) : 1.0f;
-}
-
-// Rounded half away from zero; a value outside 16 bits keeps its low 16 bits.
-std::uint16_t registerOf(float value) {
-  if (!std::isfinite(value)) return 0;
-  const double wrapped = std::fmod(std::round(static_cast<double>(value)), 65536.0);
-  return static_cast<std::uint16_t>(static_cast<std::int64_t>(wrapped));
 }
 
 void start(const BlockFrame& f) {
@@ -133,7 +125,7 @@ void refreshReads(const BlockFrame& f, Tables& t) {
   for (std::size_t i = 0; i < t.discretes.size(); ++i) t.discretes[i] = flag(f, item(static_cast<int>(i) + 1, kDiscrete));
   for (std::size_t i = 0; i < t.inputs.size(); ++i) {
     const int k = static_cast<int>(i) + 1;
-    t.inputs[i] = f.wired(item(k, kInput)) ? registerOf(f.at<float>(item(k, kInput)) * scaleOf(f, k, kInputScale)) : 0;
+    t.inputs[i] = f.wired(item(k, kInput)) ? InputRegisterWord(f.at<float>(item(k, kInput)) * scaleOf(f, k, kInputScale)) : 0;
   }
 }
 
@@ -146,6 +138,20 @@ void step(const BlockFrame& f) {
 }
 
 }  // namespace
+
+// Through a 32-bit integer that saturates: a product beyond its range (a saturated quotient, an
+// infinity) reads as a fixed word, 0xFFFF above and 0 below, not as whatever its low bits happen to
+// be; not-a-number takes the lowest integer and so reads 0.
+std::uint16_t InputRegisterWord(float product) {
+  const double p = product;
+  const double q = p >= 0.0 ? p + 0.5 : p - 0.5;
+  std::int32_t whole = INT32_MIN;
+  if (q >= 2147483647.0)
+    whole = INT32_MAX;
+  else if (q > -2147483648.0)
+    whole = static_cast<std::int32_t>(q);
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) & 0xFFFFu);
+}
 
 bool RegisterSlaveMapBlock() {
   return RegisterDeviceBlock("MOD_SLAVE", DeviceBlockCode{step, start, stop}) == DeviceRegistration::Done;
