@@ -66,20 +66,6 @@ float scaleOf(const BlockFrame& f, int ports, int k, int member) {
 
 bool flag(const BlockFrame& f, int index) { return f.wired(index) && f.at<std::int32_t>(index) != 0; }
 
-// Rounded half away from zero, saturated to 32 bits (not-a-number as the lowest value), then
-// the low 16 bits: -32768 .. 65535 exactly, anything else wraps.
-std::uint16_t registerOf(float product) {
-  const double p = static_cast<double>(product);
-  const double q = p >= 0.0 ? p + 0.5 : p - 0.5;
-  std::int32_t whole;
-  if (std::isnan(q) || q <= -2147483648.0)
-    whole = INT32_MIN;
-  else if (q >= 2147483647.0)
-    whole = INT32_MAX;
-  else
-    whole = static_cast<std::int32_t>(q);
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) & 0xFFFFu);
-}
 
 // The server hands a TCP connection to a port by the port's device and address words, which it
 // finds by their place in mr_i; a port whose words lie elsewhere is served on its own device only.
@@ -201,7 +187,7 @@ void refreshReads(const BlockFrame& f, int ports, Tables& t) {
   for (std::size_t i = 0; i < t.inputs.size(); ++i) {
     const int k = static_cast<int>(i) + 1;
     t.inputs[i] = f.wired(item(ports, k, kInput))
-                      ? registerOf(f.at<float>(item(ports, k, kInput)) * scaleOf(f, ports, k, kInputScale))
+                      ? InputRegisterWord(f.at<float>(item(ports, k, kInput)) * scaleOf(f, ports, k, kInputScale))
                       : 0;
   }
 }
@@ -220,6 +206,21 @@ void step(const BlockFrame& f) {
 }
 
 }  // namespace
+
+// Rounded half away from zero, saturated to 32 bits (not-a-number as the lowest value), then
+// the low 16 bits: -32768 .. 65535 exactly, anything else wraps.
+std::uint16_t InputRegisterWord(float product) {
+  const double p = static_cast<double>(product);
+  const double q = p >= 0.0 ? p + 0.5 : p - 0.5;
+  std::int32_t whole;
+  if (std::isnan(q) || q <= -2147483648.0)
+    whole = INT32_MIN;
+  else if (q >= 2147483647.0)
+    whole = INT32_MAX;
+  else
+    whole = static_cast<std::int32_t>(q);
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) & 0xFFFFu);
+}
 
 bool RegisterSlaveMapBlock() {
   const bool port = RegisterDeviceBlock("MOD_SLAVE", DeviceBlockCode{step<kSlavePort>, start<kSlavePort>,

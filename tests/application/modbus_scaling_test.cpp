@@ -116,8 +116,8 @@ TEST_F(ModbusEntryScaling, SetPointInHundredthsOfAPercentOfRange) {
 // Port 3's link alarm is one pulse per failure, and re-arms after a pass of a sound link; all
 // links failed is the pass in which the three alarms are on together.
 TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
-  app.setBool("MOD_LNK_STAT.SIO_LNK1_ALM.B_NAME", true);
-  app.setBool("MOD_LNK_STAT.LNK2_ALM.B_NAME", true);
+  held.hold("MOD_LNK_STAT.SIO_LNK1_ALM.B_NAME", true);
+  held.hold("MOD_LNK_STAT.LNK2_ALM.B_NAME", true);
   runPasses(app, kR160, 1);  // a sound link arms the latch
   app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", true);
   int alarms = 0, failed = 0;
@@ -133,7 +133,7 @@ TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
   app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", false);
   runPasses(app, kR160, 1);
   app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", true);
-  app.setBool("MOD_LNK_STAT.LNK2_ALM.B_NAME", false);
+  held.hold("MOD_LNK_STAT.LNK2_ALM.B_NAME", false);
   EXPECT_EQ(passesWith(app, kR160, 10, "MOD_LNK_STAT.LNK3_ALM.B_NAME"), 1) << "a second failure";
   app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", false);
   runPasses(app, kR160, 1);
@@ -192,6 +192,25 @@ TEST_F(DroopEntry, TheFrontPanelChoiceEndsAtTheEnteredValue) {
   EXPECT_GT(selected, 10) << "the ramp takes 0.5 % at 0.2 %/s";
   runPasses(app, kR160, 10);
   EXPECT_FLOAT_EQ(app.getReal("DROOP_SEL.DROOP_SETPOINT.RAMP"), 4.5f);
+}
+
+// Off a generator set the choice stands: the droop reaching the entered value does not end it,
+// until the unit is a generator set again.
+TEST_F(DroopEntry, OffAGeneratorSetTheFrontPanelChoiceStands) {
+  app.setReal("DROOP_CMD.ENTR_DROOP_SP.TUNE", 4.5f);
+  app.setBool("IFACE_IN_SPEED.DROOP_CMD_TUNE_OK.IN", true);
+  runPasses(app, kR160, 2);  // past the accept pulse
+  ASSERT_TRUE(app.getBool("DROOP_CMD.SEL_FR.LATCH_R"));
+  setGeneratorSet(app, false);
+  runPasses(app, kR160, 40);
+  ASSERT_FALSE(app.getBool("IFACE_IN_SPEED.GEN_SET.B_NAME"));
+  ASSERT_FLOAT_EQ(app.getReal("DROOP_SEL.DROOP_SETPOINT.RAMP"), 4.5f);
+  EXPECT_TRUE(app.getBool("DROOP_CMD.RST_FR.OR"));
+  EXPECT_TRUE(app.getBool("DROOP_CMD.SEL_FR.LATCH_R"));
+  setGeneratorSet(app, true);
+  runPasses(app, kR160, 3);
+  ASSERT_TRUE(app.getBool("IFACE_IN_SPEED.GEN_SET.B_NAME"));
+  EXPECT_FALSE(app.getBool("DROOP_CMD.SEL_FR.LATCH_R"));
 }
 
 }  // namespace
