@@ -73,7 +73,9 @@ TEST(LocalRemote, TheContactSelectsAndTheDerivedEnablesFollowOnePassLater) {
 
 TEST(LocalRemote, ModbusRemoteAndLocalInOnePassSelectRemote) {
   AppHarness app;
-  app.setBool("MOD.USE_MOD.B_NAME", true);
+  // Modbus chosen and port 1 in use: the stored options the service tool does not offer.
+  app.setBool("C_COMM.C1.IN", true);
+  app.setBool("C_COMM.C2.IN", true);
   settle(app, true);
   app.setBool("MOD.MOD1.BW_V_40", true);
   runPasses(app, kR160, 1);
