@@ -9,6 +9,7 @@
 #include "blocks/families.h"
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
+#include "blocks/masterlinkfields.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
 #include "blocks/slavemapfields.h"
@@ -111,6 +112,9 @@ constexpr BlockTypeDef kTypes[] = {
     device<9>("CHASS_STATUS", panelfields::kChassis),
     {.name = "MOD_SLAVE", .fields = slavemap::kFields, .minRepeat = 1, .maxRepeat = slavemap::kMaxItems,
      .step = deviceblocks::step<10>, .start = deviceblocks::start<10>, .stop = deviceblocks::stop<10>},
+    {.name = "TCP_LINK", .fields = masterlink::kLinkFields, .minRepeat = 1, .maxRepeat = masterlink::kMaxRegisters,
+     .step = deviceblocks::step<11>, .start = deviceblocks::start<11>, .stop = deviceblocks::stop<11>},
+    device<12>("TCP_P", masterlink::kPortFields),
 };
 
 }  // namespace

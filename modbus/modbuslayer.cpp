@@ -5,6 +5,7 @@
 #include "modbus/MODBUS.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/scan_tcp.h"
+#include "modbus/masterlinkblock.h"
 #include "modbus/slavemapblock.h"
 #include "platform/qmosproc.h"
 
@@ -42,6 +43,7 @@ std::int32_t stopModbus() {
 
 bool InstallModbusLayer() {
   RegisterSlaveMapBlock();
+  RegisterMasterLinkBlocks();
   const LayerHookEntry hooks[] = {{LayerStage::StartComms, startModbus}, {LayerStage::StopComms, stopModbus}};
   return InstallLayerHooks(hooks);
 }
