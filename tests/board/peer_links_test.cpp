@@ -151,6 +151,26 @@ TEST_F(PeerLinks, AnAlarmWordWithBit15SetLatchesItsEntriesAndLogsThem) {
   EXPECT_TRUE(rig.getBool(kTvrx + "SUM_ALMS.SEL_12"));
 }
 
+// An exception the peer answers fails nothing: its code stays latched, while the values go on,
+// until the link's reset.
+TEST_F(PeerLinks, AnExceptionIsLatchedWithoutFailingTheLinkUntilTheReset) {
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Exception, 2);
+  rig.passes(kR80, 10);
+  EXPECT_TRUE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 2);
+  EXPECT_FALSE(rig.getBool(kPxlr + "TCP_LINK.L_ERR_1_1"));
+  EXPECT_FALSE(rig.getBool(kPxlr + "COMM_FLT.B_NAME"));
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Answer);
+  rig.passes(kR80, 10);
+  EXPECT_TRUE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 2);
+  EXPECT_FLOAT_EQ(rig.getReal(kPxlr + "REAL_POWER.A_NAME"), 700.0f);
+  rig.setBool(kPxlr + "RSET_LINK.IN", true);
+  rig.passes(kR80, 1);
+  EXPECT_FALSE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 0);
+}
+
 // A link fails once a request of its poll has run out its 2 s time-out with the peer silent: the
 // PXLR2's one request, or the Tovrex's two, one after the other, when the peer fell silent before
 // the first. The real power holds its last value for the
