@@ -79,14 +79,7 @@ struct PlantOf : Base {
   // The lines of the log that hold `part`, once the task has had its turn.
   std::vector<std::string> lines(const std::string& part) {
     QMOS_SleepMillisec(50);
-    std::vector<std::string> out;
-    const std::string text = disk_fixture::hostRead(folder / kEventLogName);
-    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-      end = text.find('\n', at);
-      const std::string line = text.substr(at, end - at);
-      if (line.find(part) != std::string::npos) out.push_back(line);
-    }
-    return out;
+    return disk_fixture::hostLinesWith(folder / kEventLogName, part);
   }
   // The operator's reset from the service tool's trigger, once the shutdown pulse that would cut
   // it is over.
