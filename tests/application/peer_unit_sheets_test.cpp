@@ -60,6 +60,24 @@ TEST(TovrexAlarmList, EachWordsBitsReachTheirEntries) {
   }
 }
 
+// The peer's unit id and address follow the configuration while the list is enabled, and keep the
+// last values taken while it is not.
+TEST(PeerAddress, FollowsTheConfigurationWhileEnabled) {
+  AppHarness app;
+  app.setInt("CNFG_COM_TVRX.IP_1.I_NAME", 10);
+  app.setInt("CNFG_COM_TVRX.SLAV_ADDR.I_NAME", 3);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_2"), 10);
+  EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_1"), 3);
+  app.setBool("IFACE_TVRX.ADDR_IP.B_ENABLE", false);
+  app.setInt("CNFG_COM_TVRX.IP_1.I_NAME", 20);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_2"), 10);
+  app.setBool("IFACE_TVRX.ADDR_IP.B_ENABLE", true);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_2"), 20);
+}
+
 // The power-up message reset: 0 in the first 80 ms pass, 1 for 2 s (passes 2 to 26), then 0.
 TEST(PowerUpMessage, TheResetPulseOfTheInterfaceSheets) {
   AppHarness app;
