@@ -9,6 +9,7 @@
 #include "blocks/families.h"
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
+#include "blocks/masterlinkfields.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
 #include "blocks/quenportfields.h"
@@ -186,6 +187,8 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "TCP_P", .fields = kTcpPort, .step = portBlock},
     {.name = "UDP_P", .fields = kUdpPort, .step = portBlock},
     {.name = "SIO_PORT", .fields = kSerialPort, .step = portBlock},
+    {.name = "TCP_LINK", .fields = masterlink::kLinkFields, .minRepeat = 1, .maxRepeat = masterlink::kMaxRegisters,
+     .step = deviceblocks::step<16>, .start = deviceblocks::start<16>, .stop = deviceblocks::stop<16>},
 };
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "image/hostwait.h"
 #include "image/kernel.h"
@@ -306,7 +308,41 @@ void noteConnect(int s, const sockaddr* address, int length) {
 
 }  // namespace
 
-STATUS connect(int s, const sockaddr* address, int length) {
+namespace {
+std::mutex redirectMu;
+std::map<std::pair<std::uint32_t, int>, int> redirects;
+
+// The host address a connection to `address` goes to.
+sockaddr_in redirected(const sockaddr* address) {
+  sockaddr_in to;
+  std::memcpy(&to, address, sizeof to);
+  if (to.sin_family != AF_INET) return to;
+  std::lock_guard g(redirectMu);
+  auto it = redirects.find({ntohl(to.sin_addr.s_addr), ntohs(to.sin_port)});
+  if (it != redirects.end()) {
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(it->second));
+  }
+  return to;
+}
+}  // namespace
+
+void redirectConnect(std::uint32_t address, int port, int hostPort) {
+  std::lock_guard g(redirectMu);
+  if (hostPort == 0)
+    redirects.erase({address, port});
+  else
+    redirects[{address, port}] = hostPort;
+}
+
+void clearConnectRedirects() {
+  std::lock_guard g(redirectMu);
+  redirects.clear();
+}
+
+STATUS connect(int s, const sockaddr* given, int length) {
+  const sockaddr_in moved = length >= static_cast<int>(sizeof(sockaddr_in)) ? redirected(given) : sockaddr_in{};
+  const sockaddr* address = length >= static_cast<int>(sizeof(sockaddr_in)) ? reinterpret_cast<const sockaddr*>(&moved) : given;
   int result = ::connect(s, address, hostLength(length));
   int connectError = errno;
   if (result == 0 || connectError == EINPROGRESS) noteConnect(s, address, length);

@@ -53,6 +53,11 @@ STATUS bind(int s, const sockaddr* address, int length);
 STATUS listen(int s, int backlog);
 int accept(int s, sockaddr* address, int* length);
 STATUS connect(int s, const sockaddr* address, int length);
+// A simulated unit stands in for a peer on the network: connections to the controller's view of
+// it (IPv4 address in host order, port) go to the loopback port where the unit listens. A host
+// port of 0 removes the entry; clearConnectRedirects removes them all.
+void redirectConnect(std::uint32_t address, int port, int hostPort);
+void clearConnectRedirects();
 int send(int s, const void* buffer, int length, int flags);
 int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to, int toLength);
 int recv(int s, void* buffer, int length, int flags);

@@ -8,6 +8,7 @@
 #include "modbus/MODBUS.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/scan_tcp.h"
+#include "modbus/masterlinkblock.h"
 #include "modbus/slavemapblock.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
@@ -86,6 +87,7 @@ std::int32_t stopModbus() {
 
 bool InstallModbusLayer() {
   RegisterSlaveMapBlock();
+  RegisterMasterLinkBlocks();
   const LayerHookEntry hooks[] = {{LayerStage::BindWords, forgetTasks},
                                   {LayerStage::StartComms, startModbus}, {LayerStage::StopComms, stopModbus}};
   return InstallLayerHooks(hooks);

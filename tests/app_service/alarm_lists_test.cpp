@@ -79,14 +79,7 @@ struct PlantOf : Base {
   // The lines of the log that hold `part`, once the task has had its turn.
   std::vector<std::string> lines(const std::string& part) {
     QMOS_SleepMillisec(50);
-    std::vector<std::string> out;
-    const std::string text = disk_fixture::hostRead(folder / kEventLogName);
-    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
-      end = text.find('\n', at);
-      const std::string line = text.substr(at, end - at);
-      if (line.find(part) != std::string::npos) out.push_back(line);
-    }
-    return out;
+    return disk_fixture::hostLinesWith(folder / kEventLogName, part);
   }
   // The operator's reset from the service tool's trigger, once the shutdown pulse that would cut
   // it is over.
@@ -240,7 +233,7 @@ TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
   } cases[] = {
       {1, "SHUTDOWNS.ANY", 55, true, "58"},          {2, "ALARMS.ANY", 160, true, "163"},
       {3, "CLVN_ALMS.SUMMARY", 90, true, "93"},      {4, "CLVN_ALMS.TRIP_SUM", 35, true, "38"},
-      {5, "CNFG_LATCH.ANY", 135, false, "138"},      {6, "IFACE_TVRX.SUM_ALMS", 45, true, ""},
+      {5, "CNFG_LATCH.ANY", 135, false, "138"},      {6, "IFACE_TVRX.SUM_ALMS", 45, true, "48"},
       {7, "_ub164.AL_MSG", 83, false, ""},           {8, "_ub164.SD_MSG", 82, false, ""},
       {9, "_ub165.AL_MSG", 83, false, ""},           {10, "_ub165.SD_MSG", 82, false, ""},
       {11, "_ub166.AL_MSG", 83, false, ""},          {12, "_ub166.SD_MSG", 82, false, ""},
@@ -264,8 +257,8 @@ TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
     EXPECT_EQ(d.xpath("count(//Namespace[@Name=\"" + sheet + "\"]/EventStatus[@Name=\"" + block + "\"]/Event)"),
               l.events);
   }
-  EXPECT_EQ(d.xpath("count(//EventStatus/Event)"), "490");
-  EXPECT_EQ(present, 5);
+  EXPECT_EQ(d.xpath("count(//EventStatus/Event)"), "538");
+  EXPECT_EQ(present, 6);
 }
 
 }  // namespace

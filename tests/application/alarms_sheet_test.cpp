@@ -125,7 +125,7 @@ TEST(AlarmConditions, PrimaryAndBackupLoadInputFailures) {
     AppHarness app;
     analogin::peerLoad(app, 0.0f, c.prime);  // the primary from the PXLR2, the backup from the Tovrex
     analogin::kwSource(app, 2, c.pair ? 5 : 1);  // kW signal 2 from the Tovrex, or none
-    app.setBool("IFACE_TVRX.KW_FAULT.OR", c.backup);
+    analogin::peerTestMode(app, "IFACE_TVRX", 0.0f, c.backup);
     runPasses(app, kR40, 12);
     EXPECT_EQ(app.getBool("ALARMS.ALM_092.B_ALARM"), c.primary) << c.prime << c.backup << c.pair;
     EXPECT_EQ(app.getBool("ALARMS.ALM_147.B_ALARM"), c.secondary) << c.prime << c.backup << c.pair;

@@ -229,8 +229,8 @@ TEST_F(AnalogInput, TheLaterSourceOfAFunctionWins) {
 // Sync sources: a primary set to none never fails, a backup set to none always has; a stored 5 is
 // taken as none, so the signal does not freeze on the last source's value.
 TEST_F(AnalogInput, SyncSourceFiveSelectsNothing) {
-  app->setReal("IFACE_PXLR2.SPEED_BIAS.A_NAME", 7.0f);
-  app->setBool("IFACE_PXLR2.COMM_FLT.B_NAME", true);
+  app->setReal("IFACE_PXLR2.TCP_LINK.AR_V_1_49", 7.0f);  // the bias register, the link task not running
+  analogin::peerTestMode(*app, "IFACE_PXLR2", 0.0f, true);
   const struct {
     int primary, backup;
     float value;

@@ -45,11 +45,21 @@ inline void kwSource(AppHarness& app, int signal, int source) {
   app.setInt("CNFG_OPERATE.KW_SRC" + std::to_string(signal) + ".I_NAME", source);
 }
 
+// A peer unit's sheet (IFACE_PXLR2 or IFACE_TVRX) in its test mode, the link task not running:
+// the real power is the test value and the link fault, with no alarm delay, faults it at once.
+// A maximum load still 0 is set out of the way of the power's range check.
+inline void peerTestMode(AppHarness& app, const std::string& sheet, float kw, bool fault) {
+  app.setBool(sheet + ".TESTING.IN", true);
+  app.setReal(sheet + ".TEST_KW.NO", kw);
+  app.setBool(sheet + ".TEST_FLT.NO", fault);
+  app.setReal(sheet + ".LNKALM_DLY.IN", 0.0f);
+  if (app.getReal("CNFG_OPERATE.KW_MAX_LOAD.A_NAME") == 0.0f) app.setReal("CNFG_OPERATE.KW_MAX_LOAD.A_NAME", 1e9f);
+}
+
 // The generator load as the PXLR2 unit gives it (primary kW source 3, no backup).
 inline void peerLoad(AppHarness& app, float kw, bool fault = false) {
   kwSource(app, 1, 3);
-  app.setReal("IFACE_PXLR2.REAL_POWER.A_NAME", kw);
-  app.setBool("IFACE_PXLR2.KW_FAULT.OR", fault);
+  peerTestMode(app, "IFACE_PXLR2", kw, fault);
 }
 
 }  // namespace analogin

@@ -74,12 +74,12 @@ TEST_F(AuxEnable, OnePulsePerRequest) {
     bool enabledController;
     int expected;
   } cases[] = {
-      {"IFACE_IN_AUX.MOD_AUX_ENBL.B_NAME", 1, true, 1},
+      {"MOD_BW.BW_CMD.SEL_31", 1, true, 1},
       {"IFACE_IN_AUX.AUX_ENB.IN", 1, true, 1},
       {"AUX_ENBL.OR_ENABLE.IN_5", 1, true, 1},
       {kRemoteContact, 1, true, 1},
       {kRemoteContact, kAuxEnable, true, 0},
-      {"IFACE_IN_AUX.MOD_AUX_ENBL.B_NAME", 1, false, 0},
+      {"MOD_BW.BW_CMD.SEL_31", 1, false, 0},
   };
   for (const auto& c : cases) {
     contacts::setFunction(app, 3, c.channel3Function);

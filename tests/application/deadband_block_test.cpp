@@ -27,7 +27,7 @@ const Member kMembers[] = {
     {"EXH_CTRL.EXH_DB", "EXH_CTRL.SP.A_SW", "EXH_CTRL.SP_MV.OR", "EXH_CTRL.ENA_OPTI.B_ACTION",
      "CNFG_EXHAUST.EXH_DB.A_NAME"},
     {"AUX_CTRL.AUX_DB", "AUX_CTRL.AUX_PID.PROC_ERR", "AUX_CTRL.SP_MV.OR", "AUX_CTRL.ENA_OPTI.B_ACTION",
-     "IFACE_IN_AUX.PV_DB.A_NAME"},
+     "IFACE_IN_AUX.PV_DB.IN"},
 };
 
 // The inlet member with a configured width, run until the band is fully in.

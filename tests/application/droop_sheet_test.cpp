@@ -91,7 +91,7 @@ TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   EXPECT_EQ(app.getReal("DROOP.KW_AT_FAIL_ADJ.SAMP_TUNE"), 40.0f);
 
   analogin::peerLoad(app, 4000.0f, true);
-  settle(0.04f);
+  settle(0.16f);  // the peer's sheet runs at 80 ms
   EXPECT_FALSE(app.getBool("DROOP.KW_DROOP.AND"));
   EXPECT_NEAR(app.getReal("DROOP.LSS_LD_AT_FAIL_ADJ.SAMP_TUNE"), 50.0f, 1e-3f);
   EXPECT_NEAR(droopLoad(), 40.0f, 1e-3f) << "continuous at the moment of failure";
@@ -103,7 +103,7 @@ TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   EXPECT_TRUE(app.getBool("DROOP.ACT_CRV_AT_KW_FAIL.LIMIT_ALM"));
 
   analogin::peerLoad(app, 4000.0f);
-  settle(0.04f);
+  settle(0.16f);
   EXPECT_EQ(droopLoad(), 40.0f) << "back on the measured power at once";
 }
 

@@ -16,7 +16,7 @@ using namespace contacts;
 // The load-share input as the PXLR2 unit gives it (sync/load-share source 3).
 void shareInput(AppHarness& app, float percent) {
   app.setInt("CNFG_OPERATE.SYNC_LS_SRC1.I_NAME", 3);
-  app.setReal("IFACE_PXLR2.SPEED_BIAS.A_NAME", percent);
+  app.setReal("IFACE_PXLR2.TCP_LINK.AR_V_1_49", percent);  // the bias register, the link task not running
 }
 
 TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
@@ -24,7 +24,8 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
   shareInput(app, 75.0f);
   app.setInt("CNFG_OPERATE.SYNC_SRC1.I_NAME", 4);
-  app.setReal("IFACE_TVRX.SPEED_BIAS.A_NAME", 10.0f);  // not selected: no sync input configured
+  app.setInt("IFACE_TVRX.SPDBIAS_CHAN.IN", 2);  // the bias of register 69: not selected, no sync input configured
+  app.setReal("IFACE_TVRX.TCP_LINK.AR_V_1_69", 10.0f);
   runPasses(app, kR160, 1);  // the channels take their start functions: the breaker finds a free one
   setContact(app, 5, true);
   runPasses(app, kR160, 3);

@@ -149,16 +149,16 @@ TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHyst
   EXPECT_EQ(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), 101.0f);
 
   analogin::peerLoad(app, 10000.0f);
-  runPasses(app, kR40, 2);
+  runPasses(app, kR40, 4);
   EXPECT_TRUE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
   EXPECT_EQ(app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT"), app.getReal("LOAD_LIM.KWLIM_PID.PID_2"));
 
   analogin::peerLoad(app, 9701.0f);
-  runPasses(app, kR40, 2);
+  runPasses(app, kR40, 4);
   EXPECT_TRUE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND")) << "inside the 3 % hysteresis";
 
   analogin::peerLoad(app, 9699.0f);
-  runPasses(app, kR40, 2);
+  runPasses(app, kR40, 4);
   ASSERT_FALSE(app.getBool("LOAD_LIM.LOAD_LIMITER.AND"));
   const float released = app.getReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT");
   EXPECT_LT(released, 101.0f);

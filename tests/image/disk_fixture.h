@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "image/emulator.h"
 
@@ -38,6 +39,18 @@ struct TempDisk {
 inline std::string hostRead(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of a host file that hold `part`, in file order.
+inline std::vector<std::string> hostLinesWith(const std::filesystem::path& path, const std::string& part) {
+  std::vector<std::string> out;
+  const std::string text = hostRead(path);
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (line.find(part) != std::string::npos) out.push_back(line);
+  }
+  return out;
 }
 
 inline void hostWrite(const std::filesystem::path& path, const std::string& bytes) {

@@ -23,7 +23,10 @@
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "image/boardsim.h"
+#include "image/sockets.h"
 #include "modbus/MODBUS.h"
+#include "modbus/MODMSTR.h"
+#include "modbus/masterlinkblock.h"
 #include "modbus/slavemapblock.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
@@ -74,6 +77,7 @@ struct RigOptions {
   sim::TurbineConfig plant = {};
   bool simulatorLink = false;  // the UDP device 7 open and the Modbus slave of the simulator link on it
   double pacing = 0.0;         // at most this many simulated seconds per real one while a host peer is connected
+  bool peerLinks = false;      // the TCP devices and the master links to the peer units on them
 };
 
 class BoardRig {
@@ -95,8 +99,13 @@ class BoardRig {
       link_ = true;
       RegisterSlaveMapBlock();
       QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
-      init_devs();
     }
+    if (options.peerLinks) {
+      peers_ = true;
+      RegisterMasterLinkBlocks();
+      QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
+    }
+    if (link_ || peers_) init_devs();
     ApplicationRunning = 1;
     VmeMasterController = 1;  // the controller in charge: its lags advance
     // A start as the executive makes it: the board's I/O to its start state, the blocks' start
@@ -127,13 +136,24 @@ class BoardRig {
     _SYS_INFO_A_STEP_PER = 0;
     ClearDeviceBlocks();
     vx::clearAccounts();
-    if (link_) {
+    if (link_ || peers_) {
       for (vx::TASK_ID& t : _modSPid) {
+        if (t > 0) QMOS_KillProcess(t);
+        t = -1;
+      }
+      for (vx::TASK_ID& t : _modMPid) {
         if (t > 0) QMOS_KillProcess(t);
         t = -1;
       }
       DeleteDevs();
       QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});
+      QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
+      for (int d = 0; d < ndevs; ++d) {
+        QMIO_devBindStatus(d, nullptr, nullptr);
+        RodeEthPortIP[d] = 0;
+        RodeEthPortNum[d] = 0;
+      }
+      vx::clearConnectRedirects();
     }
   }
   BoardRig(const BoardRig&) = delete;
@@ -241,6 +261,7 @@ class BoardRig {
   int lastRequest_ = 0;
   long ticks_ = 0;
   bool link_ = false;
+  bool peers_ = false;
 };
 
 }  // namespace board

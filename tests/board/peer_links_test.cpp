@@ -1,0 +1,206 @@
+// The peer-unit links: the controller polls the Tovrex generator-set control and the PXLR2
+// load-control unit, simulated peers on the host, over Modbus TCP. The links connect to port 502
+// of the configured addresses, which lead to the peers' own ports.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/emulator.h"
+#include "image/kernel.h"
+#include "image/sockets.h"
+#include "logs/eventlog.h"
+#include "sim/modbus/tcppeer.h"
+#include "tests/image/disk_fixture.h"
+#include "tests/support/board_rig.h"
+
+namespace {
+
+using namespace board;
+
+constexpr int kFirst = 50000;
+const std::string kTvrx = "IFACE_TVRX.";
+const std::string kPxlr = "IFACE_PXLR2.";
+
+// A peer unit serving from a task of the emulator until the test ends.
+struct Peer {
+  ModbusTcpPeer unit;
+  vx::SEM_ID done = 0;
+  Peer(int count, std::uint32_t address) : unit(kFirst, count) {
+    vx::redirectConnect(address, 502, unit.port());
+  }
+  void start(const char* name) {
+    done = vx::semCCreate(vx::SEM_Q_FIFO, 0);
+    vx::Emulator::instance()->spawn(name, 60, [this] {
+      unit.run();
+      vx::semGive(done);
+    });
+  }
+  void stop() {
+    unit.stop();
+    if (done != 0) vx::semTake(done, vx::WAIT_FOREVER);
+  }
+  // Register k of the link's read.
+  void set(int k, std::uint16_t value) { unit.setRegister(kFirst + k - 1, value); }
+};
+
+struct PeerLinks : ::testing::Test {
+  BoardRig rig{RigOptions{.peerLinks = true}};
+  Peer tovrex{135, 0x0A000005};  // 10.0.0.5
+  Peer pxlr{76, 0x0A000006};     // 10.0.0.6
+  std::filesystem::path folder = rig::config().appDir;
+  vx::TASK_ID logTask = 0;
+
+  void configure(const std::string& sheet, const std::string& use, int last) {
+    rig.setInt(sheet + "SLAV_ADDR.I_NAME", 1);
+    const int octets[4] = {10, 0, 0, last};
+    for (int i = 0; i < 4; ++i) rig.setInt(sheet + "IP_" + std::to_string(i + 1) + ".I_NAME", octets[i]);
+    rig.setBool(sheet + use, true);
+  }
+  void SetUp() override {
+    std::filesystem::remove(folder / kEventLogName);
+    ASSERT_EQ(StartEventLog(), 0);
+    logTask = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
+    QMOS_ResumeProcess(logTask);
+    QMOS_SleepMillisec(1);  // the log task to the start barrier, which the rig has passed
+    QMOS_FlushSemaphore(app_inited);
+    rig.setReal("CNFG_OPERATE.KW_MAX_LOAD.A_NAME", 20000.0f);
+    configure("CNFG_COM_TVRX.", "USE_TVRX.B_NAME", 5);
+    configure("CNFG_COM_PXLR.", "USE_PXLR2.B_NAME", 6);
+    tovrex.set(2, 3);        // power scale 1
+    tovrex.set(4, 0xFFFF);   // current scale 0.1
+    tovrex.set(10, 5000);    // 50.00 Hz
+    tovrex.set(11, 1500);    // kW
+    tovrex.set(20, 0xFF9C);  // -100: a signed register
+    tovrex.set(105, 0x0800); // status word 3: the generator breaker closed
+    pxlr.set(2, 3);
+    pxlr.set(12, 700);
+    pxlr.set(58, 4);  // base load control
+    tovrex.start("tovrex");
+    pxlr.start("pxlr2");
+    rig.passes(kR80, 50);  // the link tasks' settling time after the start, and a few polls
+  }
+  void TearDown() override {
+    tovrex.stop();
+    pxlr.stop();
+    StopEventLog();
+    QMOS_KillProcess(logTask);
+  }
+  std::vector<std::string> logLines(const std::string& part) {
+    QMOS_SleepMillisec(50);
+    return disk_fixture::hostLinesWith(folder / kEventLogName, part);
+  }
+};
+
+TEST_F(PeerLinks, EachPollReadsTheInputRegistersAndWritesNothing) {
+  const auto tv = tovrex.unit.requests();
+  ASSERT_GE(tv.size(), 6u);
+  for (std::size_t i = 0; i < tv.size(); ++i) {
+    EXPECT_EQ(tv[i].function, 4) << i;
+    EXPECT_EQ(tv[i].start, i % 2 == 0 ? 50000 : 50118) << i;
+    EXPECT_EQ(tv[i].count, i % 2 == 0 ? 118 : 17) << i;
+  }
+  const auto px = pxlr.unit.requests();
+  ASSERT_GE(px.size(), 3u);
+  for (const auto& r : px) {
+    EXPECT_EQ(r.function, 4);
+    EXPECT_EQ(r.start, 50000);
+    EXPECT_EQ(r.count, 76);
+  }
+  EXPECT_EQ(tovrex.unit.connections(), 1);
+  EXPECT_EQ(pxlr.unit.connections(), 1);
+}
+
+TEST_F(PeerLinks, RegisterValuesReachTheNamedValues) {
+  EXPECT_FLOAT_EQ(rig.getReal(kTvrx + "REAL_POWER.A_NAME"), 1500.0f);
+  EXPECT_FLOAT_EQ(rig.getReal(kTvrx + "GEN_FREQ.A_NAME"), 50.0f);
+  EXPECT_FLOAT_EQ(rig.getReal(kTvrx + "CURRENT_1.A_NAME"), -10.0f);
+  EXPECT_TRUE(rig.getBool(kTvrx + "GEN_BRKR.B_NAME"));
+  EXPECT_FALSE(rig.getBool(kTvrx + "UTIL_BRKR.B_NAME"));
+  EXPECT_FALSE(rig.getBool(kTvrx + "COMM_FLT.B_NAME"));
+  EXPECT_FALSE(rig.getBool(kTvrx + "KW_FAULT.OR"));
+  EXPECT_FLOAT_EQ(rig.getReal(kPxlr + "REAL_POWER.A_NAME"), 700.0f);
+  EXPECT_EQ(rig.getInt(kPxlr + "LOAD.OUT_1"), 4);
+  EXPECT_EQ(rig.app().getText(kPxlr + "LOAD_STR.I_TO_STR"), "Base Load Control");
+  for (int k = 1; k <= 11; ++k) EXPECT_EQ(rig.getBool(kPxlr + "LOAD_STATUS.OUT_" + std::to_string(k)), k == 4) << k;
+  EXPECT_EQ(rig.app().getText(kPxlr + "SYNC_STR.I_TO_STR"), "No LINK");
+}
+
+// Bit 15 of an alarm word is an alarm like the others: it latches, and the word's other alarms
+// latch beside it in entry order.
+TEST_F(PeerLinks, AnAlarmWordWithBit15SetLatchesItsEntriesAndLogsThem) {
+  tovrex.set(127, 0x8001);  // generator word 1: entries 12 (bit 15) and 27 (bit 0)
+  rig.passes(kR160, 10);
+  EXPECT_TRUE(rig.getBool(kTvrx + "SUM_ALMS.SEL_12"));
+  EXPECT_TRUE(rig.getBool(kTvrx + "SUM_ALMS.SEL_27"));
+  EXPECT_EQ(rig.getInt(kTvrx + "SUM_ALMS.ALM_NO_12"), 1);
+  EXPECT_EQ(rig.getInt(kTvrx + "SUM_ALMS.ALM_NO_27"), 2);
+  EXPECT_EQ(rig.getInt(kTvrx + "SUM_ALMS.FIRST_ALM"), 12);
+  EXPECT_FALSE(rig.getBool(kTvrx + "SUM_ALMS.SEL_13"));
+  EXPECT_EQ(logLines("IFACE_TVRX.SUM_ALMS.SEL_12,06.01 Generator over frequency 1,,500").size(), 1u);
+  EXPECT_EQ(logLines("IFACE_TVRX.SUM_ALMS.SEL_27,06.34 Busbar phase rotation mismatch,,500").size(), 1u);
+  // Gone at the peer, still latched until a reset.
+  tovrex.set(127, 0);
+  rig.passes(kR160, 10);
+  EXPECT_TRUE(rig.getBool(kTvrx + "SUM_ALMS.SEL_12"));
+}
+
+// An exception the peer answers fails nothing: its code stays latched, while the values go on,
+// until the link's reset.
+TEST_F(PeerLinks, AnExceptionIsLatchedWithoutFailingTheLinkUntilTheReset) {
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Exception, 2);
+  rig.passes(kR80, 10);
+  EXPECT_TRUE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 2);
+  EXPECT_FALSE(rig.getBool(kPxlr + "TCP_LINK.L_ERR_1_1"));
+  EXPECT_FALSE(rig.getBool(kPxlr + "COMM_FLT.B_NAME"));
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Answer);
+  rig.passes(kR80, 10);
+  EXPECT_TRUE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 2);
+  EXPECT_FLOAT_EQ(rig.getReal(kPxlr + "REAL_POWER.A_NAME"), 700.0f);
+  rig.setBool(kPxlr + "RSET_LINK.IN", true);
+  rig.passes(kR80, 1);
+  EXPECT_FALSE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 0);
+}
+
+// A link fails once a request of its poll has run out its 2 s time-out with the peer silent: the
+// PXLR2's one request, or the Tovrex's two, one after the other, when the peer fell silent before
+// the first. The real power holds its last value for the
+// link-fault delay of 5 s, then drops to 0 with the kW fault; the other link goes on.
+TEST_F(PeerLinks, ASilentPeerFailsItsLinkAndThePowerDropsAfterTheDelay) {
+  struct Case {
+    Peer* silent;
+    std::string sheet, other;
+    double timeOuts;
+    float power;
+  } cases[] = {{&pxlr, kPxlr, kTvrx, 1, 700.0f}, {&tovrex, kTvrx, kPxlr, 2, 1500.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    ASSERT_FLOAT_EQ(rig.getReal(c.sheet + "REAL_POWER.A_NAME"), c.power);
+    c.silent->unit.setMode(ModbusTcpPeer::Mode::Silent);
+    const double silent = rig.seconds();
+    ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getBool(c.sheet + "COMM_FLT.B_NAME"); }), 0);
+    const double failedAfter = rig.seconds() - silent;
+    EXPECT_GE(failedAfter, 2.0);
+    EXPECT_LT(failedAfter, 2.0 * c.timeOuts + 0.3);
+    EXPECT_TRUE(rig.getBool(c.sheet + "TCP_LINK.L_ERR_1_1"));
+    EXPECT_FLOAT_EQ(rig.getReal(c.sheet + "REAL_POWER.A_NAME"), c.power);
+    // The delay ends after 5 s of passes; the power follows in the next pass, when the link's
+    // default takes the held value the delay has just set to 0.
+    const int delay = rig.passesUntil(kR80, 200, [&] { return rig.getBool(c.sheet + "LNKFLT_DLY.DELAY"); });
+    EXPECT_EQ(delay, appclock::timerPasses(5.0f, 0.08f));
+    EXPECT_TRUE(rig.getBool(c.sheet + "KW_FAULT.OR"));
+    EXPECT_FLOAT_EQ(rig.getReal(c.sheet + "REAL_POWER.A_NAME"), c.power);
+    rig.passes(kR80, 1);
+    EXPECT_FLOAT_EQ(rig.getReal(c.sheet + "REAL_POWER.A_NAME"), 0.0f);
+    EXPECT_FLOAT_EQ(rig.getReal(c.sheet + "SPEED_BIAS.A_NAME"), 0.0f);
+    EXPECT_FALSE(rig.getBool(c.other + "COMM_FLT.B_NAME"));
+    c.silent->unit.setMode(ModbusTcpPeer::Mode::Answer);
+    ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getReal(c.sheet + "REAL_POWER.A_NAME") == c.power; }), 0);
+    EXPECT_FALSE(rig.getBool(c.sheet + "COMM_FLT.B_NAME"));
+    EXPECT_FALSE(rig.getBool(c.sheet + "KW_FAULT.OR"));
+  }
+}
+
+}  // namespace
