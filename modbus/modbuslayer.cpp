@@ -46,16 +46,6 @@ std::int32_t* wordOf(const char* block, const char* field, char type) {
                                                                               : nullptr;
 }
 
-// The devices were initialised before the application's words existed: a TCP device of a port
-// starts without a connection, which is what the TCP server waits for before it hands one over.
-void bindPortStatus() {
-  for (const PortBlock& p : kPortBlocks) {
-    std::int32_t* status = wordOf(p.block, "P_STATUS", 'I');
-    QMIO_devBindStatus(p.device, status, wordOf(p.block, "FAULT", 'B'));
-    if (status != nullptr && devtab[p.device].kind == kDevTcp) *status = kPortNoConnection;
-  }
-}
-
 void unbindPortStatus() {
   for (const PortBlock& p : kPortBlocks) QMIO_devBindStatus(p.device, nullptr, nullptr);
 }
@@ -68,7 +58,7 @@ std::int32_t forgetTasks() {
 }
 
 std::int32_t startModbus() {
-  bindPortStatus();
+  BindPortStatusWords();
   return StartLayerTasks(kScanTask);
 }
 
@@ -84,6 +74,16 @@ std::int32_t stopModbus() {
 }
 
 }  // namespace
+
+// The devices were initialised before the application's words existed: a TCP device of a port
+// starts without a connection, which is what the TCP server waits for before it hands one over.
+void BindPortStatusWords() {
+  for (const PortBlock& p : kPortBlocks) {
+    std::int32_t* status = wordOf(p.block, "P_STATUS", 'I');
+    QMIO_devBindStatus(p.device, status, wordOf(p.block, "FAULT", 'B'));
+    if (status != nullptr && devtab[p.device].kind == kDevTcp) *status = kPortNoConnection;
+  }
+}
 
 bool InstallModbusLayer() {
   RegisterSlaveMapBlock();

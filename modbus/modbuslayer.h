@@ -6,5 +6,9 @@
 // The TCP server task (0: none).
 extern vx::TASK_ID _scan_tcpPid;
 
+// Binds the port blocks' status words to their devices; a TCP device starts without a connection.
+// Start-up does it before the TCP server runs.
+void BindPortStatusWords();
+
 // Installs the stack's hooks (executive/layerhooks.h); false when a stage is full.
 bool InstallModbusLayer();

@@ -7,6 +7,7 @@
 
 #include "data/listtexts.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -98,8 +99,9 @@ TEST(AuxiliarySetPoint, TheEnteredValueOverItsScale) {
   } cases[] = {{50.0f, 2.0f, 25.0f}, {50.0f, 0.0f, 1e34f}, {0.0f, 0.0f, 1e34f}, {-3.0f, 0.0f, -1e34f}};
   for (const auto& c : cases) {
     AppHarness app;
+    HeldValues held(app);  // the scale as its input's multiplier would give it
     app.setReal("MOD.MOD1.AW_V_3", c.reg);
-    app.setReal("MOD_SCALE.AUX_SCALE.A_NAME", c.scale);
+    held.hold("MOD_SCALE.AUX_SCALE.A_NAME", c.scale);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal("IFACE_IN_AUX.MOD_AUX_ENTRD_SCALE.A_NAME"), c.expected) << c.reg << " / " << c.scale;
   }

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "blocks/deviceblocks.h"
+#include "blocks/families.h"
 #include "blocks/masterlinkfields.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/masterlinkblock.h"
@@ -17,7 +20,13 @@ namespace {
 
 using namespace masterlink;
 
-constexpr int kTypeIndex = 11;  // TCP_LINK in the device family
+// TCP_LINK's place in the device family, where the step trampolines look up its code.
+int linkTypeIndex() {
+  const std::span<const BlockTypeDef> family = deviceTypes();
+  for (std::size_t i = 0; i < family.size(); ++i)
+    if (std::string_view(family[i].name) == "TCP_LINK") return static_cast<int>(i);
+  return -1;
+}
 constexpr int kRegisters = 4;
 constexpr int kInstanceUnderTest = 3;
 
@@ -39,7 +48,7 @@ struct Link {
   float& scale(int k) { return real(item(k, kScale)); }
   float& fallback(int k) { return real(item(k, kDefault)); }
   void unscaled(int k) { fields[static_cast<std::size_t>(item(k, kScale))] = nullptr; }
-  void pass() { deviceblocks::runStep(kTypeIndex, BlockFrame{fields.data(), kRegisters, 0.08f}); }
+  void pass() { deviceblocks::runStep(linkTypeIndex(), BlockFrame{fields.data(), kRegisters, 0.08f}); }
 };
 
 // The image is written here as the link writes it while it has failed: from the defaults.
