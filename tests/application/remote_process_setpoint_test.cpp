@@ -161,6 +161,25 @@ TEST(RemoteInterfaceTags, EachTagFollowsItsSource) {
   }
 }
 
+// The extraction controller is configured on every unit from the start, so its remote set point,
+// once enabled, is selected only while the controller is in control.
+TEST(RemoteInterfaceTags, TheExtractionRemoteWaitsForItsControllerFromTheStart) {
+  AppHarness app;
+  app.setBool("CNFG_EXTRACT.RMT_SP_USED.B_SW", true);
+  runPasses(app, kR160, 20);  // past the start-up's shutdown pulse
+  ASSERT_TRUE(app.getBool("IFACE_IN_EXT.EXT_CTRL_EN.B_NAME"));
+  app.setBool("RMT_EXT_EN.OR_ENABLE.IN_4", true);
+  runPasses(app, kR160, 2);
+  app.setBool("RMT_EXT_EN.OR_ENABLE.IN_4", false);
+  runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("RMT_EXT_EN.ENABLED.LATCH_R"));
+  EXPECT_FALSE(app.getBool("RMT_EXT_EN.REM_SEL.AND")) << "controller not in control";
+  HeldValues inControl(app);
+  inControl.hold("IFACE_OUT_EXT.EXT_IN_CONTROL.B_NAME", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("RMT_EXT_EN.REM_SEL.AND"));
+}
+
 // Each member's Modbus disable reaches its own latch through its interface tag, and no other.
 TEST(RemoteInterfaceTags, EachModbusDisableClearsItsOwnMember) {
   const struct {
