@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "blocks/deviceblocks.h"
+#include "data/varlookup.h"
 #include "drivers/OpenWireTest.h"
 #include "drivers/VornActuator.h"
 #include "drivers/VornTurbineSpeed.h"
@@ -30,6 +31,7 @@
 #include "modbus/slavemapblock.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
+#include "platform/sockcommon.h"
 #include "platform/sockdevice.h"
 #include "sim/turbine/turbine.h"
 #include "tests/application/app_clock.h"
@@ -113,6 +115,7 @@ class BoardRig {
     AllRgExecutedwMMM = 0;
     RunLayerHooks(LayerStage::StartIo);
     c_.app.reset();
+    if (peers_) bindPeerPorts();
     RunLayerHooks(LayerStage::StartTasks);
     RunLayerHooks(LayerStage::BindWords);
     BindOpenWireTestWords();
@@ -262,6 +265,27 @@ class BoardRig {
   long ticks_ = 0;
   bool link_ = false;
   bool peers_ = false;
+
+  // What the executive's start does for the links' port blocks, which no group runs: their device
+  // numbers, and their status words bound to the devices, closed so that the first poll connects.
+  // The link tasks read them once the start barrier is released.
+  void bindPeerPorts() {
+    const struct {
+      std::int32_t device;
+      const char* block;
+    } ports[] = {{8, "IFACE_PXLR2.TCP_P"}, {9, "IFACE_TVRX.TCP_P"}};
+    for (const auto& p : ports) {
+      const std::string block = p.block;
+      c_.app.setInt(block + ".TCP_P", p.device);
+      void* status = nullptr;
+      void* fault = nullptr;
+      char type = 0;
+      get_dbug_address((block + ".P_STATUS").c_str(), &type, 0, &status, nullptr);
+      get_dbug_address((block + ".FAULT").c_str(), &type, 0, &fault, nullptr);
+      QMIO_devBindStatus(p.device, static_cast<std::int32_t*>(status), static_cast<std::int32_t*>(fault));
+      if (status != nullptr) *static_cast<std::int32_t*>(status) = sockdev::kClosedStatus;
+    }
+  }
 };
 
 }  // namespace board
