@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "blocks/deviceblocks.h"
+#include "blocks/families.h"
 #include "blocks/masterlinkfields.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/masterlinkblock.h"
@@ -17,7 +19,13 @@ namespace {
 
 using namespace masterlink;
 
-constexpr int kTypeIndex = 11;  // TCP_LINK in the device family
+// TCP_LINK's place in the device family, wherever the catalogue puts it.
+const int kTypeIndex = [] {
+  const auto family = deviceTypes();
+  for (std::size_t i = 0; i < family.size(); ++i)
+    if (std::string_view(family[i].name) == "TCP_LINK") return static_cast<int>(i);
+  return -1;
+}();
 constexpr int kRegisters = 4;
 constexpr int kInstanceUnderTest = 3;
 
