@@ -61,6 +61,34 @@ TEST(TovrexAlarmList, EachWordsBitsReachTheirEntries) {
   }
 }
 
+// The Tovrex's bias channel: 1 gives no bias, 2 and 3 the bias of register 69 or 70. A link fault
+// keeps the bias until it has lasted its 5 s delay, then the bias is 0.
+TEST(TovrexBias, TheChannelPicksARegisterUntilTheLinkFaultDelayEnds) {
+  const struct {
+    int channel;
+    float bias;
+  } cases[] = {{1, 0.0f}, {2, 0.25f}, {3, -0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    AppHarness app;
+    app.setInt("IFACE_TVRX.SPDBIAS_CHAN.IN", c.channel);
+    app.setReal("IFACE_TVRX.TCP_LINK.AR_V_1_69", 0.25f);
+    app.setReal("IFACE_TVRX.TCP_LINK.AR_V_1_70", -0.5f);
+    runPasses(app, kR80, 2);
+    EXPECT_EQ(app.getReal("IFACE_TVRX.SPEED_BIAS.A_NAME"), c.bias);
+    app.setBool("IFACE_TVRX.TESTING.IN", true);
+    app.setBool("IFACE_TVRX.TEST_FLT.NO", true);
+    // The delay's timer starts counting in the pass after the one that raised the fault.
+    runPasses(app, kR80, timerPasses(5.0f, 0.08f));
+    EXPECT_TRUE(app.getBool("IFACE_TVRX.COMM_FLT.B_NAME"));
+    EXPECT_FALSE(app.getBool("IFACE_TVRX.LNKFLT_DLY.DELAY"));
+    EXPECT_EQ(app.getReal("IFACE_TVRX.SPEED_BIAS.A_NAME"), c.bias);
+    runPasses(app, kR80, 1);
+    EXPECT_TRUE(app.getBool("IFACE_TVRX.LNKFLT_DLY.DELAY"));
+    EXPECT_EQ(app.getReal("IFACE_TVRX.SPEED_BIAS.A_NAME"), 0.0f);
+  }
+}
+
 // The peer's unit id and address follow the configuration while the list is enabled, and keep the
 // last values taken while it is not.
 TEST(PeerAddress, FollowsTheConfigurationWhileEnabled) {
