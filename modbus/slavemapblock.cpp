@@ -60,8 +60,12 @@ int itemsOf(const BlockFrame& f, int ports, int member, int countField) {
   return count;
 }
 
+// A table may be longer than the sheet's items (its count input): the frame ends at the last
+// item, and the pointers past it are the next block's.
+bool has(const BlockFrame& f, int ports, int k, int member) { return k <= f.repeat && f.wired(item(ports, k, member)); }
+
 float scaleOf(const BlockFrame& f, int ports, int k, int member) {
-  return f.wired(item(ports, k, member)) ? f.at<float>(item(ports, k, member)) : 1.0f;
+  return has(f, ports, k, member) ? f.at<float>(item(ports, k, member)) : 1.0f;
 }
 
 bool flag(const BlockFrame& f, int index) { return f.wired(index) && f.at<std::int32_t>(index) != 0; }
@@ -169,24 +173,26 @@ bool supervise(const BlockFrame& f, int p, bool servedOnly, bool reset) {
 void takeWrites(const BlockFrame& f, int ports, Tables& t, bool blocked) {
   for (std::size_t i = 0; i < t.coils.size(); ++i) {
     if (blocked) t.coils[i] = 0;
-    const int field = item(ports, static_cast<int>(i) + 1, kCoil);
-    if (f.wired(field)) f.at<std::int32_t>(field) = t.coils[i] != 0 ? 1 : 0;
+    const int k = static_cast<int>(i) + 1;
+    if (has(f, ports, k, kCoil)) f.at<std::int32_t>(item(ports, k, kCoil)) = t.coils[i] != 0 ? 1 : 0;
   }
   for (std::size_t i = 0; i < t.holding.size(); ++i) {
     if (blocked) t.holding[i] = 0;
     const int k = static_cast<int>(i) + 1;
-    if (f.wired(item(ports, k, kHolding)))
+    if (has(f, ports, k, kHolding))
       f.at<float>(item(ports, k, kHolding)) =
           static_cast<float>(static_cast<std::int16_t>(t.holding[i])) * scaleOf(f, ports, k, kHoldingScale);
   }
 }
 
 void refreshReads(const BlockFrame& f, int ports, Tables& t) {
-  for (std::size_t i = 0; i < t.discretes.size(); ++i)
-    t.discretes[i] = flag(f, item(ports, static_cast<int>(i) + 1, kDiscrete));
+  for (std::size_t i = 0; i < t.discretes.size(); ++i) {
+    const int k = static_cast<int>(i) + 1;
+    t.discretes[i] = has(f, ports, k, kDiscrete) && f.at<std::int32_t>(item(ports, k, kDiscrete)) != 0;
+  }
   for (std::size_t i = 0; i < t.inputs.size(); ++i) {
     const int k = static_cast<int>(i) + 1;
-    t.inputs[i] = f.wired(item(ports, k, kInput))
+    t.inputs[i] = has(f, ports, k, kInput)
                       ? InputRegisterWord(f.at<float>(item(ports, k, kInput)) * scaleOf(f, ports, k, kInputScale))
                       : 0;
   }

@@ -72,4 +72,34 @@ TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearOrWhileT
   EXPECT_TRUE(app.getBool("MOD.OR_INI.OR"));
 }
 
+// Modbus is in use while it is enabled and any of the three ports is; the status of ports 2 and
+// 3 is each port's own.
+TEST(ModbusMapSettings, ModbusInUseAndThePortStatusCopies) {
+  const struct {
+    bool modbus, port1, port2, port3, inUse;
+  } cases[] = {
+      {true, false, false, false, false}, {true, true, false, false, true}, {true, false, true, false, true},
+      {true, false, false, true, true},   {false, true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    AppHarness app;
+    app.setBool("C_COMM.C1.IN", c.modbus);
+    app.setBool("C_COMM.C2.IN", c.port1);
+    app.setBool("CNFG_COMMS.LINK2_USED.IN", c.port2);
+    app.setBool("CNFG_COMMS.LINK3_USED.IN", c.port3);
+    runPasses(app, kR160, 1);
+    SCOPED_TRACE(::testing::Message() << c.modbus << c.port1 << c.port2 << c.port3);
+    EXPECT_EQ(app.getBool("MOD.USE_MOD.B_NAME"), c.inUse);
+  }
+  AppHarness app;
+  app.setInt("MOD.MOD1.ERR_NUM_2", 4);
+  app.setInt("MOD.MOD1.ERR_NUM_3", 9);
+  app.setBool("MOD.MOD1.EX_ERR_3", true);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getInt("MOD.PORT2_ERR_CODE.I_NAME"), 4);
+  EXPECT_EQ(app.getInt("MOD.PORT3_ERR_CODE.I_NAME"), 9);
+  EXPECT_FALSE(app.getBool("MOD.PORT2_EXCP_ERR.B_NAME"));
+  EXPECT_TRUE(app.getBool("MOD.PORT3_EXCP_ERR.B_NAME"));
+}
+
 }  // namespace

@@ -240,6 +240,37 @@ TEST_F(ModbusMap, SilentPortsFallIntoLinkErrorJustPastTheirTimeOut) {
   EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
 }
 
+// Ports 1 and 3 are silent from the start; a command written on port 2 stands while port 2 is
+// alive. Once port 2 falls silent too the command is dropped, and stays dropped when it returns.
+TEST_F(ModbusMap, CommandsAreDroppedOnlyWhenAllThreePortsAreSilent) {
+  enablePort2();
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  pastPowerUp();
+  asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, 0, 1), 1); });
+  rig.passes(kR160, 1);
+  ASSERT_TRUE(rig.getBool(kMap + "BW_V_1"));
+  auto othersSilent = [&] { return rig.getBool(kMap + "LNK_ERR_1") && rig.getBool(kMap + "LNK_ERR_3"); };
+  ASSERT_GE(rig.passesUntil(kR160, 80, othersSilent), 0);
+  EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
+  EXPECT_TRUE(rig.getBool(kMap + "BW_V_1"));
+
+  ASSERT_GE(rig.passesUntil(kR160, 80, [&] { return rig.getBool(kMap + "LNK_ERR_2"); }), 0);
+  EXPECT_FALSE(rig.getBool(kMap + "BW_V_1"));
+  // The port closed the silent connection at its time-out: the master connects again.
+  vx::runOffCpu([&] {
+    modbus_close(master);
+    modbus_free(master);
+  });
+  master = nullptr;
+  std::uint8_t coil = 1;
+  asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_read_bits(ctx, 0, 1, &coil), 1); });
+  rig.passes(kR160, 1);
+  EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
+  EXPECT_EQ(coil, 0);
+  EXPECT_FALSE(rig.getBool(kMap + "BW_V_1"));
+}
+
 TEST_F(ModbusMap, ExceptionsCountAsServedAndAsErrorsUntilAReset) {
   enablePort2();
   rig.passes(kR160, 2);
