@@ -103,6 +103,25 @@ TEST(MapDisplay, TheInterfaceCarriesThePolygonAndTheLargestExhaustFlow) {
 
 // kW signal 1 from its source: 1 is none; 3 (the PXLR2 link) and 6 need a source that is
 // configured; another number keeps the last answer of the source check.
+// The lines the operator may show on the map are copies of their settings, shown from their start
+// values and following a change at the next 160 ms pass.
+TEST(MapDisplay, TheShownLinesAndTheirPointsFollowTheirSettings) {
+  AppHarness app;
+  runPasses(app, kR160, 1);
+  const std::string ub = "_ub156.";
+  EXPECT_TRUE(app.getBool(ub + "DIPS_MIN_LOAD_.B_NAME"));
+  for (const char* flag : {"DIPS_HP_RAMP_", "DIPS_LP_RAMP_", "DIPS_P_MAX_", "DIPS_S_MAX_"})
+    EXPECT_FALSE(app.getBool(ub + flag + ".B_NAME")) << flag;
+  for (const char* hundred : {"POWER_MAX", "P_MAX_", "S_MAX_"}) EXPECT_EQ(app.getReal(ub + hundred + ".A_NAME"), 100.0f);
+  app.setBool(ub + "DIPS_P_MAX_.IN", true);
+  app.setReal(ub + "H_P_MAX_PT2_.IN", -12.5f);
+  app.setReal(ub + "POWER_MIN.IN", -2.5e7f);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool(ub + "DIPS_P_MAX_.B_NAME"));
+  EXPECT_EQ(app.getReal(ub + "H_P_MAX_PT2_.A_NAME"), -12.5f);
+  EXPECT_EQ(app.getReal(ub + "POWER_MIN.A_NAME"), -2.5e7f);
+}
+
 TEST(ConfigChecks, AKwSignalFromASourceThatIsNotConfiguredIsAnErrorOnAGenerator) {
   AppHarness app;
   runPasses(app, kR160, 20);  // the list holds outside the configuration window
