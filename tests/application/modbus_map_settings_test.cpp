@@ -57,7 +57,7 @@ TEST(ModbusMapSettings, SettingsAndMultipliersAreCopiedEachPass) {
   EXPECT_FLOAT_EQ(app.getReal("MOD.AR_MULTS.LIST_248"), 1.0f);
 }
 
-TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearOrWhileTheTunableHoldsThem) {
+TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearWhileAConfigurationErrorStandsOrWhileTheTunableHoldsThem) {
   AppHarness app;
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MOD.MODMNOT_OK.NOT"));
@@ -65,6 +65,19 @@ TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearOrWhileT
   int n = 0;
   while (!app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY") && n++ < 400) runPasses(app, kR160, 1);
   ASSERT_TRUE(app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
+  runPasses(app, kR160, 1);
+  EXPECT_FALSE(app.getBool("MOD.OR_INI.OR"));
+  // A configuration error latched later withholds the commands again from its own pass.
+  app.setBool("CNFG_CHECK_SPEED.MIN_MAX_ERR.AND", true);
+  runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("CNFG_LATCH.ANY.LATCH_AE"));
+  EXPECT_FALSE(app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
+  EXPECT_TRUE(app.getBool("MOD.OR_INI.OR"));
+  app.setBool("CNFG_CHECK_SPEED.MIN_MAX_ERR.AND", false);
+  app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", true);  // the list's reset
+  n = 0;
+  while (!app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY") && n++ < 400) runPasses(app, kR160, 1);
+  app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", false);
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool("MOD.OR_INI.OR"));
   app.setBool("MOD.OR_INI.IN_1", true);
