@@ -7,32 +7,16 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/whole_controller.h"
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
 #include "executive/taskstats.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
-#include "image/serviceblock.h"
 
 namespace {
 
-int QMGetVornDR() { return 1; }
-
-struct Controller {
-  vx::Emulator emu;
-  vx::ServiceBlockHost platform;
-  explicit Controller(vx::TimeMode mode) : emu({.mode = mode, .abortOnDeadlock = false}) {
-    emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
-    platform.install(emu);
-    // The platform's service empties the block as the application fills it.
-    emu.spawn("tPlatformService", 30, [this] {
-      vx::ServiceRecord r;
-      while (platform.waitChange(vx::WAIT_FOREVER))
-        while (platform.take(&r)) {
-        }
-    });
-  }
-};
+using Controller = bench::WholeController;
 
 void BM_ControllerVirtualTime(benchmark::State& state) {
   double simulated = 0, wall = 0;
@@ -90,9 +74,7 @@ void BM_ControllerRealTime(benchmark::State& state) {
     sampling = false;
     vx::taskDelay(10);
     vx::taskDelete(sampler);
-    std::int32_t load = 0;
-    for (int slot = 2; slot <= 6; ++slot) load += GetLoadPercentageForRG(slot);
-    state.counters["load_percent"] = load;
+    state.counters["load_percent"] = bench::processorLoadPercent();
     state.counters["frames_10ms"] = TaskCounter_R10;
     state.counters["slips_10ms"] = _R10_slip_count;
     tRGEnd();
