@@ -141,8 +141,9 @@ TEST(VornboxModbus, ThirdPartyMastersReadEveryTableOfTheMap) {
 
   // A first start writes the EE file of this build; port 2's settings are then put in it.
   {
-    const support::CommandRun first = support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" +
-                                                          appDir + "' 2>&1 </dev/null");
+    const support::CommandRun first =
+        support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --port-map 502=" + std::to_string(port) +
+                            " --app-dir '" + appDir + "' 2>&1 </dev/null");
     ASSERT_EQ(first.status, 0) << first.out;
   }
   std::string ee;
