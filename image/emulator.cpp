@@ -37,6 +37,8 @@ Kernel& Emulator::kernel() { return *kernel_; }
 
 std::int64_t Emulator::nowNs() const { return kernel_->nowNs(); }
 
+int Emulator::outsidePeers() const { return kernel_->outsidePeers.load(); }
+
 TASK_ID Emulator::spawn(const char* name, int priority, std::function<void()> body) {
   return kernel_->spawn(name, priority, VX_FP_TASK, 0, std::move(body));
 }

@@ -75,6 +75,7 @@ class Emulator {
   const EmulatorConfig& config() const;
 
   std::int64_t nowNs() const;  // time since boot
+  int outsidePeers() const;    // connections to peers outside the emulator (they pace time)
 
   // Spawn a task whose body is any callable (tests and simulated devices).
   TASK_ID spawn(const char* name, int priority, std::function<void()> body);

@@ -38,6 +38,9 @@ struct SockInfo {
   bool listening = false;
   int peerFd = -1;
   bool outside = false;
+  // A connection to a peer outside that is still being made: it paces time once it is made, and
+  // never when it is refused.
+  bool outsidePending = false;
   // A listener: when a look found no connection waiting, and whether a task of this emulator has
   // connected to it since.
   std::int64_t emptyAtNs = INT64_MIN / 2;
@@ -286,8 +289,9 @@ int accept(int s, sockaddr* address, int* length) {
 
 namespace {
 
-// Records where a connection goes: to a listener of this emulator, or to a peer outside it.
-void noteConnect(int s, const sockaddr* address, int length) {
+// Records where a connection goes: to a listener of this emulator, or to a peer outside it. A
+// peer outside counts once the connection is made (`made`), or later through noteMade.
+void noteConnect(int s, const sockaddr* address, int length, bool made) {
   if (address == nullptr || address->sa_family != AF_INET || length < static_cast<int>(sizeof(sockaddr_in))) return;
   sockaddr_in to;
   std::memcpy(&to, address, sizeof to);
@@ -299,11 +303,21 @@ void noteConnect(int s, const sockaddr* address, int length) {
     if (it == table.end()) return;
     it->second.local = local;
     listener = listenerFor(to);
-    countOutside(it->second.outside, listener < 0);
+    it->second.outsidePending = listener < 0 && !made;
+    countOutside(it->second.outside, listener < 0 && made);
     if (listener >= 0) table[listener].connectSince = true;
   }
   noteHostIo();
   settle(listener);
+}
+
+// A connection to a peer outside that was being made is made.
+void noteMade(int s) {
+  std::lock_guard g(tableMu);
+  auto it = table.find(s);
+  if (it == table.end() || !it->second.outsidePending) return;
+  it->second.outsidePending = false;
+  countOutside(it->second.outside, true);
 }
 
 }  // namespace
@@ -345,7 +359,8 @@ STATUS connect(int s, const sockaddr* given, int length) {
   const sockaddr* address = length >= static_cast<int>(sizeof(sockaddr_in)) ? reinterpret_cast<const sockaddr*>(&moved) : given;
   int result = ::connect(s, address, hostLength(length));
   int connectError = errno;
-  if (result == 0 || connectError == EINPROGRESS) noteConnect(s, address, length);
+  if (result == 0 || connectError == EINPROGRESS) noteConnect(s, address, length, result == 0);
+  if (result != 0 && connectError == EISCONN) noteMade(s);  // a non-blocking connect asked again
   errno = connectError;
   if (result == 0) return OK;
   if (errno != EINPROGRESS || infoOf(s).nonBlocking) return fail(ERROR);
@@ -357,6 +372,7 @@ STATUS connect(int s, const sockaddr* given, int length) {
     errno = error;
     return fail(ERROR);
   }
+  noteMade(s);
   return OK;
 }
 

@@ -114,4 +114,34 @@ TEST(OffCpu, AnOutsidePeerPacesVirtualTimeWhileItIsConnected) {
   vx::QMClkDisconnect();
 }
 
+// A connection to an address outside that is refused never paces virtual time; one that is made
+// paces it until it is closed.
+TEST(OffCpu, AnOutsideConnectionPacesOnlyOnceItIsMade) {
+  Emulator emu({.pacing = 1.0});
+  // A host port with nothing listening on it: bound, never listened to, so connects are refused.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in none = loopback(0);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&none), sizeof none), 0);
+  socklen_t length = sizeof none;
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&none), &length), 0);
+  const int refused = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+  EXPECT_EQ(vx::connect(refused, reinterpret_cast<sockaddr*>(&none), sizeof none), vx::ERROR);
+  EXPECT_EQ(emu.outsidePeers(), 0);
+  vx::sockClose(refused);
+
+  const int outside = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at = loopback(0);
+  ASSERT_EQ(::bind(outside, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(outside, 1), 0);
+  length = sizeof at;
+  ASSERT_EQ(::getsockname(outside, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const int made = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+  ASSERT_EQ(vx::connect(made, reinterpret_cast<sockaddr*>(&at), sizeof at), vx::OK);
+  EXPECT_EQ(emu.outsidePeers(), 1);
+  vx::sockClose(made);
+  EXPECT_EQ(emu.outsidePeers(), 0);
+  ::close(outside);
+  ::close(taken);
+}
+
 }  // namespace
