@@ -115,6 +115,17 @@ TEST_F(ModbusEntryScaling, SetPointInHundredthsOfAPercentOfRange) {
 
 // Port 3's link alarm is one pulse per failure, and re-arms after a pass of a sound link; all
 // links failed is the pass in which the three alarms are on together.
+// Each remote analog input's Modbus multiplier reaches the map's list in its own place: node 1's
+// eight channels first, then node 2's.
+TEST_F(ModbusEntryScaling, RemoteAnalogInputMultipliersInChannelOrder) {
+  const std::vector<std::string> channels = {"_ub78", "_ub79", "_ub80", "_ub81", "_ub82", "_ub83", "_ub84", "_ub85",
+                                             "_ub96", "_ub97", "_ub98", "_ub99", "_ub100", "_ub101", "_ub102", "_ub103"};
+  for (std::size_t k = 0; k < channels.size(); ++k) app.setReal(channels[k] + ".MOD_MULT.A_NAME", 0.01f * float(k + 1));
+  runPasses(app, kR160, 1);
+  for (std::size_t k = 0; k < channels.size(); ++k)
+    EXPECT_EQ(app.getReal("CLVN_OUTS.ZN_AI_MODMULT.LIST_" + std::to_string(k + 1)), 0.01f * float(k + 1)) << channels[k];
+}
+
 TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
   held.hold("MOD_LNK_STAT.SIO_LNK1_ALM.B_NAME", true);
   held.hold("MOD_LNK_STAT.LNK2_ALM.B_NAME", true);
