@@ -4,6 +4,7 @@
 #include <string>
 
 #include "executive/runwords.h"
+#include "tests/app_service/commissioning.h"
 #include "tests/application/app_clock.h"
 #include "tests/service/accounts.h"
 #include "tests/service/definition.h"
@@ -31,12 +32,9 @@ TEST(DemandForceService, TheToolNamesTheCommandsSettingsAndOutputsOfUnitOne) {
 // entered value -10 .. 110; a value beyond either is refused and the setting keeps the last one
 // taken. The enable written by the tool arms its command, so forcing starts.
 TEST(DemandForceService, TheToolWritesWithinTheRangesOfUnitOneAndItsEnableForces) {
-  rig::Controller c(0.0, {}, "");
-  rig::installAccounts();
-  _SYS_INFO_A_STEP_PER = 1;  // whole steps, as in commissioning
-  const auto t = c.tool();
-  std::uint8_t level = 0;
-  ASSERT_EQ(t->client.login("service", "s3rvice", &level), 0);
+  rig::Commissioning session;
+  rig::Controller& c = session.c;
+  const auto& t = session.t;
   const std::string unit = "RX4_DATA_N1.DMD_FORCE.";
   // Forcing not inhibited, by the inhibit's manual override; the selected demand at 20 %. The
   // entered value's entry enable reaches the write path with the first pass.
@@ -61,8 +59,6 @@ TEST(DemandForceService, TheToolWritesWithinTheRangesOfUnitOneAndItsEnableForces
   appclock::runPasses(c.app, appclock::kR10, 1);
   EXPECT_TRUE(c.app.getBool("_ub169.FORCE.FRC"));
   EXPECT_EQ(c.app.getReal("_ub169.FORCE.AO_FORCE"), 0.0f) << "the forced set point, not the selected demand";
-  _SYS_INFO_A_STEP_PER = 0;
-  vx::clearAccounts();
 }
 
 }  // namespace

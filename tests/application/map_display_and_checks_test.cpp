@@ -101,8 +101,6 @@ TEST(MapDisplay, TheInterfaceCarriesThePolygonAndTheLargestExhaustFlow) {
   }
 }
 
-// kW signal 1 from its source: 1 is none; 3 (the PXLR2 link) and 6 need a source that is
-// configured; another number keeps the last answer of the source check.
 // The lines the operator may show on the map are copies of their settings, shown from their start
 // values and following a change at the next 160 ms pass.
 TEST(MapDisplay, TheShownLinesAndTheirPointsFollowTheirSettings) {
@@ -122,6 +120,8 @@ TEST(MapDisplay, TheShownLinesAndTheirPointsFollowTheirSettings) {
   EXPECT_EQ(app.getReal(ub + "POWER_MIN.A_NAME"), -2.5e7f);
 }
 
+// kW signal 1 from its source: 1 is none; 3 (the PXLR2 link) and 6 need a source that is
+// configured; another number keeps the last answer of the source check.
 TEST(ConfigChecks, AKwSignalFromASourceThatIsNotConfiguredIsAnErrorOnAGenerator) {
   AppHarness app;
   runPasses(app, kR160, 20);  // the list holds outside the configuration window
