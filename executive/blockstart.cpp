@@ -131,6 +131,11 @@ void RTinit_blks() {
   _app_wire_pid_records(1);
 }
 
+void NumberPortBlocks() {
+  numberPorts(kPortsBeforeSerial);
+  numberPorts(kPortsAfterSerial);
+}
+
 std::int32_t init_blks() {
   failed = false;
   RgFramesHeld = 0;

@@ -18,5 +18,9 @@ void RTinit_blks();
 // allocated): ApplicationInitedOK is then -1 and the rate-group tasks are held (RgFramesHeld).
 std::int32_t init_blks();
 
+// Gives the port blocks the application has their device numbers and presence words, as the
+// start does after the blocks' start states.
+void NumberPortBlocks();
+
 // The service value handle of a service-visible variable by full name; 0 when it has none.
 std::uint32_t ServiceHandleOf(const char* fullName);

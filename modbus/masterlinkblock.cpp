@@ -6,6 +6,7 @@
 #include "blocks/deviceblocks.h"
 #include "blocks/masterlinkfields.h"
 #include "modbus/MODMSTR.h"
+#include "modbus/registerword.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
 #include "platform/sockcommon.h"
@@ -37,15 +38,8 @@ int instanceOf(const BlockFrame& f) {
 
 int registersOf(const BlockFrame& f) { return f.repeat < kMaxRegisters ? f.repeat : kMaxRegisters; }
 
-// Truncation toward zero into 32 bits, saturating; not a number gives the lowest value.
-std::int32_t saturatingInt(double v) {
-  if (std::isnan(v) || v <= -2147483648.0) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<std::int32_t>(v);
-}
-
 std::int32_t timeoutMs(const BlockFrame& f) {
-  return saturatingInt(static_cast<double>(f.at<float>(kTimeout) * 1000.0f));
+  return SaturatedInt32(static_cast<double>(f.at<float>(kTimeout) * 1000.0f));
 }
 
 bool flag(const BlockFrame& f, int index) { return f.wired(index) && f.at<std::int32_t>(index) != 0; }
@@ -109,8 +103,7 @@ void fallback(const BlockFrame& f, LinkData& d) {
       d.registers[k - 1] = 0;
       continue;
     }
-    const double q = static_cast<double>(value / scaleOf(f, k));
-    d.registers[k - 1] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(saturatingInt(q >= 0 ? q + 0.5 : q - 0.5)));
+    d.registers[k - 1] = InputRegisterWord(value / scaleOf(f, k));
   }
 }
 

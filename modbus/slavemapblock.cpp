@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blocks/deviceblocks.h"
+#include "modbus/registerword.h"
 #include "blocks/slavemapfields.h"
 #include "data/vartables.h"
 #include "modbus/MODBUS.h"
@@ -212,21 +213,6 @@ void step(const BlockFrame& f) {
 }
 
 }  // namespace
-
-// Rounded half away from zero, saturated to 32 bits (not-a-number as the lowest value), then
-// the low 16 bits: -32768 .. 65535 exactly, anything else wraps.
-std::uint16_t InputRegisterWord(float product) {
-  const double p = static_cast<double>(product);
-  const double q = p >= 0.0 ? p + 0.5 : p - 0.5;
-  std::int32_t whole;
-  if (std::isnan(q) || q <= -2147483648.0)
-    whole = INT32_MIN;
-  else if (q >= 2147483647.0)
-    whole = INT32_MAX;
-  else
-    whole = static_cast<std::int32_t>(q);
-  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole) & 0xFFFFu);
-}
 
 bool RegisterSlaveMapBlock() {
   const bool port = RegisterDeviceBlock("MOD_SLAVE", DeviceBlockCode{step<kSlavePort>, start<kSlavePort>,

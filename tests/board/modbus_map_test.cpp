@@ -90,7 +90,7 @@ struct ModbusMap : ::testing::Test {
       if (master == nullptr) {
         master = modbus_new_tcp("127.0.0.1", hostPort);
         modbus_set_slave(master, 2);
-        modbus_set_response_timeout(master, 3, 0);
+        modbus_set_response_timeout(master, 60, 0);  // a bound no host reaches: replies come in virtual time
         ASSERT_EQ(modbus_connect(master), 0);
       }
       work(master);

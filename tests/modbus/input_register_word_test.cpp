@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "modbus/slavemapblock.h"
+#include "modbus/registerword.h"
 
 namespace {
 

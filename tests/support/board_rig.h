@@ -15,6 +15,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "drivers/OpenWireTest.h"
+#include "executive/blockstart.h"
 #include "drivers/VornActuator.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/driverlayer.h"
@@ -118,12 +119,10 @@ class BoardRig {
     RunLayerHooks(LayerStage::BindWords);
     BindOpenWireTestWords();
     // What start-up gives the links' port blocks: their device numbers and status words.
-    if (link_) c_.app.setInt("SIM.PORT5005_TO_SIM.UDP_P", 7);
-    if (peers_) {
-      c_.app.setInt("IFACE_PXLR2.TCP_P.TCP_P", 8);
-      c_.app.setInt("IFACE_TVRX.TCP_P.TCP_P", 9);
+    if (link_ || peers_) {
+      NumberPortBlocks();
+      BindPortStatusWords();
     }
-    if (link_ || peers_) BindPortStatusWords();
     c_.app.setTickHook(serveBoard);
     IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
     setContacts(kInput1);  // a healthy installation: the emergency-stop contact closed

@@ -185,7 +185,7 @@ TEST(VornboxModbus, ThirdPartyMastersReadEveryTableOfTheMap) {
   modbus_t* master = context.get();
   ASSERT_NE(master, nullptr);
   modbus_set_slave(master, 2);
-  modbus_set_response_timeout(master, 3, 0);
+  modbus_set_response_timeout(master, 60, 0);  // a bound no host reaches: replies come in virtual time
   bool connected = false;
   int second = 1;
   for (; !connected && second <= 10; ++second) {
