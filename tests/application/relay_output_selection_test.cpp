@@ -70,13 +70,14 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
     SCOPED_TRACE(c.source);
     const std::set<int> before = statesOn(app);
     ASSERT_FALSE(before.count(c.function));
-    sources.hold(c.source, true);
+    const std::string source = pinVariable(c.source);  // a user block's pin by the variable behind it
+    sources.hold(source, true);
     runPasses(app, kR160, 2);
     std::set<int> expected = before;
     expected.insert(c.function);
     if (c.alsoSelected != 0) expected.insert(c.alsoSelected);
     EXPECT_EQ(statesOn(app), expected);
-    sources.release(c.source, false);
+    sources.release(source, false);
     runPasses(app, kR160, 2);
     EXPECT_EQ(statesOn(app), before);
   }

@@ -292,7 +292,7 @@ TEST_F(OnlineDynamics, AFullArcStartHoldsTheOfflineDynamicsForTwoSecondsAfterItE
   runPasses(app, kR20, 2);
   EXPECT_FALSE(app.getBool(D("OFF_DLY.DELAY")));
   // Withdrawn, the sequence ends in a 20 ms pass; the passes count from that one.
-  app.setBool("CNFG_TTV.FARC_AVAIL.AND", false);
+  app.setBool("CNFG_TTV.ENA_TTV_STRT.IN", false);
   while (app.getBool("TTV_START.FARC_ACTIV.B_NAME")) runPasses(app, kR20, 1);
   int passes = 1;
   while (!app.getBool(D("OFF_DLY.DELAY")) && passes < 200) {

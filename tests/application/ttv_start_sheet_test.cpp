@@ -11,6 +11,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -122,6 +123,8 @@ struct FullArcStart : ::testing::Test {
     }
     return n;
   }
+  // The operator's transfer command from the service tool (it lapses 10 s after it was given).
+  void transferCommand(bool on) { serviceWrite(app, "CNFG_TTV", "FARC_CMDS.IN_3", on); }
   int passesUntilStep(const std::string& step, int limit) {
     return passesUntil([&] { return active(app, step); }, limit);
   }
@@ -129,8 +132,7 @@ struct FullArcStart : ::testing::Test {
   // and holds it there on the gain curve.
   void startToIdle() {
     EXPECT_EQ(app.getText(T("MODE_MSG.B_TO_STR")), "Partial Arc (Normal) Start selected");
-    app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
-    app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
+    selectFullArc(app, true);
     ASSERT_LT(passesUntilStep("RDY_2_STRT", 100), 100) << "ready: the speed chart at A00, no inhibit, no trip";
     runPasses(app, kR80, 1);  // the status follows the step a pass later
     EXPECT_EQ(app.getInt(T("FARC_SEQ_STEP.I_OUT_1")), 3);
@@ -165,14 +167,14 @@ TEST_F(FullArcStart, FromSelectionThroughTheTransferTheTextsInOrderAndTheTenPerc
   if (HasFatalFailure()) return;
 
   // A transfer command before the speed has been held for 10 s is ignored.
-  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
+  transferCommand(true);
   runPasses(app, kR80, 2);
   EXPECT_FALSE(app.getBool(T("GO_F_TO_P.LATCH")));
-  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", false);
+  transferCommand(false);
   ASSERT_LT(passesUntil([&] { return app.getBool(T("STABL_SPD.DELAY")); }, 1000), 1000);
-  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
+  transferCommand(true);
   ASSERT_LT(passesUntilStep("XFER_INIT", 20), 20);
-  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", false);
+  transferCommand(false);
   // Counted from the pass that saw the transfer step, which may be up to a frame into the ramp.
   const int down = passesUntil([&] { return app.getBool(T("FARC_HP.P_LIM_1")); }, 1000);
   EXPECT_NEAR(down, rampPasses(10.0f, 100.0f, 0.0f), 4) << "100 to 0 % in 10 s";
@@ -215,13 +217,15 @@ TEST_F(FullArcStart, RampedFromIdleToMinimumGovernorTheTransferTakenThereEveryTe
   EXPECT_TRUE(app.getBool("SPDC.SPEED_REF.MOVING_UP"));
   // A transfer asked for while the speed ramps waits until the speed has been held at minimum
   // governor for the stable time.
-  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", true);
-  ASSERT_LT(passesUntil([&] { followReference(); return active(app, "FARC_MINGOV"); }, 3000), 3000)
+  // The operator gives the command again before each 10 s lapse of it.
+  ASSERT_LT(passesUntil([&] { followReference(); transferCommand(true); return active(app, "FARC_MINGOV"); }, 3000), 3000)
       << "1000 rpm at the idle/rated rate of 20 rpm/s: 50 s";
   EXPECT_GE(app.getReal("MPU.TURB_SPD.A_NAME"), 1998.0f) << "at minimum governor - 2";
   EXPECT_FALSE(app.getBool(T("GO_F_TO_P.LATCH")));
-  EXPECT_NEAR(passesUntilStep("XFER_INIT", 1000), 4 * timerPasses(10.0f, 0.08f), 8) << "10 s held, in 20 ms passes";
-  app.setBool("CNFG_TTV.FARC_CMDS.OUT_3", false);
+  EXPECT_NEAR(passesUntil([&] { transferCommand(true); return active(app, "XFER_INIT"); }, 1000),
+              4 * timerPasses(10.0f, 0.08f), 8)
+      << "10 s held, in 20 ms passes";
+  transferCommand(false);
   ASSERT_LT(passesUntilStep("NORMAL_RUN", 1000), 1000);
   runPasses(app, kR80, 1);
   record();
@@ -239,8 +243,7 @@ TEST_F(FullArcStart, RampedFromIdleToMinimumGovernorTheTransferTakenThereEveryTe
 // A trip in any step from RDY_2_STRT on returns the chart to the normal start and closes the HP
 // full-arc ramp at once.
 TEST_F(FullArcStart, ATripReturnsTheChartAndClosesTheRampAtOnce) {
-  app.setBool("CNFG_TTV.FARC_AVAIL.AND", true);
-  app.setBool("CNFG_TTV.SW_2_FARC.LATCH_R", true);
+  selectFullArc(app, true);
   ASSERT_TRUE(serviceStart(app));
   ASSERT_LT(passesUntil([&] { return app.getReal(T("FARC_HP.RAMP")) >= 20.0f; }, 1000), 1000);
   app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);

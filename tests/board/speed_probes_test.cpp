@@ -64,13 +64,18 @@ TEST_F(SpeedProbes, TheHighLatchWaitsItsDelayAndHoldsUntilAResetWithoutItsCondit
     ASSERT_EQ(rig.app().getBool("VORNTARN_IO.TSS_01.HI_LATCH"), over >= 4) << "pass " << over << " over the maximum";
   }
 
-  // The reset comes from the 80 ms group.
-  rig.write("CNFG_SPEED.RST1_OR.OR", svc::Value::boolean(true));
+  // The reset comes from the 80 ms group: the control's reset, given once the shutdown pulse that
+  // would cut it has ended, reaches the probe while its pulse lasts.
+  while (rig.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) rig.passes10(1);
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  for (int pass = 0; pass < 50 && !rig.getBool("CNFG_SPEED.RST1_OR.OR"); ++pass) rig.passes10(1);
+  ASSERT_TRUE(rig.getBool("CNFG_SPEED.RST1_OR.OR"));
   rig.passes10(10);
   EXPECT_TRUE(rig.svcFlag("VORNTARN_IO.TSS_01.HI_LATCH")) << "the condition is still there";
   vx::board::setToothFrequency(0, 900.0);
-  rig.passes10(100);
+  rig.passes10(30);
   EXPECT_FALSE(rig.svcFlag("VORNTARN_IO.TSS_01.HI_LATCH"));
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
 }
 
 // A pickup without signal is armed by its block; the supervision task, asked by the configuration
@@ -78,9 +83,9 @@ TEST_F(SpeedProbes, TheHighLatchWaitsItsDelayAndHoldsUntilAResetWithoutItsCondit
 // reset's rising edge. A sound wire measures without a fault.
 TEST_F(SpeedProbes, ABrokenPickupWireIsFoundByTheSupervisionTaskAndClearedByTheResetEdge) {
   vx::board::setOpenWire(0, true);
-  // The configuration checks' request to test input 1 (their sheet is not written yet: the task's
-  // own word).
-  *OpenWireTestWordsOf(0).checkRequest = 1;
+  // The operator's open-wire test of input 1 (the command's block is not written yet: its output
+  // held); the test action asks the task once it has stood for 1 s.
+  rig.setBool("CNFG_SPEED.OPENWIRE1.OUT_1", true);
   auto waitFor = [&](std::int32_t state) {
     for (int pass = 0; pass < 8000 && rig.app().getInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS") != state; ++pass)
       rig.passes10(1);
@@ -95,12 +100,16 @@ TEST_F(SpeedProbes, ABrokenPickupWireIsFoundByTheSupervisionTaskAndClearedByTheR
   EXPECT_EQ(rig.svcInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS"), 3);
   EXPECT_EQ(rig.svcInt("VORNTARN_IO.TSS_02.MPU_OPENW_STATUS"), 1) << "input 2 was not asked for its test";
 
-  // The repaired wire: the reset's edge clears the fault and the next test finds nothing.
+  // The repaired wire: the control reset's edge clears the fault, and the test action, still
+  // standing, has the next test find nothing.
   vx::board::setOpenWire(0, false);
-  rig.write("CNFG_SPEED.OW1_FLT_RST.OR", svc::Value::boolean(true));
+  while (rig.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) rig.passes10(1);
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  for (int pass = 0; pass < 50 && !rig.getBool("CNFG_SPEED.OW1_FLT_RST.OR"); ++pass) rig.passes10(1);
+  ASSERT_TRUE(rig.getBool("CNFG_SPEED.OW1_FLT_RST.OR"));
   rig.passes10(10);
   EXPECT_FALSE(rig.svcFlag("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT"));
-  rig.write("CNFG_SPEED.OW1_FLT_RST.OR", svc::Value::boolean(false));
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
   ASSERT_EQ(waitFor(3), 3);
   rig.passes10(1);
   EXPECT_FALSE(rig.svcFlag("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT"));

@@ -288,6 +288,18 @@ TEST(Checks, PendingSignalsStandInForUnwrittenSheets) {
   EXPECT_NE(d[0].message.find("type mismatch"), std::string::npos);
 }
 
+// A user block written in part: an output pin may show an inner signal that is still pending, and
+// a reader of the pin reads the pending signal; without the pending line the pin stays refused.
+TEST(Checks, AnOutputPinMayShowAPendingInnerSignal) {
+  const std::vector<File> files = {
+      {"A.sheet", "sheet A\nblock G U @R10.1\nblock R A_NAME @R10.1\n  IN = A.G.OUT\n"},
+      {"U.ublock", "userblock U\npin OUT out W.A_NAME\nblock V A_NAME\n  IN = 1\n"}};
+  EXPECT_TRUE(check(files, "_ub1.W.A_NAME real R10\n").empty());
+  const std::vector<Diagnostic> d = check(files);
+  ASSERT_FALSE(d.empty());
+  EXPECT_NE(d[0].message.find("has no block W"), std::string::npos);
+}
+
 // A variable a log records by name alone: a pending one gets its storage like one a block reads,
 // and no other pending signal does.
 TEST(Checks, ALoggedPendingSignalHasItsStorage) {

@@ -497,6 +497,8 @@ class Builder {
     for (const PinDecl& p : ub.pins) {
       std::string blockName = p.inner.substr(0, p.inner.find('.'));
       bool found = std::any_of(ub.blocks.begin(), ub.blocks.end(), [&](const BlockDecl& ib) { return ib.name == blockName; });
+      // An output pin of a user block written in part may show an inner signal still pending.
+      if (!found && !p.input && pending_.count(c.sheet + "." + p.inner)) continue;
       if (!found) error(p.where, "pin " + p.name + " names " + p.inner + ", but user block " + ub.name + " has no block " + blockName);
     }
     for (const BlockDecl& ib : ub.blocks) placeBlock(c, ib, inner, sheetIndex);
@@ -732,6 +734,7 @@ class Builder {
         if (next == outputPins_.end()) break;
         target = next->second.first;
       }
+      if (pending_.count(target)) return lookup(target, sheet, where);
       error(p->second.second, "pin maps to " + p->second.first + ", which is not a variable");
       return -1;
     }

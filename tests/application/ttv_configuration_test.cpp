@@ -1,0 +1,211 @@
+// Sheet CNFG_TTV and the valve's block CNFG_TTV.HP_INLET_TTV: which means drive the trip-and-
+// throttle valve, the service commands, the warm-up mode and the speed supervision during
+// warm-up, driven as commissioning and the operator drive them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+using namespace contacts;
+
+std::string C(const std::string& blockField) { return "CNFG_TTV." + blockField; }
+
+struct TtvConfiguration : ::testing::Test {
+  AppHarness app;
+  std::string ttv = instanceSheet("CNFG_TTV.HP_INLET_TTV");
+  std::string V(const std::string& blockField) { return ttv + "." + blockField; }
+
+  void SetUp() override { holdConfigWindow(app, false); }
+  void pass80(int n = 1) { runPasses(app, kR80, n); }
+  // The valve used, as the 80 ms group sees it from the next 160 ms frame on.
+  void useValve() {
+    app.setBool(C("TTV_USED.IN"), true);
+    runPasses(app, kR160, 2);
+  }
+  // A standing turbine past the power-up delay, its shutdowns reset (warm-up is supervised only
+  // while no shutdown overrides it); minimum governor at 600 rpm.
+  void withoutShutdowns() {
+    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 600.0f);
+    setTurbineSpeed(app, 0.0f);
+    runPasses(app, kR10, 250);
+    clearShutdowns(app);
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  }
+
+  // Analog output n (1 .. 6) at `function`, entered and taken in a configuration window.
+  void setOutput(int n, int function) {
+    app.setInt(instanceSheet("CNFG_AO.AO_0" + std::to_string(n)) + ".FUNCT.IN", function);
+  }
+  // Relay 3 at the valve's open command (76) or not used (1).
+  void setRelay(bool open) { app.setInt(instanceSheet("CNFG_BO.RELAY_03") + ".RLY_FUNCT.IN", open ? 76 : 1); }
+};
+
+// The valve's means as the configuration leaves them. Relays alone make the relay-only mode; any
+// analog demand besides them takes it away; nothing configured leaves the valve without demand.
+TEST_F(TtvConfiguration, TheConfiguredMeansGiveTheValvesMode) {
+  struct Case {
+    const char* what;
+    bool used, ao47, dmd1Used, ao48, dmd2Used, relay, doUsed, doActive;
+    bool dmd1, dmd2, relays, noDemand, onlyRelays;
+  };
+  const Case cases[] = {
+      {"nothing", true, false, false, false, false, false, false, true, false, false, false, true, false},
+      {"relays alone", true, false, false, false, false, true, true, true, false, false, true, false, true},
+      {"relays and demand 1", true, true, true, false, false, true, true, true, true, false, true, false, false},
+      {"relays and demand 2", true, false, false, true, true, true, true, true, false, true, true, false, false},
+      {"demand 1 alone", true, true, true, false, false, false, false, true, true, false, false, false, false},
+      {"output 47 without demand 1 used", true, true, false, false, false, false, false, true, false, false, false, true, false},
+      {"relays switched off", true, false, false, false, false, true, true, false, false, false, false, true, false},
+      {"valve not used", false, true, true, true, true, true, true, true, false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    app.setBool(C("TTV_USED.IN"), c.used);
+    setOutput(1, c.ao47 ? 47 : 1);
+    setOutput(2, c.ao48 ? 48 : 1);
+    setRelay(c.relay);
+    sampleConfiguration(app);
+    app.setBool(C("TTV_DMD1_USED.B_NAME"), c.dmd1Used);
+    app.setBool(C("TTV_DMD2_USED.IN"), c.dmd2Used);
+    app.setBool(C("TTV_DO_USED.B_NAME"), c.doUsed);
+    app.setBool(C("DO_ACTIVE.IN_3"), c.doActive);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool(C("TTV_DMD1_CNFG.B_NAME")), c.dmd1) << c.what;
+    EXPECT_EQ(app.getBool(C("TTV_DMD2_CNFG.B_NAME")), c.dmd2) << c.what;
+    EXPECT_EQ(app.getBool(C("TTV_DO_CNFG.B_NAME")), c.relays) << c.what;
+    EXPECT_EQ(app.getBool(C("NO_TTVDMD.NOT")), c.noDemand) << c.what;
+    EXPECT_EQ(app.getBool(C("ONLY_DI.AND")), c.onlyRelays) << c.what;
+  }
+}
+
+// The channel numbers of demands 1 and 2 in the order AO 1 .. 6: the later channel wins, and a
+// number stays when its function is taken off every channel.
+TEST_F(TtvConfiguration, TheLaterOutputWithADemandFunctionNamesTheChannel) {
+  setOutput(2, 47);
+  setOutput(5, 47);
+  setOutput(3, 48);
+  sampleConfiguration(app);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getInt(C("AO_CNFGD.I_OUT_1")), 5);
+  EXPECT_EQ(app.getInt(C("AO_CNFGD.I_OUT_2")), 3);
+
+  for (int n : {2, 3, 5}) setOutput(n, 1);
+  sampleConfiguration(app);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getInt(C("AO_CNFGD.I_OUT_1")), 5);
+  EXPECT_EQ(app.getInt(C("AO_CNFGD.I_OUT_2")), 3);
+}
+
+// A command written once lasts 10 s of 80 ms passes, then command and input fall on their own.
+// The full-arc switch does not take the "on" command while the automatic valve start is not
+// available.
+TEST_F(TtvConfiguration, ACommandDropsAfterTenSecondsOnItsOwn) {
+  serviceWrite(app, "CNFG_TTV", "FARC_CMDS.IN_2");
+  const int expected = timerPasses(10.0f, 0.08f);
+  EXPECT_EQ(passesWith(app, kR80, expected + 5, C("FARC_CMDS.OUT_2")), expected);
+  EXPECT_FALSE(app.getBool(C("FARC_CMDS.IN_2")));
+  EXPECT_FALSE(app.getBool(C("SW_2_FARC.LATCH_R"))) << "no automatic valve start configured";
+}
+
+// Warm-up from the operator's setting: the mode latches on the enable's edge and ends on its fall;
+// the start delay (10 s) keeps the warm-up start on, and then the valve gets its 1 s close pulse.
+TEST_F(TtvConfiguration, WarmUpModeEndsAfterTheStartDelayWithAOneSecondClosePulse) {
+  useValve();
+  app.setBool(C("WARMUP_CMD.IN_1"), true);
+  pass80(3);
+  EXPECT_TRUE(app.getBool(V("WARMUP_MODE.LATCH_R")));
+  EXPECT_TRUE(app.getBool(V("WUP_MODE_STRT.DELAY")));
+
+  app.setBool(C("WARMUP_CMD.IN_1"), false);
+  for (int n = 0; n < 5 && app.getBool(V("WARMUP_MODE.LATCH_R")); ++n) pass80();
+  ASSERT_FALSE(app.getBool(V("WARMUP_MODE.LATCH_R")));
+  const int delay = timerPasses(10.0f, 0.08f);
+  int held = 0;
+  while (app.getBool(V("WUP_MODE_STRT.DELAY")) && held < delay + 5) {
+    EXPECT_FALSE(app.getBool(V("CLOSE_TT_OS.ONE_SHOT")));
+    pass80();
+    ++held;
+  }
+  EXPECT_EQ(held, delay);
+  EXPECT_EQ(passesWith(app, kR80, 20, V("CLOSE_TT_OS.ONE_SHOT")) + 1, timerPasses(1.0f, 0.08f))
+      << "the pass that saw the delay end gave the pulse's first pass";
+}
+
+// The unit starting ends the warm-up mode and holds back the close pulse, even without a start
+// delay to wait out.
+TEST_F(TtvConfiguration, TheUnitStartingEndsWarmUpWithoutAClosePulse) {
+  useValve();
+  withoutShutdowns();
+  app.setReal(V("WUP_STRT_DLY.IN"), 0.0f);
+  app.setBool(C("WARMUP_CMD.IN_1"), true);
+  pass80(3);
+  ASSERT_TRUE(app.getBool(V("WARMUP_MODE.LATCH_R")));
+  app.setBool("CNFG_START.MAN_START.B_NAME", true);
+  setContact(app, 9, true);
+  ASSERT_TRUE(serviceStart(app));
+  EXPECT_EQ(passesWith(app, kR80, 20, V("CLOSE_TT_OS.ONE_SHOT")), 0);
+  EXPECT_FALSE(app.getBool(V("WARMUP_MODE.LATCH_R")));
+}
+
+// Speed sensed while warming up (the turbine turning above the probes' failed-speed level): with
+// no delay the alarm is set in the first 80 ms pass that sees it; with the alarm alone chosen it
+// cancels the warm-up mode; the override clears the alarm.
+TEST_F(TtvConfiguration, SpeedDuringWarmUpAlarmsAtOnceAndCancelsTheMode) {
+  useValve();
+  app.setBool(C("WUP_ALM_DIS.IN"), true);
+  withoutShutdowns();
+  app.setBool(V("WU_ENA_CMD.IN_4"), true);
+  pass80(2);
+  ASSERT_TRUE(app.getBool(V("WARMUP_MODE.LATCH_R")));
+  app.setBool(V("WU_ENA_CMD.IN_4"), false);
+  app.setBool(V("WARMUP.NOR"), true);
+  pass80(4);
+  ASSERT_FALSE(app.getBool(C("SPD_SENSED.AND"))) << "the turbine stands";
+
+  setTurbineSpeed(app, 300.0f);
+  for (int n = 0; n < 10 && !app.getBool(C("SPD_SENSED.AND")); ++n) {
+    EXPECT_FALSE(app.getBool(C("WU_ALM.B_ALARM")));
+    pass80();
+  }
+  ASSERT_TRUE(app.getBool(C("SPD_SENSED.AND")));
+  EXPECT_TRUE(app.getBool(C("WU_ALM.B_ALARM"))) << "in the pass that sensed the speed";
+  EXPECT_FALSE(app.getBool(C("WU_TRIP.B_ALARM"))) << "the turbine is below minimum governor";
+  pass80(2);
+  EXPECT_TRUE(app.getBool(C("SPD_SEEN.B_SW")));
+  EXPECT_FALSE(app.getBool(V("WARMUP_MODE.LATCH_R")));
+
+  app.setBool(C("OVRD_WU_EVNTS.IN_3"), true);
+  pass80();
+  EXPECT_FALSE(app.getBool(C("WU_ALM.B_ALARM")));
+  EXPECT_FALSE(app.getBool(C("WU_ALM.HORN")));
+}
+
+// With a delay the alarm waits it out in 80 ms passes; the trip needs the speed above minimum
+// governor as well.
+TEST_F(TtvConfiguration, TheWarmUpAlarmWaitsItsDelayAndTheTripTheMinimumGovernor) {
+  withoutShutdowns();
+  app.setReal(C("WU_ALM.DLY_TIME"), 2.0f);
+  app.setBool(V("WARMUP.NOR"), true);
+  setTurbineSpeed(app, 300.0f);
+  for (int n = 0; n < 10 && !app.getBool(C("SPD_SENSED.AND")); ++n) pass80();
+  ASSERT_TRUE(app.getBool(C("SPD_SENSED.AND")));
+  int passes = 0;
+  while (!app.getBool(C("WU_ALM.B_ALARM")) && passes < 100) {
+    pass80();
+    ++passes;
+  }
+  EXPECT_EQ(passes, timerPasses(2.0f, 0.08f));
+  EXPECT_FALSE(app.getBool(C("WU_TRIP.B_ALARM")));
+
+  setTurbineSpeed(app, 700.0f);
+  for (int n = 0; n < 10 && !app.getBool(C("WU_TRIP.B_ALARM")); ++n) pass80();
+  EXPECT_TRUE(app.getBool(C("WU_TRIP.B_ALARM")));
+  EXPECT_TRUE(app.getBool(C("WU_TRIP.LIGHT")));
+}
+
+}  // namespace
