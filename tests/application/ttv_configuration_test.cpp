@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
@@ -206,6 +207,31 @@ TEST_F(TtvConfiguration, TheWarmUpAlarmWaitsItsDelayAndTheTripTheMinimumGovernor
   for (int n = 0; n < 10 && !app.getBool(C("WU_TRIP.B_ALARM")); ++n) pass80();
   EXPECT_TRUE(app.getBool(C("WU_TRIP.B_ALARM")));
   EXPECT_TRUE(app.getBool(C("WU_TRIP.LIGHT")));
+}
+
+// While warm-up runs the indication flashes: on for the pulse time (1.5 s of 160 ms passes), off
+// for as long and the pass of the retrigger's delay; with warm-up over it stays off.
+TEST_F(TtvConfiguration, TheWarmUpIndicationFlashesWhileWarmUpRuns) {
+  app.setBool(V("WARMUP.NOR"), true);
+  for (int n = 0; n < 5 && !app.getBool(C("TTVW_ON_FLASH.B_NAME")); ++n) runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool(C("TTVW_ON_FLASH.B_NAME")));
+  std::vector<int> runs{1};
+  bool last = true;
+  while (runs.size() < 5) {
+    runPasses(app, kR160, 1);
+    const bool on = app.getBool(C("TTVW_ON_FLASH.B_NAME"));
+    if (on == last)
+      ++runs.back();
+    else
+      runs.push_back(1);
+    last = on;
+  }
+  const int on = timerPasses(1.5f, 0.16f);
+  EXPECT_EQ(runs, (std::vector<int>{on, on + 1, on, on + 1, 1}));
+
+  app.setBool(V("WARMUP.NOR"), false);
+  runPasses(app, kR160, 2 * on);
+  EXPECT_EQ(passesWith(app, kR160, 3 * on, C("TTVW_ON_FLASH.B_NAME")), 0);
 }
 
 }  // namespace
