@@ -234,4 +234,26 @@ TEST_F(TtvConfiguration, TheWarmUpIndicationFlashesWhileWarmUpRuns) {
   EXPECT_EQ(passesWith(app, kR160, 3 * on, C("TTVW_ON_FLASH.B_NAME")), 0);
 }
 
+// The position alarm: the feedback further from the previous pass's demand than the tolerance,
+// while the position check is on; without it the demand stands in for the feedback.
+TEST_F(TtvConfiguration, ThePositionAlarmComparesTheFeedbackWithTheDemand) {
+  struct Case {
+    bool check;
+    float feedback, demand, tolerance;
+    bool alarm;
+  };
+  const Case cases[] = {
+      {true, 50.0f, 60.0f, 5.0f, true}, {true, 56.0f, 60.0f, 5.0f, false}, {true, 65.0f, 60.0f, 5.0f, false},
+      {true, 70.0f, 60.0f, 5.0f, true}, {false, 10.0f, 60.0f, 5.0f, false},
+  };
+  for (const Case& c : cases) {
+    app.setBool(V("ENA_POSCHK.AND"), c.check);
+    app.setReal(V("AI_POSFDBK.A_NAME"), c.feedback);
+    app.setReal(C("FINAL_DMD.ZMINUS1"), c.demand);
+    app.setReal(V("POSDIFF_TOL.A_NAME"), c.tolerance);
+    runPasses(app, kR160, 3);
+    EXPECT_EQ(app.getBool(C("DMD_POS_ALM.B_NAME")), c.alarm) << c.check << " " << c.feedback;
+  }
+}
+
 }  // namespace
