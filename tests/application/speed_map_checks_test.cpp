@@ -1,0 +1,132 @@
+// Configuration checks of the speed settings, the speed probes and the steam map's point order,
+// as entries of the configuration-error list (CNFG_LATCH.ANY), run in virtual time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/application/app_clock.h"
+#include "tests/application/map_entries.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+bool entry(AppHarness& app, int n) { return app.getBool("CNFG_LATCH.ANY.SEL_" + std::to_string(n)); }
+
+// A speed-setting list entry, as the configuration window takes it.
+void setSpeedSetting(AppHarness& app, int k, float rpm) {
+  app.setReal("CNFG_SETPT.CONFIG_A.IN_" + std::to_string(k), rpm);
+  app.setReal("CNFG_SETPT.CONFIG_A.LIST_" + std::to_string(k), rpm);
+}
+
+void setRated(AppHarness& app, float rpm) {
+  setSpeedSetting(app, 4, rpm);
+  app.setReal("CNFG_SETPT.RATED.A_NAME", rpm);
+}
+
+void setMinGov(AppHarness& app, float rpm) {
+  setSpeedSetting(app, 5, rpm);
+  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", rpm);
+}
+
+void setProbeMaximum(AppHarness& app, float rpm) {
+  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", rpm);
+  app.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", rpm);
+}
+
+// A commissioned 3600 rpm extraction turbine: minimum governor 3000, maximum 3780, overspeed trip
+// 3900 below the test limit 3960, probes good to 5000 rpm; the steam map as delivered.
+void commission(AppHarness& app) {
+  setSpeedSetting(app, 1, 3960.0f);
+  setSpeedSetting(app, 2, 3900.0f);
+  setSpeedSetting(app, 3, 3780.0f);
+  setRated(app, 3600.0f);
+  setMinGov(app, 3000.0f);
+  app.setReal("CNFG_START.IR_RATED_SP.A_NAME", 3600.0f);
+  app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
+  setProbeMaximum(app, 5000.0f);
+  setTurbineType(app, 1);
+}
+
+// Critical band 1 from 1500 to 2000 rpm in use, with an idle start sequence.
+void useBandOne(AppHarness& app, float idle1) {
+  app.setBool("CNFG_CHECK.OTHR_STRT.OR", true);
+  app.setBool("CNFG_CHECK.CRIT_BAND1.B_NAME", true);
+  setSpeedSetting(app, 7, 2000.0f);
+  setSpeedSetting(app, 8, 1500.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_1", idle1);
+}
+
+void idleRatedWith(AppHarness& app, bool idle2, bool idle3) {
+  app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+  for (const auto& [k, on] : {std::pair{7, idle2}, std::pair{8, idle3}}) {
+    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), on);
+    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), on);
+  }
+}
+
+TEST(SpeedMapChecks, EachSettingLatchesItsOwnEntryAndTheSparesNever) {
+  struct Case {
+    const char* what;
+    std::function<void(AppHarness&)> change;
+    std::vector<int> latched, clear;
+  } cases[] = {
+      {"commissioned", [](AppHarness&) {}, {}, {79, 93, 94, 95, 96, 97, 98, 99, 101, 76, 120, 129}},
+      {"maximum governor equal to minimum",
+       [](AppHarness& a) {
+         setSpeedSetting(a, 3, 3000.0f);
+         setRated(a, 3000.0f);
+       }, {93}, {94, 95, 96}},
+      {"maximum governor equal to the test limit", [](AppHarness& a) { setSpeedSetting(a, 3, 3960.0f); }, {96}, {93, 95, 97}},
+      {"overspeed trip equal to the test limit", [](AppHarness& a) { setSpeedSetting(a, 2, 3960.0f); }, {97}, {96}},
+      {"rated equal to maximum governor", [](AppHarness& a) { setRated(a, 3780.0f); }, {}, {94, 95}},
+      {"rated equal to minimum governor", [](AppHarness& a) { setRated(a, 3000.0f); }, {}, {94, 95}},
+      {"rated above maximum governor", [](AppHarness& a) { setRated(a, 3781.0f); }, {95}, {94}},
+      {"minimum governor above rated", [](AppHarness& a) { setMinGov(a, 3601.0f); }, {94}, {93, 95}},
+      {"minimum governor at probe 1's failed level", [](AppHarness& a) { setMinGov(a, 250.0f); }, {79}, {}},
+      {"60 teeth at ratio 1 and 35000 rpm", [](AppHarness& a) { setProbeMaximum(a, 35000.0f); }, {99}, {}},
+      {"60 teeth at ratio 1 and 34999 rpm", [](AppHarness& a) { setProbeMaximum(a, 34999.0f); }, {}, {99, 100}},
+      {"test limit at the probes' maximum", [](AppHarness& a) { setProbeMaximum(a, 3960.0f); }, {98}, {99}},
+      {"idle 1 on the band's minimum", [](AppHarness& a) { useBandOne(a, 1500.0f); }, {76}, {}},
+      {"idle 1 on the band's maximum", [](AppHarness& a) { useBandOne(a, 2000.0f); }, {76}, {}},
+      {"idle 1 below the band", [](AppHarness& a) { useBandOne(a, 1499.0f); }, {}, {76}},
+      {"idle/rated with idle 2", [](AppHarness& a) { idleRatedWith(a, true, false); }, {129}, {}},
+      {"idle/rated with idle 3", [](AppHarness& a) { idleRatedWith(a, false, true); }, {129}, {}},
+      {"idle/rated alone", [](AppHarness& a) { idleRatedWith(a, false, false); }, {}, {129}},
+  };
+  for (const Case& c : cases) {
+    AppHarness app;
+    commission(app);
+    c.change(app);
+    runPasses(app, kR160, 3);
+    for (int n : c.latched) EXPECT_TRUE(entry(app, n)) << c.what << ": entry " << n;
+    for (int n : c.clear) EXPECT_FALSE(entry(app, n)) << c.what << ": entry " << n;
+    for (int n : {63, 116, 135}) EXPECT_FALSE(entry(app, n)) << c.what << ": spare " << n;
+  }
+}
+
+// The map's points are checked after the list has run, so a point out of order reaches the list
+// one pass after the map took it; without a map in use it never does.
+TEST(SpeedMapChecks, HcAboveHaLatchesOnePassAfterTheMapTookIt) {
+  for (const bool noMap : {false, true}) {
+    AppHarness app;
+    commission(app);
+    app.setBool("CNFG_CHECK_EXT.NO_MAP.IN_2", noMap);
+    runPasses(app, kR160, 3);
+    ASSERT_FALSE(app.getBool("CNFG_CHECK_EXT.ERROR.OR"));
+    enterMapPoint(app, "HC", 40000.0f);
+    int n = 0;
+    while (app.getReal("IFACE_IN_RATIO.HC.A_NAME") != 40000.0f && n++ < 5) runPasses(app, kR160, 1);
+    ASSERT_EQ(app.getReal("IFACE_IN_RATIO.HC.A_NAME"), 40000.0f);
+    EXPECT_TRUE(app.getBool("CNFG_CHECK_EXT.ERROR.OR")) << noMap;
+    EXPECT_FALSE(entry(app, 120)) << noMap;
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(entry(app, 120), !noMap) << noMap;
+    EXPECT_EQ(app.getBool("CNFG_CHECK_EXT.MAP_ENTRY_ERR.B_SW"), !noMap) << noMap;
+  }
+}
+
+}  // namespace
