@@ -8,6 +8,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/map_entries.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -16,38 +17,9 @@ using namespace appclock;
 
 bool entry(AppHarness& app, int n) { return app.getBool("CNFG_LATCH.ANY.SEL_" + std::to_string(n)); }
 
-// A speed-setting list entry, as the configuration window takes it.
-void setSpeedSetting(AppHarness& app, int k, float rpm) {
-  app.setReal("CNFG_SETPT.CONFIG_A.IN_" + std::to_string(k), rpm);
-  app.setReal("CNFG_SETPT.CONFIG_A.LIST_" + std::to_string(k), rpm);
-}
-
-void setRated(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 4, rpm);
-  app.setReal("CNFG_SETPT.RATED.A_NAME", rpm);
-}
-
-void setMinGov(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 5, rpm);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", rpm);
-}
-
-void setProbeMaximum(AppHarness& app, float rpm) {
-  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", rpm);
-  app.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", rpm);
-}
-
-// A commissioned 3600 rpm extraction turbine: minimum governor 3000, maximum 3780, overspeed trip
-// 3900 below the test limit 3960, probes good to 5000 rpm; the steam map as delivered.
+// A commissioned extraction turbine with the steam map as delivered.
 void commission(AppHarness& app) {
-  setSpeedSetting(app, 1, 3960.0f);
-  setSpeedSetting(app, 2, 3900.0f);
-  setSpeedSetting(app, 3, 3780.0f);
-  setRated(app, 3600.0f);
-  setMinGov(app, 3000.0f);
-  app.setReal("CNFG_START.IR_RATED_SP.A_NAME", 3600.0f);
-  app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
-  setProbeMaximum(app, 5000.0f);
+  commissionSpeeds(app);
   setTurbineType(app, 1);
 }
 
@@ -106,6 +78,14 @@ TEST(SpeedMapChecks, EachSettingLatchesItsOwnEntryAndTheSparesNever) {
     for (int n : c.clear) EXPECT_FALSE(entry(app, n)) << c.what << ": entry " << n;
     for (int n : {63, 116, 135}) EXPECT_FALSE(entry(app, n)) << c.what << ": spare " << n;
   }
+}
+
+// As delivered the speed settings contradict each other, and the list says so from the first pass.
+TEST(SpeedMapChecks, TheDeliveredSpeedSettingsAreReported) {
+  AppHarness app;
+  runPasses(app, kR160, 1);
+  for (int n : {79, 93, 95, 98}) EXPECT_TRUE(entry(app, n)) << n;
+  for (int n : {94, 96, 97, 99, 101}) EXPECT_FALSE(entry(app, n)) << n;
 }
 
 // The map's points are checked after the list has run, so a point out of order reaches the list
