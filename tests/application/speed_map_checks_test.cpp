@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/map_entries.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -61,6 +62,14 @@ TEST(SpeedMapChecks, EachSettingLatchesItsOwnEntryAndTheSparesNever) {
       {"minimum governor at probe 1's failed level", [](AppHarness& a) { setMinGov(a, 250.0f); }, {79}, {}},
       {"60 teeth at ratio 1 and 35000 rpm", [](AppHarness& a) { setProbeMaximum(a, 35000.0f); }, {99}, {}},
       {"60 teeth at ratio 1 and 34999 rpm", [](AppHarness& a) { setProbeMaximum(a, 34999.0f); }, {}, {99, 100}},
+      {"probe 2 at 35000 rpm, not used", [](AppHarness& a) { a.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", 35000.0f); },
+       {}, {99, 100}},
+      {"probe 2 at 35000 rpm, used",
+       [](AppHarness& a) {
+         a.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", 35000.0f);
+         a.setBool("CNFG_CHECK.USE_MPU2.B_NAME", true);
+       },
+       {100}, {99}},
       {"test limit at the probes' maximum", [](AppHarness& a) { setProbeMaximum(a, 3960.0f); }, {98}, {99}},
       {"idle 1 on the band's minimum", [](AppHarness& a) { useBandOne(a, 1500.0f); }, {76}, {}},
       {"idle 1 on the band's maximum", [](AppHarness& a) { useBandOne(a, 2000.0f); }, {76}, {}},
@@ -106,6 +115,22 @@ TEST(SpeedMapChecks, HcAboveHaLatchesOnePassAfterTheMapTookIt) {
     runPasses(app, kR160, 1);
     EXPECT_EQ(entry(app, 120), !noMap) << noMap;
     EXPECT_EQ(app.getBool("CNFG_CHECK_EXT.MAP_ENTRY_ERR.B_SW"), !noMap) << noMap;
+  }
+}
+
+// A servo position controller and its healthy contact come together or not at all.
+TEST(SpeedMapChecks, AServoControllerAndItsHealthyContactAreConfiguredTogether) {
+  const struct {
+    bool used, contact, error;
+  } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}, {false, true, true}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    commission(app);
+    HeldValues config(app);
+    config.hold("CNFG_DRX.DRX13_USED.B_NAME", c.used);
+    config.hold("BI_MUX.DRX13_DI_USED.B_NAME", c.contact);
+    runPasses(app, kR160, 3);
+    EXPECT_EQ(entry(app, 130), c.error) << c.used << c.contact;
   }
 }
 
