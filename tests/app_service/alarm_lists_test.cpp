@@ -200,9 +200,10 @@ TEST_F(Plant, AnAnalogEventLevelReachesTheAlarmListAndTheLogAfterItsDelay) {
   EXPECT_TRUE(c.app.getBool("ALARMS.ALM_072.B_ALARM"));
 }
 
-// A configuration check true from start-up (the speed settings' minimum above their maximum).
+// Configuration checks true from start-up: the speed settings as delivered contradict each other
+// (minimum governor at the probes' failed level and at maximum governor, rated above maximum
+// governor, the test limit above the probes' maximum).
 TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverrideEnds) {
-  tool("write CNFG_CHECK_SPEED.MIN_MAX_ERR.AND 1");
   runPasses(c.app, kR160, 1);
   EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.LATCH_AE")) << "in the list's first pass";
 
@@ -217,8 +218,10 @@ TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverr
   EXPECT_EQ(lines("SHUTDOWNS.ANY.SEL_12"),
             std::vector<std::string>{kStartTime + "SHUTDOWNS.ANY.SEL_12,TRIP_012 Configuration Error,,500"});
   EXPECT_EQ(lines("CNFG_LATCH"), std::vector<std::string>{}) << "the configuration list is not logged";
-  // The power-up reset leaves its time and keeps the entry whose check is still true.
-  EXPECT_EQ(tool("list CNFG_LATCH.ANY"), "136 " + kStartSecond + ".000000\n93 " + kStartSecond + ".000000\n");
+  // The power-up reset leaves its time and keeps the entries whose checks are still true.
+  std::string expected = "136 " + kStartSecond + ".000000\n";
+  for (const char* n : {"79", "93", "95", "98"}) expected += n + (" " + kStartSecond) + ".000000\n";
+  EXPECT_EQ(tool("list CNFG_LATCH.ANY"), expected);
 }
 
 // The lists by number, as the readers and the definition's events see them. A list whose sheet is

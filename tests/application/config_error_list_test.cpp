@@ -9,6 +9,8 @@
 
 #include "data/listtexts.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -87,7 +89,9 @@ TEST(ConfigErrorList, HoldsOneHundredThirtyFiveEntriesWithTheirTexts) {
 
 TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset) {
   AppHarness app;
-  app.setBool(kMinMax, true);
+  commissionSpeeds(app);
+  HeldValues held(app);
+  held.hold(kMinMax, true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool(kList + "LATCH_AE")) << "in the first pass, power-up reset or not";
   EXPECT_TRUE(entry(app, 93));
@@ -100,7 +104,7 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
   EXPECT_LT(complete, 20);
   EXPECT_TRUE(app.getBool("PWR_UP_MSG.CONFIG_ERR.AND"));
   EXPECT_FALSE(app.getBool("PWR_UP_MSG.N_CONF_ERR.NOT"));
-  app.setBool(kMinMax, false);
+  held.release(kMinMax, false);
   for (int n = 0; n < 100; ++n) {
     runPasses(app, kR160, 1);
     ASSERT_FALSE(app.getBool(kEnable)) << n;
@@ -120,6 +124,7 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
 
 TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
   AppHarness app;
+  commissionSpeeds(app);
   const int enabled = passesUntil(app, kEnable);
   EXPECT_LT(enabled, 20);
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
@@ -130,12 +135,14 @@ TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
 
 TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverrideClearsItWhileTrue) {
   AppHarness app;
+  commissionSpeeds(app);
+  HeldValues held(app);
   app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35);  // a controller in service: its load is measured
   app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");
   runPasses(app, kR160, 60);
   ASSERT_TRUE(app.getBool(kChecked));
   app.setBool("CNFG_CHECK.SYNC_LS.AND", true);  // entry 72
-  app.setBool(kMinMax, true);                   // entry 93, same pass: table order
+  held.hold(kMinMax, true);                     // entry 93, same pass: table order
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt(kList + "ALM_NO_72"), 1);
   EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 2);

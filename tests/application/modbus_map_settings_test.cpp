@@ -6,6 +6,8 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -59,6 +61,8 @@ TEST(ModbusMapSettings, SettingsAndMultipliersAreCopiedEachPass) {
 
 TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearWhileAConfigurationErrorStandsOrWhileTheTunableHoldsThem) {
   AppHarness app;
+  commissionSpeeds(app);
+  HeldValues held(app);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MOD.MODMNOT_OK.NOT"));
   EXPECT_TRUE(app.getBool("MOD.OR_INI.OR"));
@@ -68,12 +72,12 @@ TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearWhileACo
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool("MOD.OR_INI.OR"));
   // A configuration error latched later withholds the commands again from its own pass.
-  app.setBool("CNFG_CHECK_SPEED.MIN_MAX_ERR.AND", true);
+  held.hold("CNFG_CHECK_SPEED.MIN_MAX_ERR.AND", true);
   runPasses(app, kR160, 1);
   ASSERT_TRUE(app.getBool("CNFG_LATCH.ANY.LATCH_AE"));
   EXPECT_FALSE(app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
   EXPECT_TRUE(app.getBool("MOD.OR_INI.OR"));
-  app.setBool("CNFG_CHECK_SPEED.MIN_MAX_ERR.AND", false);
+  held.release("CNFG_CHECK_SPEED.MIN_MAX_ERR.AND", false);
   app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", true);  // the list's reset
   n = 0;
   while (!app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY") && n++ < 400) runPasses(app, kR160, 1);

@@ -74,7 +74,7 @@ TEST(RatioModes, FaultsForceModeZeroOnlyInTheirOwnMode) {
     limiter.hold("IFACE_OUT_RATIO.MODE_Z.I_NAME", c.mode);  // the interface's copy of the mode
     limiter.hold("IFACE_IN_VLV.ANY_SD.B_NAME", false);
     limiter.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);  // on the limiter: off it forces mode 0
-    app.setBool(c.fault, true);
+    limiter.hold(c.fault, true);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool(std::string("RATIO_MODE.") + c.flag), c.forced) << c.mode << " " << c.fault;
     EXPECT_EQ(app.getBool("RATIO_MODE_REQ.MODE_0.OR"), c.forced) << c.mode << " " << c.fault;
@@ -97,6 +97,8 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     inputs.hold("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);
     inputs.hold("AI_MUX.INLET_PRESS_USED.B_NAME", true);
     inputs.hold("RATIO_XFER.XFER_NOT_COMPLETE.NOT", false);
+    for (int m = 1; m <= 5; ++m)  // a usable map
+      inputs.hold("CNFG_CHECK_MAP.MODE" + std::to_string(m) + "_MAP_OK.NOT", true);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", true);
     app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);  // the inlet interface's copy of the same option
     app.setBool("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);

@@ -57,8 +57,12 @@ TEST(SpeedOutputTables, TheSpeedControllersTenMillisecondDelaysAreItsTwoTransfer
 // carries the controller's set point.
 AppHarness* biased = nullptr;
 float heldBias = 0.0f;
+// The map check's verdict, held after every 160 ms piece while 0 or 1 (-1: the check decides).
+int heldMapError = -1;
 void holdBias(int group, int piece) {
   if (biased != nullptr && group == kR40 && piece == 13) biased->setReal("FORWARD.SW_DPC_FW.A_SW", heldBias);
+  if (biased != nullptr && group == kR160 && heldMapError >= 0)
+    biased->setBool("CNFG_CHECK_MAP.MODE0_ERROR.OR", heldMapError != 0);
 }
 
 // A single-valve unit with gain curves configured, minimum governor 3000, at a speed set point of
@@ -72,6 +76,7 @@ struct SpeedGains : ::testing::Test {
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);  // a generator set: on line with its breakers
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     heldBias = 0.0f;
+    heldMapError = -1;
     setPoint(3600.0f);
     // The operator's points stand stored at power-up; the 40 ms group sees the curves configured
     // only from the 80 ms group's first pass on, and must not fold the points meanwhile.
@@ -173,6 +178,7 @@ TEST_F(SpeedGains, OnLineThePidTakesTheCurvesAndTheDisplaysTheirLargestGain) {
 // Only the proportional gain carries the steam map's gain factor, and only once the fixed factor
 // is given up, off the ratio limiter, with the map in use.
 TEST_F(SpeedGains, TheSteamMapsGainFactorScalesTheProportionalGainOnly) {
+  heldMapError = 0;  // these K values serve the factor; the map check would refuse their signs
   trimKValues(app, {3.0f, 1.0f, 0.0f, 2.0f, 2.0f, 0.0f});  // K1 K5 - K2 K4 = 4
   app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
   setTurbineType(app, 1);
@@ -187,7 +193,7 @@ TEST_F(SpeedGains, TheSteamMapsGainFactorScalesTheProportionalGainOnly) {
   EXPECT_EQ(app.getReal("SPD_CTRL.I_SW.A_SW"), 0.5f);
   EXPECT_EQ(app.getReal("SPD_CTRL.D_SW.A_SW"), 5.0f);
 
-  app.setBool("CNFG_CHECK_MAP.MODE0_ERROR.OR", true);
+  heldMapError = 1;
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(D("P_GAIN_ADJ_A_SW.A_SW")), 1.0f) << "a map in error gives no factor";
 }
