@@ -66,21 +66,24 @@ TEST(ConfigErrorList, HoldsOneHundredThirtyFiveEntriesWithTheirTexts) {
     if (std::strcmp(_latch_list_texts[k].list, list) == 0) texts = &_latch_list_texts[k];
   ASSERT_NE(texts, nullptr);
   EXPECT_EQ(texts->entries, 135);
-  int withText = 0;
-  for (int n = 1; n <= 135; ++n) withText += *latchListDescriptor(list, n) != '\0' ? 1 : 0;
-  EXPECT_EQ(withText, 132) << "63, 116 and 135 are spares";
+  std::vector<int> bare;
+  for (int n = 1; n <= 135; ++n) {
+    const std::string d = latchListDescriptor(list, n);
+    if (d.size() < 5 || d.compare(d.size() - 5, 5, ",,500") != 0) bare.push_back(n);
+  }
+  EXPECT_EQ(bare, (std::vector<int>{63, 116, 135})) << "the spares carry their names alone";
   struct Case {
     int n;
     const char* descriptor;
   } cases[] = {
       {1, "CNFG_LATCH.ANY.SEL_1,Duplicate Contact Input Channel,,500"},
       {55, "CNFG_LATCH.ANY.SEL_55,KW AUX Configured, AUX AI Configured,,500"},
-      {63, ""},
+      {63, "CNFG_LATCH.ANY.SEL_63"},
       {78, "CNFG_LATCH.ANY.SEL_78,Idle 3 in Critrical Band,,500"},
-      {116, ""},
+      {116, "CNFG_LATCH.ANY.SEL_116"},
       {132, "CNFG_LATCH.ANY.SEL_132,TTV Interface IO Mismatch,,500"},
       {134, "CNFG_LATCH.ANY.SEL_134,LP QX-7 used req DI healthy status,,500"},
-      {135, ""},
+      {135, "CNFG_LATCH.ANY.SEL_135"},
   };
   for (const Case& c : cases) EXPECT_STREQ(latchListDescriptor(list, c.n), c.descriptor) << c.n;
 }
