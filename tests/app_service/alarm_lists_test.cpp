@@ -227,6 +227,7 @@ TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverr
 // configuration is corrected and the list reset.
 TEST_F(Plant, AContactInputWhoseFunctionIsNotConfiguredTripsUntilCorrectedAndReset) {
   setPowerUpTrip(c.app, false);
+  c.app.setBool("CNFG_CHECK.USE_CASCAD.B_NAME", false);
   c.app.setInt(pinVariable("CNFG_BI.BI_07.FUNCT_C"), 18);
   const std::string function = pinVariable("CNFG_BI.BI_07.FUNCT_INT_OUT");
   const std::string flag = "CNFG_CHECK_BI.DI07CFG_ER.B_NAME";

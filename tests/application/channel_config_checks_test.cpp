@@ -30,10 +30,17 @@ std::string analogFunction(int channel) { return instanceSheet("CNFG_AI.AI_" + t
 std::string contactError(int channel) { return "CNFG_CHECK_BI.DI" + two(channel) + "CFG_ER.B_NAME"; }
 std::string relayError(int relay) { return "CNFG_CHECK_BO.RLY" + std::to_string(relay) + "ER.B_NAME"; }
 
+// The options the tests below rely on, as a unit without them has them.
+void withoutCascadeOrLoadShare(AppHarness& app) {
+  app.setBool(kCascade, false);
+  app.setBool("CNFG_CHECK.USE_LDSHAR.B_NAME", false);
+}
+
 // A controller whose power-up window has shut, so that sampled functions set by hand stand.
 struct ChannelChecks : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    withoutCascadeOrLoadShare(app);
     runPasses(app, kR160, 20);
     ASSERT_FALSE(app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
   }
@@ -129,6 +136,7 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
     SCOPED_TRACE(std::to_string(c.relay) + " at " + std::to_string(c.function) + (c.levelSwitch ? " level " : " ") +
                  std::to_string(c.level) + " with " + std::to_string(c.given.size()));
     AppHarness plant;
+    withoutCascadeOrLoadShare(plant);
     runPasses(plant, kR160, 20);
     const std::string relay = "CNFG_BO.RELAY_" + two(c.relay);
     const std::string inner = instanceSheet(relay);
@@ -145,6 +153,7 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
 // Relay 3's function, entered and taken at a sample of the configuration window.
 TEST(ChannelCheckSampling, ARelayFunctionCountsOnceTheWindowHasSampledIt) {
   AppHarness app;
+  withoutCascadeOrLoadShare(app);
   runPasses(app, kR160, 20);
   app.setInt(pinVariable("CNFG_BO.RELAY_03.FUNCT_C"), 21);
   runPasses(app, kR160, 10);
