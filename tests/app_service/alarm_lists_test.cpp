@@ -16,6 +16,7 @@
 
 #include "blocks/latchevents.h"
 #include "data/latchlists.h"
+#include "data/listtexts.h"
 #include "logs/eventlog.h"
 #include "platform/qmosproc.h"
 #include "tests/application/analog_inputs.h"
@@ -222,6 +223,57 @@ TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverr
   std::string expected = "136 " + kStartSecond + ".000000\n";
   for (const char* n : {"79", "93", "95", "98"}) expected += n + (" " + kStartSecond) + ".000000\n";
   EXPECT_EQ(tool("list CNFG_LATCH.ANY"), expected);
+}
+
+// Contact input 07 given "Casc Setpt Raise" before the start, without the cascade controller: the
+// power-up window takes the function at its first sample, and the error stands until the
+// configuration is corrected and the list reset.
+TEST_F(Plant, AContactInputWhoseFunctionIsNotConfiguredTripsUntilCorrectedAndReset) {
+  setPowerUpTrip(c.app, false);
+  c.app.setBool("CNFG_CHECK.USE_CASCAD.B_NAME", false);
+  c.app.setInt(pinVariable("CNFG_BI.BI_07.FUNCT_C"), 18);
+  const std::string function = pinVariable("CNFG_BI.BI_07.FUNCT_INT_OUT");
+  const std::string flag = "CNFG_CHECK_BI.DI07CFG_ER.B_NAME";
+  for (int n = 0; n < 10 && c.app.getInt(function) != 18; ++n) {
+    EXPECT_FALSE(c.app.getBool(flag));
+    runPasses(c.app, kR160, 1);
+  }
+  ASSERT_EQ(c.app.getInt(function), 18);
+  EXPECT_TRUE(c.app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME")) << "the window of the power-up";
+  EXPECT_TRUE(c.app.getBool(flag)) << "in the pass that took the function";
+  EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.SEL_8"));
+  EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.LATCH_AE"));
+  EXPECT_STREQ(latchListDescriptor("CNFG_LATCH.ANY", 8), "CNFG_LATCH.ANY.SEL_8,Contact Input 07 Error,,500");
+
+  int overrideEnds = 0, trips = 0;
+  for (int pass = c.app.passes(kR10) + 1; pass <= 200 && trips == 0; ++pass) {
+    runPasses(c.app, kR10, 1);
+    if (overrideEnds == 0 && !c.app.getBool("SHUTDOWNS.PWR_UP_OVRD.ONE_SHOT")) overrideEnds = pass;
+    if (c.app.getBool("SHUTDOWNS.SD_12.B_ALARM")) trips = pass;
+  }
+  EXPECT_GT(trips, 0);
+  EXPECT_EQ(trips, overrideEnds) << "held through the 0.5 s override, tripped in the pass it ended";
+  for (int n = 0; n < 40 && !c.app.getBool("PWR_UP_MSG.COMPLT_DLY.DELAY"); ++n) runPasses(c.app, kR160, 1);
+  runPasses(c.app, kR160, 1);
+  EXPECT_FALSE(c.app.getBool("PWR_UP_MSG.ENBL_STRT.AND"));
+  EXPECT_EQ(tool("list CNFG_LATCH.ANY"), "136 " + kStartSecond + ".000000\n8 " + kStartSecond + ".000000\n");
+
+  reset();
+  EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.SEL_8")) << "the cause is still there";
+  EXPECT_TRUE(c.app.getBool("SHUTDOWNS.SD_12.B_ALARM"));
+
+  c.app.setBool("CNFG_CHECK.USE_CASCAD.B_NAME", true);
+  runPasses(c.app, kR160, 1);
+  EXPECT_FALSE(c.app.getBool(flag)) << "in the pass the cascade is configured";
+  EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.SEL_8")) << "until the list's reset";
+  clock({k2020 + 30, 0});
+  reset();
+  EXPECT_FALSE(c.app.getBool("CNFG_LATCH.ANY.LATCH_AE"));
+  EXPECT_FALSE(c.app.getBool("SHUTDOWNS.SD_12.B_ALARM"));
+  EXPECT_EQ(tool("list CNFG_LATCH.ANY"), "136 1577836830.000000\n137 1577836830.000001\n")
+      << "all cleared a microsecond after the reset";
+  runPasses(c.app, kR160, 1);
+  EXPECT_TRUE(c.app.getBool("PWR_UP_MSG.ENBL_STRT.AND"));
 }
 
 // The lists by number, as the readers and the definition's events see them. A list whose sheet is

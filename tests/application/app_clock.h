@@ -78,8 +78,12 @@ inline void setOption(AppHarness& app, const std::string& list, int k, bool on) 
   app.setBool(list + ".LIST_" + std::to_string(k), on);
 }
 
-// A generator application (the generator option of the operating list).
-inline void setGeneratorSet(AppHarness& app, bool on) { setOption(app, "CNFG_OPERATE.CONFIG_B", 1, on); }
+// A generator application (the generator option of the operating list), and the configuration
+// checks' copy of it, which accepts the breaker contacts.
+inline void setGeneratorSet(AppHarness& app, bool on) {
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 1, on);
+  app.setBool("CNFG_CHECK.USE_GEN.B_NAME", on);
+}
 
 // The operator's reset once the shutdown pulse has ended (a reset during it is cut short), held
 // until the 80 ms group has seen the shutdowns clear.

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 #include <string>
 
+#include "data/appcode.h"
+#include "data/latchlists.h"
 #include "data/listtexts.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
@@ -68,23 +72,93 @@ TEST(ConfigErrorList, HoldsOneHundredThirtyFiveEntriesWithTheirTexts) {
     if (std::strcmp(_latch_list_texts[k].list, list) == 0) texts = &_latch_list_texts[k];
   ASSERT_NE(texts, nullptr);
   EXPECT_EQ(texts->entries, 135);
-  int withText = 0;
-  for (int n = 1; n <= 135; ++n) withText += *latchListDescriptor(list, n) != '\0' ? 1 : 0;
-  EXPECT_EQ(withText, 132) << "63, 116 and 135 are spares";
+  std::vector<int> bare;
+  for (int n = 1; n <= 135; ++n) {
+    const std::string d = latchListDescriptor(list, n);
+    if (d.size() < 5 || d.compare(d.size() - 5, 5, ",,500") != 0) bare.push_back(n);
+  }
+  EXPECT_EQ(bare, (std::vector<int>{63, 116, 135})) << "the spares carry their names alone";
   struct Case {
     int n;
     const char* descriptor;
   } cases[] = {
       {1, "CNFG_LATCH.ANY.SEL_1,Duplicate Contact Input Channel,,500"},
       {55, "CNFG_LATCH.ANY.SEL_55,KW AUX Configured, AUX AI Configured,,500"},
-      {63, ""},
+      {63, "CNFG_LATCH.ANY.SEL_63"},
       {78, "CNFG_LATCH.ANY.SEL_78,Idle 3 in Critrical Band,,500"},
-      {116, ""},
+      {116, "CNFG_LATCH.ANY.SEL_116"},
       {132, "CNFG_LATCH.ANY.SEL_132,TTV Interface IO Mismatch,,500"},
       {134, "CNFG_LATCH.ANY.SEL_134,LP QX-7 used req DI healthy status,,500"},
-      {135, ""},
+      {135, "CNFG_LATCH.ANY.SEL_135"},
   };
   for (const Case& c : cases) EXPECT_STREQ(latchListDescriptor(list, c.n), c.descriptor) << c.n;
+}
+
+// Each entry's condition by its full name, through the variable table and the pending signals; a
+// condition read from another group's exchange slot has none.
+std::map<const void*, std::string> conditionNames() {
+  std::map<const void*, std::string> names;
+  for (int k = 1; k < numDbugHdr - 1; ++k)
+    for (int r = _dbug_hdr[k].first; r <= _dbug_hdr[k].last; ++r)
+      names.emplace(_dbug_var[r].address, std::string(_dbug_hdr[k].name) + "." + _dbug_var[r].name);
+  for (int k = 0; k < numPendingVar; ++k) names.emplace(_pending_var[k].address, _pending_var[k].name);
+  return names;
+}
+
+TEST(ConfigErrorList, EveryCheckHasAnEntryOfItsOwnAndTheSparesNone) {
+  const LatchList* list = _latch_lists[5];
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->entries, 135);
+  const auto names = conditionNames();
+  // The checks' families by their entries: channel and duplicate checks, analog channels, valve
+  // functions, the options, the speed settings, the maps and nodes, the rest.
+  const struct {
+    const char* family;
+    std::vector<std::pair<int, int>> entries;
+    int count;
+  } families[] = {
+      {"duplicate functions", {{1, 1}, {22, 22}}, 2},
+      {"contact inputs and relays", {{2, 21}, {31, 38}}, 28},
+      {"analog inputs and outputs", {{23, 30}, {39, 44}}, 14},
+      {"valve functions and readouts", {{45, 49}, {57, 57}}, 6},
+      {"options", {{64, 75}, {104, 105}, {108, 108}, {110, 115}, {117, 119}, {121, 129}}, 33},
+      {"speed settings", {{76, 102}, {106, 107}, {109, 109}}, 30},
+      {"maps and nodes", {{59, 62}, {120, 120}, {130, 130}}, 6},
+      {"kW, auxiliary, LP valve and model", {{50, 56}, {58, 58}}, 8},
+      {"start mode and interface checks", {{103, 103}, {131, 134}}, 5},
+  };
+  std::set<int> covered;
+  for (const auto& f : families) {
+    int n = 0;
+    for (const auto& [first, last] : f.entries)
+      for (int e = first; e <= last; ++e, ++n) EXPECT_TRUE(covered.insert(e).second) << f.family << " " << e;
+    EXPECT_EQ(n, f.count) << f.family;
+  }
+  EXPECT_EQ(covered.size(), 132u);
+  std::set<const void*> conditions;
+  for (int e = 1; e <= 135; ++e) {
+    SCOPED_TRACE(e);
+    const void* in = list->lPtr[e - 1].pIn;
+    if (e == 63 || e == 116 || e == 135) {
+      EXPECT_EQ(covered.count(e), 0u);
+      EXPECT_EQ(in, list->lPtr[62].pIn) << "the spares share the constant 0";
+      EXPECT_EQ(*list->lPtr[e - 1].pIn, 0);
+      continue;
+    }
+    EXPECT_TRUE(conditions.insert(in).second) << "a condition of its own";
+    const auto named = names.find(in);
+    if (e == 103) {
+      EXPECT_EQ(named, names.end()) << "from the 80 ms group's slot";
+      continue;
+    }
+    ASSERT_NE(named, names.end());
+    const std::string sheet = named->second.substr(0, named->second.find('.'));
+    if (e == 1 || e == 22) {
+      EXPECT_TRUE(sheet == "CNFG_CHECK_BI" || sheet == "CNFG_CHECK_AI") << named->second;
+    } else if ((e >= 2 && e <= 21) || (e >= 31 && e <= 38)) {
+      EXPECT_TRUE(sheet == "CNFG_CHECK_BI" || sheet == "CNFG_CHECK_BO") << named->second;
+    }
+  }
 }
 
 TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset) {

@@ -39,6 +39,9 @@ struct SpeedController : ::testing::Test {
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
+    // The configuration checks are not under test: in simulation their list is overridden, so
+    // that neither the breaker contacts nor the kW droop's source trip the unit.
+    app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
     // The breakers' and the load-rejection contacts on channels of their own, open, once the
     // channels have taken their start functions; the 10 ms routing sees a new function only
     // after the 160 ms group has run, so they are given here and not at the first closing.

@@ -71,6 +71,7 @@ class GeneratorLoop : public ExtractionLoop {
     rig.write("CNFG_OPERATE.CONFIG_B.IN_1", true);
     rig.writeInt("CNFG_BI.BI_05.FUNCT_C", kGeneratorBreaker);
     rig.writeInt("CNFG_BI.BI_06.FUNCT_C", kUtilityTie);
+    standIn("CNFG_CHECK.USE_GEN.B_NAME", true);  // the checks' copy of the generator option
     writtenInWindow = writtenInWindow && windowOpen();
   }
   bool ready() { return ExtractionLoop::ready() && rig.getBool("CNFG_CHECK.GEN_SET.B_NAME"); }

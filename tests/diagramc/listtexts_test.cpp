@@ -1,5 +1,6 @@
 // The descriptor tables of the latched lists, as generated: a list inside a user block names the
-// instance's own sheet, and a text that just fills the event log's line, or holds a comma, is taken.
+// instance's own sheet, a text that just fills the event log's line, or holds a comma, is taken, and
+// a bare entry carries its name alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,22 @@ TEST(ListTexts, ATextThatJustFillsTheLineOrHoldsACommaIsTaken) {
       << "a fixed message keeps its comma";
   // A sheet without texts still gets an empty, closed table.
   EXPECT_NE(listTextsSource(build({})).find("numLatchListTexts = 0"), std::string::npos);
+}
+
+TEST(ListTexts, ABareEntryIsNamedAloneAndTakesNoSecondText) {
+  const Model m = build({{"A.sheet", "sheet A\nblock L LATCH_AE[3] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n  IN_3 = 0\n"
+                                     "  text SEL_1 = \"One\"\n  text SEL_2\n"}});
+  const std::string source = listTextsSource(m);
+  for (const char* descriptor : {"\"A.L.SEL_1,One,,500\",", "\"A.L.SEL_2\",", "\"\",\n    \"A.L,Reset"})
+    EXPECT_NE(source.find(descriptor), std::string::npos) << descriptor;
+
+  std::vector<Diagnostic> diags;
+  Inputs in;
+  in.files.push_back(parseSheetFile(
+      "B.sheet", "sheet B\nblock L LATCH_AE[1] @R10.1\n  IN_1 = 0\n  text SEL_1\n  text SEL_1 = \"One\"\n", diags));
+  buildModel(in, diags);
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_NE(diags[0].message.find("has two texts"), std::string::npos) << diags[0].message;
 }
 
 }  // namespace

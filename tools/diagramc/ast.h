@@ -82,6 +82,7 @@ struct BlockDecl {
     std::string entry;  // "SEL_n" as written
     std::string text;
     Where where;
+    bool bare = false;  // `text SEL_n` alone: the entry's descriptor is its name, without a message
   };
   std::vector<EntryText> texts;  // latched lists: message texts of entries
   struct Expr {

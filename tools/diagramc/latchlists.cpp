@@ -33,10 +33,11 @@ bool wired(const FrameField* f) { return f != nullptr && f->source.kind != Sourc
 bool keepsTimes(const Instance& inst) { return wired(field(inst, "TOD")); }
 
 // The texts of the list's entries ("" where none is given).
-std::vector<std::string> textsOf(const Model& m, const Instance& inst) {
+ListTexts textsOf(const Model& m, const Instance& inst) {
   for (const ListTexts& l : m.listTexts)
-    if (l.sheet == inst.sheet && l.block == inst.name) return l.texts;
-  return std::vector<std::string>(static_cast<std::size_t>(inst.repeat));
+    if (l.sheet == inst.sheet && l.block == inst.name) return l;
+  const auto entries = static_cast<std::size_t>(inst.repeat);
+  return ListTexts{inst.sheet, inst.name, std::vector<std::string>(entries), std::vector<bool>(entries)};
 }
 
 std::string cName(const Instance& inst) { return inst.sheet + "_" + inst.name; }
@@ -130,7 +131,7 @@ std::string latchListsSource(const Model& m, const std::function<std::string(int
   for (const LatchListInfo& l : m.latchLists) {
     const Instance& inst = m.instances[static_cast<std::size_t>(l.instance)];
     const std::string c = cName(inst), name = inst.sheet + "." + inst.name;
-    const std::vector<std::string> texts = textsOf(m, inst);
+    const ListTexts texts = textsOf(m, inst);
     const FrameField* tod = field(inst, "TOD");
     const bool times = keepsTimes(inst);
     const FrameField* special[3] = {field(inst, "rst_time"), field(inst, "clr_time"), field(inst, "ack_time")};
@@ -176,7 +177,7 @@ unsigned latchListHandle(int number) {
 std::string eventStatusElement(const Model& m, const LatchListInfo& l, unsigned stateHandle, const std::string& indent) {
   const Instance& inst = m.instances[static_cast<std::size_t>(l.instance)];
   const std::string name = inst.sheet + "." + inst.name;
-  const std::vector<std::string> texts = textsOf(m, inst);
+  const ListTexts texts = textsOf(m, inst);
   std::ostringstream x;
   const std::string in = indent + "  ";
   x << indent << "<EventStatus Name=\"" << xmlText(inst.name) << "\">\n"
@@ -193,7 +194,7 @@ std::string eventStatusElement(const Model& m, const LatchListInfo& l, unsigned 
       << "</Constant></Event>\n";
   };
   for (int n = 1; n <= inst.repeat; ++n)
-    event(n, texts[static_cast<std::size_t>(n - 1)], 500, 0, name + ".SEL_" + std::to_string(n));
+    event(n, texts.texts[static_cast<std::size_t>(n - 1)], 500, 0, name + ".SEL_" + std::to_string(n));
   // Every list that keeps times names its three special events, whichever of them it reports.
   for (int code = inst.repeat + 1; code <= latchListEvents(m, l); ++code)
     event(code, kSpecialEntryMessages[code - inst.repeat - 1], 1, code - inst.repeat, name);

@@ -34,15 +34,17 @@ int entryNumber(const std::string& entry) {
   return n;
 }
 
-std::string entryDescriptor(const ListTexts& l, int n) { return listDescriptor(l.sheet + "." + l.block, l.texts, n); }
+std::string entryDescriptor(const ListTexts& l, int n) { return listDescriptor(l.sheet + "." + l.block, l, n); }
 
 }  // namespace
 
-std::string listDescriptor(const std::string& list, const std::vector<std::string>& texts, int n) {
-  const int entries = static_cast<int>(texts.size());
+std::string listDescriptor(const std::string& list, const ListTexts& l, int n) {
+  const int entries = static_cast<int>(l.texts.size());
   if (n > entries) return list + "," + kSpecialEntryMessages[n - entries - 1] + ",,1";
-  const std::string& text = texts[n - 1];
-  return text.empty() ? "" : list + ".SEL_" + std::to_string(n) + "," + text + ",,500";
+  const std::string entry = list + ".SEL_" + std::to_string(n);
+  if (l.bare[static_cast<std::size_t>(n - 1)]) return entry;
+  const std::string& text = l.texts[static_cast<std::size_t>(n - 1)];
+  return text.empty() ? "" : entry + "," + text + ",,500";
 }
 
 void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, std::vector<Diagnostic>& diags) {
@@ -52,7 +54,8 @@ void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, st
                                                     " is no latched event list: its entries take no texts"});
     return;
   }
-  ListTexts list{inst.sheet, inst.name, std::vector<std::string>(inst.repeat)};
+  const auto entries = static_cast<std::size_t>(inst.repeat);
+  ListTexts list{inst.sheet, inst.name, std::vector<std::string>(entries), std::vector<bool>(entries)};
   for (const BlockDecl::EntryText& t : block.texts) {
     const int n = entryNumber(t.entry);
     if (n < 1 || n > inst.repeat) {
@@ -60,12 +63,16 @@ void addListTexts(const BlockDecl& block, const Instance& inst, Model& model, st
                                     std::to_string(inst.repeat) + ")"});
       continue;
     }
-    if (!list.texts[n - 1].empty()) {
+    if (!list.texts[n - 1].empty() || list.bare[n - 1]) {
       diags.push_back({t.where, "entry " + t.entry + " of list " + block.name + " has two texts"});
       continue;
     }
     // A text may hold commas: the messages are fixed with them ("Auxiliary Configured, No AI"), and
     // the log writes a descriptor as it stands; its name and its code stay the first and last fields.
+    if (t.bare) {
+      list.bare[n - 1] = true;
+      continue;
+    }
     if (t.text.empty()) {
       diags.push_back({t.where, "the text of " + t.entry + " must be non-empty"});
       continue;
@@ -92,7 +99,7 @@ std::string listTextsSource(const Model& m) {
     const std::string name = l.sheet + "." + l.block;
     o << "static const char* const _list_desc_" << i << "[] = {";
     for (int n = 1; n <= static_cast<int>(l.texts.size()) + 3; ++n)
-      o << "\n    " << quote(listDescriptor(name, l.texts, n)) << ",";
+      o << "\n    " << quote(listDescriptor(name, l, n)) << ",";
     o << "};\n";
   }
   o << "const LatchListTexts _latch_list_texts[] = {\n";

@@ -23,9 +23,9 @@ inline constexpr const char* kSpecialEntryMessages[] = {"Reset command activated
                                                         "Acknowledge command activated"};
 
 // The descriptor of entry n (1 .. N + 3) of the list "SHEET.BLOCK" with these N texts: the
-// selectable entries "SHEET.BLOCK.SEL_n,TEXT,,500" ("" without a text), then the reset,
-// all-cleared and acknowledge entries.
-std::string listDescriptor(const std::string& list, const std::vector<std::string>& texts, int n);
+// selectable entries "SHEET.BLOCK.SEL_n,TEXT,,500" ("" without a text, "SHEET.BLOCK.SEL_n" for a
+// bare entry), then the reset, all-cleared and acknowledge entries.
+std::string listDescriptor(const std::string& list, const ListTexts& texts, int n);
 
 // The C++ of the descriptor tables (a part of app_tables.cpp).
 std::string listTextsSource(const Model& model);

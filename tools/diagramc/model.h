@@ -124,10 +124,12 @@ struct ServiceItem {
   int var;
 };
 
-// The message texts of a latched list's entries (texts[n - 1] of entry n; empty: none given).
+// The message texts of a latched list's entries (texts[n - 1] of entry n; empty: none given), and
+// the entries whose descriptor is their name alone (bare[n - 1]).
 struct ListTexts {
   std::string sheet, block;
   std::vector<std::string> texts;
+  std::vector<bool> bare;
 };
 
 // A latched list that the service tool reads by its number.

@@ -395,8 +395,9 @@ class SheetParser {
   void textLine(const std::vector<Token>& t) {
     BlockDecl* b = lastBlock();
     if (!b) return;
+    if (t.size() == 2 && isName(t[1].text)) return b->texts.push_back({t[1].text, "", here(), true});
     if (t.size() != 4 || !isName(t[1].text) || t[2].text != "=" || !t[3].quoted)
-      return fail("expected 'text SEL_n = \"MESSAGE\"'");
+      return fail("expected 'text SEL_n = \"MESSAGE\"' or 'text SEL_n'");
     b->texts.push_back({t[1].text, t[3].text, here()});
   }
 
