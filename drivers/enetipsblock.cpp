@@ -16,7 +16,7 @@ namespace {
 using namespace enetips;
 
 constexpr std::uint32_t kAddressApplied = 21, kMaskApplied = 22, kGatewayApplied = 23, kSntpStarted = 24,
-                        kSntpRate = 25, kSntpStopped = 26;
+                        kSntpRateSent = 25, kSntpStopped = 26;
 constexpr std::int32_t kUnreadOctet = 256;
 constexpr char kUnreadAddress[] = "---.---.---.---";
 // The image writes a hardware address or a read-back text into a buffer of this size.
@@ -152,7 +152,7 @@ void serveSntp(const BlockFrame& f) {
     SendAppEvent(kSntpStarted, server);
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(rate));
-    SendAppEvent(kSntpRate, text);
+    SendAppEvent(kSntpRateSent, text);
   } else {
     vx::QNSntp_ClientStop();
     SendAppEvent(kSntpStopped, "");

@@ -26,6 +26,7 @@ struct State {
   std::optional<std::string> gatewayReadText;
   net::SntpSettings sntp;
   bool sntpError = false;
+  std::function<void()> duringAddressSet;
 };
 State state;
 
@@ -88,9 +89,14 @@ STATUS setInterfaceAddress(int interface, const char* dottedText) {
 STATUS QMIPSet(int port, const char* text) {
   std::uint32_t value = 0;
   if (!knownPort(port) || !parseDotted(text, &value)) return ERROR;
-  std::lock_guard g(mu);
-  state.ports[port].settings.address = value;
-  ++state.ports[port].settings.addressSets;
+  std::function<void()> during;
+  {
+    std::lock_guard g(mu);
+    state.ports[port].settings.address = value;
+    ++state.ports[port].settings.addressSets;
+    during.swap(state.duringAddressSet);
+  }
+  if (during) during();
   return OK;
 }
 
@@ -248,6 +254,11 @@ void setGatewayReadText(std::optional<std::string> text) {
 void setSntpError(bool error) {
   std::lock_guard g(mu);
   state.sntpError = error;
+}
+
+void runDuringNextAddressSet(std::function<void()> action) {
+  std::lock_guard g(mu);
+  state.duringAddressSet = std::move(action);
 }
 
 void resetNetworkSettings() {

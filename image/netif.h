@@ -7,6 +7,7 @@
 // application applies and answer its read-backs; they never move the sockets.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,9 @@ void failMaskRead(int port, bool fail);
 void setHardwareAddressText(int port, std::optional<std::string> text);
 void setGatewayReadText(std::optional<std::string> text);
 void setSntpError(bool error);
+// Runs once inside the next port address set, after the set has been recorded: what happens in
+// the controller while the image is busy applying a setting.
+void runDuringNextAddressSet(std::function<void()> action);
 
 // Every setting and fault back to the start: ports 0.0.0.0 with no mask, hardware addresses
 // "0050c2a4b300" .. "0050c2a4b302", no gateway, the client stopped.
