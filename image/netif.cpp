@@ -24,6 +24,7 @@ struct State {
   std::string gateway = "0.0.0.0";
   int gatewaySets = 0;
   std::optional<std::string> gatewayReadText;
+  bool failGateway = false;
   net::SntpSettings sntp;
   bool sntpError = false;
   std::function<void()> duringAddressSet;
@@ -137,6 +138,7 @@ std::int32_t QMNetworkMaskGet(int port, std::uint32_t* value) {
 STATUS QMGatewayGet(int port, char* text) {
   if (port != 0 || text == nullptr) return ERROR;
   std::lock_guard g(mu);
+  if (state.failGateway) return ERROR;
   copyText(text, state.gatewayReadText.value_or(state.gateway));
   return OK;
 }
@@ -250,6 +252,10 @@ void setHardwareAddressText(int port, std::optional<std::string> text) {
 void setGatewayReadText(std::optional<std::string> text) {
   std::lock_guard g(mu);
   state.gatewayReadText = std::move(text);
+}
+void failGatewayRead(bool fail) {
+  std::lock_guard g(mu);
+  state.failGateway = fail;
 }
 void setSntpError(bool error) {
   std::lock_guard g(mu);

@@ -81,6 +81,8 @@ void failAddressRead(int port, bool fail);
 void failMaskRead(int port, bool fail);
 void setHardwareAddressText(int port, std::optional<std::string> text);
 void setGatewayReadText(std::optional<std::string> text);
+// The gateway read-back fails and writes nothing into the caller's buffer.
+void failGatewayRead(bool fail);
 void setSntpError(bool error);
 // Runs once inside the next port address set, after the set has been recorded: what happens in
 // the controller while the image is busy applying a setting.

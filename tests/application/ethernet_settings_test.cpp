@@ -124,6 +124,12 @@ TEST_F(EthernetSettings, ConfirmsOutsideTheWindowApplyOnlyTheTimeClient) {
   passes(20);
   EXPECT_EQ(events(), (Events{{21, "0:192.168.10.100"}, {22, "0:255.255.0.0"}, {23, "172.16.0.1"}}));
   EXPECT_EQ(app->getText(kBlock + "GATEWAY_ADDR"), "172.016.000.001");
+  // A read-back that writes nothing shows as failed, not as what an earlier read left.
+  vx::net::failGatewayRead(true);
+  confirm(4);
+  passes(20);
+  EXPECT_EQ(events(), (Events{{23, "172.16.0.1"}}));
+  EXPECT_EQ(app->getText(kBlock + "GATEWAY_ADDR"), "---.---.---.---");
   EXPECT_EQ(octet("MASK2_ADD_1"), 255);
   EXPECT_EQ(octet("MASK3_ADD_1"), 0);
 }
