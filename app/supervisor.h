@@ -1,6 +1,8 @@
 // The supervisor sheet's free-running task, until that sheet is written and the generator emits
 // it: the 10 ms task starts it as it first runs (LayerStage::FreeRun), and the stop deletes it
-// before anything else it releases (LayerStage::StopFreeRun).
+// before anything else it releases (LayerStage::StopFreeRun). So far it serves the network
+// settings requests of block CNFG_ENET1.ENET_IPS; the network checks and node work join its loop
+// with their sheets.
 #pragma once
 #include "image/vxtypes.h"
 

@@ -6,6 +6,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
+#include "blocks/enetipsfields.h"
 #include "blocks/families.h"
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
@@ -189,6 +190,7 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "SIO_PORT", .fields = kSerialPort, .step = portBlock},
     {.name = "TCP_LINK", .fields = masterlink::kLinkFields, .minRepeat = 1, .maxRepeat = masterlink::kMaxRegisters,
      .step = deviceblocks::step<16>, .start = deviceblocks::start<16>, .stop = deviceblocks::stop<16>},
+    device<17>("ENET_IPS", enetips::kFields),
 };
 
 }  // namespace

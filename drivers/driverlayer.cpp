@@ -8,6 +8,7 @@
 #include "drivers/chassisstatusblock.h"
 #include "drivers/clockblock.h"
 #include "drivers/discreteinblock.h"
+#include "drivers/enetipsblock.h"
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
 #include "drivers/keypadblock.h"
@@ -40,6 +41,7 @@ const HardwareBlock kHardwareBlocks[] = {
     {"RTC", {clockblock::step, nullptr, nullptr}},
     {"KEYPAD_TARN", {keypadblock::step, keypadblock::start, nullptr}},
     {"CHASS_STATUS", {chassisstatusblock::step, chassisstatusblock::start, chassisstatusblock::stop}},
+    {"ENET_IPS", {enetipsblock::step, enetipsblock::start, enetipsblock::stop}},
 };
 
 void flagCalibrationFault() {

@@ -63,16 +63,16 @@ TEST(RemoteIoAlarmTables, TwoLoggedListsWithTheirEntriesAndSpecialRecords) {
 struct RemoteIoLists : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("CNFG_CAN2.USE_ZN.B_NAME", true);
+    app.setBool("CNFG_CAN2.USE_ZN.IN", true);
     app.setBool("CNFG_CAN2.ZN1_ENABLED.B_NAME", true);
     runPasses(app, kR80, 4);
     ASSERT_FALSE(app.getBool("CLVN_ALMS.OVRD_ALMS.OR"));
     ASSERT_FALSE(app.getBool("CLVN_ALMS.SUMMARY.LATCH_AE"));
   }
   void networkReset() {
-    app.setBool("CNFG_CAN2.ZN_RST.OR", true);
+    app.setBool("CNFG_CAN2.ZN_RST.IN_2", true);
     runPasses(app, kR80, 1);
-    app.setBool("CNFG_CAN2.ZN_RST.OR", false);
+    app.setBool("CNFG_CAN2.ZN_RST.IN_2", false);
     runPasses(app, kR80, 1);
   }
 };
@@ -141,7 +141,7 @@ TEST_F(RemoteIoLists, TheOverrideKeepsLatchedEntriesUntilAResetEmptiesTheList) {
 TEST(RemoteIoTrips, AnUnusedNetworkOverridesTheTripSummary) {
   for (bool used : {true, false}) {
     AppHarness app;
-    app.setBool("CNFG_CAN2.USE_ZN.B_NAME", used);
+    app.setBool("CNFG_CAN2.USE_ZN.IN", used);
     runPasses(app, kR160, 2);  // the network's use reaches the 80 ms group
     app.setBool("CLVN_VIB.SIG_RQRD.LT", true);
     app.setBool("ZN3_RTD.RTD_2_EVENT.TRIP_LVL2_OUT", true);
