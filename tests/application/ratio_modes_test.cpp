@@ -97,9 +97,10 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     inputs.hold("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);
     inputs.hold("AI_MUX.INLET_PRESS_USED.B_NAME", true);
     inputs.hold("RATIO_XFER.XFER_NOT_COMPLETE.NOT", false);
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", true);
     app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);  // the inlet interface's copy of the same option
-    app.setBool("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
+    inputs.hold("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
     app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
     app.setInt("IFACE_IN_RATIO.MODE_SEL.IN", c.selected);
     runPasses(app, kR160, 3);
