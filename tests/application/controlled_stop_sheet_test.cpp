@@ -60,6 +60,8 @@ struct CntrlStopSheet : ::testing::Test {
 
 TEST_F(CntrlStopSheet, TheCommandLatchesTheStopTheLimiterClosesAndTheTripFollows) {
   ASSERT_TRUE(app.getBool("SPDC.A07_STEP.SFC_STEP"));
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_13", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_13", true);
   app.setBool("CNFG_OPERATE.CSD_TRIP.B_NAME", true);
   command(true);
   EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R")));

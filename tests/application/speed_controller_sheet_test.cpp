@@ -54,6 +54,8 @@ struct SpeedController : ::testing::Test {
   // Droop on the kW signal of a 10000 kW unit, which carries `kw`.
   void kwDroopAt(float kw) {
     app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_4", true);
+    app.setBool("CNFG_OPERATE.CONFIG_B.LIST_4", true);
     app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
     app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
     analogin::peerLoad(app, kw);
