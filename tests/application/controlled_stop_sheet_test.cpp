@@ -38,6 +38,8 @@ struct CntrlStopSheet : ::testing::Test {
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    app.setBool("CNFG_START.CONFIG_B.IN_1", true);
+    app.setBool("CNFG_START.CONFIG_B.LIST_1", true);
     app.setBool("CNFG_START.MAN_START.B_NAME", true);
     setContact(app, 9, true);
     ASSERT_TRUE(serviceStart(app));

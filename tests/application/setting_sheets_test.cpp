@@ -35,7 +35,7 @@ TEST(SettingSheetTables, ListLengths) {
       {"CNFG_COM_TVRX.CONFIG_B", 6}, {"CNFG_COM_TVRX.CONFIG_I", 5}, {"CNFG_COM_PXLR.CONFIG_B", 5},
       {"CNFG_COM_PXLR.CONFIG_I", 5}, {"CNFG_SETPT.CONFIG_B", 3},  {"CNFG_DRIVER.CONFIG_A", 2},
       {"CNFG_DRIVER.CONFIG_B", 6},  {"CNFG_SPEED.CONFIG_B", 1},   {"CNFG_RX4.CNFG_USED", 12},
-      {"CNFG_RX4.NODE_RO", 5},
+      {"CNFG_RX4.NODE_RO", 5},      {"CNFG_START.CONFIG_A", 41},
   };
   for (const auto& l : lists) {
     const std::string list = l.list;
@@ -92,7 +92,10 @@ TEST(SettingSheetWindow, GatedListsWaitDirectSettingsFollow) {
   serviceWrite(app, "CNFG_EXTRACT", "CONFIG_B.IN_1", true);
   app.setReal("CNFG_EXT_DMD.CONFIG_A.IN_2", 90.0f);
   app.setReal("CNFG_EXHAUST.SP_RATE.IN", 7.0f);
+  app.setReal("CNFG_START.CONFIG_A.IN_1", 1200.0f);  // idle 1 changed while the turbine runs
   runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("CNFG_START.IDLE_1_SP.A_NAME"), 1000.0f);
+  EXPECT_EQ(app.getReal("IFACE_IN_SPEED.IDLE_1.A_NAME"), 1000.0f);
   EXPECT_EQ(app.getReal("CNFG_INLET.MAX_SP.A_NAME"), 100.0f);
   EXPECT_FALSE(app.getBool("CNFG_EXTRACT.USE_EXT.B_NAME"));
   EXPECT_EQ(app.getReal("CNFG_EXT_DMD.MAX_DMD_SETPT.A_NAME"), 90.0f);
@@ -101,6 +104,8 @@ TEST(SettingSheetWindow, GatedListsWaitDirectSettingsFollow) {
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getReal("CNFG_INLET.MAX_SP.A_NAME"), 80.0f);
   EXPECT_TRUE(app.getBool("CNFG_EXTRACT.USE_EXT.B_NAME"));
+  EXPECT_EQ(app.getReal("CNFG_START.IDLE_1_SP.A_NAME"), 1200.0f);
+  EXPECT_EQ(app.getReal("IFACE_IN_SPEED.IDLE_1.A_NAME"), 1200.0f);
 }
 
 // A remote set point counts only for a controller in use.

@@ -75,6 +75,7 @@ struct SpeedController : ::testing::Test {
     // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", 100.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
     configure();
     ASSERT_TRUE(serviceStart(app));
