@@ -83,6 +83,7 @@ struct AccelLimiter : ::testing::Test {
   void SetUp() override {
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+    app.setReal("CNFG_START.CONFIG_A.IN_1", 1400.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1400.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 500.0f);
     app.setReal("IFACE_IN_ACCEL.I_GAIN.IN", 5.0f);

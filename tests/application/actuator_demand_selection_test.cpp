@@ -268,7 +268,8 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
   useActuatorChannels(app);
   useAnalogOutputs(app);
   enterDriverConfig(app, {{kHpA.selectionEntry, 19}, {20, 5}});  // entry 20: unit 4's backup analog slot
-  app.setInt("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", 6);
+  HeldValues primary(app);  // unit 4's primary analog slot, as an enabled primary selection gives it
+  primary.hold("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", std::int32_t{6});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     app.setBool("_ub167.UNIT_SD.OR", c.reported);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -32,9 +33,10 @@ TEST(CanNetworkA, InUseAndTripFromItsUnitsBackupsAndTheHpActuator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AppHarness app;
+    HeldValues units(app);  // the units' use as their configuration gives it
     app.setBool(A("FOR_TESTING.IN_1"), c.testing);
-    app.setBool("CNFG_RX4.RX4_3_USED.B_NAME", c.unitUsed);
-    app.setBool("CNFG_DRIVER.RX4_2_AB_USED.B_NAME", c.backup);
+    units.hold("CNFG_RX4.RX4_3_USED.B_NAME", c.unitUsed);
+    units.hold("CNFG_DRIVER.RX4_2_AB_USED.B_NAME", c.backup);
     app.setBool(A("ENA_TRIP.IN_2"), c.tripOption);
     app.setBool("CNFG_CHECK_ACT.RX4_CHK.B_OUT_4", c.hpOnNetwork);
     runPasses(app, kR160, 1);

@@ -66,6 +66,7 @@ struct CondMon : file_layer::FileLayer {
     // No trip stands from the power-up and the idle speed is above a standing turbine: each trip
     // at speed is the test's own.
     setPowerUpTrip(app, false);
+    app.setReal("CNFG_START.CONFIG_A.IN_1", kIdle);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", kIdle);
     ApplicationRunning = 1;
     task = QMOS_CreateProcess(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", 0);

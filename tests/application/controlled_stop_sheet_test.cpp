@@ -38,6 +38,8 @@ struct CntrlStopSheet : ::testing::Test {
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
+    app.setBool("CNFG_START.CONFIG_B.IN_1", true);
+    app.setBool("CNFG_START.CONFIG_B.LIST_1", true);
     app.setBool("CNFG_START.MAN_START.B_NAME", true);
     setContact(app, 9, true);
     ASSERT_TRUE(serviceStart(app));
@@ -60,6 +62,8 @@ struct CntrlStopSheet : ::testing::Test {
 
 TEST_F(CntrlStopSheet, TheCommandLatchesTheStopTheLimiterClosesAndTheTripFollows) {
   ASSERT_TRUE(app.getBool("SPDC.A07_STEP.SFC_STEP"));
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_13", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_13", true);
   app.setBool("CNFG_OPERATE.CSD_TRIP.B_NAME", true);
   command(true);
   EXPECT_TRUE(app.getBool(C("ENABLED.LATCH_R")));

@@ -20,12 +20,12 @@ struct Member {
 };
 
 const Member kInlet = {"INL_CTRL.INL_DB", "INL_CTRL.INL_PID.PROC_ERR", "INL_CTRL.SP_MV.OR",
-                       "INL_CTRL.ENA_OPTI.B_ACTION", "CNFG_INLET.INL_DB.A_NAME"};
+                       "INL_CTRL.ENA_OPTI.B_ACTION", "CNFG_INLET.INL_DB.IN"};
 const Member kMembers[] = {
     kInlet,
     // The exhaust PID computes its error: the set point, with the process value and droop at 0.
     {"EXH_CTRL.EXH_DB", "EXH_CTRL.SP.A_SW", "EXH_CTRL.SP_MV.OR", "EXH_CTRL.ENA_OPTI.B_ACTION",
-     "CNFG_EXHAUST.EXH_DB.A_NAME"},
+     "CNFG_EXHAUST.EXH_DB.IN"},
     {"AUX_CTRL.AUX_DB", "AUX_CTRL.AUX_PID.PROC_ERR", "AUX_CTRL.SP_MV.OR", "AUX_CTRL.ENA_OPTI.B_ACTION",
      "IFACE_IN_AUX.PV_DB.IN"},
 };

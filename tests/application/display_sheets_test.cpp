@@ -36,9 +36,9 @@ TEST(ControlDisplay, ThePanelsShownAndTheirCount) {
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{c.mode});  // the mode in force, not decoupled
     app.setBool("CNFG_CASC.USE_CASC.B_NAME", c.casc);
-    app.setBool("CNFG_INLET.USE_INL.B_NAME", c.inlet);
-    app.setBool("CNFG_EXTRACT.USE_EXT.B_NAME", c.extraction);
-    app.setBool("CNFG_EXHAUST.USE_EXH.B_NAME", c.exhaust);
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, c.inlet);
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, c.extraction);
+    setOption(app, "CNFG_EXHAUST.CONFIG_B", 1, c.exhaust);
     runPasses(app, kR160, 2);
     SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.casc ? " cascade" : ""));
     EXPECT_EQ(app.getBool("CNTRL_DISP.DISP_SPD.B_NAME"), c.speed);

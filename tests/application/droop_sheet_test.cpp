@@ -80,6 +80,8 @@ TEST_F(Droop, ValveDemandLoadIsTheDemandAboveNoLoadSampledAtBreakerClosing) {
 
 TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_4", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_4", true);
   app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
   setContact(app, 5, true);  // closes at no demand: no-load 0
   settle(1.0f);

@@ -35,7 +35,10 @@ void settings(AppHarness& app) {
   emergencyEnabled = true;
   app.setPieceHook(holdSlowerValues);
   app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_12", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_12", true);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", true);
+  app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.IN", 1.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 1.0f);
   analogin::channelFunction(app, 1, 15);
   analogin::channelPercent(app, 1, 0.0f);  // the lags start from rest once the path is enabled
@@ -70,6 +73,8 @@ TEST(EmergencyFeedForward, DisabledStagesHoldWhileTheDemandRampsBack) {
   analogin::channelPercent(app, 1, 50.0f);
   runPasses(app, kR40, 10);
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_12", false);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_12", false);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", false);
   runPasses(app, kR160, 2);  // the 160 ms enable reaches the 40 ms group
   emergencyEnabled = false;

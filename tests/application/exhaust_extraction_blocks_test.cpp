@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -77,9 +78,10 @@ TEST(ExhaustFlags, NotConfiguredWithTheMapLimitsLikeASingleValveAndTheDelayFollo
       {false, false, false, true, false, 0.5f},
   };
   AppHarness app;
+  HeldValues held(app);  // the enable stands apart from the map here, as the exhaust sheets read it
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.configured << c.mapUsed << c.generator);
-    app.setBool("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", c.configured);
+    held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", c.configured);
     setTurbineType(app, c.mapUsed ? 1 : 0);  // an extraction turbine has the map
     setGeneratorSet(app, c.generator);
     runPasses(app, kR160, 2);

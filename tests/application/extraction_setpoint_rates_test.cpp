@@ -63,7 +63,7 @@ TEST(ExtractionSetpointRates, HighestSelectPicksTheRateInUse) {
     AppHarness app;
     HeldValues flags(app);  // the remote-active flag is computed by the remote enable every pass
     app.setReal(kRate, 4.0f);
-    app.setReal("CNFG_EXTRACT.RMT_MAX_RATE.A_NAME", 7.0f);
+    app.setReal("CNFG_EXTRACT.RMT_MAX_RATE.IN", 7.0f);
     if (c.select != nullptr) flags.hold(c.select, true);
     if (c.second != nullptr) flags.hold(c.second, true);
     runPasses(app, kR160, 3);
@@ -92,7 +92,9 @@ TEST(ExtractionSetpointRates, TrackingFollowsTheRatioLimiterOnlyWithTheSteamMap)
     // Mode 1 (speed and inlet) leaves the extraction loop out; mode 0 has it.
     limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{c.noExtControl ? 1 : 0});
     setTurbineType(app, c.steamMap ? 1 : 0);
-    app.setBool("CNFG_EXTRACT.EXT_CTRL_EN.B_NAME", c.controllerEnabled);
+    // The extraction sheet always enables its controller; the disabled rows stand in for the
+    // enable as the interface reads it.
+    limiter.hold("CNFG_EXTRACT.EXT_CTRL_EN.B_NAME", c.controllerEnabled);
     runPasses(app, kR160, 3);
     const int row = static_cast<int>(&c - cases);
     EXPECT_EQ(app.getBool("IFACE_IN_EXT.RATIO_SP_TRACKING.B_NAME"), c.noExtControl) << row;

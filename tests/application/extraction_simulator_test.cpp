@@ -121,8 +121,9 @@ TEST(ExtractionSimulator, PressuresAreTheLaggedTermsScaledToTheirRanges) {
       {"CNFG_INLET", "INL_LAG_LAG_2", "SIM_INL", 5.0f, 1005.0f, 40.0f, 105.0f},  // with the gain 0.25
   };
   for (const auto& c : cases) {
-    app.setReal(std::string(c.config) + ".MIN_SP.A_NAME", c.min);
-    app.setReal(std::string(c.config) + ".MAX_SP.A_NAME", c.max);
+    // The limits as a configuration window leaves them: the entries and the list's copies.
+    for (const char* field : {".CONFIG_A.IN_1", ".CONFIG_A.LIST_1"}) app.setReal(std::string(c.config) + field, c.min);
+    for (const char* field : {".CONFIG_A.IN_2", ".CONFIG_A.LIST_2"}) app.setReal(std::string(c.config) + field, c.max);
     app.setReal(std::string("EXTRACT_SIM.") + c.lag + ".LAG_2", c.term);
   }
   runPasses(app, kR160, 2);

@@ -16,9 +16,14 @@ using namespace appclock;
 // input 1) at 50 %.
 void configure(AppHarness& app, bool configured, bool direct) {
   app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", configured);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_10", direct);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_10", direct);
   app.setBool("CNFG_OPERATE.DIRECT_FEED_FWD.B_NAME", direct);
+  app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MIN.IN", 0.0f);
   app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MIN.A_NAME", 0.0f);
+  app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MAX.IN", 50.0f);
   app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MAX.A_NAME", 50.0f);
+  app.setReal("CNFG_OPERATE.FF_SPD_DB.IN", 5.0f);
   app.setReal("CNFG_OPERATE.FF_SPD_DB.A_NAME", 5.0f);
   analogin::channelFunction(app, 1, 15);
   analogin::channelPercent(app, 1, 50.0f);

@@ -11,11 +11,18 @@ using namespace appclock;
 
 // Offsets 10 and 0 at feed-forward values 100 and 0.
 void settings(AppHarness& app) {
+  app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MAX.IN", 10.0f);
   app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MAX.A_NAME", 10.0f);
+  app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MIN.IN", 0.0f);
   app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MIN.A_NAME", 0.0f);
+  app.setReal("CNFG_OPERATE.FEED_FWD_MAX_RATE.IN", 100.0f);
   app.setReal("CNFG_OPERATE.FEED_FWD_MAX_RATE.A_NAME", 100.0f);
+  app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.IN", 0.0f);
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.A_NAME", 0.0f);
+  app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.IN", 2.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 2.0f);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_12", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_12", true);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", true);
 }
 
@@ -36,12 +43,14 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 7.0f);
 
   // Equal feed-forward values: the slope is the divide's stand-in for infinity.
+  app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.IN", 100.0f);
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.A_NAME", 100.0f);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 1e34f);
 
   // Unconfigured again: the last values stay.
   app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", false);
+  app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.IN", 0.0f);
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.A_NAME", 0.0f);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 1e34f);
@@ -54,7 +63,10 @@ TEST(FeedForwardSettings, DirectFeedForwardTakesTheEmergencyPathAway) {
   app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
   runPasses(app, kR160, 1);
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 7.0f);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_10", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_10", true);
   app.setBool("CNFG_OPERATE.DIRECT_FEED_FWD.B_NAME", true);
+  app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.IN", 4.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 4.0f);
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool("FORWARD_EN.ENBLE_EMRG.AND"));

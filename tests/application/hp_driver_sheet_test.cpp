@@ -160,6 +160,7 @@ struct HpDemand : ::testing::Test {
   void SetUp() override {
     AllRgExecutedwMMM = 0;
     VmeMasterController = 1;
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", 5.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 500.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 900.0f);

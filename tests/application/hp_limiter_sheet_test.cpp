@@ -31,6 +31,7 @@ struct Limiter : ::testing::Test {
     acceptContacts(app);
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", 5.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
     runPasses(app, kR160, 3);
   }
@@ -41,7 +42,11 @@ struct Limiter : ::testing::Test {
 
   // A start command of the given kind, held long enough for the 160 ms chart to see it.
   void start(bool semiAutomatic) {
+    app.setBool("CNFG_START.CONFIG_B.IN_3", semiAutomatic);
+    app.setBool("CNFG_START.CONFIG_B.LIST_3", semiAutomatic);
     app.setBool("CNFG_START.SEMIAUTO_START.B_NAME", semiAutomatic);
+    app.setBool("CNFG_START.CONFIG_B.IN_2", !semiAutomatic);
+    app.setBool("CNFG_START.CONFIG_B.LIST_2", !semiAutomatic);
     app.setBool("CNFG_START.AUTO_START.B_NAME", !semiAutomatic);
     runPasses(app, kR160, 2);
     ASSERT_TRUE(serviceStart(app));
@@ -188,6 +193,8 @@ TEST_F(Limiter, AShutdownClosesTheLimiterInOnePassUnlessInShutdownWarmUp) {
 
   // The warm-up is possible only during a shutdown with the speed under its limit: the service
   // tool switches it on, the operator opens the limiter by hand, and a further trip leaves it.
+  app.setBool("CNFG_START.CONFIG_B.IN_18", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_18", true);
   app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
   runPasses(app, kR160, 2);
@@ -221,6 +228,7 @@ TEST_F(Limiter, TrackingRateIsFasterThanTheSlowRateAndWithinFiveToTwoHundred) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entered);
     AllRgExecutedwMMM = c.allGroupsRan ? 1 : 0;
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", c.slow);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", c.slow);
     app.setReal("HP_LIMTER.ENTRD_RATE.TUNE", c.entered);
     runPasses(app, kR160, 2);

@@ -8,6 +8,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -151,10 +152,13 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   };
   AppHarness app;
   setGeneratorSet(app, true);
-  for (const char* permissive : {"IFACE_IN_EXH.USE_EXH.B_NAME", "EXH_ENBL.EXH_EN.B_SW", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
-    app.setBool(permissive, true);
+  for (const char* permissive : {"IFACE_IN_EXH.USE_EXH.B_NAME", "EXH_ENBL.EXH_EN.B_SW"}) app.setBool(permissive, true);
+  HeldValues held(app);  // the controller's enable, which the steam map gives
+  held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
+  setOption(app, "CNFG_EXHAUST.CONFIG_B", 6, false);  // an open generator breaker disables nothing
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);
+    setOption(app, "CNFG_EXHAUST.CONFIG_B", 5, c.tieDisables);
     app.setBool("CNFG_EXHAUST.TIE_OPEN_EXH_DIS.B_NAME", c.tieDisables);
     contacts::setContact(app, 6, c.tieClosed);  // the utility tie breaker
     app.setBool("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);

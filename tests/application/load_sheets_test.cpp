@@ -27,6 +27,7 @@ struct GeneratorSet : ::testing::Test {
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);  // rpm/s, a quick start
+    app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.IN", 100.0f);
     app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.A_NAME", 100.0f);
     app.setReal("IFACE_IN_SPEED.SYNC_RATE.IN", 100.0f);  // and a quick raise through the sync window
     app.setReal("IFACE_IN_SPEED.VLV_PCT_LDREJCT.IN", 5.0f);

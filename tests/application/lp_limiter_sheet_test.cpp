@@ -33,6 +33,7 @@ struct LpLimiter : ::testing::Test {
     acceptContacts(app);
     setLpActuator(app, true);
     setTurbineType(app, 1);
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 8, false);  // the limiter's automatic enable left off
     app.setReal("IFACE_IN_VLV.LP_SLOW_RATE.IN", 10.0f);
     app.setReal("IFACE_IN_VLV.LP_FST_RATE.IN", 50.0f);
     for (const char* rl : {"SD_RATE", "LD_RJCT", "LIM_MIN_RATE"}) app.setBool(std::string("LP_DRIVER.") + rl + ".ENBL", false);

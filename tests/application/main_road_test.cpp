@@ -33,6 +33,7 @@ struct MainRoad : ::testing::Test {
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 2200.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 2300.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", 5.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);

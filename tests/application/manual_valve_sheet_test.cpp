@@ -67,6 +67,7 @@ struct ManualValve : ::testing::Test {
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << app.getInt("SHUTDOWNS.ANY.FIRST_ALM");
 
     enableAuxiliaryControl(app);
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", 20.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 20.0f);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR160, 50);  // 8 s at 20 %/s: the limiter is open

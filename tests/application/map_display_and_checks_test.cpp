@@ -134,6 +134,7 @@ TEST(ConfigChecks, AKwSignalFromASourceThatIsNotConfiguredIsAnErrorOnAGenerator)
   };
   for (const auto& c : cases) {
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_2", c.source);
+    setOption(app, "CNFG_COM_PXLR.CONFIG_B", 1, c.pxlr);
     app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", c.pxlr);
     app.setBool("CNFG_CHECK.USE_GEN.B_NAME", c.generator);
     runPasses(app, kR160, 1);

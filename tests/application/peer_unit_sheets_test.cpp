@@ -93,13 +93,18 @@ TEST(TovrexBias, TheChannelPicksARegisterUntilTheLinkFaultDelayEnds) {
 // last values taken while it is not.
 TEST(PeerAddress, FollowsTheConfigurationWhileEnabled) {
   AppHarness app;
-  app.setInt("CNFG_COM_TVRX.IP_1.I_NAME", 10);
-  app.setInt("CNFG_COM_TVRX.SLAV_ADDR.I_NAME", 3);
+  // An entry of the link's address list as a configuration window leaves it.
+  const auto enter = [&](int k, std::int32_t value) {
+    app.setInt("CNFG_COM_TVRX.CONFIG_I.IN_" + std::to_string(k), value);
+    app.setInt("CNFG_COM_TVRX.CONFIG_I.LIST_" + std::to_string(k), value);
+  };
+  enter(2, 10);
+  enter(1, 3);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_2"), 10);
   EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_1"), 3);
   app.setBool("IFACE_TVRX.ADDR_IP.B_ENABLE", false);
-  app.setInt("CNFG_COM_TVRX.IP_1.I_NAME", 20);
+  enter(2, 20);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getInt("IFACE_TVRX.ADDR_IP.LIST_2"), 10);
   app.setBool("IFACE_TVRX.ADDR_IP.B_ENABLE", true);

@@ -33,6 +33,7 @@ void pastPowerUp(AppHarness& app) {
 TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
   for (bool extEnabled : {true, false}) {
     AppHarness app;
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 6, false);  // an open generator breaker disables nothing
     app.setBool("EXT_ENBL.EXT_EN.B_SW", extEnabled);
     runPasses(app, kR160, 2);
     app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);

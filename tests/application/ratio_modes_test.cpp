@@ -99,9 +99,10 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     inputs.hold("RATIO_XFER.XFER_NOT_COMPLETE.NOT", false);
     for (int m = 1; m <= 5; ++m)  // a usable map
       inputs.hold("CNFG_CHECK_MAP.MODE" + std::to_string(m) + "_MAP_OK.NOT", true);
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", true);
     app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);  // the inlet interface's copy of the same option
-    app.setBool("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
+    inputs.hold("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
     app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
     app.setInt("IFACE_IN_RATIO.MODE_SEL.IN", c.selected);
     runPasses(app, kR160, 3);

@@ -165,7 +165,8 @@ TEST(RemoteInterfaceTags, EachTagFollowsItsSource) {
 // once enabled, is selected only while the controller is in control.
 TEST(RemoteInterfaceTags, TheExtractionRemoteWaitsForItsControllerFromTheStart) {
   AppHarness app;
-  app.setBool("CNFG_EXTRACT.RMT_SP_USED.B_SW", true);
+  setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);  // the controller and its remote set point
+  setOption(app, "CNFG_EXTRACT.CONFIG_B", 7, true);
   runPasses(app, kR160, 20);  // past the start-up's shutdown pulse
   ASSERT_TRUE(app.getBool("IFACE_IN_EXT.EXT_CTRL_EN.B_NAME"));
   app.setBool("RMT_EXT_EN.OR_ENABLE.IN_4", true);
@@ -190,9 +191,10 @@ TEST(RemoteInterfaceTags, EachModbusDisableClearsItsOwnMember) {
                {"RMT_EXT_EN", "MOD_BW.BW_CMD.SEL_62"},
                {"RMT_EXT_DMD_EN", "MOD_BW.BW_CMD.SEL_112"}};
   AppHarness app;
-  for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
-                                 "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
-    app.setBool(configured, true);
+  HeldValues configured(app);  // the remote set points as the configuration gives them
+  for (const char* name : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
+                           "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
+    configured.hold(name, true);
   runPasses(app, kR160, 20);  // past the start-up's shutdown pulse
   for (const auto& c : cases) {
     for (const auto& m : cases) app.setBool(std::string(m.member) + ".OR_ENABLE.IN_4", true);
@@ -227,9 +229,10 @@ TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
     app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", c.type);  // taken over at power-up
     app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
-    for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",
-                                   "IFACE_IN_EXH.EXH_RMT.B_NAME", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
-      app.setBool(configured, true);
+    HeldValues configured(app);  // the remotes and the controllers' enables as the configuration gives them
+    for (const char* name : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",
+                             "IFACE_IN_EXH.EXH_RMT.B_NAME", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
+      configured.hold(name, true);
     runPasses(app, kR160, 20);
     ASSERT_EQ(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"), c.type == 0);
     for (const char* member : {"RMT_INL_EN", "RMT_EXH_EN"}) app.setBool(std::string(member) + ".OR_ENABLE.IN_4", true);

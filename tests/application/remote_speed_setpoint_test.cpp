@@ -23,6 +23,8 @@ struct RemoteKw : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   void SetUp() override {
+    app.setInt("CNFG_OPERATE.CONFIG_I.IN_1", 2);
+    app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
     app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
     app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);

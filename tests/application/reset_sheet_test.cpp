@@ -94,9 +94,12 @@ TEST(ResetSheet, ClearedTripCausesGiveOneResetAFrameLater) {
   runPasses(app, kR80, 40);
   std::string causes[] = {"CNFG_BI.BI_01_VORN.BI_VORN", "CNFG_OPERATE.RST_CLRS_TRIP.B_NAME"};
   for (const std::string& c : causes) app.setBool(c, true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 15, true);  // a reset clears the trip
   // External trips 2 .. 10 are discrete-input functions 33 .. 41; a closed contact is healthy. The
   // open one trips the unit, but with external trips kept off the trip relay the relay stays
   // energised (SHUTDOWNS.RELY_NOT.NOT, the last cause, stays 1).
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_14", false);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_14", false);
   app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", false);
   for (int f = 33; f <= 40; ++f) setContact(app, f, true);
   setContact(app, 41, false);

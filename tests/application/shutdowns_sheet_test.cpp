@@ -329,6 +329,8 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
     SCOPED_TRACE(std::string(c.cause) + (c.externalOnRelay ? " on relay" : ""));
     AppHarness app;
     setPowerUpTrip(app, false);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_14", c.externalOnRelay);
+    app.setBool("CNFG_OPERATE.CONFIG_B.LIST_14", c.externalOnRelay);
     app.setBool("CNFG_OPERATE.EXT_TRIPS_RELAY.B_NAME", c.externalOnRelay);
     runPasses(app, kR10, 100);
     ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));
@@ -343,6 +345,8 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
 // shutdown: a reset picks it up while the shutdown stays, and only a new shutdown drops it again.
 TEST_F(Shutdowns, ResetClearsTripPicksTheRelayUpWhileTheShutdownStays) {
   setPowerUpTrip(app, false);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_15", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_15", true);
   app.setBool("CNFG_OPERATE.RST_CLRS_TRIP.B_NAME", true);
   runPasses(app, kR10, 250);
   ASSERT_TRUE(app.getBool(SD("RELY_NOT.NOT")));

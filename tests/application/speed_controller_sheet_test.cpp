@@ -57,6 +57,8 @@ struct SpeedController : ::testing::Test {
   // Droop on the kW signal of a 10000 kW unit, which carries `kw`.
   void kwDroopAt(float kw) {
     app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_4", true);
+    app.setBool("CNFG_OPERATE.CONFIG_B.LIST_4", true);
     app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
     app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
     analogin::peerLoad(app, kw);
@@ -76,6 +78,7 @@ struct SpeedController : ::testing::Test {
     // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
+    app.setReal("CNFG_START.VLV_LIM_RATE.IN", 100.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
     configure();
     ASSERT_TRUE(serviceStart(app));

@@ -345,6 +345,8 @@ TEST(SpeedOutputs, TheOptimiserAlarmWordIsUnpackedAndATestValueMayStandInForIt) 
   app.setInt(O("TEST.NO"), 5);
   // The idle 1 hold time (a cold start's, configured in minutes) is the time left while idle 1 is
   // not reached.
+  app.setReal("CNFG_START.CONFIG_A.IN_5", 12.3456f / 60.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_5", 12.3456f / 60.0f);
   app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 12.3456f / 60.0f);
   runPasses(app, kR160, 3);
   EXPECT_EQ(app.getInt(O("OPTI_ALM.I_NAME")), 5);

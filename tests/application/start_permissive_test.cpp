@@ -20,6 +20,8 @@ using namespace contacts;
 struct StartPermissive : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    app.setBool("CNFG_START.CONFIG_B.IN_1", true);
+    app.setBool("CNFG_START.CONFIG_B.LIST_1", true);
     app.setBool("CNFG_START.MAN_START.B_NAME", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);  // standstill is below minimum governor
     runPasses(app, kR10, 250);
@@ -142,6 +144,8 @@ TEST_F(StartPermissive, AStartWithinOneAndAHalfSecondsOfAShutdownIsRefused) {
 // The shutdown warm-up latches only while it is configured, a shutdown is present and the speed is
 // under its limit; it drops once the shutdown clears.
 TEST_F(StartPermissive, TheShutdownWarmUpLatchesOnlyDuringAShutdown) {
+  app.setBool("CNFG_START.CONFIG_B.IN_18", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_18", true);
   app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
   runPasses(app, kR160, 2);

@@ -21,12 +21,24 @@ using namespace contacts;
 // the state the temperatures give.
 TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
   AppHarness app;
+  app.setReal("CNFG_START.CONFIG_A.IN_5", 10.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_5", 10.0f);
   app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
+  app.setReal("CNFG_START.CONFIG_A.IN_6", 7.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_6", 7.0f);
   app.setReal("CNFG_START.IDLE1_DLY_WARM.A_NAME", 7.0f);
+  app.setReal("CNFG_START.CONFIG_A.IN_7", 2.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_7", 2.0f);
   app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
   setContact(app, 56, false);
+  app.setBool("CNFG_START.CONFIG_B.IN_13", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_13", true);
   app.setBool("CNFG_START.USE_WARM.B_NAME", true);
+  app.setReal("CNFG_START.CONFIG_A.IN_30", 1200.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_30", 1200.0f);
   app.setReal("CNFG_START.TT1_WARM_SP.A_NAME", 1200.0f);
+  app.setReal("CNFG_START.CONFIG_A.IN_27", 1400.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_27", 1400.0f);
   app.setReal("CNFG_START.TT1_HOT_SP.A_NAME", 1400.0f);
   analogin::remoteValue(app, 1, 27, 1300.0f);  // between the warm and the hot set point
   const struct {
@@ -35,6 +47,8 @@ TEST(HoldTimes, BlendedByTheColdFractionOrChosenByTemperature) {
   } cases[] = {{false, false, 600.0f}, {true, false, 120.0f}, {true, true, 420.0f}};  // an open contact forbids warm
   for (const auto& c : cases) {
     setContact(app, 56, c.hotContact);
+    app.setBool("CNFG_START.CONFIG_B.IN_10", c.byTemperature);
+    app.setBool("CNFG_START.CONFIG_B.LIST_10", c.byTemperature);
     app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", c.byTemperature);
     runPasses(app, kR160, 2);
     EXPECT_NEAR(app.getReal("IFACE_OUT_START.LO_DLY_SEC.A_NAME"), c.seconds, 1e-3f) << c.seconds;

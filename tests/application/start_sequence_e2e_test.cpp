@@ -188,6 +188,7 @@ TEST_F(StartSequence, AControlledStopEndsInTheNormalShutdownTrip) {
   app->setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
   enterSpeedEntry(*app, 1, "OST_LIMIT", 4000.0f);
   app->setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
+  setOption(*app, "CNFG_OPERATE.CONFIG_B", 13, true);
   app->setBool("CNFG_OPERATE.CSD_TRIP.B_NAME", true);
   start();
   passes(kR80, 20);

@@ -29,11 +29,16 @@ struct TurbineTimers : ::testing::Test {
   void SetUp() override {
     app.setBool("CNFG_START.AUTO_SEQ.B_NAME", true);
     setPowerUpTrip(app, false);
-    app.setReal("CNFG_START.HOT_RST_TIMER.A_NAME", 0.0f);  // hot again at once
+    app.setReal("CNFG_START.HOT_RST_TIMER.IN", 0.0f);  // hot again at once
+    app.setReal("CNFG_START.HOT_RST_TIMER.A_NAME", 0.0f);
   }
   void start() {
     ASSERT_TRUE(startToMinimumGovernor(app)) << "start complete";
+    app.setReal("CNFG_START.CONFIG_A.IN_5", 10.0f);
+    app.setReal("CNFG_START.CONFIG_A.LIST_5", 10.0f);
     app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
+    app.setReal("CNFG_START.CONFIG_A.IN_7", 2.0f);
+    app.setReal("CNFG_START.CONFIG_A.LIST_7", 2.0f);
     app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 2.0f);
   }
   // Started and running at the hot-reset level: hot one pass after the 5 s reset delay.
@@ -44,6 +49,7 @@ struct TurbineTimers : ::testing::Test {
   }
   // A shutdown, and the turbine standing below idle 1 (1000 rpm).
   void tripAndStand() {
+    app.setReal("CNFG_START.CONFIG_A.IN_1", 1000.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
     app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open, a trip: the run command drops
     setTurbineSpeed(app, 0.0f);
@@ -67,7 +73,11 @@ TEST_F(TurbineTimers, ARestartedControllerCountsTheTurbineColdUntilItHasRunHot) 
 // much, then the ramp climbs over the 72 s warm period; half-way every blend is the mean of its
 // hot and cold value and the start reads "WARM".
 TEST_F(TurbineTimers, AfterAShutdownTheHotTimeRunsDownThenTheTurbineWarmsToCold) {
+  app.setReal("CNFG_START.CONFIG_A.IN_4", 0.01f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_4", 0.01f);
   app.setReal("CNFG_START.HOT_START_HOURS.A_NAME", 0.01f);
+  app.setReal("CNFG_START.CONFIG_A.IN_3", 0.03f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_3", 0.03f);
   app.setReal("CNFG_START.COLD_START_HOURS.A_NAME", 0.03f);
   makeHot();
   tripAndStand();
@@ -129,6 +139,8 @@ TEST_F(TurbineTimers, HotAndStartedTenSecondsTheBlendsFreeze) {
   EXPECT_NEAR(app.getReal(kIdle1Hold), 120.0f, 1e-3f);
   seconds(app, 1.5f);
   EXPECT_FALSE(app.getBool("TIMER.ENABLED.NAND"));
+  app.setReal("CNFG_START.CONFIG_A.IN_7", 4.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_7", 4.0f);
   app.setReal("CNFG_START.IDLE1_DLY_HOT.A_NAME", 4.0f);
   seconds(app, 1.0f);
   EXPECT_NEAR(app.getReal(kIdle1Hold), 120.0f, 1e-3f);
@@ -176,7 +188,11 @@ void setHotAndWarmSetPoints(AppHarness& app) {
     app.setReal(std::string("CNFG_START.") + t + "_HOT_SP.A_NAME", 1400.0f);
     app.setReal(std::string("CNFG_START.") + t + "_WARM_SP.A_NAME", 1200.0f);
   }
+  app.setReal("CNFG_START.CONFIG_A.IN_29", 10.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_29", 10.0f);
   app.setReal("CNFG_START.TT_DIFF_HOT.A_NAME", 10.0f);
+  app.setReal("CNFG_START.CONFIG_A.IN_32", 10.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_32", 10.0f);
   app.setReal("CNFG_START.TT_DIFF_WRM.A_NAME", 10.0f);
 }
 
@@ -200,10 +216,18 @@ TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
   for (const auto& c : cases) {
     AppHarness app;
     setHotAndWarmSetPoints(app);
+    app.setBool("CNFG_START.CONFIG_B.IN_10", true);
+    app.setBool("CNFG_START.CONFIG_B.LIST_10", true);
     app.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", true);
     setStartTemperatures(app, c.t1, c.t2);
+    app.setBool("CNFG_START.CONFIG_B.IN_11", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.LIST_11", c.useT2);
     app.setBool("CNFG_START.USE_TT2.B_NAME", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.IN_12", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.LIST_12", c.useT2);
     app.setBool("CNFG_START.USE_TT_DIFF.B_NAME", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.IN_13", c.useWarm);
+    app.setBool("CNFG_START.CONFIG_B.LIST_13", c.useWarm);
     app.setBool("CNFG_START.USE_WARM.B_NAME", c.useWarm);
     analogin::channelFunction(app, 1, 27);
     analogin::channelFault(app, 1, c.t1Fault);
@@ -234,11 +258,23 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
   };
   for (const auto& c : cases) {
     AppHarness app;
+    app.setReal("CNFG_START.CONFIG_A.IN_33", 1500.0f);
+    app.setReal("CNFG_START.CONFIG_A.LIST_33", 1500.0f);
     app.setReal("CNFG_START.IDLE1_TEMP1_SP.A_NAME", 1500.0f);
+    app.setReal("CNFG_START.CONFIG_A.IN_34", 1500.0f);
+    app.setReal("CNFG_START.CONFIG_A.LIST_34", 1500.0f);
     app.setReal("CNFG_START.IDLE1_TEMP2_SP.A_NAME", 1500.0f);
+    app.setReal("CNFG_START.CONFIG_A.IN_35", 10.0f);
+    app.setReal("CNFG_START.CONFIG_A.LIST_35", 10.0f);
     app.setReal("CNFG_START.IDLE1_TEMP_DIFF.A_NAME", 10.0f);
+    app.setBool("CNFG_START.CONFIG_B.IN_14", true);
+    app.setBool("CNFG_START.CONFIG_B.LIST_14", true);
     app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
+    app.setBool("CNFG_START.CONFIG_B.IN_15", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.LIST_15", c.useT2);
     app.setBool("CNFG_START.USE_ST2.B_NAME", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.IN_16", c.useT2);
+    app.setBool("CNFG_START.CONFIG_B.LIST_16", c.useT2);
     app.setBool("CNFG_START.USE_ST_DIFF.B_NAME", c.useT2);
     setStartTemperatures(app, c.t1, c.t2);
     analogin::channelFunction(app, 2, 28);
@@ -253,11 +289,15 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
 // the set point, not ready below it - 2. Unused checks leave every idle ready.
 TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
   AppHarness app;
+  app.setReal("CNFG_START.CONFIG_A.IN_36", 1000.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_36", 1000.0f);
   app.setReal("CNFG_START.IDLE2_TEMP1_SP.A_NAME", 1000.0f);
   runPasses(app, kR160, 2);
   for (const char* idle : {"IDLE1", "IDLE2", "IDLE3"})
     EXPECT_TRUE(app.getBool(std::string("START_TEMP.") + idle + "_READY_USED.B_SW")) << idle;
 
+  app.setBool("CNFG_START.CONFIG_B.IN_14", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_14", true);
   app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
   const struct {
     float hysteresis, temperature;
@@ -278,6 +318,8 @@ TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
 // active.
 TEST(StartTemperature, AnOverrideRaisesItsAlarmPulseWithoutAShutdown) {
   AppHarness app;
+  app.setBool("CNFG_START.CONFIG_B.IN_14", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_14", true);
   app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
   setPowerUpTrip(app, false);
   runPasses(app, kR160, 2);

@@ -94,6 +94,7 @@ struct FullArcStart : ::testing::Test {
     VmeMasterController = 1;
     for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
     for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    app.setReal("CNFG_START.CONFIG_A.IN_1", 1000.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
     app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
@@ -210,7 +211,10 @@ TEST_F(FullArcStart, RampedFromIdleToMinimumGovernorTheTransferTakenThereEveryTe
 
   // The turbine follows the reference as the TTV brings it up.
   const auto followReference = [&] { setTurbineSpeed(app, app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME")); };
-  app.setReal("CNFG_START.IR_RATED_SP.A_NAME", 2000.0f);  // rated at minimum governor
+  // Rated at minimum governor, as a configuration window leaves it.
+  app.setReal("CNFG_START.CONFIG_A.IN_2", 2000.0f);
+  app.setReal("CNFG_START.CONFIG_A.LIST_2", 2000.0f);
+  app.setReal("CNFG_START.IR_RATED_SP.A_NAME", 2000.0f);
   app.setBool("IFACE_IN_START.IR_EN.IN", true);
   ASSERT_LT(passesUntil([&] { followReference(); return active(app, "FARC_RAMPING"); }, 200), 200);
   app.setBool("IFACE_IN_START.IR_EN.IN", false);

@@ -50,10 +50,15 @@ struct PeerLinks : ::testing::Test {
   std::filesystem::path folder = rig::config().appDir;
   vx::TASK_ID logTask = 0;
 
+  // The link used, with unit id 1 at 10.0.0.last, as a configuration window leaves its lists:
+  // the entries, the lists' copies and the names the link sheets read.
   void configure(const std::string& sheet, const std::string& use, int last) {
+    const int entries[5] = {1, 10, 0, 0, last};
+    for (int k = 1; k <= 5; ++k)
+      for (const char* field : {"CONFIG_I.IN_", "CONFIG_I.LIST_"}) rig.setInt(sheet + field + std::to_string(k), entries[k - 1]);
     rig.setInt(sheet + "SLAV_ADDR.I_NAME", 1);
-    const int octets[4] = {10, 0, 0, last};
-    for (int i = 0; i < 4; ++i) rig.setInt(sheet + "IP_" + std::to_string(i + 1) + ".I_NAME", octets[i]);
+    for (int i = 0; i < 4; ++i) rig.setInt(sheet + "IP_" + std::to_string(i + 1) + ".I_NAME", entries[i + 1]);
+    for (const char* field : {"CONFIG_B.IN_1", "CONFIG_B.LIST_1"}) rig.setBool(sheet + field, true);
     rig.setBool(sheet + use, true);
   }
   void SetUp() override {

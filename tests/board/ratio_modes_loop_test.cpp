@@ -117,9 +117,12 @@ struct RatioModesLoopOn : ::testing::Test {
     loop.onPass = [&](const LoopSample&) { watch(); };
     // The alternative modes a mechanical drive can use: speed with inlet or exhaust.
     loop.rig.write("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
-    for (const char* use : {"CNFG_INLET.USE_INL.B_NAME", "IFACE_IN_INL.USE_INL.B_NAME", "CNFG_EXHAUST.USE_EXH.B_NAME",
-                            "IFACE_IN_EXH.USE_EXH.B_NAME", "CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"})
-      loop.standIn(use, true);
+    for (const char* use : {"IFACE_IN_INL.USE_INL.B_NAME", "IFACE_IN_EXH.USE_EXH.B_NAME"}) loop.standIn(use, true);
+    // The inlet and exhaust controllers configured, as a stored configuration leaves their lists.
+    for (const std::string sheet : {"CNFG_INLET", "CNFG_EXHAUST"}) {
+      loop.rig.write(sheet + ".CONFIG_B.IN_1", true);
+      loop.rig.setBool(sheet + ".CONFIG_B.LIST_1", true);
+    }
     // Inlet and exhaust pressure transmitters on analog inputs 1 and 2, as a stored configuration
     // leaves them.
     for (const auto& [input, function] : {std::pair{1, kInletPressure}, std::pair{2, kExhaustPressure}}) {
