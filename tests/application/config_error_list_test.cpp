@@ -91,13 +91,8 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool(kList + "LATCH_AE")) << "in the first pass, power-up reset or not";
   EXPECT_TRUE(entry(app, 93));
-  // The first pass also finds no HP valve output: the actuators' driver enables come from the
-  // 80 ms group, whose values the 160 ms group sees from its second frame on. Entry 45 arrives in
-  // the same pass, ahead of 93 in table order, and its cause is gone by the reset below.
-  EXPECT_TRUE(entry(app, 45));
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_45"), 1);
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 2);
-  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 45);
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 1);
+  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 93);
   EXPECT_TRUE(app.getBool(kList + "HORN"));
 
   // Power-up completes (80 ms delay of 1 s, then 1 s more here); the error then counts.
@@ -118,7 +113,6 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
   EXPECT_FALSE(app.getBool(kList + "HORN"));
   EXPECT_FALSE(entry(app, 93));
-  EXPECT_FALSE(entry(app, 45));
   EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 0);
   EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 0);
   expectReleaseAfterEnable(app);

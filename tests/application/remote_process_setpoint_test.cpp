@@ -19,7 +19,7 @@ const std::string kMember = "RMT_INL_EN.";
 struct RemoteInlet : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("IFACE_IN_INL.INL_RMT.B_NAME", true);
+    app.setBool("CNFG_INLET.RMT_SP_USED.B_SW", true);
     app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
     app.setReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND", 100.0f);
     app.setReal("INL_SETPT.SETPT.RAMP", 80.0f);
@@ -76,7 +76,7 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
     runPasses(app, kR160, 1);
   }
   // Without a remote set point configured the member does not enable at all.
-  app.setBool("IFACE_IN_INL.INL_RMT.B_NAME", false);
+  app.setBool("CNFG_INLET.RMT_SP_USED.B_SW", false);
   runPasses(app, kR160, 1);
   enable();
   EXPECT_FALSE(get("ENABLED.LATCH_R"));
@@ -190,7 +190,7 @@ TEST(RemoteInterfaceTags, EachModbusDisableClearsItsOwnMember) {
                {"RMT_EXT_EN", "MOD_BW.BW_CMD.SEL_62"},
                {"RMT_EXT_DMD_EN", "MOD_BW.BW_CMD.SEL_112"}};
   AppHarness app;
-  for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
+  for (const char* configured : {"CNFG_INLET.RMT_SP_USED.B_SW", "CNFG_EXHAUST.RMT_SP_USED.B_SW",
                                  "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
     app.setBool(configured, true);
   runPasses(app, kR160, 20);  // past the start-up's shutdown pulse
@@ -227,8 +227,8 @@ TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
     app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", c.type);  // taken over at power-up
     app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
-    for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",
-                                   "IFACE_IN_EXH.EXH_RMT.B_NAME", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
+    for (const char* configured : {"CNFG_INLET.RMT_SP_USED.B_SW", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",
+                                   "CNFG_EXHAUST.RMT_SP_USED.B_SW", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})
       app.setBool(configured, true);
     runPasses(app, kR160, 20);
     ASSERT_EQ(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"), c.type == 0);
