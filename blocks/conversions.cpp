@@ -1,5 +1,6 @@
-// Conversions between reals and integers, channel by channel: OUT_n from IN_n by the common
-// rules (truncated and saturated toward an integer, rounded to nearest toward a real).
+// Conversions between reals, integers and booleans, channel by channel: OUT_n from IN_n by the
+// common rules (truncated and saturated toward an integer, rounded to nearest toward a real, a
+// boolean as 0 or 1, so that a sum of integers counts true flags).
 #include "blocks/blockvalues.h"
 #include "blocks/families.h"
 #include "blocks/fielddefs.h"
@@ -18,12 +19,18 @@ void intToRealStep(const BlockFrame& f) {
   for (int k = 0; k < f.repeat; ++k) f.at<float>(2 * k) = intToReal(f.at<std::int32_t>(2 * k + 1));
 }
 
+void boolToIntStep(const BlockFrame& f) {
+  for (int k = 0; k < f.repeat; ++k) f.at<std::int32_t>(2 * k) = f.at<BoolWord>(2 * k + 1) != 0 ? 1 : 0;
+}
+
 constexpr FieldDef kRealToInt[] = {outEach("OUT", Int), inEach("IN", Real)};
 constexpr FieldDef kIntToReal[] = {outEach("OUT", Real), inEach("IN", Int)};
+constexpr FieldDef kBoolToInt[] = {outEach("OUT", Int), inEach("IN", Bool)};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "A_TO_INT", .fields = kRealToInt, .minRepeat = 1, .maxRepeat = kMaxChannels, .step = realToIntStep},
     {.name = "I_TO_AN", .fields = kIntToReal, .minRepeat = 1, .maxRepeat = kMaxChannels, .step = intToRealStep},
+    {.name = "B_TO_INT", .fields = kBoolToInt, .minRepeat = 1, .maxRepeat = kMaxChannels, .step = boolToIntStep},
 };
 
 }  // namespace

@@ -108,6 +108,10 @@ inline void setTurbineType(AppHarness& app, int type) {
   app.setBool("IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME", type == 0);
   app.setBool("IFACE_OUT_RATIO.ADM_EA_TURB.OR", type >= 2);
   app.setBool("IFACE_OUT_RATIO.ANY_ADM_TURB.B_NAME", type >= 2);
+  // These units have no LP valve configured, which a steam map needs: the valve configuration
+  // check is switched off for them, keeping the verdict it last gave, so that the missing valve
+  // does not trip them.
+  app.setBool("_ub55._ENABLE.IN", type == 0);
 }
 
 // An LP actuator fitted (a single-coil one, kind 2) or none (kind 1), as the driver configuration

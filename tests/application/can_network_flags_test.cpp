@@ -38,7 +38,9 @@ TEST(CanNetworkA, InUseAndTripFromItsUnitsBackupsAndTheHpActuator) {
     units.hold("CNFG_RX4.RX4_3_USED.B_NAME", c.unitUsed);
     units.hold("CNFG_DRIVER.RX4_2_AB_USED.B_NAME", c.backup);
     app.setBool(A("ENA_TRIP.IN_2"), c.tripOption);
-    app.setBool("CNFG_CHECK_ACT.RX4_CHK.B_OUT_4", c.hpOnNetwork);
+    // An HP actuator of a kind above 4 sits on a CAN network.
+    app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_1", c.hpOnNetwork ? 5 : 2);
+    app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.LIST_1", c.hpOnNetwork ? 5 : 2);
     runPasses(app, kR160, 1);
     EXPECT_EQ(app.getBool(A("USE_CAN1.B_NAME")), c.used);
     EXPECT_EQ(app.getBool(A("CAN1_NOT_USED.NOT")), !c.used);

@@ -40,7 +40,7 @@ TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   EXPECT_EQ(app.getReal(kSetPoint), 0.0f) << "no loop configured";
   EXPECT_EQ(app.getReal("IFACE_OUT_ISOL.SP.A_NAME"), 0.0f);
 
-  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
   while (app.getReal(kSetPoint) == 0.0f) runPasses(app, kR80, 1);
   runPasses(app, kR80, 10);
   EXPECT_NEAR(app.getReal(kSetPoint), 11 * 0.4f, 1e-4f) << "the remote rate of 5 a second";
@@ -73,7 +73,7 @@ TEST(IsolatedPid, AHeldRaiseOrLowerSwitchesToTheFastRate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.held);
     AppHarness app;
-    app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+    setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
     app.setBool("IFACE_IN_ISOL.USE_MANUL.B_NAME", c.manual);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(rate), slow);
@@ -85,16 +85,16 @@ TEST(IsolatedPid, AHeldRaiseOrLowerSwitchesToTheFastRate) {
   }
 
   AppHarness app;
-  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
   app.setBool("ISOL_RSE_LWR.FORC_UP.IN_2", true);
   runPasses(app, kR80, 70);
   ASSERT_EQ(app.getReal(rate), fast);
-  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", false);
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, false);
   runPasses(app, kR160, 2);
   app.setBool("ISOL_RSE_LWR.FORC_UP.IN_2", false);
   runPasses(app, kR80, 5);
   EXPECT_EQ(app.getReal(rate), fast) << "held while the loop is not configured";
-  app.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true);
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(rate), slow);
 }

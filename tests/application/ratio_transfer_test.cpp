@@ -25,6 +25,7 @@ void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = fal
   app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", 1);
   app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", transferSeconds);
   app.setBool("IFACE_IN_VLV.USE_INST_XFER.IN", instant);
+  app.setBool("_ub55._ENABLE.IN", false);  // no LP valve configured: its check stays quiet
   sampleConfiguration(app);
   clearShutdowns(app);
   runPasses(app, kR160, 2);

@@ -40,7 +40,7 @@ TEST(RemoteInterfaceCopies, EachCopyFollowsItsSource) {
   HeldValues feedback(app);  // the valve-demand select chooses the inlet and exhaust controllers
   feedback.hold("IFACE_IN_INL.FEEDBACK1.B_NAME", true);
   feedback.hold("IFACE_IN_EXH.FEEDBACK1.B_NAME", true);
-  for (const char* configured : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
+  for (const char* configured : {"CNFG_INLET.RMT_SP_USED.B_SW", "CNFG_EXHAUST.RMT_SP_USED.B_SW",
                                  "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
     app.setBool(configured, true);
   // Remote values far from the set points, so that none matches at once.

@@ -19,7 +19,7 @@ const std::string kMember = "RMT_INL_EN.";
 struct RemoteInlet : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("IFACE_IN_INL.INL_RMT.B_NAME", true);
+    app.setBool("CNFG_INLET.RMT_SP_USED.B_SW", true);
     app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
     app.setReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND", 100.0f);
     app.setReal("INL_SETPT.SETPT.RAMP", 80.0f);
@@ -76,7 +76,7 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
     runPasses(app, kR160, 1);
   }
   // Without a remote set point configured the member does not enable at all.
-  app.setBool("IFACE_IN_INL.INL_RMT.B_NAME", false);
+  app.setBool("CNFG_INLET.RMT_SP_USED.B_SW", false);
   runPasses(app, kR160, 1);
   enable();
   EXPECT_FALSE(get("ENABLED.LATCH_R"));

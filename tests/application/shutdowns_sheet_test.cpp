@@ -375,7 +375,8 @@ TEST(ShutdownNetwork, SilentCanNetworkTripsOnlyWhereEnabledAndNotOverridden) {
     AppHarness app;
     VmeMasterController = 0;
     app.setBool("CNFG_CAN1.FOR_TESTING.IN_1", true);  // in use with nothing on it
-    app.setBool("CNFG_CHECK_ACT.RX4_CHK.B_OUT_4", true);  // the HP actuator on the network
+    app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_1", 5);  // the HP actuator on the network
+    app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.LIST_1", 5);
     app.setBool("CNFG_CAN1.ENA_TRIP.IN_2", c.enabled);
     app.setInt("CNFG_CAN1.CAN_TO.IN", 100);
     app.setBool(SD("SD_47.OVRD"), c.overridden);

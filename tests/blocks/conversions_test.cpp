@@ -46,4 +46,12 @@ TEST(Conversions, IntegerToRealRoundsToNearest) {
   for (int k = 0; k < n; ++k) EXPECT_TRUE(sameBits(out[k], cases[k].out)) << "channel " << k + 1 << ": " << cases[k].in;
 }
 
+// A flag counts as 1 whatever nonzero word holds it, so that a sum of the outputs counts flags.
+TEST(Conversions, BooleanToIntegerCountsAsZeroOrOne) {
+  std::vector<std::int32_t> in = {0, 1, 0, 2};
+  std::vector<std::int32_t> out(in.size(), 12345);
+  TestBlock("B_TO_INT", static_cast<int>(in.size())).bindEach("OUT", out.data()).bindEach("IN", in.data()).run();
+  EXPECT_EQ(out, (std::vector<std::int32_t>{0, 1, 0, 1}));
+}
+
 }  // namespace
