@@ -35,7 +35,7 @@ TEST(ControlDisplay, ThePanelsShownAndTheirCount) {
     AppHarness app;
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{c.mode});  // the mode in force, not decoupled
-    app.setBool("CNFG_CASC.USE_CASC.B_NAME", c.casc);
+    app.setBool("CNFG_CASC.CONFIG_B.IN_1", c.casc); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", c.casc);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", c.inlet);
     app.setBool("CNFG_EXTRACT.USE_EXT.B_NAME", c.extraction);
     app.setBool("CNFG_EXHAUST.USE_EXH.B_NAME", c.exhaust);

@@ -34,7 +34,7 @@ void settings(AppHarness& app) {
   held = &app;
   emergencyEnabled = true;
   app.setPieceHook(holdSlowerValues);
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", true);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 1.0f);
   analogin::channelFunction(app, 1, 15);

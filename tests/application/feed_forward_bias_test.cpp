@@ -15,7 +15,7 @@ using namespace appclock;
 // Feed-forward configured with offsets 0 .. 50 rpm and a deadband of 5 rpm, the input (analog
 // input 1) at 50 %.
 void configure(AppHarness& app, bool configured, bool direct) {
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", configured);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", configured);
   app.setBool("CNFG_OPERATE.DIRECT_FEED_FWD.B_NAME", direct);
   app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MIN.A_NAME", 0.0f);
   app.setReal("CNFG_OPERATE.FF_OFFSET_AT_MAX.A_NAME", 50.0f);

@@ -29,7 +29,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 0.0f);
   EXPECT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 0.0f);
 
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("FORWARD_EN.ENBLE_EMRG.AND"));
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 0.1f);
@@ -41,7 +41,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 1e34f);
 
   // Unconfigured again: the last values stay.
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", false);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", false);
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.A_NAME", 0.0f);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 1e34f);
@@ -51,7 +51,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
 TEST(FeedForwardSettings, DirectFeedForwardTakesTheEmergencyPathAway) {
   AppHarness app;
   settings(app);
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
   runPasses(app, kR160, 1);
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 7.0f);
   app.setBool("CNFG_OPERATE.DIRECT_FEED_FWD.B_NAME", true);

@@ -30,6 +30,7 @@ struct SpeedController : ::testing::Test {
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
   void configure() {
+    overrideConfigErrors(app);
     app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     setTurbineSpeed(app, 3600.0f);
@@ -38,7 +39,7 @@ struct SpeedController : ::testing::Test {
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
-    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", !(false)); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", !(false));
     // The breakers' and the load-rejection contacts on channels of their own, open, once the
     // channels have taken their start functions; the 10 ms routing sees a new function only
     // after the 160 ms group has run, so they are given here and not at the first closing.
@@ -55,7 +56,7 @@ struct SpeedController : ::testing::Test {
   void kwDroopAt(float kw) {
     app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
     app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
-    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
+    app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
     analogin::peerLoad(app, kw);
   }
   void restart() {
