@@ -82,7 +82,7 @@ struct AccelLimiter : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
-    app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+    app.setBool("CNFG_START.CONFIG_B.IN_5", true); app.setBool("CNFG_START.CONFIG_B.LIST_5", true);
     app.setReal("CNFG_START.CONFIG_A.IN_1", 1400.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1400.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 500.0f);
@@ -215,7 +215,7 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
     ~InCharge() { VmeMasterController = saved; }
   } inCharge;
   AppHarness app;
-  app.setBool("CNFG_CHECK.USE_MPU2.B_NAME", true);  // probe 2 in use
+  app.setBool("CNFG_SPEED.CONFIG_B.LIST_1", true);  // probe 2 in use
   runPasses(app, kR160, 20);  // past the power-up reset
   app.setReal("VORNTARN_IO.TSS_01.DERIV", 300.0f);
   runPasses(app, kR10, 50);
@@ -248,7 +248,7 @@ struct CriticalBand : ::testing::Test {
     app.setReal("IFACE_IN_START.SET_LOW2.A_NAME", 1000.0f);
     app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
     enterSpeedEntry(app, 6, "CRIT_SPD_RATE", 100.0f);
-    app.setBool("CNFG_CHECK.CRIT_BAND2.AND", true);
+    app.setBool("CNFG_SETPT.USE_CRIT_SPD.B_NAME", true); app.setBool("CNFG_SETPT.USE_CRIT_SPD_2.B_NAME", true);
     // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
     // after 3 s, and stays far below the band.
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);

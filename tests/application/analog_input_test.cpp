@@ -240,8 +240,8 @@ TEST_F(AnalogInput, SyncSourceFiveSelectsNothing) {
       {1, 3, 0.0f, false, true, false}, {3, 5, 0.0f, true, true, true},
   };
   for (const auto& c : cases) {
-    app->setInt("CNFG_OPERATE.SYNC_SRC1.I_NAME", c.primary);
-    app->setInt("CNFG_OPERATE.SYNC_SRC2.I_NAME", c.backup);
+    app->setInt("CNFG_OPERATE.CONFIG_I.IN_4", c.primary); app->setInt("CNFG_OPERATE.CONFIG_I.LIST_4", c.primary);
+    app->setInt("CNFG_OPERATE.CONFIG_I.IN_5", c.backup); app->setInt("CNFG_OPERATE.CONFIG_I.LIST_5", c.backup);
     passes160(2);
     const std::string at = std::to_string(c.primary) + "/" + std::to_string(c.backup);
     EXPECT_EQ(app->getReal("AI_MUX.SYNC_INPUT_PCT.A_NAME"), c.value) << at;

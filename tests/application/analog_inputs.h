@@ -47,13 +47,16 @@ inline void kwSource(AppHarness& app, int signal, int source) {
 
 // A peer unit's sheet (IFACE_PXLR2 or IFACE_TVRX) in its test mode, the link task not running:
 // the real power is the test value and the link fault, with no alarm delay, faults it at once.
-// A maximum load still 0 is set out of the way of the power's range check.
+// A maximum load still at its default is set out of the way of the power's range check.
 inline void peerTestMode(AppHarness& app, const std::string& sheet, float kw, bool fault) {
   app.setBool(sheet + ".TESTING.IN", true);
   app.setReal(sheet + ".TEST_KW.NO", kw);
   app.setBool(sheet + ".TEST_FLT.NO", fault);
   app.setReal(sheet + ".LNKALM_DLY.IN", 0.0f);
-  if (app.getReal("CNFG_OPERATE.KW_MAX_LOAD.A_NAME") == 0.0f) app.setReal("CNFG_OPERATE.KW_MAX_LOAD.A_NAME", 1e9f);
+  if (app.getReal("CNFG_OPERATE.CONFIG_A.IN_1") == 5000.0f) {
+    app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 1e9f);
+    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 1e9f);
+  }
 }
 
 // The generator load as the PXLR2 unit gives it (primary kW source 3, no backup).

@@ -20,7 +20,7 @@ inline void setCascadeEnabled(AppHarness& app, bool on) {
 // A shutdown holds the cascade disabled, and so does its not being configured: the cascade
 // configured and the unit started (the controller must be in charge). Returns whether it started.
 inline bool allowCascade(AppHarness& app) {
-  app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
+  app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
   return startToMinimumGovernor(app);
 }
 

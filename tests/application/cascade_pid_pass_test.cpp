@@ -35,9 +35,10 @@ class CascadePass : public ::testing::Test {
     driven = &app;
     upstream = {};
     app.setPieceHook(standInForTheSelects);
-    app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
+    app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
     app.setReal("CASC_CTRL.INV_MX_CAS.DIVIDE", 1.0f);
-    app.setReal("CASC_CTRL.CASC_DB_CALC.MULTIPLY", 2.0f);
+    app.setReal("IFACE_IN_CASC.CASC_DB.IN", 2.0f);  // the deadband the cascade takes while used
+    runPasses(app, kR160, 1);  // the cascade options follow in the 160 ms group
   }
   void TearDown() override {
     app.setPieceHook(nullptr);
@@ -79,7 +80,7 @@ TEST_F(CascadePass, LimitedCascadeOnlyLowersAndTheDeadbandTrimsTheError) {
 
 TEST_F(CascadePass, ScaledValuesFreezeWhileTheCascadeIsNotUsed) {
   run(55, 50, false, false);
-  app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", false);
+  app.setBool("CNFG_CASC.CONFIG_B.IN_1", false); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", false);
   runPasses(app, kR160, 2);  // the 160 ms flag has reached the 80 ms group
   run(70, 20, false, false);
   EXPECT_EQ(app.getReal(CC("SP_MULT.MULTIPLY")), 55.0f);
@@ -92,7 +93,7 @@ TEST_F(CascadePass, ScaledValuesFreezeWhileTheCascadeIsNotUsed) {
 TEST_F(CascadePass, DroopFollowsTheLaggedOutputOnlyWhileInCharge) {
   app.setReal("CASC_CTRL.INV_SW.A_SW", 1.0f);
   app.setReal("CASC_CTRL.RTD_SETPT.SAMP_TUNE", 100.0f);
-  app.setReal("CNFG_CASC.DROOP.A_NAME", 4.0f);
+  app.setReal("CNFG_CASC.DROOP.IN", 4.0f);
   app.setReal("CASC_CTRL.PID_PCT.MULTIPLY", 50.0f);
   upstream.process = 30.0f;
   float lag = 0.0f;

@@ -40,6 +40,12 @@ int passesUntil(AppHarness& app, const std::string& name, int limit = 200) {
   return n;
 }
 
+// The remote speed set point selected (2) or not (1), as a configuration window leaves it.
+void remoteSpeedSetpoint(AppHarness& app, bool on) {
+  app.setInt("CNFG_SETPT.CONFIG_I.IN_1", on ? 2 : 1);
+  app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", on ? 2 : 1);
+}
+
 // The list reset of the tunable, held for one pass.
 void resetList(AppHarness& app) {
   app.setBool(kListReset, true);
@@ -215,18 +221,18 @@ TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverri
   app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");
   runPasses(app, kR160, 60);
   ASSERT_TRUE(app.getBool(kChecked));
-  app.setBool("CNFG_CHECK.SYNC_LS.AND", true);  // entry 72
-  held.hold(kMinMax, true);                     // entry 93, same pass: table order
+  remoteSpeedSetpoint(app, true);  // entry 70: no analog input for it
+  held.hold(kMinMax, true);        // entry 93, same pass: table order
   runPasses(app, kR160, 1);
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_72"), 1);
+  EXPECT_EQ(app.getInt(kList + "ALM_NO_70"), 1);
   EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 2);
   EXPECT_FALSE(app.getBool(kEnable));
   EXPECT_FALSE(app.getBool(kChecked));
 
   // A reset keeps the entry whose check is still true, renumbered.
-  app.setBool("CNFG_CHECK.SYNC_LS.AND", false);
+  remoteSpeedSetpoint(app, false);
   resetList(app);
-  EXPECT_FALSE(entry(app, 72));
+  EXPECT_FALSE(entry(app, 70));
   EXPECT_TRUE(entry(app, 93));
   EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 1);
   EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 0) << "the first-out entry was cleared: none is named";
@@ -238,7 +244,7 @@ TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverri
   app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 0);  // a simulation: no load is measured
   resetList(app);
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "overridden, the reset clears a true check too";
-  app.setBool("CNFG_CHECK.SYNC_LS.AND", true);
+  remoteSpeedSetpoint(app, true);
   runPasses(app, kR160, 3);
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "nothing latches while overridden";
   EXPECT_TRUE(app.getBool(kList + "LOGICAL_OR"));
@@ -299,7 +305,7 @@ TEST(ConfigErrorList, TheValveInterfaceMustMatchItsChannelsOrBeUnused) {
       {"second demand output without the valve", false, {{"AO_MUX.AO_FUNC_USED.SEL_1", 48}}, true},
       {"second demand configured, no output", true, {{"CNFG_TTV.TTV_DMD2_USED.IN", 1}}, true},
       {"limit switches as configured", true,
-       {{instanceSheet("CNFG_BI.BI_02") + ".BI_FUNCTION.SAMP_ITUNE", 88}, {"CNFG_TTV.TTV_LIM_USED.B_NAME", 1}}, false},
+       {{instanceSheet("CNFG_BI.BI_02") + ".BI_FUNCTION.SAMP_ITUNE", 88}, {"CNFG_TTV.TTV_LIM_USED.IN", 1}}, false},
       {"feedback input without its setting", true, {{instanceSheet("CNFG_AI.AI_01") + ".FUN_NUM.SAMP_ITUNE", 40}}, true},
   };
   for (const Case& c : cases) {

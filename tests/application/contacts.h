@@ -68,7 +68,7 @@ inline void acceptContacts(AppHarness& app) { app.setBool("S_LCL_RMT.S2.IN", tru
 // configured; the start's remote request wins while it lasts. Returns once the mode the contacts
 // read (the previous pass's) is the one asked for.
 inline void selectRemote(AppHarness& app, bool remote) {
-  app.setBool("CNFG_OPERATE.USE_LCL_RMT.B_NAME", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_16", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_16", true);
   app.setBool("RMT_LOCAL.LOCAL_ENBL.IN", !remote);
   app.setBool("RMT_LOCAL.RMT_ENBL.IN", remote);
   for (int n = 0; n < 40 && app.getBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B") != remote; ++n) appclock::runPasses(app, appclock::kR160, 1);

@@ -35,7 +35,7 @@ TEST(ControlDisplay, ThePanelsShownAndTheirCount) {
     AppHarness app;
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MODE", std::int32_t{c.mode});  // the mode in force, not decoupled
-    app.setBool("CNFG_CASC.USE_CASC.B_NAME", c.casc);
+    app.setBool("CNFG_CASC.CONFIG_B.IN_1", c.casc); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", c.casc);
     setOption(app, "CNFG_INLET.CONFIG_B", 1, c.inlet);
     setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, c.extraction);
     setOption(app, "CNFG_EXHAUST.CONFIG_B", 1, c.exhaust);

@@ -23,7 +23,7 @@ struct Droop : ::testing::Test {
   void SetUp() override {
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
-    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load, kW
+    app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load, kW
     // The generator breaker's contact on a channel of its own, open, once the channels have taken
     // their start functions: the 10 ms routing sees a new function only after the 160 ms group.
     runPasses(app, kR160, 1);

@@ -34,7 +34,7 @@ void settings(AppHarness& app) {
   held = &app;
   emergencyEnabled = true;
   app.setPieceHook(holdSlowerValues);
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 9, true);
   app.setBool("CNFG_OPERATE.CONFIG_B.IN_12", true);
   app.setBool("CNFG_OPERATE.CONFIG_B.LIST_12", true);
   app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", true);

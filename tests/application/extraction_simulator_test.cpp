@@ -70,7 +70,7 @@ TEST(ExtractionSimulator, ZeroSpeedPositionAtTheEndsIsFlagged) {
 TEST(ExtractionSimulator, LoadRunsFromTheDemandThatClosedTheBreakers) {
   AppHarness app;
   setGeneratorSet(app, true);
-  app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load
+  app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);  // the maximum load
   breakers(app, false);  // wired before the settings' frames, which bring the routing
   speedSettings(app);
   app.setReal(kDemand, 30.0f);

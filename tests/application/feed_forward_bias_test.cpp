@@ -15,7 +15,7 @@ using namespace appclock;
 // Feed-forward configured with offsets 0 .. 50 rpm and a deadband of 5 rpm, the input (analog
 // input 1) at 50 %.
 void configure(AppHarness& app, bool configured, bool direct) {
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", configured);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 9, configured);
   app.setBool("CNFG_OPERATE.CONFIG_B.IN_10", direct);
   app.setBool("CNFG_OPERATE.CONFIG_B.LIST_10", direct);
   app.setBool("CNFG_OPERATE.DIRECT_FEED_FWD.B_NAME", direct);

@@ -36,7 +36,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 0.0f);
   EXPECT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 0.0f);
 
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("FORWARD_EN.ENBLE_EMRG.AND"));
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 0.1f);
@@ -49,7 +49,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 1e34f);
 
   // Unconfigured again: the last values stay.
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", false);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 9, false);
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.IN", 0.0f);
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.A_NAME", 0.0f);
   runPasses(app, kR160, 1);
@@ -60,7 +60,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
 TEST(FeedForwardSettings, DirectFeedForwardTakesTheEmergencyPathAway) {
   AppHarness app;
   settings(app);
-  app.setBool("CNFG_OPERATE.FF_AND_MECH.AND", true);
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
   runPasses(app, kR160, 1);
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 7.0f);
   app.setBool("CNFG_OPERATE.CONFIG_B.IN_10", true);

@@ -47,13 +47,13 @@ TEST(GeneralMessages, FrequencyControlShowsTheFirstStateThatHolds) {
       {true, false, true, "In Control", 1},
       {false, false, true, "Enabled", 2},  // armed, and inhibited as well: armed comes first
       {true, false, false, "Enabled", 2},
-      {false, true, true, "Inhibited", 3},
+      {false, true, true, "Enabled", 2},  // the arm/disarm function counts on a generator set only
       {true, true, true, "Disabled", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     setGeneratorSet(app, c.genSet);
-    app.setBool("CNFG_CHECK.ARM_DISARM.AND", c.armDisarm);
+    app.setBool("CNFG_OPERATE.USE_FREQ_ARM.B_NAME", c.armDisarm);
     setContact(app, 5, c.genBreaker);
     runPasses(app, kR160, 3);  // the configuration reaches the 10 ms mode logic and its mode comes back
     EXPECT_EQ(app.getText("GENERAL_MESS.F_FREQ.B_TO_STR"), c.text);

@@ -15,15 +15,15 @@ using namespace contacts;
 
 // The load-share input as the PXLR2 unit gives it (sync/load-share source 3).
 void shareInput(AppHarness& app, float percent) {
-  app.setInt("CNFG_OPERATE.SYNC_LS_SRC1.I_NAME", 3);
+  app.setInt("CNFG_OPERATE.CONFIG_I.IN_6", 3); app.setInt("CNFG_OPERATE.CONFIG_I.LIST_6", 3);
   app.setReal("IFACE_PXLR2.TCP_LINK.AR_V_1_49", percent);  // the bias register, the link task not running
 }
 
 TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   AppHarness app;
-  app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
+  app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", true); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", true);
   shareInput(app, 75.0f);
-  app.setInt("CNFG_OPERATE.SYNC_SRC1.I_NAME", 4);
+  app.setInt("CNFG_OPERATE.CONFIG_I.IN_4", 4); app.setInt("CNFG_OPERATE.CONFIG_I.LIST_4", 4);
   app.setInt("IFACE_TVRX.SPDBIAS_CHAN.IN", 2);  // the bias of register 69: not selected, no sync input configured
   app.setReal("IFACE_TVRX.TCP_LINK.AR_V_1_69", 10.0f);
   runPasses(app, kR160, 1);  // the channels take their start functions: the breaker finds a free one
@@ -40,7 +40,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), 10.0f);
   EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 10.0f * range);
 
-  app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", false);
+  app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", false); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", false);
   runPasses(app, kR160, 2);
   shareInput(app, 25.0f);
   setContact(app, 5, true);
@@ -55,10 +55,10 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
 TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   InCharge inCharge;  // the lag advances only in the controller in charge
   AppHarness app;
+  overrideConfigErrors(app);
   setPowerUpTrip(app, false);  // no power-up trip
   setGeneratorSet(app, true);
-  app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
-  app.setBool("CNFG_CHECK.USE_LD_SHR.B_NAME", true);
+  app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", true); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", true);
   app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
   app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed

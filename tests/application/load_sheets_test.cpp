@@ -136,9 +136,9 @@ TEST_F(GeneratorSet, ABreakerOpeningAfterRunningOnLineForcesTheValvesWhileAboveR
 // kW limit 10000 kW: engages at the limit, releases only below 9700 kW, then withdraws toward
 // 101 at 1 % per second.
 TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHysteresis) {
-  app.setBool("CNFG_CHECK.USE_GEN.B_NAME", true);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", true);
   app.setBool("CNFG_CHECK.KW1_SIG_USED.B_NAME", true);
-  app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);  // the maximum load, kW
+  app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 20000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);  // the maximum load, kW
   app.setBool("LOAD_LIM.LOADLIM_ENA.IN", true);
   analogin::peerLoad(app, 9990.0f);
   generatorBreaker(true);
@@ -176,7 +176,7 @@ TEST_F(GeneratorSet, FrequencyControlArmsOnAnEnableEdgeAndADisarmWins) {
     runPasses(app, kR80, 2);
   };
   EXPECT_TRUE(armed()) << "no arm/disarm function";
-  app.setBool("CNFG_CHECK.ARM_DISARM.AND", true);
+  app.setBool("CNFG_OPERATE.USE_FREQ_ARM.B_NAME", true); if (true) { app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", true); };
   runPasses(app, kR160, 2);
   EXPECT_FALSE(armed());
   EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.FREQ_DISARMED.B_NAME"));

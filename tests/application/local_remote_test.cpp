@@ -20,7 +20,7 @@ const std::string kRemotePrev = "RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B";
 AppHarness* displayFailed = nullptr;
 
 void settle(AppHarness& app, bool configured) {
-  app.setBool("CNFG_OPERATE.USE_LCL_RMT.B_NAME", configured);
+  app.setBool("CNFG_OPERATE.CONFIG_B.IN_16", configured); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_16", configured);
   runPasses(app, kR160, 20);
 }
 

@@ -136,7 +136,7 @@ TEST(ConfigChecks, AKwSignalFromASourceThatIsNotConfiguredIsAnErrorOnAGenerator)
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_2", c.source);
     setOption(app, "CNFG_COM_PXLR.CONFIG_B", 1, c.pxlr);
     app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", c.pxlr);
-    app.setBool("CNFG_CHECK.USE_GEN.B_NAME", c.generator);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", c.generator); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", c.generator);
     runPasses(app, kR160, 1);
     EXPECT_EQ(app.getInt("CNFG_OPERATE.KW_SRC1.I_NAME"), c.source);
     EXPECT_EQ(app.getBool("CNFG_CHECK.KW1_SIG_USED.B_NAME"), c.used) << c.source;

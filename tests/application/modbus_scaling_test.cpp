@@ -156,6 +156,7 @@ TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
 struct DroopEntry : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    overrideConfigErrors(app);
     setGeneratorSet(app, true);
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);

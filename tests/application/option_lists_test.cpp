@@ -243,7 +243,7 @@ TEST(SpeedProbeSettings, TheReferenceEntersAtMinimumLoadIdleOrMinimumGovernor) {
     runHolding(app, 1, [&] {
       app.setBool("SPD_REF.USE_MIN_LD.AND", c.minLoad);
       app.setReal("SPD_REF.MIN_LOAD.ADD", 3300.0f);
-      app.setBool("CNFG_CHECK.OTHR_STRT.OR", c.idleStart);
+      app.setBool("CNFG_START.CONFIG_B.IN_5", c.idleStart); app.setBool("CNFG_START.CONFIG_B.LIST_5", c.idleStart);
       app.setBool("MPU.SPD_LT_MIN.A_COMPARE", true);
       app.setBool("MPU.SETPT_MIN.A_COMPARE", false);
     });

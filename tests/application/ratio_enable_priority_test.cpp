@@ -93,7 +93,7 @@ TEST(RatioPriorities, ModeZeroPriorityReachesTheLimitersFlags) {
     AppHarness app;
     HeldValues limiter(app);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
-    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", c.notGeneratorSet);
+    limiter.hold("CNFG_CHECK.N_GEN_SET.NOT", c.notGeneratorSet);  // the drive alone, without its breakers
     app.setBool("IFACE_IN_RATIO.CONFIG_B.IN_3", c.lpMaxExtraction);  // taken in the power-up window
     app.setBool(PR("S_MAX_PRIO_FRC.CTRL"), c.forceSpeedAtMax);
     pastPowerUp(app);
@@ -114,7 +114,7 @@ TEST(RatioPriorities, ModeZeroPriorityReachesTheLimitersFlags) {
 TEST(RatioPriorities, APriorityNeverChangesUnderAMapLimit) {
   AppHarness app;
   HeldValues limiter(app);
-  app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
+  limiter.hold("CNFG_CHECK.N_GEN_SET.NOT", false);  // the drive alone, without its breakers
   limiter.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
   limiter.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
   pastPowerUp(app);

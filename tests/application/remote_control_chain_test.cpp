@@ -109,10 +109,10 @@ class RemoteControlChainStarted : public ::testing::Test {
   void SetUp() override {
     // A remote speed set point, a cascade controller with its remote set point and an inlet
     // controller configured.
-    app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
     app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
-    app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
-    app.setBool("IFACE_IN_CASC.CAS_RMT.B_NAME", true);
+    app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
+    app.setBool("CNFG_CASC.CONFIG_B.IN_4", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_4", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
     ASSERT_TRUE(startToMinimumGovernor(app));
     runPasses(app, kR160, 3);  // the start-complete flag reaches the 160 ms group

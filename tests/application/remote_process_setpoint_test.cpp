@@ -227,7 +227,7 @@ TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
     SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.source == Source::Cascade ? " cascade" : " speed"));
     AppHarness app;
     app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", c.type);  // taken over at power-up
-    app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
     HeldValues configured(app);  // the remotes and the controllers' enables as the configuration gives them
     for (const char* name : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",

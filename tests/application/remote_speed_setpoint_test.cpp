@@ -27,10 +27,10 @@ struct RemoteKw : ::testing::Test {
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
     app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
-    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
+    app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3800.0f);
-    app.setBool("CNFG_SETPT.USE_RMT_KW_SP.B_NAME", true);
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 3); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 3);
     setGeneratorSet(app, true);
     runPasses(app, kR160, 20);  // past the power-up reset pulse of 2 s
     AllRgExecutedwMMM = 1;      // every group has run: sampled tunables are held to their limits
@@ -65,7 +65,7 @@ TEST_F(RemoteKw, TheRatesAreTheKwRatesAtTheDroop) {
   EXPECT_NEAR(app.getReal("REMOTE.RMT_RATE_SW.A_SW"), 0.9f, 1e-6f);
   EXPECT_NEAR(app.getReal("IFACE_OUT_SPEED.RMT_KW_N_MATCH_RATE.A_NAME"), 277.778f, 0.01f);
 
-  app.setBool("CNFG_SETPT.USE_RMT_KW_SP.B_NAME", false);  // a remote speed set point instead
+  app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);  // a remote speed set point instead
   runPasses(app, kR160, 2);
   EXPECT_FLOAT_EQ(app.getReal("REMOTE.RMT_N_MTCH_RATE.A_SW"), 5.0f);
   EXPECT_FLOAT_EQ(app.getReal("REMOTE.RMT_RATE_SW.A_SW"), 50.0f);
@@ -111,8 +111,8 @@ const std::string kEnabled = "RMT_ENBL.ENABLED.LATCH_R";
 struct RemoteSpeedEnable : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
-    app.setBool("CNFG_OPERATE.USE_LCL_RMT.B_NAME", true);
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_16", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_16", true);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
     contacts::setContact(app, kRemoteSpeedEnable, false);
     runPasses(app, kR160, 20);
@@ -189,7 +189,7 @@ TEST_F(RemoteSpeedEnable, AnEnableHeldThroughADisableDoesNotCountAfterIt) {
 TEST(RemoteSpeedTracking, TheReferenceIsInControlFromTheEdgeOfTheWindow) {
   InCharge inCharge;
   AppHarness app;
-  app.setBool("CNFG_SETPT.USE_RMT_SPD_SP.B_NAME", true);
+  app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
   ASSERT_TRUE(startToMinimumGovernor(app));
   app.setReal("RMT_SETPT.MAX_SPD.TUNE", 3780.0f);
   analogin::remoteValue(app, 1, 2, 3600.0f);

@@ -30,6 +30,7 @@ struct SpeedController : ::testing::Test {
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
   void configure() {
+    overrideConfigErrors(app);
     app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     setTurbineSpeed(app, 3600.0f);
@@ -38,7 +39,7 @@ struct SpeedController : ::testing::Test {
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
-    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", !(false)); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", !(false));
     // The configuration checks are not under test: in simulation their list is overridden, so
     // that neither the breaker contacts nor the kW droop's source trip the unit.
     app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
@@ -60,7 +61,7 @@ struct SpeedController : ::testing::Test {
     app.setBool("CNFG_OPERATE.CONFIG_B.IN_4", true);
     app.setBool("CNFG_OPERATE.CONFIG_B.LIST_4", true);
     app.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
-    app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
+    app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
     analogin::peerLoad(app, kw);
   }
   void restart() {

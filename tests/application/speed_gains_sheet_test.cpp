@@ -73,7 +73,7 @@ struct SpeedGains : ::testing::Test {
   void SetUp() override {
     app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);  // before the first pass: no fold
     setTurbineType(app, 0);
-    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", false);  // a generator set: on line with its breakers
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", !(false)); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", !(false));  // a generator set: on line with its breakers
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
     heldBias = 0.0f;
     heldMapError = -1;
@@ -328,7 +328,7 @@ TEST_F(OnlineDynamics, AGeneratorSetNeedsBothBreakersAndADiscreteInputOverridesA
   setTurbineSpeed(app, 3700.0f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app.setBool("CNFG_CHECK.N_GEN_SET.NOT", !c.generatorSet);
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", !(!c.generatorSet)); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", !(!c.generatorSet));
     closeBreakers(app, c.bothBreakers);
     removeContact(app, 13);
     setUnusedContact(app, 13, c.input);

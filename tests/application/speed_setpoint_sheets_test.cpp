@@ -109,7 +109,7 @@ TEST(BelowSyncSetPoint, EachStartSamplesRatedLessTheOffsetWithinTheGovernorRange
 
 TEST(IdleRated, ARatedCommandLatchesAndPulsesAgainWhenRepeatedAndIdleWinsATie) {
   AppHarness app;
-  app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+  app.setBool("CNFG_START.CONFIG_B.IN_5", true); app.setBool("CNFG_START.CONFIG_B.LIST_5", true);
   runPasses(app, kR160, 2);
   // The trip every start latches drops the rated request with its pulse: let that pass.
   while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);

@@ -8,6 +8,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -26,8 +27,10 @@ void seconds(AppHarness& app, float s) { runPasses(app, kR160, timerPasses(s, 0.
 struct TurbineTimers : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
+  HeldValues held{app};
   void SetUp() override {
-    app.setBool("CNFG_START.AUTO_SEQ.B_NAME", true);
+    // The timers' automatic-sequence flag alone: the sequence itself is not configured.
+    held.hold("CNFG_START.AUTO_SEQ.B_NAME", true);
     setPowerUpTrip(app, false);
     app.setReal("CNFG_START.HOT_RST_TIMER.IN", 0.0f);  // hot again at once
     app.setReal("CNFG_START.HOT_RST_TIMER.A_NAME", 0.0f);

@@ -96,7 +96,7 @@ struct FullArcStart : ::testing::Test {
     for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
     app.setReal("CNFG_START.CONFIG_A.IN_1", 1000.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
-    app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
+    app.setBool("CNFG_START.CONFIG_B.IN_5", true); app.setBool("CNFG_START.CONFIG_B.LIST_5", true);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);

@@ -68,7 +68,7 @@ struct PeerLinks : ::testing::Test {
     QMOS_ResumeProcess(logTask);
     QMOS_SleepMillisec(1);  // the log task to the start barrier, which the rig has passed
     QMOS_FlushSemaphore(app_inited);
-    rig.setReal("CNFG_OPERATE.KW_MAX_LOAD.A_NAME", 20000.0f);
+    rig.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 20000.0f); rig.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);
     configure("CNFG_COM_TVRX.", "USE_TVRX.B_NAME", 5);
     configure("CNFG_COM_PXLR.", "USE_PXLR2.B_NAME", 6);
     tovrex.set(2, 3);        // power scale 1

@@ -1,0 +1,220 @@
+// The function-conflict checks of the configuration: configured control functions against each
+// other and against the analog and contact inputs that are really assigned, each ending in one
+// entry of the configuration-error list (CNFG_LATCH.ANY), and the option flags computed with them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/listtexts.h"
+#include "tests/application/analog_inputs.h"
+#include "tests/application/app_clock.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const char* const kList = "CNFG_LATCH.ANY";
+
+// An integer configuration list entry as a configuration window leaves it: the entry and its copy.
+void setListInt(AppHarness& app, const std::string& list, int k, int value) {
+  app.setInt(list + ".IN_" + std::to_string(k), value);
+  app.setInt(list + ".LIST_" + std::to_string(k), value);
+}
+
+void useCascade(AppHarness& app, int input) {
+  setOption(app, "CNFG_CASC.CONFIG_B", 1, true);
+  setListInt(app, "CNFG_CASC.CONFIG_I", 1, input);
+}
+
+void remoteSetpoint(AppHarness& app, int selection) { setListInt(app, "CNFG_SETPT.CONFIG_I", 1, selection); }
+
+void syncSource(AppHarness& app, int source) { setListInt(app, "CNFG_OPERATE.CONFIG_I", 4, source); }
+
+struct Case {
+  const char* what;
+  std::function<void(AppHarness&)> setup;
+  int entry;              // the list entry that must latch, 0 for none
+  const char* result;     // the check's result by full name
+  bool set;               // what the result must be
+  std::vector<int> quiet;  // entries that must stay clear
+};
+
+void expectCase(const Case& c) {
+  SCOPED_TRACE(c.what);
+  AppHarness app;
+  c.setup(app);
+  runPasses(app, kR160, 3);
+  EXPECT_EQ(app.getBool(c.result), c.set) << c.result;
+  if (c.entry != 0) {
+    const std::string sel = std::string(kList) + ".SEL_" + std::to_string(c.entry);
+    EXPECT_TRUE(app.getBool(sel)) << sel;
+    // The list names the entry by its full name, the event log writes it as it stands.
+    EXPECT_EQ(std::string(latchListDescriptor(kList, c.entry)).rfind(sel + ",", 0), 0u) << c.entry;
+    EXPECT_TRUE(app.getBool(std::string(kList) + ".LATCH_AE"));
+  }
+  for (int n : c.quiet) EXPECT_FALSE(app.getBool(std::string(kList) + ".SEL_" + std::to_string(n))) << n;
+}
+
+TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
+  const std::vector<Case> cases = {
+      {"cascade on its analog input, none configured", [](AppHarness& a) { useCascade(a, 1); }, 64,
+       "CNFG_CHECK_CASC.CASC_NO_AI.AND", true, {65}},
+      {"cascade on generator load with a cascade analog input",
+       [](AppHarness& a) {
+         setGeneratorSet(a, true);
+         useCascade(a, 2);
+         analogin::channelFunction(a, 1, 6);
+       },
+       65, "CNFG_CHECK_CASC.KW_CASC_ERR.AND", true, {64, 118}},
+      {"cascade on exhaust pressure without an exhaust pressure input", [](AppHarness& a) { useCascade(a, 4); }, 69,
+       "CNFG_CHECK_CASC.CASC_EXH_PRES_NO_AI.AND", true, {64, 68}},
+      {"remote cascade set point without its input",
+       [](AppHarness& a) {
+         useCascade(a, 1);
+         setOption(a, "CNFG_CASC.CONFIG_B", 4, true);
+       },
+       66, "CONF_CHECK.RMT_CASC_NO_AI.AND", true, {}},
+      {"inlet pressure for inlet control and for cascade",
+       [](AppHarness& a) {
+         a.setBool("CNFG_INLET.USE_INL.B_NAME", true);
+         analogin::channelFunction(a, 2, 12);
+         useCascade(a, 3);
+       },
+       121, "CNFG_CHK_INL_EXH.INL_AI_BOTH.AND", true, {124}},
+      {"remote speed set point without its input", [](AppHarness& a) { remoteSetpoint(a, 2); }, 70,
+       "CNFG_CHECK_RMT.REMSPD_CFG.B_NAME", true, {104, 117}},
+      {"remote kW set point on a mechanical drive", [](AppHarness& a) { remoteSetpoint(a, 3); }, 117,
+       "CNFG_CHECK.RMT_KW_N_GEN.AND", true, {70}},
+      {"generator without breaker contacts", [](AppHarness& a) { setGeneratorSet(a, true); }, 75,
+       "CNFG_CHECK.GEN_ERROR.AND", true, {}},
+      {"synchroniser input used, no source selected",
+       [](AppHarness& a) {
+         setGeneratorSet(a, true);
+         analogin::channelFunction(a, 1, 3);
+       },
+       111, "CNFG_CHECK.SYNC_USED_NO_SRC.B_NAME", true, {114}},
+      {"synchroniser source on the PXLR2 link, which is not used",
+       [](AppHarness& a) {
+         setGeneratorSet(a, true);
+         syncSource(a, 3);
+       },
+       114, "CNFG_CHECK.SYNC_1_OR_2_NOT_CNFG.OR", true, {111}},
+      {"synchroniser and synchroniser/load-share inputs together",
+       [](AppHarness& a) {
+         analogin::channelFunction(a, 1, 3);
+         analogin::channelFunction(a, 2, 4);
+       },
+       72, "CNFG_CHECK.SYNC_LS.AND", true, {}},
+      {"turbine temperature used without its input",
+       [](AppHarness& a) { a.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", true); }, 108,
+       "CNFG_CHECK_TEMP.TEMP_CFG.OR", true, {}},
+      {"idle/rated sequence with a second idle",
+       [](AppHarness& a) {
+         setOption(a, "CNFG_START.CONFIG_B", 5, true);
+         a.setBool("CNFG_START.USE_IDLE_2.B_NAME", true);
+       },
+       129, "CNFG_CHECK.NUM_IDL_CHK.AND", true, {}},
+      {"extraction without its input", [](AppHarness& a) { a.setBool("CNFG_EXTRACT.USE_EXT.B_NAME", true); }, 123,
+       "CNFG_CHECK_XT.EXT_USED_NO_AI.AND", true, {}},
+      {"isolated control without its analog input and output",
+       [](AppHarness& a) { a.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true); }, 113, "CNFG_CHECK.ISO_ER.B_SW", true,
+       {}},
+  };
+  for (const Case& c : cases) expectCase(c);
+}
+
+TEST(FunctionConflictChecks, ConfigurationsThatMustNotLatch) {
+  const std::vector<Case> cases = {
+      {"mechanical drive: no breaker, synchroniser or kW source entries",
+       [](AppHarness& a) {
+         analogin::channelFunction(a, 1, 3);
+         syncSource(a, 3);
+         a.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
+       },
+       0, "CNFG_CHECK.SYNC_1_OR_2_NOT_CNFG.OR", false, {74, 75, 110, 111, 112, 114, 115}},
+      {"cascade on its analog input, which is configured",
+       [](AppHarness& a) {
+         useCascade(a, 1);
+         analogin::channelFunction(a, 1, 6);
+       },
+       0, "CNFG_CHECK_CASC.CASC_NO_AI.AND", false, {64, 65, 67, 68, 69}},
+      {"remote cascade set point configured while cascade is not used",
+       [](AppHarness& a) { setOption(a, "CNFG_CASC.CONFIG_B", 4, true); }, 0, "IFACE_IN_CASC.CAS_RMT.B_NAME", false,
+       {66}},
+      {"feed forward on a generator application",
+       [](AppHarness& a) {
+         setGeneratorSet(a, true);
+         a.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
+       },
+       0, "CNFG_CHECK.USE_FW.B_NAME", false, {71}},
+      {"idle/rated sequence with its one idle", [](AppHarness& a) { setOption(a, "CNFG_START.CONFIG_B", 5, true); },
+       0, "CNFG_CHECK.NUM_IDL_CHK.AND", false, {129}},
+  };
+  for (const Case& c : cases) expectCase(c);
+}
+
+TEST(FunctionConflictChecks, FeedForwardOnAMechanicalDriveNeedsItsInput) {
+  AppHarness app;
+  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
+  runPasses(app, kR160, 3);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.USE_FW.B_NAME"));
+  EXPECT_TRUE(app.getBool("CNFG_LATCH.ANY.SEL_71"));
+}
+
+// A synchroniser source outside 1 .. 4 leaves the previous "configured" answer in place.
+TEST(FunctionConflictChecks, ASourceOutsideTheSelectionKeepsTheLastAnswer) {
+  AppHarness app;
+  setGeneratorSet(app, true);
+  syncSource(app, 3);  // the PXLR2 link, not used
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("CNFG_CHECK.SYNC1_NOT_CNFG.AND"));
+  syncSource(app, 5);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.SYNC1_NOT_CNFG.AND"));
+  syncSource(app, 1);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK.SYNC1_NOT_CNFG.AND"));
+}
+
+// The remote set-point selection is taken only in a configuration window: a change while the turbine
+// runs waits for the next one.
+TEST(OptionFlags, RemoteSpeedSetpointFollowsTheSelectionOnlyThroughAWindow) {
+  AppHarness app;
+  holdConfigWindow(app, false);
+  app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2);
+  runPasses(app, kR160, 5);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK.USE_RMTSPD.B_NAME"));
+  sampleConfiguration(app);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.USE_RMTSPD.B_NAME"));
+  EXPECT_FALSE(app.getBool("CNFG_SETPT.USE_RMT_KW_SP.B_NAME"));
+}
+
+// The automatic sequence counts only without the idle/rated sequence.
+TEST(OptionFlags, AutomaticSequenceYieldsToIdleRated) {
+  AppHarness app;
+  setOption(app, "CNFG_START.CONFIG_B", 6, true);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.USE_AUTOST.B_NAME"));
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.OTHR_STRT.OR"));
+  setOption(app, "CNFG_START.CONFIG_B", 5, true);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK.AUTO_SEQX.AND"));
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.OTHR_STRT.OR"));
+}
+
+// The cascade deadband: the wider of the two while cascade-only feed forward is active.
+TEST(OptionFlags, CascadeDeadbandTakesTheWiderOneWithCascadeOnlyFeedForward) {
+  AppHarness app;
+  useCascade(app, 1);
+  app.setReal("IFACE_IN_CASC.CASC_DB.IN", 0.1f);
+  app.setReal("CNFG_OPERATE.FF_CASC_DB.IN", 0.5f);
+  runPasses(app, kR160, 2);
+  EXPECT_FLOAT_EQ(app.getReal("CASC_CTRL.CASC_DB_SW.A_SW"), 0.1f);
+  EXPECT_FLOAT_EQ(app.getReal("CASC_CTRL.CASC_DB_CALC.MULTIPLY"), 0.1f);
+  EXPECT_FLOAT_EQ(app.getReal("CASC_CTRL.DB_FW.A_MAX"), 0.5f);
+}
+
+}  // namespace
