@@ -42,3 +42,13 @@ inline void commissionSpeeds(AppHarness& app) {
   app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
   setProbeMaximum(app, 5000.0f);
 }
+
+// The start mode as the configuration window takes it: 1 manual, 2 automatic, 3 semi-automatic,
+// 4 no start sequence. As delivered no start sequence is set, which the start refuses ("No Start
+// Mode Configured").
+inline void setStartMode(AppHarness& app, int mode) {
+  for (int k = 1; k <= 4; ++k) {
+    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == mode);
+    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == mode);
+  }
+}
