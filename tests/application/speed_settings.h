@@ -52,3 +52,12 @@ inline void setStartMode(AppHarness& app, int mode) {
     app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == mode);
   }
 }
+
+// The turbine's speed as both probes' inputs and the speed module read it, leaving the probes'
+// commissioned maximum speed alone (a much higher maximum puts the probes' failed level above
+// the speeds a test runs at, which the checks report as a failed probe).
+inline void setCommissionedSpeed(AppHarness& app, float rpm) {
+  app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
+  app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
+  app.setReal("MPU.TURB_SPD.A_NAME", rpm);
+}
