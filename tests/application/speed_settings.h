@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
 // A list entry of CNFG_SETPT.CONFIG_A (1 test limit, 2 overspeed trip, 3 maximum governor, 4 rated,
@@ -60,4 +61,15 @@ inline void setCommissionedSpeed(AppHarness& app, float rpm) {
   app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
   app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
   app.setReal("MPU.TURB_SPD.A_NAME", rpm);
+}
+
+// A commissioned unit with an automatic start, taken to minimum governor speed by
+// startToMinimumGovernor: test limit 4400 rpm and overspeed trip 4000 rpm as that start enters
+// them, the rest as commissionSpeeds leaves it.
+inline bool startCommissionedToMinimumGovernor(AppHarness& app) {
+  commissionSpeeds(app);
+  setSpeedSetting(app, 1, 4400.0f);
+  setSpeedSetting(app, 2, 4000.0f);
+  setStartMode(app, 2);
+  return appclock::startToMinimumGovernor(app, setCommissionedSpeed);
 }
