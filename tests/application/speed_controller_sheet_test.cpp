@@ -395,6 +395,11 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
       {false, true, true, false, 3, 5.0f, 6.0f, 7.0f},   // the full-arc start's own gains
       {true, true, true, true, 4, 8.0f, 9.0f, 10.0f},    // the gain curves win over all
   };
+  // An extraction unit's map constants (those the checks accept as delivered); the constants of
+  // the single-valve map sampled at power-up fail the map's sign checks, and a failed map drops
+  // the fixed gain factor.
+  setTurbineType(app, 1);
+  trimKValues(app, {55.0f, 0.77f, 15.0f, 355.0f, -0.77f, -7.0f});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
     setContact(app, 5, c.onLine);
