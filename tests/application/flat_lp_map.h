@@ -24,4 +24,18 @@ inline void setFlatLpMap(AppHarness& app, float lp) {
   }
 }
 
+// As near a flat map as the map's sign checks accept (K1, K2 and K4 above 0, K5 below it): the LP
+// position is `lp` with the HP valve closed and rises 0.001 % per % of HP demand.
+inline void setCheckedLpMap(AppHarness& app, float lp) {
+  const struct {
+    int k;
+    float value;
+  } constants[] = {{1, 1.0f}, {2, 1.0f}, {3, 0.0f}, {4, 0.001f}, {5, -1.0f}, {6, lp}};
+  for (const auto& c : constants) {
+    const std::string n = std::to_string(c.k);
+    app.setReal("K_VALS.K" + n + "_ADJ.TUNE", c.value);
+    app.setReal("IFACE_OUT_RATIO.K" + n + "_SEL.A_NAME", c.value);
+  }
+}
+
 }  // namespace appclock

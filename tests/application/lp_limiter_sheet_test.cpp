@@ -91,7 +91,7 @@ TEST_F(LpLimiter, LostSpeedControlSnapsTheLimiterJustBelowTheLpDemand) {
     // Until the power-up window closes every sample of the configuration takes the K values from
     // the map again, so the map is trimmed after it.
     holdConfigWindow(app, false);
-    setFlatLpMap(app, 30.0f);  // the LP demand off the ratio limiter
+    setCheckedLpMap(app, 30.0f);  // the LP demand off the ratio limiter, the HP valve closed
     runPasses(app, kR80, 2);
     ASSERT_EQ(app.getReal("IFACE_OUT_VLV.LP_SD_LSS.A_NAME"), 30.0f);
     const float before = app.getReal(kRamp);
