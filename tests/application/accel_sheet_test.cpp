@@ -9,6 +9,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -22,12 +23,18 @@ std::string CS(const std::string& blockField) { return "CRIT_SPD." + blockField;
 // rises included.
 int onDelayPasses(float seconds, float dt) { return timerPasses(seconds, dt) + 1; }
 
-// The power-up trip reset once its pulse has ended (a reset given during it would be cut short),
-// the overspeed trip above every speed used, then a start pulse: from standstill the chart leaves
-// its reset and ready steps for the start ramp.
+// A commissioned unit with an automatic start, its overspeed trip above every speed used.
+void commission(AppHarness& app) {
+  commissionSpeeds(app);
+  setStartMode(app, 2);
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3900.0f);
+}
+
+// On a commissioned unit, the power-up trip reset once its pulse has ended (a reset given during it
+// would be cut short), then a start pulse: from standstill the chart leaves its reset and ready steps
+// for the start ramp.
 void startFromStandstill(AppHarness& app) {
   setPowerUpTrip(app, false);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
   if (app.passes(kR10) < 250) runPasses(app, kR10, 250 - app.passes(kR10));
   while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR10, 1);
   app.setBool("RESET.DEBUG_RST.TRIGGER", true);
@@ -81,6 +88,7 @@ TEST(SpeedInputs, AServiceRaiseLastsSixtySecondsAndClearsItsOwnCommand) {
 struct AccelLimiter : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    commission(app);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("CNFG_START.CONFIG_B.IN_5", true); app.setBool("CNFG_START.CONFIG_B.LIST_5", true);
     app.setReal("CNFG_START.CONFIG_A.IN_1", 1400.0f);
@@ -94,7 +102,7 @@ struct AccelLimiter : ::testing::Test {
     app.setBool("ACCEL_SETPT.ACCEL_REF.R_SEL_1", false);
     app.setReal("ACCEL_SETPT.ACCEL_REF.DFLT_RATE", 0.0f);
     startFromStandstill(app);
-    setTurbineSpeed(app, 1000.0f);
+    setCommissionedSpeed(app, 1000.0f);
     runPasses(app, kR160, 20);  // 80 rpm a pass: the reference reaches idle 1
     ASSERT_TRUE(app.getBool("SPDC.A01_STEP.SFC_STEP"));
     ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME"), 1400.0f);
@@ -245,6 +253,7 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
 struct CriticalBand : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    commission(app);
     app.setReal("IFACE_IN_START.SET_LOW2.A_NAME", 1000.0f);
     app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
     enterSpeedEntry(app, 6, "CRIT_SPD_RATE", 100.0f);
@@ -252,7 +261,7 @@ struct CriticalBand : ::testing::Test {
     // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
     // after 3 s, and stays far below the band.
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);
-    setTurbineSpeed(app, 500.0f);
+    setCommissionedSpeed(app, 500.0f);
     runPasses(app, kR160, 15);
   }
   // 40 ms passes that read the given reference: the chart's published reference of the pass before
@@ -276,14 +285,13 @@ TEST_F(CriticalBand, EdgesOfTheBandBySpeedLessItsMarginAndByReference) {
       {999.99f, 999.99f, false, false},
   };
   // The speed counts in a band only while the run command is latched.
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
   runPasses(app, kR10, 250);
   clearShutdowns(app);
   ASSERT_TRUE(serviceStart(app));
   runPasses(app, kR80, 1);  // the run command reaches the 10 ms group at the next frame
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    setTurbineSpeed(app, c.speed);
+    setCommissionedSpeed(app, c.speed);
     referencePasses(c.reference, 2);
     EXPECT_EQ(app.getBool(CS("CRIT_PROB2.AND")), c.bySpeed);
     EXPECT_EQ(app.getBool(CS("CRIT_BAND.OR")), c.byReference);
@@ -310,13 +318,13 @@ TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum)
       ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
       runPasses(app, kR80, 1);
     } else {
-      setTurbineSpeed(app, 0.0f);
+      setCommissionedSpeed(app, 0.0f);
       startFromStandstill(app);
       runPasses(app, kR80, 1);  // the run command reaches the 10 ms group at the next frame
     }
     ASSERT_EQ(app.getBool("SPDC.Z00_STEP.SFC_STEP"), chartInReset);
     ASSERT_FALSE(app.getBool("SPDC.A00_STEP.SFC_STEP"));
-    setTurbineSpeed(app, 1005.0f);
+    setCommissionedSpeed(app, 1005.0f);
     runPasses(app, kR10, 1);
     if (chartInReset) {
       // The trip dropped the run command; without it the speed does not count in the band.
@@ -340,7 +348,7 @@ TEST_F(CriticalBand, StuckBeyondItsAllowedTimeTheBandSendsTheReferenceToMinimum)
     EXPECT_EQ(pulse, chartInReset ? 0 : 2);
     EXPECT_TRUE(app.getBool(CS("IN_CRIT.OR")));
 
-    setTurbineSpeed(app, 500.0f);  // out of the band: the timer starts again
+    setCommissionedSpeed(app, 500.0f);  // out of the band: the timer starts again
     runPasses(app, kR160, 2);
     EXPECT_FALSE(app.getBool(CS("IN_CRIT.OR")));
     EXPECT_EQ(app.getReal(CS("R_TIMEMAX.A_MAX")), 0.0f);

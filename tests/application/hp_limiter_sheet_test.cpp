@@ -7,6 +7,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -29,6 +30,8 @@ struct Limiter : ::testing::Test {
     VmeMasterController = 1;  // the lag behind the limiter runs only in the controller in charge
     setPowerUpTrip(app, false);  // no power-up trip: the unit may start
     acceptContacts(app);
+    commissionSpeeds(app);
+    setStartMode(app, 2);
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.IN", 5.0f);
@@ -42,12 +45,7 @@ struct Limiter : ::testing::Test {
 
   // A start command of the given kind, held long enough for the 160 ms chart to see it.
   void start(bool semiAutomatic) {
-    app.setBool("CNFG_START.CONFIG_B.IN_3", semiAutomatic);
-    app.setBool("CNFG_START.CONFIG_B.LIST_3", semiAutomatic);
-    app.setBool("CNFG_START.SEMIAUTO_START.B_NAME", semiAutomatic);
-    app.setBool("CNFG_START.CONFIG_B.IN_2", !semiAutomatic);
-    app.setBool("CNFG_START.CONFIG_B.LIST_2", !semiAutomatic);
-    app.setBool("CNFG_START.AUTO_START.B_NAME", !semiAutomatic);
+    setStartMode(app, semiAutomatic ? 3 : 2);
     runPasses(app, kR160, 2);
     ASSERT_TRUE(serviceStart(app));
     for (int n = 0; n < 3 && step(app, "A00_STEP"); ++n) runPasses(app, kR160, 1);

@@ -10,6 +10,7 @@
 #include "tests/application/contacts.h"
 #include "tests/application/flat_lp_map.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -31,6 +32,8 @@ struct LpLimiter : ::testing::Test {
   void SetUp() override {
     setPowerUpTrip(app, false);
     acceptContacts(app);
+    commissionSpeeds(app);
+    setStartMode(app, 2);
     setLpActuator(app, true);
     setTurbineType(app, 1);
     setOption(app, "CNFG_EXTRACT.CONFIG_B", 8, false);  // the limiter's automatic enable left off
@@ -88,7 +91,7 @@ TEST_F(LpLimiter, LostSpeedControlSnapsTheLimiterJustBelowTheLpDemand) {
     // Until the power-up window closes every sample of the configuration takes the K values from
     // the map again, so the map is trimmed after it.
     holdConfigWindow(app, false);
-    setFlatLpMap(app, 30.0f);  // the LP demand off the ratio limiter
+    setCheckedLpMap(app, 30.0f);  // the LP demand off the ratio limiter, the HP valve closed
     runPasses(app, kR80, 2);
     ASSERT_EQ(app.getReal("IFACE_OUT_VLV.LP_SD_LSS.A_NAME"), 30.0f);
     const float before = app.getReal(kRamp);
@@ -137,7 +140,9 @@ TEST_F(LpLimiter, ALowerContactInTheAutomaticStrokeActsOnlyOnceTheChartIsManual)
   EXPECT_NEAR(app.getReal(kRamp), top - 1.6f, 1e-3f);
 }
 
-// The automatic enable stroke raises the limiter on an admission map and lowers it otherwise.
+// The automatic enable stroke raises the limiter on an admission map and lowers it otherwise. The
+// admission map is that of an admission and extraction unit: the map as delivered is laid out for
+// extraction, which the map checks refuse for an admission-only unit.
 TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   const struct {
     bool admission;
@@ -145,7 +150,7 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   } cases[] = {{true, true, false, true, false}, {false, false, true, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.admission);
-    setTurbineType(app, c.admission ? 2 : 1);
+    setTurbineType(app, c.admission ? 3 : 1);
     app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);  // the ratio limiter active, else the stroke ends at once
     enter("A01_STEP");
     raiseTo(20.0f);

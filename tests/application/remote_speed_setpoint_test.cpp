@@ -8,6 +8,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST(RemoteSpeedTracking, TheReferenceIsInControlFromTheEdgeOfTheWindow) {
   InCharge inCharge;
   AppHarness app;
   app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
-  ASSERT_TRUE(startToMinimumGovernor(app));
+  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
   app.setReal("RMT_SETPT.MAX_SPD.TUNE", 3780.0f);
   analogin::remoteValue(app, 1, 2, 3600.0f);
   runPasses(app, kR160, 30);

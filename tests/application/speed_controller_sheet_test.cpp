@@ -12,6 +12,7 @@
 #include "tests/application/contacts.h"
 #include "tests/application/full_arc.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -29,17 +30,19 @@ struct SpeedController : ::testing::Test {
   void TearDown() override { VmeMasterController = savedMaster; }
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
-  void configure() {
-    overrideConfigErrors(app);
-    app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
+  void configure(float minimumGovernor = 3000.0f) {
+    commissionSpeeds(app);
+    setStartMode(app, 2);
+    setMinGov(app, minimumGovernor);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     setTurbineSpeed(app, 3600.0f);
     app.setReal("SPDC.SPD_REF.A_SW", 3600.0f);
     // The overspeed trip level and test limit of a unit rated 3600 rpm.
+    setSpeedSetting(app, 2, 3960.0f);
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
-    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", !(false)); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", !(false));
+    app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", true);
     // The configuration checks are not under test: in simulation their list is overridden, so
     // that neither the breaker contacts nor the kW droop's source trip the unit.
     app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
@@ -74,14 +77,13 @@ struct SpeedController : ::testing::Test {
     VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
     app.reset();
     setPowerUpTrip(app, false);  // no power-up trip
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", minimumGovernor);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast, so the chart's start completes.
     app.setReal("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     app.setReal("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.IN", 100.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
-    configure();
+    configure(minimumGovernor);
     ASSERT_TRUE(serviceStart(app));
     for (int n = 0; n < 500 && !app.getBool("SPDC.A08_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
     ASSERT_TRUE(app.getBool("SPDC.A08_STEP.SFC_STEP")) << "start complete";
@@ -163,7 +165,7 @@ TEST_F(SpeedController, BreakerEventsTakeTheSetPointFromTheSetPointSheetForAPuls
     // below synchronous speed, which a minimum governor speed under it allows.
     kwDroopAt(2000.0f);
     app.setReal("SPD_SETPT.SW_LAG.NC", 0.0f);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    setMinGov(app, 3000.0f);
     app.setReal("SPD_SETPT.BELOW_SYNC.TUNE", 3450.0f);
     setTurbineSpeed(app, 3550.0f);
     breakers(c.genBefore, c.tieBefore);
@@ -393,6 +395,11 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
       {false, true, true, false, 3, 5.0f, 6.0f, 7.0f},   // the full-arc start's own gains
       {true, true, true, true, 4, 8.0f, 9.0f, 10.0f},    // the gain curves win over all
   };
+  // An extraction unit's map constants (those the checks accept as delivered); the constants of
+  // the single-valve map sampled at power-up fail the map's sign checks, and a failed map drops
+  // the fixed gain factor.
+  setTurbineType(app, 1);
+  trimKValues(app, {55.0f, 0.77f, 15.0f, 355.0f, -0.77f, -7.0f});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
     setContact(app, 5, c.onLine);

@@ -9,6 +9,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
 #include "tests/application/full_arc.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -264,10 +265,12 @@ TEST_F(SpeedGains, SwitchingTheCurvesOffFoldsThePointsForOneSecond) {
 struct OnlineDynamics : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3600.0f);
+    commissionSpeeds(app);
+    setStartMode(app, 2);
+    setMinGov(app, 3600.0f);
     app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     app.setBool("SPDC.H_SPD_SET.B_SW", true);
-    setTurbineSpeed(app, 3000.0f);
+    setCommissionedSpeed(app, 3000.0f);
     runPasses(app, kR160, 20);  // past the full-arc delay of start-up
     ASSERT_EQ(app.getReal(D("CMPR_ONL_LVL.SAMP_TUNE")), 3600.0f);
   }
@@ -281,7 +284,7 @@ TEST_F(OnlineDynamics, AMechanicalDriveGoesOnLineAtTheLevelAndBack50BelowIt) {
                {3549.0f, false}, {3599.0f, false}, {3600.0f, true}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.speed);
-    setTurbineSpeed(app, s.speed);
+    setCommissionedSpeed(app, s.speed);
     runPasses(app, kR80, 2);
     EXPECT_EQ(app.getBool(D("SPD_GT_MIN.A_COMPARE")), s.online);
     EXPECT_EQ(app.getBool(D("HI_GAINS.OR")), s.online);
@@ -292,7 +295,7 @@ TEST_F(OnlineDynamics, AMechanicalDriveGoesOnLineAtTheLevelAndBack50BelowIt) {
 }
 
 TEST_F(OnlineDynamics, AFullArcStartHoldsTheOfflineDynamicsForTwoSecondsAfterItEnds) {
-  setTurbineSpeed(app, 3700.0f);
+  setCommissionedSpeed(app, 3700.0f);
   forceFullArc(app, true);
   ASSERT_TRUE(app.getBool("TTV_START.FARC_ACTIV.B_NAME"));
   runPasses(app, kR20, 2);

@@ -8,6 +8,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -19,6 +20,8 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
   AppHarness app;
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control
   acceptContacts(app);                                      // contacts select the reference
+  commissionSpeeds(app);
+  setStartMode(app, 2);
   runPasses(app, kR10, 250);  // the lower latch is held off until the unit has been started
   clearShutdowns(app);
   ASSERT_TRUE(serviceStart(app));

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
 // A list entry of CNFG_SETPT.CONFIG_A (1 test limit, 2 overspeed trip, 3 maximum governor, 4 rated,
@@ -41,4 +42,34 @@ inline void commissionSpeeds(AppHarness& app) {
   app.setReal("CNFG_START.IR_RATED_SP.A_NAME", 3600.0f);
   app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
   setProbeMaximum(app, 5000.0f);
+}
+
+// The start mode as the configuration window takes it: 1 manual, 2 automatic, 3 semi-automatic,
+// 4 no start sequence. As delivered no start sequence is set, which the start refuses ("No Start
+// Mode Configured").
+inline void setStartMode(AppHarness& app, int mode) {
+  for (int k = 1; k <= 4; ++k) {
+    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == mode);
+    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == mode);
+  }
+}
+
+// The turbine's speed as both probes' inputs and the speed module read it, leaving the probes'
+// commissioned maximum speed alone (a much higher maximum puts the probes' failed level above
+// the speeds a test runs at, which the checks report as a failed probe).
+inline void setCommissionedSpeed(AppHarness& app, float rpm) {
+  app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
+  app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
+  app.setReal("MPU.TURB_SPD.A_NAME", rpm);
+}
+
+// A commissioned unit with an automatic start, taken to minimum governor speed by
+// startToMinimumGovernor: test limit 4400 rpm and overspeed trip 4000 rpm as that start enters
+// them, the rest as commissionSpeeds leaves it.
+inline bool startCommissionedToMinimumGovernor(AppHarness& app) {
+  commissionSpeeds(app);
+  setSpeedSetting(app, 1, 4400.0f);
+  setSpeedSetting(app, 2, 4000.0f);
+  setStartMode(app, 2);
+  return appclock::startToMinimumGovernor(app, setCommissionedSpeed);
 }
