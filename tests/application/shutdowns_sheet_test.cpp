@@ -13,7 +13,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
-#include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -70,6 +70,7 @@ TEST(ShutdownTables, FiftyFiveTripsInListOneAndThreeOverrideTunables) {
 // and the start-up reset is cut by the shutdown it raises, so a reset is given by hand.
 struct Shutdowns : ::testing::Test {
   AppHarness app;
+  Shutdowns() { commissionUnit(app); }
 
   // A reset given while the shutdown pulse runs would be cut short: it waits for the pulse to end.
   void reset() {
@@ -167,12 +168,15 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.reset();
+    commissionUnit(app);
     setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
-    // The governor range closed on the reference wanted: a quick start takes the reference there.
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", c.reference);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", c.reference);
+    // The governor range closed on the reference wanted, rated with it: a quick start takes the
+    // reference there.
+    setMinGov(app, c.reference);
+    enterSpeedEntry(app, 3, "MAX_GOV", c.reference);
+    setRated(app, c.reference);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     app.setReal("SPDC.LAG_SPEED.LAG_TAU", 0.5f);  // the start completes soon after the speed
     runPasses(app, kR10, 250);
@@ -208,19 +212,19 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
 // reached 3 s after the speed first gets there, kept once reached whatever the speed, until the chart is back at its
 // start step.
 TEST_F(Shutdowns, MinimumSpeedReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
+  setMinGov(app, 1000.0f);
   runPasses(app, kR10, 400);
-  setTurbineSpeed(app, 999.0f);
+  setProbeSpeed(app, 999.0f);
   runPasses(app, kR10, 400);
   EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
-  setTurbineSpeed(app, 1000.0f);
+  setProbeSpeed(app, 1000.0f);
   int passes = 0;
   while (!app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME") && passes < 1000) {
     runPasses(app, kR10, 1);
     ++passes;
   }
   EXPECT_EQ(passes, pulsePasses(3.0f) + 1) << "the delay's passes, then the copy";
-  setTurbineSpeed(app, 0.0f);
+  setProbeSpeed(app, 0.0f);
   runPasses(app, kR10, 50);
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
   reset();  // the power-up trip ends; half a second later the chart is at its start step
@@ -328,6 +332,7 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cause) + (c.externalOnRelay ? " on relay" : ""));
     AppHarness app;
+    commissionUnit(app);
     setPowerUpTrip(app, false);
     app.setBool("CNFG_OPERATE.CONFIG_B.IN_14", c.externalOnRelay);
     app.setBool("CNFG_OPERATE.CONFIG_B.LIST_14", c.externalOnRelay);

@@ -42,3 +42,30 @@ inline void commissionSpeeds(AppHarness& app) {
   app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
   setProbeMaximum(app, 5000.0f);
 }
+
+// The start mode as the tests of a running unit had it before the start options were published:
+// the automatic start, with the start sequence of the start options rather than none (the
+// delivered options configure no start mode at all, which the start refuses and the
+// configuration-error list latches).
+inline void commissionAutoStart(AppHarness& app) {
+  app.setBool("CNFG_START.CONFIG_B.IN_2", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_2", true);
+  app.setBool("CNFG_START.CONFIG_B.IN_4", false);
+  app.setBool("CNFG_START.CONFIG_B.LIST_4", false);
+}
+
+// A commissioned unit: consistent speed settings and the automatic start.
+inline void commissionUnit(AppHarness& app) {
+  commissionSpeeds(app);
+  commissionAutoStart(app);
+}
+
+// The turbine speed as the speed probes give it, the probes keeping the maximum speed they were
+// commissioned with (a probe good to 32000 rpm could not tell a failed probe at 250 rpm, which
+// the configuration checks report); the pieces that run before the speed selection's next pass
+// see it at once.
+inline void setProbeSpeed(AppHarness& app, float rpm) {
+  app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
+  app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
+  app.setReal("MPU.TURB_SPD.A_NAME", rpm);
+}
