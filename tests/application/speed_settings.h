@@ -43,21 +43,25 @@ inline void commissionSpeeds(AppHarness& app) {
   setProbeMaximum(app, 5000.0f);
 }
 
-// The start mode as the tests of a running unit had it before the start options were published:
-// the automatic start, with the start sequence of the start options rather than none (the
-// delivered options configure no start mode at all, which the start refuses and the
-// configuration-error list latches).
-inline void commissionAutoStart(AppHarness& app) {
-  app.setBool("CNFG_START.CONFIG_B.IN_2", true);
-  app.setBool("CNFG_START.CONFIG_B.LIST_2", true);
-  app.setBool("CNFG_START.CONFIG_B.IN_4", false);
-  app.setBool("CNFG_START.CONFIG_B.LIST_4", false);
+// The start mode of a commissioned unit (1 manual, 2 automatic, 3 semi-automatic), with the start
+// sequence of the start options rather than none; as delivered the options configure no start
+// mode at all, which the start refuses and the configuration-error list latches.
+inline void commissionStartMode(AppHarness& app, int mode) {
+  for (int k = 1; k <= 4; ++k) {
+    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == mode);
+    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == mode);
+  }
 }
 
-// A commissioned unit: consistent speed settings and the automatic start.
-inline void commissionUnit(AppHarness& app) {
+// A commissioned unit: consistent speed settings and a start mode (the automatic start unless
+// told).
+inline void commissionUnit(AppHarness& app, int startMode = 2) {
   commissionSpeeds(app);
-  commissionAutoStart(app);
+  // The trip and maximum governor as the speed sheets read them, which no sheet takes from the
+  // entries yet.
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3900.0f);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  commissionStartMode(app, startMode);
 }
 
 // The turbine speed as the speed probes give it, the probes keeping the maximum speed they were
