@@ -10,6 +10,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -28,19 +29,19 @@ struct CntrlStopSheet : ::testing::Test {
 
   void SetUp() override {
     VmeMasterController = 1;
-    for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
-    for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    commissionUnit(app, 1);
+    setMinGov(app, 2000.0f);
+    app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
+    enterSpeedEntry(app, 3, "MAX_GOV", 3600.0f);
+    app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
-    setTurbineSpeed(app, 0.0f);
+    setProbeSpeed(app, 0.0f);
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
-    app.setBool("CNFG_START.CONFIG_B.IN_1", true);
-    app.setBool("CNFG_START.CONFIG_B.LIST_1", true);
-    app.setBool("CNFG_START.MAN_START.B_NAME", true);
     setContact(app, 9, true);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 20);

@@ -8,6 +8,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -27,13 +28,14 @@ struct TurbineTimers : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   void SetUp() override {
+    commissionUnit(app);
     app.setBool("CNFG_START.AUTO_SEQ.B_NAME", true);
     setPowerUpTrip(app, false);
     app.setReal("CNFG_START.HOT_RST_TIMER.IN", 0.0f);  // hot again at once
     app.setReal("CNFG_START.HOT_RST_TIMER.A_NAME", 0.0f);
   }
   void start() {
-    ASSERT_TRUE(startToMinimumGovernor(app)) << "start complete";
+    ASSERT_TRUE(startToMinimumGovernor(app, setProbeSpeed)) << "start complete";
     app.setReal("CNFG_START.CONFIG_A.IN_5", 10.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_5", 10.0f);
     app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
@@ -52,7 +54,7 @@ struct TurbineTimers : ::testing::Test {
     app.setReal("CNFG_START.CONFIG_A.IN_1", 1000.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
     app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open, a trip: the run command drops
-    setTurbineSpeed(app, 0.0f);
+    setProbeSpeed(app, 0.0f);
   }
 };
 
