@@ -27,9 +27,13 @@ struct CntrlStopSheet : ::testing::Test {
   AppHarness app;
   std::uint32_t savedMaster = VmeMasterController;
 
-  void SetUp() override {
+  void SetUp() override { startUnit(0); }
+  // The unit of turbine type `turbineType` (as the configuration has it from the power-up, where
+  // the steam map's constants are taken) started as above.
+  void startUnit(int turbineType) {
     VmeMasterController = 1;
     commissionUnit(app, 1);
+    if (turbineType != 0) setTurbineType(app, turbineType);
     setMinGov(app, 2000.0f);
     app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
     enterSpeedEntry(app, 3, "MAX_GOV", 3600.0f);
@@ -121,8 +125,9 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 // the normal mode, where a transfer is inhibited as a rule once the limiter is off, and in an
 // alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
 TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
+  app.reset();
+  startUnit(1);
   HeldValues limiter(app);  // the ratio limiter's mode and transfer inhibit
-  setTurbineType(app, 1);
   limiter.hold("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
   limiter.hold("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
   command(true);
