@@ -144,8 +144,11 @@ TEST_F(Shutdowns, TunableTripIsRecordedWithItsTextAndClearedOnlyOnceGone) {
 }
 
 // Trip level 3960 rpm and test limit 4000 rpm; the trip at the level itself, the test limit also
-// through the speed reference, and neither while the trip is disarmed.
+// through the speed reference, and neither while the trip is disarmed. The governor range ends at
+// 3900 rpm, below the test limit: the reference gets to the test limit only in the external
+// overspeed test, which disarms the trip at the level.
 TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
+  const float governor = 3900.0f;
   struct Case {
     const char* what;
     float speed, reference;
@@ -157,7 +160,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
       {"at the trip level, disarmed", 3960.0f, 3900.0f, false, false, false},
       // The test-limit trip ends the external test, which arms the trip at the level again.
       {"speed at the test limit, disarmed", 4000.0f, 3900.0f, false, true, true},
-      {"reference at the test limit", 3000.0f, 4000.0f, true, false, true},
+      {"reference at the test limit, disarmed", 3000.0f, 4000.0f, false, false, true},
   };
   // The lagged speed that completes the start runs only in the controller in charge.
   struct InCharge {
@@ -169,14 +172,15 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     SCOPED_TRACE(c.what);
     app.reset();
     commissionUnit(app);
-    setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
+    setProbeSpeed(app, 0.0f);
     enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
-    // The governor range closed on the reference wanted, rated with it: a quick start takes the
-    // reference there.
-    setMinGov(app, c.reference);
-    enterSpeedEntry(app, 3, "MAX_GOV", c.reference);
-    setRated(app, c.reference);
+    // Minimum governor at the governor level, rated with it, maximum governor half a rpm above:
+    // a quick start takes the reference there, close enough to maximum governor for the external
+    // test.
+    setMinGov(app, governor);
+    enterSpeedEntry(app, 3, "MAX_GOV", governor + 0.5f);
+    setRated(app, governor);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     app.setReal("SPDC.LAG_SPEED.LAG_TAU", 0.5f);  // the start completes soon after the speed
     runPasses(app, kR10, 250);
@@ -185,10 +189,10 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     // The arming and the reference come from slower groups: they are in place before the speed.
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 2);  // ramping from standstill, the speed may follow
-    setTurbineSpeed(app, std::min(c.speed, c.reference));
-    for (int n = 0; n < 100 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < c.reference; ++n)
+    setProbeSpeed(app, governor);
+    for (int n = 0; n < 100 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < governor; ++n)
       runPasses(app, kR80, 1);
-    ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), c.reference);
+    ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), governor);
     if (!c.armed) {
       // An external overspeed test in progress, asked for once the start is complete at maximum
       // governor, disarms the trip at the level.
@@ -198,9 +202,18 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
       for (int n = 0; n < 20 && !app.getBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME"); ++n) runPasses(app, kR80, 1);
       ASSERT_TRUE(app.getBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME"));
     }
-    runPasses(app, kR160, 3);
-    ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
-    setTurbineSpeed(app, c.speed);
+    if (c.reference > governor) {
+      // The operator raises the reference through the test toward the test limit, the speed below.
+      setProbeSpeed(app, c.speed);
+      serviceWrite(app, "IFACE_IN_SPEED", "RSE_LWR.IN_1");
+      for (int n = 0; n < 2000 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < c.reference; ++n)
+        runPasses(app, kR80, 1);
+      ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), c.reference);
+    } else {
+      runPasses(app, kR160, 3);
+      ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
+      setProbeSpeed(app, c.speed);
+    }
     runPasses(app, kR80, 4);
     EXPECT_EQ(app.getBool(SD("SD_03.B_ALARM")), c.overspeed);
     EXPECT_EQ(app.getBool(SD("SD_39.B_ALARM")), c.testLimit);
