@@ -10,6 +10,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -26,21 +27,25 @@ struct CntrlStopSheet : ::testing::Test {
   AppHarness app;
   std::uint32_t savedMaster = VmeMasterController;
 
-  void SetUp() override {
+  void SetUp() override { startUnit(0); }
+  // The unit of turbine type `turbineType` (as the configuration has it from the power-up, where
+  // the steam map's constants are taken) started as above.
+  void startUnit(int turbineType) {
     VmeMasterController = 1;
-    for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
-    for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    commissionUnit(app, 1);
+    if (turbineType != 0) setTurbineType(app, turbineType);
+    setMinGov(app, 2000.0f);
+    app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
+    enterSpeedEntry(app, 3, "MAX_GOV", 3600.0f);
+    app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
-    setTurbineSpeed(app, 0.0f);
+    setCommissionedSpeed(app, 0.0f);
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 50 && !app.getBool("SPDC.A00_STEP.SFC_STEP"); ++n) runPasses(app, kR80, 1);
-    app.setBool("CNFG_START.CONFIG_B.IN_1", true);
-    app.setBool("CNFG_START.CONFIG_B.LIST_1", true);
-    app.setBool("CNFG_START.MAN_START.B_NAME", true);
     setContact(app, 9, true);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 20);
@@ -120,8 +125,9 @@ TEST_F(CntrlStopSheet, ALowerCommandCancelsTheStop) {
 // the normal mode, where a transfer is inhibited as a rule once the limiter is off, and in an
 // alternative mode it can leave, and is cancelled once it sits in one it cannot leave.
 TEST_F(CntrlStopSheet, OnASteamMapAnAlternativeModeThatCannotBeLeftCancelsTheStop) {
+  app.reset();
+  startUnit(1);
   HeldValues limiter(app);  // the ratio limiter's mode and transfer inhibit
-  setTurbineType(app, 1);
   limiter.hold("RATIO_LIM.RATIO_LIM2.MODE_XFER_INH", true);
   limiter.hold("RATIO_LIM.RATIO_LIM2.ALT_MODE_ACT", false);
   command(true);

@@ -13,7 +13,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
-#include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -70,6 +70,7 @@ TEST(ShutdownTables, FiftyFiveTripsInListOneAndThreeOverrideTunables) {
 // and the start-up reset is cut by the shutdown it raises, so a reset is given by hand.
 struct Shutdowns : ::testing::Test {
   AppHarness app;
+  Shutdowns() { commissionUnit(app); }
 
   // A reset given while the shutdown pulse runs would be cut short: it waits for the pulse to end.
   void reset() {
@@ -143,8 +144,11 @@ TEST_F(Shutdowns, TunableTripIsRecordedWithItsTextAndClearedOnlyOnceGone) {
 }
 
 // Trip level 3960 rpm and test limit 4000 rpm; the trip at the level itself, the test limit also
-// through the speed reference, and neither while the trip is disarmed.
+// through the speed reference, and neither while the trip is disarmed. The governor range ends at
+// 3900 rpm, below the test limit: the reference gets to the test limit only in the external
+// overspeed test, which disarms the trip at the level.
 TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
+  const float governor = 3900.0f;
   struct Case {
     const char* what;
     float speed, reference;
@@ -156,7 +160,7 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
       {"at the trip level, disarmed", 3960.0f, 3900.0f, false, false, false},
       // The test-limit trip ends the external test, which arms the trip at the level again.
       {"speed at the test limit, disarmed", 4000.0f, 3900.0f, false, true, true},
-      {"reference at the test limit", 3000.0f, 4000.0f, true, false, true},
+      {"reference at the test limit, disarmed", 3000.0f, 4000.0f, false, false, true},
   };
   // The lagged speed that completes the start runs only in the controller in charge.
   struct InCharge {
@@ -167,12 +171,16 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.reset();
-    setTurbineSpeed(app, 0.0f);  // the probes' maximum speed above the trip levels from the start
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    commissionUnit(app);
+    setCommissionedSpeed(app, 0.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
-    // The governor range closed on the reference wanted: a quick start takes the reference there.
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", c.reference);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", c.reference);
+    // Minimum governor at the governor level, rated with it, maximum governor half a rpm above:
+    // a quick start takes the reference there, close enough to maximum governor for the external
+    // test.
+    setMinGov(app, governor);
+    enterSpeedEntry(app, 3, "MAX_GOV", governor + 0.5f);
+    setRated(app, governor);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     app.setReal("SPDC.LAG_SPEED.LAG_TAU", 0.5f);  // the start completes soon after the speed
     runPasses(app, kR10, 250);
@@ -181,10 +189,10 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
     // The arming and the reference come from slower groups: they are in place before the speed.
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 2);  // ramping from standstill, the speed may follow
-    setTurbineSpeed(app, std::min(c.speed, c.reference));
-    for (int n = 0; n < 100 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < c.reference; ++n)
+    setCommissionedSpeed(app, governor);
+    for (int n = 0; n < 100 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < governor; ++n)
       runPasses(app, kR80, 1);
-    ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), c.reference);
+    ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), governor);
     if (!c.armed) {
       // An external overspeed test in progress, asked for once the start is complete at maximum
       // governor, disarms the trip at the level.
@@ -194,9 +202,18 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
       for (int n = 0; n < 20 && !app.getBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME"); ++n) runPasses(app, kR80, 1);
       ASSERT_TRUE(app.getBool("IFACE_OUT_SPEED.OSPD_TEST_EN.B_NAME"));
     }
-    runPasses(app, kR160, 3);
-    ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
-    setTurbineSpeed(app, c.speed);
+    if (c.reference > governor) {
+      // The operator raises the reference through the test toward the test limit, the speed below.
+      setCommissionedSpeed(app, c.speed);
+      serviceWrite(app, "IFACE_IN_SPEED", "RSE_LWR.IN_1");
+      for (int n = 0; n < 2000 && app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME") < c.reference; ++n)
+        runPasses(app, kR80, 1);
+      ASSERT_EQ(app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), c.reference);
+    } else {
+      runPasses(app, kR160, 3);
+      ASSERT_EQ(app.getBool("OSPD.NAND_TEST.NAND"), c.armed);
+      setCommissionedSpeed(app, c.speed);
+    }
     runPasses(app, kR80, 4);
     EXPECT_EQ(app.getBool(SD("SD_03.B_ALARM")), c.overspeed);
     EXPECT_EQ(app.getBool(SD("SD_39.B_ALARM")), c.testLimit);
@@ -208,19 +225,19 @@ TEST_F(Shutdowns, OverspeedTripsAtTheLevelAndAtTheTestLimitOfSpeedOrReference) {
 // reached 3 s after the speed first gets there, kept once reached whatever the speed, until the chart is back at its
 // start step.
 TEST_F(Shutdowns, MinimumSpeedReachedThreeSecondsAfterTheLevelAndKeptUntilTheStartStep) {
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
+  setMinGov(app, 1000.0f);
   runPasses(app, kR10, 400);
-  setTurbineSpeed(app, 999.0f);
+  setCommissionedSpeed(app, 999.0f);
   runPasses(app, kR10, 400);
   EXPECT_FALSE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
-  setTurbineSpeed(app, 1000.0f);
+  setCommissionedSpeed(app, 1000.0f);
   int passes = 0;
   while (!app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME") && passes < 1000) {
     runPasses(app, kR10, 1);
     ++passes;
   }
   EXPECT_EQ(passes, pulsePasses(3.0f) + 1) << "the delay's passes, then the copy";
-  setTurbineSpeed(app, 0.0f);
+  setCommissionedSpeed(app, 0.0f);
   runPasses(app, kR10, 50);
   EXPECT_TRUE(app.getBool("IFACE_OUT_SPEED.MIN_SPD_REACHED.B_NAME"));
   reset();  // the power-up trip ends; half a second later the chart is at its start step
@@ -328,6 +345,7 @@ TEST(ShutdownRelay, ExternalTripsOneToTenLeaveTheRelayEnergisedWhenKeptOffIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cause) + (c.externalOnRelay ? " on relay" : ""));
     AppHarness app;
+    commissionUnit(app);
     setPowerUpTrip(app, false);
     app.setBool("CNFG_OPERATE.CONFIG_B.IN_14", c.externalOnRelay);
     app.setBool("CNFG_OPERATE.CONFIG_B.LIST_14", c.externalOnRelay);

@@ -54,6 +54,17 @@ inline void setStartMode(AppHarness& app, int mode) {
   }
 }
 
+// A commissioned unit: consistent speed settings and a start mode (the automatic start unless
+// told).
+inline void commissionUnit(AppHarness& app, int startMode = 2) {
+  commissionSpeeds(app);
+  // The trip and maximum governor as the speed sheets read them, which no sheet takes from the
+  // entries yet.
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3900.0f);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  setStartMode(app, startMode);
+}
+
 // The turbine's speed as both probes' inputs and the speed module read it, leaving the probes'
 // commissioned maximum speed alone (a much higher maximum puts the probes' failed level above
 // the speeds a test runs at, which the checks report as a failed probe).

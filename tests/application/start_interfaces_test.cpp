@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(StartInterfaces, TheWarmUpCommandHoldsThirteenPassesThenWithdrawsItself) {
 // The speed-probe override's time counts down from the start and reads 0 without a run command.
 TEST(StartInterfaces, TheProbeOverrideTimeCountsDownFromTheStart) {
   AppHarness app;
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
+  commissionUnit(app);
+  setMinGov(app, 1000.0f);
   // A slow start ramp: the reference leaves the stop value -1, which would drop the run after 3 s.
   app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);
   runPasses(app, kR10, 250);

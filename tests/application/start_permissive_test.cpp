@@ -8,6 +8,7 @@
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -20,10 +21,8 @@ using namespace contacts;
 struct StartPermissive : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("CNFG_START.CONFIG_B.IN_1", true);
-    app.setBool("CNFG_START.CONFIG_B.LIST_1", true);
-    app.setBool("CNFG_START.MAN_START.B_NAME", true);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);  // standstill is below minimum governor
+    commissionUnit(app, 1);
+    setMinGov(app, 1000.0f);  // standstill is below minimum governor
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     for (int n = 0; n < 100 && (app.getBool("START.STRT_PRM_D.DELAY") || !app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));

@@ -9,6 +9,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/map_entries.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -210,9 +211,14 @@ TEST_F(UnitOneServiceShutdown, BothCommandsTogetherLeaveItOff) {
 // and a shutdown without that release takes it to 0 within one 20 ms pass.
 TEST(SelfPoweredRamp, RisesAtItsRateHoldsAndFallsAtOnceOnAShutdown) {
   AppHarness app;
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 2200.0f);
+  // An 1800 rpm unit, its governor range under the trip levels.
+  commissionUnit(app);
+  setMinGov(app, 1500.0f);
+  enterSpeedEntry(app, 3, "MAX_GOV", 2100.0f);
+  setRated(app, 1800.0f);
+  enterSpeedEntry(app, 2, "OSPD_TRIP", 2200.0f);
   enterSpeedEntry(app, 1, "OST_LIMIT", 2300.0f);
-  setTurbineSpeed(app, 0.0f);
+  setCommissionedSpeed(app, 0.0f);
   runPasses(app, kR10, 250);  // past the power-up trip's pulse; the percentage reaches the 20 ms group
   clearShutdowns(app);
   runPasses(app, kR20, 2);

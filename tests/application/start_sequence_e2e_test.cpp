@@ -18,6 +18,7 @@
 #include "platform/qmosproc.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/platform/file_layer_fixture.h"
 #include "tests/support/datalog_reader.h"
 #include "tests/support/fast_log_ring.h"
@@ -49,8 +50,8 @@ struct StartSequence : file_layer::FileLayer {
 
     // Manual start, standstill below minimum governor; the power-up trip reset, then the
     // shutdowns clear for 1.5 s and the configuration checks' delay passed.
-    app->setBool("CNFG_START.MAN_START.B_NAME", true);
-    app->setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
+    commissionUnit(*app, 1);
+    setMinGov(*app, 1000.0f);
     passes(kR10, 250);
     clearShutdowns(*app);
     for (int n = 0; n < 100 && (flag("START.STRT_PRM_D.DELAY") || !flag("PWR_UP_MSG.N_ERR_DLY.DELAY")); ++n)

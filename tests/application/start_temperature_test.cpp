@@ -9,6 +9,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct TurbineTimers : ::testing::Test {
   AppHarness app;
   HeldValues held{app};
   void SetUp() override {
+    commissionUnit(app);
     // The timers' automatic-sequence flag alone: the sequence itself is not configured.
     held.hold("CNFG_START.AUTO_SEQ.B_NAME", true);
     setPowerUpTrip(app, false);
@@ -36,7 +38,7 @@ struct TurbineTimers : ::testing::Test {
     app.setReal("CNFG_START.HOT_RST_TIMER.A_NAME", 0.0f);
   }
   void start() {
-    ASSERT_TRUE(startToMinimumGovernor(app)) << "start complete";
+    ASSERT_TRUE(startToMinimumGovernor(app, setCommissionedSpeed)) << "start complete";
     app.setReal("CNFG_START.CONFIG_A.IN_5", 10.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_5", 10.0f);
     app.setReal("CNFG_START.IDLE1_DLY_COLD.A_NAME", 10.0f);
@@ -55,7 +57,7 @@ struct TurbineTimers : ::testing::Test {
     app.setReal("CNFG_START.CONFIG_A.IN_1", 1000.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
     app.setBool("CNFG_BI.BI_01_VORN.BI_NOT", true);  // input 1 open, a trip: the run command drops
-    setTurbineSpeed(app, 0.0f);
+    setCommissionedSpeed(app, 0.0f);
   }
 };
 
