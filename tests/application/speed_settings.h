@@ -42,3 +42,11 @@ inline void commissionSpeeds(AppHarness& app) {
   app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
   setProbeMaximum(app, 5000.0f);
 }
+
+// An automatic start through the start sequence, where a unit as delivered has no start sequence.
+inline void commissionAutomaticStart(AppHarness& app) {
+  app.setBool("CNFG_START.CONFIG_B.IN_2", true);
+  app.setBool("CNFG_START.CONFIG_B.LIST_2", true);
+  app.setBool("CNFG_START.CONFIG_B.IN_4", false);
+  app.setBool("CNFG_START.CONFIG_B.LIST_4", false);
+}
