@@ -38,9 +38,8 @@ class ClosedLoop {
   explicit ClosedLoop(const sim::TurbineConfig& turbine = plant()) : rig({.turbine = true, .plant = turbine}) {
     // The unit's stored speed settings and start mode; the probes take their maximum speed over
     // only while starting, before the service tool can connect. The overspeed-test limit is
-    // written by the tool in the window (configure()); its stored value is the same.
+    // written by the tool in the window (configure()).
     AppHarness& app = rig.app();
-    setSpeedSetting(app, 1, kTestLimit);
     setSpeedSetting(app, 2, kTrip);
     app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", kTrip);
     setSpeedSetting(app, 3, kMaxGov);
