@@ -21,6 +21,7 @@
 #include "platform/qmosproc.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/image/disk_fixture.h"
 #include "tests/service/accounts.h"
 #include "tests/service/definition.h"
@@ -42,8 +43,9 @@ const std::string kAlarmAcknowledge = "ALARMS.ANY,Acknowledge command activated,
 const std::vector<std::string> kAlarmStart = {kStartTime + "ALARMS.ANY.SEL_98,ALM_098 RX4 Node 9 Summary ALM,,500",
                                               kStartTime + kAlarmReset, kStartTime + kAlarmCleared};
 
-// The controller started at 2020-01-01 00:00:10 with S6 as given, the log task running on its
-// disk and the svc tool logged in as service.
+// The controller started at 2020-01-01 00:00:10 with S6 as given and its start mode entered, the
+// log task running on its disk and the svc tool logged in as service. The speed settings are as
+// delivered, which is a configuration error, unless a test commissions them.
 template <class Base>
 struct PlantOf : Base {
   rig::Controller c{1.0, {}, ""};
@@ -60,6 +62,7 @@ struct PlantOf : Base {
     QMOS_ResumeProcess(task);
     QMOS_SleepMillisec(1);  // to the start barrier
     QMOS_FlushSemaphore(app_inited);
+    setStartMode(c.app, 2);
     clock({k2020 + 10, 0});
   }
   void TearDown() override {
@@ -110,6 +113,7 @@ struct PlantStart : PlantOf<::testing::TestWithParam<bool>> {};
 // S6 decides the power-up trip, and only the shutdown list shows it.
 TEST_P(PlantStart, TheTunableAlarmIsLoggedAcknowledgedOnceAndListedAfterTheStartsSpecials) {
   const bool s6 = GetParam();
+  commissionSpeeds(c.app);
   setPowerUpTrip(c.app, s6);
   runPasses(c.app, kR80, 40);
   EXPECT_EQ(c.app.getBool("SHUTDOWNS.SD_08.B_ALARM"), s6);
@@ -154,6 +158,7 @@ TEST_F(Plant, AResetClearsTheAlarmOnlyOnceItsConditionHasGoneAndThenTellsAllClea
 }
 
 TEST_F(Plant, ATunableTripAfterTheStartIsLoggedAndListedAfterTheSpecials) {
+  commissionSpeeds(c.app);
   runPasses(c.app, kR10, 250);
   clock({k2020 + 12, 0});
   reset();
@@ -229,6 +234,7 @@ TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverr
 // power-up window takes the function at its first sample, and the error stands until the
 // configuration is corrected and the list reset.
 TEST_F(Plant, AContactInputWhoseFunctionIsNotConfiguredTripsUntilCorrectedAndReset) {
+  commissionSpeeds(c.app);
   setPowerUpTrip(c.app, false);
   c.app.setBool("CNFG_CHECK.USE_CASCAD.B_NAME", false);
   c.app.setInt(pinVariable("CNFG_BI.BI_07.FUNCT_C"), 18);

@@ -8,6 +8,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
 
@@ -15,13 +16,16 @@ namespace {
 
 using namespace appclock;
 
-// One service connection for the whole run, logged in as service, and the trip that every start
-// latches reset once its pulse is over, as an operator resets it.
+// A commissioned unit with an automatic start, one service connection for the whole run, logged in
+// as service, and the trip that every start latches reset once its pulse is over, as an operator
+// resets it.
 struct SpeedSetPointService : ::testing::Test {
   rig::Controller c{0.0, {}, ""};
   std::unique_ptr<rig::Tool> t;
 
   void SetUp() override {
+    commissionSpeeds(c.app);
+    setStartMode(c.app, 2);
     rig::installAccounts();
     _SYS_INFO_A_STEP_PER = 1;  // set points jump further than a tenth
     t = c.tool();
@@ -66,6 +70,7 @@ struct SpeedSetPointService : ::testing::Test {
     write("CNFG_SETPT.CONFIG_A.LIST_1", 4600.0f);
     runPasses(c.app, kR160, 2);
     setTurbineSpeed(c.app, rpm);
+    setProbeMaximum(c.app, 5000.0f);  // the commissioned probes' range, which holds the speed
     write("CNFG_SETPT.MIN_GOV.A_NAME", 3200.0f);
     write("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
     write("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/application/speed_settings.h"
 #include "tests/support/board_rig.h"
 
 namespace board {
@@ -35,14 +36,18 @@ class ClosedLoop {
   }
 
   explicit ClosedLoop(const sim::TurbineConfig& turbine = plant()) : rig({.turbine = true, .plant = turbine}) {
-    // The speed levels whose sheet is not written yet: their published values.
-    rig.setReal("CNFG_SETPT.MIN_GOV.A_NAME", kMinGov);
-    rig.setReal("CNFG_SETPT.MAX_GOV.A_NAME", kMaxGov);
-    rig.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", kTrip);
-    // The probes take their maximum speed over only while starting, before the service tool can
-    // connect: the unit's stored setting, above the overspeed-test limit.
-    rig.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 5000.0f);
-    rig.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", 5000.0f);
+    // The unit's stored speed settings and start mode; the probes take their maximum speed over
+    // only while starting, before the service tool can connect. The overspeed-test limit is
+    // written by the tool in the window (configure()).
+    AppHarness& app = rig.app();
+    setSpeedSetting(app, 2, kTrip);
+    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", kTrip);
+    setSpeedSetting(app, 3, kMaxGov);
+    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", kMaxGov);
+    setRated(app, 3600.0f);
+    setMinGov(app, kMinGov);
+    setProbeMaximum(app, 5000.0f);
+    setStartMode(app, 2);
     configure();
   }
 

@@ -4,6 +4,7 @@
 // relay.
 #include <string>
 
+#include "tests/application/speed_settings.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -15,9 +16,12 @@ struct RelayBoard : ::testing::Test {
   const std::string ub3 = appclock::instanceSheet("CNFG_BO.RELAY_03");
 
   // Relay 3 at function 33 ("Spare 33", the state set by hand), entered by the service tool in the
-  // power-up window, the state off; no power-up trip.
+  // power-up window, the state off; no power-up trip, and speed settings and a start mode without
+  // a configuration error, so that a reset clears every trip.
   void SetUp() override {
     appclock::setPowerUpTrip(rig.app(), false);
+    commissionSpeeds(rig.app());
+    setStartMode(rig.app(, 2));
     rig.writeInt("CNFG_BO.RELAY_03.FUNCT_C", 33);
     ASSERT_GE(rig.passesUntil(kR160, 20, [&] { return rig.getInt(ub3 + ".RLY_FUNCTION.SAMP_ITUNE") == 33; }), 0);
     rig.passes(kR160, 1);

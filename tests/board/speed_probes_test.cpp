@@ -83,9 +83,9 @@ TEST_F(SpeedProbes, TheHighLatchWaitsItsDelayAndHoldsUntilAResetWithoutItsCondit
 // reset's rising edge. A sound wire measures without a fault.
 TEST_F(SpeedProbes, ABrokenPickupWireIsFoundByTheSupervisionTaskAndClearedByTheResetEdge) {
   vx::board::setOpenWire(0, true);
-  // The operator's open-wire test of input 1 (the command's block is not written yet: its output
-  // held); the test action asks the task once it has stood for 1 s.
-  rig.setBool("CNFG_SPEED.OPENWIRE1.OUT_1", true);
+  // The operator's open-wire test command of input 1 sets the test action, which asks the task
+  // once it has stood for 1 s.
+  rig.write("CNFG_SPEED.OPENWIRE1.IN_1", true);
   auto waitFor = [&](std::int32_t state) {
     for (int pass = 0; pass < 8000 && rig.app().getInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS") != state; ++pass)
       rig.passes10(1);
@@ -100,8 +100,8 @@ TEST_F(SpeedProbes, ABrokenPickupWireIsFoundByTheSupervisionTaskAndClearedByTheR
   EXPECT_EQ(rig.svcInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS"), 3);
   EXPECT_EQ(rig.svcInt("VORNTARN_IO.TSS_02.MPU_OPENW_STATUS"), 1) << "input 2 was not asked for its test";
 
-  // The repaired wire: the control reset's edge clears the fault, and the test action, still
-  // standing, has the next test find nothing.
+  // The repaired wire: the control reset's edge clears the fault, and the operator's next test
+  // finds nothing.
   vx::board::setOpenWire(0, false);
   while (rig.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) rig.passes10(1);
   rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
@@ -110,6 +110,7 @@ TEST_F(SpeedProbes, ABrokenPickupWireIsFoundByTheSupervisionTaskAndClearedByTheR
   rig.passes10(10);
   EXPECT_FALSE(rig.svcFlag("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT"));
   rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  rig.write("CNFG_SPEED.OPENWIRE1.IN_1", true);
   ASSERT_EQ(waitFor(3), 3);
   rig.passes10(1);
   EXPECT_FALSE(rig.svcFlag("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT"));
