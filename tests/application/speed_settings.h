@@ -42,3 +42,12 @@ inline void commissionSpeeds(AppHarness& app) {
   app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
   setProbeMaximum(app, 5000.0f);
 }
+
+#include "tests/application/app_clock.h"
+
+// The turbine at `rpm` on probes commissioned to 5000 rpm: setTurbineSpeed leaves the probes good to
+// 32000 rpm, where a failed level of 250 rpm lies below the lowest speed they measure.
+inline void setCommissionedTurbineSpeed(AppHarness& app, float rpm) {
+  appclock::setTurbineSpeed(app, rpm);
+  setProbeMaximum(app, 5000.0f);
+}
