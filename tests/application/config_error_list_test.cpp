@@ -40,6 +40,14 @@ int passesUntil(AppHarness& app, const std::string& name, int limit = 200) {
   return n;
 }
 
+// A commissioned unit: consistent speeds and a start mode (automatic) in place of the delivered
+// "no start sequence", which the list reports as well.
+void commission(AppHarness& app) {
+  commissionSpeeds(app);
+  setOption(app, "CNFG_START.CONFIG_B", 2, true);
+  setOption(app, "CNFG_START.CONFIG_B", 4, false);
+}
+
 // The list reset of the tunable, held for one pass.
 void resetList(AppHarness& app) {
   app.setBool(kListReset, true);
@@ -163,7 +171,7 @@ TEST(ConfigErrorList, EveryCheckHasAnEntryOfItsOwnAndTheSparesNone) {
 
 TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset) {
   AppHarness app;
-  commissionSpeeds(app);
+  commission(app);
   HeldValues held(app);
   held.hold(kMinMax, true);
   runPasses(app, kR160, 1);
@@ -198,7 +206,7 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
 
 TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
   AppHarness app;
-  commissionSpeeds(app);
+  commission(app);
   const int enabled = passesUntil(app, kEnable);
   EXPECT_LT(enabled, 20);
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
@@ -209,7 +217,7 @@ TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
 
 TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverrideClearsItWhileTrue) {
   AppHarness app;
-  commissionSpeeds(app);
+  commission(app);
   HeldValues held(app);
   app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35);  // a controller in service: its load is measured
   app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");
