@@ -22,8 +22,8 @@ struct OpenWireTest : ::testing::Test {
 
   void SetUp() override {
     app.setBool(S("OWT_AT_START.B_NAME"), true);
-    setTurbineSpeed(app, 0.0f);
     commissionSpeeds(app);
+    setCommissionedTurbineSpeed(app, 0.0f);
     setOption(app, "CNFG_START.CONFIG_B", 2, true);  // an automatic start, not "no start sequence"
     setOption(app, "CNFG_START.CONFIG_B", 4, false);
     runPasses(app, kR10, 250);

@@ -33,8 +33,8 @@ struct TtvConfiguration : ::testing::Test {
   // A standing, commissioned turbine past the power-up delay, its shutdowns reset (warm-up is
   // supervised only while no shutdown overrides it); minimum governor at 600 rpm, a manual start.
   void withoutShutdowns() {
-    setTurbineSpeed(app, 0.0f);
     commissionSpeeds(app);
+    setCommissionedTurbineSpeed(app, 0.0f);
     setMinGov(app, 600.0f);
     setOption(app, "CNFG_START.CONFIG_B", 1, true);
     setOption(app, "CNFG_START.CONFIG_B", 4, false);
