@@ -57,8 +57,8 @@ TEST_F(ChannelChecks, AContactFunctionIsJudgedByWhatItNeeds) {
       {18, "CNFG_CHECK.USE_CASCAD.B_NAME"},
       {21, "CNFG_CHECK.RMT_CASC_CONF.AND"},
       {56, "CNFG_START.USE_HOTCOLD.OR"},
-      {64, "CNFG_EXTRACT.USE_EXT.B_NAME"},
-      {69, "CNFG_INLET.USE_INL.B_NAME"},
+      {64, "CNFG_EXTRACT.CONFIG_B.LIST_1"},  // the extraction option as the window left it
+      {69, "CNFG_INLET.CONFIG_B.LIST_1"},
       {84, "CNFG_DRX.DRX12_USED.B_NAME"},  // from the 10 ms group
       {86, "CNFG_DRX.DRX14_USED.B_NAME"},
       {88, "CNFG_TTV.TTV_LIM_USED.B_NAME"},
@@ -122,13 +122,13 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
       {3, 21, true, 2, {}, false},
       {3, 4, true, 16, {}, true},  // inlet pressure without its analog input
       {3, 4, true, 27, {}, true},
-      {3, 4, true, 27, {"CNFG_INLET.USE_INL.B_NAME"}, false},
+      {3, 4, true, 27, {"CNFG_INLET.CONFIG_B.LIST_1"}, false},  // the inlet option
       {2, 76, false, 1, {}, true},
       {2, 76, false, 1, {"CNFG_TTV.TTV_DO_USED.B_NAME"}, false},
       {6, 20, false, 29, {}, true},
       {6, 20, true, 29, {}, true},
       {6, 20, true, 29, {"CNFG_CHECK.USE_LDSHAR.B_NAME"}, true},
-      {6, 20, true, 29, {"CNFG_EXHAUST.USE_EXH.B_NAME"}, false},
+      {6, 20, true, 29, {"CNFG_EXHAUST.CONFIG_B.LIST_1"}, false},  // the exhaust option
       {8, 80, false, 15, {}, false},
       {8, 80, true, 15, {}, true},
   };

@@ -46,6 +46,14 @@ void remoteSpeedSetpoint(AppHarness& app, bool on) {
   app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", on ? 2 : 1);
 }
 
+// A commissioned unit: consistent speeds and a start mode (automatic) in place of the delivered
+// "no start sequence", which the list reports as well.
+void commission(AppHarness& app) {
+  commissionSpeeds(app);
+  setOption(app, "CNFG_START.CONFIG_B", 2, true);
+  setOption(app, "CNFG_START.CONFIG_B", 4, false);
+}
+
 // The list reset of the tunable, held for one pass.
 void resetList(AppHarness& app) {
   app.setBool(kListReset, true);
@@ -169,7 +177,7 @@ TEST(ConfigErrorList, EveryCheckHasAnEntryOfItsOwnAndTheSparesNone) {
 
 TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset) {
   AppHarness app;
-  commissionSpeeds(app);
+  commission(app);
   HeldValues held(app);
   held.hold(kMinMax, true);
   runPasses(app, kR160, 1);
@@ -204,7 +212,7 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
 
 TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
   AppHarness app;
-  commissionSpeeds(app);
+  commission(app);
   const int enabled = passesUntil(app, kEnable);
   EXPECT_LT(enabled, 20);
   EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
@@ -215,7 +223,7 @@ TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
 
 TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverrideClearsItWhileTrue) {
   AppHarness app;
-  commissionSpeeds(app);
+  commission(app);
   HeldValues held(app);
   app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35);  // a controller in service: its load is measured
   app.setText("VORNTARN_IO.CHASS_STATUS.PRODUCT_MODEL", "RERIZO");

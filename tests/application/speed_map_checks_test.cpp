@@ -30,6 +30,7 @@ void useBandOne(AppHarness& app, float idle1) {
   app.setBool("CNFG_CHECK.CRIT_BAND1.B_NAME", true);
   setSpeedSetting(app, 7, 2000.0f);
   setSpeedSetting(app, 8, 1500.0f);
+  app.setReal("CNFG_START.CONFIG_A.IN_1", idle1);  // idle 1, entered and taken by the window
   app.setReal("CNFG_START.CONFIG_A.LIST_1", idle1);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -14,15 +15,23 @@ using namespace appclock;
 
 std::string S(const std::string& blockField) { return "CNFG_SPEED." + blockField; }
 
-// A standing turbine past the power-up delay, the test at start enabled; each test starts with the
-// shutdowns still to be reset.
+// A standing, commissioned turbine past the power-up delay, the test at start enabled; each test
+// starts with the shutdowns still to be reset.
 struct OpenWireTest : ::testing::Test {
   AppHarness app;
 
   void SetUp() override {
     app.setBool(S("OWT_AT_START.B_NAME"), true);
-    setTurbineSpeed(app, 0.0f);
+    commissionSpeeds(app);
+    setCommissionedTurbineSpeed(app, 0.0f);
+    setOption(app, "CNFG_START.CONFIG_B", 2, true);  // an automatic start, not "no start sequence"
+    setOption(app, "CNFG_START.CONFIG_B", 4, false);
     runPasses(app, kR10, 250);
+  }
+  // A second probe as the configuration window takes it: the setting and the list's copy.
+  void setSecondProbe(bool used) {
+    app.setBool(S("SPD2_USED.IN"), used);
+    app.setBool(S("CONFIG_B.LIST_1"), used);
   }
   void pass80(int n = 1) { runPasses(app, kR80, n); }
   // The shutdown reset; then the passes until the chart's reset transition has fired.
@@ -79,7 +88,7 @@ TEST_F(OpenWireTest, AStoredTestStandsUntilTheProbeReportsItsResult) {
   EXPECT_TRUE(app.getBool(S("WAIT4RST1.DELAY")));
   EXPECT_FALSE(app.getBool(S("OPEN_CHK2.B_ACTION"))) << "the second probe is not used";
 
-  app.setBool(S("MPU1_STATUS.OUT_3"), true);
+  app.setInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS", 3);
   pass80();
   EXPECT_FALSE(app.getBool(S("OPEN_CHK1.B_ACTION")));
   EXPECT_FALSE(app.getBool(S("WAIT4RST1.DELAY")));
@@ -89,7 +98,7 @@ TEST_F(OpenWireTest, AStoredTestStandsUntilTheProbeReportsItsResult) {
 // it is used.
 TEST_F(OpenWireTest, ProximityProbesAndUnusedSecondProbesTakeNoTest) {
   app.setBool(S("SPD1_PROX.IN"), true);
-  app.setBool(S("SPD2_USED.B_NAME"), true);
+  app.setBool(S("SPD2_USED.IN"), true);
   resetShutdowns();
   EXPECT_EQ(passesWith(app, kR80, 20, S("OPEN_CHK1.B_ACTION")), 0);
   EXPECT_TRUE(app.getBool(S("OPEN_CHK2.B_ACTION")));
@@ -106,19 +115,18 @@ TEST_F(OpenWireTest, TheTripAndAlarmFollowTheProbesInUse) {
       {true, false, true, false, true},   {true, true, true, true, true},
   };
   for (const Case& c : cases) {
-    app.setBool(S("CONFIG_B.LIST_1"), c.second);
-    app.setBool(S("SPD1_OWTFLT.B_NAME"), c.fault1);
-    app.setBool(S("SPD2_OWTFLT.B_NAME"), c.fault2);
-    app.setBool(S("BOTH_FAILED.AND"), c.fault1 && c.fault2);
+    setSecondProbe(c.second);
+    app.setBool("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT", c.fault1);
+    app.setBool("VORNTARN_IO.TSS_02.MPU_OPENW_FAULT", c.fault2);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool(S("OWT_TRIP.B_SW")), c.trip) << c.second << c.fault1 << c.fault2;
     EXPECT_EQ(app.getBool(S("OWT2_ALM.B_SW")), c.alarm2) << c.second << c.fault1 << c.fault2;
   }
-  app.setBool(S("CONFIG_B.LIST_1"), false);
-  app.setBool(S("SPD1_OWTFLT.B_NAME"), false);
+  setSecondProbe(false);
+  app.setBool("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT", false);
   runPasses(app, kR160, 10);  // past the pulse the last case gave
   ASSERT_FALSE(app.getBool(S("OWT_TRIP_OS.ONE_SHOT")));
-  app.setBool(S("SPD1_OWTFLT.B_NAME"), true);
+  app.setBool("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT", true);
   EXPECT_EQ(passesWith(app, kR80, 30, S("OWT_TRIP_OS.ONE_SHOT")), timerPasses(1.0f, 0.08f));
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -29,11 +30,14 @@ struct TtvConfiguration : ::testing::Test {
     app.setBool(C("TTV_USED.IN"), true);
     runPasses(app, kR160, 2);
   }
-  // A standing turbine past the power-up delay, its shutdowns reset (warm-up is supervised only
-  // while no shutdown overrides it); minimum governor at 600 rpm.
+  // A standing, commissioned turbine past the power-up delay, its shutdowns reset (warm-up is
+  // supervised only while no shutdown overrides it); minimum governor at 600 rpm, a manual start.
   void withoutShutdowns() {
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 600.0f);
-    setTurbineSpeed(app, 0.0f);
+    commissionSpeeds(app);
+    setCommissionedTurbineSpeed(app, 0.0f);
+    setMinGov(app, 600.0f);
+    setOption(app, "CNFG_START.CONFIG_B", 1, true);
+    setOption(app, "CNFG_START.CONFIG_B", 4, false);
     runPasses(app, kR10, 250);
     clearShutdowns(app);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
@@ -146,7 +150,6 @@ TEST_F(TtvConfiguration, TheUnitStartingEndsWarmUpWithoutAClosePulse) {
   app.setBool(C("WARMUP_CMD.IN_1"), true);
   pass80(3);
   ASSERT_TRUE(app.getBool(V("WARMUP_MODE.LATCH_R")));
-  app.setBool("CNFG_START.MAN_START.B_NAME", true);
   setContact(app, 9, true);
   ASSERT_TRUE(serviceStart(app));
   EXPECT_EQ(passesWith(app, kR80, 20, V("CLOSE_TT_OS.ONE_SHOT")), 0);
@@ -168,7 +171,7 @@ TEST_F(TtvConfiguration, SpeedDuringWarmUpAlarmsAtOnceAndCancelsTheMode) {
   pass80(4);
   ASSERT_FALSE(app.getBool(C("SPD_SENSED.AND"))) << "the turbine stands";
 
-  setTurbineSpeed(app, 300.0f);
+  setCommissionedTurbineSpeed(app, 300.0f);
   for (int n = 0; n < 10 && !app.getBool(C("SPD_SENSED.AND")); ++n) {
     EXPECT_FALSE(app.getBool(C("WU_ALM.B_ALARM")));
     pass80();
@@ -192,7 +195,7 @@ TEST_F(TtvConfiguration, TheWarmUpAlarmWaitsItsDelayAndTheTripTheMinimumGovernor
   withoutShutdowns();
   app.setReal(C("WU_ALM.DLY_TIME"), 2.0f);
   app.setBool(V("WARMUP.NOR"), true);
-  setTurbineSpeed(app, 300.0f);
+  setCommissionedTurbineSpeed(app, 300.0f);
   for (int n = 0; n < 10 && !app.getBool(C("SPD_SENSED.AND")); ++n) pass80();
   ASSERT_TRUE(app.getBool(C("SPD_SENSED.AND")));
   int passes = 0;
@@ -203,7 +206,7 @@ TEST_F(TtvConfiguration, TheWarmUpAlarmWaitsItsDelayAndTheTripTheMinimumGovernor
   EXPECT_EQ(passes, timerPasses(2.0f, 0.08f));
   EXPECT_FALSE(app.getBool(C("WU_TRIP.B_ALARM")));
 
-  setTurbineSpeed(app, 700.0f);
+  setCommissionedTurbineSpeed(app, 700.0f);
   for (int n = 0; n < 10 && !app.getBool(C("WU_TRIP.B_ALARM")); ++n) pass80();
   EXPECT_TRUE(app.getBool(C("WU_TRIP.B_ALARM")));
   EXPECT_TRUE(app.getBool(C("WU_TRIP.LIGHT")));

@@ -50,7 +50,7 @@ struct ModbusMap : ::testing::Test {
   void SetUp() override {
     // A commissioned unit, whose power-up ends without a configuration error.
     commissionSpeeds(rig.app());
-    setStartMode(rig.app(, 2));
+    setStartMode(rig.app(), 2);
     // What start-up does after the blocks' start: the Ethernet devices, their numbers and status
     // words, and the TCP server.
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());

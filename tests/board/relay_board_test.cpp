@@ -21,7 +21,7 @@ struct RelayBoard : ::testing::Test {
   void SetUp() override {
     appclock::setPowerUpTrip(rig.app(), false);
     commissionSpeeds(rig.app());
-    setStartMode(rig.app(, 2));
+    setStartMode(rig.app(), 2);
     rig.writeInt("CNFG_BO.RELAY_03.FUNCT_C", 33);
     ASSERT_GE(rig.passesUntil(kR160, 20, [&] { return rig.getInt(ub3 + ".RLY_FUNCTION.SAMP_ITUNE") == 33; }), 0);
     rig.passes(kR160, 1);
