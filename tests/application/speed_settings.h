@@ -85,7 +85,6 @@ inline bool startCommissionedToMinimumGovernor(AppHarness& app) {
   return appclock::startToMinimumGovernor(app, setCommissionedSpeed);
 }
 
-
 // The turbine at `rpm` on probes commissioned to 5000 rpm: setTurbineSpeed leaves the probes good to
 // 32000 rpm, where a failed level of 250 rpm lies below the lowest speed they measure.
 inline void setCommissionedTurbineSpeed(AppHarness& app, float rpm) {
