@@ -21,9 +21,7 @@ void settings(AppHarness& app) {
   app.setReal("CNFG_OPERATE.FEED_FWD_MIN_RATE.A_NAME", 0.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.IN", 2.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 2.0f);
-  app.setBool("CNFG_OPERATE.CONFIG_B.IN_12", true);
-  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_12", true);
-  app.setBool("CNFG_OPERATE.USE_EMERGENCY_FF.B_NAME", true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 12, true);
 }
 
 TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
@@ -36,7 +34,7 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
   EXPECT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 0.0f);
   EXPECT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 0.0f);
 
-  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 9, true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("FORWARD_EN.ENBLE_EMRG.AND"));
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.A_CV.DIVIDE"), 0.1f);
@@ -60,12 +58,10 @@ TEST(FeedForwardSettings, UnconfiguredKeepsTheSlopeAndTheEmergencyPathOff) {
 TEST(FeedForwardSettings, DirectFeedForwardTakesTheEmergencyPathAway) {
   AppHarness app;
   settings(app);
-  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 9, true);
   runPasses(app, kR160, 1);
   ASSERT_FLOAT_EQ(app.getReal("FORWARD.ADD_5.ADD"), 7.0f);
-  app.setBool("CNFG_OPERATE.CONFIG_B.IN_10", true);
-  app.setBool("CNFG_OPERATE.CONFIG_B.LIST_10", true);
-  app.setBool("CNFG_OPERATE.DIRECT_FEED_FWD.B_NAME", true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 10, true);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.IN", 4.0f);
   app.setReal("CNFG_OPERATE.EFF_RATE_TO_ACT.A_NAME", 4.0f);
   runPasses(app, kR160, 1);

@@ -40,9 +40,14 @@ TEST(RemoteInterfaceCopies, EachCopyFollowsItsSource) {
   HeldValues feedback(app);  // the valve-demand select chooses the inlet and exhaust controllers
   feedback.hold("IFACE_IN_INL.FEEDBACK1.B_NAME", true);
   feedback.hold("IFACE_IN_EXH.FEEDBACK1.B_NAME", true);
-  for (const char* configured : {"CNFG_INLET.RMT_SP_USED.B_SW", "CNFG_EXHAUST.RMT_SP_USED.B_SW",
-                                 "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
-    app.setBool(configured, true);
+  // Each controller in use with its remote set point.
+  for (const char* list : {"CNFG_INLET.CONFIG_B", "CNFG_EXHAUST.CONFIG_B", "CNFG_EXTRACT.CONFIG_B"}) {
+    setOption(app, list, 1, true);
+    setOption(app, list, 7, true);
+  }
+  // Demand control goes with the steam map, which stays off here (a steam map would also make the
+  // exhaust controller's remote wait for that controller to be in control).
+  setOption(app, "CNFG_EXT_DMD.CONFIG_B", 7, true);
   // Remote values far from the set points, so that none matches at once.
   for (const char* remote : {"REMOTE_INL.RMT_INLET_D.A_DEADBAND", "REMOTE_EXH.RMT_EXH_D.A_DEADBAND",
                              "REMOTE_EXT.RMT_EXT_D.A_DEADBAND", "REMOTE_EXT_DMD.RMT_EXT_D.A_DEADBAND"})
