@@ -19,7 +19,8 @@ const std::string kMember = "RMT_INL_EN.";
 struct RemoteInlet : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("CNFG_INLET.RMT_SP_USED.B_SW", true);
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);  // the controller in use
+    setOption(app, "CNFG_INLET.CONFIG_B", 7, true);  // with a remote set point
     app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
     app.setReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND", 100.0f);
     app.setReal("INL_SETPT.SETPT.RAMP", 80.0f);
@@ -76,7 +77,7 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
     runPasses(app, kR160, 1);
   }
   // Without a remote set point configured the member does not enable at all.
-  app.setBool("CNFG_INLET.RMT_SP_USED.B_SW", false);
+  setOption(app, "CNFG_INLET.CONFIG_B", 7, false);
   runPasses(app, kR160, 1);
   enable();
   EXPECT_FALSE(get("ENABLED.LATCH_R"));
