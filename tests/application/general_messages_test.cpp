@@ -53,7 +53,7 @@ TEST(GeneralMessages, FrequencyControlShowsTheFirstStateThatHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     setGeneratorSet(app, c.genSet);
-    app.setBool("CNFG_OPERATE.USE_FREQ_ARM.B_NAME", c.armDisarm);
+    setOption(app, "CNFG_OPERATE.CONFIG_B", 5, c.armDisarm);
     setContact(app, 5, c.genBreaker);
     runPasses(app, kR160, 3);  // the configuration reaches the 10 ms mode logic and its mode comes back
     EXPECT_EQ(app.getText("GENERAL_MESS.F_FREQ.B_TO_STR"), c.text);
