@@ -17,7 +17,17 @@ namespace {
 
 using namespace appclock;
 
-const std::string kCascade = "CNFG_CHECK.USE_CASCAD.B_NAME";
+// The options as the configuration window leaves them (an option list's entry and its copy, or a
+// tuned flag's input).
+const std::string kCascade = "CNFG_CASC.CONFIG_B.LIST_1";
+const std::string kRemoteCascade = "CNFG_CASC.CONFIG_B.LIST_4";
+const std::string kLoadShareLink = "CNFG_COM_TVRX.CONFIG_B.LIST_1";  // load share over the link
+
+void setSource(AppHarness& app, const std::string& name, bool on) {
+  app.setBool(name, on);
+  const auto list = name.rfind(".LIST_");
+  if (list != std::string::npos) app.setBool(name.substr(0, list) + ".IN_" + name.substr(list + 6), on);
+}
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -32,8 +42,8 @@ std::string relayError(int relay) { return "CNFG_CHECK_BO.RLY" + std::to_string(
 
 // The options the tests below rely on, as a unit without them has them.
 void withoutCascadeOrLoadShare(AppHarness& app) {
-  app.setBool(kCascade, false);
-  app.setBool("CNFG_CHECK.USE_LDSHAR.B_NAME", false);
+  setSource(app, kCascade, false);
+  setSource(app, kLoadShareLink, false);
 }
 
 // A controller whose power-up window has shut, so that sampled functions set by hand stand.
@@ -49,33 +59,33 @@ struct ChannelChecks : ::testing::Test {
 TEST_F(ChannelChecks, AContactFunctionIsJudgedByWhatItNeeds) {
   const struct {
     int function;
-    const char* condition;  // "" for a function that needs nothing
+    std::vector<std::string> conditions;  // none for a function that needs nothing
   } cases[] = {
-      {1, ""},
-      {4, ""},
-      {5, "CNFG_CHECK.USE_GEN.B_NAME"},
-      {18, "CNFG_CHECK.USE_CASCAD.B_NAME"},
-      {21, "CNFG_CHECK.RMT_CASC_CONF.AND"},
-      {56, "CNFG_START.USE_HOTCOLD.OR"},
-      {64, "CNFG_EXTRACT.CONFIG_B.LIST_1"},  // the extraction option as the window left it
-      {69, "CNFG_INLET.CONFIG_B.LIST_1"},
-      {84, "CNFG_DRX.DRX12_USED.B_NAME"},  // from the 10 ms group
-      {86, "CNFG_DRX.DRX14_USED.B_NAME"},
-      {88, "CNFG_TTV.TTV_LIM_USED.B_NAME"},
-      {110, ""},
+      {1, {}},
+      {4, {}},
+      {5, {"CNFG_OPERATE.CONFIG_B.LIST_1"}},  // a generator set
+      {18, {kCascade}},
+      {21, {kCascade, kRemoteCascade}},
+      {56, {"CNFG_START.CONFIG_B.LIST_17"}},  // hot/cold starts of the idle/rated sequence
+      {64, {"CNFG_EXTRACT.CONFIG_B.LIST_1"}},
+      {69, {"CNFG_INLET.CONFIG_B.LIST_1"}},
+      {84, {"CNFG_DRX.DRX12_USED.B_NAME"}},  // from the 10 ms group
+      {86, {"CNFG_DRX.DRX14_USED.B_NAME"}},
+      {88, {"CNFG_TTV.TTV_LIM_USED.IN"}},
+      {110, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);
     for (int channel : {2, 20}) app.setInt(contactFunction(channel), c.function);
-    const bool needs = *c.condition != '\0';
-    if (needs) app.setBool(c.condition, false);
+    const bool needs = !c.conditions.empty();
+    for (const auto& condition : c.conditions) setSource(app, condition, false);
     runPasses(app, kR160, 1);
     for (int channel : {2, 20}) EXPECT_EQ(app.getBool(contactError(channel)), needs) << channel;
     if (!needs) continue;
-    app.setBool(c.condition, true);
+    for (const auto& condition : c.conditions) setSource(app, condition, true);
     runPasses(app, kR160, 2);  // a 10 ms flag crosses at the next frame
     for (int channel : {2, 20}) EXPECT_FALSE(app.getBool(contactError(channel))) << channel;
-    app.setBool(c.condition, false);
+    for (const auto& condition : c.conditions) setSource(app, condition, false);
   }
 }
 
@@ -84,7 +94,7 @@ TEST_F(ChannelChecks, AFunctionOutOfRangeKeepsTheLastJudgement) {
   runPasses(app, kR160, 1);
   ASSERT_TRUE(app.getBool(contactError(9)));
   app.setInt(contactFunction(9), 0);
-  app.setBool(kCascade, true);
+  setSource(app, kCascade, true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool(contactError(9))) << "no function 0: the judgement of 18 stands";
   app.setInt(contactFunction(9), 111);
@@ -114,11 +124,11 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
     int function;
     bool levelSwitch;
     int level;
-    std::vector<const char*> given;  // conditions at 1
+    std::vector<std::string> given;  // conditions at 1
     bool error;
   } cases[] = {
       {3, 21, false, 1, {}, true},
-      {3, 21, false, 1, {"CNFG_CHECK.USE_CASCAD.B_NAME"}, false},
+      {3, 21, false, 1, {kCascade}, false},
       {3, 21, true, 2, {}, false},
       {3, 4, true, 16, {}, true},  // inlet pressure without its analog input
       {3, 4, true, 27, {}, true},
@@ -127,7 +137,7 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
       {2, 76, false, 1, {"CNFG_TTV.TTV_DO_USED.B_NAME"}, false},
       {6, 20, false, 29, {}, true},
       {6, 20, true, 29, {}, true},
-      {6, 20, true, 29, {"CNFG_CHECK.USE_LDSHAR.B_NAME"}, true},
+      {6, 20, true, 29, {kLoadShareLink}, true},
       {6, 20, true, 29, {"CNFG_EXHAUST.CONFIG_B.LIST_1"}, false},  // the exhaust option
       {8, 80, false, 15, {}, false},
       {8, 80, true, 15, {}, true},
@@ -143,7 +153,7 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
     plant.setInt(inner + ".RLY_FUNCTION.SAMP_ITUNE", c.function);
     plant.setInt(inner + ".RLY_LVL_FUNCT.SAMP_ITUNE", c.level);
     plant.setBool(pinVariable(relay + ".USE_LVL_SW_C"), c.levelSwitch);
-    for (const char* name : c.given) plant.setBool(name, true);
+    for (const auto& name : c.given) setSource(plant, name, true);
     runPasses(plant, kR160, 1);
     EXPECT_EQ(plant.getBool(relayError(c.relay)), c.error);
     EXPECT_EQ(plant.getBool("CNFG_LATCH.ANY.SEL_" + std::to_string(30 + c.relay)), c.error);
