@@ -10,6 +10,7 @@
 #include "data/listtexts.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
        66, "CONF_CHECK.RMT_CASC_NO_AI.AND", true, {}},
       {"inlet pressure for inlet control and for cascade",
        [](AppHarness& a) {
-         a.setBool("CNFG_INLET.USE_INL.B_NAME", true);
+         setOption(a, "CNFG_INLET.CONFIG_B", 1, true);
          analogin::channelFunction(a, 2, 12);
          useCascade(a, 3);
        },
@@ -109,18 +110,21 @@ TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
        },
        72, "CNFG_CHECK.SYNC_LS.AND", true, {}},
       {"turbine temperature used without its input",
-       [](AppHarness& a) { a.setBool("CNFG_START.USE_TURB_TEMP.B_NAME", true); }, 108,
+       [](AppHarness& a) {
+         setStartMode(a, 2);  // the turbine temperature counts with a start sequence only
+         setOption(a, "CNFG_START.CONFIG_B", 10, true);
+       }, 108,
        "CNFG_CHECK_TEMP.TEMP_CFG.OR", true, {}},
       {"idle/rated sequence with a second idle",
        [](AppHarness& a) {
          setOption(a, "CNFG_START.CONFIG_B", 5, true);
-         a.setBool("CNFG_START.USE_IDLE_2.B_NAME", true);
+         setOption(a, "CNFG_START.CONFIG_B", 7, true);  // a second idle
        },
        129, "CNFG_CHECK.NUM_IDL_CHK.AND", true, {}},
-      {"extraction without its input", [](AppHarness& a) { a.setBool("CNFG_EXTRACT.USE_EXT.B_NAME", true); }, 123,
+      {"extraction without its input", [](AppHarness& a) { setOption(a, "CNFG_EXTRACT.CONFIG_B", 1, true); }, 123,
        "CNFG_CHECK_XT.EXT_USED_NO_AI.AND", true, {}},
       {"isolated control without its analog input and output",
-       [](AppHarness& a) { a.setBool("IFACE_IN_ISOL.ISO_USED.B_NAME", true); }, 113, "CNFG_CHECK.ISO_ER.B_SW", true,
+       [](AppHarness& a) { setOption(a, "IFACE_IN_ISOL.CONFIG_B", 1, true); }, 113, "CNFG_CHECK.ISO_ER.B_SW", true,
        {}},
   };
   for (const Case& c : cases) expectCase(c);
@@ -132,7 +136,7 @@ TEST(FunctionConflictChecks, ConfigurationsThatMustNotLatch) {
        [](AppHarness& a) {
          analogin::channelFunction(a, 1, 3);
          syncSource(a, 3);
-         a.setBool("CNFG_OPERATE.USE_KW_DROOP.B_NAME", true);
+         setOption(a, "CNFG_OPERATE.CONFIG_B", 4, true);  // kW droop
        },
        0, "CNFG_CHECK.SYNC_1_OR_2_NOT_CNFG.OR", false, {74, 75, 110, 111, 112, 114, 115}},
       {"cascade on its analog input, which is configured",
@@ -147,7 +151,7 @@ TEST(FunctionConflictChecks, ConfigurationsThatMustNotLatch) {
       {"feed forward on a generator application",
        [](AppHarness& a) {
          setGeneratorSet(a, true);
-         a.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
+         setOption(a, "CNFG_OPERATE.CONFIG_B", 9, true);  // feed forward
        },
        0, "CNFG_CHECK.USE_FW.B_NAME", false, {71}},
       {"idle/rated sequence with its one idle", [](AppHarness& a) { setOption(a, "CNFG_START.CONFIG_B", 5, true); },
@@ -158,7 +162,7 @@ TEST(FunctionConflictChecks, ConfigurationsThatMustNotLatch) {
 
 TEST(FunctionConflictChecks, FeedForwardOnAMechanicalDriveNeedsItsInput) {
   AppHarness app;
-  app.setBool("CNFG_OPERATE.USE_FEED_FORWARD.B_NAME", true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 9, true);  // feed forward
   runPasses(app, kR160, 3);
   EXPECT_TRUE(app.getBool("CNFG_CHECK.USE_FW.B_NAME"));
   EXPECT_TRUE(app.getBool("CNFG_LATCH.ANY.SEL_71"));
