@@ -16,7 +16,7 @@ TEST(RemoteInterfaceCopies, EachCopyFollowsItsSource) {
   const struct {
     const char* copy;
     const char* source;
-    bool setWhenEnabled;  // the inlet and exhaust remotes, with their controllers not configured, are
+    bool setWhenEnabled;  // the inlet and exhaust remotes, their controllers in use without a steam map, are
                           // selected at once and not yet matched
   } cases[] = {
       {"IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME", "RMT_INL_EN.REM_SEL.AND", true},
