@@ -12,6 +12,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -167,6 +168,8 @@ TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
     int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
   } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 55, 0, 0}, {1, 14, 1, 0}};
   AppHarness app;
+  commissionSpeeds(app);  // a configuration error would end the stroke
+  selectAutomaticStart(app);
   enterDriverConfig(app, {{kHpA.selectionEntry, 1}});
   ASSERT_TRUE(startStroking(app));
   ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 30.0f));
@@ -211,6 +214,8 @@ TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePre
 // The drivers' shutdown requests follow the trip relay one pass late, never in calibration mode.
 TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) {
   AppHarness app;
+  commissionSpeeds(app);  // a configuration error would keep the unit tripped
+  selectAutomaticStart(app);
   useActuatorChannels(app);
   setPowerUpTrip(app, false);
   runPasses(app, kR10, 250);
