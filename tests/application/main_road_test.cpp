@@ -30,7 +30,7 @@ struct MainRoad : ::testing::Test {
 
   void SetUp() override {
     commissionGovernorRange(app, kMinGov, kMaxGov, kMaxGov);
-    setOverspeedTripSpeed(app, 2200.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 2200.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 2300.0f);
     selectAutomaticStart(app);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
 // A list entry of CNFG_SETPT.CONFIG_A (1 test limit, 2 overspeed trip, 3 maximum governor, 4 rated,
@@ -43,26 +44,15 @@ inline void commissionSpeeds(AppHarness& app) {
   setProbeMaximum(app, 5000.0f);
 }
 
-// Maximum governor, as the configuration window takes it and as the speed sheets read it.
-inline void setMaxGovernorSpeed(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 3, rpm);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", rpm);
-}
-
-// The overspeed trip level, as the configuration window takes it and as the overspeed logic reads it.
-inline void setOverspeedTripSpeed(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 2, rpm);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", rpm);
-}
-
 // A unit commissioned for a governor range of its own (minimum, maximum, and the rated speeds of
-// the start sequences within them), its overspeed settings those of commissionSpeeds, above it.
+// the start sequences within them), its overspeed settings those of commissionSpeeds, above it;
+// maximum governor and the trip level are also given where the speed sheets read them.
 inline void commissionGovernorRange(AppHarness& app, float minGov, float maxGov, float rated) {
   commissionSpeeds(app);
   setMinGov(app, minGov);
-  setMaxGovernorSpeed(app, maxGov);
+  appclock::enterSpeedEntry(app, 3, "MAX_GOV", maxGov);
   setRated(app, rated);
-  setOverspeedTripSpeed(app, 3900.0f);
+  appclock::enterSpeedEntry(app, 2, "OSPD_TRIP", 3900.0f);
   for (int k : {2, 25}) {
     app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), rated);
     app.setReal("CNFG_START.CONFIG_A.LIST_" + std::to_string(k), rated);
@@ -72,8 +62,6 @@ inline void commissionGovernorRange(AppHarness& app, float minGov, float maxGov,
 // The automatic start in place of the delivered 'no start sequence', as the configuration window
 // takes the start options.
 inline void selectAutomaticStart(AppHarness& app) {
-  for (int k : {2, 4}) {
-    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == 2);
-    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == 2);
-  }
+  appclock::setOption(app, "CNFG_START.CONFIG_B", 2, true);
+  appclock::setOption(app, "CNFG_START.CONFIG_B", 4, false);
 }

@@ -94,7 +94,7 @@ struct FullArcStart : ::testing::Test {
   void SetUp() override {
     VmeMasterController = 1;
     commissionGovernorRange(app, 2000.0f, 3600.0f, 3600.0f);
-    setOverspeedTripSpeed(app, 3960.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     selectAutomaticStart(app);  // the full-arc start needs the automatic start sequence
     app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
