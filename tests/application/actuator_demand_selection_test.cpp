@@ -12,6 +12,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -171,6 +172,8 @@ TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
   } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 55, 0, 0}, {1, 14, 1, 0}};
   AppHarness app;
   app.setBool("_ub55._ENABLE.IN", false);  // no HP valve output: the valve check would trip the unit
+  commissionSpeeds(app);  // a configuration error would end the stroke
+  setStartMode(app, 2);
   enterDriverConfig(app, {{kHpA.selectionEntry, 1}});
   ASSERT_TRUE(startStroking(app));
   ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 30.0f));
@@ -215,6 +218,8 @@ TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePre
 // The drivers' shutdown requests follow the trip relay one pass late, never in calibration mode.
 TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) {
   AppHarness app;
+  commissionSpeeds(app);  // a configuration error would keep the unit tripped
+  setStartMode(app, 2);
   useActuatorChannels(app);
   setPowerUpTrip(app, false);
   runPasses(app, kR10, 250);

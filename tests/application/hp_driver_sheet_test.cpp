@@ -10,6 +10,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/full_arc.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -123,6 +124,8 @@ TEST(HpDriverSelect, TheLowestDemandWinsATieGoesToTheLowerInputAndTheResultIsCla
       {{70, kIdle, kIdle, kIdle, -3, kIdle, kIdle}, 0, 5, false, true},
   };
   AppHarness app;
+  commissionSpeeds(app);
+  setStartMode(app, 2);  // the full-arc start needs the automatic start sequence
   for (const auto& c : cases) {
     const Demands& d = c.in;
     SCOPED_TRACE(::testing::Message() << d.spd << " " << d.aux << " " << d.inl << " " << d.exh << " " << d.accel
@@ -150,10 +153,10 @@ void clearShutdown(AppHarness& app) {
   runPasses(app, kR160, 2);
 }
 
-// A unit without shutdown running on the governor (800 rpm within 500 .. 900) whose HP limiter has
-// opened on an automatic start; the auxiliary controller in command at 30 until manual control,
-// enabled, takes that demand without a bump. The limiter lag follows only in the controller in
-// charge.
+// A commissioned unit without shutdown running on the governor (800 rpm, its rated speed, within
+// 500 .. 900) whose HP limiter has opened on an automatic start; the auxiliary controller in
+// command at 30 until manual control, enabled, takes that demand without a bump. The limiter lag
+// follows only in the controller in charge.
 struct HpDemand : ::testing::Test {
   AppHarness app;
   std::uint32_t savedRunWord = AllRgExecutedwMMM, savedMaster = VmeMasterController;
@@ -162,8 +165,8 @@ struct HpDemand : ::testing::Test {
     VmeMasterController = 1;
     app.setReal("CNFG_START.VLV_LIM_RATE.IN", 5.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 500.0f);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 900.0f);
+    commissionGovernorRange(app, 500.0f, 900.0f, 800.0f);
+    setStartMode(app, 2);
     setTurbineSpeed(app, 800.0f);
     app.setBool("SPDC.A08_STEP.SFC_STEP", true);
     app.setBool("IFACE_IN_HP_MAN.USE_MAN_DMD.IN", true);
@@ -223,6 +226,9 @@ TEST_F(HpDemand, ATripWinsTheHpSelectInItsPassAndTheLimiterClosesInOneEightyMill
 struct Stroking : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    // A commissioned unit: a configuration error would end the stroke as soon as it latched.
+    commissionSpeeds(app);
+    setStartMode(app, 2);
     startStroking(app);  // the power-up trip holds the unit shut down
     ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
     // Actuator channel 1 drives the HP valve in the default driver configuration.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -20,18 +21,18 @@ bool speedStep(AppHarness& app, const std::string& step) { return app.getBool("S
 bool limiterStep(AppHarness& app, const std::string& step) { return app.getBool("HPLM." + step + ".SFC_STEP"); }
 float reference(AppHarness& app) { return app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"); }
 
-// Minimum governor 1000 rpm, maximum 2000, no idle, start rate 10 rpm/s, the HP limiter opening
-// fully at 5 %/s: the configuration lists that publish these come later, so their published values
-// are set. The controller is in charge, so the speed lag runs.
+// A commissioned unit with an automatic start: minimum governor 1000 rpm, maximum and rated 2000,
+// overspeed trip 2200, test limit 2300, no idle, start rate 10 rpm/s, the HP limiter opening fully
+// at 5 %/s. The controller is in charge, so the speed lag runs.
 struct MainRoad : ::testing::Test {
   AppHarness app;
   InCharge inCharge;
 
   void SetUp() override {
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", kMinGov);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", kMaxGov);
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 2200.0f);
+    commissionGovernorRange(app, kMinGov, kMaxGov, kMaxGov);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 2200.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 2300.0f);
+    setStartMode(app, 2);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.IN", 5.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 5.0f);

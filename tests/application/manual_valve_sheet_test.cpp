@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -41,8 +42,8 @@ int delayPasses(float seconds) {
   return n;
 }
 
-// A running unit on the governor (800 rpm within 500 .. 900, below the delivered overspeed trip;
-// start complete), manual control configured, the HP limiter opened by an automatic start and the
+// A commissioned unit running on the governor (800 rpm, its rated speed, within 500 .. 900; start
+// complete), manual control configured, the HP limiter opened by an automatic start and the
 // auxiliary controller in command, so the speed PID has stepped out of the select and the HP
 // select output stands at the auxiliary demand.
 struct ManualValve : ::testing::Test {
@@ -52,8 +53,8 @@ struct ManualValve : ::testing::Test {
   void SetUp() override {
     setPowerUpTrip(app, false);  // no power-up trip
     app.setBool("IFACE_IN_HP_MAN.USE_MAN_DMD.IN", true);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 500.0f);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 900.0f);
+    commissionGovernorRange(app, 500.0f, 900.0f, 800.0f);
+    setStartMode(app, 2);
     setTurbineSpeed(app, 800.0f);
     app.setBool("SPDC.A08_STEP.SFC_STEP", true);
     runPasses(app, kR10, 250);

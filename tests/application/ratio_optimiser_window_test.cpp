@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -12,8 +13,11 @@ using namespace appclock;
 
 const char* const kWindow = "OPTI_RATIO.ENA_OPTI.B_ACTION";
 
-// Both sides of the optimiser enabled, the limiter on ratio; the window starts closed.
+// A commissioned unit, both sides of the optimiser enabled, the limiter on ratio; the window starts
+// closed.
 void readyToLearn(AppHarness& app) {
+  commissionSpeeds(app);
+  setStartMode(app, 2);
   app.setBool("OPTI_RATIO.S_ENBL_Z.ZMINUS1_B", true);
   app.setBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B", true);
   ASSERT_TRUE(bringOnRatio(app));

@@ -8,6 +8,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -19,9 +20,12 @@ const char* const kFullyOn = "RATIO_XFER.RATIO_XFER.P_LIM_1";
 const char* const kOnRatio = "IFACE_OUT_RATIO.ON_RATIO.B_NAME";
 const char* const kOffRatio = "IFACE_OUT_RATIO.OFF_RATIO.B_NAME";
 
-// An extraction turbine with the given transfer time, shutdowns cleared, and extraction control
-// enabled, which makes the limiter active with the LP valve in control: the transfer may start once the LP-in-control delay has run.
+// A commissioned extraction turbine with the given transfer time, shutdowns cleared, and extraction
+// control enabled, which makes the limiter active with the LP valve in control: the transfer may
+// start once the LP-in-control delay has run.
 void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = false) {
+  commissionSpeeds(app);
+  setStartMode(app, 2);
   app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", 1);
   app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", transferSeconds);
   app.setBool("IFACE_IN_VLV.USE_INST_XFER.IN", instant);

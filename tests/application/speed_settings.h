@@ -90,4 +90,18 @@ inline bool startCommissionedToMinimumGovernor(AppHarness& app) {
 inline void setCommissionedTurbineSpeed(AppHarness& app, float rpm) {
   appclock::setTurbineSpeed(app, rpm);
   setProbeMaximum(app, 5000.0f);
+// A unit commissioned for a governor range of its own (minimum, maximum, and the rated speeds of
+// the start sequences within them), its overspeed settings those of commissionSpeeds, above it;
+// maximum governor and the trip level are also given where the speed sheets read them.
+inline void commissionGovernorRange(AppHarness& app, float minGov, float maxGov, float rated) {
+  commissionSpeeds(app);
+  setMinGov(app, minGov);
+  appclock::enterSpeedEntry(app, 3, "MAX_GOV", maxGov);
+  setRated(app, rated);
+  appclock::enterSpeedEntry(app, 2, "OSPD_TRIP", 3900.0f);
+  for (int k : {2, 25}) {
+    app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), rated);
+    app.setReal("CNFG_START.CONFIG_A.LIST_" + std::to_string(k), rated);
+  }
 }
+

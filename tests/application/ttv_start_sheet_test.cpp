@@ -12,6 +12,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/full_arc.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -72,8 +73,8 @@ TEST(FullArcGainCurve, DefaultPointsAndPointsMovedApart) {
   }
 }
 
-// Idle 1000 rpm (idle/rated configured), minimum governor 2000 rpm, 10 rpm/s; the turbine at
-// standstill, the shutdowns cleared and the speed chart ready.
+// A commissioned unit starting automatically: idle 1000 rpm (idle/rated configured), minimum
+// governor 2000 rpm, maximum and rated 3600 rpm, 10 rpm/s; the turbine at standstill, the shutdowns cleared and the speed chart ready.
 // The passes of a 0.02 s ramp at `rate` % a second from `from` until it stands on `to`, as the
 // block computes them: one fused multiply-add a pass, the last step ending on the target.
 int rampPasses(float rate, float from, float to) {
@@ -92,14 +93,16 @@ struct FullArcStart : ::testing::Test {
 
   void SetUp() override {
     VmeMasterController = 1;
-    for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
-    for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    commissionGovernorRange(app, 2000.0f, 3600.0f, 3600.0f);
+    enterSpeedEntry(app, 2, "OSPD_TRIP", 3960.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
+    setStartMode(app, 2);  // the full-arc start needs the automatic start sequence
+    app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
+    app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
     app.setReal("CNFG_START.CONFIG_A.IN_1", 1000.0f);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", 1000.0f);
     app.setBool("CNFG_START.CONFIG_B.IN_5", true); app.setBool("CNFG_START.CONFIG_B.LIST_5", true);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
-    enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     setTurbineSpeed(app, 0.0f);
     runPasses(app, kR10, 250);
     clearShutdowns(app);
