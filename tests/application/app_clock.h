@@ -60,14 +60,16 @@ struct InCharge {
 
 
 // The turbine speed as the speed probes give it. The probes' hardware block has no code in the
-// sheet tests, so its outputs are set here; the probe's maximum speed (which limits the turbine
-// speed from the 160 ms group's next pass) is put out of the way, and the speed shows at once for
-// the pieces that run before the speed selection's next pass. The speed reads 0 during the
-// power-up delay all the same.
+// sheet tests, so its outputs are set here; a probe maximum below the speed (which would limit the
+// turbine speed from the 160 ms group's next pass) is raised to a commissioned one, or to the speed
+// itself, and not beyond: the probe's failed level must stay above its share of the maximum. The
+// speed shows at once for the pieces that run before the speed selection's next pass. The speed
+// reads 0 during the power-up delay all the same.
 inline void setTurbineSpeed(AppHarness& app, float rpm) {
   app.setReal("VORNTARN_IO.TSS_01.TSS_VORN", rpm);
   app.setReal("VORNTARN_IO.TSS_01.MONITOR", rpm);
-  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
+  if (app.getReal("CNFG_SPEED.SPD1_MAXSPD.IN") < rpm)
+    app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", rpm > 5000.0f ? rpm : 5000.0f);
   app.setReal("MPU.TURB_SPD.A_NAME", rpm);
 }
 

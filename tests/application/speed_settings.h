@@ -42,3 +42,13 @@ inline void commissionSpeeds(AppHarness& app) {
   app.setReal("CNFG_START.AUTO_RATED_SP.A_NAME", 3600.0f);
   setProbeMaximum(app, 5000.0f);
 }
+
+// A commissioned unit that starts automatically: the speeds above and the automatic start mode in
+// place of the delivered manual and semi-automatic choices.
+inline void commissionAutomaticStart(AppHarness& app) {
+  commissionSpeeds(app);
+  for (int k = 1; k <= 3; ++k) {
+    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == 2);
+    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == 2);
+  }
+}
