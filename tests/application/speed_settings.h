@@ -43,10 +43,17 @@ inline void commissionSpeeds(AppHarness& app) {
   setProbeMaximum(app, 5000.0f);
 }
 
+// An overspeed trip level entered, with the trip's own copy that its sheet will publish.
+inline void setOverspeedTrip(AppHarness& app, float rpm) {
+  setSpeedSetting(app, 2, rpm);
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", rpm);
+}
+
 // A commissioned unit that starts automatically: the speeds above and the automatic start mode in
 // place of the delivered manual and semi-automatic choices.
 inline void commissionAutomaticStart(AppHarness& app) {
   commissionSpeeds(app);
+  setOverspeedTrip(app, 3900.0f);
   for (int k = 1; k <= 3; ++k) {
     app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == 2);
     app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == 2);
