@@ -63,7 +63,7 @@ struct SpeedChart : ::testing::Test {
     commissionAutomaticStart(app);
     setMinGov(app, 2000.0f);
     app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
-    setSpeedSetting(app, 3, 3600.0f);
+    setMaxGov(app, 3600.0f);
     app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
     setOverspeedTrip(app, 3960.0f);

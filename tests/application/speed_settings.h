@@ -49,11 +49,18 @@ inline void setOverspeedTrip(AppHarness& app, float rpm) {
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", rpm);
 }
 
-// A commissioned unit that starts automatically: the speeds above and the automatic start mode in
-// place of the delivered manual and semi-automatic choices.
+// A maximum governor speed entered, with the copy its sheet will publish.
+inline void setMaxGov(AppHarness& app, float rpm) {
+  setSpeedSetting(app, 3, rpm);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", rpm);
+}
+
+// A commissioned unit that starts automatically: the speeds above, their copies the speed sheets
+// read, and the automatic start mode in place of the delivered manual and semi-automatic choices.
 inline void commissionAutomaticStart(AppHarness& app) {
   commissionSpeeds(app);
   setOverspeedTrip(app, 3900.0f);
+  setMaxGov(app, 3780.0f);
   for (int k = 1; k <= 3; ++k) {
     app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == 2);
     app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == 2);
