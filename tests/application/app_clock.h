@@ -11,6 +11,7 @@
 #include "data/varlookup.h"
 #include "data/vartables.h"
 #include "executive/runwords.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace appclock {
@@ -222,16 +223,15 @@ inline void sampleConfiguration(AppHarness& app) {
   holdConfigWindow(app, false);
 }
 
-// A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
+// A commissioned unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
 // turbine at 3600 rpm: the operator's start, then held until the start is complete. Returns whether
 // it is.
 // `turn` gives the turbine its speed (the probes by default, or a simulation).
 inline bool startToMinimumGovernor(AppHarness& app, void (*turn)(AppHarness&, float) = setTurbineSpeed) {
   setPowerUpTrip(app, false);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);
+  commissionAutomaticStart(app);  // minimum governor 3000, maximum 3780
+  setOverspeedTrip(app, 4000.0f);
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
   app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);
   runPasses(app, kR160, 2);  // the trip levels reach the 10 ms group before the speed does
   turn(app, 3600.0f);

@@ -7,7 +7,6 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
-#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -115,7 +114,6 @@ class RemoteControlChainStarted : public ::testing::Test {
     app.setBool("IFACE_IN_CASC.USE_CASC.B_NAME", true);
     app.setBool("IFACE_IN_CASC.CAS_RMT.B_NAME", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
-    commissionAutomaticStart(app);
     ASSERT_TRUE(startToMinimumGovernor(app));
     runPasses(app, kR160, 3);  // the start-complete flag reaches the 160 ms group
   }
