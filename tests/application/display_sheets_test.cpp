@@ -8,6 +8,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -103,6 +104,7 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
   };
   for (const auto& c : cases) {
     AppHarness app;
+    commissionAutomaticStart(app);
     HeldValues limiter(app);
     // Onto the ratio limiter first: a held HP map limit would keep the transfer from finishing.
     if (c.onRatio) {

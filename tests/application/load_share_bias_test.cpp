@@ -6,6 +6,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -59,9 +60,9 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   setGeneratorSet(app, true);
   app.setBool("CNFG_CHECK.SYNC_LDSHR.OR", true);
   app.setBool("CNFG_CHECK.USE_LD_SHR.B_NAME", true);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
+  commissionAutomaticStart(app);  // minimum governor 3000
+  setMaxGov(app, 4000.0f);
+  setOverspeedTrip(app, 4000.0f);  // trip levels above rated speed
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   setTurbineSpeed(app, 3600.0f);  // at rated: above minimum governor, no sync inhibit
   app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);
