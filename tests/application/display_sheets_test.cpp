@@ -189,11 +189,10 @@ void holdSimulatedSpeed(int group, int piece) {
   if (group == kR10 && piece == 1) simulated->setReal("SPEED_SIM.SPD_Z5.ZMINUS1", simulatedRpm);
 }
 
-// The simulated turbine at `rpm`; the probes' maximum speed out of the way as for the probes.
+// The simulated turbine at `rpm`, within the commissioned probes' maximum speed.
 void turnSimulated(AppHarness& app, float rpm) {
   simulated = &app;
   simulatedRpm = rpm;
-  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
   app.setPieceHook(holdSimulatedSpeed);
 }
 
@@ -203,6 +202,7 @@ void turnSimulated(AppHarness& app, float rpm) {
 TEST(Demonstration, StartsInSimulationOnlyAndTheEmergencyKeyEndsTheRun) {
   InCharge inCharge;
   AppHarness app;
+  commissionAutomaticStart(app);
   app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", true);
   runPasses(app, kR80, 1);
   EXPECT_FALSE(app.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME")) << "outside simulation";
