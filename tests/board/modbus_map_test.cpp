@@ -13,6 +13,7 @@
 
 #include "data/varlookup.h"
 #include "modbus/scan_tcp.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/board_rig.h"
 #include "tests/support/command.h"
 #include "tests/support/loopback.h"
@@ -47,6 +48,7 @@ struct ModbusMap : ::testing::Test {
   int hostPort = -1;
 
   void SetUp() override {
+    commissionAutomaticStart(rig.app());  // no configuration error holds the commands off
     // What start-up does after the blocks' start: the Ethernet devices, their numbers and status
     // words, and the TCP server.
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
