@@ -56,12 +56,13 @@ inline void setMaxGov(AppHarness& app, float rpm) {
 }
 
 // A commissioned unit that starts automatically: the speeds above, their copies the speed sheets
-// read, and the automatic start mode in place of the delivered manual and semi-automatic choices.
+// read, and the automatic start chosen of the start modes (manual, automatic, semi-automatic, or
+// the delivered no start sequence).
 inline void commissionAutomaticStart(AppHarness& app) {
   commissionSpeeds(app);
   setOverspeedTrip(app, 3900.0f);
   setMaxGov(app, 3780.0f);
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= 4; ++k) {
     app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), k == 2);
     app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), k == 2);
   }
