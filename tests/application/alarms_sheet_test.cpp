@@ -10,6 +10,7 @@
 #include "data/vartables.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/application/full_arc.h"
 #include "tests/support/harness.h"
 
@@ -50,10 +51,12 @@ TEST(AlarmTables, OneHundredSixtyAlarmsOneHundredFiftyOverridesAndTheirList) {
   for (const auto& c : cases) EXPECT_STREQ(latchListDescriptor("ALARMS.ANY", c.entry), c.descriptor) << c.entry;
 }
 
-// A started controller whose power-up reset is over, so that an alarm latches and stays.
+// A started, commissioned controller whose power-up reset is over, so that an alarm latches and
+// stays.
 struct AlarmList : ::testing::Test {
   AppHarness app;
   void SetUp() override {
+    commissionUnit(app);
     runPasses(app, kR80, 40);
     ASSERT_FALSE(app.getBool("RESET.RESET.B_NAME"));
     ASSERT_FALSE(app.getBool("ALARMS.ANY.LATCH_AE")) << "no alarm at start: " << app.getInt("ALARMS.ANY.FIRST_ALM");
@@ -157,6 +160,7 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
   } cases[] = {{54.0f, false, 33}, {55.0f, false, 0}, {54.0f, true, 0}};
   for (const auto& c : cases) {
     AppHarness app;
+    commissionUnit(app);
     app.setBool("ALM_LOGIC.ENA_HP_DIFF.IN", true);
     // The HP demand of 60 %, as a trip-and-throttle-valve start hands it to the valve: the start's
     // HP ramp, opened by its force command at 75 %/s, moves 6 % an 80 ms frame of the command; the

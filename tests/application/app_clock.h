@@ -11,6 +11,7 @@
 #include "data/varlookup.h"
 #include "data/vartables.h"
 #include "executive/runwords.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace appclock {
@@ -240,16 +241,15 @@ inline void sampleConfiguration(AppHarness& app) {
   holdConfigWindow(app, false);
 }
 
-// A unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
+// A commissioned unit without power-up trip that starts at once to minimum governor (3000 rpm) with the
 // turbine at 3600 rpm: the operator's start, then held until the start is complete. Returns whether
 // it is.
 // `turn` gives the turbine its speed (the probes by default, or a simulation).
 inline bool startToMinimumGovernor(AppHarness& app, void (*turn)(AppHarness&, float) = setTurbineSpeed) {
   setPowerUpTrip(app, false);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);
+  commissionUnit(app);  // minimum governor 3000, maximum 3780
+  setOverspeedTrip(app, 4000.0f);
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
   app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);
   runPasses(app, kR160, 2);  // the trip levels reach the 10 ms group before the speed does
   turn(app, 3600.0f);
@@ -368,3 +368,38 @@ inline bool forceSetPoint(AppHarness& app, const std::string& channel, float per
 }
 
 }  // namespace appclock
+
+// Commissioned starts and speeds built on the clock helpers above.
+
+// A commissioned unit with an automatic start, taken to minimum governor speed by
+// startToMinimumGovernor: test limit 4400 rpm and overspeed trip 4000 rpm as that start enters
+// them, the rest as commissionSpeeds leaves it.
+inline bool startCommissionedToMinimumGovernor(AppHarness& app) {
+  commissionSpeeds(app);
+  setSpeedSetting(app, 1, 4400.0f);
+  setSpeedSetting(app, 2, 4000.0f);
+  setStartMode(app, 2);
+  return appclock::startToMinimumGovernor(app, setCommissionedSpeed);
+}
+
+// The turbine at `rpm` on probes commissioned to 5000 rpm: setTurbineSpeed leaves the probes good to
+// 32000 rpm, where a failed level of 250 rpm lies below the lowest speed they measure.
+inline void setCommissionedTurbineSpeed(AppHarness& app, float rpm) {
+  appclock::setTurbineSpeed(app, rpm);
+  setProbeMaximum(app, 5000.0f);
+}
+
+// A unit commissioned for a governor range of its own (minimum, maximum, and the rated speeds of
+// the start sequences within them), its overspeed settings those of commissionSpeeds, above it;
+// maximum governor and the trip level are also given where the speed sheets read them.
+inline void commissionGovernorRange(AppHarness& app, float minGov, float maxGov, float rated) {
+  commissionSpeeds(app);
+  setMinGov(app, minGov);
+  appclock::enterSpeedEntry(app, 3, "MAX_GOV", maxGov);
+  setRated(app, rated);
+  appclock::enterSpeedEntry(app, 2, "OSPD_TRIP", 3900.0f);
+  for (int k : {2, 25}) {
+    app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), rated);
+    app.setReal("CNFG_START.CONFIG_A.LIST_" + std::to_string(k), rated);
+  }
+}

@@ -15,6 +15,7 @@
 #include "logs/condmontask.h"
 #include "platform/qmosproc.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/platform/file_layer_fixture.h"
 
 namespace {
@@ -66,6 +67,7 @@ struct CondMon : file_layer::FileLayer {
     // No trip stands from the power-up and the idle speed is above a standing turbine: each trip
     // at speed is the test's own.
     setPowerUpTrip(app, false);
+    commissionUnit(app);
     app.setReal("CNFG_START.CONFIG_A.IN_1", kIdle);
     app.setReal("CNFG_START.CONFIG_A.LIST_1", kIdle);
     ApplicationRunning = 1;

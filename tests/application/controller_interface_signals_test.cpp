@@ -4,6 +4,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST(ControllerInterfaceSignals, ExhaustInControlFollowsItsPidWithTheSteamMap) {
   } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
   for (const auto& c : cases) {
     AppHarness app;
+    commissionUnit(app);
     // On the ratio limiter (only a steam-map unit gets there) the exhaust PID is in control when
     // its mode has it and the map does not limit, after the delay.
     setTurbineType(app, c.steamMap ? 1 : 0);

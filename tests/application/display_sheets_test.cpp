@@ -8,6 +8,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -103,6 +104,7 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
   };
   for (const auto& c : cases) {
     AppHarness app;
+    commissionUnit(app);
     HeldValues limiter(app);
     // Onto the ratio limiter first: a held HP map limit would keep the transfer from finishing.
     if (c.onRatio) {
@@ -187,11 +189,10 @@ void holdSimulatedSpeed(int group, int piece) {
   if (group == kR10 && piece == 1) simulated->setReal("SPEED_SIM.SPD_Z5.ZMINUS1", simulatedRpm);
 }
 
-// The simulated turbine at `rpm`; the probes' maximum speed out of the way as for the probes.
+// The simulated turbine at `rpm`, within the commissioned probes' maximum speed.
 void turnSimulated(AppHarness& app, float rpm) {
   simulated = &app;
   simulatedRpm = rpm;
-  app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
   app.setPieceHook(holdSimulatedSpeed);
 }
 
@@ -201,6 +202,7 @@ void turnSimulated(AppHarness& app, float rpm) {
 TEST(Demonstration, StartsInSimulationOnlyAndTheEmergencyKeyEndsTheRun) {
   InCharge inCharge;
   AppHarness app;
+  commissionUnit(app);
   app.setBool("UNIT_DEMO1.ENA_DEMO.IN_2", true);
   runPasses(app, kR80, 1);
   EXPECT_FALSE(app.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME")) << "outside simulation";

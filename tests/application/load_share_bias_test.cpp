@@ -6,6 +6,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -59,9 +60,9 @@ TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   setPowerUpTrip(app, false);  // no power-up trip
   setGeneratorSet(app, true);
   app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", true); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", true);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
+  commissionUnit(app);  // minimum governor 3000
+  setMaxGov(app, 4000.0f);
+  setOverspeedTrip(app, 4000.0f);  // trip levels above rated speed
   enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
   setTurbineSpeed(app, 3600.0f);  // at rated: above minimum governor, no sync inhibit
   app.setReal("IFACE_IN_LOAD.LS_BIAS_DB.IN", 2.0f);

@@ -8,6 +8,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -21,11 +22,10 @@ struct GeneratorSet : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     setPowerUpTrip(app, false);  // no power-up trip
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 4000.0f);  // trip levels above rated speed
+    commissionUnit(app);  // minimum governor 3000, maximum 3780
+    setOverspeedTrip(app, 4000.0f);  // trip levels above rated speed
     enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
     setGeneratorSet(app, true);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);  // rpm/s, a quick start
     app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.IN", 100.0f);
     app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.A_NAME", 100.0f);

@@ -61,7 +61,7 @@ TEST(ModbusMapSettings, SettingsAndMultipliersAreCopiedEachPass) {
 
 TEST(ModbusMapSettings, CommandsAreInhibitedUntilThePowerUpMessagesClearWhileAConfigurationErrorStandsOrWhileTheTunableHoldsThem) {
   AppHarness app;
-  commissionSpeeds(app);
+  commissionUnit(app);
   HeldValues held(app);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("MOD.MODMNOT_OK.NOT"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -152,14 +153,13 @@ TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
   EXPECT_EQ(passesWith(app, kR160, 10, "MOD_LNK_STAT.ALL_LNK_FAIL.B_NAME"), 0) << "port 2 sound";
 }
 
-// A generator set at rated 3600 with the entered droop of 5 %.
+// A commissioned generator set at rated 3600 with the entered droop of 5 %.
 struct DroopEntry : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    overrideConfigErrors(app);
+    commissionUnit(app);
     setGeneratorSet(app, true);
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
-    app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
     // Until power-up has released the entered sources.
     for (int n = 0; n < 200 && !app.getBool("PWR_UP_MSG.DLY_EN_SRC.DELAY"); ++n) runPasses(app, kR160, 1);
     ASSERT_TRUE(app.getBool("PWR_UP_MSG.DLY_EN_SRC.DELAY"));

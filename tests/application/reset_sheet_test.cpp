@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
@@ -14,9 +15,13 @@ using namespace contacts;
 
 const std::string kReset = "RESET.RESET.B_NAME";
 
-// The application with the power-up trip option off: that trip would cut the start-up reset.
+// A commissioned application with the power-up trip option off: that trip, or a configuration
+// error's, would cut the start-up reset.
 struct ResetApp : AppHarness {
-  ResetApp() { setPowerUpTrip(*this, false); }
+  ResetApp() {
+    setPowerUpTrip(*this, false);
+    commissionUnit(*this);
+  }
 };
 
 // Passes of the 80 ms group, counted while the reset pulse is 1, until it has been 0 for a while.

@@ -8,6 +8,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -59,10 +60,13 @@ struct SpeedChart : ::testing::Test {
 
   void SetUp() override {
     VmeMasterController = 1;  // the lagged speed runs only in the controller in charge
-    for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app.setReal(level, 2000.0f);
-    for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app.setReal(level, 3600.0f);
+    commissionUnit(app);
+    setMinGov(app, 2000.0f);
+    app.setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
+    setMaxGov(app, 3600.0f);
+    app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
-    app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+    setOverspeedTrip(app, 3960.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     runPasses(app, kR10, 250);
   }

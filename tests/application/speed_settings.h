@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
 // A list entry of CNFG_SETPT.CONFIG_A (1 test limit, 2 overspeed trip, 3 maximum governor, 4 rated,
@@ -74,34 +73,15 @@ inline void setCommissionedSpeed(AppHarness& app, float rpm) {
   app.setReal("MPU.TURB_SPD.A_NAME", rpm);
 }
 
-// A commissioned unit with an automatic start, taken to minimum governor speed by
-// startToMinimumGovernor: test limit 4400 rpm and overspeed trip 4000 rpm as that start enters
-// them, the rest as commissionSpeeds leaves it.
-inline bool startCommissionedToMinimumGovernor(AppHarness& app) {
-  commissionSpeeds(app);
-  setSpeedSetting(app, 1, 4400.0f);
-  setSpeedSetting(app, 2, 4000.0f);
-  setStartMode(app, 2);
-  return appclock::startToMinimumGovernor(app, setCommissionedSpeed);
+// An overspeed trip level entered, with the trip's own copy that its sheet will publish.
+inline void setOverspeedTrip(AppHarness& app, float rpm) {
+  setSpeedSetting(app, 2, rpm);
+  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", rpm);
 }
 
-// The turbine at `rpm` on probes commissioned to 5000 rpm: setTurbineSpeed leaves the probes good to
-// 32000 rpm, where a failed level of 250 rpm lies below the lowest speed they measure.
-inline void setCommissionedTurbineSpeed(AppHarness& app, float rpm) {
-  appclock::setTurbineSpeed(app, rpm);
-  setProbeMaximum(app, 5000.0f);
-// A unit commissioned for a governor range of its own (minimum, maximum, and the rated speeds of
-// the start sequences within them), its overspeed settings those of commissionSpeeds, above it;
-// maximum governor and the trip level are also given where the speed sheets read them.
-inline void commissionGovernorRange(AppHarness& app, float minGov, float maxGov, float rated) {
-  commissionSpeeds(app);
-  setMinGov(app, minGov);
-  appclock::enterSpeedEntry(app, 3, "MAX_GOV", maxGov);
-  setRated(app, rated);
-  appclock::enterSpeedEntry(app, 2, "OSPD_TRIP", 3900.0f);
-  for (int k : {2, 25}) {
-    app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), rated);
-    app.setReal("CNFG_START.CONFIG_A.LIST_" + std::to_string(k), rated);
-  }
+// A maximum governor speed entered, with the copy its sheet will publish.
+inline void setMaxGov(AppHarness& app, float rpm) {
+  setSpeedSetting(app, 3, rpm);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", rpm);
 }
 
