@@ -234,9 +234,9 @@ TEST_F(Plant, AConfigurationErrorAtStartLatchesAtOnceAndTripsWhenThePowerUpOverr
 // power-up window takes the function at its first sample, and the error stands until the
 // configuration is corrected and the list reset.
 TEST_F(Plant, AContactInputWhoseFunctionIsNotConfiguredTripsUntilCorrectedAndReset) {
-  commissionSpeeds(c.app);
+  commissionUnit(c.app);
   setPowerUpTrip(c.app, false);
-  c.app.setBool("CNFG_CHECK.USE_CASCAD.B_NAME", false);
+  setOption(c.app, "CNFG_CASC.CONFIG_B", 1, false);
   c.app.setInt(pinVariable("CNFG_BI.BI_07.FUNCT_C"), 18);
   const std::string function = pinVariable("CNFG_BI.BI_07.FUNCT_INT_OUT");
   const std::string flag = "CNFG_CHECK_BI.DI07CFG_ER.B_NAME";
@@ -268,7 +268,13 @@ TEST_F(Plant, AContactInputWhoseFunctionIsNotConfiguredTripsUntilCorrectedAndRes
   EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.SEL_8")) << "the cause is still there";
   EXPECT_TRUE(c.app.getBool("SHUTDOWNS.SD_12.B_ALARM"));
 
-  c.app.setBool("CNFG_CHECK.USE_CASCAD.B_NAME", true);
+  // Corrected: the cascade controller configured in full, its analog input on AI 01 and its speed
+  // set-point limits at minimum and maximum governor, then switched on.
+  analogin::channelFunction(c.app, 1, 6);
+  c.app.setReal("CNFG_CASC.SPD_SP_MIN.A_NAME", 3000.0f);
+  c.app.setReal("CNFG_CASC.CONFIG_A.IN_5", 3780.0f);
+  c.app.setReal("CNFG_CASC.CONFIG_A.LIST_5", 3780.0f);
+  setOption(c.app, "CNFG_CASC.CONFIG_B", 1, true);
   runPasses(c.app, kR160, 1);
   EXPECT_FALSE(c.app.getBool(flag)) << "in the pass the cascade is configured";
   EXPECT_TRUE(c.app.getBool("CNFG_LATCH.ANY.SEL_8")) << "until the list's reset";

@@ -223,7 +223,8 @@ TEST(AccelPeaks, EachPeakHoldsTheHighestAccelerationUntilItsOwnReset) {
     ~InCharge() { VmeMasterController = saved; }
   } inCharge;
   AppHarness app;
-  app.setBool("CNFG_SPEED.CONFIG_B.LIST_1", true);  // probe 2 in use
+  app.setBool("CNFG_SPEED.SPD2_USED.IN", true);  // probe 2 in use, as the configuration window took it
+  app.setBool("CNFG_SPEED.CONFIG_B.LIST_1", true);
   runPasses(app, kR160, 20);  // past the power-up reset
   app.setReal("VORNTARN_IO.TSS_01.DERIV", 300.0f);
   runPasses(app, kR10, 50);
@@ -257,7 +258,8 @@ struct CriticalBand : ::testing::Test {
     app.setReal("IFACE_IN_START.SET_LOW2.A_NAME", 1000.0f);
     app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
     enterSpeedEntry(app, 6, "CRIT_SPD_RATE", 100.0f);
-    app.setBool("CNFG_SETPT.USE_CRIT_SPD.B_NAME", true); app.setBool("CNFG_SETPT.USE_CRIT_SPD_2.B_NAME", true);
+    setOption(app, "CNFG_SETPT.CONFIG_B", 1, true);  // bands 1 and 2 in use
+    setOption(app, "CNFG_SETPT.CONFIG_B", 2, true);
     // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
     // after 3 s, and stays far below the band.
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);

@@ -10,13 +10,13 @@ namespace appclock {
 
 // The automatic valve start available and full arc selected, or neither, as a stored configuration
 // and the operator's setting leave them: a QX-9 valve used (its CAN check bypassed) with the start
-// enabled, its demand 1 on analog output 6 and its feedback on analog input 8 (the configuration
-// checks' flags for both held, their sheet not being written), full arc switched on.
+// enabled, its demand 1 on analog output 6 and its feedback on analog input 8 (both marked used in
+// the valve's configuration), full arc switched on.
 inline void selectFullArc(AppHarness& app, bool on) {
   for (const char* setting : {"TTV_USED.IN", "QX9_TTV_USED.IN", "BYPASS_CAN.IN", "ENA_TTV_STRT.IN", "FARC_ON.IN_2"})
     app.setBool(std::string("CNFG_TTV.") + setting, on);
-  app.setBool("CNFG_TTV.TTV_DMD1_USED.B_NAME", on);
-  app.setBool("CNFG_TTV.TTVFDBK_AVAIL.B_NAME", on);
+  app.setBool("CNFG_TTV.TTV_DMD1_USED.IN", on);
+  app.setBool("CNFG_TTV.TTVFDBK_AVAIL.IN", on);
   const std::string output = instanceSheet("CNFG_AO.AO_06");
   for (const char* entry : {".FUNCT.IN", ".FUNCTION.TUNE", ".FUNCTION.SAMP_ITUNE"}) app.setInt(output + entry, on ? 47 : 1);
   analogin::channelFunction(app, 8, on ? 40 : 1);

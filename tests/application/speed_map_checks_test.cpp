@@ -24,10 +24,10 @@ void commission(AppHarness& app) {
   setTurbineType(app, 1);
 }
 
-// Critical band 1 from 1500 to 2000 rpm in use, with an idle start sequence.
+// Critical band 1 from 1500 to 2000 rpm in use, with the idle/rated start sequence.
 void useBandOne(AppHarness& app, float idle1) {
-  app.setBool("CNFG_CHECK.OTHR_STRT.OR", true);
-  app.setBool("CNFG_CHECK.CRIT_BAND1.B_NAME", true);
+  setOption(app, "CNFG_START.CONFIG_B", 5, true);
+  setOption(app, "CNFG_SETPT.CONFIG_B", 1, true);
   setSpeedSetting(app, 7, 2000.0f);
   setSpeedSetting(app, 8, 1500.0f);
   app.setReal("CNFG_START.CONFIG_A.IN_1", idle1);  // idle 1, entered and taken by the window
@@ -35,11 +35,9 @@ void useBandOne(AppHarness& app, float idle1) {
 }
 
 void idleRatedWith(AppHarness& app, bool idle2, bool idle3) {
-  app.setBool("CNFG_CHECK.IDLE_RTD.B_NAME", true);
-  for (const auto& [k, on] : {std::pair{7, idle2}, std::pair{8, idle3}}) {
-    app.setBool("CNFG_START.CONFIG_B.IN_" + std::to_string(k), on);
-    app.setBool("CNFG_START.CONFIG_B.LIST_" + std::to_string(k), on);
-  }
+  setOption(app, "CNFG_START.CONFIG_B", 5, true);
+  setOption(app, "CNFG_START.CONFIG_B", 7, idle2);
+  setOption(app, "CNFG_START.CONFIG_B", 8, idle3);
 }
 
 TEST(SpeedMapChecks, EachSettingLatchesItsOwnEntryAndTheSparesNever) {
@@ -68,7 +66,8 @@ TEST(SpeedMapChecks, EachSettingLatchesItsOwnEntryAndTheSparesNever) {
       {"probe 2 at 35000 rpm, used",
        [](AppHarness& a) {
          a.setReal("CNFG_SPEED.SPD2_MAXSPD.IN", 35000.0f);
-         a.setBool("CNFG_CHECK.USE_MPU2.B_NAME", true);
+         a.setBool("CNFG_SPEED.SPD2_USED.IN", true);
+         a.setBool("CNFG_SPEED.CONFIG_B.LIST_1", true);
        },
        {100}, {99}},
       {"test limit at the probes' maximum", [](AppHarness& a) { setProbeMaximum(a, 3960.0f); }, {98}, {99}},

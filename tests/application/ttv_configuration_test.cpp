@@ -75,7 +75,7 @@ TEST_F(TtvConfiguration, TheConfiguredMeansGiveTheValvesMode) {
     setOutput(2, c.ao48 ? 48 : 1);
     setRelay(c.relay);
     sampleConfiguration(app);
-    app.setBool(C("TTV_DMD1_USED.B_NAME"), c.dmd1Used);
+    app.setBool(C("TTV_DMD1_USED.IN"), c.dmd1Used);
     app.setBool(C("TTV_DMD2_USED.IN"), c.dmd2Used);
     app.setBool(C("TTV_DO_USED.B_NAME"), c.doUsed);
     app.setBool(C("DO_ACTIVE.IN_3"), c.doActive);
