@@ -15,8 +15,10 @@ namespace appclock {
 inline void selectFullArc(AppHarness& app, bool on) {
   for (const char* setting : {"TTV_USED.IN", "QX9_TTV_USED.IN", "BYPASS_CAN.IN", "ENA_TTV_STRT.IN", "FARC_ON.IN_2"})
     app.setBool(std::string("CNFG_TTV.") + setting, on);
-  app.setBool("CNFG_TTV.TTV_DMD1_USED.B_NAME", on);
-  app.setBool("CNFG_TTV.TTVFDBK_AVAIL.B_NAME", on);
+  // The valve's first demand output and its position feedback entered as wired, as the
+  // output and input channels below are; the channel checks compare the two.
+  app.setBool("CNFG_TTV.TTV_DMD1_USED.IN", on);
+  app.setBool("CNFG_TTV.TTVFDBK_AVAIL.IN", on);
   const std::string output = instanceSheet("CNFG_AO.AO_06");
   for (const char* entry : {".FUNCT.IN", ".FUNCTION.TUNE", ".FUNCTION.SAMP_ITUNE"}) app.setInt(output + entry, on ? 47 : 1);
   analogin::channelFunction(app, 8, on ? 40 : 1);
