@@ -10,8 +10,7 @@ namespace appclock {
 
 // The automatic valve start available and full arc selected, or neither, as a stored configuration
 // and the operator's setting leave them: a QX-9 valve used (its CAN check bypassed) with the start
-// enabled, its demand 1 on analog output 6 and its feedback on analog input 8 (the configuration
-// checks' flags for both held, their sheet not being written), full arc switched on.
+// enabled, its demand 1 on analog output 6 and its feedback on analog input 8, full arc switched on.
 inline void selectFullArc(AppHarness& app, bool on) {
   for (const char* setting : {"TTV_USED.IN", "QX9_TTV_USED.IN", "BYPASS_CAN.IN", "ENA_TTV_STRT.IN", "FARC_ON.IN_2"})
     app.setBool(std::string("CNFG_TTV.") + setting, on);
