@@ -139,6 +139,8 @@ TEST_F(CondMon, ATripAtSpeedIsSavedAndComesBackAfterARestart) {
 
   speedAtIdle(true);
   trip(true);
+  // The second counts from the trip standing: one raised within the reset's pulse waits it out.
+  until([&] { return app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); }, 1.0f);
   const float toTrigger = until([&] { return app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 2.0f);
   EXPECT_GE(toTrigger, 1.0f);
   EXPECT_LE(toTrigger, 1.0f + 3 * 0.16f);

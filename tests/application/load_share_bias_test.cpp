@@ -14,6 +14,12 @@ namespace {
 using namespace appclock;
 using namespace contacts;
 
+// The PXLR2 link and its load-share function, as the configuration window takes them.
+void usePxlr2LoadShare(AppHarness& app, bool on) {
+  setOption(app, "CNFG_COM_PXLR.CONFIG_B", 1, on);
+  setOption(app, "CNFG_COM_PXLR.CONFIG_B", 4, on);
+}
+
 // The load-share input as the PXLR2 unit gives it (sync/load-share source 3).
 void shareInput(AppHarness& app, float percent) {
   app.setInt("CNFG_OPERATE.CONFIG_I.IN_6", 3); app.setInt("CNFG_OPERATE.CONFIG_I.LIST_6", 3);
@@ -22,10 +28,12 @@ void shareInput(AppHarness& app, float percent) {
 
 TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   AppHarness app;
-  app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", true); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", true);
+  commissionUnit(app);
+  setGeneratorSet(app, true);
+  setContact(app, 6, false);  // the utility tie breaker a generator set has wired
+  usePxlr2LoadShare(app, true);
   shareInput(app, 75.0f);
-  app.setInt("CNFG_OPERATE.CONFIG_I.IN_4", 4); app.setInt("CNFG_OPERATE.CONFIG_I.LIST_4", 4);
-  app.setInt("IFACE_TVRX.SPDBIAS_CHAN.IN", 2);  // the bias of register 69: not selected, no sync input configured
+  app.setInt("IFACE_TVRX.SPDBIAS_CHAN.IN", 2);  // the bias of register 69: no sync input configured
   app.setReal("IFACE_TVRX.TCP_LINK.AR_V_1_69", 10.0f);
   runPasses(app, kR160, 1);  // the channels take their start functions: the breaker finds a free one
   setContact(app, 5, true);
@@ -41,7 +49,7 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
   EXPECT_EQ(app.getReal("LOAD_SHARE.LD_SHARE.ADD"), 10.0f);
   EXPECT_EQ(app.getReal("AO_MUX.LD_SHARE.A_NAME"), 10.0f * range);
 
-  app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", false); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", false);
+  usePxlr2LoadShare(app, false);
   runPasses(app, kR160, 2);
   shareInput(app, 25.0f);
   setContact(app, 5, true);
@@ -56,10 +64,10 @@ TEST(LoadShareBias, MapsTheShareOntoTheRangeAndHoldsWhileNoInputIsInUse) {
 TEST(LoadShareBias, TheDeadbandHoldsTheBiasUntilTheShareMovesBeyondIt) {
   InCharge inCharge;  // the lag advances only in the controller in charge
   AppHarness app;
-  overrideConfigErrors(app);
   setPowerUpTrip(app, false);  // no power-up trip
   setGeneratorSet(app, true);
-  app.setBool("CNFG_COM_PXLR.USE_PXLR2.B_NAME", true); app.setBool("CNFG_COM_PXLR.USE_LDS.B_NAME", true);
+  setContact(app, 6, false);  // the utility tie breaker a generator set has wired
+  usePxlr2LoadShare(app, true);
   commissionUnit(app);  // minimum governor 3000
   setMaxGov(app, 4000.0f);
   setOverspeedTrip(app, 4000.0f);  // trip levels above rated speed

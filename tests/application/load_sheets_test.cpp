@@ -176,7 +176,7 @@ TEST_F(GeneratorSet, FrequencyControlArmsOnAnEnableEdgeAndADisarmWins) {
     runPasses(app, kR80, 2);
   };
   EXPECT_TRUE(armed()) << "no arm/disarm function";
-  app.setBool("CNFG_OPERATE.USE_FREQ_ARM.B_NAME", true); if (true) { app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", true); };
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 5, true);  // the arm/disarm function
   runPasses(app, kR160, 2);
   EXPECT_FALSE(armed());
   EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.FREQ_DISARMED.B_NAME"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/speed_settings.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
@@ -159,6 +160,9 @@ struct DroopEntry : ::testing::Test {
   void SetUp() override {
     commissionUnit(app);
     setGeneratorSet(app, true);
+    // A generator set has its generator and utility tie breaker contacts wired (both open here).
+    contacts::setContact(app, 5, false);
+    contacts::setContact(app, 6, false);
     app.setInt("CNFG_OPERATE.CONFIG_I.LIST_1", 2);
     // Until power-up has released the entered sources.
     for (int n = 0; n < 200 && !app.getBool("PWR_UP_MSG.DLY_EN_SRC.DELAY"); ++n) runPasses(app, kR160, 1);
