@@ -176,6 +176,15 @@ inline void takeOffRatio(AppHarness& app) {
 inline void overrideConfigErrors(AppHarness& app) { app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true); }
 
 inline bool serviceStart(AppHarness& app) {
+  // Errors a bench configuration latched hold back every start: overridden, a list reset lets the
+  // start's checks pass and a reset clears the trip they raised.
+  if (app.getBool("CNFG_LATCH.ANY.LATCH_AE")) {
+    overrideConfigErrors(app);
+    app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", true);
+    runPasses(app, kR160, 1);
+    app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", false);
+    clearShutdowns(app);
+  }
   for (int n = 0; n < 100 && (app.getBool("START.STRT_PRM_D.DELAY") || !app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY")); ++n)
     runPasses(app, kR80, 1);
   app.setBool("IFACE_IN_START.START_KEY.IN", true);
