@@ -26,6 +26,8 @@ struct GeneratorSet : ::testing::Test {
     setOverspeedTrip(app, 4000.0f);  // trip levels above rated speed
     enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
     setGeneratorSet(app, true);
+    generatorBreaker(false);  // a generator set has both breakers' contacts configured
+    tie(false);
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);  // rpm/s, a quick start
     app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.IN", 100.0f);
     app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.A_NAME", 100.0f);
