@@ -204,9 +204,7 @@ inline void setPowerUpTrip(AppHarness& app, bool on) {
 // configuration window: the entry, the list that took it over and the named value that the speed
 // sheets read, all at once, so that it holds whether or not the window is still open.
 inline void enterSpeedEntry(AppHarness& app, int entry, const std::string& named, float value) {
-  app.setReal("CNFG_SETPT.CONFIG_A.IN_" + std::to_string(entry), value);
-  app.setReal("CNFG_SETPT.CONFIG_A.LIST_" + std::to_string(entry), value);
-  app.setReal("CNFG_SETPT." + named + ".A_NAME", value);
+  setNamedSpeedSetting(app, entry, named, value);
 }
 
 // Valve driver entries (CNFG_DRIVER.TYPE_DRVR_SEL.IN_k, k and value) entered with the I/O locked,

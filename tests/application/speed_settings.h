@@ -15,15 +15,14 @@ inline void setSpeedSetting(AppHarness& app, int k, float rpm) {
   app.setReal("CNFG_SETPT.CONFIG_A.LIST_" + std::to_string(k), rpm);
 }
 
-inline void setRated(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 4, rpm);
-  app.setReal("CNFG_SETPT.RATED.A_NAME", rpm);
+// The entry with the copy of it the speed sheets read under its published name.
+inline void setNamedSpeedSetting(AppHarness& app, int k, const std::string& named, float rpm) {
+  setSpeedSetting(app, k, rpm);
+  app.setReal("CNFG_SETPT." + named + ".A_NAME", rpm);
 }
 
-inline void setMinGov(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 5, rpm);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", rpm);
-}
+inline void setRated(AppHarness& app, float rpm) { setNamedSpeedSetting(app, 4, "RATED", rpm); }
+inline void setMinGov(AppHarness& app, float rpm) { setNamedSpeedSetting(app, 5, "MIN_GOV", rpm); }
 
 inline void setProbeMaximum(AppHarness& app, float rpm) {
   app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", rpm);
@@ -73,15 +72,8 @@ inline void setCommissionedSpeed(AppHarness& app, float rpm) {
   app.setReal("MPU.TURB_SPD.A_NAME", rpm);
 }
 
-// An overspeed trip level entered, with the trip's own copy that its sheet will publish.
 inline void setOverspeedTrip(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 2, rpm);
-  app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", rpm);
+  setNamedSpeedSetting(app, 2, "OSPD_TRIP", rpm);
 }
-
-// A maximum governor speed entered, with the copy its sheet will publish.
-inline void setMaxGov(AppHarness& app, float rpm) {
-  setSpeedSetting(app, 3, rpm);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", rpm);
-}
+inline void setMaxGov(AppHarness& app, float rpm) { setNamedSpeedSetting(app, 3, "MAX_GOV", rpm); }
 
