@@ -191,6 +191,24 @@ TEST(SettingSheetDrx, ForceRateIsLimitedOnlyOnceEveryGroupHasRun) {
   AllRgExecutedwMMM = saved;
 }
 
+// The second HP valve's kind raises exactly its own flag, kinds 3 and 4 also the dual-coil and
+// redundant flags; the kinds without a flag (1 none, 7, 8) raise none.
+TEST(SettingSheetDriver, SecondHpValveKindFlags) {
+  AppHarness app;
+  for (std::int32_t kind = 1; kind <= 8; ++kind) {
+    SCOPED_TRACE(kind);
+    app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_4", kind);
+    app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.LIST_4", kind);
+    runPasses(app, kR160, 1);
+    for (int k = 1; k <= 5; ++k)
+      EXPECT_EQ(app.getBool("CNFG_DRIVER.HP2ACT_TYPE.B_OUT_" + std::to_string(k)), kind == k + 1) << k;
+    EXPECT_EQ(app.getBool("CNFG_DRIVER.HP2_DUAL_COIL.B_NAME"), kind == 3);
+    EXPECT_EQ(app.getBool("CNFG_DRIVER.HP2_REDUND_ACT.B_NAME"), kind == 4);
+    EXPECT_EQ(app.getReal("CNFG_DRIVER.HP2ACT_TYPE.A_OUT_1"), 0.0f);
+    EXPECT_FALSE(app.getBool("CNFG_DRIVER.HP2ACT_TYPE.ALM"));
+  }
+}
+
 // A CAN actuator unit counts as configured from its drive enable, its backup and primary analog
 // demands from their selections; a unit only read from is shown all the same; a primary demand
 // whose slot is not enabled counts as none.
