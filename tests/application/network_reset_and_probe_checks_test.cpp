@@ -16,25 +16,38 @@ struct ConfigPieceBlocks : ::testing::Test {
   std::unique_ptr<AppHarness> app = std::make_unique<AppHarness>();
 };
 
-// A reset asks for a network C reset only while the network has a fault: one pulse of 1 s, however
-// long the reset stands; without the fault the reset passes on to the 20 ms group alone.
+// A control reset (the reset sheet's pulse, here from the service tool) asks for a network C reset
+// only while the network has a fault: one pulse of 1 s, however long the reset stands; without the
+// fault the reset passes on to the 20 ms group alone, for as long as it lasts.
 TEST_F(ConfigPieceBlocks, NetworkCIsResetOnlyOnAResetWhileFaulty) {
-  runPasses(*app, kR80, 2);
-  app->setBool("CNFG_CAN3.RESET.B_NAME", true);
-  EXPECT_EQ(passesWith(*app, kR80, 30, "CNFG_CAN3.CAN3_RST_OS.ONE_SHOT"), 0);
-  EXPECT_TRUE(app->getBool("CNFG_CAN3.CAN3_RST.OR"));
-  app->setBool("CNFG_CAN3.RESET.B_NAME", false);
-  runPasses(*app, kR80, 1);
+  runPasses(*app, kR80, 40);  // past the power-up reset pulse
+  struct Counts {
+    int reset = 0, passedOn = 0, requests = 0;
+  };
+  const auto resetOnce = [this] {
+    Counts c;
+    app->setBool("RESET.DEBUG_RST.TRIGGER", true);
+    for (int k = 0; k < 30; ++k) {
+      runPasses(*app, kR80, 1);
+      c.reset += app->getBool("RESET.RESET.B_NAME");
+      c.passedOn += app->getBool("CNFG_CAN3.CAN3_RST.OR");
+      c.requests += app->getBool("CNFG_CAN3.CAN3_RST_OS.ONE_SHOT");
+    }
+    app->setBool("RESET.DEBUG_RST.TRIGGER", false);
+    runPasses(*app, kR80, 2);
+    return c;
+  };
+
+  Counts healthy = resetOnce();
+  EXPECT_GT(healthy.reset, 0);
+  EXPECT_EQ(healthy.passedOn, healthy.reset);
+  EXPECT_EQ(healthy.requests, 0);
 
   app->setBool("CNFG_CAN3.CAN3_FLT.AND", true);
-  app->setBool("CNFG_CAN3.RESET.B_NAME", true);
-  EXPECT_EQ(passesWith(*app, kR80, 30, "CNFG_CAN3.CAN3_RST_OS.ONE_SHOT"), timerPasses(1.0f, 0.08f));
-  app->setBool("CNFG_CAN3.RESET.B_NAME", false);
-  runPasses(*app, kR80, 1);
-  // The forcing input ends the request at once.
+  EXPECT_EQ(resetOnce().requests, timerPasses(1.0f, 0.08f));
+  // The forcing input keeps the request off.
   app->setBool("CNFG_CAN3.CAN3_RST_OS.RST", true);
-  app->setBool("CNFG_CAN3.RESET.B_NAME", true);
-  EXPECT_EQ(passesWith(*app, kR80, 5, "CNFG_CAN3.CAN3_RST_OS.ONE_SHOT"), 0);
+  EXPECT_EQ(resetOnce().requests, 0);
 }
 
 TEST_F(ConfigPieceBlocks, ProbeStatusAndOpenWireChecks) {
