@@ -25,6 +25,11 @@ void setListInt(AppHarness& app, const std::string& list, int k, int value) {
   app.setInt(list + ".LIST_" + std::to_string(k), value);
 }
 
+void setListReal(AppHarness& app, const std::string& list, int k, float value) {
+  app.setReal(list + ".IN_" + std::to_string(k), value);
+  app.setReal(list + ".LIST_" + std::to_string(k), value);
+}
+
 void useCascade(AppHarness& app, int input) {
   setOption(app, "CNFG_CASC.CONFIG_B", 1, true);
   setListInt(app, "CNFG_CASC.CONFIG_I", 1, input);
@@ -72,6 +77,27 @@ TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
        65, "CNFG_CHECK_CASC.KW_CASC_ERR.AND", true, {64, 118}},
       {"cascade on exhaust pressure without an exhaust pressure input", [](AppHarness& a) { useCascade(a, 4); }, 69,
        "CNFG_CHECK_CASC.CASC_EXH_PRES_NO_AI.AND", true, {64, 68}},
+      {"cascade on inlet pressure with a cascade analog input",
+       [](AppHarness& a) {
+         useCascade(a, 3);
+         analogin::channelFunction(a, 1, 6);
+       },
+       67, "CNFG_CHECK_CASC.INL_PRES_CASC_ERR.AND", true, {64, 65, 68}},
+      {"cascade on exhaust pressure with a cascade analog input",
+       [](AppHarness& a) {
+         useCascade(a, 4);
+         analogin::channelFunction(a, 1, 6);
+         analogin::channelFunction(a, 2, 18);
+       },
+       68, "CNFG_CHECK_CASC.EXH_PRES_CASC_ERR.AND", true, {64, 65, 67, 69}},
+      {"cascade on generator load on a mechanical drive", [](AppHarness& a) { useCascade(a, 2); }, 118,
+       "CNFG_CHECK_CASC.LOAD_CASC_ERR.AND", true, {65, 110}},
+      {"auxiliary control on generator load on a mechanical drive",
+       [](AppHarness& a) {
+         setListInt(a, "CNFG_AUX.CONFIG_I", 1, 2);
+         a.setBool("CNFG_AUX.USE_AUX.B_NAME", true);
+       },
+       119, "CNFG_CHECK_AUX.LOAD_AUX1_ERR.AND", true, {110}},
       {"remote cascade set point without its input",
        [](AppHarness& a) {
          useCascade(a, 1);
@@ -168,6 +194,27 @@ TEST(FunctionConflictChecks, FeedForwardOnAMechanicalDriveNeedsItsInput) {
   EXPECT_TRUE(app.getBool("CNFG_LATCH.ANY.SEL_71"));
 }
 
+// The cascade's speed set-point minimum is a setting of its own: below minimum governor it is an
+// error, at minimum governor and below the maximum it is none.
+TEST(FunctionConflictChecks, CascadeSpeedMinimumIsTakenFromItsSetting) {
+  AppHarness app;
+  setMinGov(app, 3000.0f);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  useCascade(app, 1);
+  analogin::channelFunction(app, 1, 6);
+  setListReal(app, "CNFG_CASC.CONFIG_A", 5, 3780.0f);
+  setListReal(app, "CNFG_CASC.CONFIG_A", 4, 2900.0f);
+  runPasses(app, kR160, 3);
+  EXPECT_FLOAT_EQ(app.getReal("CNFG_CASC.SPD_SP_MIN.A_NAME"), 2900.0f);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK_CASC.SPD_MIN_ER.AND"));
+  EXPECT_TRUE(app.getBool("CNFG_LATCH.ANY.SEL_109"));
+
+  setListReal(app, "CNFG_CASC.CONFIG_A", 4, 3000.0f);
+  runPasses(app, kR160, 1);
+  EXPECT_FLOAT_EQ(app.getReal("CNFG_CASC.SPD_SP_MIN.A_NAME"), 3000.0f);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK_CASC.SPD_LIM_ERR.OR"));
+}
+
 // A synchroniser source outside 1 .. 4 leaves the previous "configured" answer in place.
 TEST(FunctionConflictChecks, ASourceOutsideTheSelectionKeepsTheLastAnswer) {
   AppHarness app;
@@ -207,6 +254,29 @@ TEST(OptionFlags, AutomaticSequenceYieldsToIdleRated) {
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool("CNFG_CHECK.AUTO_SEQX.AND"));
   EXPECT_TRUE(app.getBool("CNFG_CHECK.OTHR_STRT.OR"));
+}
+
+// The exhaust pressure option has a setting of its own besides the cascade's exhaust pressure input.
+TEST(OptionFlags, ExhaustPressureSettingWithoutItsInput) {
+  AppHarness app;
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK.EXH_PRES_NO_AI.AND"));
+  app.setBool("CNFG_CHECK.USE_EXH_PRES.IN_2", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.EXH_PRES_NO_AI.AND"));
+}
+
+// An entered droop is accepted on a generator application by one pulse of one pass.
+TEST(OptionFlags, EnteredDroopAcceptancePulsesOncePerEdgeOnAGenerator) {
+  for (const bool generator : {true, false}) {
+    SCOPED_TRACE(generator ? "generator" : "mechanical drive");
+    AppHarness app;
+    setGeneratorSet(app, generator);
+    runPasses(app, kR160, 2);
+    app.setBool("IFACE_IN_SPEED.DROOP_CMD_TUNE_OK.IN", true);
+    EXPECT_EQ(passesWith(app, kR160, 5, "DROOP_CMD.FR_SH_ON.B_ACTION"), generator ? 1 : 0);
+    EXPECT_TRUE(app.getBool("DROOP_CMD.CMD_OK.AND"));
+  }
 }
 
 // The cascade deadband: the wider of the two while cascade-only feed forward is active.
