@@ -279,6 +279,27 @@ TEST(OptionFlags, EnteredDroopAcceptancePulsesOncePerEdgeOnAGenerator) {
   }
 }
 
+// The maximum load against the scale of the generator load input: a kW input scaled to 4000 kW
+// cannot show a maximum load of 5000 kW, which kW droop on a generator reports.
+TEST(OptionFlags, MaximumLoadAboveTheKwInputsScale) {
+  AppHarness app;
+  setGeneratorSet(app, true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 4, true);  // kW droop
+  analogin::channelFunction(app, 1, 5);
+  const std::string scale = instanceSheet(analogin::channel(1)) + ".MAX.";
+  for (const float kw : {4000.0f, 5000.0f}) {
+    SCOPED_TRACE(kw);
+    app.setReal(pinVariable(analogin::channel(1) + ".RANGE_HI_C"), kw);
+    app.setReal(scale + "TUNE", kw);
+    app.setReal(scale + "SAMP_TUNE", kw);
+    runPasses(app, kR160, 2);
+    ASSERT_FLOAT_EQ(app.getReal("AI_MUX.KW_UNIT_LOAD_MAX.A_NAME"), kw);
+    EXPECT_FLOAT_EQ(app.getReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME"), 5000.0f);
+    EXPECT_EQ(app.getBool("CONF_CHECK.KW_SCL_CHK.A_COMPARE"), kw >= 5000.0f);
+    EXPECT_EQ(app.getBool("CONF_CHECK.KW_TOO_HI.AND"), kw < 5000.0f);
+  }
+}
+
 // The cascade deadband: the wider of the two while cascade-only feed forward is active.
 TEST(OptionFlags, CascadeDeadbandTakesTheWiderOneWithCascadeOnlyFeedForward) {
   AppHarness app;
