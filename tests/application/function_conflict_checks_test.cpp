@@ -103,7 +103,7 @@ TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
          useCascade(a, 1);
          setOption(a, "CNFG_CASC.CONFIG_B", 4, true);
        },
-       66, "CONF_CHECK.RMT_CASC_NO_AI.AND", true, {}},
+       66, "CNFG_CHECK.USE_RMTCAS.B_NAME", true, {}},
       {"inlet pressure for inlet control and for cascade",
        [](AppHarness& a) {
          setOption(a, "CNFG_INLET.CONFIG_B", 1, true);
