@@ -78,6 +78,24 @@ TEST(CalibrationMode, TheExitCommandEndsItAndTheForcedInhibitFollowsThePermissiv
   EXPECT_TRUE(app.getBool("CALMODE.STOP_APPL.OR")) << "the user's stop request";
 }
 
+// The user's stop request stands for 60 s although its trigger stays set; a new edge restarts it.
+TEST(CalibrationMode, TheUserStopRequestLastsSixtySecondsPerEdge) {
+  AppHarness app;
+  runPasses(app, kR160, 20);     // past the power-up delay, in which the speed reads 0
+  setTurbineSpeed(app, 400.0f);  // not stopped: no calibration permissive
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("CALMODE.STOP_APPL.OR"));
+  app.setBool("CALMODE.USER_STOP.TRIGGER", true);
+  const int held = timerPasses(60.0f, 0.16f);
+  EXPECT_EQ(passesWith(app, kR160, held + 5, "CALMODE.STOP_APPL.OR"), held);
+  EXPECT_FALSE(app.getBool("CALMODE.STOP_APPL.OR"));
+  app.setBool("CALMODE.USER_STOP.TRIGGER", false);
+  runPasses(app, kR160, 1);
+  app.setBool("CALMODE.USER_STOP.TRIGGER", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("CALMODE.STOP_APPL.OR")) << "restarted";
+}
+
 // A rewrite re-arms the command: it stands for 1 s (seven 0.16 s passes) from the second write.
 TEST(ServiceCommands, ARewriteWithinTheSecondHoldsTheCommandASecondFromIt) {
   AppHarness app;

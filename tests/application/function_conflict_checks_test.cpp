@@ -25,6 +25,11 @@ void setListInt(AppHarness& app, const std::string& list, int k, int value) {
   app.setInt(list + ".LIST_" + std::to_string(k), value);
 }
 
+void setListReal(AppHarness& app, const std::string& list, int k, float value) {
+  app.setReal(list + ".IN_" + std::to_string(k), value);
+  app.setReal(list + ".LIST_" + std::to_string(k), value);
+}
+
 void useCascade(AppHarness& app, int input) {
   setOption(app, "CNFG_CASC.CONFIG_B", 1, true);
   setListInt(app, "CNFG_CASC.CONFIG_I", 1, input);
@@ -72,12 +77,33 @@ TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
        65, "CNFG_CHECK_CASC.KW_CASC_ERR.AND", true, {64, 118}},
       {"cascade on exhaust pressure without an exhaust pressure input", [](AppHarness& a) { useCascade(a, 4); }, 69,
        "CNFG_CHECK_CASC.CASC_EXH_PRES_NO_AI.AND", true, {64, 68}},
+      {"cascade on inlet pressure with a cascade analog input",
+       [](AppHarness& a) {
+         useCascade(a, 3);
+         analogin::channelFunction(a, 1, 6);
+       },
+       67, "CNFG_CHECK_CASC.INL_PRES_CASC_ERR.AND", true, {64, 65, 68}},
+      {"cascade on exhaust pressure with a cascade analog input",
+       [](AppHarness& a) {
+         useCascade(a, 4);
+         analogin::channelFunction(a, 1, 6);
+         analogin::channelFunction(a, 2, 18);
+       },
+       68, "CNFG_CHECK_CASC.EXH_PRES_CASC_ERR.AND", true, {64, 65, 67, 69}},
+      {"cascade on generator load on a mechanical drive", [](AppHarness& a) { useCascade(a, 2); }, 118,
+       "CNFG_CHECK_CASC.LOAD_CASC_ERR.AND", true, {65, 110}},
+      {"auxiliary control on generator load on a mechanical drive",
+       [](AppHarness& a) {
+         setListInt(a, "CNFG_AUX.CONFIG_I", 1, 2);
+         a.setBool("CNFG_AUX.USE_AUX.B_NAME", true);
+       },
+       119, "CNFG_CHECK_AUX.LOAD_AUX1_ERR.AND", true, {110}},
       {"remote cascade set point without its input",
        [](AppHarness& a) {
          useCascade(a, 1);
          setOption(a, "CNFG_CASC.CONFIG_B", 4, true);
        },
-       66, "CONF_CHECK.RMT_CASC_NO_AI.AND", true, {}},
+       66, "CNFG_CHECK.USE_RMTCAS.B_NAME", true, {}},
       {"inlet pressure for inlet control and for cascade",
        [](AppHarness& a) {
          setOption(a, "CNFG_INLET.CONFIG_B", 1, true);
@@ -168,6 +194,27 @@ TEST(FunctionConflictChecks, FeedForwardOnAMechanicalDriveNeedsItsInput) {
   EXPECT_TRUE(app.getBool("CNFG_LATCH.ANY.SEL_71"));
 }
 
+// The cascade's speed set-point minimum is a setting of its own: below minimum governor it is an
+// error, at minimum governor and below the maximum it is none.
+TEST(FunctionConflictChecks, CascadeSpeedMinimumIsTakenFromItsSetting) {
+  AppHarness app;
+  setMinGov(app, 3000.0f);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  useCascade(app, 1);
+  analogin::channelFunction(app, 1, 6);
+  setListReal(app, "CNFG_CASC.CONFIG_A", 5, 3780.0f);
+  setListReal(app, "CNFG_CASC.CONFIG_A", 4, 2900.0f);
+  runPasses(app, kR160, 3);
+  EXPECT_FLOAT_EQ(app.getReal("CNFG_CASC.SPD_SP_MIN.A_NAME"), 2900.0f);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK_CASC.SPD_MIN_ER.AND"));
+  EXPECT_TRUE(app.getBool("CNFG_LATCH.ANY.SEL_109"));
+
+  setListReal(app, "CNFG_CASC.CONFIG_A", 4, 3000.0f);
+  runPasses(app, kR160, 1);
+  EXPECT_FLOAT_EQ(app.getReal("CNFG_CASC.SPD_SP_MIN.A_NAME"), 3000.0f);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK_CASC.SPD_LIM_ERR.OR"));
+}
+
 // A synchroniser source outside 1 .. 4 leaves the previous "configured" answer in place.
 TEST(FunctionConflictChecks, ASourceOutsideTheSelectionKeepsTheLastAnswer) {
   AppHarness app;
@@ -207,6 +254,50 @@ TEST(OptionFlags, AutomaticSequenceYieldsToIdleRated) {
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool("CNFG_CHECK.AUTO_SEQX.AND"));
   EXPECT_TRUE(app.getBool("CNFG_CHECK.OTHR_STRT.OR"));
+}
+
+// The exhaust pressure option has a setting of its own besides the cascade's exhaust pressure input.
+TEST(OptionFlags, ExhaustPressureSettingWithoutItsInput) {
+  AppHarness app;
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK.EXH_PRES_NO_AI.AND"));
+  app.setBool("CNFG_CHECK.USE_EXH_PRES.IN_2", true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("CNFG_CHECK.EXH_PRES_NO_AI.AND"));
+}
+
+// An entered droop is accepted on a generator application by one pulse of one pass.
+TEST(OptionFlags, EnteredDroopAcceptancePulsesOncePerEdgeOnAGenerator) {
+  for (const bool generator : {true, false}) {
+    SCOPED_TRACE(generator ? "generator" : "mechanical drive");
+    AppHarness app;
+    setGeneratorSet(app, generator);
+    runPasses(app, kR160, 2);
+    app.setBool("IFACE_IN_SPEED.DROOP_CMD_TUNE_OK.IN", true);
+    EXPECT_EQ(passesWith(app, kR160, 5, "DROOP_CMD.FR_SH_ON.B_ACTION"), generator ? 1 : 0);
+    EXPECT_TRUE(app.getBool("DROOP_CMD.CMD_OK.AND"));
+  }
+}
+
+// The maximum load against the scale of the generator load input: a kW input scaled to 4000 kW
+// cannot show a maximum load of 5000 kW, which kW droop on a generator reports.
+TEST(OptionFlags, MaximumLoadAboveTheKwInputsScale) {
+  AppHarness app;
+  setGeneratorSet(app, true);
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 4, true);  // kW droop
+  analogin::channelFunction(app, 1, 5);
+  const std::string scale = instanceSheet(analogin::channel(1)) + ".MAX.";
+  for (const float kw : {4000.0f, 5000.0f}) {
+    SCOPED_TRACE(kw);
+    app.setReal(pinVariable(analogin::channel(1) + ".RANGE_HI_C"), kw);
+    app.setReal(scale + "TUNE", kw);
+    app.setReal(scale + "SAMP_TUNE", kw);
+    runPasses(app, kR160, 2);
+    ASSERT_FLOAT_EQ(app.getReal("AI_MUX.KW_UNIT_LOAD_MAX.A_NAME"), kw);
+    EXPECT_FLOAT_EQ(app.getReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME"), 5000.0f);
+    EXPECT_EQ(app.getBool("CONF_CHECK.KW_SCL_CHK.A_COMPARE"), kw >= 5000.0f);
+    EXPECT_EQ(app.getBool("CONF_CHECK.KW_TOO_HI.AND"), kw < 5000.0f);
+  }
 }
 
 // The cascade deadband: the wider of the two while cascade-only feed forward is active.
