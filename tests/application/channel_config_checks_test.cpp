@@ -134,7 +134,7 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
       {3, 4, true, 27, {}, true},
       {3, 4, true, 27, {"CNFG_INLET.CONFIG_B.LIST_1"}, false},  // the inlet option
       {2, 76, false, 1, {}, true},
-      {2, 76, false, 1, {"CNFG_TTV.TTV_DO_USED.B_NAME"}, false},
+      {2, 76, false, 1, {"CNFG_TTV.TTV_DO_USED.IN"}, false},
       {6, 20, false, 29, {}, true},
       {6, 20, true, 29, {}, true},
       {6, 20, true, 29, {kLoadShareLink}, true},
