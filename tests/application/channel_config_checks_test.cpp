@@ -134,7 +134,7 @@ TEST_F(ChannelChecks, ARelayIsJudgedByItsFunctionOrAsALevelSwitchByItsLevel) {
       {3, 4, true, 27, {}, true},
       {3, 4, true, 27, {"CNFG_INLET.CONFIG_B.LIST_1"}, false},  // the inlet option
       {2, 76, false, 1, {}, true},
-      {2, 76, false, 1, {"CNFG_TTV.TTV_DO_USED.B_NAME"}, false},
+      {2, 76, false, 1, {"CNFG_TTV.TTV_DO_USED.IN"}, false},
       {6, 20, false, 29, {}, true},
       {6, 20, true, 29, {}, true},
       {6, 20, true, 29, {kLoadShareLink}, true},
@@ -175,6 +175,30 @@ TEST(ChannelCheckSampling, ARelayFunctionCountsOnceTheWindowHasSampledIt) {
   app.setBool(pinVariable("CNFG_BO.RELAY_03.USE_LVL_SW_C"), true);  // level function 1
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool(relayError(3))) << "a level switch, whatever its relay function";
+}
+
+// Relay 02's function from the configuration wizard: it stands in for the relay's own only while
+// the wizard runs, and like the relay's own only from a sample of the configuration window.
+TEST(ChannelCheckSampling, TheWizardsRelayFunctionCountsOnlyWhileTheWizardRuns) {
+  AppHarness app;
+  withoutCascadeOrLoadShare(app);
+  runPasses(app, kR160, 20);
+  const std::string function = pinVariable("CNFG_BO.RELAY_02.FUNCT_INT_OUT");
+  ASSERT_EQ(app.getInt(function), 4) << "its own: the summary alarm";
+  app.setInt("CNFG_BO.WIZFUN_RLY_CH2.IN", 21);  // "Cascade Control Enabled"
+  sampleConfiguration(app);
+  EXPECT_EQ(app.getInt(function), 4) << "the wizard is off";
+  app.setBool("CNFG_WIZ.WIZARD.IN", true);
+  runPasses(app, kR160, 10);
+  EXPECT_EQ(app.getInt(function), 4) << "the window is shut";
+  EXPECT_FALSE(app.getBool(relayError(2)));
+  sampleConfiguration(app);
+  EXPECT_EQ(app.getInt(function), 21);
+  EXPECT_TRUE(app.getBool(relayError(2))) << "no cascade";
+  app.setBool("CNFG_WIZ.WIZARD.IN", false);
+  sampleConfiguration(app);
+  EXPECT_EQ(app.getInt(function), 4) << "back to its own";
+  EXPECT_FALSE(app.getBool(relayError(2)));
 }
 
 // Contact inputs 05 and 12 both given function 10, and the same entered with the window shut.
@@ -257,6 +281,26 @@ TEST(RemoteConfigWindow, OpenWithTheLockOrLiveAndPulsingEverySecondPass) {
   holdConfigWindow(app, true);
   EXPECT_TRUE(app.getBool("CNFG_CAN2.CNFG_CLVN.B_NAME")) << "the lock opens it as well";
   EXPECT_EQ(passesWith(app, kR160, 6, "CNFG_CAN2.SAMPL_LIVE.AND"), 3);
+}
+
+// The vibration wizard: its switch enables node 1's first inputs, as many as there are vibration
+// signals; the others stay off.
+TEST(RemoteConfigWindow, TheVibrationWizardEnablesAsManyNodeOneInputsAsSignals) {
+  AppHarness app;
+  EXPECT_EQ(instanceSheet("CLVN_VIB.WIZ_VIB_ENA"), "_ub154");
+  const struct {
+    bool on;
+    int count;
+    int enabled;  // inputs 1 .. enabled
+  } cases[] = {{false, 8, 0}, {true, 1, 1}, {true, 3, 3}, {true, 8, 8}};
+  for (const auto& c : cases) {
+    app.setBool("CLVN_VIB.WIZ_VIB.IN", c.on);
+    app.setInt("CLVN_VIB.WIZ_VIB_QTY.IN", c.count);
+    runPasses(app, kR160, 1);
+    for (int k = 1; k <= 8; ++k)
+      EXPECT_EQ(app.getBool(pinVariable("CLVN_VIB.WIZ_VIB_ENA.B_OUT_" + std::to_string(k + 1))), k <= c.enabled)
+          << c.on << " " << c.count << ": input " << k;
+  }
 }
 
 // The generated tables: the channels each check counts, its slots, and where its flags enter the

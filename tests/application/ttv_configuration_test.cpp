@@ -77,7 +77,7 @@ TEST_F(TtvConfiguration, TheConfiguredMeansGiveTheValvesMode) {
     sampleConfiguration(app);
     app.setBool(C("TTV_DMD1_USED.IN"), c.dmd1Used);
     app.setBool(C("TTV_DMD2_USED.IN"), c.dmd2Used);
-    app.setBool(C("TTV_DO_USED.B_NAME"), c.doUsed);
+    app.setBool(C("TTV_DO_USED.IN"), c.doUsed);
     app.setBool(C("DO_ACTIVE.IN_3"), c.doActive);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool(C("TTV_DMD1_CNFG.B_NAME")), c.dmd1) << c.what;
