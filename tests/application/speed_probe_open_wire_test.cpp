@@ -94,6 +94,25 @@ TEST_F(OpenWireTest, AStoredTestStandsUntilTheProbeReportsItsResult) {
   EXPECT_FALSE(app.getBool(S("WAIT4RST1.DELAY")));
 }
 
+// A qualifier outside 1 .. 8 freezes the test as it stands: the probe's result no longer ends it
+// and the qualifier in use reads 0, until a valid qualifier is back.
+TEST_F(OpenWireTest, AnInvalidQualifierFreezesTheTest) {
+  resetShutdowns();
+  for (int n = 0; n < 3 && !app.getBool(S("OPEN_CHK1.B_ACTION")); ++n) pass80();
+  ASSERT_TRUE(app.getBool(S("OPEN_CHK1.B_ACTION")));
+
+  app.setInt(S("OPEN_CHK1.ACT_Q"), 9);
+  app.setInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS", 3);
+  pass80(3);
+  EXPECT_TRUE(app.getBool(S("OPEN_CHK1.B_ACTION")));
+  EXPECT_EQ(app.getInt(S("OPEN_CHK1.ACT_OUT")), 0);
+
+  app.setInt(S("OPEN_CHK1.ACT_Q"), 2);
+  pass80();
+  EXPECT_FALSE(app.getBool(S("OPEN_CHK1.B_ACTION"))) << "the status's reset pulse still runs";
+  EXPECT_EQ(app.getInt(S("OPEN_CHK1.ACT_OUT")), 2);
+}
+
 // A proximity probe and a disabled check never run the test; the second probe runs it only while
 // it is used.
 TEST_F(OpenWireTest, ProximityProbesAndUnusedSecondProbesTakeNoTest) {

@@ -8,6 +8,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/full_arc.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -104,6 +105,43 @@ TEST_F(TtvConfiguration, TheLaterOutputWithADemandFunctionNamesTheChannel) {
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt(C("AO_CNFGD.I_OUT_1")), 5);
   EXPECT_EQ(app.getInt(C("AO_CNFGD.I_OUT_2")), 3);
+}
+
+// The automatic valve start is available only with everything it needs: any one condition taken
+// away leaves it unavailable, and the CAN enable stands in for the bypass.
+TEST_F(TtvConfiguration, TheAutomaticValveStartNeedsEveryOneOfItsConditions) {
+  struct Case {
+    const char* what;
+    void (*change)(AppHarness&);
+    bool available;
+  };
+  const Case cases[] = {
+      {"all", [](AppHarness&) {}, true},
+      {"start not enabled", [](AppHarness& a) { a.setBool(C("ENA_TTV_STRT.IN"), false); }, false},
+      {"demand 1 not used", [](AppHarness& a) { a.setBool(C("TTV_DMD1_USED.IN"), false); }, false},
+      {"no feedback", [](AppHarness& a) { a.setBool(C("TTVFDBK_AVAIL.IN"), false); }, false},
+      {"not a QX-9 valve", [](AppHarness& a) { a.setBool(C("QX9_TTV_USED.IN"), false); }, false},
+      {"CAN neither bypassed nor used", [](AppHarness& a) { a.setBool(C("BYPASS_CAN.IN"), false); }, false},
+      {"CAN used instead of bypassed",
+       [](AppHarness& a) {
+         a.setBool(C("BYPASS_CAN.IN"), false);
+         a.setBool(C("TTV_CAN_ENA.IN"), true);
+       },
+       true},
+      {"semi-automatic start", [](AppHarness& a) { setStartMode(a, 3); }, false},
+      {"no start sequence", [](AppHarness& a) { setOption(a, "CNFG_START.CONFIG_B", 4, true); }, false},
+  };
+  for (const Case& c : cases) {
+    app.reset();
+    SetUp();
+    setStartMode(app, 2);
+    selectFullArc(app, true);
+    ASSERT_TRUE(app.getBool(C("FARC_AVAIL.AND")));
+    c.change(app);
+    runPasses(app, kR160, 3);
+    EXPECT_EQ(app.getBool(C("FARC_AVAIL.AND")), c.available) << c.what;
+    EXPECT_EQ(app.getBool("TTV_START.NO_FARC.NOT"), !c.available) << c.what;
+  }
 }
 
 // A command written once lasts 10 s of 80 ms passes, then command and input fall on their own.
