@@ -2,6 +2,7 @@
 // as entries of the configuration-error list (CNFG_LATCH.ANY), run in virtual time.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -244,6 +245,29 @@ TEST(SpeedMapChecks, PointCBelowZeroHpFlowSwitchesWithHysteresis) {
     runPasses(app, kR160, 1);
     EXPECT_EQ(app.getBool("CNFG_CHECK_EXT.INV_PT_C.AND"), step.invalid) << step.hc;
   }
+}
+
+// A wrong sign in an alternative mode's coefficients reaches the list only through a configuration
+// window; found while the window is shut, it shows as an on-line map error instead.
+TEST(SpeedMapChecks, AnAlternativeModeErrorIsListedOnlyThroughTheWindow) {
+  AppHarness app;
+  trimKValues(app, {1.0f, 1.0f, 0.0f, 1.0f, -1.0f, 0.0f});  // modes 3 and 4 with the signs they need
+  holdConfigWindow(app, false);
+  HeldValues flags(app);
+  for (const char* flag : {"CNFG_EXHAUST.USE_EXH.B_NAME", "AI_MUX.EXH_PRESS_USED.B_NAME", "CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"})
+    flags.hold(flag, true);
+  app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("CNFG_CHECK_MAP.MAP_VLV_ERROR.OR"));
+  app.setReal("K_VALS.K1_ADJ.TUNE", -1.0f);  // mode 4's D1 = K1 / K4 below 0
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK_MAP.MODE4_MAP_OK.NOT"));
+  EXPECT_TRUE(app.getBool("CNFG_CHECK_MAP.ONLINE_MAP_ERR.AND"));
+  EXPECT_FALSE(entry(app, 59));
+  holdConfigWindow(app, true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(entry(app, 59));
+  EXPECT_FALSE(app.getBool("CNFG_CHECK_MAP.ONLINE_MAP_ERR.AND"));
 }
 
 // A servo position controller and its healthy contact come together or not at all.
