@@ -271,7 +271,8 @@ TEST_F(Plant, AContactInputWhoseFunctionIsNotConfiguredTripsUntilCorrectedAndRes
   // Corrected: the cascade controller configured in full, its analog input on AI 01 and its speed
   // set-point limits at minimum and maximum governor, then switched on.
   analogin::channelFunction(c.app, 1, 6);
-  c.app.setReal("CNFG_CASC.SPD_SP_MIN.A_NAME", 3000.0f);
+  c.app.setReal("CNFG_CASC.CONFIG_A.IN_4", 3000.0f);
+  c.app.setReal("CNFG_CASC.CONFIG_A.LIST_4", 3000.0f);
   c.app.setReal("CNFG_CASC.CONFIG_A.IN_5", 3780.0f);
   c.app.setReal("CNFG_CASC.CONFIG_A.LIST_5", 3780.0f);
   setOption(c.app, "CNFG_CASC.CONFIG_B", 1, true);

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/application/app_clock.h"
@@ -59,6 +60,15 @@ void useBandTwo(AppHarness& app, bool bandOne) {
 void autoSequenceWithIdle2(AppHarness& app) {
   setOption(app, "CNFG_START.CONFIG_B", 6, true);
   setOption(app, "CNFG_START.CONFIG_B", 7, true);
+}
+
+// Cascade control in use with its speed set point range.
+void useCascadeRange(AppHarness& app, float minimum, float maximum) {
+  setOption(app, "CNFG_CASC.CONFIG_B", 1, true);
+  for (const auto& [k, rpm] : {std::pair{4, minimum}, std::pair{5, maximum}}) {
+    app.setReal("CNFG_CASC.CONFIG_A.IN_" + std::to_string(k), rpm);
+    app.setReal("CNFG_CASC.CONFIG_A.LIST_" + std::to_string(k), rpm);
+  }
 }
 
 void idleRatedWith(AppHarness& app, bool idle2, bool idle3) {
@@ -150,6 +160,12 @@ TEST(SpeedMapChecks, EachSettingLatchesItsOwnEntryAndTheSparesNever) {
          setStartEntry(a, 9, 6.0f);
        },
        {85}, {}},
+      {"cascade speed set point minimum below minimum governor", [](AppHarness& a) { useCascadeRange(a, 2999.0f, 3780.0f); },
+       {109}, {}},
+      {"cascade speed set point range on the governor range", [](AppHarness& a) { useCascadeRange(a, 3000.0f, 3780.0f); },
+       {}, {109}},
+      {"cascade speed set point maximum above maximum governor",
+       [](AppHarness& a) { useCascadeRange(a, 3000.0f, 3781.0f); }, {109}, {}},
       {"cold start sooner than a hot start",
        [](AppHarness& a) {
          autoSequenceWithIdle2(a);
