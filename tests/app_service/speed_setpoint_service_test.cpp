@@ -63,7 +63,9 @@ struct SpeedSetPointService : ::testing::Test {
   void startAt(float rpm) {
     const std::uint32_t savedMaster = VmeMasterController;
     VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
-    write("CNFG_SETPT.OSPD_TRIP.A_NAME", 4400.0f);  // trip levels above the governor range
+    // Trip levels above the governor range.
+    write("CNFG_SETPT.CONFIG_A.IN_2", 4400.0f);
+    write("CNFG_SETPT.CONFIG_A.LIST_2", 4400.0f);
     // The test limit as the configuration window would have taken it: the entry, and its list
     // output touched, which holds while the window stays closed.
     write("CNFG_SETPT.CONFIG_A.IN_1", 4600.0f);
@@ -72,7 +74,8 @@ struct SpeedSetPointService : ::testing::Test {
     setTurbineSpeed(c.app, rpm);
     setProbeMaximum(c.app, 5000.0f);  // the commissioned probes' range, which holds the speed
     write("CNFG_SETPT.MIN_GOV.A_NAME", 3200.0f);
-    write("CNFG_SETPT.MAX_GOV.A_NAME", 4000.0f);
+    write("CNFG_SETPT.CONFIG_A.IN_3", 4000.0f);
+    write("CNFG_SETPT.CONFIG_A.LIST_3", 4000.0f);
     write("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast.
     write("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);

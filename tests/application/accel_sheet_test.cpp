@@ -255,8 +255,8 @@ struct CriticalBand : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     commission(app);
-    app.setReal("IFACE_IN_START.SET_LOW2.A_NAME", 1000.0f);
-    app.setReal("IFACE_IN_START.SET_HIGH2.A_NAME", 1010.5f);
+    setSpeedSetting(app, 10, 1000.0f);  // band 2
+    setSpeedSetting(app, 9, 1010.5f);
     enterSpeedEntry(app, 6, "CRIT_SPD_RATE", 100.0f);
     setOption(app, "CNFG_SETPT.CONFIG_B", 1, true);  // bands 1 and 2 in use
     setOption(app, "CNFG_SETPT.CONFIG_B", 2, true);

@@ -37,7 +37,7 @@ TEST(FeedForwardBias, DirectMapThroughTheDeadbandUpToMaximumGovernor) {
   EXPECT_NEAR(app.getReal("FORWARD.DIRECT.A_SW"), 25.0f, 0.01f) << "half way between the offsets";
   EXPECT_NEAR(app.getReal("FORWARD.DB_RPM.A_DEADBAND"), 20.0f, 0.01f);
   // The reference 5 rpm below maximum governor: the bias is held to 5 rpm.
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME") + 5.0f);
+  enterSpeedEntry(app, 3, "MAX_GOV", app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME") + 5.0f);
   runPasses(app, kR160, 3);
   EXPECT_NEAR(app.getReal("FORWARD.LIM_DCPL.A_LIMITER"), 5.0f, 0.01f);
   // Shut down, nothing is active: the output stays 0.

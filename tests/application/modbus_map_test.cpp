@@ -675,7 +675,7 @@ TEST_F(ModbusMap, ALatchedAlarmShowsFromTheNext160msPass) {
 
 // What a master reads at a few addresses (address = item - 1) of the running application.
 TEST_F(ModbusMap, ValuesByAddress) {
-  app->setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  enterSpeedEntry(*app, 3, "MAX_GOV", 3780.0f);
   HeldValues held(*app);
   held.hold("MPU.TURB_SPD.A_NAME", 3600.0f);  // as the speed selection gives it
   app->setReal("CLVN_OUTS.ZN_AINS.LIST_3", 12.34f);

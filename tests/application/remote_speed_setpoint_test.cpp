@@ -30,7 +30,7 @@ struct RemoteKw : ::testing::Test {
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
     app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
     app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3800.0f);
+    setMaxGov(app, 3800.0f);
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 3); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 3);
     setGeneratorSet(app, true);
     runPasses(app, kR160, 20);  // past the power-up reset pulse of 2 s

@@ -283,7 +283,8 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
   // in the configuration and at once in its copy for the speed module.
   const auto maxGovernorAbove = [&](float margin) {
     const float level = app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME") + margin;
-    for (const char* name : {"CNFG_SETPT.MAX_GOV.A_NAME", "IFACE_IN_SPEED.MAX_GOV.A_NAME"}) app.setReal(name, level);
+    setMaxGov(app, level);
+    app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", level);
   };
   enableAuxiliaryControl(app);
   maxGovernorAbove(3.0f);

@@ -56,8 +56,8 @@ inline void setStartMode(AppHarness& app, int mode) {
 // told).
 inline void commissionUnit(AppHarness& app, int startMode = 2) {
   commissionSpeeds(app);
-  // The trip and maximum governor as the speed sheets read them, which no sheet takes from the
-  // entries yet.
+  // The trip and maximum governor as the faster groups read them before the 160 ms group's first
+  // pass publishes the entries.
   app.setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3900.0f);
   app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
   setStartMode(app, startMode);

@@ -77,7 +77,7 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
     // auxiliary demand wins the actuator's select and the closed valve limiter the HP select.
     if (c.disabled) {
       enableAuxiliaryControl(app);
-      app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3600.0f);
+      enterSpeedEntry(app, 3, "MAX_GOV", 3600.0f);
       app.setReal("SPD_CTRL.SPD_SW_DLY.DLY_TIME", 0.0f);
       app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
     } else {

@@ -184,9 +184,10 @@ TEST_F(StartSequence, ATripStopsTheCaptureTwentySecondsLaterAndTheFileFollowsThr
 // message; with the trip option, the closed HP limiter trips the unit and the event log says so.
 TEST_F(StartSequence, AControlledStopEndsInTheNormalShutdownTrip) {
   for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app->setReal(level, 2000.0f);
-  for (const char* level : {"IFACE_IN_SPEED.MAX_GOV.A_NAME", "CNFG_SETPT.MAX_GOV.A_NAME"}) app->setReal(level, 3600.0f);
+  app->setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
+  enterSpeedEntry(*app, 3, "MAX_GOV", 3600.0f);
   app->setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);
-  app->setReal("CNFG_SETPT.OSPD_TRIP.A_NAME", 3960.0f);
+  enterSpeedEntry(*app, 2, "OSPD_TRIP", 3960.0f);
   enterSpeedEntry(*app, 1, "OST_LIMIT", 4000.0f);
   app->setBool("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
   setOption(*app, "CNFG_OPERATE.CONFIG_B", 13, true);
