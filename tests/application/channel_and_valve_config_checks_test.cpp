@@ -147,6 +147,27 @@ TEST(ChannelAndValveConfigChecks, AFunctionTakenWithItsOptionRaisesNothing) {
   }
 }
 
+// An actuator channel that is not a driver carries a readout function, numbered from another list:
+// "Actual Shaft Speed" is 2 there, as "HP Valve Demand" is among the valve functions. With the HP
+// valve on actuator 1 (the default), actuator 2 as a readout adds no valve output, whatever its
+// readout.
+TEST(ChannelAndValveConfigChecks, AReadoutActuatorCarriesNoValveFunction) {
+  for (int readout : {2, 7, 12, 13, 14}) {
+    SCOPED_TRACE(readout);
+    AppHarness app;
+    enter(app, {{{"CNFG_ACT.ACT_02.FUNCT_C", readout}}, {}});
+    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_INT_OUT")), readout);
+    EXPECT_TRUE(app.getBool("_ub55._C_FUNC.B_OUT_2")) << "the HP valve, on actuator 1";
+    for (int out : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+      EXPECT_FALSE(app.getBool("_ub55._C_FUNC.B_OUT_" + std::to_string(out))) << out;
+    EXPECT_EQ(app.getInt(pinVariable("CNFG_CHECK_ACT.HP_CHANS.SUM")), 1);
+    EXPECT_EQ(app.getInt(pinVariable("CNFG_CHECK_ACT.HP2_CHANS.SUM")), 0);
+    EXPECT_EQ(app.getInt(pinVariable("CNFG_CHECK_ACT.LP_CHANS.SUM")), 0);
+    EXPECT_FALSE(app.getBool("CNFG_CHECK_ACT.DUP_HP_CNFG.B_NAME"));
+    for (int entry : {45, 46, 47, 57}) EXPECT_FALSE(app.getBool(kList + "SEL_" + std::to_string(entry))) << entry;
+  }
+}
+
 // Disabled, the valve check keeps its verdict: a corrected configuration no longer clears it.
 TEST(ChannelAndValveConfigChecks, TheDisabledValveCheckKeepsItsOutputs) {
   AppHarness app;
