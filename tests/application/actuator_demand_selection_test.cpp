@@ -42,9 +42,6 @@ void useAnalogOutputs(AppHarness& app) {
 void useActuatorChannels(AppHarness& app) {
   app.setInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_C"), 2);
   app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), 2);
-  // The valve configuration check counts these function numbers as HP valve outputs; it is
-  // switched off here, where only the demand routing counts.
-  app.setBool("_ub55._ENABLE.IN", false);
 }
 
 // Every output's fault at once; unit 4 is shut down through a shutdown it reports over a good link.
@@ -171,10 +168,10 @@ TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
     int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
   } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 55, 0, 0}, {1, 14, 1, 0}};
   AppHarness app;
-  app.setBool("_ub55._ENABLE.IN", false);  // no HP valve output: the valve check would trip the unit
   commissionSpeeds(app);  // a configuration error would end the stroke
   setStartMode(app, 2);
-  enterDriverConfig(app, {{kHpA.selectionEntry, 1}});
+  // No HP valve fitted at all (kind 1), so that its missing drive is no configuration error.
+  enterDriverConfig(app, {{kHpA.kindEntry, 1}, {kHpA.selectionEntry, 1}});
   ASSERT_TRUE(startStroking(app));
   ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 30.0f));
   ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_02", 40.0f));

@@ -54,6 +54,22 @@ TEST(ChannelAndValveConfigChecks, EachMisconfigurationLatchesItsEntry) {
        {{{"CNFG_AO.AO_05.FUNCT_C", 24}}, {}}, "CNFG_CHECK_AO.AO05CFG_ER.B_NAME", true, 43},
       {"the same output driving the HP valve reads function 1",
        {{{"CNFG_AO.AO_05.FUNCT_C", 24}}, {{kHpA, kAo5}}}, "CNFG_CHECK_AO.AO05CFG_ER.B_NAME", false, 43},
+      {"analog input 02 at the remote extraction setpoint with extraction alone",
+       {{{"CNFG_AI.AI_02.FUNCT_C", 30}}, {}, {"CNFG_EXTRACT.CONFIG_B.IN_1"}}, "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME",
+       true, 24},
+      {"analog input 02 at actuator 1's feedback, actuator 1 driving the HP valve",
+       {{{"CNFG_AI.AI_02.FUNCT_C", 13}}, {}}, "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME", false, 24},
+      {"the same with the HP valve on analog output 1 instead",
+       {{{"CNFG_AI.AI_02.FUNCT_C", 13}}, {{kHpA, kAo1}}}, "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME", true, 24},
+      {"the same with that HP valve on the QX-7 drive",
+       {{{"CNFG_AI.AI_02.FUNCT_C", 13}}, {{kHpType, 7}, {kHpA, kAo1}}}, "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME", false,
+       24},
+      {"analog input 02 at the remote manual P demand of an extraction turbine",
+       {{{"CNFG_AI.AI_02.FUNCT_C", 31}, {"IFACE_IN_RATIO.CONFIG_I.IN_1", 1}}, {}}, "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME",
+       true, 24},
+      {"the same with the demand's remote setpoint option",
+       {{{"CNFG_AI.AI_02.FUNCT_C", 31}, {"IFACE_IN_RATIO.CONFIG_I.IN_1", 1}}, {}, {"CNFG_EXT_DMD.CONFIG_B.IN_7"}},
+       "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME", false, 24},
       {"a dual-coil HP actuator with only coil A", {{}, {{kHpType, 3}, {kHpA, kAct1}}},
        "_ub55._C_FUNC.B_OUT_10", true, 45},
       {"a dual-coil HP actuator with both coils", {{}, {{kHpType, 3}, {kHpA, kAct1}, {kHpB, kAct2}}},
@@ -96,6 +112,60 @@ TEST(ChannelAndValveConfigChecks, AnHpDrxWithAnalogBackupMayShareTheHpDemand) {
   app.setInt("CNFG_CHECK_ACT.HP_RQRD.NO", 1);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(app.getBool("CNFG_CHECK_ACT.DUP_HP_CNFG.B_NAME"));
+}
+
+// Settings written together while the window is open (a configuration download) are judged
+// together: a function taken at a sample pulse and the option it needs, taken in the same pass,
+// raise nothing. Judged against the option's previous pass, the entry would latch and hold until a
+// reset.
+TEST(ChannelAndValveConfigChecks, AFunctionTakenWithItsOptionRaisesNothing) {
+  const struct {
+    const char* channel;
+    int function;
+    std::vector<std::string> options;
+    const char* flag;
+    int entry;
+  } cases[] = {
+      {"CNFG_AO.AO_05", 24, {"IFACE_IN_ISOL.CONFIG_B.IN_1"}, "CNFG_CHECK_AO.AO05CFG_ER.B_NAME", 43},
+      {"CNFG_AI.AI_02", 30, {"CNFG_EXTRACT.CONFIG_B.IN_1", "CNFG_EXTRACT.CONFIG_B.IN_7"},
+       "CNFG_CHECK_AI.AI_02_CFG_ER.B_NAME", 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    AppHarness app;
+    runPasses(app, kR160, 2);
+    holdConfigWindow(app, true);
+    for (int n = 0; n < 3 && !app.getBool("CALMODE.CFG_SAMPL_OK.B_NAME"); ++n) runPasses(app, kR160, 1);
+    ASSERT_TRUE(app.getBool("CALMODE.CFG_SAMPL_OK.B_NAME"));
+    runPasses(app, kR160, 1);  // the next pass samples
+    app.setInt(pinVariable(std::string(c.channel) + ".FUNCT_C"), c.function);
+    for (const std::string& option : c.options) app.setBool(option, true);
+    runPasses(app, kR160, 1);
+    ASSERT_EQ(app.getInt(pinVariable(std::string(c.channel) + ".FUNCT_INT_OUT")), c.function);
+    EXPECT_FALSE(app.getBool(c.flag));
+    EXPECT_FALSE(app.getBool(kList + "SEL_" + std::to_string(c.entry)));
+  }
+}
+
+// An actuator channel that is not a driver carries a readout function, numbered from another list:
+// "Actual Shaft Speed" is 2 there, as "HP Valve Demand" is among the valve functions. With the HP
+// valve on actuator 1 (the default), actuator 2 as a readout adds no valve output, whatever its
+// readout.
+TEST(ChannelAndValveConfigChecks, AReadoutActuatorCarriesNoValveFunction) {
+  for (int readout : {2, 7, 12, 13, 14}) {
+    SCOPED_TRACE(readout);
+    AppHarness app;
+    enter(app, {{{"CNFG_ACT.ACT_02.FUNCT_C", readout}}, {}});
+    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_INT_OUT")), readout);
+    EXPECT_TRUE(app.getBool("_ub55._C_FUNC.B_OUT_2")) << "the HP valve, on actuator 1";
+    for (int out : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+      EXPECT_FALSE(app.getBool("_ub55._C_FUNC.B_OUT_" + std::to_string(out))) << out;
+    EXPECT_EQ(app.getInt(pinVariable("CNFG_CHECK_ACT.HP_CHANS.SUM")), 1);
+    EXPECT_EQ(app.getInt(pinVariable("CNFG_CHECK_ACT.HP2_CHANS.SUM")), 0);
+    EXPECT_EQ(app.getInt(pinVariable("CNFG_CHECK_ACT.LP_CHANS.SUM")), 0);
+    EXPECT_FALSE(app.getBool("CNFG_CHECK_ACT.DUP_HP_CNFG.B_NAME"));
+    for (int entry : {45, 46, 47, 57}) EXPECT_FALSE(app.getBool(kList + "SEL_" + std::to_string(entry))) << entry;
+  }
 }
 
 // Disabled, the valve check keeps its verdict: a corrected configuration no longer clears it.

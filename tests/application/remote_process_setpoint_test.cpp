@@ -128,7 +128,6 @@ TEST(RemoteInterfaceTags, EachTagFollowsItsSource) {
       {"IFACE_IN_EXT.RMT_EXT_EN_DI.B_NAME", "BI_MUX.EXT_ADM_RMT_SP_ENBL.B_NAME"},
       {"IFACE_IN_EXT.RMT_EXT_FLT.B_NAME", "AI_MUX.RMT_EXT_ADM_SP_FLT.B_NAME"},
       {"IFACE_IN_EXT.EXT_ADM_PV_FLT.B_NAME", "AI_MUX.SIM_EXT_FLT_SW.B_SW"},
-      {"IFACE_IN_EXT.EXT_RMT.B_NAME", "CNFG_EXTRACT.RMT_SP_USED.B_SW"},
       {"IFACE_IN_EXT.EXT_CTRL_EN.B_NAME", "CNFG_EXTRACT.EXT_CTRL_EN.B_NAME"},
       {"IFACE_IN_INL.SINGLE_VLV.B_NAME", "IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME"},
       {"IFACE_IN_EXH.SINGLE_VLV.B_NAME", "IFACE_OUT_RATIO.SINGLE_VALVE.B_NAME"},
@@ -140,6 +139,17 @@ TEST(RemoteInterfaceTags, EachTagFollowsItsSource) {
       source.hold(c.source, value);
       runPasses(app, kR160, 2);
       EXPECT_EQ(app.getBool(c.tag), value) << c.tag;
+    }
+  }
+  {
+    // The extraction's remote set point is taken in the piece that decides it, from the
+    // configuration list: the list's entry is its source.
+    AppHarness app;
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
+    for (const bool value : {true, false, true}) {
+      setOption(app, "CNFG_EXTRACT.CONFIG_B", 7, value);
+      runPasses(app, kR160, 2);
+      EXPECT_EQ(app.getBool("IFACE_IN_EXT.EXT_RMT.B_NAME"), value);
     }
   }
   const struct {
@@ -194,7 +204,7 @@ TEST(RemoteInterfaceTags, EachModbusDisableClearsItsOwnMember) {
   AppHarness app;
   HeldValues configured(app);  // the remote set points as the configuration gives them
   for (const char* name : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
-                           "CNFG_EXTRACT.RMT_SP_USED.B_SW", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
+                           "IFACE_IN_EXT.EXT_RMT.B_NAME", "CNFG_EXT_DMD.EXT_RMT.B_NAME"})
     configured.hold(name, true);
   runPasses(app, kR160, 20);  // past the start-up's shutdown pulse
   for (const auto& c : cases) {
