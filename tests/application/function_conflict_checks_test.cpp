@@ -199,7 +199,7 @@ TEST(FunctionConflictChecks, FeedForwardOnAMechanicalDriveNeedsItsInput) {
 TEST(FunctionConflictChecks, CascadeSpeedMinimumIsTakenFromItsSetting) {
   AppHarness app;
   setMinGov(app, 3000.0f);
-  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  setMaxGov(app, 3780.0f);
   useCascade(app, 1);
   analogin::channelFunction(app, 1, 6);
   setListReal(app, "CNFG_CASC.CONFIG_A", 5, 3780.0f);
