@@ -260,6 +260,17 @@ struct CriticalBand : ::testing::Test {
     enterSpeedEntry(app, 6, "CRIT_SPD_RATE", 100.0f);
     setOption(app, "CNFG_SETPT.CONFIG_B", 1, true);  // bands 1 and 2 in use
     setOption(app, "CNFG_SETPT.CONFIG_B", 2, true);
+    // The bands as configured (band 1 from 2400 to 2500 rpm), between the first idle and minimum
+    // governor: critical bands need a start sequence with idles, the first below every band.
+    setSpeedSetting(app, 7, 2500.0f);
+    setSpeedSetting(app, 8, 2400.0f);
+    setSpeedSetting(app, 9, 1010.5f);
+    setSpeedSetting(app, 10, 1000.0f);
+    // The automatic sequence: its first idle, and the hot reset level it checks inside the
+    // governor range.
+    setOption(app, "CNFG_START.CONFIG_B", 6, true);
+    app.setReal("CNFG_START.CONFIG_A.IN_1", 900.0f); app.setReal("CNFG_START.CONFIG_A.LIST_1", 900.0f);
+    app.setReal("CNFG_START.CONFIG_A.IN_26", 3400.0f); app.setReal("CNFG_START.CONFIG_A.LIST_26", 3400.0f);
     // A slow start ramp: the reference leaves the stop value -1, which would drop the run command
     // after 3 s, and stays far below the band.
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 0.01f);

@@ -2,6 +2,8 @@
 // selector routes: the controller's channels and the remote channels' value list.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
@@ -63,6 +65,20 @@ inline void peerTestMode(AppHarness& app, const std::string& sheet, float kw, bo
 inline void peerLoad(AppHarness& app, float kw, bool fault = false) {
   kwSource(app, 1, 3);
   peerTestMode(app, "IFACE_PXLR2", kw, fault);
+}
+
+// Several controller channels (channel, function) given their functions at once, each with a
+// healthy signal at half its range, and carried to the routing together: the configuration checks
+// then never see a function without its option, or an option without its input, in between.
+inline void channelFunctions(AppHarness& app, const std::vector<std::pair<int, int>>& functions) {
+  for (const auto& [n, function] : functions) {
+    const std::string sheet = appclock::instanceSheet(channel(n));
+    app.setInt(appclock::pinVariable(channel(n) + ".FUNCT_C"), function);
+    app.setInt(sheet + ".FUN_NUM.TUNE", function);
+    app.setInt(sheet + ".FUN_NUM.SAMP_ITUNE", function);
+    channelPercent(app, n, 50.0f);
+  }
+  appclock::runPasses(app, appclock::kR160, 2);
 }
 
 }  // namespace analogin

@@ -170,21 +170,7 @@ inline void takeOffRatio(AppHarness& app) {
 // A start as the operator gives it from the service tool: once the shutdowns have been clear for
 // the start permissive's 1.5 s and the power-up checks have passed, the start key is held until
 // the run command latches, then let go. False when the start was refused.
-// The configuration-error list overridden, as the bench's network simulation allows: a bench
-// configuration that leaves out what a real plant needs besides the function under test (breaker
-// contacts, the analog input of a remote set point) then neither latches errors nor trips.
-inline void overrideConfigErrors(AppHarness& app) { app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true); }
-
 inline bool serviceStart(AppHarness& app) {
-  // Errors a bench configuration latched hold back every start: overridden, a list reset lets the
-  // start's checks pass and a reset clears the trip they raised.
-  if (app.getBool("CNFG_LATCH.ANY.LATCH_AE")) {
-    overrideConfigErrors(app);
-    app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", true);
-    runPasses(app, kR160, 1);
-    app.setBool("CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3", false);
-    clearShutdowns(app);
-  }
   for (int n = 0; n < 100 && (app.getBool("START.STRT_PRM_D.DELAY") || !app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY")); ++n)
     runPasses(app, kR80, 1);
   app.setBool("IFACE_IN_START.START_KEY.IN", true);

@@ -2,6 +2,10 @@
 // held, or its disable tunable held, with the controller configured.
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -17,10 +21,24 @@ inline void setCascadeEnabled(AppHarness& app, bool on) {
   app.setBool(kCascadeDisable, !on);
 }
 
+// The cascade configured on a commissioned unit with what it needs: its input on analog channel 2,
+// a speed set point range within the governor's 3000 .. 3780 rpm, and the inputs of `more`
+// (channel, function) alongside, all given before the passes that carry the channels' functions,
+// so that the configuration checks never see the option without its input or the reverse.
+inline void configureCascade(AppHarness& app, std::vector<std::pair<int, int>> more = {}) {
+  setPowerUpTrip(app, false);
+  commissionUnit(app);
+  app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
+  app.setReal("CNFG_CASC.CONFIG_A.IN_5", 3780.0f); app.setReal("CNFG_CASC.CONFIG_A.LIST_5", 3780.0f);
+  app.setReal("CNFG_CASC.SPD_SP_MIN.A_NAME", 3000.0f);  // no sheet publishes the minimum yet
+  more.emplace_back(2, 6);
+  analogin::channelFunctions(app, more);
+}
+
 // A shutdown holds the cascade disabled, and so does its not being configured: the cascade
 // configured and the unit started (the controller must be in charge). Returns whether it started.
 inline bool allowCascade(AppHarness& app) {
-  app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
+  configureCascade(app);
   return startToMinimumGovernor(app);
 }
 

@@ -190,7 +190,12 @@ TEST_F(RemoteSpeedEnable, AnEnableHeldThroughADisableDoesNotCountAfterIt) {
 TEST(RemoteSpeedTracking, TheReferenceIsInControlFromTheEdgeOfTheWindow) {
   InCharge inCharge;
   AppHarness app;
+  // The set point's analog input (channel 1) configured with the option, on a unit commissioned
+  // before the passes that carry the channel's function.
+  setPowerUpTrip(app, false);
+  commissionUnit(app);
   app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
+  analogin::channelFunctions(app, {{1, 2}});
   ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
   app.setReal("RMT_SETPT.MAX_SPD.TUNE", 3780.0f);
   analogin::remoteValue(app, 1, 2, 3600.0f);

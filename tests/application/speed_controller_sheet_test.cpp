@@ -43,15 +43,17 @@ struct SpeedController : ::testing::Test {
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setBool("IFACE_IN_SPEED.OPTI_GAINS.IN", true);
     app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", true);
-    // The configuration checks are not under test: in simulation their list is overridden, so
-    // that neither the breaker contacts nor the kW droop's source trip the unit.
-    app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
-    // The breakers' and the load-rejection contacts on channels of their own, open, once the
-    // channels have taken their start functions; the 10 ms routing sees a new function only
-    // after the 160 ms group has run, so they are given here and not at the first closing.
-    runPasses(app, kR160, 1);
+    // The breakers' and the load-rejection contacts on channels of their own, open: a generator
+    // set has its breakers' contacts configured from the start. The 10 ms routing sees a new
+    // function only after the 160 ms group has run, so they are given here and not at the first
+    // closing.
     for (int function : {5, 6, 51}) setContact(app, function, false);
-    runPasses(app, kR160, 16);  // past the power-up pulse, which holds off a frequency test
+    // The load signal comes over the PXLR2 link (kW only, no synchronising or load sharing), as
+    // configured before the kW droop uses it.
+    setOption(app, "CNFG_COM_PXLR.CONFIG_B", 1, true);
+    setOption(app, "CNFG_COM_PXLR.CONFIG_B", 4, false);
+    analogin::kwSource(app, 1, 3);
+    runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
   }
   // The breakers' contacts.
   void breakers(bool generatorClosed, bool tieClosed) {
@@ -447,7 +449,10 @@ struct SpeedPid : SpeedController {
     app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 1.0f);
     app.setReal("SPD_DYN.D_OFFLINE.TUNE", 0.5f);
-    // The feedback taken from the steam map's transferred value, which the test sets.
+    // The feedback taken from the steam map's transferred value, which the test sets. The map
+    // itself is not commissioned here, and its check would trip the unit: the configuration list
+    // stays overridden for these tests until it is.
+    app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
     setTurbineType(app, 1);
     runPasses(app, kR160, 2);
   }
