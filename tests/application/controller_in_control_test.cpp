@@ -124,6 +124,46 @@ TEST_F(InControlOnAUnit, InTheSpeedExhaustModeTheMapLimitAndThePriorityDecide) {
   EXPECT_TRUE(app.getBool(kSpeed));
 }
 
+// Under a map limit the priority list is held until something releases it: the map letting go
+// (above), the outputs locked, the turbine off the ratio limiter, or a forced speed priority's
+// pulse. In the inlet/extraction mode (2) the released priority moves control from the
+// extraction PID to the inlet PID.
+TEST_F(InControlOnAUnit, AHeldPriorityChangesOnlyWhenReleased) {
+  const char* const kExtraction = "IN_CNTL_PID.EXT_PID_CTRL.B_NAME";
+  const std::string releases[] = {"MASTER.IO_LOCK_OR_PWR.B_NAME", "IFACE_OUT_RATIO.OFF_RATIO.B_NAME",
+                                  "RATIO_LIM_PRIORITY.FRC_SPD_OS.ONE_SHOT"};
+  held.hold("RATIO_LIM.MODE_Z.ZMINUS1_I", std::int32_t{2});
+  held.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", true);
+  held.hold("RATIO_LIM.RATIO_LIM2.MAX_S_LMT", false);
+  held.hold("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
+  for (const std::string& release : releases) {
+    SCOPED_TRACE(release);
+    // The extraction loop has the priority and is in control; the inlet loop is not.
+    held.hold("IFACE_IN_RATIO.PRIO_MODE_2.B_NAME", false);
+    held.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", true);
+    runPasses(app, kR160, 1);
+    held.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", false);
+    runPasses(app, kR10, 2 * delay);
+    ASSERT_TRUE(app.getBool(kExtraction));
+    ASSERT_FALSE(app.getBool(kInlet));
+    EXPECT_TRUE(app.getBool("BO_MUX.EXT_ADM_PID_IN_CTRL.B_NAME"));
+
+    held.hold("IFACE_IN_RATIO.PRIO_MODE_2.B_NAME", true);
+    runPasses(app, kR160, 2);
+    EXPECT_FALSE(app.getBool(kPrioritySel)) << "held under the map limit";
+    EXPECT_TRUE(app.getBool(kExtraction));
+
+    held.hold(release, true);
+    runPasses(app, kR160, 2);  // across a boundary of every group
+    held.release(release, false);
+    EXPECT_TRUE(app.getBool(kPrioritySel));
+    runPasses(app, kR10, 2 * delay);
+    EXPECT_TRUE(app.getBool(kInlet));
+    EXPECT_FALSE(app.getBool(kExtraction));
+    EXPECT_FALSE(app.getBool("BO_MUX.EXT_ADM_PID_IN_CTRL.B_NAME"));
+  }
+}
+
 // The seven mode selectors by the limiter's previous mode (0 .. 8): the four controlled-variable
 // flags, the priority selection taking priority source k (modes 0 .. 5 from the held priority
 // list, modes 6 .. 8 from the three tunables) at mode k - 1, and the inlet and exhaust priorities
