@@ -146,6 +146,9 @@ inline void setExtractionControl(AppHarness& app, bool on) {
 // 10 ms passes until the factor is 1. False when it did not get there.
 inline bool bringOnRatio(AppHarness& app) {
   setTurbineType(app, 1);
+  // At the map's zero demands the LP limiter stands on the minimum lift, where it holds the LP
+  // valve; counted as limiting only 5 % above that lift, it leaves the valve to the ratio limiter.
+  app.setReal("RATIO_LIM.EXT_LP_LMTR_ACT.IN_2", 5.0f);
   app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", 0.0f);
   runPasses(app, kR160, 2);
   if (app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);

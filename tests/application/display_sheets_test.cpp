@@ -114,7 +114,9 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
     limiter.hold("RATIO_LIM.RATIO_LIM2.MIN_LP_LMT", c.minLp);
     limiter.hold("RATIO_LIM.RATIO_LIM2.MAX_LP_LMT", c.maxLp);
     if (c.admission) setTurbineType(app, 2);
-    runPasses(app, kR160, 2);
+    // The turbine type reaches the 10 ms LP limiter flag a 160 ms frame later, and the flag the
+    // display a frame after that.
+    runPasses(app, kR160, 3);
     const int row = static_cast<int>(&c - cases);
     const bool hpValveLimiter = app.getBool("IFACE_OUT_VLV.HP_LSS_SEL_2.B_NAME");
     EXPECT_EQ(app.getBool("VLV_CNTRL.HP_LIM_CNTRL.B_NAME"), c.hpLim || hpValveLimiter) << row;

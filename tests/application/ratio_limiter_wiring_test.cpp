@@ -248,7 +248,11 @@ TEST(RatioLimiterWiring, TheOutputTagsFollowTheirSourcesThroughTheModes) {
     limiter.hold(RL("RATIO_LIM2.MODE"), mode);
     limiter.hold(RL("RATIO_LIM2.MAP_LIMITD"), mode % 2 == 0);
     limiter.hold(RL("RATIO_LIM2.MODE_XFER_INH"), mode % 3 == 0);
-    limiter.hold(RL("LP_LIM_CTRL.B_SW"), mode >= 3);
+    // The LP limiter above the minimum lift: in control of the LP valve while the map holds the LP
+    // demand at its minimum.
+    limiter.hold(RL("RATIO_LIM2.MIN_LP_LMT"), mode >= 3);
+    limiter.hold(RL("EXT_LP_LMTR_ACT.A_COMPARE"), true);
+    limiter.hold(RL("LMTR_NE_MIN.NOT"), true);
     runPasses(app, kR160, 1);
     for (const auto& c : cases) {
       const bool tag = app.getBool(std::string("IFACE_OUT_RATIO.") + c.tag + ".B_NAME");

@@ -30,6 +30,8 @@ void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = fal
   app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", transferSeconds);
   app.setBool("IFACE_IN_VLV.USE_INST_XFER.IN", instant);
   app.setBool("_ub55._ENABLE.IN", false);  // no LP valve configured: its check stays quiet
+  // The LP limiter, on the minimum lift at the map's zero demands, limits only 5 % above it.
+  app.setReal("RATIO_LIM.EXT_LP_LMTR_ACT.IN_2", 5.0f);
   sampleConfiguration(app);
   clearShutdowns(app);
   runPasses(app, kR160, 2);
