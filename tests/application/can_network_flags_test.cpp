@@ -142,6 +142,38 @@ TEST(CanNetworkB, StateFivePulseAndNotOperationalDelay) {
   EXPECT_FALSE(app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY"));
 }
 
+// A reset of network B, asked by the power-up sequence or by hand, is one pulse of its set length
+// however long the request stands; the pulse's own reset ends it early and a held request does not
+// start it again.
+TEST(CanNetworkB, ResetRequestGivesOnePulseOfItsLength) {
+  const std::string pulse = "CNFG_CAN2.CAN2_RST_OS.ONE_SHOT";
+  AppHarness app;
+  runPasses(app, kR20, 1);
+  EXPECT_EQ(app.getInt("CNFG_CAN2.BAUD_SEL.I_NAME"), 2);
+  EXPECT_FALSE(app.getBool(pulse));
+
+  app.setBool("CNFG_CAN2.RST_OR.IN_2", true);
+  EXPECT_EQ(passesWith(app, kR20, 200, pulse), timerPasses(1.0f, 0.02f)) << "request held at 1";
+  app.setBool("CNFG_CAN2.RST_OR.IN_2", false);
+  runPasses(app, kR20, 1);
+
+  app.setBool("CNFG_CAN2.RST_OR.IN_2", true);
+  EXPECT_EQ(passesWith(app, kR20, 5, pulse), 5);
+  app.setBool("CNFG_CAN2.CAN2_RST_OS.RST", true);
+  runPasses(app, kR20, 1);
+  EXPECT_FALSE(app.getBool(pulse)) << "the reset input ends the pulse";
+  app.setBool("CNFG_CAN2.CAN2_RST_OS.RST", false);
+  EXPECT_EQ(passesWith(app, kR20, 60, pulse), 0) << "the request still held gives no second pulse";
+  app.setBool("CNFG_CAN2.RST_OR.IN_2", false);
+  runPasses(app, kR20, 1);
+
+  // The power-up sequence's long reset pulse (80 ms) asks for the same single pulse.
+  app.setBool("CNFG_CAN2.ALL_PWRUP.AND", true);
+  EXPECT_EQ(passesWith(app, kR20, 200, pulse), timerPasses(1.0f, 0.02f));
+  EXPECT_TRUE(app.getBool("CNFG_CAN2.RST_CAN2.ONE_SHOT"));
+  EXPECT_TRUE(app.getBool("CNFG_CAN2.RST_OR.OR"));
+}
+
 // The bit-rate search of network C, which has no link yet (it starts healthy).
 class BitRateSearch : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -86,8 +87,9 @@ TEST(TrendStop, ALastingTripStopsTheLogsTwentySecondsLater) {
 // A number outside 1 .. 46 holds the line; 1 is the constant 0.
 TEST(CustomTrend, LinesFollowTheirSelectedCandidate) {
   AppHarness app;
-  app.setReal("AO_MUX.SIG_MON_1.A_NAME", 12.5f);
-  app.setReal("AO_MUX.SIG_MON_3.A_NAME", 7.0f);
+  HeldValues monitors(app);
+  monitors.hold("AO_MUX.SIG_MON_1.A_NAME", 12.5f);
+  monitors.hold("AO_MUX.SIG_MON_3.A_NAME", 7.0f);
   const struct {
     int select;
     float value;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -236,6 +237,113 @@ TEST(ManualValveTables, EachRampHasItsTwoTenMillisecondUnitDelays) {
     }
     EXPECT_EQ(delays, (std::vector<std::string>{"MAN_DMD_Z.ZMINUS1", "P_LIM_5_Z.ZMINUS1_B"})) << sheet;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The manual enable latch on its own: every other reason to disable held off, the unit at 800 rpm
+// between a minimum governor of 500 and a maximum of 900. The disable inputs of the slower groups
+// reach the 10 ms latch at their frame boundaries, so each change runs a few 160 ms passes.
+struct ManualEnableLatch {
+  AppHarness app;
+  HeldValues held{app};
+
+  ManualEnableLatch() {
+    commissionUnit(app);
+    held.hold("IFACE_IN_HP_MAN.DISABLE.B_NAME", false);
+    held.hold("MAN_ENBL.NOT_USED.NOT", false);
+    held.hold("SHUTDOWNS.ANY_SD.B_NAME", false);
+    held.hold("MAN_ENBL.START_COMP_NOT.NOT", false);
+    held.hold("MAN_ENBL.SH_OFF.ONE_SHOT", false);
+    held.hold("IFACE_IN_HP_MAN.MIN_GOV.A_NAME", 500.0f);
+    held.hold("IFACE_IN_HP_MAN.MAX_GOV.A_NAME", 900.0f);
+    held.hold("MAN_ENBL.PLS_ON.B_ACTION", false);
+    speed(800.0f);
+  }
+  void speed(float rpm) {
+    held.hold("MPU.TURB_SPD.A_NAME", rpm);
+    runPasses(app, kR160, 2);
+  }
+  void breakers(bool genset, bool generator, bool tie) {
+    held.hold("IFACE_IN_HP_MAN.USE_GENSET.B_NAME", genset);
+    held.hold("BRKR_LOGIC.GEN_BRKR.B_NAME", generator);
+    held.hold("BRKR_LOGIC.UTIL_TIE.B_NAME", tie);
+    runPasses(app, kR160, 2);
+  }
+  bool pressEnable() {
+    held.hold("MAN_ENBL.PLS_ON.B_ACTION", true);
+    runPasses(app, kR160, 2);
+    held.hold("MAN_ENBL.PLS_ON.B_ACTION", false);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("IFACE_OUT_MAN.ENABLED.B_NAME"), app.getBool(kEnabled));
+    return app.getBool(kEnabled);
+  }
+};
+
+// A generator set is positioned by hand only while it runs on both breakers; any other unit
+// whatever its breakers.
+TEST(ManualEnable, OnAGeneratorSetOnlyWithBothBreakersClosed) {
+  const struct {
+    const char* what;
+    bool genset, generator, tie, enabled;
+  } cases[] = {
+      {"generator set on both breakers", true, true, true, true},
+      {"generator set, generator breaker open", true, false, true, false},
+      {"generator set, utility tie open", true, true, false, false},
+      {"generator set, both open", true, false, false, false},
+      {"mechanical drive, both open", false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManualEnableLatch unit;
+    unit.breakers(c.genset, c.generator, c.tie);
+    EXPECT_EQ(unit.app.getBool("BRKR_LOGIC.BOTH_BRKRS.AND"), c.generator && c.tie);
+    EXPECT_EQ(unit.app.getBool("IFACE_IN_HP_MAN.BOTH_BRKRS.B_NAME"), c.generator && c.tie);
+    EXPECT_EQ(unit.pressEnable(), c.enabled);
+  }
+  // A breaker that opens drops manual control on a generator set, and closing it again is not
+  // enough: the operator enables anew.
+  ManualEnableLatch unit;
+  unit.breakers(true, true, true);
+  ASSERT_TRUE(unit.pressEnable());
+  unit.breakers(true, true, false);
+  EXPECT_FALSE(unit.app.getBool(kEnabled));
+  unit.breakers(true, true, true);
+  EXPECT_FALSE(unit.app.getBool(kEnabled));
+  EXPECT_TRUE(unit.pressEnable());
+}
+
+// The speed window: below the minimum governor speed from 10 rpm under it until the speed is above
+// it again, above the maximum from the maximum until 1 rpm under it. On either limit exactly the
+// comparison keeps its state.
+TEST(ManualEnable, SpeedWindowWithItsHysteresis) {
+  ManualEnableLatch unit;
+  unit.breakers(false, false, false);
+  const struct {
+    float rpm;
+    bool below, belowEqual, above, aboveEqual;
+  } steps[] = {
+      {500.0f, false, true, false, false}, {491.0f, false, false, false, false},
+      {490.0f, true, false, false, false}, {500.0f, true, true, false, false},
+      {500.5f, false, false, false, false}, {900.0f, false, false, true, true},
+      {899.5f, false, false, true, false}, {898.9f, false, false, false, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.rpm);
+    unit.speed(s.rpm);
+    EXPECT_EQ(unit.app.getBool("MAN_ENBL.LT_MIN_GOV.A_COMPARE"), s.below);
+    EXPECT_EQ(unit.app.getBool("MAN_ENBL.LT_MIN_GOV.A_EQUAL"), s.belowEqual);
+    EXPECT_EQ(unit.app.getBool("MAN_ENBL.GT_MAX_GOV.A_COMPARE"), s.above);
+    EXPECT_EQ(unit.app.getBool("MAN_ENBL.GT_MAX_GOV.A_EQUAL"), s.aboveEqual);
+  }
+  unit.speed(800.0f);
+  ASSERT_TRUE(unit.pressEnable());
+  unit.speed(900.0f);
+  EXPECT_FALSE(unit.app.getBool(kEnabled));
+  unit.speed(800.0f);
+  EXPECT_FALSE(unit.app.getBool(kEnabled)) << "back in the window, still disabled";
 }
 
 }  // namespace

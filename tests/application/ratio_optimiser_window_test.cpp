@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -13,13 +14,16 @@ using namespace appclock;
 
 const char* const kWindow = "OPTI_RATIO.ENA_OPTI.B_ACTION";
 
-// A commissioned unit, both sides of the optimiser enabled, the limiter on ratio; the window starts
-// closed.
-void readyToLearn(AppHarness& app) {
+const char* const kPressureSide = "EXT_CTRL.ENA_OPTI.B_ACTION";
+
+// A commissioned unit, the limiter on ratio, neither side's own window open (the speed loop's is
+// held shut: not tunable here, it would open and drop with every pulse); the window starts closed.
+// The window sees the sides' enables a 40 ms frame late.
+void readyToLearn(AppHarness& app, HeldValues& sides) {
   commissionSpeeds(app);
   setStartMode(app, 2);
-  app.setBool("OPTI_RATIO.S_ENBL_Z.ZMINUS1_B", true);
-  app.setBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B", true);
+  sides.hold("SPD_CTRL.ENA_OPTI.B_ACTION", false);
+  sides.hold(kPressureSide, false);
   ASSERT_TRUE(bringOnRatio(app));
   runPasses(app, kR40, 2);
   ASSERT_FALSE(app.getBool(kWindow));
@@ -27,7 +31,8 @@ void readyToLearn(AppHarness& app) {
 
 TEST(RatioOptimiserWindow, StartCommandOpensTheWindowAndEndsByItself) {
   AppHarness app;
-  readyToLearn(app);
+  HeldValues sides(app);
+  readyToLearn(app, sides);
   serviceWrite(app, "IFACE_IN_RATIO", "ANLYZ.IN_1");
   int commandPasses = 0, pulsePasses = 0;
   for (int n = 0; n < 60; ++n) {
@@ -57,7 +62,8 @@ TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     AppHarness app;
-    readyToLearn(app);
+    HeldValues sides(app);
+    readyToLearn(app, sides);
     app.setBool("OPTI_RATIO.ENBL_OPTI_CMD.IN_2", true);
     runPasses(app, kR40, 3);
     ASSERT_TRUE(app.getBool(kWindow));
@@ -74,7 +80,8 @@ TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
 
 TEST(RatioOptimiserWindow, NeverOpensOffRatioAndClosesWhenASideIsDisabled) {
   AppHarness app;
-  readyToLearn(app);
+  HeldValues sides(app);
+  readyToLearn(app, sides);
   takeOffRatio(app);
   app.setBool("OPTI_RATIO.ENBL_OPTI_CMD.IN_2", true);
   runPasses(app, kR40, 3);
@@ -82,13 +89,20 @@ TEST(RatioOptimiserWindow, NeverOpensOffRatioAndClosesWhenASideIsDisabled) {
   ASSERT_TRUE(bringOnRatio(app));
   runPasses(app, kR40, 1);
   ASSERT_TRUE(app.getBool(kWindow));
-  // The pressure side drops out: one reset pass, and the held request opens it again after it.
-  app.setBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B", false);
+  // The pressure side, enabled with the window, drops out: the window sees it a frame later and
+  // gets one reset pass.
+  sides.hold(kPressureSide, true);
+  runPasses(app, kR40, 2);
+  ASSERT_TRUE(app.getBool(kWindow));
+  sides.hold(kPressureSide, false);
+  runPasses(app, kR40, 1);
+  EXPECT_TRUE(app.getBool(kWindow)) << "the previous frame's enable";
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.P_ENBL_Z.ZMINUS1_B"));
   runPasses(app, kR40, 1);
   EXPECT_TRUE(app.getBool("OPTI_RATIO.RST_OPTI_RATIO_P.B_ACTION"));
   EXPECT_FALSE(app.getBool(kWindow));
   runPasses(app, kR40, 1);
-  EXPECT_TRUE(app.getBool(kWindow));
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.RST_OPTI_RATIO_P.B_ACTION")) << "one pass only";
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The speed-side maximum of the HP valve demand (10 ms): the steam map's line at the present
+// extraction demand off ratio, no limit on ratio or without the protection, and rate-limited only
+// while the valve demand asks for it and the turbine has not just gone off ratio.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+const std::string kLimit = "HP_DRIVER.HP_MAX_S_LIM.A_MIN";
+
+// K1 0.5, K2 0.4, K3 5: at an extraction demand of 50 % the map's line stands at 75 %.
+struct HpMaximum {
+  AppHarness app;
+  HeldValues held{app};
+
+  HpMaximum() {
+    commissionUnit(app);
+    held.hold("IFACE_OUT_RATIO.K1_SEL.A_NAME", 0.5f);
+    held.hold("IFACE_OUT_RATIO.K2_SEL.A_NAME", 0.4f);
+    held.hold("IFACE_OUT_RATIO.K3_SEL.A_NAME", 5.0f);
+    held.hold("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", 50.0f);
+    held.hold("RATIO_LIM.HP_MAX_S_LIM_Z.ZMINUS1", 62.0f);
+    held.hold("IFACE_IN_VLV.HP_MAX_LIFT.A_NAME", 100.0f);
+    held.hold("HP_DRIVER.RESET_MAX_LIM.AND", false);
+    onRatio(false);
+    set(true, true);
+  }
+  void onRatio(bool on) {
+    held.hold("IFACE_OUT_RATIO.ON_RATIO.B_NAME", on);
+    held.hold("IFACE_OUT_RATIO.OFF_RATIO.B_NAME", !on);
+  }
+  void set(bool admissionExtraction, bool protection) {
+    held.hold("IFACE_IN_VLV.ADMISS_EXTRACT.B_NAME", admissionExtraction);
+    held.hold("HP_DRIVER.USE_MAX_S_PROT.AND", protection);
+    runPasses(app, kR160, 2);
+  }
+};
+
+TEST(HpSpeedSideMaximum, MapLineOffRatioOnlyWithTheProtection) {
+  const struct {
+    const char* what;
+    bool onRatio, admissionExtraction, protection;
+    float lift, limit;
+  } cases[] = {
+      {"off ratio: the map's line", false, true, true, 100.0f, 75.0f},
+      {"on ratio: no limit from the map", true, true, true, 100.0f, 100.0f},
+      {"on ratio: the lift limit still holds", true, true, true, 90.0f, 90.0f},
+      {"not admission/extraction: the limiter's maximum", false, false, true, 100.0f, 62.0f},
+      {"without the protection", false, true, false, 100.0f, 100.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HpMaximum unit;
+    unit.onRatio(c.onRatio);
+    unit.held.hold("IFACE_IN_VLV.HP_MAX_LIFT.A_NAME", c.lift);
+    unit.set(c.admissionExtraction, c.protection);
+    EXPECT_EQ(unit.app.getReal(kLimit), c.limit);
+  }
+}
+
+// Asked to rate-limit, the maximum still jumps in the first pass off ratio, then moves at 1 %/s.
+TEST(HpSpeedSideMaximum, RateLimitedExceptInTheFirstPassOffRatio) {
+  HpMaximum unit;
+  unit.onRatio(true);
+  unit.set(true, true);
+  ASSERT_EQ(unit.app.getReal(kLimit), 100.0f);
+  unit.held.hold("HP_DRIVER.RESET_MAX_LIM.AND", true);
+  runPasses(unit.app, kR160, 2);
+  ASSERT_TRUE(unit.app.getBool("HP_DRIVER.RESET_MAX_LIM_OR.AND"));
+
+  unit.onRatio(false);
+  runPasses(unit.app, kR10, 1);
+  EXPECT_TRUE(unit.app.getBool("HP_DRIVER.OFF_RATIO_ONE_SHOT.ONE_SHOT"));
+  EXPECT_EQ(unit.app.getReal(kLimit), 75.0f) << "unrated in the off-ratio pass";
+  runPasses(unit.app, kR10, 1);
+  EXPECT_FALSE(unit.app.getBool("HP_DRIVER.OFF_RATIO_ONE_SHOT.ONE_SHOT"));
+
+  unit.held.hold("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", 62.5f);  // the line moves to 80 %
+  runPasses(unit.app, kR10, 100);
+  EXPECT_NEAR(unit.app.getReal(kLimit), 76.0f, 0.02f) << "one second at 1 %/s";
+  EXPECT_EQ(unit.app.getReal("HP_DRIVER.USE_EA_LIM_A_SW.A_SW"), 80.0f);
+}
+
+}  // namespace
