@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "blocks/catalogue.h"
 #include "blocks/recordblock.h"
@@ -104,6 +105,47 @@ TEST(InletControllerTables, TheSheetKeepsItsTwentyFiveTunablesWithTheirValuesAnd
   EXPECT_EQ(tunables, expected);
 }
 
+// The pieces of the process controllers, each in its group, with the controller sheets among what
+// they compute: every piece is there, and each controller sheet has values in the groups of the
+// pieces that compute it.
+TEST(ControllerPieces, EveryPieceExistsAndTheControllerSheetsRunInTheirGroups) {
+  const struct {
+    int group, piece;
+    const char* controllerSheet;  // "" where the piece computes none of the controller sheets
+  } pieces[] = {
+      {kR10, 9, "EXT_CTRL"},   {kR10, 10, "EXT_CTRL"},  {kR10, 13, "INL_CTRL"},   {kR10, 13, "EXH_CTRL"},
+      {kR10, 34, ""},          {kR10, 42, ""},          {kR10, 69, ""},           {kR10, 70, ""},
+      {kR20, 10, "AUX_CTRL"},  {kR40, 12, "EXH_CTRL"},  {kR40, 12, "EXT_CTRL"},   {kR40, 20, ""},
+      {kR40, 21, ""},          {kR40, 22, ""},          {kR80, 2, ""},            {kR80, 3, ""},
+      {kR80, 4, ""},           {kR80, 5, ""},           {kR80, 6, ""},            {kR80, 7, ""},
+      {kR80, 8, ""},           {kR80, 13, ""},          {kR80, 15, ""},           {kR80, 18, ""},
+      {kR80, 21, "EXH_CTRL"},  {kR80, 22, "EXT_CTRL"},  {kR80, 23, ""},           {kR80, 30, ""},
+      {kR80, 31, ""},          {kR80, 33, "INL_CTRL"},  {kR80, 47, ""},           {kR80, 66, ""},
+      {kR80, 67, ""},          {kR80, 68, ""},          {kR80, 69, ""},           {kR160, 16, "AUX_CTRL"},
+      {kR160, 21, ""},         {kR160, 22, ""},         {kR160, 61, "CASC_CTRL"}, {kR160, 62, ""},
+      {kR160, 63, ""},         {kR160, 87, "EXH_CTRL"}, {kR160, 88, ""},          {kR160, 89, ""},
+      {kR160, 90, "EXT_CTRL"}, {kR160, 91, ""},         {kR160, 92, ""},          {kR160, 93, ""},
+      {kR160, 99, ""},         {kR160, 100, ""},        {kR160, 101, ""},         {kR160, 102, ""},
+      {kR160, 107, ""},        {kR160, 108, ""},        {kR160, 116, "INL_CTRL"}, {kR160, 117, "INL_CTRL"},
+      {kR160, 118, ""},        {kR160, 136, ""},
+  };
+  const char* const groupNames[] = {"_R10", "_R20", "_R40", "_R80", "_R160"};
+  std::set<std::pair<int, int>> distinct;
+  for (const auto& p : pieces) {
+    SCOPED_TRACE(testing::Message() << groupNames[p.group] << " piece " << p.piece);
+    distinct.insert({p.group, p.piece});
+    EXPECT_LE(p.piece, _rg_piece_count[p.group]);
+    if (!*p.controllerSheet) continue;
+    const DbugHdrEntry* sheet = sheetHeader(p.controllerSheet);
+    ASSERT_NE(sheet, nullptr);
+    bool inGroup = false;
+    for (int r = sheet->first; r <= sheet->last && !inGroup; ++r)
+      inGroup = std::strcmp(_dbug_var[r].rateGroup, groupNames[p.group]) == 0;
+    EXPECT_TRUE(inGroup) << p.controllerSheet;
+  }
+  EXPECT_EQ(distinct.size(), 56u);
+}
+
 // The optimising PID's record takes its 21 inputs in this order, each held to its range on the way
 // in.
 TEST(InletControllerTables, ThePidRecordTakesItsInputsInOrderWithTheirClamps) {
@@ -167,6 +209,26 @@ TEST(InletControllerLoop, TheErrorIsSetPointLessProcessValueInPercentOfTheSpan) 
   EXPECT_FLOAT_EQ(app.getReal(S("PROC_MULT.MULTIPLY")), 40.0f);
   EXPECT_FLOAT_EQ(app.getReal(S("SP.A_SW")), 50.0f);
   EXPECT_FLOAT_EQ(app.getReal(S("INL_PID.PROC_ERR")), 10.0f);
+}
+
+// The droop router: as delivered the droop goes to the PID's droop input; switched over, it is added
+// to the process value and the droop input is 0. Droop 10 % at half feedback on a rated 100: 5.
+TEST(InletControllerLoop, TheDroopRouterMovesTheDroopIntoTheProcessValue) {
+  for (bool intoProcess : {false, true}) {
+    SCOPED_TRACE(intoProcess);
+    AppHarness app;
+    InCharge inCharge;
+    configureInletLoop(app, false);
+    app.setBool("IFACE_IN_INL.USE_DROOP.B_NAME", true);
+    app.setReal("IFACE_IN_INL.DROOP.A_NAME", 10.0f);
+    app.setReal("IFACE_IN_INL.FEEDBACK.A_NAME", 50.0f);
+    app.setReal(S("RTD_SETPT.TUNE"), 100.0f);
+    app.setBool(S("INL__DROOP.CTRL"), intoProcess);
+    runPasses(app, kR160, 100);  // the lags settle
+    EXPECT_NEAR(app.getReal(S("INL_DROOP.MULTIPLY")), 5.0f, 1e-3f);
+    EXPECT_NEAR(app.getReal(S("DROOP_MULT.MULTIPLY")), intoProcess ? 0.0f : 5.0f, 1e-3f);
+    EXPECT_NEAR(app.getReal(S("PROC_MULT.MULTIPLY")), intoProcess ? 55.0f : 50.0f, 1e-3f);
+  }
 }
 
 // A failed input must never close the valve: the substitute drives the demand of a direct-acting
