@@ -9,6 +9,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -87,6 +88,7 @@ TEST(SpeedInputs, AServiceRaiseLastsSixtySecondsAndClearsItsOwnCommand) {
 // stays in the ramp to idle 1.
 struct AccelLimiter : ::testing::Test {
   AppHarness app;
+  HeldValues held{app};  // the inlet controller's demand at the select, whatever its loop computes
   void SetUp() override {
     commission(app);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
@@ -96,7 +98,7 @@ struct AccelLimiter : ::testing::Test {
     app.setReal("CNFG_START.RATE_MIN_SPD.IN", 500.0f);
     app.setReal("IFACE_IN_ACCEL.I_GAIN.IN", 5.0f);
     app.setReal("IFACE_IN_ACCEL.SDR.IN", 0.01f);
-    app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 40.0f);
+    held.hold("IFACE_IN_VLV.INL_USE.A_NAME", 40.0f);
     // The acceleration set point held at 0 like the turbine's acceleration, so that the limiter's
     // PID holds where it took over.
     app.setBool("ACCEL_SETPT.ACCEL_REF.R_SEL_1", false);
@@ -113,7 +115,7 @@ struct AccelLimiter : ::testing::Test {
   void gateRampToIdle(bool on) { app.setBool("IFACE_IN_ACCEL.START_TO_L1_OVRD.IN_3", on); }
   // The inlet controller lets go; the limiter takes the select without a bump.
   void takeControl() {
-    app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", 101.0f);
+    held.hold("IFACE_IN_VLV.INL_USE.A_NAME", 101.0f);
     runPasses(app, kR10, 1);
   }
   float demand() { return app.getReal(AC("ACCEL_DIS_SW.A_SW")); }

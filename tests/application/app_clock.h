@@ -297,7 +297,7 @@ inline std::string pinVariable(const std::string& name) {
 // 10 ms enable follows after the next 160 ms pass.
 inline void setAuxiliaryControl(AppHarness& app, bool on) {
   app.setBool("AUX_ACTIVE.AUX_PERM.AND", on);
-  app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", on);
+  setOption(app, "CNFG_AUX.CONFIG_B", 4, on);
 }
 
 // The auxiliary controller permitted and enabled, so that it is in control with a sound process

@@ -34,7 +34,7 @@ constexpr const char* kRemoteContact = "remote set-point enable contact";
 struct AuxEnable : ::testing::Test {
   AppHarness app;
   void SetUp() override {
-    app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", true);
+    setOption(app, "CNFG_AUX.CONFIG_B", 4, true);
     app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", true);  // contacts count
     runPasses(app, kR160, 1);
   }
@@ -66,7 +66,7 @@ TEST_F(AuxEnable, ContactEdgeDuringRemoteIsLost) {
 // auxiliary function is no enabled controller. The remote set-point contact enables only while
 // no controller channel is the enable contact (function 24).
 TEST_F(AuxEnable, OnePulsePerRequest) {
-  app.setBool("CNFG_AUX.USE_AUX.B_NAME", true);
+  setOption(app, "CNFG_AUX.CONFIG_B", 1, true);
   setOption(app, "CNFG_AUX.CONFIG_B", 7, true);
   const struct {
     const char* request;
@@ -83,7 +83,7 @@ TEST_F(AuxEnable, OnePulsePerRequest) {
   };
   for (const auto& c : cases) {
     contacts::setFunction(app, 3, c.channel3Function);
-    app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", c.enabledController);
+    setOption(app, "CNFG_AUX.CONFIG_B", 4, c.enabledController);
     runPasses(app, kR160, 2);
     request(c.request, true);
     EXPECT_EQ(pulses("AUX_ENBL.PLS_ON.B_ACTION", 6), c.expected) << c.request << " " << c.channel3Function;

@@ -2,6 +2,7 @@
 // not govern the valves, the reverse-acting crossover, the deadband and the droop.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "executive/runwords.h"
@@ -15,10 +16,13 @@ using namespace appclock;
 std::string CC(const std::string& blockField) { return "CASC_CTRL." + blockField; }
 
 // What the valve select and the analog input selection would give, held after every piece of the
-// fast groups so the 80 ms group reads it through its exchange slots.
+// fast groups so the 80 ms group reads it through its exchange slots; and the scaling, droop sign,
+// rated set point and output the test decides in place of the sheet's own blocks, held after every
+// piece.
 struct Upstream {
   bool hpLimiterWins = false;
   float process = 0.0f;
+  std::map<std::string, float> held;
 };
 AppHarness* driven = nullptr;
 Upstream upstream;
@@ -26,6 +30,7 @@ Upstream upstream;
 void standInForTheSelects(int group, int) {
   if (group == kR10) driven->setBool("IFACE_OUT_VLV.HP_LSS_SEL_2.B_NAME", upstream.hpLimiterWins);
   if (group == kR20) driven->setReal("IFACE_IN_CASC.CASC_IN_NAME.A_NAME", upstream.process);
+  for (const auto& [name, value] : upstream.held) driven->setReal(name, value);
 }
 
 class CascadePass : public ::testing::Test {
@@ -36,7 +41,7 @@ class CascadePass : public ::testing::Test {
     upstream = {};
     app.setPieceHook(standInForTheSelects);
     app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
-    app.setReal("CASC_CTRL.INV_MX_CAS.DIVIDE", 1.0f);
+    upstream.held[CC("INV_MX_CAS.DIVIDE")] = 1.0f;
     app.setReal("IFACE_IN_CASC.CASC_DB.IN", 2.0f);  // the deadband the cascade takes while used
     runPasses(app, kR160, 1);  // the cascade options follow in the 160 ms group
   }
@@ -47,7 +52,8 @@ class CascadePass : public ::testing::Test {
   // Set point and process value with no droop, through two 80 ms passes (the exchange slots of the
   // faster groups refresh at the frame boundary).
   void run(float setpoint, float process, bool limited, bool invert) {
-    upstream = {limited, process};
+    upstream.hpLimiterWins = limited;
+    upstream.process = process;
     app.setReal("CASC_SETPT.SETPT.RAMP", setpoint);
     app.setBool("CASC_CTRL.INVERT.B_NAME", invert);
     runPasses(app, kR80, 2);
@@ -91,10 +97,10 @@ TEST_F(CascadePass, ScaledValuesFreezeWhileTheCascadeIsNotUsed) {
 // The droop follows the lagged PID output of the previous pass while this controller is in
 // charge and keeps its last value otherwise.
 TEST_F(CascadePass, DroopFollowsTheLaggedOutputOnlyWhileInCharge) {
-  app.setReal("CASC_CTRL.INV_SW.A_SW", 1.0f);
-  app.setReal("CASC_CTRL.RTD_SETPT.SAMP_TUNE", 100.0f);
+  upstream.held[CC("INV_SW.A_SW")] = 1.0f;
+  upstream.held[CC("RTD_SETPT.SAMP_TUNE")] = 100.0f;
   app.setReal("CNFG_CASC.DROOP.IN", 4.0f);
-  app.setReal("CASC_CTRL.PID_PCT.MULTIPLY", 50.0f);
+  upstream.held[CC("PID_PCT.MULTIPLY")] = 50.0f;
   upstream.process = 30.0f;
   float lag = 0.0f;
   {
@@ -108,7 +114,7 @@ TEST_F(CascadePass, DroopFollowsTheLaggedOutputOnlyWhileInCharge) {
   }
   const std::uint32_t saved = VmeMasterController;
   VmeMasterController = 0;
-  app.setReal("CASC_CTRL.PID_PCT.MULTIPLY", 0.0f);
+  upstream.held[CC("PID_PCT.MULTIPLY")] = 0.0f;
   runPasses(app, kR80, 10);
   EXPECT_EQ(app.getReal(CC("CASC_LAG.LAG")), lag);
   VmeMasterController = saved;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -30,9 +31,12 @@ const Member kMembers[] = {
      "IFACE_IN_AUX.PV_DB.IN"},
 };
 
-// The inlet member with a configured width, run until the band is fully in.
+// The inlet member with a configured width, run until the band is fully in. The controller's
+// error, set-point movement and learn window are held where the test puts them, whatever the
+// controller's own blocks compute.
 struct Deadband : ::testing::Test {
   AppHarness app;
+  HeldValues held{app};
   std::string ub = instanceSheet(kInlet.instance);
   std::string var(const std::string& blockField) { return ub + "." + blockField; }
   float band() { return app.getReal(var("DB_RAMP.RAMP")); }
@@ -60,9 +64,9 @@ TEST_F(Deadband, TheBandRampsInOverFiveSeconds) {
 
 TEST_F(Deadband, ASetPointMoveOfOnePassRemovesTheBandForThreeSecondsAfter) {
   bandIn(10.0f);
-  app.setBool(kInlet.moving, true);
+  held.hold(kInlet.moving, true);
   runPasses(app, kR80, 1);
-  app.setBool(kInlet.moving, false);
+  held.hold(kInlet.moving, false);
   EXPECT_EQ(band(), 0.0f) << "10 is gone in one pass";
   EXPECT_EQ(app.getInt(var("DB_RAMP.POS_SEL")), 1);
   runPasses(app, kR80, 36);  // 2.9 s
@@ -79,7 +83,7 @@ TEST_F(Deadband, ErrorToleranceSwitchesAtTheToleranceAndBackBelowHalfOfIt) {
   } steps[] = {{0.3f, false, false}, {0.5f, true, true},   {0.3f, true, false}, {-0.3f, true, false},
                {0.24f, false, false}, {0.3f, false, false}, {-0.6f, true, false}};
   for (const Step& s : steps) {
-    app.setReal(kInlet.error, s.error);
+    held.hold(kInlet.error, s.error);
     runPasses(app, kR80, 1);
     EXPECT_EQ(app.getBool(var("ERR_TOL.A_COMPARE")), s.large) << s.error;
     EXPECT_EQ(app.getBool(var("ERR_TOL.A_EQUAL")), s.equal) << s.error;
@@ -88,12 +92,12 @@ TEST_F(Deadband, ErrorToleranceSwitchesAtTheToleranceAndBackBelowHalfOfIt) {
 
 TEST_F(Deadband, ALargeErrorRemovesTheBandAfterTwoSecondsAndASmallOneLetsItBackAfterOne) {
   bandIn(10.0f);
-  app.setReal(kInlet.error, 1.0f);
+  held.hold(kInlet.error, 1.0f);
   runPasses(app, kR80, 20);  // 1.6 s
   EXPECT_EQ(band(), 10.0f);
   runPasses(app, kR80, 10);
   EXPECT_EQ(band(), 0.0f);
-  app.setReal(kInlet.error, 0.1f);
+  held.hold(kInlet.error, 0.1f);
   runPasses(app, kR80, 10);  // 0.8 s
   EXPECT_EQ(band(), 0.0f);
   runPasses(app, kR80, 6);
@@ -103,9 +107,9 @@ TEST_F(Deadband, ALargeErrorRemovesTheBandAfterTwoSecondsAndASmallOneLetsItBackA
 TEST_F(Deadband, WithRemovalDisabledTheBandStaysAtItsWidth) {
   app.setBool(var("ENA_DB_RAMP.IN"), false);
   bandIn(10.0f);
-  app.setBool(kInlet.moving, true);
-  app.setBool(kInlet.optimiser, true);
-  app.setReal(kInlet.error, 5.0f);
+  held.hold(kInlet.moving, true);
+  held.hold(kInlet.optimiser, true);
+  held.hold(kInlet.error, 5.0f);
   runPasses(app, kR80, 50);
   EXPECT_TRUE(app.getBool(var("DB_OFF.OR")));
   EXPECT_EQ(band(), 10.0f);
@@ -118,7 +122,7 @@ TEST_F(Deadband, WidthsOfZeroAndAboveOnePassOfRemoval) {
   EXPECT_TRUE(app.getBool(var("DB_RAMP.P_LIM_2"))) << "a width of 0 is both at 0 and at the width";
 
   bandIn(100.0f);
-  app.setBool(kInlet.optimiser, true);
+  held.hold(kInlet.optimiser, true);
   while (band() == 100.0f) runPasses(app, kR80, 1);
   EXPECT_NEAR(band(), 20.0f, 1e-4f);
   EXPECT_TRUE(app.getBool(var("DB_RAMP.MOVING_DN")));
@@ -131,18 +135,19 @@ TEST(DeadbandMembers, EachControllerFeedsItsOwnInstance) {
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.instance);
     AppHarness app;
+    HeldValues held(app);
     const std::string ub = instanceSheet(m.instance);
     app.setReal(m.width, 4.0f);
     runPasses(app, kR80, 200);
     EXPECT_EQ(app.getReal(ub + ".DB_RAMP.RAMP"), 4.0f);
     for (const char* reason : {m.moving, m.optimiser}) {
-      app.setBool(reason, true);
+      held.hold(reason, true);
       runPasses(app, kR80, 5);
       EXPECT_EQ(app.getReal(ub + ".DB_RAMP.RAMP"), 0.0f) << reason;
-      app.setBool(reason, false);
+      held.hold(reason, false);
       runPasses(app, kR80, 200);
     }
-    app.setReal(m.error, 2.0f);
+    held.hold(m.error, 2.0f);
     runPasses(app, kR80, 40);
     EXPECT_EQ(app.getReal(ub + ".DB_RAMP.RAMP"), 0.0f) << m.error;
   }

@@ -80,7 +80,7 @@ TEST(ExtractionEnableSignals, FeedbackIsTheRatioLimitersPInvertedWhenConfigured)
   runPasses(app, kR10, 1);
   EXPECT_FLOAT_EQ(app.getReal("IFACE_IN_EXT.FEEDBACK.A_NAME"), 30.0f);
   EXPECT_FLOAT_EQ(app.getReal("EXT_CTRL.RMP_FBCK.A_SW"), 30.0f);
-  app.setBool("EXT_CTRL.INRT_FDBK.OR", true);
+  app.setBool("IFACE_IN_EXT.INVERT_EXT.B_NAME", true);
   runPasses(app, kR160, 2);
   EXPECT_FLOAT_EQ(app.getReal("EXT_CTRL.RMP_FBCK.A_SW"), 70.0f);
 }

@@ -9,6 +9,7 @@
 
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/full_arc.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -83,20 +84,20 @@ struct Demands {
 };
 constexpr float kIdle = 101.0f;
 
-void present(AppHarness& app, const Demands& d) {
-  app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", d.aux);
-  app.setReal("INL_CTRL.INL_TO_SPDLSS.A_SW", d.inl);
+void present(AppHarness& app, HeldValues& held, const Demands& d) {
+  held.hold("AUX_CTRL.AUX_USE_IT.A_SW", d.aux);
   // The exhaust controller in use with its PID idle at 0: its minimum is its demand.
-  app.setBool("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
+  held.hold("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
   app.setReal("IFACE_IN_EXH.PID_MIN.A_NAME", d.exh);
   const bool farc = d.farc != kIdle;  // the start demand counts only while the start drives it
   app.setReal("_ub61.DMD_AT_TTV.A_SW", d.farc);
   forceFullArc(app, farc);
   runPasses(app, kR160, 2);  // the slower groups' demands reach the 10 ms group
-  // The speed, acceleration and kW-limit PIDs' own demands are replaced just before the select runs;
-  // the kW limiter's, computed in the 40 ms group, reaches the select through the move that opens
-  // the next 10 ms pass.
+  // The speed, inlet, acceleration and kW-limit PIDs' own demands are replaced just before the
+  // select runs; the kW limiter's, computed in the 40 ms group, reaches the select through the move
+  // that opens the next 10 ms pass.
   app.setReal("IFACE_IN_VLV.SPD_PID.A_NAME", d.spd);
+  app.setReal("IFACE_IN_VLV.INL_USE.A_NAME", d.inl);
   app.setReal("ACCEL_CTRL.ACCEL_DIS_SW.A_SW", d.accel);
   app.setReal("LOAD_LIM.PID_RATELIM.RATE_LIMIT", d.load);
   _rg_movers[kR10][kR40]();
@@ -124,13 +125,14 @@ TEST(HpDriverSelect, TheLowestDemandWinsATieGoesToTheLowerInputAndTheResultIsCla
       {{70, kIdle, kIdle, kIdle, -3, kIdle, kIdle}, 0, 5, false, true},
   };
   AppHarness app;
+  HeldValues held(app);
   commissionSpeeds(app);
   setStartMode(app, 2);  // the full-arc start needs the automatic start sequence
   for (const auto& c : cases) {
     const Demands& d = c.in;
     SCOPED_TRACE(::testing::Message() << d.spd << " " << d.aux << " " << d.inl << " " << d.exh << " " << d.accel
                                       << " " << d.load << " " << d.farc);
-    present(app, d);
+    present(app, held, d);
     EXPECT_EQ(app.getReal(HP("S_LSS.LSS_BUS")), c.bus);
     EXPECT_EQ(app.getReal("IFACE_OUT_VLV.LSS_OUT.A_NAME"), c.bus);
     for (int n = 1; n <= 7; ++n)
@@ -159,6 +161,7 @@ void clearShutdown(AppHarness& app) {
 // follows only in the controller in charge.
 struct HpDemand : ::testing::Test {
   AppHarness app;
+  HeldValues held{app};  // the auxiliary controller's demand, whatever its loop computes
   std::uint32_t savedRunWord = AllRgExecutedwMMM, savedMaster = VmeMasterController;
   void SetUp() override {
     AllRgExecutedwMMM = 0;
@@ -174,7 +177,7 @@ struct HpDemand : ::testing::Test {
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
 
     enableAuxiliaryControl(app);
-    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 30.0f);
+    held.hold("AUX_CTRL.AUX_USE_IT.A_SW", 30.0f);
     ASSERT_TRUE(serviceStart(app));
     runPasses(app, kR80, 120);  // 0.4 % a pass: the limiter is well above the auxiliary demand
     app.setBool("IFACE_IN_HP_MAN.ENABLE.IN", true);

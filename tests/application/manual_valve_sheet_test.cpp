@@ -50,6 +50,7 @@ int delayPasses(float seconds) {
 struct ManualValve : ::testing::Test {
   InCharge inCharge;  // the limiter lag follows only in the controller in charge
   AppHarness app;
+  HeldValues held{app};  // the auxiliary controller's demand, whatever its loop computes
 
   void SetUp() override {
     setPowerUpTrip(app, false);  // no power-up trip
@@ -79,7 +80,7 @@ struct ManualValve : ::testing::Test {
 
   // The auxiliary controller's demand, which the select passes on while nothing lower competes.
   void selectOutput(float percent) {
-    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", percent);
+    held.hold("AUX_CTRL.AUX_USE_IT.A_SW", percent);
     runPasses(app, kR160, 3);
   }
   void enable() {

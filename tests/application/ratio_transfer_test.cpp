@@ -181,7 +181,8 @@ TEST(RatioOptimiser, StatusAndFaultOfARunThatCannotTune) {
   runPasses(app, kR160, 2);
   EXPECT_TRUE(app.getBool("OPTI_RATIO.READY.B_NAME"));
   EXPECT_TRUE(app.getBool("OPTI_RATIO.OPTI_RATIO_STAT.OUT_1"));
-  app.setBool("EXT_CTRL.ENA_OPTI.B_ACTION", true);
+  HeldValues window(app);  // the extraction loop's learn window, opened as the test decides
+  window.hold("EXT_CTRL.ENA_OPTI.B_ACTION", true);
   runPasses(app, kR40, 2);
   EXPECT_TRUE(app.getBool("OPTI_RATIO.TUNE_P_MON_S.AND"));
   EXPECT_FALSE(app.getBool("OPTI_RATIO.TUNE_S_MON_P.AND")) << "speed loop not asked";
@@ -198,9 +199,10 @@ TEST(RatioOptimiser, StatusAndFaultOfARunThatCannotTune) {
 // is closed; the speed loop is not (40 ms).
 TEST(RatioOptimiser, ExtractionLoopAloneIsTunedAlone) {
   AppHarness app;
+  HeldValues window(app);  // the extraction loop's learn window, opened as the test decides
   for (bool extraction : {true, false}) {
     SCOPED_TRACE(extraction);
-    app.setBool("EXT_CTRL.ENA_OPTI.B_ACTION", extraction);
+    window.hold("EXT_CTRL.ENA_OPTI.B_ACTION", extraction);
     runPasses(app, kR40, 1);
     ASSERT_FALSE(app.getBool("SPD_CTRL.ENA_OPTI.B_ACTION"));
     EXPECT_EQ(app.getBool("OPTI_RATIO.TUNE_P_ONLY.AND"), extraction && app.getBool("OPTI_RATIO.ENBL_BOTH_NOT.NOT"));

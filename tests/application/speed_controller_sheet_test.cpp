@@ -465,7 +465,7 @@ struct SpeedPid : SpeedController {
     // loses the select to an auxiliary demand below any demand.
     feedback.hold(instanceSheet("RATIO_LIM.FDBK_CALC") + "._C_FUNC.A_OUT_1", demand);
     feedback.hold("IFACE_IN_SPEED.S_FDBK.A_NAME", demand);
-    app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", pidWins ? 101.0f : -1.0f);
+    feedback.hold("AUX_CTRL.AUX_USE_IT.A_SW", pidWins ? 101.0f : -1.0f);
     app.setBool("IFACE_OUT_VLV.ACT_LSS_SEL_1.B_NAME", pidWins);
   }
 };

@@ -79,13 +79,13 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
       enableAuxiliaryControl(app);
       enterSpeedEntry(app, 3, "MAX_GOV", 3600.0f);
       app.setReal("SPD_CTRL.SPD_SW_DLY.DLY_TIME", 0.0f);
-      app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
+      manual.hold("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
     } else {
       // Not started, the speed PID rests at 0: only an auxiliary demand below it wins the
       // actuator's select. The HP select's speed side is never above the closed valve limiter
       // then (the ratio limiter's HP demand is itself bounded by that limiter), so the manual
       // override, which presents 100 there, is what lets the closed valve limiter win it.
-      if (!c.actSelected) app.setReal("AUX_CTRL.AUX_USE_IT.A_SW", -1.0f);
+      if (!c.actSelected) manual.hold("AUX_CTRL.AUX_USE_IT.A_SW", -1.0f);
       if (!c.hpSelected) manual.hold("IFACE_OUT_MAN.ENABLED.B_NAME", true);
     }
     runPasses(app, kR160, timerPasses(c.seconds, 0.16f));
