@@ -110,7 +110,7 @@ class RemoteControlChainStarted : public ::testing::Test {
     // A remote speed set point, a cascade controller with its remote set point and an inlet
     // controller configured.
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
-    app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
     app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
     app.setBool("CNFG_CASC.CONFIG_B.IN_4", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_4", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
