@@ -12,15 +12,16 @@ namespace {
 
 using namespace appclock;
 
-const std::string kRate = "IFACE_IN_EXT.EXT_RATE.A_NAME";  // the configured rate
+const std::string kRate = "CNFG_EXTRACT.SP_RATE.IN";  // the configured rate
 
-// The extraction power-up reset: both sample pulses rise, and drop again.
-void powerUpReset(AppHarness& app) {
+// The extraction power-up reset: both sample pulses rise, and drop again. The interface's copy of
+// the reset pulse is held, so that the controller's own power-up pulse does not stand in for it.
+void powerUpReset(AppHarness& app, HeldValues& reset) {
   app.setBool("EXT_RATE.H_EXT_SET.B_SW", true);
-  app.setBool("IFACE_IN_EXT.PWR_UP_RST.B_NAME", true);
+  reset.hold("IFACE_IN_EXT.PWR_UP_RST.B_NAME", true);
   runPasses(app, kR160, 2);
   app.setBool("EXT_RATE.H_EXT_SET.B_SW", false);
-  app.setBool("IFACE_IN_EXT.PWR_UP_RST.B_NAME", false);
+  reset.hold("IFACE_IN_EXT.PWR_UP_RST.B_NAME", false);
   runPasses(app, kR160, 2);
 }
 
@@ -29,9 +30,11 @@ TEST(ExtractionSetpointRates, PowerUpResetTakesTheRatesFromTheConfiguredOne) {
     float configured, entered, fast, notMatched;
   } cases[] = {{2000.0f, 1000.0f, 5000.0f, 1000.0f}, {0.0f, 0.01f, 0.01f, 0.01f}, {2.0f, 2.0f, 6.0f, 2.0f}};
   AppHarness app;
+  HeldValues reset(app);
+  reset.hold("IFACE_IN_EXT.PWR_UP_RST.B_NAME", false);
   for (const auto& c : cases) {
     app.setReal(kRate, c.configured);
-    powerUpReset(app);
+    powerUpReset(app, reset);
     EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.ENTR_RATE.SAMP_TUNE"), c.entered) << c.configured;
     EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.FST_RATE.SAMP_TUNE"), c.fast) << c.configured;
     EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.N_MTCH_RMT.SAMP_TUNE"), c.notMatched) << c.configured;
@@ -40,7 +43,7 @@ TEST(ExtractionSetpointRates, PowerUpResetTakesTheRatesFromTheConfiguredOne) {
   // Held changes of the remote rate: the reset leaves it alone.
   app.setBool("IFACE_IN_EXT.HOLD_CHANGES_RMT.IN", true);
   app.setReal(kRate, 40.0f);
-  powerUpReset(app);
+  powerUpReset(app, reset);
   EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.ENTR_RATE.SAMP_TUNE"), 40.0f);
   EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.N_MTCH_RMT.SAMP_TUNE"), 2.0f);
 }
@@ -74,8 +77,9 @@ TEST(ExtractionSetpointRates, HighestSelectPicksTheRateInUse) {
 
 TEST(ExtractionSetpointRates, StepTestBoundsAreAQuarterOfTheRangeEitherWay) {
   AppHarness app;
-  app.setReal("IFACE_IN_EXT.MAX_EXT_SETPT.A_NAME", 100.0f);
-  app.setReal("IFACE_IN_EXT.MIN_EXT_SETPT.A_NAME", 0.0f);
+  HeldValues range(app);
+  range.hold("IFACE_IN_EXT.MAX_EXT_SETPT.A_NAME", 100.0f);
+  range.hold("IFACE_IN_EXT.MIN_EXT_SETPT.A_NAME", 0.0f);
   runPasses(app, kR160, 1);
   EXPECT_FLOAT_EQ(app.getReal("EXT_R_L.STEP_LIMIT.MULTIPLY"), 25.0f);
   EXPECT_FLOAT_EQ(app.getReal("EXT_R_L.INV_LMT.MULTIPLY"), -25.0f);

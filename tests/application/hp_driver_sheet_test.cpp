@@ -88,7 +88,7 @@ void present(AppHarness& app, HeldValues& held, const Demands& d) {
   held.hold("AUX_CTRL.AUX_USE_IT.A_SW", d.aux);
   // The exhaust controller in use with its PID idle at 0: its minimum is its demand.
   held.hold("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
-  app.setReal("IFACE_IN_EXH.PID_MIN.A_NAME", d.exh);
+  app.setReal("IFACE_IN_EXH.PID_MIN.IN", d.exh);
   const bool farc = d.farc != kIdle;  // the start demand counts only while the start drives it
   app.setReal("_ub61.DMD_AT_TTV.A_SW", d.farc);
   forceFullArc(app, farc);

@@ -152,16 +152,17 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   };
   AppHarness app;
   setGeneratorSet(app, true);
-  for (const char* permissive : {"IFACE_IN_EXH.USE_EXH.B_NAME", "EXH_ENBL.EXH_EN.B_SW"}) app.setBool(permissive, true);
-  HeldValues held(app);  // the controller's enable, which the steam map gives
+  app.setBool("EXH_ENBL.EXH_EN.B_SW", true);
+  HeldValues held(app);  // the controller's enable, which the steam map gives, and its use
   held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
+  held.hold("IFACE_IN_EXH.USE_EXH.B_NAME", true);
   setOption(app, "CNFG_EXHAUST.CONFIG_B", 6, false);  // an open generator breaker disables nothing
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);
     setOption(app, "CNFG_EXHAUST.CONFIG_B", 5, c.tieDisables);
     app.setBool("CNFG_EXHAUST.TIE_OPEN_EXH_DIS.B_NAME", c.tieDisables);
     contacts::setContact(app, 6, c.tieClosed);  // the utility tie breaker
-    app.setBool("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);
+    held.hold("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getBool("IFACE_IN_EXH.UTIL_TIE.B_NAME"), c.tieClosed);
     EXPECT_EQ(app.getBool("EXH_ACTIVE.USE_EXH.AND"), c.enabled);
@@ -170,14 +171,14 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
     EXPECT_EQ(app.getBool("EXH_ACTIVE.TIE_OPN_AL.AND"), c.alarm);
   }
   // A failed process input or an inhibit takes the permission away.
-  for (const char* cause : {"IFACE_IN_EXH.EXH_PV_FLT.B_NAME", "IFACE_OUT_EXH.INHIBITED.B_NAME"}) {
+  for (const char* cause : {"AI_MUX.SIM_EXH_FLT_SW.B_SW", "IFACE_OUT_EXH.INHIBITED.B_NAME"}) {
     SCOPED_TRACE(cause);
     contacts::setContact(app, 6, true);
-    app.setBool(cause, true);
+    held.hold(cause, true);
     runPasses(app, kR160, 2);
     EXPECT_FALSE(app.getBool("EXH_ACTIVE.USE_EXH.AND"));
     EXPECT_TRUE(app.getBool("EXH_ACTIVE.DSBL_ENTER.AND"));
-    app.setBool(cause, false);
+    held.release(cause, false);
     runPasses(app, kR160, 2);
     EXPECT_TRUE(app.getBool("EXH_ACTIVE.USE_EXH.AND"));
   }

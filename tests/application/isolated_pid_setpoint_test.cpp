@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -15,6 +16,7 @@ const std::string kSetPoint = "ISOL_SP.PID_SP.RAMP";
 
 TEST(IsolatedPid, TheProcessValueIsHeldWithinItsRangeEvenReversed) {
   AppHarness app;
+  HeldValues input(app);  // the analog input's range and value as the interface takes them
   struct Case {
     float low, high, pv, held;
   } cases[] = {
@@ -23,9 +25,9 @@ TEST(IsolatedPid, TheProcessValueIsHeldWithinItsRangeEvenReversed) {
       {50, 50, 10, 50},
   };
   for (const Case& c : cases) {
-    app.setReal("IFACE_IN_ISOL.PV_MN.A_NAME", c.low);
-    app.setReal("IFACE_IN_ISOL.PV_MX.A_NAME", c.high);
-    app.setReal("IFACE_IN_ISOL.PV.A_NAME", c.pv);
+    input.hold("IFACE_IN_ISOL.PV_MN.A_NAME", c.low);
+    input.hold("IFACE_IN_ISOL.PV_MX.A_NAME", c.high);
+    input.hold("IFACE_IN_ISOL.PV.A_NAME", c.pv);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal("ISOL_CNTRL.LIM_PV.A_LIMITER"), c.held) << c.low << " .. " << c.high << ": " << c.pv;
     EXPECT_EQ(app.getBool("ISOL_CNTRL.CPMNMX.A_EQUAL"), c.low == c.high);
@@ -34,7 +36,8 @@ TEST(IsolatedPid, TheProcessValueIsHeldWithinItsRangeEvenReversed) {
 
 TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   AppHarness app;
-  app.setReal("IFACE_IN_ISOL.RMT_SP.A_NAME", 50.0f);
+  HeldValues input(app);  // the remote set point and the initial one as the interface takes them
+  input.hold("IFACE_IN_ISOL.RMT_SP.A_NAME", 50.0f);
   app.setBool("ISOL_SP.REMOT_SP.B_ACTION", true);
   runPasses(app, kR160, 3);
   EXPECT_EQ(app.getReal(kSetPoint), 0.0f) << "no loop configured";
@@ -47,7 +50,7 @@ TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 5);
 
   // Initialisation wins over tracking, and both jump.
-  app.setReal("IFACE_IN_ISOL.SP_INIT.A_NAME", 30.0f);
+  input.hold("IFACE_IN_ISOL.SP_INIT.A_NAME", 30.0f);
   app.setBool("ISOL_SP.PID_INIT_P.B_ACTION", true);
   app.setBool("ISOL_SP.PID_SPTK.B_ACTION", true);
   runPasses(app, kR160, 2);  // the initial set point is a 160 ms value
@@ -74,10 +77,16 @@ TEST(IsolatedPid, AHeldRaiseOrLowerSwitchesToTheFastRate) {
     SCOPED_TRACE(c.held);
     AppHarness app;
     setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
-    app.setBool("IFACE_IN_ISOL.USE_MANUL.B_NAME", c.manual);
+    setOption(app, "IFACE_IN_ISOL.CONFIG_B", 5, c.manual);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal(rate), slow);
-    app.setBool(c.held, true);
+    const std::string held = c.held;
+    const std::string command = "IFACE_IN_ISOL.RSE_LWR.OUT_";
+    if (held.rfind(command, 0) == 0) {
+      serviceWrite(app, "IFACE_IN_ISOL", "RSE_LWR.IN_" + held.substr(command.size()));  // lasts 60 s
+    } else {
+      app.setBool(held, true);
+    }
     runPasses(app, kR80, 60);  // 4.8 s
     EXPECT_EQ(app.getReal(rate), slow);
     runPasses(app, kR80, 10);

@@ -152,7 +152,7 @@ TEST(RatioLimiterWiring, MinimumFlowOnlyOnAnExtractionOnlyTurbine) {
   for (int type : {0, 1, 2, 3}) {
     for (bool enabled : {false, true}) {
       setTurbineType(app, type);
-      app.setBool("IFACE_IN_RATIO.ENABLE_MINFLOW.B_NAME", enabled);
+      setOption(app, "IFACE_IN_RATIO.CONFIG_B", 1, enabled);
       runPasses(app, kR160, 2);
       EXPECT_EQ(app.getBool("IFACE_IN_RATIO.MINFLOW_ENBLED.AND"), enabled && type == 1)
           << "type " << type << ", enabled " << enabled;

@@ -111,7 +111,7 @@ class RemoteControlChainStarted : public ::testing::Test {
     // controller configured, with the analog inputs of the remote speed (channel 1) and remote
     // cascade (channel 3) set points.
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
-    app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
     app.setBool("CNFG_CASC.CONFIG_B.IN_4", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_4", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
     configureCascade(app, {{1, 2}, {3, 7}});

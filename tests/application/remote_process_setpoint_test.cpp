@@ -21,7 +21,7 @@ struct RemoteInlet : ::testing::Test {
   void SetUp() override {
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);  // the controller in use
     setOption(app, "CNFG_INLET.CONFIG_B", 7, true);  // with a remote set point
-    app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
+    setTurbineType(app, 1);  // a steam map makes the inlet loop a controller
     app.setReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND", 100.0f);
     app.setReal("INL_SETPT.SETPT.RAMP", 80.0f);
     runPasses(app, kR160, 20);
@@ -66,14 +66,15 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
   for (const char* d : disables) {
     enable();
     ASSERT_TRUE(get("ENABLED.LATCH_R")) << d;
-    app.setBool(d, true);
+    HeldValues disable(app);  // the interface copies its inputs every pass
+    disable.hold(d, true);
     runPasses(app, kR160, 1);
     EXPECT_FALSE(get("ENABLED.LATCH_R")) << d;
     if (std::string(d) == "IFACE_IN_INL.RMT_INL_FLT.B_NAME") {
       EXPECT_TRUE(get("RINL_IH.SEL_4")) << "entry 4: the remote input failed";
       EXPECT_TRUE(get("INHIBITED.OR"));
     }
-    app.setBool(d, false);
+    disable.release(d, false);
     runPasses(app, kR160, 1);
   }
   // Without a remote set point configured the member does not enable at all.

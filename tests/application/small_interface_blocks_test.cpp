@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -71,9 +72,10 @@ TEST(MainSettings, ScreenSaverDelayInSecondsAndTheSaveRequest) {
 // A reverse-acting inlet controller sees 100 less the valve position reference.
 TEST(InletFeedback, TurnedRoundForAReverseActingController) {
   AppHarness app;
-  app.setReal("IFACE_IN_INL.FEEDBACK.A_NAME", 30.0f);
+  HeldValues inputs(app);  // the valve reference and the configuration as the interface takes them
+  inputs.hold("IFACE_IN_INL.FEEDBACK.A_NAME", 30.0f);
   for (bool invert : {false, true}) {
-    app.setBool("IFACE_IN_INL.INVERT_INL.B_NAME", invert);
+    inputs.hold("IFACE_IN_INL.INVERT_INL.B_NAME", invert);
     runPasses(app, kR160, 2);
     EXPECT_EQ(app.getReal("INL_CTRL.RMP_FBCK.A_SW"), invert ? 70.0f : 30.0f);
   }
