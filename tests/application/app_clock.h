@@ -293,11 +293,19 @@ inline std::string pinVariable(const std::string& name) {
   return name;
 }
 
-// The auxiliary controller's permissive and its enable setting, both given or both taken away; the
-// 10 ms enable follows after the next 160 ms pass.
+// The auxiliary function configured as a controller and enabled by its service command, or taken
+// away. A controller newly configured first sees its open enable contact as a disable, and a
+// disable present (a shutdown pulse) wins over the command, so the command waits until none is
+// left; the 10 ms enable follows within a few 160 ms passes.
 inline void setAuxiliaryControl(AppHarness& app, bool on) {
-  app.setBool("AUX_ACTIVE.AUX_PERM.AND", on);
+  setOption(app, "CNFG_AUX.CONFIG_B", 1, on);
   setOption(app, "CNFG_AUX.CONFIG_B", 4, on);
+  if (!on) return;
+  runPasses(app, kR160, 2);
+  for (int n = 0; n < 40 && app.getBool("AUX_ENBL.OR_DISABLE.OR"); ++n) runPasses(app, kR160, 1);
+  app.setBool("IFACE_IN_AUX.AUX_ENB.IN", true);
+  runPasses(app, kR160, 2);
+  app.setBool("IFACE_IN_AUX.AUX_ENB.IN", false);
 }
 
 // The auxiliary controller permitted and enabled, so that it is in control with a sound process

@@ -1,5 +1,5 @@
-// The cascade controller enabled or disabled the way its enable sheet sees it: its enable pulse
-// held, or its disable tunable held, with the controller configured.
+// The cascade controller enabled or disabled the way its enable sheet sees it: its spare enable
+// held (one enable on its edge), or its disable tunable held.
 #pragma once
 
 #include <utility>
@@ -11,12 +11,11 @@
 
 namespace appclock {
 
-inline constexpr const char* kCascadeEnablePulse = "CASC_ENBL.PLS_ON.B_ACTION";
+inline constexpr const char* kCascadeEnablePulse = "CASC_ENBL.OR_ENABLE.IN_5";
 inline constexpr const char* kCascadeDisable = "CASC_ENBL.OR_DISABLE.IN_4";
 
-// Takes effect at the next 80 ms pass.
+// Takes effect within the next 160 ms frame.
 inline void setCascadeEnabled(AppHarness& app, bool on) {
-  app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
   app.setBool(kCascadeEnablePulse, on);
   app.setBool(kCascadeDisable, !on);
 }

@@ -65,7 +65,7 @@ TEST(ControlDisplay, RaiseAndLowerOnlyForALocallySetControlledVariable) {
 
   limiter.hold("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME", true);  // computed by the remote enable
   setCascadeEnabled(app, true);
-  runPasses(app, kR160, 2);
+  runPasses(app, kR160, 3);  // the command, the latch in the 80 ms group, then the display's pass
   ASSERT_TRUE(app.getBool("IFACE_OUT_CASC.ENABLED.B_NAME"));
   EXPECT_TRUE(app.getBool("CNTRL_DISP.DISP_INL.B_NAME")) << "still shown";
   EXPECT_FALSE(app.getBool("CNTRL_DISP.DISP_INL_RL.B_NAME"));

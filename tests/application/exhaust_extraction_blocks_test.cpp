@@ -2,6 +2,7 @@
 // extraction demand's fast-rate delays and inhibit text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "tests/application/app_clock.h"
@@ -124,8 +125,9 @@ TEST(ExtractionDemand, TheFirstInhibitNamesItsReason) {
       {-1, "Not Inhibited"},
   };
   AppHarness app;
+  HeldValues list(app);  // the inhibit list's first reason, which the list computes in the frame before
   for (const auto& c : cases) {
-    app.setInt("EXT_ENBL.INHIBITED.FIRST_ALM", c.first);
+    list.hold("EXT_ENBL.INHIBITED.FIRST_ALM", std::int32_t{c.first});
     runPasses(app, kR80, 1);
     EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), c.text) << c.first;
   }

@@ -152,10 +152,10 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   };
   AppHarness app;
   setGeneratorSet(app, true);
-  app.setBool("EXH_ENBL.EXH_EN.B_SW", true);
-  HeldValues held(app);  // the controller's enable, which the steam map gives, and its use
+  HeldValues held(app);  // the controller's enable, which the steam map gives, its use and its enabled state
   held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
   held.hold("IFACE_IN_EXH.USE_EXH.B_NAME", true);
+  held.hold("EXH_ENBL.EXH_EN.B_SW", true);
   setOption(app, "CNFG_EXHAUST.CONFIG_B", 6, false);  // an open generator breaker disables nothing
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);

@@ -188,6 +188,9 @@ TEST_F(ManualValve, ThreeHundredSecondsWithoutACommandDropManualControl) {
 }
 
 TEST_F(ManualValve, DisabledInControlTheDemandRisesAtHalfRateUntilThePidWins) {
+  // The auxiliary controller kept in control: enabling manual control would disable it.
+  HeldValues auxiliaryInControl(app);
+  auxiliaryInControl.hold("AUX_ACTIVE.AUX_PERM.AND", true);
   selectOutput(50.0f);
   enable();
   // The manual demand at 50 wins the select against the auxiliary controller at 70.

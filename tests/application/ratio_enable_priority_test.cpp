@@ -33,8 +33,9 @@ void pastPowerUp(AppHarness& app) {
 TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
   for (bool extEnabled : {true, false}) {
     AppHarness app;
+    HeldValues enabled(app);  // the extraction controller's enable, which its enable sheet latches
     setOption(app, "CNFG_EXTRACT.CONFIG_B", 6, false);  // an open generator breaker disables nothing
-    app.setBool("EXT_ENBL.EXT_EN.B_SW", extEnabled);
+    enabled.hold("EXT_ENBL.EXT_EN.B_SW", extEnabled);
     runPasses(app, kR160, 2);
     app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);
     int pass = 0;

@@ -102,6 +102,7 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", true);
     app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);  // the inlet interface's copy of the same option
+    app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);  // a limiter counts as disabled for the modes
     inputs.hold("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
     app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
     app.setInt("IFACE_IN_RATIO.MODE_SEL.IN", c.selected);

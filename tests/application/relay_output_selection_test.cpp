@@ -42,18 +42,18 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
     int function;
     int alsoSelected = 0;  // the remote set point is selected at once when its controller is not configured
   } cases[] = {
-      {"AUX_ENBL.AUX_EN.B_SW", 25},
+      {"BO_MUX.AUX_ENBLD.B_NAME", 25},  // the enable is computed in the same piece as its tag
       {"AUX_ACTIVE.USE_AUX.AND", 26},
       {"BO_MUX.SEL_STATES.IN_33", 33},
       {"BO_MUX.SEL_STATES.IN_34", 34},
       {"MOD.MOD1.BW_V_41", 36},
       {"BO_MUX.SEL_STATES.IN_48", 48},
       {"IFACE_OUT_ISOL.AUTO_ENBLED.B_NAME", 49},
-      {"EXT_ENBL.EXT_EN.B_SW", 51},
+      {"BO_MUX.EXT_ADM_CTRL_ENBLD.B_NAME", 51},
       {"EXT_ACTIVE.EXT_EN_CTL.AND", 52},
       {"RMT_EXT_EN.ENABLED.LATCH_R", 54},
       {"IFACE_IN_INL.USE_INL.B_NAME", 56},  // in use without an enable of its own
-      {"INL_ACTIVE.INL_EN_CTL.AND", 57},
+      {"BO_MUX.INL_PRES_CTRL_ACTIVE.B_NAME", 57},
       {"RMT_INL_EN.ENABLED.LATCH_R", 59, 60},
       {"EXH_ENBL.EXH_EN.B_SW", 61},
       {"RMT_EXH_EN.ENABLED.LATCH_R", 64, 65},

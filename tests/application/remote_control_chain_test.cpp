@@ -7,6 +7,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -87,15 +88,19 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0}));
 }
 
-// The auxiliary controller's enable as the chain reads it: raised through its permissive and
-// setting, as its enable sheet computes it.
+// The auxiliary controller's enable as the chain reads it, held in place of its enable sheet: an
+// auxiliary controller really enabled would disable the cascade requested with it.
 constexpr const char* kAuxiliaryEnabled = "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME";
 
-void setRequest(AppHarness& app, const std::string& request, bool on) {
-  if (request == kAuxiliaryEnabled)
-    setAuxiliaryControl(app, on);
-  else
+void setRequest(AppHarness& app, HeldValues& held, const std::string& request, bool on) {
+  if (request == kAuxiliaryEnabled) {
+    if (on)
+      held.hold(request, true);
+    else
+      held.release(request, false);
+  } else {
     app.setBool(request, on);
+  }
 }
 
 struct ChainCase {
@@ -112,6 +117,7 @@ class RemoteControlChainStarted : public ::testing::Test {
     // cascade (channel 3) set points.
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+    app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);  // a controller, not a limiter
     app.setBool("CNFG_CASC.CONFIG_B.IN_4", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_4", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
     configureCascade(app, {{1, 2}, {3, 7}});
@@ -120,6 +126,7 @@ class RemoteControlChainStarted : public ::testing::Test {
   }
   InCharge inCharge;
   AppHarness app;
+  HeldValues held{app};
 };
 
 // Two requests at once: the lower transition number wins.
@@ -136,12 +143,12 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   // a 160 ms pass to see its pulse), then the inhibit is released.
   for (const ChainCase& c : cases) {
     app.setBool("RCTRL.CTRL_INHIB.IN_2", false);
-    for (const char* r : c.requests) setRequest(app, r, true);
+    for (const char* r : c.requests) setRequest(app, held, r, true);
     runPasses(app, kR160, 2);
     ASSERT_EQ(activeStep(app), 0) << c.what;
     app.setBool("RCTRL.CTRL_INHIB.IN_2", true);
     EXPECT_EQ(leaveRest(app), c.first) << c.what;
-    for (const char* r : c.requests) setRequest(app, r, false);
+    for (const char* r : c.requests) setRequest(app, held, r, false);
     app.setBool(kCascadeDisable, true);
     app.setBool("RCTRL.CTRL_INHIB.IN_2", false);  // back to rest through transition 1
     runPasses(app, kR160, 2);

@@ -45,7 +45,8 @@ TEST_F(RemoteInlet, EnabledItSelectsTheRemoteSetPointOnlyWithTheControllerInCont
   EXPECT_FALSE(get("REM_SEL.AND")) << "the controller is not in control";
   EXPECT_FALSE(get("N_MTCH_RTE.LATCH"));
 
-  app.setBool("INL_ACTIVE.USE_INL.AND", true);  // the inlet controller in control
+  HeldValues inControl(app);  // the inlet controller in control, which its permissives decide
+  inControl.hold("INL_ACTIVE.USE_INL.AND", true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(get("REM_SEL.AND"));
   EXPECT_TRUE(get("N_MTCH_RTE.LATCH")) << "80 against a remote 100: not matched";
@@ -88,7 +89,8 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
 // Within plus or minus 0.05 % of the remote value the set point has matched: in remote control, and
 // the not-matched latch released in the same pass (once the selection's 1 s pulse is over).
 TEST_F(RemoteInlet, TheSetPointWithinTheWindowEndsTheNotMatchedRate) {
-  app.setBool("INL_ACTIVE.USE_INL.AND", true);  // the inlet controller in control
+  HeldValues inControl(app);  // the inlet controller in control, which its permissives decide
+  inControl.hold("INL_ACTIVE.USE_INL.AND", true);
   enable();
   runPasses(app, kR160, 8);
   ASSERT_TRUE(get("N_MTCH_RTE.LATCH"));

@@ -118,6 +118,9 @@ struct RatioModesLoopOn : ::testing::Test {
     // The alternative modes a mechanical drive can use: speed with inlet or exhaust.
     loop.rig.write("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
     for (const char* use : {"IFACE_IN_INL.USE_INL.B_NAME", "IFACE_IN_EXH.USE_EXH.B_NAME"}) loop.standIn(use, true);
+    // The inlet function a controller, as the steam map makes it: as a limiter it would count as
+    // disabled for the modes.
+    loop.standIn("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
     // The inlet and exhaust controllers configured, as a stored configuration leaves their lists.
     for (const std::string sheet : {"CNFG_INLET", "CNFG_EXHAUST"}) {
       loop.rig.write(sheet + ".CONFIG_B.IN_1", true);
@@ -221,6 +224,9 @@ TEST_F(RatioModesLoop, SpeedWithInletOrExhaustAndBackKeepsBothDemandsWithinTheir
 TEST_F(RatioModesLoop, DecoupledSpeedWithExtractionDemandOrExhaustAndBackKeepsBothDemandsWithinTheirLimitsAndWithoutAStep) {
   onRatio.decoupling = true;
   loop.rig.app().setTickHook(OnRatio::onTick);
+  // The extraction controller kept disabled by its spare disable: the decoupled modes hand the LP
+  // valve to the extraction demand or the exhaust controller, not to it.
+  loop.rig.write("EXT_ENBL.OR_DISABLE.IN_6", true);
   loop.rig.write("RATIO_ENBL.OR_DISABLE.IN_2", true);
   ASSERT_TRUE(loop.passesUntil(3000, [&] { return !loop.rig.getBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME"); }))
       << "off the limiter";

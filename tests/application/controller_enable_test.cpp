@@ -1,0 +1,279 @@
+// The enables of the process controllers: the newest enable wins among competing controllers, the
+// extraction controller's speed permissive, a limiter in use without an enable, and the sizes of
+// the disable and inhibit lists.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+TEST(ControllerEnableTables, TwentyInletDisableTermsAndSevenInhibitReasonsPerController) {
+  EXPECT_TRUE(variableExists("INL_ENBL.OR_DISABLE.IN_20"));
+  EXPECT_FALSE(variableExists("INL_ENBL.OR_DISABLE.IN_21"));
+  EXPECT_TRUE(variableExists("EXH_ENBL.OR_DISABLE.IN_20"));
+  EXPECT_FALSE(variableExists("EXH_ENBL.OR_DISABLE.IN_21"));
+  for (const char* sheet : {"INL_ENBL", "EXH_ENBL", "AUX_ENBL", "EXT_ENBL", "CASC_ENBL"}) {
+    EXPECT_TRUE(variableExists(std::string(sheet) + ".INHIBITED.SEL_7")) << sheet;
+    EXPECT_FALSE(variableExists(std::string(sheet) + ".INHIBITED.SEL_8")) << sheet;
+    EXPECT_TRUE(variableExists(std::string(sheet) + ".WHY_INHIBIT.I_TO_STR")) << sheet;
+  }
+}
+
+// The extraction enable's settings as delivered, each a tunable.
+TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
+  AppHarness app;
+  const struct {
+    const char* name;
+    float value;
+  } reals[] = {
+      {"EXT_ENBL.BI_OFF_DELAY.NEG_DTIME", 0.16f},    {"EXT_ENBL.LP_IN_MANUAL.DLY_TIME", 3.0f},
+      {"EXT_ENBL.LP_LIM_RAISE.NEG_DTIME", 3.0f},     {"EXT_ENBL.USER_CMD_DELAY.NEG_DTIME", 0.32f},
+      {"EXT_ENBL.LP_AUTO_ABORT.DLY_TIME", 1.0f},     {"EXT_ACTIVE.LP_RL_CNTRL_DELAY.DLY_TIME", 0.5f},
+      {"EXT_ACTIVE.LOW_SPD_DLY.NEG_DTIME", 30.0f},   {"EXT_ACTIVE.SPD_FALL_DSBL.DLY_TIME", 0.32f},
+      {"EXT_ACTIVE.PCT_OF_MINGOV.IN_2", -4.0f},      {"EXT_ACTIVE.EXT_PERM_DELAY.NEG_DTIME", 0.16f},
+  };
+  for (const auto& r : reals) EXPECT_EQ(app.getReal(r.name), r.value) << r.name;
+  for (const char* off : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
+                          "EXT_ENBL.LOAD_RJCT.IN_2"})
+    EXPECT_FALSE(app.getBool(off)) << off;
+  std::set<std::string> tunables;
+  for (const char* name : {"EXT_ENBL", "EXT_ACTIVE"}) {
+    const DbugHdrEntry* sheet = sheetHeader(name);
+    ASSERT_NE(sheet, nullptr);
+    for (int r = sheet->first; r <= sheet->last; ++r)
+      if (_dbug_var[r].kind != kKindPlain) tunables.insert(std::string(name) + "." + _dbug_var[r].name);
+  }
+  for (const auto& r : reals) EXPECT_TRUE(tunables.count(r.name)) << r.name;
+  for (const char* b : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
+                        "EXT_ENBL.LOAD_RJCT.IN_2", "EXT_ENBL.INHIBITED.RST"})
+    EXPECT_TRUE(tunables.count(b)) << b;
+}
+
+// A started unit with the auxiliary function configured as a controller and the cascade
+// configured; neither enabled yet. Their use is forced on their interfaces: configured in full
+// each would need an analog input of its own.
+struct Competitors : ::testing::Test {
+  InCharge inCharge;
+  AppHarness app;
+  HeldValues held{app};
+  void SetUp() override {
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    for (const char* flag : {"CNFG_AUX.AUX_CTRL_EN.B_NAME", "IFACE_IN_AUX.USE_AUX.B_NAME"}) app.setBool(flag, true);
+    held.hold("IFACE_IN_CASC.USE_CASC.B_NAME", true);
+    // A newly configured controller first sees its open contact and open breakers as disables.
+    runPasses(app, kR160, 3);
+    ASSERT_FALSE(app.getBool("AUX_ENBL.ENABLED.LATCH_R"));
+    ASSERT_FALSE(app.getBool("CASC_ENBL.ENABLED.LATCH_R"));
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  }
+  bool aux() { return app.getBool("AUX_ENBL.ENABLED.LATCH_R"); }
+  bool cascade() { return app.getBool("CASC_ENBL.ENABLED.LATCH_R"); }
+  // A service command held until `latched` says it took (or 4 frames of 160 ms), then withdrawn.
+  void command(const std::string& name, bool (Competitors::*latched)()) {
+    app.setBool(name, true);
+    for (int n = 0; n < 8 && !(this->*latched)(); ++n) runPasses(app, kR80, 1);
+    app.setBool(name, false);
+  }
+};
+
+constexpr const char* kAuxEnable = "IFACE_IN_AUX.AUX_ENB.IN";
+constexpr const char* kCascadeEnable = "CASC_ENBL.OR_ENABLE.IN_5";
+
+// Enabling the cascade drops the enabled auxiliary controller one 80 ms frame after the cascade's
+// latch rose, and the cascade stays enabled.
+TEST_F(Competitors, TheCascadeEnabledLastDropsTheAuxiliaryOneFrameLater) {
+  command(kAuxEnable, &Competitors::aux);
+  ASSERT_TRUE(aux());
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool("BO_MUX.AUX_ENBLD.B_NAME"));
+  EXPECT_TRUE(app.getBool("AUX_ENBL.AUX_EN.B_SW"));
+
+  command(kCascadeEnable, &Competitors::cascade);
+  ASSERT_TRUE(cascade());
+  EXPECT_TRUE(aux()) << "in the frame the cascade latched";
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(aux());
+  EXPECT_FALSE(app.getBool("BO_MUX.AUX_ENBLD.B_NAME"));
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(cascade());
+  EXPECT_TRUE(app.getBool("BO_MUX.CASC_ENBLD.B_NAME"));
+}
+
+// Both enabled in the same frame: each one's pulse disables the other, and both end disabled.
+TEST_F(Competitors, EnabledInTheSameFrameBothEndDisabled) {
+  app.setBool(kAuxEnable, true);
+  app.setBool(kCascadeEnable, true);
+  for (int n = 0; n < 8 && !(aux() || cascade()); ++n) runPasses(app, kR80, 1);
+  EXPECT_TRUE(aux());
+  EXPECT_TRUE(cascade());
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(aux());
+  EXPECT_FALSE(cascade());
+}
+
+// A disable reason present when the enable command comes wins, and the command held on enables
+// nothing once the reason has gone: it must drop and come again.
+TEST_F(Competitors, DisableWinsOverAnEnableInTheSamePass) {
+  app.setBool("AUX_ENBL.OR_DISABLE.IN_8", true);
+  app.setBool(kAuxEnable, true);
+  runPasses(app, kR160, 4);
+  EXPECT_FALSE(aux());
+  app.setBool("AUX_ENBL.OR_DISABLE.IN_8", false);
+  runPasses(app, kR160, 2);
+  EXPECT_FALSE(aux()) << "the held command gives no second enable";
+  app.setBool(kAuxEnable, false);
+  runPasses(app, kR160, 1);
+  command(kAuxEnable, &Competitors::aux);
+  EXPECT_TRUE(aux());
+}
+
+// On a single-valve turbine the cascade's enable pulse disables the inlet controller too (the
+// inlet's controller flag forced, as a steam-map turbine would give it).
+TEST_F(Competitors, TheCascadeDropsTheInletControllerOnASingleValveTurbine) {
+  ASSERT_TRUE(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"));
+  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
+  app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
+  runPasses(app, kR160, 3);
+  app.setBool("INL_ENBL.OR_ENABLE.IN_5", true);
+  runPasses(app, kR160, 2);
+  app.setBool("INL_ENBL.OR_ENABLE.IN_5", false);
+  ASSERT_TRUE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
+  EXPECT_TRUE(app.getBool("BO_MUX.INL_PRES_CTRL_ENBLD.B_NAME"));
+  command(kCascadeEnable, &Competitors::cascade);
+  ASSERT_TRUE(cascade());
+  EXPECT_TRUE(app.getBool("INL_ENBL.ENABLED.LATCH_R")) << "in the frame the cascade latched";
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
+  EXPECT_TRUE(cascade());
+}
+
+// A started unit (minimum governor 3000 rpm) with extraction configured, its process input sound
+// and the controller enabled at 3000 rpm.
+struct ExtractionSpeed : ::testing::Test {
+  InCharge inCharge;
+  AppHarness app;
+  void SetUp() override {
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    app.setBool("IFACE_IN_EXT.USE_EXT.B_NAME", true);
+    app.setBool("IFACE_IN_EXT.STARTED.B_NAME", true);
+    setSpeed(3000.0f);
+    runPasses(app, kR160, 3);
+    app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
+    runPasses(app, kR160, 2);
+    app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
+    runPasses(app, kR160, 1);
+    ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  }
+  void setSpeed(float rpm) { app.setReal("IFACE_IN_EXT.SPEED.A_NAME", rpm); }
+  bool active() { return app.getBool("EXT_ACTIVE.USE_EXT.AND"); }
+};
+
+// Active at the larger of 1000 rpm and minimum governor; inside the band down to 4 % of minimum
+// governor below it nothing changes.
+TEST_F(ExtractionSpeed, ActiveAtMinimumGovernorAndThroughTheHysteresisBand) {
+  EXPECT_EQ(app.getReal("EXT_ACTIVE.MIN_SPD_LVL.A_MAX"), 3000.0f);
+  EXPECT_TRUE(active());
+  EXPECT_TRUE(app.getBool("BO_MUX.EXT_ADM_CTRL_ACTIVE.B_NAME"));
+  setSpeed(2881.0f);
+  runPasses(app, kR80, 10);
+  EXPECT_TRUE(app.getBool("EXT_ACTIVE.SPD_GT_MIN.A_COMPARE"));
+  EXPECT_TRUE(active());
+}
+
+// Below the band the speed permissive holds 30 s; then a 0.32 s pulse disables the controller in
+// the next 80 ms frame, and extraction is no longer active.
+TEST_F(ExtractionSpeed, BelowTheBandThePermissiveHoldsThirtySecondsThenDisables) {
+  setSpeed(2879.0f);
+  runPasses(app, kR80, 1);
+  ASSERT_FALSE(app.getBool("EXT_ACTIVE.SPD_GT_MIN.A_COMPARE"));
+  const int hold = timerPasses(30.0f, 0.08f);
+  EXPECT_EQ(passesWith(app, kR80, hold - 2, "EXT_ACTIVE.LOW_SPD_DLY.DELAY"), hold - 2);
+  EXPECT_TRUE(active());
+  EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  int n = 0;
+  while (!app.getBool("EXT_ACTIVE.SPD_FALL_DSBL.ONE_SHOT") && n < 6) runPasses(app, kR80, 1), ++n;
+  ASSERT_TRUE(app.getBool("EXT_ACTIVE.SPD_FALL_DSBL.ONE_SHOT"));
+  EXPECT_FALSE(app.getBool("EXT_ACTIVE.LOW_SPD_DLY.DELAY"));
+  EXPECT_TRUE(app.getBool("EXT_ACTIVE.EXT_SPD_DSBL.AND"));
+  EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R")) << "in the pulse's first frame";
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  EXPECT_EQ(2 + passesWith(app, kR80, 8, "EXT_ACTIVE.SPD_FALL_DSBL.ONE_SHOT"), timerPasses(0.32f, 0.08f));
+  runPasses(app, kR10, 2);
+  EXPECT_FALSE(active());
+  EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), "Not ONLINE or Gen Breaker Open");
+}
+
+// The inlet function configured as a limiter on a single-valve turbine: in use without an enable
+// command while its input is sound, never active as a controller; a failed input takes it out of
+// use and names itself as the reason.
+TEST(InletLimiter, InUseWithoutACommandUntilItsInputFails) {
+  InCharge inCharge;
+  AppHarness app;
+  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
+  runPasses(app, kR160, 3);
+  EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
+  EXPECT_FALSE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
+  EXPECT_TRUE(app.getBool("INL_ACTIVE.USE_INL.AND"));
+  EXPECT_FALSE(app.getBool("INL_ACTIVE.INL_EN_CTL.AND"));
+  EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
+
+  app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", true);
+  runPasses(app, kR80, 2);  // the permissive, then the 10 ms group at the frame boundary
+  runPasses(app, kR10, 1);
+  EXPECT_FALSE(app.getBool("INL_ACTIVE.USE_INL.AND"));
+  EXPECT_TRUE(app.getBool("INL_ENBL.INHIBITED.LATCH1"));
+  EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "INLET PV is Failed");
+  // The inhibit list names the lowest-numbered reason present and clears in the pass it goes.
+  app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", false);
+  runPasses(app, kR80, 2);
+  EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
+  EXPECT_TRUE(app.getBool("INL_ACTIVE.USE_INL.AND"));
+}
+
+// Frequency control armed by an edge of the arm command, a disarm command present in the same pass
+// winning; without the arm/disarm function it is always armed, whatever its latch.
+TEST(FrequencyArming, DisarmWinsAndWithoutTheFunctionItIsAlwaysArmed) {
+  AppHarness app;
+  HeldValues configured(app);
+  configured.hold("CNFG_CHECK.ARM_DISARM.AND", true);
+  runPasses(app, kR160, 2);
+  const auto armed = [&] { return app.getBool("FREQ.FREQ_ARMD.B_SW"); };
+  ASSERT_FALSE(armed());
+  app.setBool("IFACE_IN_LOAD.FREQ_EN.IN", true);
+  app.setBool("IFACE_IN_LOAD.FREQ_DIS.IN", true);
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(armed());
+  app.setBool("IFACE_IN_LOAD.FREQ_DIS.IN", false);
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(armed()) << "a held arm command arms only on its edge";
+  app.setBool("IFACE_IN_LOAD.FREQ_EN.IN", false);
+  runPasses(app, kR80, 1);
+  app.setBool("IFACE_IN_LOAD.FREQ_EN.IN", true);
+  runPasses(app, kR80, 1);
+  app.setBool("IFACE_IN_LOAD.FREQ_EN.IN", false);
+  EXPECT_TRUE(armed());
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool("BO_MUX.FREQ_ARMD.B_NAME"));
+  EXPECT_TRUE(app.getBool("IFACE_OUT_LOAD.FREQ_ARMD.B_NAME"));
+
+  app.setBool("IFACE_IN_LOAD.FREQ_DIS.IN", true);
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(armed());
+  configured.hold("CNFG_CHECK.ARM_DISARM.AND", false);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(armed());
+  EXPECT_FALSE(app.getBool("FREQ.AND_CF.AND")) << "no disarm without the function";
+  EXPECT_FALSE(app.getBool("FREQ.ENABLED.LATCH_R"));
+}
+
+}  // namespace
