@@ -170,7 +170,7 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
     EXPECT_EQ(app.getBool("EXH_ACTIVE.TIE_OPN_AL.AND"), c.alarm);
   }
   // A failed process input or an inhibit takes the permission away.
-  for (const char* cause : {"IFACE_IN_EXH.EXH_PV_FLT.B_NAME", "IFACE_OUT_EXH.INHIBITED.B_NAME"}) {
+  for (const char* cause : {"IFACE_IN_EXH.EXH_PV_FLT.B_NAME", "EXH_ENBL.INHIBITED.LATCH1"}) {
     SCOPED_TRACE(cause);
     contacts::setContact(app, 6, true);
     app.setBool(cause, true);
