@@ -35,7 +35,10 @@ TEST(ControllerOutputInterface, OptimiserStatusLightsOneLampAndItsGroup) {
     const char* sheet;
     const char* pid;
   } controllers[] = {
-      {"IFACE_OUT_INL", "INL_CTRL.INL_PID"}, {"IFACE_OUT_EXH", "EXH_CTRL.EXH_PID"}, {"IFACE_OUT_EXT", "EXT_CTRL.EXT_PID"}};
+      {"IFACE_OUT_INL", "INL_CTRL.INL_PID"},
+      {"IFACE_OUT_EXH", "EXH_CTRL.EXH_PID"},
+      {"IFACE_OUT_EXT", "EXT_CTRL.EXT_PID"},
+  };
   const struct {
     const char* name;
     int lamp;
