@@ -131,11 +131,11 @@ inline void trimKValues(AppHarness& app, const std::array<float, 6>& k) {
   for (int n = 0; n < 6; ++n) app.setReal("K_VALS.K" + std::to_string(n + 1) + "_ADJ.TUNE", k[static_cast<std::size_t>(n)]);
 }
 
-// Extraction control enabled (its interface still a stand-in) or disabled, as the ratio limiter's
+// Extraction control enabled (its active state still a stand-in) or disabled, as the ratio limiter's
 // enable sees it: enabling gives the enable pulse that latches the limiter on; disabling, with no
 // extraction demand and no ratio mode either, unlatches it once the mode has been gone 0.32 s.
 inline void setExtractionControl(AppHarness& app, bool on) {
-  app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", on);
+  app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", on);
   app.setBool("RATIO_ENBL.EXT_NOT.NOT", !on);
   app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", true);
   app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", !on);

@@ -66,10 +66,10 @@ TEST(ExtractionEnableSignals, ContactDisableEndsTheEnablePulseForGood) {
 
 TEST(ExtractionEnableSignals, EnableIsHeldForTheOffDelay) {
   AppHarness app;
-  app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);
+  app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool("IFACE_IN_EXT_DMD.EXT_ACTIVE.B_NAME"));
-  app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", false);
+  app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", false);
   EXPECT_EQ(passesWith(app, kR10, 40, "EXT_DMD_ENBL.ACTIVE_HOLD.DELAY"), timerPasses(0.16f, 0.01f));
 }
 

@@ -171,7 +171,7 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
     EXPECT_EQ(app.getBool("EXH_ACTIVE.TIE_OPN_AL.AND"), c.alarm);
   }
   // A failed process input or an inhibit takes the permission away.
-  for (const char* cause : {"AI_MUX.SIM_EXH_FLT_SW.B_SW", "IFACE_OUT_EXH.INHIBITED.B_NAME"}) {
+  for (const char* cause : {"AI_MUX.SIM_EXH_FLT_SW.B_SW", "EXH_ENBL.INHIBITED.LATCH1"}) {
     SCOPED_TRACE(cause);
     contacts::setContact(app, 6, true);
     held.hold(cause, true);

@@ -151,7 +151,7 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.admission);
     setTurbineType(app, c.admission ? 3 : 1);
-    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);  // the ratio limiter active, else the stroke ends at once
+    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);  // the ratio limiter active, else the stroke ends at once
     enter("A01_STEP");
     raiseTo(20.0f);
     enter("A02B_STEP");

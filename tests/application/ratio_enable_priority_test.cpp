@@ -37,16 +37,16 @@ TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
     setOption(app, "CNFG_EXTRACT.CONFIG_B", 6, false);  // an open generator breaker disables nothing
     enabled.hold("EXT_ENBL.EXT_EN.B_SW", extEnabled);
     runPasses(app, kR160, 2);
-    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);
+    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);
     int pass = 0;
     while (!app.getBool(EN("P_ENABLED.OR")) && pass < 10) runPasses(app, kR80, 1), ++pass;
     ASSERT_TRUE(app.getBool(EN("P_ENABLED.OR")));
     int passes = 1;
     while (!app.getBool(EN("P_ENABLED_DELAY.DELAY")) && passes < 20) runPasses(app, kR80, 1), ++passes;
     EXPECT_EQ(passes, extEnabled ? 7 : 1) << extEnabled;
-    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", false);
+    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", false);
     EXPECT_EQ(passesWith(app, kR80, 12, EN("P_ENABLED_DELAY.DELAY")), 12) << "0.96 s without the enable";
-    app.setBool("IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", true);
+    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);
     EXPECT_EQ(passesWith(app, kR80, 4, EN("P_ENABLED_DELAY.DELAY")), 4);
   }
 }

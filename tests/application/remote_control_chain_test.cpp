@@ -74,6 +74,8 @@ TEST(RemoteControlChain, EveryTransitionOfTheChainHasItsOwnConditionOnTheConditi
 // step's first transition returns at once: the chain alternates.
 TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest) {
   AppHarness app;
+  HeldValues exhaust(app);
+  exhaust.hold("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", false);  // configured as a controller
   runPasses(app, kR160, 2);
   for (const char* request : {"RCTRL.B00_C1.IN_2", "RCTRL.B00_C2.IN_2"}) app.setBool(request, true);
   setCascadeEnabled(app, true);
@@ -84,7 +86,7 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   EXPECT_EQ(seen, (std::vector<int>{8, 0, 8, 0, 8, 0}));
 
   // A configured limiter is no exhaust controller to hand the set point to.
-  app.setBool("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", true);
+  exhaust.hold("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", true);
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0}));
 }
 
@@ -121,12 +123,19 @@ class RemoteControlChainStarted : public ::testing::Test {
     app.setBool("CNFG_CASC.CONFIG_B.IN_4", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_4", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
     configureCascade(app, {{1, 2}, {3, 7}});
+    // The auxiliary, inlet and exhaust controllers used and configured as controllers, as their
+    // interfaces tell the chain.
+    for (const char* limiter : {"IFACE_OUT_AUX.NOT_USED.B_NAME", "IFACE_OUT_AUX.AUX_IS_LIMITER.B_NAME",
+                                "IFACE_OUT_INL.NOT_USED.B_NAME", "IFACE_OUT_INL.INL_IS_LIMITER.B_NAME",
+                                "IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME"})
+      configured.hold(limiter, false);
     ASSERT_TRUE(startToMinimumGovernor(app));
     runPasses(app, kR160, 3);  // the start-complete flag reaches the 160 ms group
   }
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
+  HeldValues configured{app};
 };
 
 // Two requests at once: the lower transition number wins.
@@ -136,8 +145,8 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   const ChainCase cases[] = {
       {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", kCascadeEnablePulse}, 1},
       {"cascade before auxiliary", {kCascadeEnablePulse, kAuxiliaryEnabled}, 2},
-      {"auxiliary before inlet", {kAuxiliaryEnabled, "IFACE_OUT_INL.INL_EN_CTL.B_NAME"}, 4},
-      {"inlet before exhaust", {"IFACE_OUT_INL.INL_EN_CTL.B_NAME", "RCTRL.B00_C5.IN_2"}, 6},
+      {"auxiliary before inlet", {kAuxiliaryEnabled, "INL_ACTIVE.INL_EN_CTL.AND"}, 4},
+      {"inlet before exhaust", {"INL_ACTIVE.INL_EN_CTL.AND", "RCTRL.B00_C5.IN_2"}, 6},
   };
   // The requests are raised while remote control is inhibited (the cascade's enable latch takes
   // a 160 ms pass to see its pulse), then the inhibit is released.

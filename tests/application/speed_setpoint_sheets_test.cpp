@@ -8,6 +8,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -58,6 +59,8 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
 
 TEST(SpeedRaiseLower, NothingMovesTheReferenceWhileSpeedIsNotInControl) {
   AppHarness app;
+  HeldValues exhaust(app);
+  exhaust.hold("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", false);  // configured as a controller
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
   setTurbineType(app, 0);  // a single valve: no ratio limiter to hand it over
   // A remote controller takes the set point: the remote chain leaves its rest step for the

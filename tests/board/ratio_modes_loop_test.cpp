@@ -63,7 +63,12 @@ struct OnRatio {
       lpDemand = loop->lpDemand();
       extractionDemand = r.getReal("RATIO_LIM.RATIO_LIM2.P_FDBK");
     }
-    loop->standIn("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", decoupled ? lpDemand : extractionDemand);
+    // The demand's ramp stands in, and so does its interface copy for the rest of this pass.
+    if (ExtractionLoop::pending("EXT_DMD_RAMP.DEMAND.RAMP")) {
+      const float demand = decoupled ? lpDemand : extractionDemand;
+      r.setReal("EXT_DMD_RAMP.DEMAND.RAMP", demand);
+      r.setReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", demand);
+    }
     r.setReal("IFACE_OUT_EXH.EXH_PID.A_NAME", lpDemand);
   }
   // A 160 ms value reaches the 10 ms group in the first 10 ms pass from a 160 ms release on, as
