@@ -10,6 +10,7 @@
 
 namespace analogin {
 
+
 // Remote channel k (1 .. 16) of the value list serving `function`: the remote nodes' sheets are
 // not written, so the list is set as it would stand. The value reaches the function's signal
 // unfiltered, and a remote value wins over every controller channel's.
@@ -79,6 +80,15 @@ inline void channelFunctions(AppHarness& app, const std::vector<std::pair<int, i
     channelPercent(app, n, 50.0f);
   }
   appclock::runPasses(app, appclock::kR160, 2);
+}
+
+// The auxiliary function configured as a controller together with its transmitter on controller
+// channel n: configured apart, the checks would latch an option without its input or the other way.
+inline void auxiliaryTransmitter(AppHarness& app, int n) {
+  constexpr int kAuxiliaryInput = 8;
+  appclock::setOption(app, "CNFG_AUX.CONFIG_B", 1, true);
+  appclock::setOption(app, "CNFG_AUX.CONFIG_B", 4, true);
+  channelFunctions(app, {{n, kAuxiliaryInput}});
 }
 
 }  // namespace analogin

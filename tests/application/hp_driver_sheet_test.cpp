@@ -8,6 +8,7 @@
 #include <string>
 
 #include "executive/runwords.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/full_arc.h"
@@ -176,6 +177,7 @@ struct HpDemand : ::testing::Test {
     clearShutdown(app);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
 
+    analogin::auxiliaryTransmitter(app, 1);
     enableAuxiliaryControl(app);
     held.hold("AUX_CTRL.AUX_USE_IT.A_SW", 30.0f);
     ASSERT_TRUE(serviceStart(app));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
@@ -69,6 +70,7 @@ struct ManualValve : ::testing::Test {
     runPasses(app, kR10, 20);
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << app.getInt("SHUTDOWNS.ANY.FIRST_ALM");
 
+    analogin::auxiliaryTransmitter(app, 1);
     enableAuxiliaryControl(app);
     app.setReal("CNFG_START.VLV_LIM_RATE.IN", 20.0f);
     app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 20.0f);
@@ -188,9 +190,9 @@ TEST_F(ManualValve, ThreeHundredSecondsWithoutACommandDropManualControl) {
 }
 
 TEST_F(ManualValve, DisabledInControlTheDemandRisesAtHalfRateUntilThePidWins) {
-  // The auxiliary controller kept in control: enabling manual control would disable it.
-  HeldValues auxiliaryInControl(app);
-  auxiliaryInControl.hold("AUX_ACTIVE.AUX_PERM.AND", true);
+  // The auxiliary controller kept in control: enabling manual control would disable it. The
+  // fixture's holder keeps it, as a second holder would take the harness's hook from the first.
+  held.hold("AUX_ACTIVE.AUX_PERM.AND", true);
   selectOutput(50.0f);
   enable();
   // The manual demand at 50 wins the select against the auxiliary controller at 70.
