@@ -27,7 +27,7 @@ struct HpMaximum {
     held.hold("IFACE_OUT_RATIO.K1_SEL.A_NAME", 0.5f);
     held.hold("IFACE_OUT_RATIO.K2_SEL.A_NAME", 0.4f);
     held.hold("IFACE_OUT_RATIO.K3_SEL.A_NAME", 5.0f);
-    held.hold("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", 50.0f);
+    held.hold("EXT_DMD_RAMP.DEMAND.RAMP", 50.0f);  // the extraction demand
     held.hold("RATIO_LIM.HP_MAX_S_LIM_Z.ZMINUS1", 62.0f);
     held.hold("IFACE_IN_VLV.HP_MAX_LIFT.A_NAME", 100.0f);
     held.hold("HP_DRIVER.RESET_MAX_LIM.AND", false);
@@ -84,7 +84,7 @@ TEST(HpSpeedSideMaximum, RateLimitedExceptInTheFirstPassOffRatio) {
   runPasses(unit.app, kR10, 1);
   EXPECT_FALSE(unit.app.getBool("HP_DRIVER.OFF_RATIO_ONE_SHOT.ONE_SHOT"));
 
-  unit.held.hold("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", 62.5f);  // the line moves to 80 %
+  unit.held.hold("EXT_DMD_RAMP.DEMAND.RAMP", 62.5f);  // the line moves to 80 %
   runPasses(unit.app, kR10, 100);
   EXPECT_NEAR(unit.app.getReal(kLimit), 76.0f, 0.02f) << "one second at 1 %/s";
   EXPECT_EQ(unit.app.getReal("HP_DRIVER.USE_EA_LIM_A_SW.A_SW"), 80.0f);
