@@ -10,6 +10,7 @@
 
 #include "blocks/catalogue.h"
 #include "blocks/recordblock.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/harness.h"
 
@@ -182,16 +183,17 @@ TEST(InletControllerTables, ThePidRecordTakesItsInputsInOrderWithTheirClamps) {
 }
 
 // A scaled inlet loop on a single-valve turbine: span 0 .. 100 (half span 50, so percent equals
-// pressure), the loop configured and its PID the one the select applies.
+// pressure), the loop configured with its transmitter on channel 1 and its PID the one the select
+// applies.
+constexpr int kInletChannel = 1, kInletPressure = 12;
+void inletPressure(AppHarness& app, float percent) { analogin::channelPercent(app, kInletChannel, percent); }
 void configureInletLoop(AppHarness& app, bool reverse) {
   commissionUnit(app);
-  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
-  app.setBool("IFACE_IN_INL.INVERT_INL.B_NAME", reverse);
-  app.setReal("IFACE_IN_INL.INL_AI_MAX.A_NAME", 100.0f);
-  app.setBool("IFACE_IN_INL.SINGLE_VLV.B_NAME", true);
-  app.setBool("IFACE_IN_INL.FEEDBACK1.B_NAME", true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 3, reverse);
+  analogin::channelFunctions(app, {{kInletChannel, kInletPressure}});
   app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
-  app.setReal("IFACE_IN_INL.INL_INPUT.A_NAME", 50.0f);
+  inletPressure(app, 50.0f);
 }
 
 // The PID's inputs as the 10 ms piece gives them: the error is set point less process value less
@@ -200,7 +202,7 @@ TEST(InletControllerLoop, TheErrorIsSetPointLessProcessValueInPercentOfTheSpan) 
   AppHarness app;
   InCharge inCharge;
   configureInletLoop(app, false);
-  app.setReal("IFACE_IN_INL.INL_INPUT.A_NAME", 40.0f);
+  inletPressure(app, 40.0f);
   runPasses(app, kR160, 2);
   // The 10 ms group sees the 80 ms set point from the 80 ms frame after the span is known.
   runPasses(app, kR160, 3);
