@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -94,7 +95,8 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     AppHarness app;
     HeldValues inputs(app);
     setGeneratorSet(app, c.generatorSet);
-    inputs.hold("IFACE_OUT_LOAD.BOTH_BRKRS.B_NAME", true);
+    contacts::setContact(app, 5, true);  // the generator breaker
+    contacts::setContact(app, 6, true);  // the utility tie breaker
     inputs.hold("AI_MUX.INLET_PRESS_USED.B_NAME", true);
     inputs.hold("RATIO_XFER.XFER_NOT_COMPLETE.NOT", false);
     for (int m = 1; m <= 5; ++m)  // a usable map
@@ -102,7 +104,7 @@ TEST(RatioModes, OnlyAnAvailableModeCanBeCommanded) {
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
     app.setBool("CNFG_INLET.USE_INL.B_NAME", true);
     app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);  // the inlet interface's copy of the same option
-    app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);  // a limiter counts as disabled for the modes
+    setTurbineType(app, 1);  // the inlet function is a controller only on a steam map: a limiter counts as disabled for the modes
     inputs.hold("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME", true);
     app.setBool("IFACE_IN_RATIO.USE_ALT_MODES.IN", true);
     app.setInt("IFACE_IN_RATIO.MODE_SEL.IN", c.selected);
