@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
+#include "tests/application/exhaust_control.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -75,15 +75,9 @@ TEST(RemoteControlChain, EveryTransitionOfTheChainHasItsOwnConditionOnTheConditi
 // step's first transition returns at once: the chain alternates.
 TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest) {
   AppHarness app;
-  HeldValues exhaust(app);
-  // A commissioned unit at rest, not tripped, with an exhaust controller configured on its
-  // pressure input (channel 4); the steam map that makes the exhaust function a controller is
-  // forced on this single-valve unit.
+  HeldValues held(app);
   configureCascade(app);
-  setOption(app, "CNFG_EXHAUST.CONFIG_B", 1, true);
-  exhaust.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
-  analogin::channelFunctions(app, {{4, 18}});
-  clearShutdowns(app);
+  exhaust::configureController(app, held);
   runPasses(app, kR160, 2);
   for (const char* request : {"RCTRL.B00_C1.IN_2", "RCTRL.B00_C2.IN_2"}) app.setBool(request, true);
   setCascadeEnabled(app, true);
@@ -94,7 +88,7 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   EXPECT_EQ(seen, (std::vector<int>{8, 0, 8, 0, 8, 0}));
 
   // A configured limiter is no exhaust controller to hand the set point to.
-  exhaust.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", false);
+  held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", false);
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0}));
 }
 
