@@ -412,13 +412,23 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   // the fixed gain factor.
   setTurbineType(app, 1);
   trimKValues(app, {55.0f, 0.77f, 15.0f, 355.0f, -0.77f, -7.0f});
+  // The ratio limiter's pressure side enabled through the extraction demand's enable, which has
+  // no sheet of its own yet: extraction control itself is inhibited on a generator off line.
+  HeldValues demand(app);
+  const char* const kDemandEnabled = "EXT_DMD_ACTIVE.DMD_EN_CTL.AND";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
     setContact(app, 5, c.onLine);
     setContact(app, 6, c.onLine);
     if (c.onRatio) {
+      // The enable pulse must come with no shutdown and no disable present, or the disable wins.
+      if (app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
+      setExtractionControl(app, true);
+      runPasses(app, kR80, 2);
+      demand.hold(kDemandEnabled, true);
       ASSERT_TRUE(bringOnRatio(app));
     } else {
+      demand.release(kDemandEnabled, false);
       takeOffRatio(app);
     }
     forceFullArc(app, c.fullArc);
