@@ -7,6 +7,7 @@
 
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
+#include "tests/application/exhaust_control.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -74,8 +75,9 @@ TEST(RemoteControlChain, EveryTransitionOfTheChainHasItsOwnConditionOnTheConditi
 // step's first transition returns at once: the chain alternates.
 TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest) {
   AppHarness app;
-  HeldValues exhaust(app);
-  exhaust.hold("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", false);  // configured as a controller
+  HeldValues held(app);
+  configureCascade(app);
+  exhaust::configureController(app, held);
   runPasses(app, kR160, 2);
   for (const char* request : {"RCTRL.B00_C1.IN_2", "RCTRL.B00_C2.IN_2"}) app.setBool(request, true);
   setCascadeEnabled(app, true);
@@ -86,16 +88,18 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   EXPECT_EQ(seen, (std::vector<int>{8, 0, 8, 0, 8, 0}));
 
   // A configured limiter is no exhaust controller to hand the set point to.
-  exhaust.hold("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", true);
+  held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", false);
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0}));
 }
 
-// The auxiliary controller's enable as the chain reads it, held in place of its enable sheet: an
-// auxiliary controller really enabled would disable the cascade requested with it.
+// The auxiliary and inlet controllers' enables as the chain reads them, held in place of their
+// enable sheets: two controllers really enabled together disable each other, so the chain's own
+// choice between two requests is only seen with the requests held.
 constexpr const char* kAuxiliaryEnabled = "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME";
+constexpr const char* kInletEnabled = "IFACE_OUT_INL.INL_EN_CTL.B_NAME";
 
 void setRequest(AppHarness& app, HeldValues& held, const std::string& request, bool on) {
-  if (request == kAuxiliaryEnabled) {
+  if (request == kAuxiliaryEnabled || request == kInletEnabled) {
     if (on)
       held.hold(request, true);
     else
@@ -114,28 +118,26 @@ struct ChainCase {
 class RemoteControlChainStarted : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A remote speed set point, a cascade controller with its remote set point and an inlet
-    // controller configured, with the analog inputs of the remote speed (channel 1) and remote
-    // cascade (channel 3) set points.
+    // A remote speed set point, a cascade controller with its remote set point, and inlet, exhaust
+    // and auxiliary controllers configured, with the analog inputs of the remote speed (channel 1)
+    // and remote cascade (channel 3) set points, the inlet pressure (4) and the auxiliary input (5).
+    // Only a steam-map turbine makes the inlet and exhaust functions controllers: that flag is
+    // forced here, on a single-valve unit.
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
-    app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);  // a controller, not a limiter
+    held.hold("CNFG_INLET.INL_CTRL_EN.B_NAME", true);
+    held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
+    setOption(app, "CNFG_AUX.CONFIG_B", 1, true);
+    setOption(app, "CNFG_AUX.CONFIG_B", 4, true);
     app.setBool("CNFG_CASC.CONFIG_B.IN_4", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_4", true);
     app.setBool("CASC_ENBL.CASC_CF.B_NAME", true);
-    configureCascade(app, {{1, 2}, {3, 7}});
-    // The auxiliary, inlet and exhaust controllers used and configured as controllers, as their
-    // interfaces tell the chain.
-    for (const char* limiter : {"IFACE_OUT_AUX.NOT_USED.B_NAME", "IFACE_OUT_AUX.AUX_IS_LIMITER.B_NAME",
-                                "IFACE_OUT_INL.NOT_USED.B_NAME", "IFACE_OUT_INL.INL_IS_LIMITER.B_NAME",
-                                "IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME"})
-      configured.hold(limiter, false);
+    configureCascade(app, {{1, 2}, {3, 7}, {4, 12}, {5, 8}});
     ASSERT_TRUE(startToMinimumGovernor(app));
     runPasses(app, kR160, 3);  // the start-complete flag reaches the 160 ms group
   }
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
-  HeldValues configured{app};
 };
 
 // Two requests at once: the lower transition number wins.
@@ -145,8 +147,8 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   const ChainCase cases[] = {
       {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", kCascadeEnablePulse}, 1},
       {"cascade before auxiliary", {kCascadeEnablePulse, kAuxiliaryEnabled}, 2},
-      {"auxiliary before inlet", {kAuxiliaryEnabled, "INL_ACTIVE.INL_EN_CTL.AND"}, 4},
-      {"inlet before exhaust", {"INL_ACTIVE.INL_EN_CTL.AND", "RCTRL.B00_C5.IN_2"}, 6},
+      {"auxiliary before inlet", {kAuxiliaryEnabled, kInletEnabled}, 4},
+      {"inlet before exhaust", {kInletEnabled, "RCTRL.B00_C5.IN_2"}, 6},
   };
   // The requests are raised while remote control is inhibited (the cascade's enable latch takes
   // a 160 ms pass to see its pulse), then the inhibit is released.

@@ -288,13 +288,16 @@ TEST_F(SpeedController, ThePidStepsOutOfTheSelectWhileAnotherControllerHoldsMaxi
     setMaxGov(app, level);
     app.setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", level);
   };
-  // The auxiliary controller configured and permitted at once, its enable taken as given: enabling
-  // it by command would take longer than the speed switch's delay.
-  HeldValues permitted(app);
-  permitted.hold("AUX_ACTIVE.AUX_PERM.AND", true);
-  setOption(app, "CNFG_AUX.CONFIG_B", 6, false);  // an open generator breaker drops nothing
-  app.setBool("CNFG_AUX.AUX_CTRL_EN.B_NAME", true);
-  for (int n = 0; n < 4 && !app.getBool("AUX_ACTIVE.AUX_EN_N_FLD.AND"); ++n) runPasses(app, kR160, 1);
+  // A started unit with the auxiliary controller enabled by its command, used as a controller on
+  // its analog input (channel 1); open breakers drop nothing.
+  startAtRated();
+  setOption(app, "CNFG_AUX.CONFIG_B", 5, false);
+  setOption(app, "CNFG_AUX.CONFIG_B", 6, false);
+  setOption(app, "CNFG_AUX.CONFIG_B", 1, true);
+  setOption(app, "CNFG_AUX.CONFIG_B", 4, true);
+  analogin::channelFunctions(app, {{1, 8}});
+  enableAuxiliaryControl(app);
+  ASSERT_TRUE(app.getBool("AUX_ACTIVE.AUX_EN_N_FLD.AND")) << app.getText("AUX_ENBL.WHY_INHIBIT.I_TO_STR");
   maxGovernorAbove(3.0f);
   runPasses(app, kR40, 4);
   ASSERT_TRUE(app.getBool(S("NEAR_MAXGV.A_COMPARE")));
@@ -409,13 +412,23 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
   // the fixed gain factor.
   setTurbineType(app, 1);
   trimKValues(app, {55.0f, 0.77f, 15.0f, 355.0f, -0.77f, -7.0f});
+  // The ratio limiter's pressure side enabled through the extraction demand's enable, which has
+  // no sheet of its own yet: extraction control itself is inhibited on a generator off line.
+  HeldValues demand(app);
+  const char* const kDemandEnabled = "EXT_DMD_ACTIVE.DMD_EN_CTL.AND";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.processType);
     setContact(app, 5, c.onLine);
     setContact(app, 6, c.onLine);
     if (c.onRatio) {
+      // The enable pulse must come with no shutdown and no disable present, or the disable wins.
+      if (app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
+      setExtractionControl(app, true);
+      runPasses(app, kR80, 2);
+      demand.hold(kDemandEnabled, true);
       ASSERT_TRUE(bringOnRatio(app));
     } else {
+      demand.release(kDemandEnabled, false);
       takeOffRatio(app);
     }
     forceFullArc(app, c.fullArc);

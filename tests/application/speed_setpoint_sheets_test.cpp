@@ -8,6 +8,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/exhaust_control.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -58,13 +59,19 @@ TEST(SpeedRaiseLower, ALowerContactCountsOnlyOnItsSecondPassAndLatchesUntilItOpe
 }
 
 TEST(SpeedRaiseLower, NothingMovesTheReferenceWhileSpeedIsNotInControl) {
+  InCharge inCharge;
   AppHarness app;
-  HeldValues exhaust(app);
-  exhaust.hold("IFACE_OUT_EXH.EXH_IS_LIMITER.B_NAME", false);  // configured as a controller
+  HeldValues held(app);
+  exhaust::configureController(app, held);
   app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);
   setTurbineType(app, 0);  // a single valve: no ratio limiter to hand it over
-  // A remote controller takes the set point: the remote chain leaves its rest step for the
-  // exhaust controller's, and stays there while its return is suppressed.
+  // A remote controller takes the set point: the exhaust controller enabled by its command, the
+  // remote chain leaves its rest step for the exhaust controller's, and stays there while its
+  // return is suppressed.
+  app.setBool("EXH_ENBL.OR_ENABLE.IN_5", true);
+  for (int n = 0; n < 8 && !app.getBool("EXH_ACTIVE.USE_EXH.AND"); ++n) runPasses(app, kR160, 1);
+  app.setBool("EXH_ENBL.OR_ENABLE.IN_5", false);
+  ASSERT_TRUE(app.getBool("EXH_ACTIVE.USE_EXH.AND"));
   app.setBool("RCTRL.B00_C5.IN_2", true);
   app.setBool("RCTRL.B08_C1.RST_1", true);
   runPasses(app, kR160, 1);

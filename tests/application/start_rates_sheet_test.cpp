@@ -76,7 +76,16 @@ TEST(SpeedMessages, TheFirstStateThatHoldsWithItsNumber) {
     // speed PID steps out at once (a few passes after power-up, hence the longer run), the
     // auxiliary demand wins the actuator's select and the closed valve limiter the HP select.
     if (c.disabled) {
+      // A commissioned unit, not tripped (a trip inhibits the controller), with the auxiliary
+      // input on controller channel 1.
+      setPowerUpTrip(app, false);
+      commissionUnit(app);
+      setOption(app, "CNFG_AUX.CONFIG_B", 1, true);
+      setOption(app, "CNFG_AUX.CONFIG_B", 4, true);
+      analogin::channelFunctions(app, {{1, 8}});
+      clearShutdowns(app);
       enableAuxiliaryControl(app);
+      ASSERT_TRUE(app.getBool("AUX_ACTIVE.AUX_EN_N_FLD.AND")) << app.getText("AUX_ENBL.WHY_INHIBIT.I_TO_STR");
       enterSpeedEntry(app, 3, "MAX_GOV", 3600.0f);
       app.setReal("SPD_CTRL.SPD_SW_DLY.DLY_TIME", 0.0f);
       manual.hold("AUX_CTRL.AUX_USE_IT.A_SW", 50.0f);
