@@ -11,6 +11,7 @@
 #include "data/varlookup.h"
 #include "data/vartables.h"
 #include "executive/runwords.h"
+#include "tests/application/map_entries.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -397,4 +398,20 @@ inline void commissionGovernorRange(AppHarness& app, float minGov, float maxGov,
     app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), rated);
     app.setReal("CNFG_START.CONFIG_A.LIST_" + std::to_string(k), rated);
   }
+}
+
+// An extraction turbine's steam map as its engineer enters it: A at full load without extraction,
+// B at the most HP flow with the most extraction, C the zero-extraction line's low end, which
+// lies below no load (kW and kg/h, 20000 kW and 110000 kg/h at 100 %). A map update, asked for
+// off ratio, takes it into the K values in force; entered with the rest of the configuration, the
+// power-up samples take it as well.
+inline void commissionSteamMap(AppHarness& app) {
+  const std::pair<const char*, float> points[] = {{"SA", 16000.0f},    {"HA", 44000.0f},         {"SB", 4000.0f},
+                                                  {"HB", 90000.0f},    {"SC", -2500.0f},         {"HC", 8000.0f},
+                                                  {"S_MAX", 20000.0f}, {"HP_MAX_FLOW", 110000.0f}};
+  for (const auto& [point, value] : points) enterMapPoint(app, point, value);
+  app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", true);
+  appclock::runPasses(app, appclock::kR160, 3);  // the map's own S0 is in force a pass after its points
+  app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", false);
+  app.setBool("IFACE_IN_RATIO.ENA_ONL_ADJ.IN", false);
 }

@@ -29,7 +29,10 @@ void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = fal
   app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", 1);
   app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", transferSeconds);
   app.setBool("IFACE_IN_VLV.USE_INST_XFER.IN", instant);
-  app.setBool("_ub55._ENABLE.IN", false);  // no LP valve configured: its check stays quiet
+  // The LP valve a steam map needs: a single-coil actuator (driver entry 6) on actuator 2
+  // (entry 7), the HP valve keeping actuator 1.
+  app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_6", 2);
+  app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_7", 3);
   // The LP limiter, on the minimum lift at the map's zero demands, limits only 5 % above it.
   app.setReal("RATIO_LIM.EXT_LP_LMTR_ACT.IN_2", 5.0f);
   sampleConfiguration(app);

@@ -27,6 +27,7 @@ std::string S(const std::string& blockField) { return "SPD_CTRL." + blockField; 
 struct SpeedController : ::testing::Test {
   AppHarness app;
   const std::uint32_t savedMaster = VmeMasterController;
+  int turbineType = 0;
   void TearDown() override { VmeMasterController = savedMaster; }
   void requestFrequencyTest(bool on) { app.setBool("IFACE_IN_SPEED.FREQ_DELTA_TEST.IN", on); }
   void SetUp() override { configure(); }
@@ -53,6 +54,12 @@ struct SpeedController : ::testing::Test {
     setOption(app, "CNFG_COM_PXLR.CONFIG_B", 1, true);
     setOption(app, "CNFG_COM_PXLR.CONFIG_B", 4, false);
     analogin::kwSource(app, 1, 3);
+    // A steam-map turbine has its type and map entered with the rest of the configuration, so
+    // that the power-up samples take them into the K values in force.
+    if (turbineType != 0) {
+      setTurbineType(app, turbineType);
+      commissionSteamMap(app);
+    }
     runPasses(app, kR160, 17);  // past the power-up pulse, which holds off a frequency test
   }
   // The breakers' contacts.
@@ -464,16 +471,15 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
 // the select is the test's.
 struct SpeedPid : SpeedController {
   void SetUp() override {
+    // The feedback is taken from the steam map's transferred value, which the test sets: an
+    // extraction turbine, its map commissioned before the start.
+    turbineType = 1;
     startAtRated();
     app.setReal("SPD_DYN.P_OFFLINE.TUNE", 2.0f);
     app.setReal("SPD_DYN.I_OFFLINE.TUNE", 1.0f);
     app.setReal("SPD_DYN.D_OFFLINE.TUNE", 0.5f);
-    // The feedback taken from the steam map's transferred value, which the test sets. The map
-    // itself is not commissioned here, and its check would trip the unit: the configuration list
-    // stays overridden for these tests until it is.
-    app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
-    setTurbineType(app, 1);
     runPasses(app, kR160, 2);
+    ASSERT_FALSE(app.getBool("CNFG_LATCH.ANY.LATCH_AE")) << "the configuration is complete";
   }
   float output() { return app.getReal(S("SPD_PID.PID_OPTI")); }
   HeldValues feedback{app};
