@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
@@ -57,16 +58,19 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
     EXPECT_TRUE(tunables.count(b)) << b;
 }
 
-// A started unit with the auxiliary function configured as a controller and the cascade
-// configured; neither enabled yet. Their use is forced on their interfaces: configured in full
-// each would need an analog input of its own.
+constexpr int kAuxInput = 8;  // the analog input function of the auxiliary process value
+
+// A started unit with the auxiliary function configured as a controller on an analog input of its
+// own, and the cascade's use forced on its interface; neither enabled yet.
 struct Competitors : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
   void SetUp() override {
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    for (const char* flag : {"CNFG_AUX.AUX_CTRL_EN.B_NAME", "IFACE_IN_AUX.USE_AUX.B_NAME"}) app.setBool(flag, true);
+    setOption(app, "CNFG_AUX.CONFIG_B", 1, true);  // the auxiliary function in use
+    setOption(app, "CNFG_AUX.CONFIG_B", 4, true);  // as a controller
+    analogin::channelFunctions(app, {{3, kAuxInput}});
     held.hold("IFACE_IN_CASC.USE_CASC.B_NAME", true);
     // A newly configured controller first sees its open contact and open breakers as disables.
     runPasses(app, kR160, 3);
