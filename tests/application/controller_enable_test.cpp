@@ -58,7 +58,8 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
     EXPECT_TRUE(tunables.count(b)) << b;
 }
 
-constexpr int kAuxInput = 8;  // the analog input function of the auxiliary process value
+constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
+constexpr int kInletInput = 12;  // and the inlet process values
 
 // A started unit with the auxiliary function configured as a controller on an analog input of its
 // own, and the cascade's use forced on its interface; neither enabled yet.
@@ -143,8 +144,9 @@ TEST_F(Competitors, DisableWinsOverAnEnableInTheSamePass) {
 // inlet's controller flag forced, as a steam-map turbine would give it).
 TEST_F(Competitors, TheCascadeDropsTheInletControllerOnASingleValveTurbine) {
   ASSERT_TRUE(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"));
-  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
-  app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  analogin::channelFunctions(app, {{3, kAuxInput}, {4, kInletInput}});
+  held.hold("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
   runPasses(app, kR160, 3);
   app.setBool("INL_ENBL.OR_ENABLE.IN_5", true);
   runPasses(app, kR160, 2);
@@ -223,7 +225,8 @@ TEST(InletLimiter, InUseWithoutACommandUntilItsInputFails) {
   InCharge inCharge;
   AppHarness app;
   ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  analogin::channelFunctions(app, {{4, kInletInput}});
   runPasses(app, kR160, 3);
   EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
   EXPECT_FALSE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
@@ -231,14 +234,14 @@ TEST(InletLimiter, InUseWithoutACommandUntilItsInputFails) {
   EXPECT_FALSE(app.getBool("INL_ACTIVE.INL_EN_CTL.AND"));
   EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
 
-  app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", true);
+  analogin::channelFault(app, 4, true);
   runPasses(app, kR80, 2);  // the permissive, then the 10 ms group at the frame boundary
   runPasses(app, kR10, 1);
   EXPECT_FALSE(app.getBool("INL_ACTIVE.USE_INL.AND"));
   EXPECT_TRUE(app.getBool("INL_ENBL.INHIBITED.LATCH1"));
   EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "INLET PV is Failed");
   // The inhibit list names the lowest-numbered reason present and clears in the pass it goes.
-  app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", false);
+  analogin::channelFault(app, 4, false);
   runPasses(app, kR80, 2);
   EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
   EXPECT_TRUE(app.getBool("INL_ACTIVE.USE_INL.AND"));
