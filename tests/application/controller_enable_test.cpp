@@ -58,9 +58,8 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
     EXPECT_TRUE(tunables.count(b)) << b;
 }
 
-constexpr int kAuxInput = 8;          // the analog input functions of the auxiliary
-constexpr int kInletInput = 12;       // the inlet
-constexpr int kExtractionInput = 29;  // and the extraction process values
+constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
+constexpr int kInletInput = 12;  // and the inlet process values
 
 // A started unit with the auxiliary function configured as a controller on an analog input of its
 // own, and the cascade's use forced on its interface; neither enabled yet.
@@ -169,16 +168,8 @@ struct ExtractionSpeed : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
-    analogin::channelFunctions(app, {{4, kExtractionInput}});
-    setSpeed(3000.0f);
-    runPasses(app, kR160, 3);
-    app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
-    runPasses(app, kR160, 2);
-    app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
-    runPasses(app, kR160, 1);
+    ASSERT_TRUE(analogin::enableConfiguredExtraction(app, 3000.0f));
     ASSERT_TRUE(app.getBool("IFACE_IN_EXT.STARTED.B_NAME"));
-    ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
   }
   void setSpeed(float rpm) { setCommissionedTurbineSpeed(app, rpm); }
   bool active() { return app.getBool("EXT_ACTIVE.USE_EXT.AND"); }

@@ -72,14 +72,7 @@ TEST(ExtractionEnableSignals, EnableIsHeldForTheOffDelay) {
   InCharge inCharge;
   AppHarness app;
   ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
-  analogin::channelFunctions(app, {{4, 29}});  // the extraction process value
-  setCommissionedTurbineSpeed(app, 3000.0f);
-  runPasses(app, kR160, 3);
-  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
-  runPasses(app, kR160, 2);
-  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
-  runPasses(app, kR160, 1);
+  ASSERT_TRUE(analogin::enableConfiguredExtraction(app, 3000.0f));
   ASSERT_TRUE(app.getBool("EXT_ACTIVE.EXT_EN_CTL.AND"));
   EXPECT_TRUE(app.getBool("IFACE_IN_EXT_DMD.EXT_ACTIVE.B_NAME"));
   app.setBool("EXT_ENBL.OR_DISABLE.IN_6", true);
