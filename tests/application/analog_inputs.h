@@ -91,4 +91,18 @@ inline void auxiliaryTransmitter(AppHarness& app, int n) {
   channelFunctions(app, {{n, kAuxiliaryInput}});
 }
 
+// On a started unit at `rpm` (within its commissioned range): extraction configured on controller
+// channel 4 and enabled by its service command, held for two 160 ms frames. Whether it latched.
+inline bool enableConfiguredExtraction(AppHarness& app, float rpm) {
+  appclock::setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
+  channelFunctions(app, {{4, 29}});  // the extraction process value
+  setCommissionedTurbineSpeed(app, rpm);
+  appclock::runPasses(app, appclock::kR160, 3);
+  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
+  appclock::runPasses(app, appclock::kR160, 2);
+  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
+  appclock::runPasses(app, appclock::kR160, 1);
+  return app.getBool("EXT_ENBL.ENABLED.LATCH_R");
+}
+
 }  // namespace analogin

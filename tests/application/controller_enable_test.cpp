@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
@@ -57,16 +58,20 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
     EXPECT_TRUE(tunables.count(b)) << b;
 }
 
-// A started unit with the auxiliary function configured as a controller and the cascade
-// configured; neither enabled yet. Their use is forced on their interfaces: configured in full
-// each would need an analog input of its own.
+constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
+constexpr int kInletInput = 12;  // and the inlet process values
+
+// A started unit with the auxiliary function configured as a controller on an analog input of its
+// own, and the cascade's use forced on its interface; neither enabled yet.
 struct Competitors : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
   void SetUp() override {
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    for (const char* flag : {"CNFG_AUX.AUX_CTRL_EN.B_NAME", "IFACE_IN_AUX.USE_AUX.B_NAME"}) app.setBool(flag, true);
+    setOption(app, "CNFG_AUX.CONFIG_B", 1, true);  // the auxiliary function in use
+    setOption(app, "CNFG_AUX.CONFIG_B", 4, true);  // as a controller
+    analogin::channelFunctions(app, {{3, kAuxInput}});
     held.hold("IFACE_IN_CASC.USE_CASC.B_NAME", true);
     // A newly configured controller first sees its open contact and open breakers as disables.
     runPasses(app, kR160, 3);
@@ -139,8 +144,9 @@ TEST_F(Competitors, DisableWinsOverAnEnableInTheSamePass) {
 // inlet's controller flag forced, as a steam-map turbine would give it).
 TEST_F(Competitors, TheCascadeDropsTheInletControllerOnASingleValveTurbine) {
   ASSERT_TRUE(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"));
-  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
-  app.setBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  analogin::channelFunctions(app, {{3, kAuxInput}, {4, kInletInput}});
+  held.hold("IFACE_IN_INL.INL_CTRL_EN.B_NAME", true);
   runPasses(app, kR160, 3);
   app.setBool("INL_ENBL.OR_ENABLE.IN_5", true);
   runPasses(app, kR160, 2);
@@ -162,17 +168,10 @@ struct ExtractionSpeed : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    app.setBool("IFACE_IN_EXT.USE_EXT.B_NAME", true);
-    app.setBool("IFACE_IN_EXT.STARTED.B_NAME", true);
-    setSpeed(3000.0f);
-    runPasses(app, kR160, 3);
-    app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
-    runPasses(app, kR160, 2);
-    app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
-    runPasses(app, kR160, 1);
-    ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+    ASSERT_TRUE(analogin::enableConfiguredExtraction(app, 3000.0f));
+    ASSERT_TRUE(app.getBool("IFACE_IN_EXT.STARTED.B_NAME"));
   }
-  void setSpeed(float rpm) { app.setReal("IFACE_IN_EXT.SPEED.A_NAME", rpm); }
+  void setSpeed(float rpm) { setCommissionedTurbineSpeed(app, rpm); }
   bool active() { return app.getBool("EXT_ACTIVE.USE_EXT.AND"); }
 };
 
@@ -219,7 +218,8 @@ TEST(InletLimiter, InUseWithoutACommandUntilItsInputFails) {
   InCharge inCharge;
   AppHarness app;
   ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  app.setBool("IFACE_IN_INL.USE_INL.B_NAME", true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  analogin::channelFunctions(app, {{4, kInletInput}});
   runPasses(app, kR160, 3);
   EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
   EXPECT_FALSE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
@@ -227,14 +227,14 @@ TEST(InletLimiter, InUseWithoutACommandUntilItsInputFails) {
   EXPECT_FALSE(app.getBool("INL_ACTIVE.INL_EN_CTL.AND"));
   EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
 
-  app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", true);
+  analogin::channelFault(app, 4, true);
   runPasses(app, kR80, 2);  // the permissive, then the 10 ms group at the frame boundary
   runPasses(app, kR10, 1);
   EXPECT_FALSE(app.getBool("INL_ACTIVE.USE_INL.AND"));
   EXPECT_TRUE(app.getBool("INL_ENBL.INHIBITED.LATCH1"));
   EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "INLET PV is Failed");
   // The inhibit list names the lowest-numbered reason present and clears in the pass it goes.
-  app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", false);
+  analogin::channelFault(app, 4, false);
   runPasses(app, kR80, 2);
   EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
   EXPECT_TRUE(app.getBool("INL_ACTIVE.USE_INL.AND"));

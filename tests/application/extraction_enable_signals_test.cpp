@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -64,13 +66,21 @@ TEST(ExtractionEnableSignals, ContactDisableEndsTheEnablePulseForGood) {
   EXPECT_EQ(passesWith(app, kR10, 60, "EXT_ENBL.EXT_CTRL_EN_OS.ONE_SHOT"), 0) << "no restart";
 }
 
+// A started unit with extraction configured on its analog input and the controller enabled and
+// active; then a disable reason takes it out of control, and the hold counts from the pass it went.
 TEST(ExtractionEnableSignals, EnableIsHeldForTheOffDelay) {
+  InCharge inCharge;
   AppHarness app;
-  app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);
-  runPasses(app, kR10, 1);
+  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+  ASSERT_TRUE(analogin::enableConfiguredExtraction(app, 3000.0f));
+  ASSERT_TRUE(app.getBool("EXT_ACTIVE.EXT_EN_CTL.AND"));
   EXPECT_TRUE(app.getBool("IFACE_IN_EXT_DMD.EXT_ACTIVE.B_NAME"));
-  app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", false);
-  EXPECT_EQ(passesWith(app, kR10, 40, "EXT_DMD_ENBL.ACTIVE_HOLD.DELAY"), timerPasses(0.16f, 0.01f));
+  app.setBool("EXT_ENBL.OR_DISABLE.IN_6", true);
+  for (int n = 0; n < 40 && app.getBool("EXT_ACTIVE.EXT_EN_CTL.AND"); ++n) runPasses(app, kR10, 1);
+  ASSERT_FALSE(app.getBool("EXT_ACTIVE.EXT_EN_CTL.AND"));
+  const int held = (app.getBool("EXT_DMD_ENBL.ACTIVE_HOLD.DELAY") ? 1 : 0) +
+                   passesWith(app, kR10, 40, "EXT_DMD_ENBL.ACTIVE_HOLD.DELAY");
+  EXPECT_EQ(held, timerPasses(0.16f, 0.01f));
 }
 
 TEST(ExtractionEnableSignals, FeedbackIsTheRatioLimitersPInvertedWhenConfigured) {
@@ -80,7 +90,7 @@ TEST(ExtractionEnableSignals, FeedbackIsTheRatioLimitersPInvertedWhenConfigured)
   runPasses(app, kR10, 1);
   EXPECT_FLOAT_EQ(app.getReal("IFACE_IN_EXT.FEEDBACK.A_NAME"), 30.0f);
   EXPECT_FLOAT_EQ(app.getReal("EXT_CTRL.RMP_FBCK.A_SW"), 30.0f);
-  app.setBool("IFACE_IN_EXT.INVERT_EXT.B_NAME", true);
+  setOption(app, "CNFG_EXTRACT.CONFIG_B", 3, true);  // the feedback inverted
   runPasses(app, kR160, 2);
   EXPECT_FLOAT_EQ(app.getReal("EXT_CTRL.RMP_FBCK.A_SW"), 70.0f);
 }

@@ -95,7 +95,7 @@ TEST(FunctionConflictChecks, EachConflictLatchesItsEntry) {
       {"auxiliary control on generator load on a mechanical drive",
        [](AppHarness& a) {
          setListInt(a, "CNFG_AUX.CONFIG_I", 1, 2);
-         a.setBool("CNFG_AUX.USE_AUX.B_NAME", true);
+         setOption(a, "CNFG_AUX.CONFIG_B", 1, true);
        },
        119, "CNFG_CHECK_AUX.LOAD_AUX1_ERR.AND", true, {110}},
       {"remote cascade set point without its input",

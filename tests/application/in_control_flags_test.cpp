@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -151,12 +153,21 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
       {true, false, false, true},
   };
   AppHarness app;
+  setPowerUpTrip(app, false);  // a tripped unit inhibits the controller
+  commissionUnit(app);
   setGeneratorSet(app, true);
-  HeldValues held(app);  // the controller's enable, which the steam map gives, its use and its enabled state
+  contacts::setContact(app, 5, true);  // the generator breaker, closed
+  contacts::setContact(app, 6, true);  // and the utility tie breaker
+  setOption(app, "CNFG_OPERATE.CONFIG_B", 5, true);  // frequency control disarmed: an open tie leaves it off
+  setOption(app, "CNFG_EXHAUST.CONFIG_B", 1, true);  // in use, on its own analog input
+  analogin::channelFunctions(app, {{2, 18}});
+  HeldValues held(app);  // the controller's enable, which the steam map gives, and its enabled state
   held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
-  held.hold("IFACE_IN_EXH.USE_EXH.B_NAME", true);
   held.hold("EXH_ENBL.EXH_EN.B_SW", true);
   setOption(app, "CNFG_EXHAUST.CONFIG_B", 6, false);  // an open generator breaker disables nothing
+  runPasses(app, kR160, 3);
+  clearShutdowns(app);
+  ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);
     setOption(app, "CNFG_EXHAUST.CONFIG_B", 5, c.tieDisables);

@@ -263,17 +263,20 @@ TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) 
 // while direct acting, the upper end while reverse acting (span 0 .. 100, half span 50).
 TEST(ControllerFamily, TheFailedInputSubstituteFollowsTheActionOfEachLoop) {
   const struct {
-    const char *sheet, *prefix;
-  } loops[] = {{"INL_CTRL", "INL"}, {"EXH_CTRL", "EXH"}, {"EXT_CTRL", "EXT"}, {"AUX_CTRL", "AUX"}};
+    const char *sheet, *prefix, *options;
+    int input;  // the analog input function of its process value
+  } loops[] = {{"INL_CTRL", "INL", "CNFG_INLET.CONFIG_B", 12},
+               {"EXH_CTRL", "EXH", "CNFG_EXHAUST.CONFIG_B", 18},
+               {"EXT_CTRL", "EXT", "CNFG_EXTRACT.CONFIG_B", 29},
+               {"AUX_CTRL", "AUX", "CNFG_AUX.CONFIG_B", 8}};
   for (const auto& loop : loops) {
     for (bool reverse : {false, true}) {
       SCOPED_TRACE(testing::Message() << loop.sheet << (reverse ? " reverse" : " direct"));
       AppHarness app;
       commissionUnit(app);
-      const std::string in = std::string("IFACE_IN_") + loop.prefix + ".";
-      app.setBool(in + "USE_" + loop.prefix + ".B_NAME", true);
-      app.setBool(in + "INVERT_" + loop.prefix + ".B_NAME", reverse);
-      app.setReal(in + loop.prefix + "_AI_MAX.A_NAME", 100.0f);
+      setOption(app, loop.options, 1, true);  // in use
+      setOption(app, loop.options, 3, reverse);  // the action inverted
+      analogin::channelFunctions(app, {{2, loop.input}});  // its input ranged 0 .. 100
       runPasses(app, kR160, 2);
       const std::string sheet = std::string(loop.sheet) + ".";
       EXPECT_FLOAT_EQ(app.getReal(sheet + loop.prefix + "_MAX.SUBTRACT"), 50.0f);
