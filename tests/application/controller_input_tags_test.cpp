@@ -350,4 +350,53 @@ TEST(ControllerInputs, IsolatedLoopConfigurationIsTakenOnlyInTheConfigurationWin
   EXPECT_TRUE(app.getBool("IFACE_IN_ISOL.NO_MANUAL.NOT"));
 }
 
+// The in-control flags the controllers read: with the steam map the ratio limiter's in-control
+// logic decides, otherwise the controller's own flag of the speed-side select; the extraction
+// loop always takes the in-control logic.
+TEST(ControllerInputs, InControlFollowsTheInControlLogicWithTheSteamMapElseTheSelect) {
+  const struct {
+    const char* tag;
+    const char* logic;
+    const char* select;  // nullptr: the logic counts whatever the unit
+  } loops[] = {
+      {"IFACE_IN_INL.INL_INCTRL.B_NAME", "IN_CNTL_PID.INL_PID_CTRL.B_NAME", "IFACE_OUT_VLV.ACT_LSS_SEL_3.B_NAME"},
+      {"IFACE_IN_EXH.EXH_INCTRL.B_NAME", "IN_CNTL_PID.EXH_PID_CTRL.B_NAME", "IFACE_OUT_VLV.ACT_LSS_SEL_4.B_NAME"},
+      {"IFACE_IN_EXT.EXT_INCTRL.B_NAME", "IN_CNTL_PID.EXT_PID_CTRL.B_NAME", nullptr},
+  };
+  for (const bool steamMap : {false, true}) {
+    for (const bool logicSaysInControl : {false, true}) {
+      AppHarness app;
+      commissionUnit(app);
+      runPasses(app, kR160, 2);
+      HeldValues held(app);
+      held.hold("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME", steamMap);
+      for (const auto& l : loops) {
+        held.hold(l.logic, logicSaysInControl);
+        if (l.select != nullptr) held.hold(l.select, !logicSaysInControl);
+      }
+      runPasses(app, kR160, 2);
+      for (const auto& l : loops) {
+        const bool expected = (steamMap || l.select == nullptr) ? logicSaysInControl : !logicSaysInControl;
+        EXPECT_EQ(app.getBool(l.tag), expected) << l.tag << " steam map " << steamMap;
+      }
+    }
+  }
+}
+
+// The extraction set point tracks when tracking is configured, when the ratio limiter's mode has no
+// extraction control, or while the extraction demand is enabled; each of them alone suffices.
+TEST(ControllerInputs, ExtractionTrackingTakesAnyOfItsThreeReasons) {
+  const char* reasons[] = {"CNFG_EXTRACT.USE_SP_TRACK.B_NAME", "IFACE_OUT_RATIO.NO_EXT_CTRL.B_NAME",
+                           "IFACE_OUT_EXT_DMD.DMD_ENABLED.B_NAME"};
+  for (int on = -1; on < 3; ++on) {
+    AppHarness app;
+    commissionUnit(app);
+    HeldValues held(app);
+    for (int k = 0; k < 3; ++k) held.hold(reasons[k], k == on);
+    runPasses(app, kR160, 3);
+    EXPECT_EQ(app.getBool("IFACE_IN_EXT.RATIO_MODE_TRACK.OR"), on >= 0) << (on >= 0 ? reasons[on] : "none");
+    EXPECT_EQ(app.getBool("IFACE_IN_EXT.RATIO_SP_TRACKING.B_NAME"), on >= 0) << (on >= 0 ? reasons[on] : "none");
+  }
+}
+
 }  // namespace
