@@ -291,4 +291,38 @@ TEST_F(InControlOnAUnit, TheLpLimiterHoldsTheLpValveOnlyAtItsSideOfTheMap) {
   }
 }
 
+// The controllers read their in-control flags through their input interfaces: the inlet
+// controller its flag on a steam-map turbine and the plain speed-side select otherwise, the
+// extraction controller always its flag, which off the ratio limiter falls after its off-delay.
+TEST_F(InControlOnAUnit, ControllersReadTheirFlagsThroughTheirInputInterfaces) {
+  const std::string inlet = "IFACE_IN_INL.INL_INCTRL.B_NAME";
+  const std::string extraction = "IFACE_IN_EXT.EXT_INCTRL.B_NAME";
+  const std::string steamMap = "IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME";
+
+  held.hold(steamMap, false);
+  runPasses(app, kR160, 2);
+  selects(3, false);
+  runPasses(app, kR10, 1);
+  EXPECT_TRUE(app.getBool(inlet));
+  EXPECT_FALSE(app.getBool(kInlet));
+  selects(0, false);
+  runPasses(app, kR10, 2 * delay);
+  ASSERT_FALSE(app.getBool(kInlet));
+
+  held.hold(steamMap, true);
+  runPasses(app, kR160, 2);
+  selects(3, false);
+  EXPECT_EQ(firstPassWith(inlet, 2 * delay), delay + 1);
+  EXPECT_TRUE(app.getBool(kInlet));
+
+  // Mode 0 (speed and extraction) with the map not limiting.
+  held.hold("RATIO_LIM.MODE_Z.ZMINUS1_I", std::int32_t{0});
+  held.hold("RATIO_LIM.RATIO_LIM2.MAP_LIMITD", false);
+  held.hold("IFACE_OUT_RATIO.ON_RATIO.B_NAME", true);
+  EXPECT_EQ(firstPassWith(extraction, 2 * delay), delay + 1);
+  EXPECT_TRUE(app.getBool("IN_CNTL_PID.EXT_PID_CTRL.B_NAME"));
+  held.hold("IFACE_OUT_RATIO.ON_RATIO.B_NAME", false);
+  EXPECT_EQ(passesWith(app, kR10, 2 * delay, extraction), delay);
+}
+
 }  // namespace

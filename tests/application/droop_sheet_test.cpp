@@ -9,6 +9,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -129,6 +130,32 @@ TEST_F(Droop, AnEntryOutsideTheLimitsIsWithdrawnAfterItsDelay) {
   runPasses(app, kR160, 4);
   EXPECT_EQ(app.getReal(entry), 5.0f) << "the value accepted at power-up";
   EXPECT_FALSE(app.getBool("DROOP_CMD.INVALID_SP.OR"));
+}
+
+// The kW sampling pulse alternates every 80 ms pass, and the remote droop input is clamped to the
+// droop range: below the minimum gives the minimum, above the maximum the maximum.
+TEST(DroopSignals, SamplingPulseAlternatesAndRemoteDroopIsClamped) {
+  AppHarness app;
+  HeldValues held(app);
+  runPasses(app, kR80, 2);
+  bool last = app.getBool("DROOP.PULSE.NOT");
+  for (int k = 0; k < 6; ++k) {
+    runPasses(app, kR80, 1);
+    const bool now = app.getBool("DROOP.PULSE.NOT");
+    EXPECT_NE(now, last) << k;
+    last = now;
+  }
+
+  held.hold("DROOP_SEL.SEL_MINDR.A_MIN", 2.0f);
+  held.hold("DROOP_SEL.MAX_DROOP.A_NAME", 8.0f);
+  const struct {
+    float in, out;
+  } cases[] = {{1.0f, 2.0f}, {5.0f, 5.0f}, {9.0f, 8.0f}};
+  for (const auto& c : cases) {
+    held.hold("AI_MUX.RMT_DROOP.A_NAME", c.in);
+    runPasses(app, kR160, 2);
+    EXPECT_FLOAT_EQ(app.getReal("DROOP_CMD.REMOTE_DROOP.A_LIMITER"), c.out) << c.in;
+  }
 }
 
 }  // namespace
