@@ -8,6 +8,7 @@
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/cascade_enable.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -61,18 +62,19 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
 constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
 constexpr int kInletInput = 12;  // and the inlet process values
 
-// A started unit with the auxiliary function configured as a controller on an analog input of its
-// own, and the cascade's use forced on its interface; neither enabled yet.
+// A started unit with the cascade configured on its input (channel 2) and the auxiliary function
+// configured as a controller on an analog input of its own (channel 3); neither enabled yet.
 struct Competitors : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
   void SetUp() override {
+    configureCascade(app);
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    ASSERT_TRUE(app.getBool("IFACE_IN_CASC.USE_CASC.B_NAME"));
     setOption(app, "CNFG_AUX.CONFIG_B", 1, true);  // the auxiliary function in use
     setOption(app, "CNFG_AUX.CONFIG_B", 4, true);  // as a controller
     analogin::channelFunctions(app, {{3, kAuxInput}});
-    held.hold("IFACE_IN_CASC.USE_CASC.B_NAME", true);
     // A newly configured controller first sees its open contact and open breakers as disables.
     runPasses(app, kR160, 3);
     ASSERT_FALSE(app.getBool("AUX_ENBL.ENABLED.LATCH_R"));
@@ -140,8 +142,9 @@ TEST_F(Competitors, DisableWinsOverAnEnableInTheSamePass) {
   EXPECT_TRUE(aux());
 }
 
-// On a single-valve turbine the cascade's enable pulse disables the inlet controller too (the
-// inlet's controller flag forced, as a steam-map turbine would give it).
+// On a single-valve turbine the cascade's enable pulse disables the inlet controller too. Only a
+// steam map makes the inlet function a controller, and a steam map means two valves: the inlet's
+// controller flag is forced here.
 TEST_F(Competitors, TheCascadeDropsTheInletControllerOnASingleValveTurbine) {
   ASSERT_TRUE(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"));
   setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
