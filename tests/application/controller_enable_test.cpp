@@ -62,14 +62,16 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
 constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
 constexpr int kInletInput = 12;  // and the inlet process values
 
-// A started unit with the cascade configured on its input (channel 2) and the auxiliary function
-// configured as a controller on an analog input of its own (channel 3); neither enabled yet.
+// A started unit with the cascade configured on its input (channel 2), a remote speed set point on
+// channel 1, and the auxiliary function configured as a controller on an analog input of its own
+// (channel 3); none enabled yet.
 struct Competitors : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
   void SetUp() override {
-    configureCascade(app);
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
+    configureCascade(app, {{1, 2}});
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
     ASSERT_TRUE(app.getBool("IFACE_IN_CASC.USE_CASC.B_NAME"));
     setOption(app, "CNFG_AUX.CONFIG_B", 1, true);  // the auxiliary function in use
@@ -79,6 +81,7 @@ struct Competitors : ::testing::Test {
     runPasses(app, kR160, 3);
     ASSERT_FALSE(app.getBool("AUX_ENBL.ENABLED.LATCH_R"));
     ASSERT_FALSE(app.getBool("CASC_ENBL.ENABLED.LATCH_R"));
+    ASSERT_FALSE(app.getBool("RMT_ENBL.ENABLED.LATCH_R"));
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   }
   bool aux() { return app.getBool("AUX_ENBL.ENABLED.LATCH_R"); }
@@ -112,6 +115,49 @@ TEST_F(Competitors, TheCascadeEnabledLastDropsTheAuxiliaryOneFrameLater) {
   runPasses(app, kR160, 2);
   EXPECT_TRUE(cascade());
   EXPECT_TRUE(app.getBool("BO_MUX.CASC_ENBLD.B_NAME"));
+}
+
+// Among the auxiliary controller, the cascade and the remote speed set point the newest enable
+// wins, whichever was enabled first: the older one drops one 80 ms frame after the
+// newer one's latch rose.
+TEST_F(Competitors, TheNewestOfTheAuxiliaryCascadeAndRemoteSpeedEnablesWins) {
+  const struct {
+    const char* name;
+    const char* enable;   // its service enable
+    const char* disable;  // its spare disable
+    const char* latch;
+  } sources[] = {
+      {"auxiliary", kAuxEnable, "AUX_ENBL.OR_DISABLE.IN_8", "AUX_ENBL.ENABLED.LATCH_R"},
+      {"cascade", kCascadeEnable, kCascadeDisable, "CASC_ENBL.ENABLED.LATCH_R"},
+      {"remote speed", "RMT_ENBL.OR_ENABLE.IN_4", "RMT_ENBL.OR_DISABLE.IN_6", "RMT_ENBL.ENABLED.LATCH_R"},
+  };
+  const auto enable = [&](const auto& s) {
+    app.setBool(s.enable, true);
+    for (int n = 0; n < 8 && !app.getBool(s.latch); ++n) runPasses(app, kR80, 1);
+    app.setBool(s.enable, false);
+  };
+  for (const auto& first : sources) {
+    for (const auto& second : sources) {
+      if (&first == &second) continue;
+      SCOPED_TRACE(testing::Message() << first.name << ", then " << second.name);
+      for (const auto& s : sources) app.setBool(s.disable, true);
+      runPasses(app, kR160, 2);
+      for (const auto& s : sources) app.setBool(s.disable, false);
+      runPasses(app, kR160, 2);
+      enable(first);
+      ASSERT_TRUE(app.getBool(first.latch));
+      runPasses(app, kR160, 2);
+      ASSERT_TRUE(app.getBool(first.latch));
+      enable(second);
+      ASSERT_TRUE(app.getBool(second.latch));
+      EXPECT_TRUE(app.getBool(first.latch)) << "in the frame the newer latch rose";
+      runPasses(app, kR80, 1);
+      EXPECT_FALSE(app.getBool(first.latch));
+      runPasses(app, kR160, 2);
+      EXPECT_TRUE(app.getBool(second.latch));
+      EXPECT_FALSE(app.getBool(first.latch));
+    }
+  }
 }
 
 // Both enabled in the same frame: each one's pulse disables the other, and both end disabled.
@@ -212,6 +258,39 @@ TEST_F(ExtractionSpeed, BelowTheBandThePermissiveHoldsThirtySecondsThenDisables)
   runPasses(app, kR10, 2);
   EXPECT_FALSE(active());
   EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), "Not ONLINE or Gen Breaker Open");
+}
+
+// The extraction demand's enable pulse, as its sheet (a stand-in here) forms it in the 80 ms piece of
+// the extraction enable: set for the pieces after the one before.
+AppHarness* demandUnit = nullptr;
+bool demandPulse = false;
+void formDemandPulse(int group, int piece) {
+  if (group == kR80 && piece == 14) demandUnit->setBool("EXT_DMD_ENBL.PLS_ENABL.B_ACTION", demandPulse);
+}
+
+// The extraction controller and the extraction demand disable each other by their enable pulses,
+// whichever comes last: the demand's pulse drops the controller in the frame it comes, and the
+// controller's own pulse, one frame long, is the demand's disable.
+TEST_F(ExtractionSpeed, ExtractionAndItsDemandDisableEachOtherByTheirEnablePulses) {
+  ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  demandUnit = &app;
+  app.setPieceHook(formDemandPulse);
+  demandPulse = true;
+  runPasses(app, kR80, 1);
+  demandPulse = false;
+  EXPECT_TRUE(app.getBool("IFACE_IN_EXT.MAN_ENABLED.B_NAME"));
+  EXPECT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  runPasses(app, kR160, 2);
+  app.setPieceHook(nullptr);
+
+  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
+  for (int n = 0; n < 8 && !app.getBool("EXT_ENBL.ENABLED.LATCH_R"); ++n) runPasses(app, kR80, 1);
+  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
+  ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  EXPECT_FALSE(app.getBool("IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME")) << "in the frame the latch rose";
+  EXPECT_EQ(passesWith(app, kR80, 1, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 1) << "the frame after it";
+  EXPECT_EQ(passesWith(app, kR80, 6, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 0);
+  EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
 }
 
 // The inlet function configured as a limiter on a single-valve turbine: in use without an enable
