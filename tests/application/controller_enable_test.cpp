@@ -3,7 +3,8 @@
 // the disable and inhibit lists.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "tests/application/analog_inputs.h"
@@ -29,34 +30,66 @@ TEST(ControllerEnableTables, TwentyInletDisableTermsAndSevenInhibitReasonsPerCon
   }
 }
 
-// The extraction enable's settings as delivered, each a tunable.
+// The extraction enable's fifteen settings as delivered, each a tunable with its limits.
 TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
   AppHarness app;
   const struct {
     const char* name;
-    float value;
+    float value, lo, hi;
   } reals[] = {
-      {"EXT_ENBL.BI_OFF_DELAY.NEG_DTIME", 0.16f},    {"EXT_ENBL.LP_IN_MANUAL.DLY_TIME", 3.0f},
-      {"EXT_ENBL.LP_LIM_RAISE.NEG_DTIME", 3.0f},     {"EXT_ENBL.USER_CMD_DELAY.NEG_DTIME", 0.32f},
-      {"EXT_ENBL.LP_AUTO_ABORT.DLY_TIME", 1.0f},     {"EXT_ACTIVE.LP_RL_CNTRL_DELAY.DLY_TIME", 0.5f},
-      {"EXT_ACTIVE.LOW_SPD_DLY.NEG_DTIME", 30.0f},   {"EXT_ACTIVE.SPD_FALL_DSBL.DLY_TIME", 0.32f},
-      {"EXT_ACTIVE.PCT_OF_MINGOV.IN_2", -4.0f},      {"EXT_ACTIVE.EXT_PERM_DELAY.NEG_DTIME", 0.16f},
+      {"EXT_ENBL.BI_OFF_DELAY.NEG_DTIME", 0.16f, 0, 1},           {"EXT_ENBL.LP_IN_MANUAL.DLY_TIME", 3.0f, 0, 5},
+      {"EXT_ENBL.LP_LIM_RAISE.NEG_DTIME", 3.0f, 0, 5},            {"EXT_ENBL.USER_CMD_DELAY.NEG_DTIME", 0.32f, 0.16f, 1},
+      {"EXT_ENBL.LP_AUTO_ABORT.DLY_TIME", 1.0f, 0.16f, 5},        {"EXT_ACTIVE.LP_RL_CNTRL_DELAY.DLY_TIME", 0.5f, 0, 5},
+      {"EXT_ACTIVE.LOW_SPD_DLY.NEG_DTIME", 30.0f, 0, 300},        {"EXT_ACTIVE.SPD_FALL_DSBL.DLY_TIME", 0.32f, 0.08f, 1},
+      {"EXT_ACTIVE.PCT_OF_MINGOV.IN_2", -4.0f, -10, 5},           {"IFACE_IN_EXT.MIN_SPD_ENBL.IN", 1000.0f, 0, 1e38f},
   };
-  for (const auto& r : reals) EXPECT_EQ(app.getReal(r.name), r.value) << r.name;
-  for (const char* off : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
-                          "EXT_ENBL.LOAD_RJCT.IN_2"})
-    EXPECT_FALSE(app.getBool(off)) << off;
-  std::set<std::string> tunables;
-  for (const char* name : {"EXT_ENBL", "EXT_ACTIVE"}) {
+  const struct {
+    const char* name;
+    bool value;
+  } booleans[] = {{"EXT_ENBL.OR_ENABLE.IN_4", false}, {"EXT_ENBL.OR_DISABLE.IN_6", false},
+                  {"EXT_ENBL.INHIBITED.IN_7", false}, {"EXT_ENBL.LOAD_RJCT.IN_2", false},
+                  {"IFACE_IN_EXT.GEN_OPEN_EXT_INH.IN", true}};
+  std::map<std::string, const DbugVarEntry*> tunables;
+  for (const char* name : {"EXT_ENBL", "EXT_ACTIVE", "IFACE_IN_EXT"}) {
     const DbugHdrEntry* sheet = sheetHeader(name);
     ASSERT_NE(sheet, nullptr);
     for (int r = sheet->first; r <= sheet->last; ++r)
-      if (_dbug_var[r].kind != kKindPlain) tunables.insert(std::string(name) + "." + _dbug_var[r].name);
+      if (_dbug_var[r].kind != kKindPlain) tunables[std::string(name) + "." + _dbug_var[r].name] = &_dbug_var[r];
   }
-  for (const auto& r : reals) EXPECT_TRUE(tunables.count(r.name)) << r.name;
-  for (const char* b : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
-                        "EXT_ENBL.LOAD_RJCT.IN_2", "EXT_ENBL.INHIBITED.RST"})
-    EXPECT_TRUE(tunables.count(b)) << b;
+  for (const auto& r : reals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(app.getReal(r.name), r.value);
+    ASSERT_TRUE(tunables.count(r.name));
+    ASSERT_EQ(tunables[r.name]->type, kTypeReal);
+    const auto* range = static_cast<const RealTunableRange*>(tunables[r.name]->address);
+    EXPECT_FLOAT_EQ(range->minimum, r.lo);
+    EXPECT_FLOAT_EQ(range->maximum, r.hi);
+  }
+  for (const auto& b : booleans) {
+    EXPECT_EQ(app.getBool(b.name), b.value) << b.name;
+    EXPECT_TRUE(tunables.count(b.name)) << b.name;
+  }
+  EXPECT_TRUE(tunables.count("EXT_ENBL.INHIBITED.RST"));
+}
+
+// The extraction inhibit list's seven entries and the text each gives as the first present.
+TEST(ControllerEnableTables, ExtractionInhibitTextsByEntry) {
+  const char* const texts[] = {"Not Inhibited",
+                               "No EXT Configured",
+                               "Unit is TRIPPED",
+                               "EXT PV is Failed",
+                               "Initial Load Step Active",
+                               "Normal SD in Progress",
+                               "Not ONLINE or Gen Breaker Open",
+                               "Spare_7",
+                               "Not Inhibited"};
+  AppHarness app;
+  HeldValues first(app);
+  for (std::int32_t entry = 0; entry <= 8; ++entry) {
+    first.hold("EXT_ENBL.INHIBITED.FIRST_ALM", entry);
+    runPasses(app, kR80, 1);
+    EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), texts[entry]) << entry;
+  }
 }
 
 constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
