@@ -72,23 +72,30 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
   EXPECT_TRUE(tunables.count("EXT_ENBL.INHIBITED.RST"));
 }
 
-// The extraction inhibit list's seven entries and the text each gives as the first present.
-TEST(ControllerEnableTables, ExtractionInhibitTextsByEntry) {
-  const char* const texts[] = {"Not Inhibited",
-                               "No EXT Configured",
-                               "Unit is TRIPPED",
-                               "EXT PV is Failed",
-                               "Initial Load Step Active",
-                               "Normal SD in Progress",
-                               "Not ONLINE or Gen Breaker Open",
-                               "Spare_7",
-                               "Not Inhibited"};
+// The inlet's and the extraction's inhibit lists: seven entries each, and the text each gives as
+// the first present; none, or a number past the list, reads "Not Inhibited".
+TEST(ControllerEnableTables, InhibitTextsByEntry) {
+  const struct {
+    const char* sheet;
+    const char* texts[7];
+  } lists[] = {
+      {"INL_ENBL",
+       {"No INL Configured", "Unit is TRIPPED", "INLET PV is Failed", "Unit in Freq/Speed Control",
+        "Initial Load Step Active", "Normal SD in Progress", "PFC Active reverting to Speed Control"}},
+      {"EXT_ENBL",
+       {"No EXT Configured", "Unit is TRIPPED", "EXT PV is Failed", "Initial Load Step Active",
+        "Normal SD in Progress", "Not ONLINE or Gen Breaker Open", "Spare_7"}},
+  };
   AppHarness app;
   HeldValues first(app);
-  for (std::int32_t entry = 0; entry <= 8; ++entry) {
-    first.hold("EXT_ENBL.INHIBITED.FIRST_ALM", entry);
-    runPasses(app, kR80, 1);
-    EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), texts[entry]) << entry;
+  for (const auto& list : lists) {
+    const std::string sheet = list.sheet;
+    for (std::int32_t entry = 0; entry <= 8; ++entry) {
+      first.hold(sheet + ".INHIBITED.FIRST_ALM", entry);
+      runPasses(app, kR80, 1);
+      const std::string expected = entry >= 1 && entry <= 7 ? list.texts[entry - 1] : "Not Inhibited";
+      EXPECT_EQ(app.getText(sheet + ".WHY_INHIBIT.I_TO_STR"), expected) << sheet << " entry " << entry;
+    }
   }
 }
 
