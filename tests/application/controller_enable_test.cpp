@@ -3,11 +3,13 @@
 // the disable and inhibit lists.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/cascade_enable.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -28,55 +30,98 @@ TEST(ControllerEnableTables, TwentyInletDisableTermsAndSevenInhibitReasonsPerCon
   }
 }
 
-// The extraction enable's settings as delivered, each a tunable.
+// The extraction enable's fifteen settings as delivered, each a tunable with its limits.
 TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
   AppHarness app;
   const struct {
     const char* name;
-    float value;
+    float value, lo, hi;
   } reals[] = {
-      {"EXT_ENBL.BI_OFF_DELAY.NEG_DTIME", 0.16f},    {"EXT_ENBL.LP_IN_MANUAL.DLY_TIME", 3.0f},
-      {"EXT_ENBL.LP_LIM_RAISE.NEG_DTIME", 3.0f},     {"EXT_ENBL.USER_CMD_DELAY.NEG_DTIME", 0.32f},
-      {"EXT_ENBL.LP_AUTO_ABORT.DLY_TIME", 1.0f},     {"EXT_ACTIVE.LP_RL_CNTRL_DELAY.DLY_TIME", 0.5f},
-      {"EXT_ACTIVE.LOW_SPD_DLY.NEG_DTIME", 30.0f},   {"EXT_ACTIVE.SPD_FALL_DSBL.DLY_TIME", 0.32f},
-      {"EXT_ACTIVE.PCT_OF_MINGOV.IN_2", -4.0f},      {"EXT_ACTIVE.EXT_PERM_DELAY.NEG_DTIME", 0.16f},
+      {"EXT_ENBL.BI_OFF_DELAY.NEG_DTIME", 0.16f, 0, 1},           {"EXT_ENBL.LP_IN_MANUAL.DLY_TIME", 3.0f, 0, 5},
+      {"EXT_ENBL.LP_LIM_RAISE.NEG_DTIME", 3.0f, 0, 5},            {"EXT_ENBL.USER_CMD_DELAY.NEG_DTIME", 0.32f, 0.16f, 1},
+      {"EXT_ENBL.LP_AUTO_ABORT.DLY_TIME", 1.0f, 0.16f, 5},        {"EXT_ACTIVE.LP_RL_CNTRL_DELAY.DLY_TIME", 0.5f, 0, 5},
+      {"EXT_ACTIVE.LOW_SPD_DLY.NEG_DTIME", 30.0f, 0, 300},        {"EXT_ACTIVE.SPD_FALL_DSBL.DLY_TIME", 0.32f, 0.08f, 1},
+      {"EXT_ACTIVE.PCT_OF_MINGOV.IN_2", -4.0f, -10, 5},           {"IFACE_IN_EXT.MIN_SPD_ENBL.IN", 1000.0f, 0, 1e38f},
   };
-  for (const auto& r : reals) EXPECT_EQ(app.getReal(r.name), r.value) << r.name;
-  for (const char* off : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
-                          "EXT_ENBL.LOAD_RJCT.IN_2"})
-    EXPECT_FALSE(app.getBool(off)) << off;
-  std::set<std::string> tunables;
-  for (const char* name : {"EXT_ENBL", "EXT_ACTIVE"}) {
+  const struct {
+    const char* name;
+    bool value;
+  } booleans[] = {{"EXT_ENBL.OR_ENABLE.IN_4", false}, {"EXT_ENBL.OR_DISABLE.IN_6", false},
+                  {"EXT_ENBL.INHIBITED.IN_7", false}, {"EXT_ENBL.LOAD_RJCT.IN_2", false},
+                  {"IFACE_IN_EXT.GEN_OPEN_EXT_INH.IN", true}};
+  std::map<std::string, const DbugVarEntry*> tunables;
+  for (const char* name : {"EXT_ENBL", "EXT_ACTIVE", "IFACE_IN_EXT"}) {
     const DbugHdrEntry* sheet = sheetHeader(name);
     ASSERT_NE(sheet, nullptr);
     for (int r = sheet->first; r <= sheet->last; ++r)
-      if (_dbug_var[r].kind != kKindPlain) tunables.insert(std::string(name) + "." + _dbug_var[r].name);
+      if (_dbug_var[r].kind != kKindPlain) tunables[std::string(name) + "." + _dbug_var[r].name] = &_dbug_var[r];
   }
-  for (const auto& r : reals) EXPECT_TRUE(tunables.count(r.name)) << r.name;
-  for (const char* b : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
-                        "EXT_ENBL.LOAD_RJCT.IN_2", "EXT_ENBL.INHIBITED.RST"})
-    EXPECT_TRUE(tunables.count(b)) << b;
+  for (const auto& r : reals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(app.getReal(r.name), r.value);
+    ASSERT_TRUE(tunables.count(r.name));
+    ASSERT_EQ(tunables[r.name]->type, kTypeReal);
+    const auto* range = static_cast<const RealTunableRange*>(tunables[r.name]->address);
+    EXPECT_FLOAT_EQ(range->minimum, r.lo);
+    EXPECT_FLOAT_EQ(range->maximum, r.hi);
+  }
+  for (const auto& b : booleans) {
+    EXPECT_EQ(app.getBool(b.name), b.value) << b.name;
+    EXPECT_TRUE(tunables.count(b.name)) << b.name;
+  }
+  EXPECT_TRUE(tunables.count("EXT_ENBL.INHIBITED.RST"));
+}
+
+// The inlet's and the extraction's inhibit lists: seven entries each, and the text each gives as
+// the first present; none, or a number past the list, reads "Not Inhibited".
+TEST(ControllerEnableTables, InhibitTextsByEntry) {
+  const struct {
+    const char* sheet;
+    const char* texts[7];
+  } lists[] = {
+      {"INL_ENBL",
+       {"No INL Configured", "Unit is TRIPPED", "INLET PV is Failed", "Unit in Freq/Speed Control",
+        "Initial Load Step Active", "Normal SD in Progress", "PFC Active reverting to Speed Control"}},
+      {"EXT_ENBL",
+       {"No EXT Configured", "Unit is TRIPPED", "EXT PV is Failed", "Initial Load Step Active",
+        "Normal SD in Progress", "Not ONLINE or Gen Breaker Open", "Spare_7"}},
+  };
+  AppHarness app;
+  HeldValues first(app);
+  for (const auto& list : lists) {
+    const std::string sheet = list.sheet;
+    for (std::int32_t entry = 0; entry <= 8; ++entry) {
+      first.hold(sheet + ".INHIBITED.FIRST_ALM", entry);
+      runPasses(app, kR80, 1);
+      const std::string expected = entry >= 1 && entry <= 7 ? list.texts[entry - 1] : "Not Inhibited";
+      EXPECT_EQ(app.getText(sheet + ".WHY_INHIBIT.I_TO_STR"), expected) << sheet << " entry " << entry;
+    }
+  }
 }
 
 constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
 constexpr int kInletInput = 12;  // and the inlet process values
 
-// A started unit with the auxiliary function configured as a controller on an analog input of its
-// own, and the cascade's use forced on its interface; neither enabled yet.
+// A started unit with the cascade configured on its input (channel 2), a remote speed set point on
+// channel 1, and the auxiliary function configured as a controller on an analog input of its own
+// (channel 3); none enabled yet.
 struct Competitors : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   HeldValues held{app};
   void SetUp() override {
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
+    configureCascade(app, {{1, 2}});
     ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    ASSERT_TRUE(app.getBool("IFACE_IN_CASC.USE_CASC.B_NAME"));
     setOption(app, "CNFG_AUX.CONFIG_B", 1, true);  // the auxiliary function in use
     setOption(app, "CNFG_AUX.CONFIG_B", 4, true);  // as a controller
     analogin::channelFunctions(app, {{3, kAuxInput}});
-    held.hold("IFACE_IN_CASC.USE_CASC.B_NAME", true);
     // A newly configured controller first sees its open contact and open breakers as disables.
     runPasses(app, kR160, 3);
     ASSERT_FALSE(app.getBool("AUX_ENBL.ENABLED.LATCH_R"));
     ASSERT_FALSE(app.getBool("CASC_ENBL.ENABLED.LATCH_R"));
+    ASSERT_FALSE(app.getBool("RMT_ENBL.ENABLED.LATCH_R"));
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   }
   bool aux() { return app.getBool("AUX_ENBL.ENABLED.LATCH_R"); }
@@ -112,6 +157,49 @@ TEST_F(Competitors, TheCascadeEnabledLastDropsTheAuxiliaryOneFrameLater) {
   EXPECT_TRUE(app.getBool("BO_MUX.CASC_ENBLD.B_NAME"));
 }
 
+// Among the auxiliary controller, the cascade and the remote speed set point the newest enable
+// wins, whichever was enabled first: the older one drops one 80 ms frame after the
+// newer one's latch rose.
+TEST_F(Competitors, TheNewestOfTheAuxiliaryCascadeAndRemoteSpeedEnablesWins) {
+  const struct {
+    const char* name;
+    const char* enable;   // its service enable
+    const char* disable;  // its spare disable
+    const char* latch;
+  } sources[] = {
+      {"auxiliary", kAuxEnable, "AUX_ENBL.OR_DISABLE.IN_8", "AUX_ENBL.ENABLED.LATCH_R"},
+      {"cascade", kCascadeEnable, kCascadeDisable, "CASC_ENBL.ENABLED.LATCH_R"},
+      {"remote speed", "RMT_ENBL.OR_ENABLE.IN_4", "RMT_ENBL.OR_DISABLE.IN_6", "RMT_ENBL.ENABLED.LATCH_R"},
+  };
+  const auto enable = [&](const auto& s) {
+    app.setBool(s.enable, true);
+    for (int n = 0; n < 8 && !app.getBool(s.latch); ++n) runPasses(app, kR80, 1);
+    app.setBool(s.enable, false);
+  };
+  for (const auto& first : sources) {
+    for (const auto& second : sources) {
+      if (&first == &second) continue;
+      SCOPED_TRACE(testing::Message() << first.name << ", then " << second.name);
+      for (const auto& s : sources) app.setBool(s.disable, true);
+      runPasses(app, kR160, 2);
+      for (const auto& s : sources) app.setBool(s.disable, false);
+      runPasses(app, kR160, 2);
+      enable(first);
+      ASSERT_TRUE(app.getBool(first.latch));
+      runPasses(app, kR160, 2);
+      ASSERT_TRUE(app.getBool(first.latch));
+      enable(second);
+      ASSERT_TRUE(app.getBool(second.latch));
+      EXPECT_TRUE(app.getBool(first.latch)) << "in the frame the newer latch rose";
+      runPasses(app, kR80, 1);
+      EXPECT_FALSE(app.getBool(first.latch));
+      runPasses(app, kR160, 2);
+      EXPECT_TRUE(app.getBool(second.latch));
+      EXPECT_FALSE(app.getBool(first.latch));
+    }
+  }
+}
+
 // Both enabled in the same frame: each one's pulse disables the other, and both end disabled.
 TEST_F(Competitors, EnabledInTheSameFrameBothEndDisabled) {
   app.setBool(kAuxEnable, true);
@@ -140,8 +228,9 @@ TEST_F(Competitors, DisableWinsOverAnEnableInTheSamePass) {
   EXPECT_TRUE(aux());
 }
 
-// On a single-valve turbine the cascade's enable pulse disables the inlet controller too (the
-// inlet's controller flag forced, as a steam-map turbine would give it).
+// On a single-valve turbine the cascade's enable pulse disables the inlet controller too. Only a
+// steam map makes the inlet function a controller, and a steam map means two valves: the inlet's
+// controller flag is forced here.
 TEST_F(Competitors, TheCascadeDropsTheInletControllerOnASingleValveTurbine) {
   ASSERT_TRUE(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"));
   setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
@@ -209,6 +298,39 @@ TEST_F(ExtractionSpeed, BelowTheBandThePermissiveHoldsThirtySecondsThenDisables)
   runPasses(app, kR10, 2);
   EXPECT_FALSE(active());
   EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), "Not ONLINE or Gen Breaker Open");
+}
+
+// The extraction demand's enable pulse, as its sheet (a stand-in here) forms it in the 80 ms piece of
+// the extraction enable: set for the pieces after the one before.
+AppHarness* demandUnit = nullptr;
+bool demandPulse = false;
+void formDemandPulse(int group, int piece) {
+  if (group == kR80 && piece == 14) demandUnit->setBool("EXT_DMD_ENBL.PLS_ENABL.B_ACTION", demandPulse);
+}
+
+// The extraction controller and the extraction demand disable each other by their enable pulses,
+// whichever comes last: the demand's pulse drops the controller in the frame it comes, and the
+// controller's own pulse, one frame long, is the demand's disable.
+TEST_F(ExtractionSpeed, ExtractionAndItsDemandDisableEachOtherByTheirEnablePulses) {
+  ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  demandUnit = &app;
+  app.setPieceHook(formDemandPulse);
+  demandPulse = true;
+  runPasses(app, kR80, 1);
+  demandPulse = false;
+  EXPECT_TRUE(app.getBool("IFACE_IN_EXT.MAN_ENABLED.B_NAME"));
+  EXPECT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  runPasses(app, kR160, 2);
+  app.setPieceHook(nullptr);
+
+  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
+  for (int n = 0; n < 8 && !app.getBool("EXT_ENBL.ENABLED.LATCH_R"); ++n) runPasses(app, kR80, 1);
+  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
+  ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+  EXPECT_FALSE(app.getBool("IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME")) << "in the frame the latch rose";
+  EXPECT_EQ(passesWith(app, kR80, 1, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 1) << "the frame after it";
+  EXPECT_EQ(passesWith(app, kR80, 6, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 0);
+  EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
 }
 
 // The inlet function configured as a limiter on a single-valve turbine: in use without an enable

@@ -143,6 +143,8 @@ TEST_F(InControl, ExhaustPriorityByMode) {
 // A breaker contact counts only where the configuration makes an open breaker disable the exhaust
 // controller (on a generator set); the tie contact reaches the controller's inputs in its frame.
 // The tie breaker opening under the enabled controller raises its alarm only where it drops it.
+// The exhaust function is a controller on an extraction turbine (its steam map), enabled by its
+// service command before each case.
 TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   const struct {
     bool tieDisables, tieClosed, enabled, alarm;
@@ -155,23 +157,32 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
   AppHarness app;
   setPowerUpTrip(app, false);  // a tripped unit inhibits the controller
   commissionUnit(app);
+  setTurbineType(app, 1);
+  commissionSteamMap(app);
   setGeneratorSet(app, true);
   contacts::setContact(app, 5, true);  // the generator breaker, closed
   contacts::setContact(app, 6, true);  // and the utility tie breaker
   setOption(app, "CNFG_OPERATE.CONFIG_B", 5, true);  // frequency control disarmed: an open tie leaves it off
   setOption(app, "CNFG_EXHAUST.CONFIG_B", 1, true);  // in use, on its own analog input
   analogin::channelFunctions(app, {{2, 18}});
-  HeldValues held(app);  // the controller's enable, which the steam map gives, and its enabled state
-  held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
-  held.hold("EXH_ENBL.EXH_EN.B_SW", true);
+  HeldValues held(app);
   setOption(app, "CNFG_EXHAUST.CONFIG_B", 6, false);  // an open generator breaker disables nothing
   runPasses(app, kR160, 3);
   clearShutdowns(app);
   ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  ASSERT_TRUE(app.getBool("IFACE_IN_EXH.EXH_CTRL_EN.B_NAME"));
+  const auto enable = [&] {
+    serviceWrite(app, "IFACE_IN_EXH", "EXH_ENB.IN", true);
+    runPasses(app, kR160, 2);
+    serviceWrite(app, "IFACE_IN_EXH", "EXH_ENB.IN", false);
+    runPasses(app, kR160, 1);
+    ASSERT_TRUE(app.getBool("EXH_ENBL.ENABLED.LATCH_R"));
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tieDisables << c.tieClosed);
     setOption(app, "CNFG_EXHAUST.CONFIG_B", 5, c.tieDisables);
     app.setBool("CNFG_EXHAUST.TIE_OPEN_EXH_DIS.B_NAME", c.tieDisables);
+    enable();
     contacts::setContact(app, 6, c.tieClosed);  // the utility tie breaker
     held.hold("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);
     runPasses(app, kR160, 2);
@@ -180,18 +191,25 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
     EXPECT_EQ(app.getBool("IFACE_OUT_EXH.EXH_EN_CTL.B_NAME"), c.enabled);
     EXPECT_EQ(app.getBool("BO_MUX.SEL_STATES.LIST_62"), c.enabled);
     EXPECT_EQ(app.getBool("EXH_ACTIVE.TIE_OPN_AL.AND"), c.alarm);
-  }
-  // A failed process input or an inhibit takes the permission away.
-  for (const char* cause : {"AI_MUX.SIM_EXH_FLT_SW.B_SW", "EXH_ENBL.INHIBITED.LATCH1"}) {
-    SCOPED_TRACE(cause);
     contacts::setContact(app, 6, true);
-    held.hold(cause, true);
+    held.release("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", false);
+  }
+  // A failed process input or an inhibit takes the permission away; the failed input disables the
+  // controller as well, so that only a new enable brings it back.
+  const struct {
+    const char* cause;
+    bool disables;
+  } causes[] = {{"AI_MUX.SIM_EXH_FLT_SW.B_SW", true}, {"EXH_ENBL.INHIBITED.LATCH1", false}};
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.cause);
+    enable();
+    held.hold(c.cause, true);
     runPasses(app, kR160, 2);
     EXPECT_FALSE(app.getBool("EXH_ACTIVE.USE_EXH.AND"));
     EXPECT_TRUE(app.getBool("EXH_ACTIVE.DSBL_ENTER.AND"));
-    held.release(cause, false);
+    held.release(c.cause, false);
     runPasses(app, kR160, 2);
-    EXPECT_TRUE(app.getBool("EXH_ACTIVE.USE_EXH.AND"));
+    EXPECT_EQ(app.getBool("EXH_ACTIVE.USE_EXH.AND"), !c.disables);
   }
 }
 

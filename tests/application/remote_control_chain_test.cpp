@@ -92,21 +92,28 @@ TEST(RemoteControlChain, BeforeTheStartIsCompleteOnlyTheExhaustRequestLeavesRest
   EXPECT_EQ(nextSteps(app, 3), (std::vector<int>{0, 0, 0}));
 }
 
-// The auxiliary and inlet controllers' enables as the chain reads them, held in place of their
-// enable sheets: two controllers really enabled together disable each other, so the chain's own
-// choice between two requests is only seen with the requests held.
+// The auxiliary and inlet controllers' requests are their enables, given and taken by their
+// service commands. The cascade's request is the chain's own tunable: the cascade really enabled
+// and the auxiliary controller disable each other, so the chain's choice between the two is only
+// seen with one of them requested without its enable.
 constexpr const char* kAuxiliaryEnabled = "IFACE_OUT_AUX.AUX_EN_CTL.B_NAME";
 constexpr const char* kInletEnabled = "IFACE_OUT_INL.INL_EN_CTL.B_NAME";
+constexpr const char* kCascadeRequest = "RCTRL.B00_C2.IN_2";
 
-void setRequest(AppHarness& app, HeldValues& held, const std::string& request, bool on) {
-  if (request == kAuxiliaryEnabled || request == kInletEnabled) {
-    if (on)
-      held.hold(request, true);
-    else
-      held.release(request, false);
-  } else {
+// A service command given for two 160 ms passes, then withdrawn.
+void serviceCommand(AppHarness& app, const std::string& sheet, const std::string& tag) {
+  serviceWrite(app, sheet, tag + ".IN", true);
+  runPasses(app, kR160, 2);
+  serviceWrite(app, sheet, tag + ".IN", false);
+}
+
+void setRequest(AppHarness& app, const std::string& request, bool on) {
+  if (request == kAuxiliaryEnabled)
+    serviceCommand(app, "IFACE_IN_AUX", on ? "AUX_ENB" : "AUX_DIS");
+  else if (request == kInletEnabled)
+    serviceCommand(app, "IFACE_IN_INL", on ? "INL_ENB" : "INL_DIS");
+  else
     app.setBool(request, on);
-  }
 }
 
 struct ChainCase {
@@ -146,7 +153,7 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   ASSERT_EQ(activeStep(app), 0);
   const ChainCase cases[] = {
       {"remote speed before cascade", {"RCTRL.B00_C1.IN_2", kCascadeEnablePulse}, 1},
-      {"cascade before auxiliary", {kCascadeEnablePulse, kAuxiliaryEnabled}, 2},
+      {"cascade before auxiliary", {kAuxiliaryEnabled, kCascadeRequest}, 2},
       {"auxiliary before inlet", {kAuxiliaryEnabled, kInletEnabled}, 4},
       {"inlet before exhaust", {kInletEnabled, "RCTRL.B00_C5.IN_2"}, 6},
   };
@@ -154,12 +161,17 @@ TEST_F(RemoteControlChainStarted, TheLowerTransitionNumberWinsFromRest) {
   // a 160 ms pass to see its pulse), then the inhibit is released.
   for (const ChainCase& c : cases) {
     app.setBool("RCTRL.CTRL_INHIB.IN_2", false);
-    for (const char* r : c.requests) setRequest(app, held, r, true);
+    for (const char* r : c.requests) setRequest(app, r, true);
     runPasses(app, kR160, 2);
     ASSERT_EQ(activeStep(app), 0) << c.what;
+    for (const char* r : c.requests) {
+      if (r == kAuxiliaryEnabled || r == kInletEnabled) {
+        ASSERT_TRUE(app.getBool(r)) << c.what << ": " << r;
+      }
+    }
     app.setBool("RCTRL.CTRL_INHIB.IN_2", true);
     EXPECT_EQ(leaveRest(app), c.first) << c.what;
-    for (const char* r : c.requests) setRequest(app, held, r, false);
+    for (const char* r : c.requests) setRequest(app, r, false);
     app.setBool(kCascadeDisable, true);
     app.setBool("RCTRL.CTRL_INHIB.IN_2", false);  // back to rest through transition 1
     runPasses(app, kR160, 2);
