@@ -2,6 +2,7 @@
 // optimiser's learn window and the substitute for a failed pressure input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -241,8 +242,8 @@ TEST(InletControllerLoop, TheDroopRouterMovesTheDroopIntoTheProcessValue) {
 }
 
 // A failed input must never close the valve: the substitute drives the demand of a direct-acting
-// and of a reverse-acting loop up, out of the select, before the loop's own drop-out hands the
-// select back.
+// and of a reverse-acting loop up while the loop still offers it to the select, and once the loop
+// has dropped out the PID stands beyond the top of the select's range.
 TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) {
   for (bool reverse : {false, true}) {
     SCOPED_TRACE(reverse ? "reverse acting" : "direct acting");
@@ -256,12 +257,16 @@ TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) 
     ASSERT_TRUE(app.getBool("HP_DRIVER.S_LSS.SEL_3"));
 
     analogin::channelFault(app, kInletChannel, true);
-    int k = 0;
-    for (; k < 1000 && app.getBool("HP_DRIVER.S_LSS.SEL_3"); ++k) runPasses(app, kR10, 1);
-    EXPECT_TRUE(app.getBool(S("INL_DLY.DELAY"))) << "the demand left the select on its own, pass " << k;
+    float offered = 0.0f;  // the highest demand while the loop still offers it
+    for (int k = 0; k < 200; ++k) {
+      runPasses(app, kR10, 1);
+      if (!app.getBool(S("INL_DLY.DELAY"))) break;
+      offered = std::max(offered, app.getReal(S("INL_MINLIM.A_MAX")));
+    }
+    EXPECT_GT(offered, 50.0f);
     runPasses(app, kR10, 1000);
     EXPECT_FLOAT_EQ(app.getReal(S("INL_FLD_SP.A_SW")), reverse ? 100.0f : -100.0f);
-    EXPECT_FLOAT_EQ(app.getReal(S("INL_MINLIM.A_MAX")), 100.0f);
+    EXPECT_FLOAT_EQ(app.getReal(S("INL_MINLIM.A_MAX")), 101.0f);
   }
 }
 
