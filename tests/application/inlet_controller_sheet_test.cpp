@@ -14,6 +14,7 @@
 #include "blocks/recordblock.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -267,6 +268,57 @@ TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) 
     runPasses(app, kR10, 1000);
     EXPECT_FLOAT_EQ(app.getReal(S("INL_FLD_SP.A_SW")), reverse ? 100.0f : -100.0f);
     EXPECT_FLOAT_EQ(app.getReal(S("INL_MINLIM.A_MAX")), 101.0f);
+  }
+}
+
+// The inlet function as a limiter on a single-valve turbine, reverse acting as delivered and in
+// control: in use without an enable command, never active as a controller. A failed input names
+// itself and takes the loop out of the select after the disable time (0.5 s, 1.25 s on a generator
+// set); 2 s after the input is healthy again the loop offers its demand once more. Each delay is
+// counted in the 80 ms passes that see its input; the 10 ms select input follows in the next frame.
+TEST(InletLimiter, LeavesTheSelectAfterItsDisableTimeAndReturnsTwoSecondsAfterTheInputRecovers) {
+  for (bool generatorSet : {false, true}) {
+    SCOPED_TRACE(generatorSet ? "generator set" : "mechanical drive");
+    AppHarness app;
+    InCharge inCharge;
+    if (generatorSet) {
+      setGeneratorSet(app, true);
+      contacts::setContact(app, 5, false);  // the generator breaker, open: off line
+      contacts::setContact(app, 6, true);   // the utility tie breaker, closed
+      setOption(app, "CNFG_INLET.CONFIG_B", 6, false);  // an open generator breaker disables nothing
+    }
+    app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, true, 20.0f));
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+    EXPECT_EQ(app.getBool("IFACE_IN_INL.GEN_SET.B_NAME"), generatorSet);
+    EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
+    EXPECT_FALSE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
+    EXPECT_FALSE(app.getBool("INL_ACTIVE.INL_EN_CTL.AND"));
+    EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
+    const std::string offered = "IFACE_OUT_INL.INL_PID_LSS.A_NAME";
+    EXPECT_EQ(app.getReal(offered), app.getReal(S("INL_MINLIM.A_MAX")));
+
+    analogin::channelFault(app, kInletChannel, true);
+    int seen = 0;  // 80 ms passes that saw the delay's input changed and its output not yet
+    for (int k = 0; k < 10 && app.getBool(S("INL_ACTIV.AND")); ++k) runPasses(app, kR80, 1);
+    ASSERT_FALSE(app.getBool(S("INL_ACTIV.AND")));
+    EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "INLET PV is Failed");
+    for (seen = 0; seen < 40 && app.getBool(S("INL_DLY.DELAY")); ++seen) runPasses(app, kR80, 1);
+    EXPECT_EQ(seen, timerPasses(generatorSet ? 1.25f : 0.5f, 0.08f));
+    runPasses(app, kR80, 1);
+    EXPECT_EQ(app.getReal(offered), 101.0f);
+
+    analogin::channelFault(app, kInletChannel, false);
+    for (int k = 0; k < 10 && !app.getBool("INL_ACTIVE.INL_PERM.AND"); ++k) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("INL_ACTIVE.INL_PERM.AND"));
+    for (seen = 0; seen < 60 && !app.getBool(S("INL_DLY.DELAY")); ++seen) {
+      EXPECT_EQ(app.getReal(offered), 101.0f) << seen;
+      runPasses(app, kR80, 1);
+    }
+    EXPECT_EQ(seen, timerPasses(2.0f, 0.08f));
+    runPasses(app, kR80, 1);
+    EXPECT_LT(app.getReal(offered), 101.0f);
+    EXPECT_EQ(app.getReal(offered), app.getReal(S("INL_MINLIM.A_MAX")));
   }
 }
 
