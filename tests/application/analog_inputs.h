@@ -105,4 +105,22 @@ inline bool enableConfiguredExtraction(AppHarness& app, float rpm) {
   return app.getBool("EXT_ENBL.ENABLED.LATCH_R");
 }
 
+// On a unit started to minimum governor and then held 500 rpm below it, so that the speed PID opens
+// toward its maximum: the inlet function configured on controller channel n, reverse acting or
+// not, its transmitter at `percent` of its 0 .. 100 range. On a single-valve unit the inlet loop is
+// a limiter in use without an enable command; once active, its demand wins the speed-side select.
+// Runs until the inlet PID is in control (the select held for the in-control delay) and says
+// whether it got there. The set point is the caller's.
+inline bool inletLoopInControl(AppHarness& app, int n, bool reverse, float percent) {
+  if (!startCommissionedToMinimumGovernor(app)) return false;
+  setCommissionedTurbineSpeed(app, 2500.0f);
+  appclock::setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  appclock::setOption(app, "CNFG_INLET.CONFIG_B", 3, reverse);
+  channelFunctions(app, {{n, 12}});  // the inlet process value
+  channelPercent(app, n, percent);
+  for (int k = 0; k < 200 && !app.getBool("IN_CNTL_PID.INL_PID_CTRL.B_NAME"); ++k)
+    appclock::runPasses(app, appclock::kR80, 1);
+  return app.getBool("IN_CNTL_PID.INL_PID_CTRL.B_NAME") && app.getBool("HP_DRIVER.S_LSS.SEL_3");
+}
+
 }  // namespace analogin

@@ -2,6 +2,8 @@
 // optimiser's learn window and the substitute for a failed pressure input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -12,6 +14,7 @@
 #include "blocks/recordblock.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -214,19 +217,25 @@ TEST(InletControllerLoop, TheErrorIsSetPointLessProcessValueInPercentOfTheSpan) 
 }
 
 // The droop router: as delivered the droop goes to the PID's droop input; switched over, it is added
-// to the process value and the droop input is 0. Droop 10 % at half feedback on a rated 100: 5.
+// to the process value and the droop input is 0. Droop 10 % at half feedback on a rated 100: 5. The
+// loop in control settles where the droop takes up the 5 % between set point and process value,
+// with the valve, its feedback, at half.
 TEST(InletControllerLoop, TheDroopRouterMovesTheDroopIntoTheProcessValue) {
   for (bool intoProcess : {false, true}) {
     SCOPED_TRACE(intoProcess);
     AppHarness app;
     InCharge inCharge;
-    configureInletLoop(app, false);
-    app.setBool("IFACE_IN_INL.USE_DROOP.B_NAME", true);
-    app.setReal("IFACE_IN_INL.DROOP.A_NAME", 10.0f);
-    app.setReal("IFACE_IN_INL.FEEDBACK.A_NAME", 50.0f);
+    app.setReal("INL_SETPT.SETPT.RAMP", 55.0f);
+    app.setBool("IFACE_IN_INL.USE_DROOP.IN", true);
+    app.setReal("CNFG_INLET.DROOP.IN", 10.0f);
     app.setReal(S("RTD_SETPT.TUNE"), 100.0f);
     app.setBool(S("INL__DROOP.CTRL"), intoProcess);
-    runPasses(app, kR160, 100);  // the lags settle
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f));
+    // The loop and the lags settle at the integral gain as delivered: minutes.
+    const auto feedback = [&] { return app.getReal("IFACE_IN_INL.FEEDBACK.A_NAME"); };
+    for (int k = 0; k < 40 && std::fabs(feedback() - 50.0f) > 2e-3f; ++k) runPasses(app, kR160, 100);
+    ASSERT_TRUE(app.getBool("HP_DRIVER.S_LSS.SEL_3"));
+    EXPECT_NEAR(app.getReal("IFACE_IN_INL.FEEDBACK.A_NAME"), 50.0f, 1e-2f);
     EXPECT_NEAR(app.getReal(S("INL_DROOP.MULTIPLY")), 5.0f, 1e-3f);
     EXPECT_NEAR(app.getReal(S("DROOP_MULT.MULTIPLY")), intoProcess ? 0.0f : 5.0f, 1e-3f);
     EXPECT_NEAR(app.getReal(S("PROC_MULT.MULTIPLY")), intoProcess ? 55.0f : 50.0f, 1e-3f);
@@ -234,28 +243,82 @@ TEST(InletControllerLoop, TheDroopRouterMovesTheDroopIntoTheProcessValue) {
 }
 
 // A failed input must never close the valve: the substitute drives the demand of a direct-acting
-// and of a reverse-acting loop up, out of the select.
+// and of a reverse-acting loop up while the loop still offers it to the select, and once the loop
+// has dropped out the PID stands beyond the top of the select's range.
 TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) {
   for (bool reverse : {false, true}) {
     SCOPED_TRACE(reverse ? "reverse acting" : "direct acting");
     AppHarness app;
     InCharge inCharge;
-    configureInletLoop(app, reverse);
+    app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
     // The process on the side that takes the demand down to its minimum; the valve follows it.
-    app.setReal("IFACE_IN_INL.INL_INPUT.A_NAME", reverse ? 20.0f : 80.0f);
-    for (int k = 0; k < 1000; ++k) {
-      runPasses(app, kR10, 1);
-      app.setReal("IFACE_IN_INL.FEEDBACK.A_NAME", app.getReal(S("INL_MINLIM.A_MAX")));
-    }
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, reverse, reverse ? 20.0f : 80.0f));
+    runPasses(app, kR10, 1000);
     EXPECT_LT(app.getReal(S("INL_MINLIM.A_MAX")), 1.0f);
+    ASSERT_TRUE(app.getBool("HP_DRIVER.S_LSS.SEL_3"));
 
-    app.setBool("IFACE_IN_INL.INL_PV_FLT.B_NAME", true);
-    for (int k = 0; k < 1000; ++k) {
+    analogin::channelFault(app, kInletChannel, true);
+    float offered = 0.0f;  // the highest demand while the loop still offers it
+    for (int k = 0; k < 200; ++k) {
       runPasses(app, kR10, 1);
-      app.setReal("IFACE_IN_INL.FEEDBACK.A_NAME", app.getReal(S("INL_MINLIM.A_MAX")));
+      if (!app.getBool(S("INL_DLY.DELAY"))) break;
+      offered = std::max(offered, app.getReal(S("INL_MINLIM.A_MAX")));
     }
+    EXPECT_GT(offered, 50.0f);
+    runPasses(app, kR10, 1000);
     EXPECT_FLOAT_EQ(app.getReal(S("INL_FLD_SP.A_SW")), reverse ? 100.0f : -100.0f);
-    EXPECT_FLOAT_EQ(app.getReal(S("INL_MINLIM.A_MAX")), 100.0f);
+    EXPECT_FLOAT_EQ(app.getReal(S("INL_MINLIM.A_MAX")), 101.0f);
+  }
+}
+
+// The inlet function as a limiter on a single-valve turbine, reverse acting as delivered and in
+// control: in use without an enable command, never active as a controller. A failed input names
+// itself and takes the loop out of the select after the disable time (0.5 s, 1.25 s on a generator
+// set); 2 s after the input is healthy again the loop offers its demand once more. Each delay is
+// counted in the 80 ms passes that see its input; the 10 ms select input follows in the next frame.
+TEST(InletLimiter, LeavesTheSelectAfterItsDisableTimeAndReturnsTwoSecondsAfterTheInputRecovers) {
+  for (bool generatorSet : {false, true}) {
+    SCOPED_TRACE(generatorSet ? "generator set" : "mechanical drive");
+    AppHarness app;
+    InCharge inCharge;
+    if (generatorSet) {
+      setGeneratorSet(app, true);
+      contacts::setContact(app, 5, false);  // the generator breaker, open: off line
+      contacts::setContact(app, 6, true);   // the utility tie breaker, closed
+      setOption(app, "CNFG_INLET.CONFIG_B", 6, false);  // an open generator breaker disables nothing
+    }
+    app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, true, 20.0f));
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+    EXPECT_EQ(app.getBool("IFACE_IN_INL.GEN_SET.B_NAME"), generatorSet);
+    EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
+    EXPECT_FALSE(app.getBool("INL_ENBL.ENABLED.LATCH_R"));
+    EXPECT_FALSE(app.getBool("INL_ACTIVE.INL_EN_CTL.AND"));
+    EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "Not Inhibited");
+    const std::string offered = "IFACE_OUT_INL.INL_PID_LSS.A_NAME";
+    EXPECT_EQ(app.getReal(offered), app.getReal(S("INL_MINLIM.A_MAX")));
+
+    analogin::channelFault(app, kInletChannel, true);
+    int seen = 0;  // 80 ms passes that saw the delay's input changed and its output not yet
+    for (int k = 0; k < 10 && app.getBool(S("INL_ACTIV.AND")); ++k) runPasses(app, kR80, 1);
+    ASSERT_FALSE(app.getBool(S("INL_ACTIV.AND")));
+    EXPECT_EQ(app.getText("INL_ENBL.WHY_INHIBIT.I_TO_STR"), "INLET PV is Failed");
+    for (seen = 0; seen < 40 && app.getBool(S("INL_DLY.DELAY")); ++seen) runPasses(app, kR80, 1);
+    EXPECT_EQ(seen, timerPasses(generatorSet ? 1.25f : 0.5f, 0.08f));
+    runPasses(app, kR80, 1);
+    EXPECT_EQ(app.getReal(offered), 101.0f);
+
+    analogin::channelFault(app, kInletChannel, false);
+    for (int k = 0; k < 10 && !app.getBool("INL_ACTIVE.INL_PERM.AND"); ++k) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("INL_ACTIVE.INL_PERM.AND"));
+    for (seen = 0; seen < 60 && !app.getBool(S("INL_DLY.DELAY")); ++seen) {
+      EXPECT_EQ(app.getReal(offered), 101.0f) << seen;
+      runPasses(app, kR80, 1);
+    }
+    EXPECT_EQ(seen, timerPasses(2.0f, 0.08f));
+    runPasses(app, kR80, 1);
+    EXPECT_LT(app.getReal(offered), 101.0f);
+    EXPECT_EQ(app.getReal(offered), app.getReal(S("INL_MINLIM.A_MAX")));
   }
 }
 
@@ -285,11 +348,26 @@ TEST(ControllerFamily, TheFailedInputSubstituteFollowsTheActionOfEachLoop) {
   }
 }
 
-// The analyse command, held 1 s as the service command holds it.
+// The inlet loop in control on a started unit, its process at the set point; or, not selected, the
+// same loop configured while the speed PID keeps the select.
+void learningUnit(AppHarness& app, bool selected) {
+  app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
+  if (selected) {
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f));
+    return;
+  }
+  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 3, false);
+  analogin::channelFunctions(app, {{kInletChannel, kInletPressure}});
+  runPasses(app, kR160, 10);
+  ASSERT_FALSE(app.getBool("IFACE_IN_INL.FEEDBACK1.B_NAME"));
+}
+
+// The analyse command as the service tool gives it, then the second it holds itself for.
 void analyse(AppHarness& app) {
-  app.setBool("IFACE_IN_INL.ANLYZ.OUT_1", true);
-  runPasses(app, kR40, timerPasses(1.0f, 0.04f));
-  app.setBool("IFACE_IN_INL.ANLYZ.OUT_1", false);
+  serviceWrite(app, "IFACE_IN_INL", "ANLYZ.IN_1");
+  runPasses(app, kR40, timerPasses(1.0f, 0.04f) + 1);
 }
 
 // Open only with the window's reset off, learning allowed and the PID selected.
@@ -305,31 +383,38 @@ TEST(InletControllerLearnWindow, OpensOnlyWithItsResetOffLearningAllowedAndThePi
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.resetOff << c.learn << c.selected);
     AppHarness app;
-    commissionUnit(app);
+    InCharge inCharge;
+    learningUnit(app, c.selected);
     if (c.resetOff) app.setBool(S("ENA_OPTI.RST_3"), false);
     app.setBool(S("LEARN.IN_1"), c.learn);
-    app.setBool("IFACE_IN_INL.FEEDBACK1.B_NAME", c.selected);
     runPasses(app, kR40, 5);
     analyse(app);
+    EXPECT_EQ(app.getBool("IFACE_IN_INL.FEEDBACK1.B_NAME"), c.selected);
     EXPECT_EQ(app.getBool(S("ENA_OPTI.B_ACTION")), c.opens);
     EXPECT_EQ(app.getBool(S("ENA_OPTI_DELAY.DELAY")), c.opens);
   }
 }
 
-// Open for exactly its 300 s of counting; then one 1 s reset pulse closes it, and it stays closed.
+// Open for exactly its 300 s of counting, the command withdrawn by itself after 1 s; then one 1 s
+// reset pulse closes it, and it stays closed.
 TEST(InletControllerLearnWindow, ClosesAfterItsTimeWithOneOneSecondResetPulse) {
   AppHarness app;
-  commissionUnit(app);
+  InCharge inCharge;
+  learningUnit(app, true);
   app.setBool(S("ENA_OPTI.RST_3"), false);
   app.setBool(S("LEARN.IN_1"), true);
-  app.setBool("IFACE_IN_INL.FEEDBACK1.B_NAME", true);
   runPasses(app, kR40, 5);
 
   const int open = timerPasses(300.0f, 0.04f);
-  app.setBool("IFACE_IN_INL.ANLYZ.OUT_1", true);
-  int openPasses = passesWith(app, kR40, timerPasses(1.0f, 0.04f), S("ENA_OPTI.B_ACTION"));
-  app.setBool("IFACE_IN_INL.ANLYZ.OUT_1", false);
-  openPasses += passesWith(app, kR40, open - openPasses - 1, S("ENA_OPTI.B_ACTION"));
+  serviceWrite(app, "IFACE_IN_INL", "ANLYZ.IN_1");
+  int openPasses = 0, commandPasses = 0;
+  for (int k = 0; k < open - 1; ++k) {
+    runPasses(app, kR40, 1);
+    openPasses += app.getBool(S("ENA_OPTI.B_ACTION")) ? 1 : 0;
+    commandPasses += app.getBool("IFACE_IN_INL.ANLYZ.OUT_1") ? 1 : 0;
+  }
+  EXPECT_EQ(commandPasses, timerPasses(1.0f, 0.04f));
+  EXPECT_FALSE(app.getBool("IFACE_IN_INL.ANLYZ.IN_1"));
   EXPECT_EQ(openPasses, open - 1);
   EXPECT_EQ(passesWith(app, kR40, 1, S("ENA_OPTI.B_ACTION")), 1);
   EXPECT_FLOAT_EQ(app.getReal(S("ENA_OPTI.R_TIME")), 0.0f);
@@ -342,6 +427,7 @@ TEST(InletControllerLearnWindow, ClosesAfterItsTimeWithOneOneSecondResetPulse) {
   EXPECT_EQ(pulse, timerPasses(1.0f, 0.08f));
   EXPECT_FLOAT_EQ(app.getReal(S("ENA_OPTI.R_TIME")), 300.0f);
   EXPECT_EQ(passesWith(app, kR40, 500, S("ENA_OPTI.B_ACTION")), 0);
+  EXPECT_TRUE(app.getBool("IFACE_IN_INL.FEEDBACK1.B_NAME")) << "the loop kept the select throughout";
 }
 
 }  // namespace
