@@ -43,6 +43,8 @@ TEST(ControllerEnableTables, ExtractionEnableSettingsAsDelivered) {
       {"EXT_ACTIVE.PCT_OF_MINGOV.IN_2", -4.0f},      {"EXT_ACTIVE.EXT_PERM_DELAY.NEG_DTIME", 0.16f},
   };
   for (const auto& r : reals) EXPECT_EQ(app.getReal(r.name), r.value) << r.name;
+  EXPECT_EQ(app.getReal("IFACE_IN_EXT.MIN_SPD_ENBL.IN"), 1000.0f);
+  EXPECT_TRUE(app.getBool("IFACE_IN_EXT.GEN_OPEN_EXT_INH.IN"));
   for (const char* off : {"EXT_ENBL.OR_ENABLE.IN_4", "EXT_ENBL.OR_DISABLE.IN_6", "EXT_ENBL.INHIBITED.IN_7",
                           "EXT_ENBL.LOAD_RJCT.IN_2"})
     EXPECT_FALSE(app.getBool(off)) << off;
@@ -306,6 +308,42 @@ TEST_F(ExtractionSpeed, BelowTheBandThePermissiveHoldsThirtySecondsThenDisables)
   runPasses(app, kR10, 2);
   EXPECT_FALSE(active());
   EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), "Not ONLINE or Gen Breaker Open");
+}
+
+// On an extraction-only turbine the LP limiter reaching its minimum enables the extraction
+// controller without a command, once, while its input is sound and no shutdown is present; not
+// while the limiter makes its automatic open stroke, nor on another turbine. The limiter's flags
+// and the turbine type are held as the valve and ratio sheets would give them.
+TEST(ExtractionAutoEnable, TheLpLimiterAtItsMinimumEnablesOnceOnAnExtractionOnlyTurbine) {
+  const struct {
+    bool extractionOnly, openStroke, enables;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "extraction only " << c.extractionOnly << ", open stroke " << c.openStroke);
+    InCharge inCharge;
+    AppHarness app;
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    HeldValues held(app);
+    held.hold("IFACE_IN_EXT.EXTRACTION_ONLY.B_NAME", c.extractionOnly);
+    held.hold("LPLM.A02_STEP.SFC_STEP", c.openStroke);
+    held.hold("LP_LIMTER.LP_RAMP.P_LIM_1", false);
+    held.hold("LP_LIMTER.LP_RAMP.P_LIM_3", false);
+    held.hold("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR", false);
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
+    analogin::channelFunctions(app, {{4, 29}});  // the extraction process value
+    runPasses(app, kR160, 12);  // past the pulse of the limiter leaving its maximum
+    ASSERT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+    ASSERT_FALSE(app.getBool("EXT_ENBL.OR_DISABLE.OR"));
+    held.hold("LP_LIMTER.LP_RAMP.P_LIM_1", true);
+    runPasses(app, kR80, 2);
+    EXPECT_EQ(app.getBool("EXT_ENBL.ENABLED.LATCH_R"), c.enables);
+    if (!c.enables) continue;
+    app.setBool("EXT_ENBL.OR_DISABLE.IN_6", true);
+    runPasses(app, kR80, 1);
+    app.setBool("EXT_ENBL.OR_DISABLE.IN_6", false);
+    runPasses(app, kR160, 4);
+    EXPECT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R")) << "the limiter resting at its minimum enables once";
+  }
 }
 
 // The inlet function configured as a limiter on a single-valve turbine: in use without an enable
