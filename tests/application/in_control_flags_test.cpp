@@ -181,8 +181,8 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
     EXPECT_EQ(app.getBool("BO_MUX.SEL_STATES.LIST_62"), c.enabled);
     EXPECT_EQ(app.getBool("EXH_ACTIVE.TIE_OPN_AL.AND"), c.alarm);
   }
-  // A failed process input or an inhibit takes the permission away.
-  for (const char* cause : {"AI_MUX.SIM_EXH_FLT_SW.B_SW", "EXH_ENBL.INHIBITED.LATCH1"}) {
+  // A failed process input or an inhibit (here the initial load step) takes the permission away.
+  for (const char* cause : {"AI_MUX.SIM_EXH_FLT_SW.B_SW", "IFACE_IN_EXH.INITIAL_LOAD_STEP.B_NAME"}) {
     SCOPED_TRACE(cause);
     contacts::setContact(app, 6, true);
     held.hold(cause, true);
