@@ -10,6 +10,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
+#include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -101,6 +102,7 @@ TEST(ControllerEnableTables, InhibitTextsByEntry) {
 
 constexpr int kAuxInput = 8;     // the analog input functions of the auxiliary
 constexpr int kInletInput = 12;  // and the inlet process values
+constexpr int kExhaustInput = 18;  // and the exhaust's
 
 // A started unit with the cascade configured on its input (channel 2), a remote speed set point on
 // channel 1, and the auxiliary function configured as a controller on an analog input of its own
@@ -250,6 +252,101 @@ TEST_F(Competitors, TheCascadeDropsTheInletControllerOnASingleValveTurbine) {
   EXPECT_TRUE(cascade());
 }
 
+// The controller enabled last drops an enabled competitor one 80 ms frame after its own latch rose
+// and stays enabled: the auxiliary drops the cascade on any turbine, the inlet drops the exhaust
+// on a single-valve turbine (both controller flags forced, as a steam-map turbine would give them).
+TEST_F(Competitors, TheControllerEnabledLastDropsItsCompetitorOneFrameLater) {
+  ASSERT_TRUE(app.getBool("IFACE_IN_INL.SINGLE_VLV.B_NAME"));
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  setOption(app, "CNFG_EXHAUST.CONFIG_B", 1, true);
+  analogin::channelFunctions(app, {{3, kAuxInput}, {4, kInletInput}, {5, kExhaustInput}});
+  held.hold("CNFG_INLET.INL_CTRL_EN.B_NAME", true);
+  held.hold("CNFG_EXHAUST.EXH_CTRL_EN.B_NAME", true);
+  runPasses(app, kR160, 3);
+  const struct {
+    const char *first, *firstCommand, *last, *lastCommand;
+  } pairs[] = {
+      {"CASC_ENBL.ENABLED.LATCH_R", kCascadeEnable, "AUX_ENBL.ENABLED.LATCH_R", kAuxEnable},
+      {"EXH_ENBL.ENABLED.LATCH_R", "EXH_ENBL.OR_ENABLE.IN_5", "INL_ENBL.ENABLED.LATCH_R", "INL_ENBL.OR_ENABLE.IN_5"},
+  };
+  // A command held until its latch takes it (at most 4 frames of 160 ms), then withdrawn.
+  const auto enable = [&](const char* command, const char* latch) {
+    app.setBool(command, true);
+    for (int n = 0; n < 8 && !app.getBool(latch); ++n) runPasses(app, kR80, 1);
+    app.setBool(command, false);
+    return app.getBool(latch);
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.last);
+    ASSERT_TRUE(enable(p.firstCommand, p.first));
+    runPasses(app, kR160, 2);
+    ASSERT_TRUE(app.getBool(p.first));
+    ASSERT_TRUE(enable(p.lastCommand, p.last));
+    EXPECT_TRUE(app.getBool(p.first)) << "in the frame the last one latched";
+    runPasses(app, kR80, 1);
+    EXPECT_FALSE(app.getBool(p.first));
+    runPasses(app, kR160, 2);
+    EXPECT_TRUE(app.getBool(p.last));
+  }
+}
+
+// The competitors' started unit made a generator set, its breakers on contact inputs (both closed)
+// and contact commands accepted.
+struct GeneratorSetEnables : Competitors {
+  void SetUp() override {
+    Competitors::SetUp();
+    setGeneratorSet(app, true);
+    contacts::acceptContacts(app);
+    breakers(true, true);
+    runPasses(app, kR160, 3);
+    ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  }
+  void breakers(bool generator, bool tie) {
+    contacts::setContact(app, 5, generator);
+    contacts::setContact(app, 6, tie);
+  }
+};
+
+// Where so configured the generator breaker's opening disables the auxiliary controller, and the
+// breaker closing again does not enable it; otherwise the opening leaves it enabled.
+TEST_F(GeneratorSetEnables, AnOpeningGeneratorBreakerDisablesTheAuxiliaryWhereConfigured) {
+  for (const bool drops : {false, true}) {
+    SCOPED_TRACE(drops);
+    setOption(app, "CNFG_AUX.CONFIG_B", 6, drops);
+    runPasses(app, kR160, 2);
+    command(kAuxEnable, &Competitors::aux);
+    ASSERT_TRUE(aux());
+    breakers(false, true);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(aux(), !drops);
+    breakers(true, true);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(aux(), !drops);
+  }
+}
+
+// With breaker enable control the cascade's enable contact (held as its input function would give
+// it), closed while the generator breaker is open, enables nothing; the generator breaker closing
+// (the tie already closed) enables the cascade, and the opening of either breaker disables it.
+TEST_F(GeneratorSetEnables, BreakerEnableControlEnablesTheCascadeAsTheLastBreakerCloses) {
+  app.setBool("IFACE_IN_CASC.BRKR_EN_CTRL.IN", true);
+  for (const bool generatorOpens : {true, false}) {
+    SCOPED_TRACE(generatorOpens ? "generator opens" : "tie opens");
+    breakers(false, true);
+    held.hold("BI_MUX.CASC_ENBL_CONT.B_NAME", true);
+    runPasses(app, kR160, 3);
+    EXPECT_FALSE(cascade());
+    breakers(true, true);
+    runPasses(app, kR160, 2);
+    EXPECT_TRUE(cascade());
+    breakers(!generatorOpens, generatorOpens);
+    runPasses(app, kR160, 2);
+    EXPECT_FALSE(cascade());
+    held.hold("BI_MUX.CASC_ENBL_CONT.B_NAME", false);
+    runPasses(app, kR160, 2);
+  }
+}
+
 // A started unit (minimum governor 3000 rpm) with extraction configured, its process input sound
 // and the controller enabled at 3000 rpm.
 struct ExtractionSpeed : ::testing::Test {
@@ -331,6 +428,42 @@ TEST_F(ExtractionSpeed, ExtractionAndItsDemandDisableEachOtherByTheirEnablePulse
   EXPECT_EQ(passesWith(app, kR80, 1, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 1) << "the frame after it";
   EXPECT_EQ(passesWith(app, kR80, 6, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 0);
   EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+}
+
+// On an extraction-only turbine the LP limiter reaching its minimum enables the extraction
+// controller without a command, once, while its input is sound and no shutdown is present; not
+// while the limiter makes its automatic open stroke, nor on another turbine. The limiter's flags
+// and the turbine type are held as the valve and ratio sheets would give them.
+TEST(ExtractionAutoEnable, TheLpLimiterAtItsMinimumEnablesOnceOnAnExtractionOnlyTurbine) {
+  const struct {
+    bool extractionOnly, openStroke, enables;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "extraction only " << c.extractionOnly << ", open stroke " << c.openStroke);
+    InCharge inCharge;
+    AppHarness app;
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    HeldValues held(app);
+    held.hold("IFACE_IN_EXT.EXTRACTION_ONLY.B_NAME", c.extractionOnly);
+    held.hold("LPLM.A02_STEP.SFC_STEP", c.openStroke);
+    held.hold("LP_LIMTER.LP_RAMP.P_LIM_1", false);
+    held.hold("LP_LIMTER.LP_RAMP.P_LIM_3", false);
+    held.hold("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR", false);
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
+    analogin::channelFunctions(app, {{4, 29}});  // the extraction process value
+    runPasses(app, kR160, 12);  // past the pulse of the limiter leaving its maximum
+    ASSERT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
+    ASSERT_FALSE(app.getBool("EXT_ENBL.OR_DISABLE.OR"));
+    held.hold("LP_LIMTER.LP_RAMP.P_LIM_1", true);
+    runPasses(app, kR80, 2);
+    EXPECT_EQ(app.getBool("EXT_ENBL.ENABLED.LATCH_R"), c.enables);
+    if (!c.enables) continue;
+    app.setBool("EXT_ENBL.OR_DISABLE.IN_6", true);
+    runPasses(app, kR80, 1);
+    app.setBool("EXT_ENBL.OR_DISABLE.IN_6", false);
+    runPasses(app, kR160, 4);
+    EXPECT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R")) << "the limiter resting at its minimum enables once";
+  }
 }
 
 // The inlet function configured as a limiter on a single-valve turbine: in use without an enable

@@ -185,21 +185,23 @@ TEST(ExhaustPermissives, TheTieBreakerCountsOnlyWhereConfigured) {
     enable();
     contacts::setContact(app, 6, c.tieClosed);  // the utility tie breaker
     held.hold("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", !c.tieClosed);
-    runPasses(app, kR160, 2);
+    // The opening that drops the controller removes its permissive too; the alarm rides on the
+    // permissive's off-delay, so it shows for that delay only.
+    const bool alarmed = passesWith(app, kR80, 4, "EXH_ACTIVE.TIE_OPN_AL.AND") > 0;
     EXPECT_EQ(app.getBool("IFACE_IN_EXH.UTIL_TIE.B_NAME"), c.tieClosed);
     EXPECT_EQ(app.getBool("EXH_ACTIVE.USE_EXH.AND"), c.enabled);
     EXPECT_EQ(app.getBool("IFACE_OUT_EXH.EXH_EN_CTL.B_NAME"), c.enabled);
     EXPECT_EQ(app.getBool("BO_MUX.SEL_STATES.LIST_62"), c.enabled);
-    EXPECT_EQ(app.getBool("EXH_ACTIVE.TIE_OPN_AL.AND"), c.alarm);
+    EXPECT_EQ(alarmed, c.alarm);
     contacts::setContact(app, 6, true);
     held.release("IFACE_IN_EXH.TIE_OP_PLS.B_NAME", false);
   }
-  // A failed process input or an inhibit takes the permission away; the failed input disables the
-  // controller as well, so that only a new enable brings it back.
+  // A failed process input or an inhibit (here the initial load step) takes the permission away;
+  // the failed input disables the controller as well, so that only a new enable brings it back.
   const struct {
     const char* cause;
     bool disables;
-  } causes[] = {{"AI_MUX.SIM_EXH_FLT_SW.B_SW", true}, {"EXH_ENBL.INHIBITED.LATCH1", false}};
+  } causes[] = {{"AI_MUX.SIM_EXH_FLT_SW.B_SW", true}, {"IFACE_IN_EXH.INITIAL_LOAD_STEP.B_NAME", false}};
   for (const auto& c : causes) {
     SCOPED_TRACE(c.cause);
     enable();
