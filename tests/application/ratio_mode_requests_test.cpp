@@ -54,6 +54,19 @@ TEST(RatioModeRequests, LoopsOfTheRequestedModeAndHeldOutsideTheTable) {
   }
 }
 
+// Transfer state held, the not-normal-shutdown condition rising as the next 80 ms pass begins.
+struct AbortRig {
+  AppHarness app;
+  HeldValues held{app};
+  explicit AbortRig(bool transferring) {
+    held.hold("RATIO_ENBL.NOT_NSD.NOT", false);
+    held.hold("RATIO_ENBL.PLS_ON.B_ACTION", false);
+    held.hold("IFACE_OUT_RATIO.TRANSFERING.B_NAME", transferring);
+    runPasses(app, kR80, 2);
+    held.hold("RATIO_ENBL.NOT_NSD.NOT", true);
+  }
+};
+
 // The not-normal-shutdown pulse lasts 0.32 s, four 80 ms passes in float32; an enable pulse during
 // a transfer aborts it only inside that pulse. A condition that stays up does not pulse again.
 TEST(RatioModeRequests, TransferAbortOnlyWithinThePulseAfterTheConditionRises) {
@@ -61,33 +74,22 @@ TEST(RatioModeRequests, TransferAbortOnlyWithinThePulseAfterTheConditionRises) {
   ASSERT_EQ(pulsePasses, 4);
   for (int enablePass = 1; enablePass <= pulsePasses + 1; ++enablePass) {
     SCOPED_TRACE("enable in pass " + std::to_string(enablePass));
-    AppHarness app;
-    HeldValues held(app);
-    held.hold("RATIO_ENBL.NOT_NSD.NOT", false);
-    held.hold("RATIO_ENBL.PLS_ON.B_ACTION", false);
-    held.hold("IFACE_OUT_RATIO.TRANSFERING.B_NAME", true);
-    runPasses(app, kR80, 2);
-    held.hold("RATIO_ENBL.NOT_NSD.NOT", true);
+    AbortRig rig(true);
     int pulse = 0, aborts = 0;
     for (int pass = 1; pass <= pulsePasses + 3; ++pass) {
-      held.hold("RATIO_ENBL.PLS_ON.B_ACTION", pass == enablePass);
-      runPasses(app, kR80, 1);
-      pulse += app.getBool("RATIO_XFER.NOT_NSD_DELAY.ONE_SHOT") ? 1 : 0;
-      aborts += app.getBool("RATIO_XFER.NSD_ABORT.AND") ? 1 : 0;
+      rig.held.hold("RATIO_ENBL.PLS_ON.B_ACTION", pass == enablePass);
+      runPasses(rig.app, kR80, 1);
+      pulse += rig.app.getBool("RATIO_XFER.NOT_NSD_DELAY.ONE_SHOT") ? 1 : 0;
+      aborts += rig.app.getBool("RATIO_XFER.NSD_ABORT.AND") ? 1 : 0;
     }
     EXPECT_EQ(pulse, pulsePasses);
     EXPECT_EQ(aborts, enablePass <= pulsePasses ? 1 : 0);
   }
   // Without a transfer under way the enable aborts nothing.
-  AppHarness app;
-  HeldValues held(app);
-  held.hold("IFACE_OUT_RATIO.TRANSFERING.B_NAME", false);
-  held.hold("RATIO_ENBL.PLS_ON.B_ACTION", true);
-  held.hold("RATIO_ENBL.NOT_NSD.NOT", false);
-  runPasses(app, kR80, 2);
-  held.hold("RATIO_ENBL.NOT_NSD.NOT", true);
-  EXPECT_EQ(passesWith(app, kR80, 3, "RATIO_XFER.NSD_ABORT.AND"), 0);
-  EXPECT_TRUE(app.getBool("RATIO_XFER.NOT_NSD_DELAY.ONE_SHOT"));
+  AbortRig idle(false);
+  idle.held.hold("RATIO_ENBL.PLS_ON.B_ACTION", true);
+  EXPECT_EQ(passesWith(idle.app, kR80, 3, "RATIO_XFER.NSD_ABORT.AND"), 0);
+  EXPECT_TRUE(idle.app.getBool("RATIO_XFER.NOT_NSD_DELAY.ONE_SHOT"));
 }
 
 }  // namespace
