@@ -507,10 +507,10 @@ TEST_F(SpeedPid, TheResetPulseStartsTheOutputAtTheAppliedDemandAndHoldsTheErrorA
     ASSERT_NE(app.getReal(S("SPD_PID.PROC_ERR")), 0.0f);
 
     applied(demand, false);
-    breakers(true, true);
-    // The closing reaches the speed module through the load module's interface, a pass later.
-    runPasses(app, kR10, 1);
     ASSERT_FALSE(app.getBool(S("RST_OS_OR.OR")));
+    breakers(true, true);
+    // The load module's interface copies the closing ahead of the speed module's copy of it, so
+    // the reset rises in the pass that reads the closed breakers.
     runPasses(app, kR10, 1);
     ASSERT_TRUE(app.getBool(S("RST_OS_OR.OR")));
     EXPECT_EQ(output(), std::min(demand, 100.0f)) << "the pass in which the reset rises";
