@@ -132,45 +132,6 @@ inline void trimKValues(AppHarness& app, const std::array<float, 6>& k) {
   for (int n = 0; n < 6; ++n) app.setReal("K_VALS.K" + std::to_string(n + 1) + "_ADJ.TUNE", k[static_cast<std::size_t>(n)]);
 }
 
-// Extraction control enabled (its active state still a stand-in) or disabled, as the ratio limiter's
-// enable sees it: enabling gives the enable pulse that latches the limiter on; disabling, with no
-// extraction demand and no ratio mode either, unlatches it once the mode has been gone 0.32 s.
-inline void setExtractionControl(AppHarness& app, bool on) {
-  app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", on);
-  app.setBool("RATIO_ENBL.EXT_NOT.NOT", !on);
-  app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", true);
-  app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", !on);
-}
-
-// On the ratio limiter as an extraction unit gets there: shutdowns cleared, extraction control
-// enabled (which makes the limiter active), the LP valve in control and an instant transfer; the
-// 10 ms passes until the factor is 1. False when it did not get there.
-inline bool bringOnRatio(AppHarness& app) {
-  setTurbineType(app, 1);
-  // At the map's zero demands the LP limiter stands on the minimum lift, where it holds the LP
-  // valve; counted as limiting only 5 % above that lift, it leaves the valve to the ratio limiter.
-  app.setReal("RATIO_LIM.EXT_LP_LMTR_ACT.IN_2", 5.0f);
-  app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", 0.0f);
-  runPasses(app, kR160, 2);
-  if (app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
-  setExtractionControl(app, true);
-  for (int n = 0; n < 3000 && !app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1"); ++n) {
-    if (n % 100 == 0 && app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
-    runPasses(app, kR10, 1);
-  }
-  return app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1");
-}
-
-// Off the ratio limiter again: extraction control disabled unlatches the limiter, which takes the
-// factor down at its rate; this waits out the enable's 1 s off-delay as well, so that the next
-// enable gives a new pulse.
-inline void takeOffRatio(AppHarness& app) {
-  setExtractionControl(app, false);
-  for (int n = 0; n < 300 && !(app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_2") && !app.getBool("RATIO_ENBL.ENBL_RATIO.AND"));
-       ++n)
-    runPasses(app, kR10, 1);
-}
-
 // A start as the operator gives it from the service tool: once the shutdowns have been clear for
 // the start permissive's 1.5 s and the power-up checks have passed, the start key is held until
 // the run command latches, then let go. False when the start was refused.

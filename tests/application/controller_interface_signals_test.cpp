@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -30,6 +31,7 @@ TEST(ControllerInterfaceSignals, ExhaustInControlFollowsItsPidWithTheSteamMap) {
     bool steamMap, pidInControl;
   } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
   for (const auto& c : cases) {
+    InCharge inCharge;
     AppHarness app;
     commissionUnit(app);
     // On the ratio limiter (only a steam-map unit gets there) the exhaust PID is in control when

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -13,6 +14,7 @@ using namespace appclock;
 // reason to leave it (here the option switched off) comes. The transfer onto the ratio limiter,
 // the other reason, cannot start while the demand runs decoupled.
 TEST(FullDecoupling, AForcedEntryHoldsUntilAReasonToLeave) {
+  InCharge inCharge;
   AppHarness app;
   app.setBool("IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN", true);
   app.setBool("IFACE_IN_EXT_DMD.USE_FULL_DECUP.IN", true);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/cascade_enable.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
@@ -103,6 +104,7 @@ TEST(ValveLimiting, WhichLimitHoldsEachDemand) {
       {false, false, true, false, true, false, false},  {false, false, false, true, true, false, true},
   };
   for (const auto& c : cases) {
+    InCharge inCharge;
     AppHarness app;
     commissionUnit(app);
     HeldValues limiter(app);

@@ -8,6 +8,7 @@
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/flat_lp_map.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
@@ -151,8 +152,12 @@ TEST_F(LpLimiter, AutomaticEnableRaisesOnAnAdmissionMapAndLowersOtherwise) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.admission);
     setTurbineType(app, c.admission ? 3 : 1);
-    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);  // the ratio limiter active, else the stroke ends at once
+    setExtractionControl(app, true);  // the ratio limiter active, else the stroke ends at once
     enter("A01_STEP");
+    // On the running unit the limiter may stand above that: the operator lowers it first.
+    app.setBool("LP_LIMTER.CLOSE.IN_2", true);
+    for (int n = 0; n < 200 && app.getReal(kRamp) > 10.0f; ++n) runPasses(app, kR80, 1);
+    app.setBool("LP_LIMTER.CLOSE.IN_2", false);
     raiseTo(20.0f);
     enter("A02B_STEP");
     ASSERT_EQ(app.getBool("IFACE_OUT_VLV.ANY_ADM_MAP_USED.AND"), c.admission);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -29,25 +30,47 @@ void pastPowerUp(AppHarness& app) {
 
 // With extraction enabled and not disabled by an open generator breaker the enable waits 0.42 s: the
 // seventh 80 ms pass after it rises is the first to start at or above it (0.48 s); otherwise the
-// first. A drop shorter than the 1 s off-delay keeps it.
+// first. A drop shorter than the 1 s off-delay keeps it. Extraction in control comes and goes, its
+// enable kept, with the speed level it needs (which the 160 ms group hands on: both edges come
+// five 80 ms passes after the level changes); without extraction enabled the extraction demand's
+// enable is the one that comes and goes.
 TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
   for (bool extEnabled : {true, false}) {
+    SCOPED_TRACE(extEnabled);
+    InCharge inCharge;
     AppHarness app;
-    HeldValues enabled(app);  // the extraction controller's enable, which its enable sheet latches
+    HeldValues demand(app);  // the extraction demand's enable, whose sheet is not written
+    commissionUnit(app);
     setOption(app, "CNFG_EXTRACT.CONFIG_B", 6, false);  // an open generator breaker disables nothing
-    enabled.hold("EXT_ENBL.EXT_EN.B_SW", extEnabled);
-    runPasses(app, kR160, 2);
-    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);
+    const auto setEnable = [&](bool on) {
+      if (extEnabled) {
+        app.setReal("IFACE_IN_EXT.MIN_SPD_ENBL.IN", on ? 1000.0f : 1e6f);
+      } else {
+        demand.hold("EXT_DMD_ACTIVE.DMD_EN_CTL.AND", on);
+      }
+    };
+    if (extEnabled) setExtractionControl(app, true);
+    setEnable(false);
+    for (int n = 0; n < 40 && (app.getBool(EN("P_ENABLED.OR")) || app.getBool(EN("P_ENABLED_DELAY.DELAY"))); ++n)
+      runPasses(app, kR80, 1);
+    ASSERT_FALSE(app.getBool(EN("P_ENABLED_DELAY.DELAY")));
+    ASSERT_EQ(app.getBool("EXT_ENBL.EXT_EN.B_SW"), extEnabled);
+    setEnable(true);
     int pass = 0;
     while (!app.getBool(EN("P_ENABLED.OR")) && pass < 10) runPasses(app, kR80, 1), ++pass;
     ASSERT_TRUE(app.getBool(EN("P_ENABLED.OR")));
     int passes = 1;
     while (!app.getBool(EN("P_ENABLED_DELAY.DELAY")) && passes < 20) runPasses(app, kR80, 1), ++passes;
     EXPECT_EQ(passes, extEnabled ? 7 : 1) << extEnabled;
-    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", false);
+    setEnable(false);
     EXPECT_EQ(passesWith(app, kR80, 12, EN("P_ENABLED_DELAY.DELAY")), 12) << "0.96 s without the enable";
-    app.setBool("EXT_ACTIVE.EXT_EN_CTL.AND", true);
+    setEnable(true);
     EXPECT_EQ(passesWith(app, kR80, 4, EN("P_ENABLED_DELAY.DELAY")), 4);
+    for (int n = 0; n < 4 && !app.getBool(EN("P_ENABLED.OR")); ++n) {
+      runPasses(app, kR80, 1);
+      EXPECT_TRUE(app.getBool(EN("P_ENABLED_DELAY.DELAY"))) << "until the enable is back";
+    }
+    EXPECT_TRUE(app.getBool(EN("P_ENABLED.OR")));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -30,6 +31,7 @@ void readyToLearn(AppHarness& app, HeldValues& sides) {
 }
 
 TEST(RatioOptimiserWindow, StartCommandOpensTheWindowAndEndsByItself) {
+  InCharge inCharge;
   AppHarness app;
   HeldValues sides(app);
   readyToLearn(app, sides);
@@ -61,6 +63,7 @@ TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
+    InCharge inCharge;
     AppHarness app;
     HeldValues sides(app);
     readyToLearn(app, sides);
@@ -79,6 +82,7 @@ TEST(RatioOptimiserWindow, AnyResetClosesTheWindowAtOnce) {
 }
 
 TEST(RatioOptimiserWindow, NeverOpensOffRatioAndClosesWhenASideIsDisabled) {
+  InCharge inCharge;
   AppHarness app;
   HeldValues sides(app);
   readyToLearn(app, sides);

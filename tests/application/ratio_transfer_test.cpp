@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -20,9 +21,9 @@ const char* const kFullyOn = "RATIO_XFER.RATIO_XFER.P_LIM_1";
 const char* const kOnRatio = "IFACE_OUT_RATIO.ON_RATIO.B_NAME";
 const char* const kOffRatio = "IFACE_OUT_RATIO.OFF_RATIO.B_NAME";
 
-// A commissioned extraction turbine with the given transfer time, shutdowns cleared, and extraction
-// control enabled, which makes the limiter active with the LP valve in control: the transfer may
-// start once the LP-in-control delay has run.
+// A commissioned extraction turbine with the given transfer time, shutdowns cleared, started, and
+// extraction control enabled, which makes the limiter active with the LP valve in control: the
+// transfer may start once the LP-in-control delay has run.
 void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = false) {
   commissionSpeeds(app);
   setStartMode(app, 2);
@@ -33,8 +34,6 @@ void readyForTransfer(AppHarness& app, float transferSeconds, bool instant = fal
   // (entry 7), the HP valve keeping actuator 1.
   app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_6", 2);
   app.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_7", 3);
-  // The LP limiter, on the minimum lift at the map's zero demands, limits only 5 % above it.
-  app.setReal("RATIO_LIM.EXT_LP_LMTR_ACT.IN_2", 5.0f);
   sampleConfiguration(app);
   clearShutdowns(app);
   runPasses(app, kR160, 2);
@@ -65,6 +64,7 @@ TEST(RatioTransfer, FactorRisesAtTheTransferRateFromTheFirstPassOnRatio) {
   } cases[] = {{10.0f, false, 1.0f / 10.0f}, {0.0f, false, 1e34f}, {10.0f, true, 1e38f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.seconds << " s, instant " << c.instant);
+    InCharge inCharge;
     AppHarness app;
     readyForTransfer(app, c.seconds, c.instant);
     EXPECT_EQ(app.getReal("RATIO_XFER.INST_XFER.A_SW"), c.rate);
@@ -92,6 +92,7 @@ TEST(RatioTransfer, FactorRisesAtTheTransferRateFromTheFirstPassOnRatio) {
 
 // A shutdown takes the factor from 0.4 to 0 in the pass the shutdown shows, not at the rate.
 TEST(RatioTransfer, ShutdownDropsTheFactorToZeroInThatPass) {
+  InCharge inCharge;
   AppHarness app;
   readyForTransfer(app, 10.0f);
   ASSERT_TRUE(untilTransferStarts(app));
@@ -113,6 +114,7 @@ TEST(RatioTransfer, ShutdownDropsTheFactorToZeroInThatPass) {
 // Speed control lost on the map latches the transfer off; only a P feedback back at -0.01 or
 // above (or a disabled limiter) lets it start again.
 TEST(RatioTransfer, LostSpeedControlHoldsTheTransferOffUntilThePFeedbackReturns) {
+  InCharge inCharge;
   AppHarness app;
   readyForTransfer(app, 0.0f);
   ASSERT_TRUE(untilTransferStarts(app));
@@ -178,6 +180,7 @@ TEST(RatioOptimiser, PinsInTheBodysOrderAndTheDemandsPassThroughOutsideATest) {
 // A loop asked to be tuned while the limiter has the valves starts the optimiser; with loops it
 // cannot tune (not integrating) it stops at once with a fault, which the status flags show.
 TEST(RatioOptimiser, StatusAndFaultOfARunThatCannotTune) {
+  InCharge inCharge;
   AppHarness app;
   readyForTransfer(app, 0.0f);
   ASSERT_TRUE(untilTransferStarts(app));

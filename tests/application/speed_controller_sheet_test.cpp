@@ -430,13 +430,24 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
     if (c.onRatio) {
       // The enable pulse must come with no shutdown and no disable present, or the disable wins.
       if (app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
-      setExtractionControl(app, true);
-      runPasses(app, kR80, 2);
+      // The limiter's views of the other sides: no extraction in control, the demand's enable
+      // only; mode 0 present.
+      app.setBool("RATIO_ENBL.EXT_NOT.NOT", true);
+      app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", false);
+      app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", false);
       demand.hold(kDemandEnabled, true);
-      ASSERT_TRUE(bringOnRatio(app));
+      // The LP limiter of the unit not yet started stands on the minimum lift; counted as
+      // limiting only 5 % above it, it leaves the valve to the ratio limiter.
+      app.setReal("RATIO_LIM.EXT_LP_LMTR_ACT.IN_2", 5.0f);
+      app.setReal("IFACE_IN_VLV.RATIO_XFER_TIME.IN", 0.0f);
+      for (int n = 0; n < 3000 && !app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1"); ++n) runPasses(app, kR10, 1);
+      ASSERT_TRUE(app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1"));
     } else {
       demand.release(kDemandEnabled, false);
-      takeOffRatio(app);
+      app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", true);
+      app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", true);
+      for (int n = 0; n < 300 && !(app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_2") && !app.getBool("RATIO_ENBL.ENBL_RATIO.AND")); ++n)
+        runPasses(app, kR10, 1);
     }
     forceFullArc(app, c.fullArc);
     // The dynamics chosen by a discrete input; the fixed gain factor 0.5 of a steam-map unit,
