@@ -373,6 +373,24 @@ TEST_F(ExtractionSpeed, ActiveAtMinimumGovernorAndThroughTheHysteresisBand) {
   EXPECT_TRUE(active());
 }
 
+// A speed setting above minimum governor takes the level over, while the band below it stays 4 %
+// of minimum governor.
+TEST_F(ExtractionSpeed, TheSettingTakesTheLevelOverWhenAboveMinimumGovernor) {
+  const auto above = [&](float rpm) {
+    setSpeed(rpm);
+    runPasses(app, kR80, 2);
+    return app.getBool("EXT_ACTIVE.SPD_GT_MIN.A_COMPARE");
+  };
+  ASSERT_TRUE(above(3201.0f));
+  app.setReal("IFACE_IN_EXT.MIN_SPD_ENBL.IN", 3200.0f);
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getReal("EXT_ACTIVE.MIN_SPD_LVL.A_MAX"), 3200.0f);
+  EXPECT_TRUE(above(3081.0f)) << "inside the band";
+  EXPECT_FALSE(above(3079.0f)) << "below the band";
+  EXPECT_FALSE(above(3199.0f)) << "back up to just under the level";
+  EXPECT_TRUE(above(3201.0f));
+}
+
 // Below the band the speed permissive holds 30 s; then a 0.32 s pulse disables the controller in
 // the next 80 ms frame, and extraction is no longer active.
 TEST_F(ExtractionSpeed, BelowTheBandThePermissiveHoldsThirtySecondsThenDisables) {
