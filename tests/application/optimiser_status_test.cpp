@@ -1,0 +1,213 @@
+// User block PID_OPTI_STATUS: the optimising PIDs' status, alarm and fault words as texts and flags,
+// and the caution while a loop settles, through the instances of the four process controllers.
+// The PIDs' words are held where the test puts them: only a running auto-tuner would step them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using namespace appclock;
+
+struct Member {
+  const char* instance;
+  const char* pid;
+};
+
+const Member kInlet = {"INL_CTRL.OPTI_STATUS", "INL_CTRL.INL_PID"};
+const Member kExhaust = {"EXH_CTRL.OPTI_STATUS", "EXH_CTRL.EXH_PID"};
+const Member kMembers[] = {
+    kInlet,
+    kExhaust,
+    {"EXT_CTRL.OPTI_STATUS", "EXT_CTRL.EXT_PID"},
+    {"AUX_CTRL.OPTI_INFO", "AUX_CTRL.AUX_PID"},
+};
+
+struct OptimiserStatus : ::testing::Test {
+  AppHarness app;
+  HeldValues held{app};
+  OptimiserStatus() { commissionUnit(app); }
+  std::string var(const Member& m, const std::string& blockField) {
+    return instanceSheet(m.instance) + "." + blockField;
+  }
+  void word(const Member& m, const char* which, std::int32_t value) {
+    held.hold(std::string(m.pid) + "." + which, value);
+  }
+  // Long enough for a word of the PID to reach every group of the block.
+  void settle() { runPasses(app, kR160, 2); }
+  // The operator's reset, held until its 1 s pulse is on, then let run out.
+  void reset() {
+    app.setBool("RESET.AT_RST.IN", true);
+    for (int i = 0; i < 10 && !app.getBool("RESET.RESET.B_NAME"); ++i) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool("RESET.RESET.B_NAME"));
+    app.setBool("RESET.AT_RST.IN", false);
+    runPasses(app, kR80, 20);
+  }
+};
+
+TEST_F(OptimiserStatus, EveryMemberHasItsNumberAndTheTunablesWithTheirStartValues) {
+  EXPECT_EQ(instanceSheet("AUX_CTRL.OPTI_INFO"), "_ub7");
+  EXPECT_EQ(instanceSheet("EXH_CTRL.OPTI_STATUS"), "_ub63");
+  EXPECT_EQ(instanceSheet("EXT_CTRL.OPTI_STATUS"), "_ub65");
+  EXPECT_EQ(instanceSheet("INL_CTRL.OPTI_STATUS"), "_ub69");
+  const std::set<std::string> common = {"SETTLING_TIME.IN",  "PROC_MV_LMT_MULTIPLY.IN_2", "DROOP_MV_LMT_MULT.IN_2",
+                                        "OPTIDYN_ON.IN_2",   "OPTI_CMPLT.IN_2",           "HOLD_FLT.TUNE",
+                                        "OPTI_STAT_RDY.RST"};
+  for (const Member& m : kMembers) {
+    const std::string ub = instanceSheet(m.instance);
+    const DbugHdrEntry* sheet = sheetHeader(ub);
+    ASSERT_NE(sheet, nullptr) << m.instance;
+    std::set<std::string> tunables;
+    for (int r = sheet->first; r <= sheet->last; ++r)
+      if (_dbug_var[r].kind != kKindPlain) tunables.insert(_dbug_var[r].name);
+    std::set<std::string> expected = common;
+    if (ub == "_ub7") expected.insert("DROOP_N_RDY.IN_1");  // the only member without a droop gate
+    EXPECT_EQ(tunables, expected) << m.instance;
+    EXPECT_EQ(app.getReal(var(m, "SETTLING_TIME.IN")), 30.0f);
+    EXPECT_EQ(app.getReal(var(m, "PROC_MV_LMT_MULTIPLY.IN_2")), 0.1f);
+    EXPECT_EQ(app.getReal(var(m, "DROOP_MV_LMT_MULT.IN_2")), 0.1f);
+    EXPECT_EQ(app.getInt(var(m, "OPTIDYN_ON.IN_2")), 8);
+    EXPECT_EQ(app.getInt(var(m, "OPTI_CMPLT.IN_2")), 16);
+    EXPECT_EQ(app.getInt(var(m, "HOLD_FLT.TUNE")), 0);
+  }
+}
+
+// Every member, whatever groups and pieces it spans, decodes the status word alike.
+TEST_F(OptimiserStatus, StatusWordsGiveTheirTextsAndFlagsInEveryMember) {
+  struct Case {
+    std::int32_t status;
+    const char* text;
+    bool ready, active, complete, dynamics;
+  } cases[] = {
+      {0, "OFF", false, false, false, false},
+      {1, "Ready", true, false, false, false},
+      {2, "Enabled / Settling", false, true, false, false},
+      {3, "Step Up Analysis", false, true, false, false},
+      {4, "Step Down Analysis", false, true, false, false},
+      {5, "Step Up to Threshold", false, true, false, false},
+      {6, "Step Down to Threshold", false, true, false, false},
+      {7, "Calculating Gains", false, true, false, false},
+      {8, "Using OPID Gains at Setpoint", false, true, false, false},
+      {9, "Step Test 1 with OPID Gains", false, true, false, true},
+      {10, "Step Test 1 with OPID Gains", false, true, false, true},
+      {11, "Fault - Analysis Aborted", false, true, false, false},
+      {12, "Using OPID Gains at Setpoint", false, true, false, true},
+      {13, "Step Test 2 with OPID Gains", false, true, false, true},
+      {14, "Step Test 2 with OPID Gains", false, true, false, true},
+      {15, "System Settling", false, true, false, true},
+      {16, "Complete - Using New OPID Gains", false, false, true, true},
+      {17, "OFF", false, false, false, true},
+      {-1, "OFF", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    for (const Member& m : kMembers) word(m, "OPTI_STATUS", c.status);
+    settle();
+    for (const Member& m : kMembers) {
+      SCOPED_TRACE(std::string(m.instance) + " status " + std::to_string(c.status));
+      EXPECT_EQ(app.getText(var(m, "OPID_STATUS.I_TO_STR")), c.text);
+      EXPECT_EQ(app.getBool(var(m, "OPTI_READY.B_NAME")), c.ready);
+      EXPECT_EQ(app.getBool(var(m, "OPTI_ACTIVE.AND")), c.active);
+      EXPECT_EQ(app.getBool(var(m, "OPTI_CMPLT.EQ")), c.complete);
+      EXPECT_EQ(app.getBool(var(m, "OPTIDYN_IN_USE.AND")), c.dynamics);
+    }
+  }
+}
+
+TEST_F(OptimiserStatus, TheInletAndExhaustInterfacesShowTheOptimisedDynamics) {
+  word(kInlet, "OPTI_STATUS", 12);
+  word(kExhaust, "OPTI_STATUS", 11);
+  settle();
+  EXPECT_TRUE(app.getBool("IFACE_OUT_INL.USING_OPTIDYN.B_NAME"));
+  EXPECT_FALSE(app.getBool("IFACE_OUT_EXH.USING_OPTIDYN.B_NAME"));
+}
+
+TEST_F(OptimiserStatus, AlarmWordsNameTheirBits) {
+  struct Case {
+    std::int32_t alarm;
+    const char* text;
+  } cases[] = {
+      {0, "None"},
+      {1, "Rate group not fast enough"},
+      {3, "1, 2"},
+      {22, "2, 4, 16"},
+      {32, "High process movement in Droop"},
+      {63, "1, 2, 4, 8, 16, 32"},
+      {64, "RESP_TM_LMT too short for response"},
+      {65, "None"},
+      {-1, "None"},
+  };
+  for (const Case& c : cases) {
+    for (const Member& m : kMembers) word(m, "OPTI_ALARM", c.alarm);
+    settle();
+    for (const Member& m : kMembers)
+      EXPECT_EQ(app.getText(var(m, "OPID_ALMS.I_TO_STR")), c.text) << m.instance << " alarm " << c.alarm;
+  }
+}
+
+// The exhaust member latches in one piece and holds and names the code in two others. The
+// operator's reset clears the latch.
+TEST_F(OptimiserStatus, AFaultIsLatchedHeldLimitedAndNamedUntilResetAndSampledAgain) {
+  runPasses(app, kR80, 40);  // past the power-up reset
+  for (const Member& m : {kExhaust, kInlet}) {
+    SCOPED_TRACE(m.instance);
+    word(m, "OPTI_FAULT", 25);
+    settle();
+    EXPECT_TRUE(app.getBool(var(m, "OPTI_FLT.LATCH")));
+    EXPECT_EQ(app.getInt(var(m, "HOLD_FLT.SAMP_ITUNE")), 20);
+    EXPECT_EQ(app.getText(var(m, "OPID_FLTS.I_TO_STR")), "DRP_MV_LMT changed");
+
+    word(m, "OPTI_FAULT", 6);  // a second code while latched is not taken
+    reset();                   // nor is the latch reset while the fault stands
+    EXPECT_TRUE(app.getBool(var(m, "OPTI_FLT.LATCH")));
+    EXPECT_EQ(app.getText(var(m, "OPID_FLTS.I_TO_STR")), "DRP_MV_LMT changed");
+
+    word(m, "OPTI_FAULT", 0);
+    settle();
+    reset();
+    EXPECT_FALSE(app.getBool(var(m, "OPTI_FLT.LATCH")));
+    EXPECT_EQ(app.getText(var(m, "OPID_FLTS.I_TO_STR")), "DRP_MV_LMT changed") << "the reset pulse bridges the drop";
+
+    word(m, "OPTI_FAULT", -3);
+    settle();
+    reset();
+    EXPECT_EQ(app.getInt(var(m, "HOLD_FLT.SAMP_ITUNE")), 0);
+    EXPECT_EQ(app.getText(var(m, "OPID_FLTS.I_TO_STR")), "None");
+  }
+}
+
+// Ready with a still set point: the loop settles for the settling time, then the caution goes.
+// The 40 ms part sees the 80 ms ready flag one frame late at most.
+TEST_F(OptimiserStatus, ReadinessCautionsForTheSettlingTimeAndTheSlowPartFollowsWithinAFrame) {
+  for (const Member& m : kMembers) app.setReal(var(m, "SETTLING_TIME.IN"), 2.0f);
+  held.hold("INL_CTRL.SP_MV.OR", false);
+  word(kInlet, "OPTI_STATUS", 0);  // the PID reports ready at rest
+  runPasses(app, kR160, 40);       // the set point still for longer than two windows
+  EXPECT_TRUE(app.getBool(var(kInlet, "SP_STEADY.DELAY")));
+  EXPECT_FALSE(app.getBool(var(kInlet, "OPTI_CAUTION.B_NAME")));
+
+  word(kInlet, "OPTI_STATUS", 1);
+  int frames = 0;
+  while (!app.getBool(var(kInlet, "OPTI_READY.B_NAME")) && frames < 10) {
+    runPasses(app, kR80, 1);
+    ++frames;
+  }
+  ASSERT_TRUE(app.getBool(var(kInlet, "OPTI_READY.B_NAME")));
+  EXPECT_EQ(frames, 1);
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool(var(kInlet, "SETTLING.B_NAME")));
+  EXPECT_TRUE(app.getBool(var(kInlet, "OPTI_CAUTION.B_NAME")));
+  runPasses(app, kR40, timerPasses(2.0f, 0.04f));
+  EXPECT_FALSE(app.getBool(var(kInlet, "SETTLING.B_NAME")));
+
+  held.hold("INL_CTRL.SP_MV.OR", true);
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool(var(kInlet, "SETTLING.B_NAME"))) << "a moving set point settles anew";
+}
+
+}  // namespace
