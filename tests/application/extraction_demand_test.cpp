@@ -219,4 +219,22 @@ TEST_F(DemandTakesOver, ControllerAndDemandDisableEachOtherByTheirEnablePulses) 
   EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
 }
 
+// The demand's disable reasons make the modes that use it unavailable in that frame; without the
+// alternative modes configured only mode 0 is offered.
+TEST_F(DemandTakesOver, DisableReasonsOfTheDemandMakeItUnavailableToTheRatioLimiter) {
+  runPasses(app, kR80, 1);
+  EXPECT_FALSE(app.getBool("EXT_DMD_ENBL.OR_DISABLE.OR"));
+  EXPECT_TRUE(app.getBool("RATIO_MODE_REQ.EXT_AVAIL.AND"));
+  EXPECT_TRUE(app.getBool("IFACE_OUT_RATIO.AVAIL_MODE_0.B_NAME"));
+  for (int k = 1; k <= 5; ++k)
+    EXPECT_FALSE(app.getBool("IFACE_OUT_RATIO.AVAIL_MODE_" + std::to_string(k) + ".B_NAME")) << "mode " << k;
+  serviceWrite(app, "IFACE_IN_EXT_DMD", "DIS.IN");
+  runPasses(app, kR160, 2);  // read in the 80 ms frames after the 160 ms frame that took it
+  EXPECT_TRUE(app.getBool("EXT_DMD_ENBL.OR_DISABLE.OR"));
+  EXPECT_FALSE(app.getBool("RATIO_MODE_REQ.EXT_AVAIL.AND"));
+  serviceWrite(app, "IFACE_IN_EXT_DMD", "DIS.IN", false);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(app.getBool("RATIO_MODE_REQ.EXT_AVAIL.AND"));
+}
+
 }  // namespace
