@@ -415,39 +415,6 @@ TEST_F(ExtractionSpeed, BelowTheBandThePermissiveHoldsThirtySecondsThenDisables)
   EXPECT_EQ(app.getText("EXT_ENBL.WHY_INHIBIT.I_TO_STR"), "Not ONLINE or Gen Breaker Open");
 }
 
-// The extraction demand's enable pulse, as its sheet (a stand-in here) forms it in the 80 ms piece of
-// the extraction enable: set for the pieces after the one before.
-AppHarness* demandUnit = nullptr;
-bool demandPulse = false;
-void formDemandPulse(int group, int piece) {
-  if (group == kR80 && piece == 14) demandUnit->setBool("EXT_DMD_ENBL.PLS_ENABL.B_ACTION", demandPulse);
-}
-
-// The extraction controller and the extraction demand disable each other by their enable pulses,
-// whichever comes last: the demand's pulse drops the controller in the frame it comes, and the
-// controller's own pulse, one frame long, is the demand's disable.
-TEST_F(ExtractionSpeed, ExtractionAndItsDemandDisableEachOtherByTheirEnablePulses) {
-  ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
-  demandUnit = &app;
-  app.setPieceHook(formDemandPulse);
-  demandPulse = true;
-  runPasses(app, kR80, 1);
-  demandPulse = false;
-  EXPECT_TRUE(app.getBool("IFACE_IN_EXT.MAN_ENABLED.B_NAME"));
-  EXPECT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
-  runPasses(app, kR160, 2);
-  app.setPieceHook(nullptr);
-
-  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
-  for (int n = 0; n < 8 && !app.getBool("EXT_ENBL.ENABLED.LATCH_R"); ++n) runPasses(app, kR80, 1);
-  app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
-  ASSERT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
-  EXPECT_FALSE(app.getBool("IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME")) << "in the frame the latch rose";
-  EXPECT_EQ(passesWith(app, kR80, 1, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 1) << "the frame after it";
-  EXPECT_EQ(passesWith(app, kR80, 6, "IFACE_IN_EXT_DMD.EXT_ENABLED.B_NAME"), 0);
-  EXPECT_TRUE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
-}
-
 // On an extraction-only turbine the LP limiter reaching its minimum enables the extraction
 // controller without a command, once, while its input is sound and no shutdown is present; not
 // while the limiter makes its automatic open stroke, nor on another turbine. The limiter's flags

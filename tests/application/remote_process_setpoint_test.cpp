@@ -195,15 +195,16 @@ TEST(RemoteInterfaceTags, TheExtractionRemoteWaitsForItsControllerFromTheStart) 
   EXPECT_TRUE(app.getBool("RMT_EXT_EN.REM_SEL.AND"));
 }
 
-// Each member's Modbus disable reaches its own latch through its interface tag, and no other.
+// Each member's Modbus disable reaches its own latch through its interface tag, and no other. The
+// extraction demand's remote is not among them: without a steam map the demand itself is not
+// configured, and its disable keeps its remote off.
 TEST(RemoteInterfaceTags, EachModbusDisableClearsItsOwnMember) {
   const struct {
     const char* member;
     const char* command;
   } cases[] = {{"RMT_INL_EN", "MOD_BW.BW_CMD.SEL_86"},
                {"RMT_EXH_EN", "MOD_BW.BW_CMD.SEL_102"},
-               {"RMT_EXT_EN", "MOD_BW.BW_CMD.SEL_62"},
-               {"RMT_EXT_DMD_EN", "MOD_BW.BW_CMD.SEL_112"}};
+               {"RMT_EXT_EN", "MOD_BW.BW_CMD.SEL_62"}};
   AppHarness app;
   HeldValues configured(app);  // the remote set points as the configuration gives them
   for (const char* name : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_EXH.EXH_RMT.B_NAME",
