@@ -1,5 +1,6 @@
 // The operator's CAN commands: the reset of network A, and the enable, power-up detection and
-// initialisation of the remote I/O nodes on network B.
+// initialisation of the remote I/O nodes on network B; and what the control reset clears on the
+// remote analog inputs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,6 +107,27 @@ TEST_F(CanCommands, PowerUpIsEveryNodeSilentAndUnidentifiedOnAnEnabledNetwork) {
   runPasses(app, kR80, 1);
   EXPECT_FALSE(app.getBool("CNFG_CAN2.NONE_ACTIV.NOR"));
   EXPECT_FALSE(app.getBool("CNFG_CAN2.ALL_PWRUP.AND"));
+}
+
+// The control reset clears the range latches of all eight remote analog inputs in the same pass.
+TEST_F(CanCommands, TheControlResetClearsEveryRemoteAnalogInputLatch) {
+  const auto resets = [&] {
+    int on = 0;
+    for (int k = 1; k <= 8; ++k) on += app.getBool("ANIN_LOGIC.RST_AI0" + std::to_string(k) + ".OR");
+    return on;
+  };
+  ASSERT_EQ(resets(), 0);
+  app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  int together = 0, apart = 0;
+  for (int k = 0; k < 30; ++k) {
+    runPasses(app, kR80, 1);
+    const int on = resets();
+    together += on == 8;
+    apart += on != 0 && on != 8;
+  }
+  app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  EXPECT_GT(together, 0);
+  EXPECT_EQ(apart, 0);
 }
 
 }  // namespace
