@@ -168,7 +168,14 @@ TEST(CanNetworkB, ResetRequestGivesOnePulseOfItsLength) {
   runPasses(app, kR20, 1);
 
   // The power-up sequence's long reset pulse (80 ms) asks for the same single pulse.
-  app.setBool("CNFG_CAN2.ALL_PWRUP.AND", true);
+  // Every node silent and unidentified on the enabled network, with the detection switched on.
+  HeldValues nodes(app);
+  for (const char* n : {"ZN_NODE1_AIO", "ZN_NODE2_AIO", "ZN_NODE3_RTD_8C", "ZN_NODE4_BI", "ZN_NODE5_BO"}) {
+    nodes.hold(std::string("CNFG_CAN2.") + n + ".ACTIVE", false);
+    nodes.hold(std::string("CNFG_CAN2.") + n + ".ID_FAULT", true);
+  }
+  app.setBool("CNFG_CAN2.USE_ZN.IN", true);
+  app.setBool("CNFG_CAN2.ALL_PWRUP.IN_8", true);
   EXPECT_EQ(passesWith(app, kR20, 200, pulse), timerPasses(1.0f, 0.02f));
   EXPECT_TRUE(app.getBool("CNFG_CAN2.RST_CAN2.ONE_SHOT"));
   EXPECT_TRUE(app.getBool("CNFG_CAN2.RST_OR.OR"));

@@ -250,8 +250,7 @@ TEST_F(ChannelChecks, DuplicateFunctionsAcrossControllerAndRemoteChannels) {
     for (const char* node : {"ZN1", "ZN2", "ZN4"}) {
       bool used = false;
       for (const std::string& n : c.nodes) used = used || n == node;
-      plant.setBool(std::string("CNFG_CAN2.") + node + "_NOT_ENBL.NOT", !used);
-      if (std::string(node) == "ZN4") plant.setBool("CNFG_CAN2.ZN4_ENA.B_NAME", used);
+      plant.setBool(std::string("CNFG_CAN2.") + node + "_ENA.IN", used);
     }
     for (const auto& [name, value] : c.functions) plant.setInt(name, value);
     runPasses(plant, kR160, 2);

@@ -64,7 +64,7 @@ struct RemoteIoLists : ::testing::Test {
   AppHarness app;
   void SetUp() override {
     app.setBool("CNFG_CAN2.USE_ZN.IN", true);
-    app.setBool("CNFG_CAN2.ZN1_ENABLED.B_NAME", true);
+    app.setBool("CNFG_CAN2.ZN1_ENA.IN", true);  // node 1 enabled by its configuration
     runPasses(app, kR80, 4);
     ASSERT_FALSE(app.getBool("CLVN_ALMS.OVRD_ALMS.OR"));
     ASSERT_FALSE(app.getBool("CLVN_ALMS.SUMMARY.LATCH_AE"));
