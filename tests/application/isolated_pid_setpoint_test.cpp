@@ -36,26 +36,42 @@ TEST(IsolatedPid, TheProcessValueIsHeldWithinItsRangeEvenReversed) {
 
 TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   AppHarness app;
-  HeldValues input(app);  // the remote set point and the initial one as the interface takes them
+  HeldValues input(app);  // the remote set point, the initial one and the process value as the interface takes them
   input.hold("IFACE_IN_ISOL.RMT_SP.A_NAME", 50.0f);
-  app.setBool("ISOL_SP.REMOT_SP.B_ACTION", true);
+  input.hold("IFACE_IN_ISOL.PV.A_NAME", 40.0f);
+  input.hold("IFACE_IN_ISOL.PV_MN.A_NAME", 0.0f);
+  input.hold("IFACE_IN_ISOL.PV_MX.A_NAME", 100.0f);
+  serviceWrite(app, "IFACE_IN_ISOL", "DISPL_TOGCMD.IN_5");  // remote on
   runPasses(app, kR160, 3);
+  EXPECT_TRUE(app.getBool("ISOL_SP.REMOT_SP.B_ACTION"));
   EXPECT_EQ(app.getReal(kSetPoint), 0.0f) << "no loop configured";
   EXPECT_EQ(app.getReal("IFACE_OUT_ISOL.SP.A_NAME"), 0.0f);
 
+  // The loop becoming used jumps to the initial set point (100), then remote moves it at 5 a second.
   setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
-  while (app.getReal(kSetPoint) == 0.0f) runPasses(app, kR80, 1);
+  while (!app.getBool("ISOL_SP.PID_INIT_P.B_ACTION")) runPasses(app, kR80, 1);
+  EXPECT_EQ(app.getReal(kSetPoint), 100.0f);
   runPasses(app, kR80, 10);
-  EXPECT_NEAR(app.getReal(kSetPoint), 11 * 0.4f, 1e-4f) << "the remote rate of 5 a second";
+  EXPECT_NEAR(app.getReal(kSetPoint), 100.0f - 10 * 0.4f, 1e-4f) << "the remote rate of 5 a second";
   EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 5);
+
+  // Tracking on the local set point jumps to the process value.
+  serviceWrite(app, "IFACE_IN_ISOL", "DISPL_TOGCMD.IN_6");  // remote off
+  serviceWrite(app, "IFACE_IN_ISOL", "DISPL_TOGCMD.IN_1");  // tracking on
+  runPasses(app, kR160, 2);
+  EXPECT_EQ(app.getReal(kSetPoint), 40.0f);
+  EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 2);
 
   // Initialisation wins over tracking, and both jump.
   input.hold("IFACE_IN_ISOL.SP_INIT.A_NAME", 30.0f);
-  app.setBool("ISOL_SP.PID_INIT_P.B_ACTION", true);
-  app.setBool("ISOL_SP.PID_SPTK.B_ACTION", true);
-  runPasses(app, kR160, 2);  // the initial set point is a 160 ms value
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, false);
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("ISOL_SP.PID_SPTK.B_ACTION"));
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
+  while (!app.getBool("ISOL_SP.PID_INIT_P.B_ACTION")) runPasses(app, kR80, 1);
   EXPECT_EQ(app.getReal(kSetPoint), 30.0f);
   EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 1);
+  runPasses(app, kR20, 1);
   EXPECT_EQ(app.getReal("AO_MUX.ISO_PID_SP.A_NAME"), 30.0f);
 }
 
