@@ -134,7 +134,7 @@ TEST_F(SteamMap, UnsampledKValuesAreTheirTunablesHeldToTheRunningLimits) {
     const std::string name = _dbug_var[r].name;
     sampled += name.size() > 10 && name.compare(name.size() - 10, 10, ".SAMP_TUNE") == 0 ? 1 : 0;
   }
-  EXPECT_EQ(sampled, 6) << "the six K values are the sheet's only sampled tunables";
+  EXPECT_EQ(sampled, 7) << "the six K values and the extraction-at-zero value are its only sampled tunables";
   const std::uint32_t saved = AllRgExecutedwMMM;
   AllRgExecutedwMMM = 1;
   runPasses(app, kR160, 1);
