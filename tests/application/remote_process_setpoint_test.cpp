@@ -3,6 +3,7 @@
 // ends the not-matched rate.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/application/analog_inputs.h"
@@ -332,6 +333,63 @@ TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
     EXPECT_EQ(seenExh, c.disabled);
     EXPECT_EQ(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"), !c.disabled);
     EXPECT_EQ(app.getBool("RMT_EXH_EN.ENABLED.LATCH_R"), !c.disabled);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The family's stored parameters as delivered, each a tunable (reals with their limits), and the inhibit lists' sizes per member.
+TEST(RemoteSetPointTables, StoredParametersAndInhibitLists) {
+  AppHarness app;
+  std::map<std::string, const DbugVarEntry*> tunables;
+  for (const char* name : {"REMOTE_INL", "RMT_INL_EN", "IFACE_IN_INL"}) {
+    const DbugHdrEntry* sheet = sheetHeader(name);
+    ASSERT_NE(sheet, nullptr) << name;
+    for (int r = sheet->first; r <= sheet->last; ++r)
+      if (_dbug_var[r].kind != kKindPlain) tunables[std::string(name) + "." + _dbug_var[r].name] = &_dbug_var[r];
+  }
+  const struct {
+    const char* name;
+    float value, lo, hi;
+  } reals[] = {
+      {"REMOTE_INL.RMT_INL_MN.TUNE", 0.0f, -20000, 20000},
+      {"REMOTE_INL.RMT_INL_MX.TUNE", 0.0f, -20000, 20000},
+      {"REMOTE_INL.RMT_INL_L.LAG_TAU", 0.0f, 0, 10},
+      {"RMT_INL_EN.MATCH_WINDOW.IN_2", 0.0005f, -0.01f, 0.01f},
+      {"IFACE_IN_INL.RMT_DB.IN", 0.0f, 0, 500},
+  };
+  for (const auto& r : reals) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(tunables.count(r.name));
+    EXPECT_FLOAT_EQ(app.getReal(r.name), r.value);
+    ASSERT_EQ(tunables[r.name]->type, kTypeReal);
+    const auto* range = static_cast<const RealTunableRange*>(tunables[r.name]->address);
+    EXPECT_FLOAT_EQ(range->minimum, r.lo);
+    EXPECT_FLOAT_EQ(range->maximum, r.hi);
+  }
+  const struct {
+    const char* name;
+    bool value;
+  } booleans[] = {{"RMT_INL_EN.OR_DISABLE.IN_9", false},
+                  {"RMT_INL_EN.OR_ENABLE.IN_4", false},
+                  {"RMT_INL_EN.RINL_IH.RST", true},
+                  {"IFACE_IN_INL.HOLD_CHANGES_RMT.IN", false}};
+  for (const auto& b : booleans) {
+    EXPECT_TRUE(tunables.count(b.name)) << b.name;
+    EXPECT_EQ(app.getBool(b.name), b.value) << b.name;
+  }
+
+  const struct {
+    const char* list;
+    int entries;
+  } lists[] = {{"RMT_INL_EN.RINL_IH", 6}, {"RMT_EXH_EN.REXH_IH", 6}, {"RMT_EXT_EN.REXT_IH", 6},
+               {"RMT_AUX_EN.RAUX_IH", 6}, {"RMT_CAS_EN.RCASC_IH", 4}};
+  for (const auto& l : lists) {
+    const std::string base = std::string(l.list) + ".SEL_";
+    EXPECT_TRUE(variableExists(base + std::to_string(l.entries))) << l.list;
+    EXPECT_FALSE(variableExists(base + std::to_string(l.entries + 1))) << l.list;
   }
 }
 
