@@ -3,8 +3,10 @@
 // ends the not-matched rate.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
@@ -14,17 +16,22 @@ namespace {
 using namespace appclock;
 
 const std::string kMember = "RMT_INL_EN.";
+constexpr int kRemoteInletSetPoint = 33;  // the analog input function
 
 // The inlet controller and its remote set point configured, the controller not in control.
 struct RemoteInlet : ::testing::Test {
+  InCharge inCharge;  // the remote lag advances only in the controller in charge
   AppHarness app;
   void SetUp() override {
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);  // the controller in use
     setOption(app, "CNFG_INLET.CONFIG_B", 7, true);  // with a remote set point
     setTurbineType(app, 1);  // a steam map makes the inlet loop a controller
-    app.setReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND", 100.0f);
     app.setReal("INL_SETPT.SETPT.RAMP", 80.0f);
-    runPasses(app, kR160, 20);
+    runPasses(app, kR160, 30);  // past the power-up pulse that narrows the remote band
+    analogin::remoteValue(app, 1, kRemoteInletSetPoint, 100.0f);
+    app.setReal("REMOTE_INL.RMT_INL_MX.TUNE", 20000.0f);  // the band opened as far as the limits allow
+    app.setReal("REMOTE_INL.RMT_INL_MN.TUNE", -20000.0f);
+    runPasses(app, kR160, 60);  // the remote target settles
   }
   bool get(const std::string& v) { return app.getBool(kMember + v); }
   // A command held for one 160 ms frame, then withdrawn.
@@ -103,6 +110,57 @@ TEST_F(RemoteInlet, TheSetPointWithinTheWindowEndsTheNotMatchedRate) {
     for (int k = 0; k < 3 && !get("IN_RMTCNTRL.AND"); ++k) runPasses(app, kR80, 1);
     EXPECT_EQ(get("IN_RMTCNTRL.AND"), c.matched) << c.setPoint;
     EXPECT_EQ(get("N_MTCH_RTE.LATCH"), !c.matched) << c.setPoint;
+  }
+}
+
+// The remote target: the remote input held within the accepted band, then moved only as far as
+// the deadband requires.
+TEST_F(RemoteInlet, TheTargetIsTheRemoteValueClampedAndDeadbanded) {
+  app.setReal("REMOTE_INL.RMT_INL_MX.TUNE", 90.0f);
+  app.setReal("REMOTE_INL.RMT_INL_MN.TUNE", 20.0f);
+  const struct {
+    float remote, deadband, target;
+  } cases[] = {
+      {60.0f, 0.0f, 60.0f}, {180.0f, 0.0f, 90.0f}, {5.0f, 0.0f, 20.0f},  // clamped to the band
+  };
+  for (const auto& c : cases) {
+    app.setReal("IFACE_IN_INL.RMT_DB.IN", c.deadband);
+    analogin::remoteValue(app, 1, kRemoteInletSetPoint, c.remote);
+    runPasses(app, kR160, 60);  // the lag settles
+    EXPECT_NEAR(app.getReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND"), c.target, 1e-2f) << c.remote;
+  }
+}
+
+// Selection holds the not-matched rate for the whole 1 s pulse even when the set point already
+// stands on the target, then releases it; negative targets match too. A failed remote input
+// disables remote within the 80 ms pass that sees it.
+TEST_F(RemoteInlet, HandOverMatchesAnyTargetAndAFaultDisablesAtOnce) {
+  HeldValues inControl(app);  // the inlet controller in control, which its permissives decide
+  inControl.hold("INL_ACTIVE.USE_INL.AND", true);
+  for (const float target : {100.0f, -50.0f}) {
+    analogin::remoteValue(app, 1, kRemoteInletSetPoint, target);
+    runPasses(app, kR160, 60);
+    ASSERT_FALSE(app.getBool("IFACE_IN_INL.RMT_INL_FLT.B_NAME")) << target;
+    app.setReal("INL_SETPT.SETPT.RAMP", app.getReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND"));
+    app.setBool(kMember + "OR_ENABLE.IN_4", true);
+    int notMatched = 0;
+    for (int k = 0; k < 40; ++k) {
+      runPasses(app, kR80, 1);
+      if (get("N_MTCH_RTE.LATCH")) ++notMatched;
+    }
+    app.setBool(kMember + "OR_ENABLE.IN_4", false);
+    EXPECT_TRUE(get("REM_SEL.AND")) << target;
+    EXPECT_TRUE(app.getBool("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME")) << target;
+    EXPECT_GE(notMatched, 13) << target;
+    EXPECT_LE(notMatched, 14) << target;
+    EXPECT_TRUE(get("IN_RMTCNTRL.AND")) << target;
+
+    inControl.hold("IFACE_IN_INL.RMT_INL_FLT.B_NAME", true);
+    runPasses(app, kR80, 1);
+    EXPECT_FALSE(get("ENABLED.LATCH_R")) << target;
+    EXPECT_FALSE(get("REM_SEL.AND")) << target;
+    inControl.release("IFACE_IN_INL.RMT_INL_FLT.B_NAME", false);
+    runPasses(app, kR160, 2);
   }
 }
 
@@ -276,6 +334,63 @@ TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
     EXPECT_EQ(seenExh, c.disabled);
     EXPECT_EQ(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"), !c.disabled);
     EXPECT_EQ(app.getBool("RMT_EXH_EN.ENABLED.LATCH_R"), !c.disabled);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The family's stored parameters as delivered, each a tunable (reals with their limits), and the inhibit lists' sizes per member.
+TEST(RemoteSetPointTables, StoredParametersAndInhibitLists) {
+  AppHarness app;
+  std::map<std::string, const DbugVarEntry*> tunables;
+  for (const char* name : {"REMOTE_INL", "RMT_INL_EN", "IFACE_IN_INL"}) {
+    const DbugHdrEntry* sheet = sheetHeader(name);
+    ASSERT_NE(sheet, nullptr) << name;
+    for (int r = sheet->first; r <= sheet->last; ++r)
+      if (_dbug_var[r].kind != kKindPlain) tunables[std::string(name) + "." + _dbug_var[r].name] = &_dbug_var[r];
+  }
+  const struct {
+    const char* name;
+    float value, lo, hi;
+  } reals[] = {
+      {"REMOTE_INL.RMT_INL_MN.TUNE", 0.0f, -20000, 20000},
+      {"REMOTE_INL.RMT_INL_MX.TUNE", 0.0f, -20000, 20000},
+      {"REMOTE_INL.RMT_INL_L.LAG_TAU", 0.0f, 0, 10},
+      {"RMT_INL_EN.MATCH_WINDOW.IN_2", 0.0005f, -0.01f, 0.01f},
+      {"IFACE_IN_INL.RMT_DB.IN", 0.0f, 0, 500},
+  };
+  for (const auto& r : reals) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(tunables.count(r.name));
+    EXPECT_FLOAT_EQ(app.getReal(r.name), r.value);
+    ASSERT_EQ(tunables[r.name]->type, kTypeReal);
+    const auto* range = static_cast<const RealTunableRange*>(tunables[r.name]->address);
+    EXPECT_FLOAT_EQ(range->minimum, r.lo);
+    EXPECT_FLOAT_EQ(range->maximum, r.hi);
+  }
+  const struct {
+    const char* name;
+    bool value;
+  } booleans[] = {{"RMT_INL_EN.OR_DISABLE.IN_9", false},
+                  {"RMT_INL_EN.OR_ENABLE.IN_4", false},
+                  {"RMT_INL_EN.RINL_IH.RST", true},
+                  {"IFACE_IN_INL.HOLD_CHANGES_RMT.IN", false}};
+  for (const auto& b : booleans) {
+    EXPECT_TRUE(tunables.count(b.name)) << b.name;
+    EXPECT_EQ(app.getBool(b.name), b.value) << b.name;
+  }
+
+  const struct {
+    const char* list;
+    int entries;
+  } lists[] = {{"RMT_INL_EN.RINL_IH", 6}, {"RMT_EXH_EN.REXH_IH", 6}, {"RMT_EXT_EN.REXT_IH", 6},
+               {"RMT_AUX_EN.RAUX_IH", 6}, {"RMT_CAS_EN.RCASC_IH", 4}};
+  for (const auto& l : lists) {
+    const std::string base = std::string(l.list) + ".SEL_";
+    EXPECT_TRUE(variableExists(base + std::to_string(l.entries))) << l.list;
+    EXPECT_FALSE(variableExists(base + std::to_string(l.entries + 1))) << l.list;
   }
 }
 
