@@ -91,11 +91,16 @@ inline void auxiliaryTransmitter(AppHarness& app, int n) {
   channelFunctions(app, {{n, kAuxiliaryInput}});
 }
 
+// The extraction option taken together with its process value on controller channel 4.
+inline void configureExtraction(AppHarness& app) {
+  appclock::setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
+  channelFunctions(app, {{4, 29}});
+}
+
 // On a started unit at `rpm` (within its commissioned range): extraction configured on controller
 // channel 4 and enabled by its service command, held for two 160 ms frames. Whether it latched.
 inline bool enableConfiguredExtraction(AppHarness& app, float rpm) {
-  appclock::setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
-  channelFunctions(app, {{4, 29}});  // the extraction process value
+  configureExtraction(app);
   setCommissionedTurbineSpeed(app, rpm);
   appclock::runPasses(app, appclock::kR160, 3);
   app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);

@@ -30,7 +30,6 @@ inline void configureCascade(AppHarness& app, std::vector<std::pair<int, int>> m
   app.setBool("CNFG_CASC.CONFIG_B.IN_1", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", true);
   app.setReal("CNFG_CASC.CONFIG_A.IN_5", 3780.0f); app.setReal("CNFG_CASC.CONFIG_A.LIST_5", 3780.0f);
   app.setReal("CNFG_CASC.CONFIG_A.IN_4", 3000.0f); app.setReal("CNFG_CASC.CONFIG_A.LIST_4", 3000.0f);
-  app.setReal("CNFG_CASC.SPD_SP_MIN.A_NAME", 3000.0f);
   more.emplace_back(2, 6);
   analogin::channelFunctions(app, more);
 }

@@ -434,8 +434,7 @@ TEST(ExtractionAutoEnable, TheLpLimiterAtItsMinimumEnablesOnceOnAnExtractionOnly
     held.hold("LP_LIMTER.LP_RAMP.P_LIM_1", false);
     held.hold("LP_LIMTER.LP_RAMP.P_LIM_3", false);
     held.hold("LP_LIMTER.EXT_DSBL_OR_LST_SPD.OR", false);
-    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
-    analogin::channelFunctions(app, {{4, 29}});  // the extraction process value
+    analogin::configureExtraction(app);
     runPasses(app, kR160, 12);  // past the pulse of the limiter leaving its maximum
     ASSERT_FALSE(app.getBool("EXT_ENBL.ENABLED.LATCH_R"));
     ASSERT_FALSE(app.getBool("EXT_ENBL.OR_DISABLE.OR"));

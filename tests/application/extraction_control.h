@@ -44,10 +44,7 @@ inline void setExtractionControl(AppHarness& app, bool on) {
     // the valves at a point below the steam map: the limiter would lose speed control at once.
     setCommissionedTurbineSpeed(app, app.getReal("CNFG_SETPT.MIN_GOV.A_NAME"));
   }
-  if (!app.getBool("CNFG_EXTRACT.CONFIG_B.IN_1")) {
-    setOption(app, "CNFG_EXTRACT.CONFIG_B", 1, true);
-    analogin::channelFunctions(app, {{4, 29}});  // the extraction process value
-  }
+  if (!app.getBool("CNFG_EXTRACT.CONFIG_B.IN_1")) analogin::configureExtraction(app);
   app.setBool("EXT_ENBL.OR_ENABLE.IN_4", true);
   for (int n = 0; n < 10 && !app.getBool("EXT_ACTIVE.EXT_EN_CTL.AND"); ++n) runPasses(app, kR80, 1);
   app.setBool("EXT_ENBL.OR_ENABLE.IN_4", false);
