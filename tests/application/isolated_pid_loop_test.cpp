@@ -168,8 +168,15 @@ TEST(IsolatedPid, SetPointRaiseAndLowerFromContactsAndCommands) {
   runPasses(app, kR80, 50);  // 4 s
   EXPECT_NEAR(app.getReal(kSetPoint), from + 4.0f, 2e-3f);
   EXPECT_EQ(app.getReal("IFACE_IN_ISOL.PID_SPRT.A_SW"), 1.0f);
-  runPasses(app, kR80, timerPasses(1.5f, 0.08f));
+  // The pass in which the delay runs out already moves the set point at the fast rate.
+  float before = app.getReal(kSetPoint);
+  for (int n = 0; n < 40 && !app.getBool("ISOL_RSE_LWR.DLY_FSTSP.DELAY"); ++n) {
+    before = app.getReal(kSetPoint);
+    runPasses(app, kR80, 1);
+  }
+  ASSERT_TRUE(app.getBool("ISOL_RSE_LWR.DLY_FSTSP.DELAY"));
   EXPECT_EQ(app.getReal("IFACE_IN_ISOL.PID_SPRT.A_SW"), 3.0f);
+  EXPECT_NEAR(app.getReal(kSetPoint) - before, 3.0f * 0.08f, 1e-3f);
 
   contacts::setContact(app, kSetPointLower, true);
   for (int n = 0; n < 10 && !app.getBool("ISOL_RSE_LWR.FORC_DW_OR.OR"); ++n) runPasses(app, kR80, 1);
