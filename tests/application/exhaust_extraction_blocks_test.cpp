@@ -92,19 +92,25 @@ TEST(ExhaustFlags, NotConfiguredWithTheMapLimitsLikeASingleValveAndTheDelayFollo
   }
 }
 
-// The default 3 s fast-rate delay in 0.08 s steps: the raise held that long switches to the fast
-// rate from the next pass; released, it drops in the same pass.
+// The default 3 s fast-rate delay in 0.08 s steps: the service raise held that long switches to the
+// fast rate from the next pass; released, it drops in the same pass. The raise and lower logic runs
+// only on a configured demand: an extraction turbine's.
 TEST(ExtractionDemand, AHeldRaiseReachesTheFastRateAfterItsDelay) {
   AppHarness app;
+  setTurbineType(app, 1);
   runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("CNFG_EXT_DMD.USE_EXT_DMD.B_NAME"));
   const std::string raise = "EXT_DMD_R_L.AND_RAISE.AND", fast = "EXT_DMD_R_L.PNL_MD_RDL.DELAY";
-  app.setBool(raise, true);
+  serviceWrite(app, "IFACE_IN_EXT_DMD", "RSE_LWR.IN_1");
+  for (int n = 0; n < 10 && !app.getBool(raise); ++n) runPasses(app, kR80, 1);
+  ASSERT_TRUE(app.getBool(raise));
   const int delay = timerPasses(3.0f, 0.08f);
-  EXPECT_EQ(passesWith(app, kR80, delay, fast), 0);
+  EXPECT_EQ(passesWith(app, kR80, delay - 1, fast), 0) << "the first pass of the raise counts";
   EXPECT_EQ(passesWith(app, kR80, 3, fast), 3);
   EXPECT_FALSE(app.getBool("EXT_DMD_R_L.DI_EXT_LDL.DELAY")) << "the lower has its own delay";
-  app.setBool(raise, false);
-  runPasses(app, kR80, 1);
+  serviceWrite(app, "IFACE_IN_EXT_DMD", "RSE_LWR.IN_1", false);
+  for (int n = 0; n < 10 && app.getBool(raise); ++n) runPasses(app, kR80, 1);
+  ASSERT_FALSE(app.getBool(raise));
   EXPECT_FALSE(app.getBool(fast));
 }
 
