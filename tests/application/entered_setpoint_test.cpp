@@ -268,4 +268,52 @@ TEST(EnteredSetPoints, TunablesAndUnitDelaysOfEachMember) {
   EXPECT_EQ(app.getReal("MOD.AW_DLY.IN"), 2.0f);
 }
 
+// The inlet in use as a limiter on a single-valve turbine (no steam map, so no tracking): 40 typed
+// and the go move the set point there at the entered rate, and arriving ends the go-to; then 150
+// is flagged to the interface, its go leaves the set point where it is, and the tunable reads 40
+// again once the refusal delay has run out.
+TEST(EnteredInletSetPointInUse, TheGoRampsToTheEntryAtTheEnteredRateAndARefusedEntryMovesNothing) {
+  InCharge inCharge;
+  AppHarness app;
+  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  analogin::channelFunctions(app, {{4, 12}});
+  runPasses(app, kR160, 3);
+  ASSERT_TRUE(app.getBool("IFACE_IN_INL.USE_INL.B_NAME"));
+  const std::string setpoint = "IFACE_OUT_INL.INL_SP.A_NAME";
+  ASSERT_EQ(app.getReal(setpoint), 0.0f);
+  const float rate = app.getReal("INL_RATE.ENTR_RATE.SAMP_TUNE");
+  ASSERT_GT(rate, 0.0f);
+
+  app.setReal(kTyped, 40.0f);
+  app.setBool(kGo, true);
+  for (int n = 0; n < 20 && app.getReal(setpoint) == 0.0f; ++n) runPasses(app, kR80, 1);
+  ASSERT_GT(app.getReal(setpoint), 0.0f);
+  EXPECT_EQ(app.getInt("INL_SETPT.SETPT.POS_SEL"), 3) << "the entered target";
+  const float moving = app.getReal(setpoint);
+  runPasses(app, kR80, 25);
+  EXPECT_NEAR(app.getReal(setpoint) - moving, rate * 25 * 0.08f, 1e-3f);
+  for (int n = 0; n < 2000 && app.getReal(setpoint) < 40.0f; ++n) runPasses(app, kR80, 1);
+  EXPECT_EQ(app.getReal(setpoint), 40.0f);
+  runPasses(app, kR160, 3);
+  EXPECT_FALSE(app.getBool("INL_ENTRD.H_SER_LAT.LATCH_R")) << "arriving ends the go-to";
+  EXPECT_EQ(app.getInt("INL_ENTRD.ENTRD_MUX.INT_SEL"), 0);
+  app.setBool(kGo, false);
+  runPasses(app, kR160, 2);
+
+  app.setReal(kTyped, 150.0f);
+  app.setBool(kGo, true);
+  runPasses(app, kR160, 1);
+  EXPECT_TRUE(app.getBool("IFACE_OUT_INL.INVALID_SP.B_NAME"));
+  int restored = 0;
+  for (int n = 1; n <= 40 && restored == 0; ++n) {
+    runPasses(app, kR160, 1);
+    if (app.getReal(kTyped) != 150.0f) restored = n;
+    else EXPECT_FALSE(app.getBool("INL_ENTRD.H_SER_LAT.LATCH_R")) << "the go is ignored";
+  }
+  EXPECT_EQ(app.getReal(kTyped), 40.0f);
+  EXPECT_EQ(restored, timerPasses(3.0f, 0.16f) + 1);
+  EXPECT_EQ(app.getReal(setpoint), 40.0f);
+}
+
 }  // namespace

@@ -181,6 +181,38 @@ TEST_F(OptimiserStatus, AFaultIsLatchedHeldLimitedAndNamedUntilResetAndSampledAg
   }
 }
 
+// The held fault code, as the operator may also set it, names the reason of the aborted test; a
+// code without a reason of its own reads "None".
+TEST_F(OptimiserStatus, EveryHeldFaultCodeHasItsText) {
+  const char* texts[] = {"None",
+                         "CLR_STATE toggled",
+                         "PRC_MV or DRP_MV limit low",
+                         "Hi Response time variant",
+                         "PRC_MV vs Act wrong",
+                         "PRC_MV > MV_LMT",
+                         "Test Timeout",
+                         "DRP_MV > MV_LMT",
+                         "RATE_CTRL was True",
+                         "FEEDBACK1 was False",
+                         "PRC_MV_LMT was changed",
+                         "OUT_MV_LMT was changed",
+                         "RESP_TO was changed",
+                         "PID Type was changed",
+                         "FAST_SLOW changed",
+                         "PROC_TYPE changed",
+                         "SDR crossed 1 in either direction",
+                         "SP changed",
+                         "DRP_REF changed",
+                         "SYSCON failed",
+                         "DRP_MV_LMT changed"};
+  for (std::int32_t code = 0; code <= 20; ++code) {
+    for (const Member& m : kMembers) app.setInt(var(m, "HOLD_FLT.TUNE"), code);
+    settle();
+    for (const Member& m : kMembers)
+      EXPECT_EQ(app.getText(var(m, "OPID_FLTS.I_TO_STR")), texts[code]) << m.instance << " code " << code;
+  }
+}
+
 // Ready with a still set point: the loop settles for the settling time, then the caution goes.
 // The 40 ms part sees the 80 ms ready flag one frame late at most.
 TEST_F(OptimiserStatus, ReadinessCautionsForTheSettlingTimeAndTheSlowPartFollowsWithinAFrame) {
