@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
@@ -211,6 +212,47 @@ TEST_F(OptimiserStatus, EveryHeldFaultCodeHasItsText) {
     for (const Member& m : kMembers)
       EXPECT_EQ(app.getText(var(m, "OPID_FLTS.I_TO_STR")), texts[code]) << m.instance << " code " << code;
   }
+}
+
+// The auxiliary loop ready with its set point still, on a transmitter at 50 %: the noise threshold
+// is a tenth of the allowed movement (10 % of the value sampled at the window's start). A movement
+// below it cautions nothing; one above it cautions at once, and the caution holds until a later
+// window has found the value still.
+TEST_F(OptimiserStatus, AProcessValueMovingMoreThanItsThresholdCautionsUntilAWindowFindsItStill) {
+  InCharge inCharge;  // the transmitter's filter advances
+  const Member& aux = kMembers[3];
+  analogin::auxiliaryTransmitter(app, 1);
+  app.setReal(var(aux, "SETTLING_TIME.IN"), 2.0f);
+  word(aux, "OPTI_STATUS", 1);
+  runPasses(app, kR160, 60);  // settled, and several windows on
+  ASSERT_FALSE(app.getBool("AUX_CTRL.SP_MV.OR"));
+  ASSERT_FALSE(app.getBool(var(aux, "SETTLING.B_NAME")));
+  ASSERT_FALSE(app.getBool(var(aux, "OPTI_CAUTION.B_NAME")));
+  const float pv = app.getReal("IFACE_IN_AUX.AUX_INPUT.A_NAME");
+  const float threshold = app.getReal(var(aux, "PROC_MV_LMT_MULTIPLY.MULTIPLY"));
+  ASSERT_GT(pv, 0.0f);
+  EXPECT_NEAR(threshold, 0.01f * pv * 10.0f * 0.1f, 1e-4f);
+
+  const auto cautionedWithin = [&](int passes) {
+    for (int n = 0; n < passes; ++n) {
+      runPasses(app, kR40, 1);
+      if (app.getBool(var(aux, "OPTI_CAUTION.B_NAME"))) return true;
+    }
+    return false;
+  };
+  analogin::channelPercent(app, 1, 50.0f + 0.4f * threshold * 50.0f / pv);
+  EXPECT_FALSE(cautionedWithin(150)) << "a movement below the threshold";
+
+  analogin::channelPercent(app, 1, 50.0f + 3.0f * threshold * 50.0f / pv);
+  EXPECT_TRUE(cautionedWithin(10));
+  EXPECT_TRUE(app.getBool(var(aux, "NOISE_HIGH.B_NAME")));
+  int held = 0;
+  while (app.getBool(var(aux, "OPTI_CAUTION.B_NAME")) && held < 500) {
+    runPasses(app, kR40, 1);
+    ++held;
+  }
+  EXPECT_GE(held, timerPasses(2.0f, 0.04f)) << "held through the window it was seen in";
+  EXPECT_LE(held, 3 * timerPasses(2.0f, 0.04f)) << "ended by the window after";
 }
 
 // Ready with a still set point: the loop settles for the settling time, then the caution goes.
