@@ -252,6 +252,9 @@ TEST_F(RatioModesLoop, DecoupledSpeedWithExtractionDemandOrExhaustAndBackKeepsBo
     loop.passes10(300);
     EXPECT_EQ(mode(), decoupled);
     EXPECT_TRUE(loop.rig.getBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME")) << "mode " << decoupled;
+    if (!exhaust) {
+      EXPECT_EQ(lp(), loop.rig.getReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME")) << "the LP valve on the demand";
+    }
     loop.rig.write("IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN", false);
     ASSERT_TRUE(loop.passesUntil(300, [&] { return mode() == 0; })) << "back from mode " << decoupled;
     loop.passes10(300);
