@@ -125,8 +125,9 @@ struct CondMon : file_layer::FileLayer {
 };
 
 // A trip below idle 1 is counted but saves nothing; at idle 1, after a second, the trigger rises
-// and the file holds the count one pass and one poll later. After a restart the counter shows the
-// saved count from the power-up reset on.
+// and the file holds the count one pass and one poll later. After a restart the 31 outputs read
+// back the saved values, the counter shows the saved count from the power-up reset on, and the
+// next save counts on from the restored save count.
 TEST_F(CondMon, ATripAtSpeedIsSavedAndComesBackAfterARestart) {
   run(11.0f);
   speedAtIdle(false);
@@ -153,10 +154,18 @@ TEST_F(CondMon, ATripAtSpeedIsSavedAndComesBackAfterARestart) {
 
   app.reset();
   elapsed = 0.0f;
-  EXPECT_EQ(app.getReal("COND_MON.NV_MEM_LOG.OUT_3"), 2.0f);
+  for (int k = 1; k <= 31; ++k)
+    EXPECT_EQ(app.getReal("COND_MON.NV_MEM_LOG.OUT_" + std::to_string(k)), saved.slots[static_cast<std::size_t>(k - 1)])
+        << "OUT_" << k;
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
   until([&] { return app.getReal("COND_MON.COUNT_3.A_NAME") == 2.0f; }, 1.0f);
   EXPECT_EQ(app.getReal("COND_MON.SD_NUM.A_NAME"), 2.0f);
+
+  run(11.0f);
+  requestSave();
+  EXPECT_LE(until([&] { return log().count == 2; }, 1.0f), kSaveWithin);
+  EXPECT_EQ(log().slots[2], 2.0f);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 2);
 }
 
 // The rewrite saves the operator's presets about 1 s after the command, one slot each as the slot

@@ -4,9 +4,9 @@
 // mechanical drive, the pairs of process controllers on a generator set on line, and off the
 // limiter the full decoupling of the LP valve.
 //
-// The inlet, exhaust and extraction controllers (and the extraction demand) stand in here as
-// tracking controllers: out of control a controller follows the value the limiter's feedback gives
-// for it (so that it takes over without a bump), in control it holds.
+// The inlet, exhaust and extraction controllers stand in here as tracking controllers: out of
+// control a controller follows the value the limiter's feedback gives for it (so that it takes over
+// without a bump), in control it holds. The extraction demand is the controller's own.
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -49,26 +49,15 @@ struct OnRatio {
       if (decoupling) standInDecoupled();
     }
   }
-  // Fully decoupled, the LP valve follows the extraction demand or the exhaust controller alone,
-  // which hold the LP demand they took over. Coupled, the extraction demand tracks the P of the
-  // running point (the map's LP position for the HP demand at that P is the LP valve's). Both
-  // follow full decoupling as the 10 ms group sees it.
+  // Fully decoupled with exhaust, the LP valve follows the exhaust controller alone, which holds
+  // the LP demand it took over; it follows full decoupling as the 10 ms group sees it.
   bool decoupling = false, decoupled = false;
-  float lpDemand = 0.0f, extractionDemand = 0.0f;
+  float lpDemand = 0.0f;
   void standInDecoupled() {
     BoardRig& r = loop->rig;
     if (slowReleased) decoupled = r.getBool("IFACE_OUT_EXT_DMD.F_DECUP_MODE.B_NAME");
     slowReleased = false;
-    if (!decoupled) {
-      lpDemand = loop->lpDemand();
-      extractionDemand = r.getReal("RATIO_LIM.RATIO_LIM2.P_FDBK");
-    }
-    // The demand's ramp stands in, and so does its interface copy for the rest of this pass.
-    if (ExtractionLoop::pending("EXT_DMD_RAMP.DEMAND.RAMP")) {
-      const float demand = decoupled ? lpDemand : extractionDemand;
-      r.setReal("EXT_DMD_RAMP.DEMAND.RAMP", demand);
-      r.setReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME", demand);
-    }
+    if (!decoupled) lpDemand = loop->lpDemand();
     r.setReal("IFACE_OUT_EXH.EXH_PID.A_NAME", lpDemand);
   }
   // A 160 ms value reaches the 10 ms group in the first 10 ms pass from a 160 ms release on, as
@@ -97,17 +86,7 @@ struct RatioModesLoopOn : ::testing::Test {
     // holds the LP valve open as a minimum; the operator lowers it well below the map's LP
     // position (the LP valve part open), so that the map has the valve before the transfer.
     loop.passes10(1500);
-    bool lowered = false;
-    for (int press = 0; press < 3 && !lowered; ++press) {  // a lower command lasts at most 60 s
-      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
-      lowered = loop.passesUntil(6000, [&] {
-        return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME") <
-               loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin;
-      });
-      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
-      loop.rig.passes(kR160, 1);
-    }
-    ASSERT_TRUE(lowered) << "the LP valve limiter lowered";
+    ASSERT_TRUE(lowerLpLimiter()) << "the LP valve limiter lowered";
     if constexpr (std::is_same_v<Loop, GeneratorLoop>) {
       ASSERT_TRUE(loop.closeBreakers()) << "on line";
     }
@@ -146,6 +125,21 @@ struct RatioModesLoopOn : ::testing::Test {
     loop.onPass = nullptr;
     OnRatio::active = nullptr;
     OnRatio::slowReleased = false;
+  }
+
+  float lpLimiter() { return loop.rig.getReal("IFACE_OUT_VLV.LP_LMT_LAGGED.A_NAME"); }
+  float lpLimiterLowered() { return loop.rig.getReal("K_VALS.LP_EA_0.CALCULATE") - kLpLimiterMargin; }
+  // The operator's lower command on the LP valve limiter, held until the limiter stands well below
+  // the map's LP position.
+  bool lowerLpLimiter() {
+    bool lowered = false;
+    for (int press = 0; press < 3 && !lowered; ++press) {  // a lower command lasts at most 60 s
+      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", true);
+      lowered = loop.passesUntil(6000, [&] { return lpLimiter() < lpLimiterLowered(); });
+      loop.rig.write("IFACE_IN_VLV.LP_RSE_LWR.IN_2", false);
+      loop.rig.passes(kR160, 1);
+    }
+    return lowered;
   }
 
   float hp() { return loop.rig.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"); }
@@ -235,8 +229,21 @@ TEST_F(RatioModesLoop, DecoupledSpeedWithExtractionDemandOrExhaustAndBackKeepsBo
   loop.rig.write("RATIO_ENBL.OR_DISABLE.IN_2", true);
   ASSERT_TRUE(loop.passesUntil(3000, [&] { return !loop.rig.getBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME"); }))
       << "off the limiter";
+  // Off the limiter the extraction demand goes to its initial value, and once it is there the LP
+  // valve limiter snaps to just below the LP valve's position and strokes open as at a start; the
+  // operator lowers it again. Fully decoupled the LP valve follows the demand itself; coupled the
+  // demand is the map's P, which takes the LP valve down as it rises, so the operator raises the
+  // demand until the two meet.
+  ASSERT_TRUE(loop.passesUntil(1000, [&] { return lpLimiter() > lpLimiterLowered(); }))
+      << "the LP valve limiter back at the LP valve";
+  ASSERT_TRUE(lowerLpLimiter()) << "the LP valve limiter lowered again";
   loop.passes10(300);
   ASSERT_EQ(mode(), 0);
+  loop.rig.write("IFACE_IN_EXT_DMD.RSE_LWR.IN_1", true);  // raise
+  ASSERT_TRUE(loop.passesUntil(6000, [&] { return loop.rig.getReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME") >= lp(); }))
+      << "the extraction demand raised to the LP valve's position";
+  loop.rig.write("IFACE_IN_EXT_DMD.RSE_LWR.IN_1", false);
+  loop.passes10(100);
   loop.rig.write("IFACE_IN_EXT_DMD.USE_FULL_DECUP.IN", true);
   for (const auto& [exhaust, decoupled] : {std::pair{false, 7}, std::pair{true, 8}}) {
     loop.rig.write("IFACE_IN_VLV.DCPL_EXH.IN", exhaust);
@@ -245,6 +252,9 @@ TEST_F(RatioModesLoop, DecoupledSpeedWithExtractionDemandOrExhaustAndBackKeepsBo
     loop.passes10(300);
     EXPECT_EQ(mode(), decoupled);
     EXPECT_TRUE(loop.rig.getBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME")) << "mode " << decoupled;
+    if (!exhaust) {
+      EXPECT_EQ(lp(), loop.rig.getReal("IFACE_OUT_EXT_DMD.DMD_SP.A_NAME")) << "the LP valve on the demand";
+    }
     loop.rig.write("IFACE_IN_EXT_DMD.ENA_FULL_DECUP.IN", false);
     ASSERT_TRUE(loop.passesUntil(300, [&] { return mode() == 0; })) << "back from mode " << decoupled;
     loop.passes10(300);
