@@ -196,4 +196,37 @@ TEST(ExtractionSetpoint, AHeldRaiseTurnsToTheFastRateInTheRampsOwnPass) {
   EXPECT_FLOAT_EQ(app.getReal("IFACE_OUT_EXT.EXT_SP.A_NAME"), 100.0f);
 }
 
+// Unlike the other members, extraction keeps local raise and lower while its remote set point is
+// enabled but not fed back; they stop once it is selected (its controller in control) with the
+// feedback input at 1.
+TEST(ExtractionSetpoint, RaiseStopsOnlyOnceTheRemoteSetPointIsSelectedWithItsFeedback) {
+  InCharge inCharge;
+  AppHarness app;
+  commissionUnit(app);
+  setTurbineType(app, 1);
+  analogin::configureExtraction(app);
+  setOption(app, "CNFG_EXTRACT.CONFIG_B", 7, true);  // the remote set point, on controller channel 5
+  analogin::channelFunctions(app, {{5, 30}});
+  ASSERT_TRUE(bringOnRatio(app));
+  runPasses(app, kR160, 3);
+  ASSERT_FALSE(app.getBool("CNFG_LATCH.ANY.LATCH_AE"));
+  ASSERT_TRUE(app.getBool("IFACE_OUT_EXT.EXT_IN_CONTROL.B_NAME"));
+  app.setBool("RMT_EXT_EN.OR_ENABLE.IN_4", true);
+  runPasses(app, kR160, 2);
+  app.setBool("RMT_EXT_EN.OR_ENABLE.IN_4", false);
+  runPasses(app, kR160, 1);
+  ASSERT_TRUE(app.getBool("RMT_EXT_EN.ENABLED.LATCH_R"));
+  ASSERT_TRUE(app.getBool("RMT_EXT_EN.REM_SEL.AND"));
+  for (const bool feedback : {false, true}) {
+    SCOPED_TRACE(feedback);
+    app.setBool("IFACE_IN_EXT.FEEDBACK1.IN", feedback);
+    serviceWrite(app, "IFACE_IN_EXT", "RSE_LWR.IN_1");
+    runPasses(app, kR160, 3);
+    EXPECT_TRUE(app.getBool("EXT_R_L.RAISE.OR"));
+    EXPECT_EQ(app.getBool("EXT_R_L.AND_RAISE.AND"), !feedback);
+    serviceWrite(app, "IFACE_IN_EXT", "RSE_LWR.IN_1", false);
+    runPasses(app, kR160, 2);
+  }
+}
+
 }  // namespace
