@@ -17,10 +17,8 @@ const std::string kRate = "CNFG_EXTRACT.SP_RATE.IN";  // the configured rate
 // The extraction power-up reset: both sample pulses rise, and drop again. The interface's copy of
 // the reset pulse is held, so that the controller's own power-up pulse does not stand in for it.
 void powerUpReset(AppHarness& app, HeldValues& reset) {
-  app.setBool("EXT_RATE.H_EXT_SET.B_SW", true);
   reset.hold("IFACE_IN_EXT.PWR_UP_RST.B_NAME", true);
   runPasses(app, kR160, 2);
-  app.setBool("EXT_RATE.H_EXT_SET.B_SW", false);
   reset.hold("IFACE_IN_EXT.PWR_UP_RST.B_NAME", false);
   runPasses(app, kR160, 2);
 }
@@ -48,28 +46,45 @@ TEST(ExtractionSetpointRates, PowerUpResetTakesTheRatesFromTheConfiguredOne) {
   EXPECT_FLOAT_EQ(app.getReal("EXT_RATE.N_MTCH_RMT.SAMP_TUNE"), 2.0f);
 }
 
+// The rates as the power-up reset samples them from a configured rate of 4.0: entered 4.0, fast
+// 12.0, tracking 300.0. Each row brings its selects about as an operator does: the power-up reset
+// itself (its pulse lasts 2 s), a raise held past the fast-rate delay, the remote set point in use,
+// an entered set point being approached, tracking without a steam map while extraction is not in
+// control.
 TEST(ExtractionSetpointRates, HighestSelectPicksTheRateInUse) {
+  enum Select { kPowerUp = 1, kHeldRaise = 2, kRemote = 4, kEntered = 8, kTracking = 16 };
   const struct {
-    const char* select;  // null: none
-    const char* second;  // null: none
+    int selects;
     int number;
     float rate;
   } cases[] = {
-      {nullptr, nullptr, 0, 4.0f},
-      {"EXT_SETPT.FAST.OR", nullptr, 1, 10.0f},
-      {"IFACE_OUT_EXT.RMT_EXT_ACTIVE.B_NAME", nullptr, 2, 7.0f},
-      {"EXT_ENTRD.H_SER_LAT.LATCH_R", "EXT_SETPT.FAST.OR", 4, 2.5f},
-      {"EXT_SETPT.RMP_TRACK.OR", nullptr, 5, 300.0f},
-      {"EXT_SETPT.PWR_UP_RST_OR.OR", "EXT_SETPT.FAST.OR", 6, 32500.0f},
+      {0, 0, 4.0f},
+      {kHeldRaise, 1, 12.0f},
+      {kRemote, 2, 7.0f},
+      {kEntered | kHeldRaise, 4, 4.0f},
+      {kTracking, 5, 300.0f},
+      {kPowerUp | kTracking, 6, 32500.0f},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
     AppHarness app;
     HeldValues flags(app);  // the remote-active flag is computed by the remote enable every pass
     app.setReal(kRate, 4.0f);
     app.setReal("CNFG_EXTRACT.RMT_MAX_RATE.IN", 7.0f);
-    if (c.select != nullptr) flags.hold(c.select, true);
-    if (c.second != nullptr) flags.hold(c.second, true);
+    // Tracking follows the configured enable without a steam map; with one, the ratio limiter's
+    // request, which stays 0 here.
+    setTurbineType(app, (c.selects & kTracking) != 0 ? 0 : 1);
     runPasses(app, kR160, 3);
+    if ((c.selects & kPowerUp) == 0) runPasses(app, kR160, timerPasses(2.0f, 0.16f) + 1);
+    if ((c.selects & kRemote) != 0) flags.hold("IFACE_OUT_EXT.RMT_EXT_ACTIVE.B_NAME", true);
+    if ((c.selects & kEntered) != 0) flags.hold("EXT_ENTRD.H_SER_LAT.LATCH_R", true);
+    if ((c.selects & kHeldRaise) != 0) {
+      serviceWrite(app, "IFACE_IN_EXT", "RSE_LWR.IN_1");
+      // The command reaches the request a 160 ms frame later.
+      runPasses(app, kR80, timerPasses(3.0f, 0.08f) + 6);
+      ASSERT_TRUE(app.getBool("EXT_SETPT.FAST.OR"));
+    }
+    runPasses(app, kR160, 2);
     EXPECT_EQ(app.getInt("EXT_SETPT.RAMP_RATE.INT_SEL"), c.number);
     EXPECT_FLOAT_EQ(app.getReal("EXT_SETPT.RAMP_RATE.A_MUX_HSS"), c.rate) << c.number;
   }
