@@ -3,6 +3,8 @@
 // ends the not-matched rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -26,7 +28,6 @@ struct RemoteInlet : ::testing::Test {
     setOption(app, "CNFG_INLET.CONFIG_B", 1, true);  // the controller in use
     setOption(app, "CNFG_INLET.CONFIG_B", 7, true);  // with a remote set point
     setTurbineType(app, 1);  // a steam map makes the inlet loop a controller
-    app.setReal("INL_SETPT.SETPT.RAMP", 80.0f);
     runPasses(app, kR160, 30);  // past the power-up pulse that narrows the remote band
     analogin::remoteValue(app, 1, kRemoteInletSetPoint, 100.0f);
     app.setReal("REMOTE_INL.RMT_INL_MX.TUNE", 20000.0f);  // the band opened as far as the limits allow
@@ -56,7 +57,7 @@ TEST_F(RemoteInlet, EnabledItSelectsTheRemoteSetPointOnlyWithTheControllerInCont
   inControl.hold("INL_ACTIVE.USE_INL.AND", true);
   runPasses(app, kR160, 1);
   EXPECT_TRUE(get("REM_SEL.AND"));
-  EXPECT_TRUE(get("N_MTCH_RTE.LATCH")) << "80 against a remote 100: not matched";
+  EXPECT_TRUE(get("N_MTCH_RTE.LATCH")) << "the set point has not reached the remote 100";
   EXPECT_TRUE(get("ENABLED.LATCH_R")) << "the latch holds without the command";
 }
 
@@ -93,26 +94,6 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
   EXPECT_TRUE(get("RINL_IH.SEL_6"));
 }
 
-// Within plus or minus 0.05 % of the remote value the set point has matched: in remote control, and
-// the not-matched latch released in the same pass (once the selection's 1 s pulse is over).
-TEST_F(RemoteInlet, TheSetPointWithinTheWindowEndsTheNotMatchedRate) {
-  HeldValues inControl(app);  // the inlet controller in control, which its permissives decide
-  inControl.hold("INL_ACTIVE.USE_INL.AND", true);
-  enable();
-  runPasses(app, kR160, 8);
-  ASSERT_TRUE(get("N_MTCH_RTE.LATCH"));
-  struct Case {
-    float setPoint;
-    bool matched;
-  };
-  for (const Case& c : {Case{99.94f, false}, Case{99.96f, true}}) {
-    app.setReal("INL_SETPT.SETPT.RAMP", c.setPoint);
-    for (int k = 0; k < 3 && !get("IN_RMTCNTRL.AND"); ++k) runPasses(app, kR80, 1);
-    EXPECT_EQ(get("IN_RMTCNTRL.AND"), c.matched) << c.setPoint;
-    EXPECT_EQ(get("N_MTCH_RTE.LATCH"), !c.matched) << c.setPoint;
-  }
-}
-
 // The remote target: the remote input held within the accepted band, then moved only as far as
 // the deadband requires.
 TEST_F(RemoteInlet, TheTargetIsTheRemoteValueClampedAndDeadbanded) {
@@ -122,45 +103,131 @@ TEST_F(RemoteInlet, TheTargetIsTheRemoteValueClampedAndDeadbanded) {
     float remote, deadband, target;
   } cases[] = {
       {60.0f, 0.0f, 60.0f}, {180.0f, 0.0f, 90.0f}, {5.0f, 0.0f, 20.0f},  // clamped to the band
+      {30.0f, 4.0f, 26.0f},  // up from 20: the target stays the width below the value
+      {28.0f, 4.0f, 26.0f},  // within the width: the target does not move
+      {35.0f, 4.0f, 31.0f},  {21.0f, 4.0f, 25.0f},  // and down again: the width above
+      {21.0f, 0.0f, 21.0f},  // no width: the value itself
   };
   for (const auto& c : cases) {
+    // The width in force before the value moves (it reaches the 80 ms chain a frame later).
     app.setReal("IFACE_IN_INL.RMT_DB.IN", c.deadband);
+    runPasses(app, kR160, 2);
     analogin::remoteValue(app, 1, kRemoteInletSetPoint, c.remote);
     runPasses(app, kR160, 60);  // the lag settles
     EXPECT_NEAR(app.getReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND"), c.target, 1e-2f) << c.remote;
   }
 }
 
-// Selection holds the not-matched rate for the whole 1 s pulse even when the set point already
-// stands on the target, then releases it; negative targets match too. A failed remote input
-// disables remote within the 80 ms pass that sees it.
-TEST_F(RemoteInlet, HandOverMatchesAnyTargetAndAFaultDisablesAtOnce) {
-  HeldValues inControl(app);  // the inlet controller in control, which its permissives decide
-  inControl.hold("INL_ACTIVE.USE_INL.AND", true);
-  for (const float target : {100.0f, -50.0f}) {
-    analogin::remoteValue(app, 1, kRemoteInletSetPoint, target);
-    runPasses(app, kR160, 60);
-    ASSERT_FALSE(app.getBool("IFACE_IN_INL.RMT_INL_FLT.B_NAME")) << target;
-    app.setReal("INL_SETPT.SETPT.RAMP", app.getReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND"));
-    app.setBool(kMember + "OR_ENABLE.IN_4", true);
-    int notMatched = 0;
-    for (int k = 0; k < 40; ++k) {
-      runPasses(app, kR80, 1);
-      if (get("N_MTCH_RTE.LATCH")) ++notMatched;
-    }
-    app.setBool(kMember + "OR_ENABLE.IN_4", false);
-    EXPECT_TRUE(get("REM_SEL.AND")) << target;
-    EXPECT_TRUE(app.getBool("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME")) << target;
-    EXPECT_GE(notMatched, 13) << target;
-    EXPECT_LE(notMatched, 14) << target;
-    EXPECT_TRUE(get("IN_RMTCNTRL.AND")) << target;
+// A single-valve unit with its inlet loop in control (no enable command there, so an enabled remote
+// is selected at once); the set point entered and arrived at `entered`. The remote set point is on
+// controller channel 5, its range and the configured minimum set point reaching down to `lo`, at
+// `percent` of that range; the service user has opened the accepted band to the configured limits.
+bool inletInControlWithRemote(AppHarness& app, float lo, float percent, float entered) {
+  if (!analogin::inletLoopInControl(app, 4, false, 50.0f)) return false;
+  if (lo < 0.0f) {  // negative pressures: the limit and the range as the stored configuration has them
+    app.setReal("CNFG_INLET.CONFIG_A.IN_1", lo);
+    app.setReal("CNFG_INLET.CONFIG_A.LIST_1", lo);
+    const std::string channel = appclock::instanceSheet(analogin::channel(5));
+    app.setReal(pinVariable(analogin::channel(5) + ".RANGE_LO_C"), lo);
+    app.setReal(channel + ".MIN.TUNE", lo);
+    app.setReal(channel + ".MIN.SAMP_TUNE", lo);
+  }
+  setOption(app, "CNFG_INLET.CONFIG_B", 7, true);
+  analogin::channelFunctions(app, {{5, kRemoteInletSetPoint}});
+  analogin::channelPercent(app, 5, percent);
+  app.setReal("REMOTE_INL.RMT_INL_MN.TUNE", lo);
+  app.setReal("REMOTE_INL.RMT_INL_MX.TUNE", 100.0f);
+  app.setReal("INL_ENTRD.ENTR_INL_SP.TUNE", entered);
+  app.setBool("IFACE_IN_INL.INL_TUN_OK.IN", true);  // the go, held past its 0.5 s pulse
+  runPasses(app, kR160, 6);
+  app.setBool("IFACE_IN_INL.INL_TUN_OK.IN", false);
+  for (int k = 0; k < 400 && app.getBool("INL_ENTRD.H_SER_LAT.LATCH_R"); ++k) runPasses(app, kR160, 1);
+  runPasses(app, kR160, 10);  // the remote target settles
+  return !app.getBool("SHUTDOWNS.ANY_SD.B_NAME") && app.getReal("INL_SETPT.SETPT.RAMP") == entered;
+}
 
-    inControl.hold("IFACE_IN_INL.RMT_INL_FLT.B_NAME", true);
-    runPasses(app, kR80, 1);
-    EXPECT_FALSE(get("ENABLED.LATCH_R")) << target;
-    EXPECT_FALSE(get("REM_SEL.AND")) << target;
-    inControl.release("IFACE_IN_INL.RMT_INL_FLT.B_NAME", false);
-    runPasses(app, kR160, 2);
+// Remote enabled with the inlet in control: selected at once, and the set point moves at the
+// not-matched rate (the service user's 0.25/s) for at least the 1 s pulse, then until the set point
+// of the previous pass lies within 0.05 % of the target; from there it follows the target at the
+// remote rate, 5.0/s. A set point already on the target keeps the not-matched rate for exactly the
+// pulse; a negative target matches like any other. A failed remote input disables remote in the 80 ms
+// pass that first sees it, and the set point stays where it stood.
+TEST(RemoteInletHandOver, NotMatchedRateUntilWithinTheWindowThenTheRemoteRateAndAFaultHoldsTheSetPoint) {
+  const struct {
+    float lo, percent, entered, target;
+  } cases[] = {{0.0f, 60.0f, 59.0f, 60.0f}, {0.0f, 60.0f, 60.0f, 60.0f}, {-100.0f, 25.0f, -49.0f, -50.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "set point " << c.entered << ", target " << c.target);
+    InCharge inCharge;
+    AppHarness app;
+    ASSERT_TRUE(inletInControlWithRemote(app, c.lo, c.percent, c.entered));
+    const auto setPoint = [&] { return app.getReal("INL_SETPT.SETPT.RAMP"); };
+    const auto target = [&] { return app.getReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND"); };
+    const auto active = [&] { return app.getBool("IFACE_OUT_INL.RMT_INL_ACTIVE.B_NAME"); };
+    const auto notMatched = [&] { return app.getBool("IFACE_OUT_INL.RMT_N_MATCH_RATE_SEL.B_NAME"); };
+    ASSERT_NEAR(target(), c.target, 1e-3f);
+    ASSERT_FALSE(active());
+    const float window = std::fabs(target()) * 0.0005f;
+    const int pulse = timerPasses(1.0f, 0.08f);
+
+    app.setReal("INL_RATE.N_MTCH_RMT.TUNE", 0.25f);
+    app.setBool("IFACE_IN_INL.RMT_INL_ENBL.IN", true);  // the service enable
+    int selected = -1, flagged = 0;
+    for (int n = 0; n < 200; ++n) {
+      const float previous = setPoint();
+      runPasses(app, kR80, 1);
+      if (!active()) {
+        ASSERT_EQ(selected, -1) << "selection lost at pass " << n;
+        EXPECT_FALSE(notMatched());
+        EXPECT_EQ(setPoint(), previous);
+        continue;
+      }
+      if (selected < 0) selected = n;
+      if (n - selected < pulse) EXPECT_TRUE(notMatched()) << "pass " << n - selected << " of the pulse";
+      else EXPECT_EQ(notMatched(), std::fabs(previous - target()) > window) << previous;
+      const float rate = notMatched() ? 0.25f : 5.0f;
+      const float step = std::clamp(target() - previous, -rate * 0.08f, rate * 0.08f);
+      EXPECT_NEAR(setPoint(), previous + step, 1e-4f) << "pass " << n - selected;
+      if (!notMatched()) break;
+      ++flagged;
+    }
+    app.setBool("IFACE_IN_INL.RMT_INL_ENBL.IN", false);
+    ASSERT_GE(selected, 0);
+    EXPECT_TRUE(app.getBool("RMT_INL_EN.IN_RMTCNTRL.AND"));
+    if (c.entered == c.target) EXPECT_EQ(flagged, pulse);
+    else EXPECT_EQ(flagged, 49) << "0.02 a pass until 0.02 short of the target, within the window";
+
+    // The target moved by 10: followed at the remote rate.
+    analogin::channelPercent(app, 5, c.percent + 1000.0f / (100.0f - c.lo));
+    int fullSteps = 0;
+    for (int n = 0; n < 12; ++n) {
+      const float previous = setPoint();
+      runPasses(app, kR80, 1);
+      const float step = std::clamp(target() - previous, -0.4f, 0.4f);
+      EXPECT_NEAR(setPoint(), previous + step, 1e-4f) << n;
+      EXPECT_FALSE(notMatched());
+      fullSteps += std::fabs(step) == 0.4f ? 1 : 0;
+    }
+    EXPECT_GT(fullSteps, 5);
+    ASSERT_GT(std::fabs(c.target + 10.0f - setPoint()), 1.0f) << "still on its way";
+
+    analogin::channelFault(app, 5, true);
+    bool seen = false;
+    for (int n = 0; n < 20 && !seen; ++n) {
+      const float previous = setPoint();
+      runPasses(app, kR80, 1);
+      seen = app.getBool("IFACE_IN_INL.RMT_INL_FLT.B_NAME");
+      if (!seen) continue;
+      EXPECT_FALSE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"));
+      EXPECT_FALSE(active());
+      EXPECT_EQ(setPoint(), previous);
+    }
+    ASSERT_TRUE(seen);
+    const float held = setPoint();
+    runPasses(app, kR160, 10);
+    EXPECT_EQ(setPoint(), held);
+    EXPECT_TRUE(app.getBool("RMT_INL_EN.INHIBITED.OR"));
+    EXPECT_TRUE(app.getBool("RMT_INL_EN.RINL_IH.SEL_4"));
   }
 }
 
