@@ -114,94 +114,88 @@ constexpr Member kMembers[] = {
     {"EXH", "CNFG_EXHAUST.CONFIG_B", 18, "IFACE_OUT_EXH.EXH_SP.A_NAME"},
 };
 
-bool bringIntoUse(AppHarness& app, const Member& m) {
-  if (!startCommissionedToMinimumGovernor(app)) return false;
-  setOption(app, m.option, 1, true);
-  analogin::channelFunctions(app, {{4, m.function}});
-  runPasses(app, kR160, 3);
-  const std::string in = std::string("IFACE_IN_") + m.name + ".";
-  return app.getBool(in + "USE_" + m.name + ".B_NAME") && !app.getBool(in + m.name + "_CTRL_EN.B_NAME");
-}
+// One member brought into use on a unit at minimum governor, read by its own names.
+struct ProcessSetpoint : ::testing::TestWithParam<Member> {
+  InCharge inCharge;
+  AppHarness app;
+  const Member& m = GetParam();
+  const std::string in = std::string("IFACE_IN_") + m.name;  // its input interface sheet
+  void SetUp() override {
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    setOption(app, m.option, 1, true);
+    analogin::channelFunctions(app, {{4, m.function}});
+    runPasses(app, kR160, 3);
+    ASSERT_TRUE(app.getBool(in + ".USE_" + m.name + ".B_NAME"));
+    ASSERT_FALSE(app.getBool(in + "." + m.name + "_CTRL_EN.B_NAME"));
+  }
+  float setpoint() { return app.getReal(m.setpoint); }
+  std::string own(const char* field) const { return std::string(m.name) + field; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Members, ProcessSetpoint, ::testing::ValuesIn(kMembers),
+                         [](const ::testing::TestParamInfo<Member>& p) { return std::string(p.param.name); });
 
 // The service raise moves the set point at the slow rate, three times as fast once held for the
 // fast-rate delay, stops at the maximum, and the command ends itself after 60 s. The delay tests
 // its elapsed time at the start of a pass, so it rises in the pass after 3.04 s of raise; the
 // 160 ms group takes it at its next frame boundary (one or two passes on) and the ramp sees the
 // fast flag at the boundary after that: 3.28 s to 3.36 s of slow rate, whatever the phase.
-TEST(ProcessSetpointRaise, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
-  for (const Member& m : kMembers) {
-    SCOPED_TRACE(m.name);
-    InCharge inCharge;
-    AppHarness app;
-    ASSERT_TRUE(bringIntoUse(app, m));
-    const std::string in = std::string("IFACE_IN_") + m.name;
-    const std::string rl = std::string(m.name) + "_R_L.";
-    ASSERT_FLOAT_EQ(app.getReal(std::string(m.name) + "_RATE.FST_RATE.SAMP_TUNE"), 15.0f)
-        << "three times the slow rate of 5.0";
-    auto setpoint = [&] { return app.getReal(m.setpoint); };
-    ASSERT_FLOAT_EQ(setpoint(), 0.0f);
-    serviceWrite(app, in, "RSE_LWR.IN_1");
-    int slowPasses = 0, fastPasses = 0, passes = 0;
-    float before = setpoint();
-    while (setpoint() < 100.0f && passes < 200) {
-      runPasses(app, kR80, 1);
-      ++passes;
-      const float step = setpoint() - before;
-      before = setpoint();
-      if (step == 0.0f) {
-        ASSERT_EQ(slowPasses, 0) << "the set point stalled after it began to move";
-        continue;
-      }
-      if (setpoint() == 100.0f) break;  // the last step may be short
-      if (std::fabs(step - 5.0f * 0.08f) < 1e-3f) {
-        ASSERT_EQ(fastPasses, 0) << "the slow rate came back while the raise was held";
-        ++slowPasses;
-      } else {
-        ASSERT_NEAR(step, 15.0f * 0.08f, 1e-3f);
-        ++fastPasses;
-      }
+TEST_P(ProcessSetpoint, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
+  ASSERT_FLOAT_EQ(app.getReal(own("_RATE.FST_RATE.SAMP_TUNE")), 15.0f) << "three times the slow rate of 5.0";
+  ASSERT_FLOAT_EQ(setpoint(), 0.0f);
+  serviceWrite(app, in, "RSE_LWR.IN_1");
+  int slowPasses = 0, fastPasses = 0, passes = 0;
+  float before = setpoint();
+  while (setpoint() < 100.0f && passes < 200) {
+    runPasses(app, kR80, 1);
+    ++passes;
+    const float step = setpoint() - before;
+    before = setpoint();
+    if (step == 0.0f) {
+      ASSERT_EQ(slowPasses, 0) << "the set point stalled after it began to move";
+      continue;
     }
-    EXPECT_FLOAT_EQ(setpoint(), 100.0f);
-    EXPECT_GE(slowPasses, timerPasses(3.0f, 0.08f) + 3);
-    EXPECT_LE(slowPasses, timerPasses(3.0f, 0.08f) + 4);
-    EXPECT_GT(fastPasses, 60);
-    runPasses(app, kR80, 10);
-    EXPECT_FLOAT_EQ(setpoint(), 100.0f) << "held at the maximum";
-    EXPECT_TRUE(app.getBool(rl + "AND_RAISE.AND"));
-    runPasses(app, kR160, timerPasses(60.0f, 0.16f));
-    runPasses(app, kR80, 2);
-    EXPECT_FALSE(app.getBool(in + ".RSE_LWR.IN_1")) << "the command ends itself after 60 s";
-    EXPECT_FALSE(app.getBool(rl + "AND_RAISE.AND"));
-    EXPECT_FALSE(app.getBool(std::string(m.name) + "_SETPT.FAST.OR"));
+    if (setpoint() == 100.0f) break;  // the last step may be short
+    if (std::fabs(step - 5.0f * 0.08f) < 1e-3f) {
+      ASSERT_EQ(fastPasses, 0) << "the slow rate came back while the raise was held";
+      ++slowPasses;
+    } else {
+      ASSERT_NEAR(step, 15.0f * 0.08f, 1e-3f);
+      ++fastPasses;
+    }
   }
+  EXPECT_FLOAT_EQ(setpoint(), 100.0f);
+  EXPECT_GE(slowPasses, timerPasses(3.0f, 0.08f) + 3);
+  EXPECT_LE(slowPasses, timerPasses(3.0f, 0.08f) + 4);
+  EXPECT_GT(fastPasses, 60);
+  runPasses(app, kR80, 10);
+  EXPECT_FLOAT_EQ(setpoint(), 100.0f) << "held at the maximum";
+  EXPECT_TRUE(app.getBool(own("_R_L.AND_RAISE.AND")));
+  runPasses(app, kR160, timerPasses(60.0f, 0.16f));
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(app.getBool(in + ".RSE_LWR.IN_1")) << "the command ends itself after 60 s";
+  EXPECT_FALSE(app.getBool(own("_R_L.AND_RAISE.AND")));
+  EXPECT_FALSE(app.getBool(own("_SETPT.FAST.OR")));
 }
 
 // Raise and lower held together move the set point toward the minimum; released, it stays.
-TEST(ProcessSetpointRaise, LowerWinsOverRaiseAndTheSetpointHoldsOnRelease) {
-  for (const Member& m : kMembers) {
-    SCOPED_TRACE(m.name);
-    InCharge inCharge;
-    AppHarness app;
-    ASSERT_TRUE(bringIntoUse(app, m));
-    const std::string in = std::string("IFACE_IN_") + m.name;
-    const std::string position = std::string(m.name) + "_SETPT.SETPT.POS_SEL";
-    auto setpoint = [&] { return app.getReal(m.setpoint); };
-    serviceWrite(app, in, "RSE_LWR.IN_1");
-    runPasses(app, kR80, 40);
-    const float raised = setpoint();
-    ASSERT_GT(raised, 10.0f);
-    serviceWrite(app, in, "RSE_LWR.IN_2");
-    runPasses(app, kR80, 6);
-    EXPECT_LT(setpoint(), raised);
-    EXPECT_EQ(app.getInt(position), 4);
-    serviceWrite(app, in, "RSE_LWR.IN_1", false);
-    serviceWrite(app, in, "RSE_LWR.IN_2", false);
-    runPasses(app, kR160, 3);
-    const float released = setpoint();
-    runPasses(app, kR80, 20);
-    EXPECT_FLOAT_EQ(setpoint(), released);
-    EXPECT_EQ(app.getInt(position), 0);
-  }
+TEST_P(ProcessSetpoint, LowerWinsOverRaiseAndTheSetpointHoldsOnRelease) {
+  const std::string position = own("_SETPT.SETPT.POS_SEL");
+  serviceWrite(app, in, "RSE_LWR.IN_1");
+  runPasses(app, kR80, 40);
+  const float raised = setpoint();
+  ASSERT_GT(raised, 10.0f);
+  serviceWrite(app, in, "RSE_LWR.IN_2");
+  runPasses(app, kR80, 6);
+  EXPECT_LT(setpoint(), raised);
+  EXPECT_EQ(app.getInt(position), 4);
+  serviceWrite(app, in, "RSE_LWR.IN_1", false);
+  serviceWrite(app, in, "RSE_LWR.IN_2", false);
+  runPasses(app, kR160, 3);
+  const float released = setpoint();
+  runPasses(app, kR80, 20);
+  EXPECT_FLOAT_EQ(setpoint(), released);
+  EXPECT_EQ(app.getInt(position), 0);
 }
 
 // The step test with the inlet loop in control: a go while it is not enabled does nothing; enabled,
