@@ -38,7 +38,7 @@ TEST(SetpointRates, ThePowerUpResetSamplesEachMembersRatesFromItsSlowRate) {
       {2000.0f, false, 1000.0f, 5000.0f, 1000.0f, 150000.0f},
       {2.0f, true, 7.0f, 9.0f, 2.0f, 150.0f},
   };
-  for (const std::string member : {"INL", "EXT", "AUX"}) {
+  for (const std::string member : {"INL", "EXH", "EXT", "AUX"}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(member + " " + std::to_string(c.slow) + (c.hold ? " held" : ""));
       InCharge inCharge;
@@ -46,6 +46,8 @@ TEST(SetpointRates, ThePowerUpResetSamplesEachMembersRatesFromItsSlowRate) {
       HeldValues held(app);
       if (member == "INL") {
         app.setReal("CNFG_INLET.SP_RATE.IN", c.slow);
+      } else if (member == "EXH") {
+        app.setReal("CNFG_EXHAUST.SP_RATE.IN", c.slow);
       } else if (member == "EXT") {
         app.setReal("CNFG_EXTRACT.SP_RATE.IN", c.slow);
       } else {

@@ -1,9 +1,8 @@
-// The inlet set point: raise and lower, the fast rate after a held command, the step test and the
-// rates the power-up reset samples.
+// The process set points (inlet, exhaust): raise and lower, the fast rate after a held command
+// and the rates the power-up reset samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "tests/application/analog_inputs.h"
@@ -18,35 +17,55 @@ using namespace appclock;
 constexpr int kInletInput = 12;  // analog-input function: the inlet process value
 constexpr const char* kSetpoint = "IFACE_OUT_INL.INL_SP.A_NAME";
 
-// The raise/lower and ramp tunables and the rate tunables, with their initial values and limits.
+// The raise/lower and ramp tunables and the rate tunables, with their initial values and limits,
+// alike in every member.
 TEST(InletSetpointTables, TheRaiseLowerAndRateTunablesWithTheirValuesAndLimits) {
   AppHarness app;
-  setpointtables::expectMemberTunables(app, "INL");
+  for (const char* member : {"INL", "EXH"}) setpointtables::expectMemberTunables(app, member);
 }
 
-// The inlet function in use as a limiter on a single-valve turbine: no steam map, so no tracking,
-// and the raise and lower commands move the set point.
-struct InletInUse : ::testing::Test {
-  InCharge inCharge;
-  AppHarness app;
-  void SetUp() override {
-    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
-    analogin::channelFunctions(app, {{4, kInletInput}});
-    runPasses(app, kR160, 3);
-    ASSERT_TRUE(app.getBool("IFACE_IN_INL.USE_INL.B_NAME"));
-    ASSERT_FALSE(app.getBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME"));
-  }
-  float setpoint() { return app.getReal(kSetpoint); }
+// A member in use with its pressure input and no steam map, so no tracking: the raise and lower
+// commands move its set point.
+struct Member {
+  const char *name, *option;
+  int function;  // analog-input function of its process value
+  const char* setpoint;
+};
+constexpr Member kMembers[] = {
+    {"INL", "CNFG_INLET.CONFIG_B", kInletInput, kSetpoint},
+    {"EXH", "CNFG_EXHAUST.CONFIG_B", 18, "IFACE_OUT_EXH.EXH_SP.A_NAME"},
 };
 
+// One member brought into use on a unit at minimum governor, read by its own names.
+struct ProcessSetpoint : ::testing::TestWithParam<Member> {
+  InCharge inCharge;
+  AppHarness app;
+  const Member& m = GetParam();
+  const std::string in = std::string("IFACE_IN_") + m.name;  // its input interface sheet
+  void SetUp() override {
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    setOption(app, m.option, 1, true);
+    analogin::channelFunctions(app, {{4, m.function}});
+    runPasses(app, kR160, 3);
+    ASSERT_TRUE(app.getBool(in + ".USE_" + m.name + ".B_NAME"));
+    ASSERT_FALSE(app.getBool(in + "." + m.name + "_CTRL_EN.B_NAME"));
+  }
+  float setpoint() { return app.getReal(m.setpoint); }
+  std::string own(const char* field) const { return std::string(m.name) + field; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Members, ProcessSetpoint, ::testing::ValuesIn(kMembers),
+                         [](const ::testing::TestParamInfo<Member>& p) { return std::string(p.param.name); });
+
 // The service raise moves the set point at the slow rate, three times as fast once held for the
-// fast-rate delay (seen after the next 160 ms frame boundary), stops at the maximum, and the
-// command ends itself after 60 s.
-TEST_F(InletInUse, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
-  ASSERT_FLOAT_EQ(app.getReal("INL_RATE.FST_RATE.SAMP_TUNE"), 15.0f) << "three times the slow rate of 5.0";
+// fast-rate delay, stops at the maximum, and the command ends itself after 60 s. The delay tests
+// its elapsed time at the start of a pass, so it rises in the pass after 3.04 s of raise; the
+// 160 ms group takes it at its next frame boundary (one or two passes on) and the ramp sees the
+// fast flag at the boundary after that: 3.28 s to 3.36 s of slow rate, whatever the phase.
+TEST_P(ProcessSetpoint, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
+  ASSERT_FLOAT_EQ(app.getReal(own("_RATE.FST_RATE.SAMP_TUNE")), 15.0f) << "three times the slow rate of 5.0";
   ASSERT_FLOAT_EQ(setpoint(), 0.0f);
-  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1");
+  serviceWrite(app, in, "RSE_LWR.IN_1");
   int slowPasses = 0, fastPasses = 0, passes = 0;
   float before = setpoint();
   while (setpoint() < 100.0f && passes < 200) {
@@ -58,47 +77,93 @@ TEST_F(InletInUse, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
       ASSERT_EQ(slowPasses, 0) << "the set point stalled after it began to move";
       continue;
     }
+    if (setpoint() == 100.0f) break;  // the last step may be short
     if (std::fabs(step - 5.0f * 0.08f) < 1e-3f) {
       ASSERT_EQ(fastPasses, 0) << "the slow rate came back while the raise was held";
       ++slowPasses;
-    } else if (std::fabs(step - 15.0f * 0.08f) < 1e-3f) {
-      ++fastPasses;
     } else {
-      ASSERT_FLOAT_EQ(setpoint(), 100.0f) << "only the last step may be short";
+      ASSERT_NEAR(step, 15.0f * 0.08f, 1e-3f);
+      ++fastPasses;
     }
   }
   EXPECT_FLOAT_EQ(setpoint(), 100.0f);
-  // 3 s at 5.0/s, plus the 160 ms frame boundaries that carry the fast flag there and back.
-  EXPECT_GE(slowPasses, timerPasses(3.0f, 0.08f));
+  EXPECT_GE(slowPasses, timerPasses(3.0f, 0.08f) + 3);
   EXPECT_LE(slowPasses, timerPasses(3.0f, 0.08f) + 4);
   EXPECT_GT(fastPasses, 60);
   runPasses(app, kR80, 10);
   EXPECT_FLOAT_EQ(setpoint(), 100.0f) << "held at the maximum";
-  EXPECT_TRUE(app.getBool("INL_R_L.AND_RAISE.AND"));
+  EXPECT_TRUE(app.getBool(own("_R_L.AND_RAISE.AND")));
   runPasses(app, kR160, timerPasses(60.0f, 0.16f));
   runPasses(app, kR80, 2);
-  EXPECT_FALSE(app.getBool("IFACE_IN_INL.RSE_LWR.IN_1")) << "the command ends itself after 60 s";
-  EXPECT_FALSE(app.getBool("INL_R_L.AND_RAISE.AND"));
-  EXPECT_FALSE(app.getBool("INL_SETPT.FAST.OR"));
+  EXPECT_FALSE(app.getBool(in + ".RSE_LWR.IN_1")) << "the command ends itself after 60 s";
+  EXPECT_FALSE(app.getBool(own("_R_L.AND_RAISE.AND")));
+  EXPECT_FALSE(app.getBool(own("_SETPT.FAST.OR")));
 }
 
 // Raise and lower held together move the set point toward the minimum; released, it stays.
-TEST_F(InletInUse, LowerWinsOverRaiseAndTheSetpointHoldsOnRelease) {
-  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1");
+TEST_P(ProcessSetpoint, LowerWinsOverRaiseAndTheSetpointHoldsOnRelease) {
+  const std::string position = own("_SETPT.SETPT.POS_SEL");
+  serviceWrite(app, in, "RSE_LWR.IN_1");
   runPasses(app, kR80, 40);
   const float raised = setpoint();
   ASSERT_GT(raised, 10.0f);
-  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_2");
+  serviceWrite(app, in, "RSE_LWR.IN_2");
   runPasses(app, kR80, 6);
   EXPECT_LT(setpoint(), raised);
-  EXPECT_EQ(app.getInt("INL_SETPT.SETPT.POS_SEL"), 4);
-  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1", false);
-  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_2", false);
+  EXPECT_EQ(app.getInt(position), 4);
+  serviceWrite(app, in, "RSE_LWR.IN_1", false);
+  serviceWrite(app, in, "RSE_LWR.IN_2", false);
   runPasses(app, kR160, 3);
   const float released = setpoint();
   runPasses(app, kR80, 20);
   EXPECT_FLOAT_EQ(setpoint(), released);
-  EXPECT_EQ(app.getInt("INL_SETPT.SETPT.POS_SEL"), 0);
+  EXPECT_EQ(app.getInt(position), 0);
+}
+
+// The step test with the inlet loop in control: a go while it is not enabled does nothing; enabled,
+// each go steps the set point once by the step size, which is clamped to a quarter of the span;
+// the disable command ends it.
+TEST(InletStepTest, EachGoStepsOnceByTheClampedStepWhileEnabled) {
+  InCharge inCharge;
+  AppHarness app;
+  ASSERT_TRUE(analogin::inletLoopInControl(app, 4, false, 50.0f));
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("IFACE_IN_INL.INL_INCTRL.B_NAME"));
+  AllRgExecutedwMMM = 1;  // every group has run: the step size is held to its limits
+  auto setpoint = [&] { return app.getReal("INL_SETPT.SETPT.RAMP"); };
+  auto go = [&] {
+    serviceWrite(app, "INL_R_L", "GO_STEP_SP.IN_1");
+    runPasses(app, kR80, 20);  // past the command's 1.0 s
+  };
+  const float start = setpoint();
+  app.setReal("INL_R_L.SP_STEP.TUNE", 10.0f);
+  go();
+  EXPECT_FLOAT_EQ(setpoint(), start) << "not enabled";
+
+  serviceWrite(app, "INL_R_L", "GO_STEP_SP.IN_2");
+  runPasses(app, kR80, 2);
+  ASSERT_TRUE(app.getBool("INL_R_L.IFENA_STEPTEST.B_ACTION"));
+  EXPECT_FLOAT_EQ(app.getReal("INL_R_L.SP_STEP.TUNE"), 0.0f) << "each enabling starts from 0";
+  app.setReal("INL_R_L.SP_STEP.TUNE", 10.0f);
+  serviceWrite(app, "INL_R_L", "GO_STEP_SP.IN_1");
+  runPasses(app, kR80, 1);
+  EXPECT_EQ(app.getInt("INL_SETPT.SETPT.POS_SEL"), 6);
+  EXPECT_FLOAT_EQ(setpoint(), start + 10.0f) << "in one pass";
+  runPasses(app, kR80, 20);
+  EXPECT_FLOAT_EQ(setpoint(), start + 10.0f) << "one step per go";
+
+  app.setReal("INL_R_L.SP_STEP.TUNE", 40.0f);
+  runPasses(app, kR80, 1);
+  EXPECT_FLOAT_EQ(app.getReal("INL_R_L.SP_STEP.TUNE"), 25.0f) << "0.25 of the span of 100";
+  EXPECT_TRUE(app.getBool("INL_R_L.SP_STEP.LIMITED"));
+  go();
+  EXPECT_FLOAT_EQ(setpoint(), start + 35.0f);
+
+  serviceWrite(app, "INL_R_L", "GO_STEP_SP.IN_3");
+  runPasses(app, kR80, 2);
+  EXPECT_FALSE(app.getBool("INL_R_L.IFENA_STEPTEST.B_ACTION"));
+  go();
+  EXPECT_FLOAT_EQ(setpoint(), start + 35.0f) << "disabled";
 }
 
 }  // namespace
