@@ -229,7 +229,7 @@ TEST(InletControllerLoop, TheDroopRouterMovesTheDroopIntoTheProcessValue) {
     app.setReal("CNFG_INLET.DROOP.IN", 10.0f);
     app.setReal(S("RTD_SETPT.TUNE"), 100.0f);
     app.setBool(S("INL__DROOP.CTRL"), intoProcess);
-    ASSERT_TRUE(analogin::inletLoopInControlAt(app, kInletChannel, false, 50.0f, 55.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f, 55.0f));
     // The loop and the lags settle at the integral gain as delivered: minutes.
     const auto feedback = [&] { return app.getReal("IFACE_IN_INL.FEEDBACK.A_NAME"); };
     for (int k = 0; k < 40 && std::fabs(feedback() - 50.0f) > 2e-3f; ++k) runPasses(app, kR160, 100);
@@ -250,7 +250,7 @@ TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) 
     AppHarness app;
     InCharge inCharge;
     // The process on the side that takes the demand down to its minimum; the valve follows it.
-    ASSERT_TRUE(analogin::inletLoopInControlAt(app, kInletChannel, reverse, reverse ? 20.0f : 80.0f, 50.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, reverse, reverse ? 20.0f : 80.0f, 50.0f));
     runPasses(app, kR10, 1000);
     EXPECT_LT(app.getReal(S("INL_MINLIM.A_MAX")), 1.0f);
     ASSERT_TRUE(app.getBool("HP_DRIVER.S_LSS.SEL_3"));
@@ -285,7 +285,7 @@ TEST(InletLimiter, LeavesTheSelectAfterItsDisableTimeAndReturnsTwoSecondsAfterTh
       contacts::setContact(app, 6, true);   // the utility tie breaker, closed
       setOption(app, "CNFG_INLET.CONFIG_B", 6, false);  // an open generator breaker disables nothing
     }
-    ASSERT_TRUE(analogin::inletLoopInControlAt(app, kInletChannel, true, 20.0f, 50.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, true, 20.0f, 50.0f));
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
     EXPECT_EQ(app.getBool("IFACE_IN_INL.GEN_SET.B_NAME"), generatorSet);
     EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
@@ -349,7 +349,7 @@ TEST(ControllerFamily, TheFailedInputSubstituteFollowsTheActionOfEachLoop) {
 // same loop configured while the speed PID keeps the select.
 void learningUnit(AppHarness& app, bool selected) {
   if (selected) {
-    ASSERT_TRUE(analogin::inletLoopInControlAt(app, kInletChannel, false, 50.0f, 50.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f, 50.0f));
     return;
   }
   ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
