@@ -1,6 +1,7 @@
 // The analog input signals as the sheet tests give them, through the sources the function
 // selector routes: the controller's channels and the remote channels' value list.
 #pragma once
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,17 +116,41 @@ inline bool enableConfiguredExtraction(AppHarness& app, float rpm) {
 // not, its transmitter at `percent` of its 0 .. 100 range. On a single-valve unit the inlet loop is
 // a limiter in use without an enable command; once active, its demand wins the speed-side select.
 // Runs until the inlet PID is in control (the select held for the in-control delay) and says
-// whether it got there. The set point is the caller's.
-inline bool inletLoopInControl(AppHarness& app, int n, bool reverse, float percent) {
+// whether it got there. The set point is the caller's, or `setPoint` entered once the loop is
+// configured, before it takes the select, so that the loop comes into control on it.
+inline bool enterInletSetPoint(AppHarness& app, float value);
+inline bool inletLoopInControl(AppHarness& app, int n, bool reverse, float percent,
+                               std::optional<float> setPoint = std::nullopt) {
   if (!startCommissionedToMinimumGovernor(app)) return false;
   setCommissionedTurbineSpeed(app, 2500.0f);
   appclock::setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
   appclock::setOption(app, "CNFG_INLET.CONFIG_B", 3, reverse);
   channelFunctions(app, {{n, 12}});  // the inlet process value
   channelPercent(app, n, percent);
+  if (setPoint && !enterInletSetPoint(app, *setPoint)) return false;
   for (int k = 0; k < 200 && !app.getBool("IN_CNTL_PID.INL_PID_CTRL.B_NAME"); ++k)
     appclock::runPasses(app, appclock::kR80, 1);
   return app.getBool("IN_CNTL_PID.INL_PID_CTRL.B_NAME") && app.getBool("HP_DRIVER.S_LSS.SEL_3");
+}
+
+// The inlet set point as an operator enters it on a configured inlet: the value typed and the go
+// given, again while the unit's start-up resets still refuse it; then held until the set point has
+// ramped onto the value and the go-to latch has let go. Says whether the set point stands at the
+// value.
+inline bool enterInletSetPoint(AppHarness& app, float value) {
+  const std::string latch = "INL_ENTRD.H_SER_LAT.LATCH_R";
+  app.setReal("INL_ENTRD.ENTR_INL_SP.TUNE", value);
+  for (int attempt = 0; attempt < 20 && !app.getBool(latch); ++attempt) {
+    appclock::serviceWrite(app, "IFACE_IN_INL", "INL_TUN_OK.IN", true);
+    appclock::runPasses(app, appclock::kR160, 6);  // past the go's 0.5 s pulse
+    if (app.getBool(latch)) break;
+    appclock::serviceWrite(app, "IFACE_IN_INL", "INL_TUN_OK.IN", false);
+    appclock::runPasses(app, appclock::kR160, 2);
+  }
+  for (int k = 0; k < 4000 && app.getBool(latch); ++k) appclock::runPasses(app, appclock::kR80, 1);
+  appclock::serviceWrite(app, "IFACE_IN_INL", "INL_TUN_OK.IN", false);
+  appclock::runPasses(app, appclock::kR160, 2);
+  return app.getReal("INL_SETPT.SETPT.RAMP") == value && !app.getBool(latch);
 }
 
 }  // namespace analogin

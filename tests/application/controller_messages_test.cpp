@@ -58,8 +58,9 @@ void checkTable(AppHarness& app, const MessageTable& t) {
 }
 
 // The remote text of every member: inhibited, enabled, active, and active with the PID in control.
-// Where the member's pieces compute the inhibit (`inhibited` empty), an unconfigured remote set point
-// starts inhibited and the default text cannot show here.
+// Given `inhibited`, a flag that inhibits the remote set point, and with the other causes cleared,
+// the default text shows first; without it an unconfigured remote set point starts inhibited and
+// the default text cannot show here.
 MessageTable remoteTable(std::vector<int> pieces, const std::string& block, const std::string& enabled,
                          const std::string& active, const std::string& inControl, const std::string& inhibited = "") {
   std::map<std::string, bool> inhibit;
@@ -220,9 +221,11 @@ TEST(ControllerMessageTables, AuxiliaryTextsInTheirOrder) {
                      "Aux Enabled w/ Remote Setpoint"},
                     {{{kAux + "AUX_IN_CONTROL.B_NAME", true}}, 2, "Aux Active w/ Remote Setpoint"},
                     {{{sel, true}}, 1, "Aux Control w/ Remote Setpoint"}}});
+  // The remote set point configured, so that only the controller's own inhibit inhibits it.
+  app.setBool("IFACE_IN_AUX.AUX_RMT.B_NAME", true);
   checkTable(app, remoteTable({21, 22}, "AUX_MESS.F_RMT_AUX",
                               kAux + "RMT_AUX_ENABLED.B_NAME", kAux + "RMT_AUX_ACTIVE.B_NAME", sel,
-                              "RMT_AUX_EN.INHIBITED.OR"));
+                              kAux + "INHIBIT.B_NAME"));
 }
 
 // The auxiliary inhibit has delays of its own, as delivered; the other conditions share the message

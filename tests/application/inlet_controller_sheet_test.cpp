@@ -195,8 +195,8 @@ void configureInletLoop(AppHarness& app, bool reverse) {
   setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
   setOption(app, "CNFG_INLET.CONFIG_B", 3, reverse);
   analogin::channelFunctions(app, {{kInletChannel, kInletPressure}});
-  app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
   inletPressure(app, 50.0f);
+  ASSERT_TRUE(analogin::enterInletSetPoint(app, 50.0f));
 }
 
 // The PID's inputs as the 10 ms piece gives them: the error is set point less process value less
@@ -225,12 +225,11 @@ TEST(InletControllerLoop, TheDroopRouterMovesTheDroopIntoTheProcessValue) {
     SCOPED_TRACE(intoProcess);
     AppHarness app;
     InCharge inCharge;
-    app.setReal("INL_SETPT.SETPT.RAMP", 55.0f);
     app.setBool("IFACE_IN_INL.USE_DROOP.IN", true);
     app.setReal("CNFG_INLET.DROOP.IN", 10.0f);
     app.setReal(S("RTD_SETPT.TUNE"), 100.0f);
     app.setBool(S("INL__DROOP.CTRL"), intoProcess);
-    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f, 55.0f));
     // The loop and the lags settle at the integral gain as delivered: minutes.
     const auto feedback = [&] { return app.getReal("IFACE_IN_INL.FEEDBACK.A_NAME"); };
     for (int k = 0; k < 40 && std::fabs(feedback() - 50.0f) > 2e-3f; ++k) runPasses(app, kR160, 100);
@@ -250,9 +249,8 @@ TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) 
     SCOPED_TRACE(reverse ? "reverse acting" : "direct acting");
     AppHarness app;
     InCharge inCharge;
-    app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
     // The process on the side that takes the demand down to its minimum; the valve follows it.
-    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, reverse, reverse ? 20.0f : 80.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, reverse, reverse ? 20.0f : 80.0f, 50.0f));
     runPasses(app, kR10, 1000);
     EXPECT_LT(app.getReal(S("INL_MINLIM.A_MAX")), 1.0f);
     ASSERT_TRUE(app.getBool("HP_DRIVER.S_LSS.SEL_3"));
@@ -287,8 +285,7 @@ TEST(InletLimiter, LeavesTheSelectAfterItsDisableTimeAndReturnsTwoSecondsAfterTh
       contacts::setContact(app, 6, true);   // the utility tie breaker, closed
       setOption(app, "CNFG_INLET.CONFIG_B", 6, false);  // an open generator breaker disables nothing
     }
-    app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
-    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, true, 20.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, true, 20.0f, 50.0f));
     ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
     EXPECT_EQ(app.getBool("IFACE_IN_INL.GEN_SET.B_NAME"), generatorSet);
     EXPECT_TRUE(app.getBool("INL_ENBL.INL_EN.B_SW"));
@@ -351,15 +348,15 @@ TEST(ControllerFamily, TheFailedInputSubstituteFollowsTheActionOfEachLoop) {
 // The inlet loop in control on a started unit, its process at the set point; or, not selected, the
 // same loop configured while the speed PID keeps the select.
 void learningUnit(AppHarness& app, bool selected) {
-  app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
   if (selected) {
-    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f));
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, 50.0f, 50.0f));
     return;
   }
   ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
   setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
   setOption(app, "CNFG_INLET.CONFIG_B", 3, false);
   analogin::channelFunctions(app, {{kInletChannel, kInletPressure}});
+  ASSERT_TRUE(analogin::enterInletSetPoint(app, 50.0f));
   runPasses(app, kR160, 10);
   ASSERT_FALSE(app.getBool("IFACE_IN_INL.FEEDBACK1.B_NAME"));
 }

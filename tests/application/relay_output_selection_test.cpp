@@ -36,11 +36,14 @@ TEST(RelayOutputSelection, EightyStatesAndThirtyFiveLevelSources) {
 
 // Each source, raised alone, raises the entry of its relay function and no other: the list's
 // order as the relay channels count it. Sources of the slower groups arrive through the exchange.
+// The isolated loop is in auto from the start, so its entry is taken away by the service tool's
+// manual-demand write instead.
 TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
   const struct {
     const char* source;
     int function;
     int alsoSelected = 0;  // the remote set point is selected at once when its controller is not configured
+    bool drops = false;    // the source is a tunable whose write takes the entry away
   } cases[] = {
       {"BO_MUX.AUX_ENBLD.B_NAME", 25},  // the enable is computed in the same piece as its tag
       {"AUX_ACTIVE.USE_AUX.AND", 26},
@@ -48,7 +51,7 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
       {"BO_MUX.SEL_STATES.IN_34", 34},
       {"MOD.MOD1.BW_V_41", 36},
       {"BO_MUX.SEL_STATES.IN_48", 48},
-      {"IFACE_OUT_ISOL.AUTO_ENBLED.B_NAME", 49},
+      {"ISOL_SP.MAN_DMD_EN.IN_1", 49, 0, true},
       {"BO_MUX.EXT_ADM_CTRL_ENBLD.B_NAME", 51},
       {"EXT_ACTIVE.EXT_EN_CTL.AND", 52},
       {"RMT_EXT_EN.ENABLED.LATCH_R", 54},
@@ -69,15 +72,24 @@ TEST(RelayOutputSelection, EachStateReachesItsOwnFunctionNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     const std::set<int> before = statesOn(app);
-    ASSERT_FALSE(before.count(c.function));
+    ASSERT_EQ(before.count(c.function), c.drops ? 1u : 0u);
     const std::string source = pinVariable(c.source);  // a user block's pin by the variable behind it
-    sources.hold(source, true);
+    if (c.drops)
+      app.setBool(source, true);
+    else
+      sources.hold(source, true);
     runPasses(app, kR160, 2);
     std::set<int> expected = before;
-    expected.insert(c.function);
+    if (c.drops)
+      expected.erase(c.function);
+    else
+      expected.insert(c.function);
     if (c.alsoSelected != 0) expected.insert(c.alsoSelected);
     EXPECT_EQ(statesOn(app), expected);
-    sources.release(source, false);
+    if (c.drops)
+      app.setBool(source, false);
+    else
+      sources.release(source, false);
     runPasses(app, kR160, 2);
     EXPECT_EQ(statesOn(app), before);
   }
