@@ -22,30 +22,53 @@ struct CanCommands : ::testing::Test {
     commissionUnit(app);
     runPasses(app, kR160, 40);  // past the power-up reset
   }
+  // A control reset from the service tool, over 60 passes of 80 ms: the passes with the control
+  // reset, with network A's reset, and with only one of the two.
+  struct ResetCount {
+    int reset = 0, canReset = 0, mismatched = 0;
+  };
+  ResetCount controlReset() {
+    ResetCount n;
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    for (int k = 0; k < 60; ++k) {
+      runPasses(app, kR80, 1);
+      const bool r = app.getBool("RESET.RESET.B_NAME"), c = app.getBool("CNFG_CAN1.CAN_RST.OR");
+      n.reset += r;
+      n.canReset += c;
+      n.mismatched += r != c;
+    }
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    return n;
+  }
 };
 
 // With network A healthy a control reset passes through as it stands: no 2 s hold.
 TEST_F(CanCommands, AResetOfAHealthyNetworkPassesThroughWithoutItsHold) {
   ASSERT_FALSE(app.getBool("CNFG_CAN1.CAN1_FAULT.NO"));
   ASSERT_FALSE(app.getBool("CNFG_CAN1.CAN_RST.OR"));
-  app.setBool("RESET.DEBUG_RST.TRIGGER", true);
-  int reset = 0, canReset = 0, mismatched = 0;
-  for (int k = 0; k < 60; ++k) {
-    runPasses(app, kR80, 1);
-    const bool r = app.getBool("RESET.RESET.B_NAME"), c = app.getBool("CNFG_CAN1.CAN_RST.OR");
-    reset += r;
-    canReset += c;
-    mismatched += r != c;
-  }
-  app.setBool("RESET.DEBUG_RST.TRIGGER", false);
-  EXPECT_GT(reset, 0);
-  EXPECT_EQ(canReset, reset);
-  EXPECT_EQ(mismatched, 0);
+  const ResetCount n = controlReset();
+  EXPECT_GT(n.reset, 0);
+  EXPECT_EQ(n.canReset, n.reset);
+  EXPECT_EQ(n.mismatched, 0);
   EXPECT_FALSE(app.getBool("CNFG_CAN1.RST_CAN.AND"));
 
   // The transfer-alarm trigger gives a reset of 1 s, once however long it stands.
   app.setBool("CNFG_CAN1.XFERALM_OS.TRIGGER", true);
   EXPECT_EQ(passesWith(app, kR80, 40, "CNFG_CAN1.CAN_RST.OR"), timerPasses(1.0f, 0.08f));
+}
+
+// With network A faulted the same reset also holds the network's reset for 2 s from its start, long
+// enough for the network's own restart, however short the control reset is.
+TEST_F(CanCommands, AResetOfAFaultedNetworkHoldsTheNetworkResetForTwoSeconds) {
+  HeldValues fault(app);  // the fault comes from the network's link supervision
+  fault.hold("CNFG_CAN1.CAN1_FAULT.NO", true);
+  runPasses(app, kR80, 2);
+  ASSERT_FALSE(app.getBool("CNFG_CAN1.CAN_RST.OR"));
+  const ResetCount n = controlReset();
+  ASSERT_GT(n.reset, 0);
+  ASSERT_LT(n.reset, timerPasses(2.0f, 0.08f)) << "the control reset alone is shorter than the hold";
+  EXPECT_EQ(n.canReset, timerPasses(2.0f, 0.08f));
+  EXPECT_EQ(n.mismatched, n.canReset - n.reset) << "the network's reset covers the whole control reset";
 }
 
 // Initialise-all asks every node for as long as it stands; each node's pulse lasts 1 s, once.
