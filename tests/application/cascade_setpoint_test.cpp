@@ -12,6 +12,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
+#include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -161,6 +162,48 @@ TEST_F(CascadeInUse, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   runPasses(app, kR80, 1);
   EXPECT_NEAR(before - setpoint(), 5.0f * 0.08f, 1e-3f);
   EXPECT_TRUE(app.getBool("CASC_SETPT.SETPT.MOVING_DN"));
+}
+
+// The cascade raise contact acts on the speed set point unless cascade raise/lower only is chosen;
+// then it raises the cascade set point while it stays closed, and a one-pass closing does nothing.
+TEST_F(CascadeInUse, TheRaiseContactReachesTheCascadeOnlyWithRaiseLowerOnly) {
+  constexpr int kRaise = 18, kLower = 19;  // discrete functions of the cascade contacts
+  contacts::acceptContacts(app);
+  contacts::setContact(app, kRaise, false);
+  contacts::setContact(app, kLower, false);
+  runPasses(app, kR160, 3);
+  ASSERT_TRUE(app.getBool("CASC_ENBL.CASC_CF.B_NAME"));
+  const float start = setpoint();
+
+  contacts::setContact(app, kRaise, true);
+  runPasses(app, kR80, 10);
+  EXPECT_TRUE(app.getBool("CASC_R_L.RSE_SP.NC")) << "routed to the speed set point";
+  EXPECT_FALSE(app.getBool("CASC_R_L.RSE_SP.NO"));
+  EXPECT_EQ(setpoint(), start);
+  contacts::setContact(app, kRaise, false);
+  app.setBool("IFACE_IN_CASC.CASC_R_L_ONLY.IN", true);
+  runPasses(app, kR160, 3);
+
+  contacts::setContact(app, kRaise, true);
+  runPasses(app, kR80, 1);
+  contacts::setContact(app, kRaise, false);
+  runPasses(app, kR80, 4);
+  EXPECT_EQ(setpoint(), start) << "a closing of one pass is ignored";
+
+  contacts::setContact(app, kRaise, true);
+  runPasses(app, kR80, 10);
+  EXPECT_TRUE(app.getBool("CASC_R_L.RSE_SP.NO"));
+  EXPECT_FALSE(app.getBool("CASC_R_L.RSE_SP.NC"));
+  EXPECT_TRUE(app.getBool("CASC_SETPT.SETPT.MOVING_UP"));
+  float before = setpoint();
+  EXPECT_GT(before, start);
+  runPasses(app, kR80, 1);
+  EXPECT_NEAR(setpoint() - before, 5.0f * 0.08f, 1e-3f);
+  contacts::setContact(app, kRaise, false);
+  runPasses(app, kR80, 3);
+  before = setpoint();
+  runPasses(app, kR80, 5);
+  EXPECT_EQ(setpoint(), before) << "holds once the contact opens";
 }
 
 // A step test: enabled while cascade is in control, each go moves the set point by the step in one
