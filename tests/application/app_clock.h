@@ -376,3 +376,50 @@ inline void commissionSteamMap(AppHarness& app) {
   app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", false);
   app.setBool("IFACE_IN_RATIO.ENA_ONL_ADJ.IN", false);
 }
+
+namespace appclock {
+
+// Empty when `SHEET.BLOCK.FIELD` is a tunable of type `type` holding `initial` (a boolean: 0 or 1)
+// with, for reals and integers, the limits `lo` .. `hi`; else what differs.
+inline std::string tunableRowMismatch(AppHarness& app, const std::string& full, char type, float initial, float lo,
+                                      float hi) {
+  const auto dot = full.find('.');
+  const DbugHdrEntry* sheet = sheetHeader(full.substr(0, dot));
+  if (sheet == nullptr) return "no sheet";
+  const DbugVarEntry* v = nullptr;
+  for (int r = sheet->first; r <= sheet->last && v == nullptr; ++r)
+    if (full.substr(dot + 1) == _dbug_var[r].name) v = &_dbug_var[r];
+  if (v == nullptr) return "no variable";
+  if (v->kind == kKindPlain) return "not a tunable";
+  if (v->type != type) return std::string("type ") + v->type;
+  std::string out;
+  auto differs = [&out](const char* what, float got, float want) {
+    if (got != want) out += std::string(what) + " " + std::to_string(got) + " ";
+  };
+  if (type == kTypeReal) {
+    const auto* range = static_cast<const RealTunableRange*>(v->address);
+    differs("initial", app.getReal(full), initial);
+    differs("minimum", range->minimum, lo);
+    differs("maximum", range->maximum, hi);
+  } else if (type == kTypeInt) {
+    const auto* range = static_cast<const IntTunableRange*>(v->address);
+    differs("initial", static_cast<float>(app.getInt(full)), initial);
+    differs("minimum", static_cast<float>(range->minimum), lo);
+    differs("maximum", static_cast<float>(range->maximum), hi);
+  } else {
+    differs("initial", app.getBool(full) ? 1.0f : 0.0f, initial);
+  }
+  return out;
+}
+
+// Every tunable of the sheet, by full name, in table order.
+inline std::vector<std::string> tunablesOfSheet(const std::string& sheetName) {
+  std::vector<std::string> out;
+  const DbugHdrEntry* sheet = sheetHeader(sheetName);
+  if (sheet == nullptr) return out;
+  for (int r = sheet->first; r <= sheet->last; ++r)
+    if (_dbug_var[r].kind != kKindPlain) out.push_back(sheetName + "." + _dbug_var[r].name);
+  return out;
+}
+
+}  // namespace appclock
