@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "blocks/catalogue.h"
+#include "blocks/recordblock.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/cascade_enable.h"
@@ -19,6 +21,14 @@ namespace {
 using namespace appclock;
 
 constexpr const char* kSetpoint = "CASC_SETPT.SETPT.RAMP";
+
+const DbugVarEntry* variableOf(const std::string& sheetName, const std::string& blockField) {
+  const DbugHdrEntry* sheet = sheetHeader(sheetName.c_str());
+  if (sheet == nullptr) return nullptr;
+  for (int r = sheet->first; r <= sheet->last; ++r)
+    if (blockField == _dbug_var[r].name) return &_dbug_var[r];
+  return nullptr;
+}
 
 TEST(CascadeSetpointTables, RaiseLowerStepAndRateTunablesWithTheirValuesAndLimits) {
   const struct {
@@ -48,15 +58,35 @@ TEST(CascadeSetpointTables, RaiseLowerStepAndRateTunablesWithTheirValuesAndLimit
   std::set<std::string> expected, found;
   for (const auto& row : rows) {
     const std::string full = std::string(row.sheet) + "." + row.name;
+    SCOPED_TRACE(full);
     expected.insert(full);
-    EXPECT_EQ(tunableRowMismatch(app, full, row.type, row.initial, row.lo, row.hi), "") << full;
+    const DbugVarEntry* v = variableOf(row.sheet, row.name);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->kind, kKindPlain);
+    ASSERT_EQ(v->type, row.type);
+    if (row.type == kTypeReal) {
+      const auto* range = static_cast<const RealTunableRange*>(v->address);
+      EXPECT_FLOAT_EQ(app.getReal(full), row.initial);
+      EXPECT_FLOAT_EQ(range->minimum, row.lo);
+      EXPECT_FLOAT_EQ(range->maximum, row.hi);
+    } else if (row.type == kTypeInt) {
+      const auto* range = static_cast<const IntTunableRange*>(v->address);
+      EXPECT_EQ(app.getInt(full), static_cast<int>(row.initial));
+      EXPECT_EQ(range->minimum, static_cast<int>(row.lo));
+      EXPECT_EQ(range->maximum, static_cast<int>(row.hi));
+    } else {
+      EXPECT_FALSE(app.getBool(full));
+    }
   }
-  for (const char* sheet : {"CASC_R_L", "CASC_SETPT", "CASC_RATE"})
-    for (const std::string& name : tunablesOfSheet(sheet)) found.insert(name);
+  for (const char* sheetName : {"CASC_R_L", "CASC_SETPT", "CASC_RATE"}) {
+    const DbugHdrEntry* sheet = sheetHeader(sheetName);
+    ASSERT_NE(sheet, nullptr) << sheetName;
+    for (int r = sheet->first; r <= sheet->last; ++r)
+      if (_dbug_var[r].kind != kKindPlain) found.insert(std::string(sheetName) + "." + _dbug_var[r].name);
+  }
   EXPECT_EQ(found, expected);
-  // The ramp chooses among six positions.
-  for (int k = 1; k <= 6; ++k) EXPECT_TRUE(variableExists("CASC_SETPT.SETPT.P_LIM_" + std::to_string(k))) << k;
-  EXPECT_FALSE(variableExists("CASC_SETPT.SETPT.P_LIM_7"));
+  for (int k = 1; k <= 6; ++k) EXPECT_NE(variableOf("CASC_SETPT", "SETPT.P_LIM_" + std::to_string(k)), nullptr) << k;
+  EXPECT_EQ(variableOf("CASC_SETPT", "SETPT.P_LIM_7"), nullptr);
 }
 
 // The cascade configured with a set-point range of 20 .. 100 on a started unit; no tracking.

@@ -19,6 +19,23 @@ using namespace appclock;
 constexpr int kInletInput = 12;  // analog-input function: the inlet process value
 constexpr const char* kSetpoint = "IFACE_OUT_INL.INL_SP.A_NAME";
 
+const DbugVarEntry* record(const std::string& sheetName, const std::string& blockField) {
+  const DbugHdrEntry* sheet = sheetHeader(sheetName.c_str());
+  if (sheet == nullptr) return nullptr;
+  for (int r = sheet->first; r <= sheet->last; ++r)
+    if (blockField == _dbug_var[r].name) return &_dbug_var[r];
+  return nullptr;
+}
+
+std::set<std::string> tunablesOf(const std::string& sheetName) {
+  std::set<std::string> out;
+  const DbugHdrEntry* sheet = sheetHeader(sheetName.c_str());
+  if (sheet == nullptr) return out;
+  for (int r = sheet->first; r <= sheet->last; ++r)
+    if (_dbug_var[r].kind != kKindPlain) out.insert(sheetName + "." + _dbug_var[r].name);
+  return out;
+}
+
 // The raise/lower and ramp tunables (the fast-rate delay lives on the input interface) and the
 // rate tunables, with their initial values and limits.
 TEST(InletSetpointTables, TheRaiseLowerAndRateTunablesWithTheirValuesAndLimits) {
@@ -47,18 +64,35 @@ TEST(InletSetpointTables, TheRaiseLowerAndRateTunablesWithTheirValuesAndLimits) 
       {"IFACE_IN_INL", "HOLD_CHANGES_RMT.IN", kTypeBool, 0, 0, 0},
   };
   AppHarness app;
-  std::set<std::string> expected, found;
+  std::set<std::string> expected;
   for (const auto& row : rows) {
     const std::string full = std::string(row.sheet) + "." + row.name;
+    SCOPED_TRACE(full);
     if (std::string(row.sheet) != "IFACE_IN_INL") expected.insert(full);
-    EXPECT_EQ(tunableRowMismatch(app, full, row.type, row.initial, row.lo, row.hi), "") << full;
+    const DbugVarEntry* v = record(row.sheet, row.name);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->kind, kKindPlain);
+    ASSERT_EQ(v->type, row.type);
+    if (row.type == kTypeReal) {
+      const auto* range = static_cast<const RealTunableRange*>(v->address);
+      EXPECT_FLOAT_EQ(app.getReal(full), row.initial);
+      EXPECT_FLOAT_EQ(range->minimum, row.lo);
+      EXPECT_FLOAT_EQ(range->maximum, row.hi);
+    } else if (row.type == kTypeInt) {
+      const auto* range = static_cast<const IntTunableRange*>(v->address);
+      EXPECT_EQ(app.getInt(full), static_cast<int>(row.initial));
+      EXPECT_EQ(range->minimum, static_cast<int>(row.lo));
+      EXPECT_EQ(range->maximum, static_cast<int>(row.hi));
+    } else {
+      EXPECT_EQ(app.getBool(full), row.initial != 0);
+    }
   }
-  for (const char* sheet : {"INL_R_L", "INL_SETPT", "INL_RATE"})
-    for (const std::string& name : tunablesOfSheet(sheet)) found.insert(name);
+  std::set<std::string> found;
+  for (const char* sheet : {"INL_R_L", "INL_SETPT", "INL_RATE"}) found.merge(tunablesOf(sheet));
   EXPECT_EQ(found, expected);
   // The ramp chooses among six positions.
-  for (int k = 1; k <= 6; ++k) EXPECT_TRUE(variableExists("INL_SETPT.SETPT.P_LIM_" + std::to_string(k))) << k;
-  EXPECT_FALSE(variableExists("INL_SETPT.SETPT.P_LIM_7"));
+  for (int k = 1; k <= 6; ++k) EXPECT_NE(record("INL_SETPT", "SETPT.P_LIM_" + std::to_string(k)), nullptr) << k;
+  EXPECT_EQ(record("INL_SETPT", "SETPT.P_LIM_7"), nullptr);
 }
 
 // The inlet function in use as a limiter on a single-valve turbine: no steam map, so no tracking,
