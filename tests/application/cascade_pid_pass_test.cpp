@@ -16,9 +16,9 @@ using namespace appclock;
 std::string CC(const std::string& blockField) { return "CASC_CTRL." + blockField; }
 
 // What the valve select and the analog input selection would give, held after every piece of the
-// fast groups so the 80 ms group reads it through its exchange slots; and the scaling, droop sign,
-// rated set point and output the test decides in place of the sheet's own blocks, held after every
-// piece.
+// fast groups so the 80 ms group reads it through its exchange slots; and the set point, scaling,
+// droop sign, rated set point and output the test decides in place of the sheets' own blocks, held
+// after every piece.
 struct Upstream {
   bool hpLimiterWins = false;
   float process = 0.0f;
@@ -54,7 +54,7 @@ class CascadePass : public ::testing::Test {
   void run(float setpoint, float process, bool limited, bool invert) {
     upstream.hpLimiterWins = limited;
     upstream.process = process;
-    app.setReal("CASC_SETPT.SETPT.RAMP", setpoint);
+    upstream.held["CASC_SETPT.SETPT.RAMP"] = setpoint;  // in place of the set-point ramp
     app.setBool("CASC_CTRL.INVERT.B_NAME", invert);
     runPasses(app, kR80, 2);
   }
