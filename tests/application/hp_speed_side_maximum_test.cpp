@@ -17,7 +17,8 @@ using namespace appclock;
 
 const std::string kLimit = "HP_DRIVER.HP_MAX_S_LIM.A_MIN";
 
-// K1 0.5, K2 0.4, K3 5: at an extraction demand of 50 % the map's line stands at 75 %.
+// K1 0.5, K2 0.4, K3 25: the extraction demand is out of use and reads 0, so the map's line
+// stands at 75 %.
 struct HpMaximum {
   AppHarness app;
   HeldValues held{app};
@@ -26,8 +27,7 @@ struct HpMaximum {
     commissionUnit(app);
     held.hold("IFACE_OUT_RATIO.K1_SEL.A_NAME", 0.5f);
     held.hold("IFACE_OUT_RATIO.K2_SEL.A_NAME", 0.4f);
-    held.hold("IFACE_OUT_RATIO.K3_SEL.A_NAME", 5.0f);
-    held.hold("EXT_DMD_RAMP.DEMAND.RAMP", 50.0f);  // the extraction demand
+    held.hold("IFACE_OUT_RATIO.K3_SEL.A_NAME", 25.0f);
     held.hold("RATIO_LIM.HP_MAX_S_LIM_Z.ZMINUS1", 62.0f);
     held.hold("IFACE_IN_VLV.HP_MAX_LIFT.A_NAME", 100.0f);
     held.hold("HP_DRIVER.RESET_MAX_LIM.AND", false);
@@ -84,10 +84,15 @@ TEST(HpSpeedSideMaximum, RateLimitedExceptInTheFirstPassOffRatio) {
   runPasses(unit.app, kR10, 1);
   EXPECT_FALSE(unit.app.getBool("HP_DRIVER.OFF_RATIO_ONE_SHOT.ONE_SHOT"));
 
-  unit.held.hold("EXT_DMD_RAMP.DEMAND.RAMP", 62.5f);  // the line moves to 80 %
+  // The line moves to 80 % at the next frame boundary of the group that brings K3 over.
+  unit.held.hold("IFACE_OUT_RATIO.K3_SEL.A_NAME", 30.0f);
+  for (int k = 0; k < 20 && unit.app.getReal("HP_DRIVER.USE_EA_LIM_A_SW.A_SW") != 80.0f; ++k)
+    runPasses(unit.app, kR10, 1);
+  ASSERT_EQ(unit.app.getReal("HP_DRIVER.USE_EA_LIM_A_SW.A_SW"), 80.0f);
+  const float moved = unit.app.getReal(kLimit);
+  EXPECT_NEAR(moved, 75.0f, 0.02f);
   runPasses(unit.app, kR10, 100);
-  EXPECT_NEAR(unit.app.getReal(kLimit), 76.0f, 0.02f) << "one second at 1 %/s";
-  EXPECT_EQ(unit.app.getReal("HP_DRIVER.USE_EA_LIM_A_SW.A_SW"), 80.0f);
+  EXPECT_NEAR(unit.app.getReal(kLimit), moved + 1.0f, 0.02f) << "one second at 1 %/s";
 }
 
 }  // namespace

@@ -79,10 +79,15 @@ TEST(StartPieceUnitDelays, TheFrameEndsBeforeADelayShowsItsInput) {
   app.runPass(kR80);
   EXPECT_EQ(app.getReal("CASC_CTRL.Z1.ZMINUS1"), 0.0f);
 
-  // The isolated loop's demand: ZDMD2 one frame late, ZDMD1 two.
+  // The isolated loop's demand: ZDMD2 one frame late, ZDMD1 two. A configured loop in manual
+  // demand starts at its initial demand and holds it.
+  app.setReal("IFACE_IN_ISOL.VLV_INIT.IN", 30.0f);
+  app.setBool("ISOL_SP.MAN_DMD_EN.IN_1", true);
+  setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
+  for (int k = 0; k < 100 && app.getReal("ISOL_CNTRL.PID_VP.RAMP") != 30.0f; ++k) runPasses(app, kR20, 1);
+  ASSERT_EQ(app.getReal("ISOL_CNTRL.PID_VP.RAMP"), 30.0f);
   app.setReal("ISOL_CNTRL.ZDMD2.ZMINUS1", 0.0f);
   app.setReal("ISOL_CNTRL.ZDMD1.ZMINUS1", 0.0f);
-  app.setReal("ISOL_CNTRL.PID_VP.RAMP", 30.0f);
   runPasses(app, kR80, 1);
   EXPECT_EQ(app.getReal("ISOL_CNTRL.ZDMD2.ZMINUS1"), 30.0f);
   EXPECT_EQ(app.getReal("ISOL_CNTRL.ZDMD1.ZMINUS1"), 0.0f);

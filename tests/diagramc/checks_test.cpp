@@ -38,6 +38,12 @@ const std::string kList2 = "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  I
 
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
+TEST(Checks, AGatedBlockMayShowItsStartValueWhileOff) {
+  const std::string sheet = std::string(kGoodSheet) +
+                            "block R RAMP[1] @R10.1 when X.B_NAME\n  start RAMP = 5\n  DFLT_RATE = 1\n  idle RAMP\n";
+  EXPECT_TRUE(check({{"A.sheet", sheet}}).empty());
+}
+
 // The inverted input of a drawn gate keeps its diagram name, colon and exclamation mark included.
 TEST(Checks, BlockNamesMayCarryColonAndExclamationMarkAfterTheirFirstCharacter) {
   const std::string sheet =
@@ -115,6 +121,13 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        {{"A.sheet", "sheet A\nblock G U @R10.1\n  IN = 1\n"},
         {"U.ublock", "userblock U\npin IN in V.IN\npin OUT out W.A_NAME\nblock V A_NAME\n"}},
        "", "U.ublock", 3, "has no block W"},
+      {"idle output without a gate",
+       {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\n  idle B_NAME\n"}}, "", "A.sheet", 2,
+       "has no 'when' gate"},
+      {"idle input",
+       {{"A.sheet", "sheet A\nblock G B_NAME @R10.1\n  IN = const 1\nblock X B_NAME @R10.1 when G.B_NAME\n"
+                    "  IN = const 1\n  idle IN\n"}},
+       "", "A.sheet", 4, "not a numeric or boolean output"},
       {"user block inside itself",
        {{"A.sheet", "sheet A\nblock G U @R10.1\n"}, {"U.ublock", "userblock U\nblock INNER U\n"}}, "", "U.ublock", 2,
        "contains itself"},

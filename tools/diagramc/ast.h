@@ -69,6 +69,7 @@ struct BlockDecl {
   std::vector<std::pair<std::string, Wire>> overrides;  // user-block instances: INNER.FIELD -> wire
   std::map<std::string, Literal> starts;             // start values by field
   std::vector<std::string> retained;                 // outputs kept in the EE file
+  std::vector<std::string> idle;  // outputs that read their start value while the `when` gate is off
   std::vector<std::pair<std::string, std::string>> targets;  // chart steps: TRAN_n -> step block
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them
   struct ServiceName {

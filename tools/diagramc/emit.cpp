@@ -425,6 +425,8 @@ class Emitter {
       }
       for (int i : m_.pieceOrder[g])
         if (!m_.instances[i].pinCopy && m_.instances[i].type->kind == BlockKind::Expression) o << exprStep(i);
+      for (int i : m_.pieceOrder[g])
+        if (!m_.instances[i].idle.empty()) o << idleStep(i);
       o << records().definitions(g);
       o << "static const BlockStep copy_b = copyStep(ValueType::Bool), copy_r = copyStep(ValueType::Real),\n"
            "    copy_i = copyStep(ValueType::Int), copy_t = copyStep(ValueType::Time), copy_c = copyStep(ValueType::String);\n";
@@ -452,8 +454,9 @@ class Emitter {
                              : inst.type->kind == BlockKind::Record     ? "rec_" + std::to_string(m_.pieceOrder[g][k])
                                                                         : "step_" + std::string(inst.type->name);
           std::string enable = inst.enable.kind == Source::None ? "nullptr" : "&" + sourceElement(inst.enable);
+          std::string idle = inst.idle.empty() ? "nullptr" : "idle_" + std::to_string(m_.pieceOrder[g][k]);
           calls << "    {" << step << ", _frames + " << frameAt << ", " << inst.repeat << ", " << kGroupPeriods[g] << ", "
-                << enable << "},\n";
+                << enable << ", " << idle << "},\n";
           frameAt += static_cast<int>(inst.frame.size());
           ++callAt;
         }
@@ -469,23 +472,23 @@ class Emitter {
       for (int i : m_.pieceOrder[g]) {
         const Instance& inst = m_.instances[i];
         std::string call = "_frames + " + std::to_string(startAt) + ", " + std::to_string(inst.repeat) + ", " +
-                           kGroupPeriods[g] + ", nullptr},\n";
+                           kGroupPeriods[g] + ", nullptr, nullptr},\n";
         if (!inst.pinCopy && inst.type->start)
           starts << "    {findBlockType(\"" << inst.type->name << "\")->start, " << call;
         if (!inst.pinCopy && inst.type->stop)
           stops.push_back("    {findBlockType(\"" + std::string(inst.type->name) + "\")->stop, " + call);
         startAt += static_cast<int>(inst.frame.size());
       }
-      o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
+      o << "static const BlockCall _starts[] = {\n" << starts.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr, nullptr}};\n";
       o << "static const BlockCall _stops[] = {\n";
       for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) o << *stop;
-      o << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n";
+      o << "    {nullptr, nullptr, 0, 0.0f, nullptr, nullptr}};\n";
       o << "extern void _stop_" << kNames[g] << "();\nvoid _stop_" << kNames[g]
         << "() {\n  runBlocks(_stops, static_cast<int>(sizeof _stops / sizeof _stops[0]) - 1);\n}\n";
       o << "extern void _start_" << kNames[g] << "();\nvoid _start_" << kNames[g] << "() {\n"
         << records().wiring(g, true) << "  runBlocks(_starts, static_cast<int>(sizeof _starts / sizeof _starts[0]) - 1);\n}\n";
       o << "extern void _wire_" << kNames[g] << "();\nvoid _wire_" << kNames[g] << "() {\n" << records().wiring(g, false) << "}\n";
-      o << "[[maybe_unused]] static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr}};\n\n";
+      o << "[[maybe_unused]] static const BlockCall _calls[] = {\n" << calls.str() << "    {nullptr, nullptr, 0, 0.0f, nullptr, nullptr}};\n\n";
       int pieces = m_.piecesInGroup[g];
       for (int p = 1; p <= pieces; ++p) {
         o << "void _" << kNames[g] << "_TASK_" << p << "() {\n";
@@ -520,6 +523,20 @@ class Emitter {
     for (int g = 0; g < kGroupCount; ++g) all << m_.piecesInGroup[g] << (g + 1 < kGroupCount ? ", " : "");
     all << "};\n";
     put("app_groups.cpp", all.str());
+  }
+
+  // What a gated block shows while its gate is off: each output named `idle` at its start value.
+  std::string idleStep(int index) const {
+    const Instance& inst = m_.instances[index];
+    std::ostringstream o;
+    o << "// " << inst.sheet << "." << inst.name << "\nstatic void idle_" << index << "(const BlockFrame&) {\n";
+    for (int var : inst.idle) {
+      const Var& v = m_.vars[var];
+      std::string value = v.hasInit ? valueText(v.type, v.init) : v.type == ValueType::Real ? "0.0f" : "0";
+      o << "  " << element(var) << " = " << value << ";\n";
+    }
+    o << "}\n";
+    return o.str();
   }
 
   // The step of a calculation block: every output from its expression, then the finite test of

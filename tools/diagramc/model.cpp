@@ -396,6 +396,20 @@ class Builder {
       }
       m_.vars[inst.frame[it->second].var].retained = true;
     }
+    for (const std::string& field : b.idle) {
+      auto it = index.find(field);
+      if (b.when.empty()) {
+        error(b.where, "idle " + field + ": block " + b.name + " has no 'when' gate");
+        break;
+      }
+      const int var = it == index.end() ? -1 : inst.frame[it->second].var;
+      if (var < 0 || inst.frame[it->second].role != FieldRole::Output || m_.vars[var].kind != VarKind::Plain ||
+          m_.vars[var].type == ValueType::String || m_.vars[var].type == ValueType::Time) {
+        error(b.where, "idle " + field + ": not a numeric or boolean output of block " + b.name);
+        continue;
+      }
+      inst.idle.push_back(var);
+    }
     for (const auto& [field, value] : b.starts) {
       auto it = index.find(field);
       if (it == index.end() || inst.frame[it->second].role == FieldRole::Input) {

@@ -71,6 +71,7 @@ struct Instance {
   int repeat = 0;
   int group = 0, piece = 0, order = 0;
   Source enable;
+  std::vector<int> idle;  // variables set to their start value while the enable is off
   std::vector<FrameField> frame;
   Where where;
   int sheetIndex = 0, declIndex = 0;  // tie-break order

@@ -190,6 +190,7 @@ class SheetParser {
     if (head == "start") return startLine(t);
     if (head == "set") return setLine(t);
     if (head == "retain") return retainLine(t);
+    if (head == "idle") return idleLine(t);
     if (head == "map") return mapLine(t);
     if (head == "cut") return cutLine(t);
     if (head == "place") return placeLine(t);
@@ -406,6 +407,13 @@ class SheetParser {
     if (!b) return;
     if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'retain FIELD'");
     b->retained.push_back(t[1].text);
+  }
+
+  void idleLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'idle FIELD'");
+    b->idle.push_back(t[1].text);
   }
 
   void pinLine(const std::vector<Token>& t) {
