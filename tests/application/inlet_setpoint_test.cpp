@@ -7,6 +7,7 @@
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/setpoint_tables.h"
 #include "tests/support/harness.h"
 
@@ -164,6 +165,49 @@ TEST(InletStepTest, EachGoStepsOnceByTheClampedStepWhileEnabled) {
   EXPECT_FALSE(app.getBool("INL_R_L.IFENA_STEPTEST.B_ACTION"));
   go();
   EXPECT_FLOAT_EQ(setpoint(), start + 35.0f) << "disabled";
+}
+
+// A contact counts only once it has stood two 80 ms passes: a one-pass closure does nothing, a held
+// one lowers from its second pass until it has been open two passes. Contacts act only while they
+// are the selected command source.
+TEST_F(InletInUse, ALowerContactCountsFromItsSecondPassAndOnlyWhenSelected) {
+  constexpr const char* kLowerContact = "IFACE_IN_INL.INL_LWR_CONT.B_NAME";
+  constexpr const char* kContactsSelected = "IFACE_IN_INL.SEL_CONT.B_NAME";
+  constexpr float kSlowStep = 5.0f * 0.08f;
+  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1");
+  runPasses(app, kR80, 60);
+  serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1", false);
+  runPasses(app, kR160, 3);
+  const float raised = setpoint();
+  ASSERT_GT(raised, 10.0f);
+
+  HeldValues contacts(app);
+  contacts.hold(kContactsSelected, false);
+  runPasses(app, kR160, 2);  // the 80 ms passes see the selection one 160 ms frame late
+  contacts.hold(kLowerContact, true);
+  runPasses(app, kR80, 6);
+  EXPECT_FLOAT_EQ(setpoint(), raised) << "contacts not selected";
+  contacts.hold(kLowerContact, false);
+  runPasses(app, kR80, 3);
+
+  contacts.hold(kContactsSelected, true);
+  runPasses(app, kR160, 2);
+  contacts.hold(kLowerContact, true);
+  runPasses(app, kR80, 1);
+  contacts.hold(kLowerContact, false);
+  runPasses(app, kR80, 4);
+  EXPECT_FLOAT_EQ(setpoint(), raised) << "closed for one pass";
+
+  contacts.hold(kLowerContact, true);
+  runPasses(app, kR80, 1);
+  EXPECT_FLOAT_EQ(setpoint(), raised) << "first pass closed";
+  runPasses(app, kR80, 5);
+  EXPECT_NEAR(setpoint(), raised - 5 * kSlowStep, 1e-3f);
+  contacts.hold(kLowerContact, false);
+  runPasses(app, kR80, 1);
+  EXPECT_NEAR(setpoint(), raised - 6 * kSlowStep, 1e-3f) << "open for one pass still lowers";
+  runPasses(app, kR80, 5);
+  EXPECT_NEAR(setpoint(), raised - 6 * kSlowStep, 1e-3f) << "open for two passes";
 }
 
 }  // namespace
