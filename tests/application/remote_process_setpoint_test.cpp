@@ -202,6 +202,45 @@ TEST(RemoteInletHandOver, EnabledItSelectsTheRemoteSetPointOnlyWithTheController
   EXPECT_TRUE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R")) << "the latch holds without the command";
 }
 
+// The accepted band: the power-up reset narrows it to the configured set-point limits (-10 .. 150)
+// within the remote input's range (5 .. 120); the service user may move it afterwards, but not past
+// the configured limits.
+TEST(RemoteInletBand, NarrowedAtPowerUpAndHeldWithinTheConfiguredLimits) {
+  InCharge inCharge;
+  AppHarness app;
+  for (const auto& [k, value] : {std::pair{1, -10.0f}, std::pair{2, 150.0f}}) {
+    app.setReal("CNFG_INLET.CONFIG_A.IN_" + std::to_string(k), value);
+    app.setReal("CNFG_INLET.CONFIG_A.LIST_" + std::to_string(k), value);
+  }
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 7, true);
+  const std::string channel = appclock::instanceSheet(analogin::channel(5));
+  for (const auto& [end, value] : {std::pair{"LO", 5.0f}, std::pair{"HI", 120.0f}}) {
+    const std::string block = std::string(end) == "LO" ? ".MIN" : ".MAX";
+    app.setReal(pinVariable(analogin::channel(5) + ".RANGE_" + end + "_C"), value);
+    app.setReal(channel + block + ".TUNE", value);
+    app.setReal(channel + block + ".SAMP_TUNE", value);
+  }
+  analogin::channelFunctions(app, {{5, kRemoteInletSetPoint}});
+  runPasses(app, kR160, 40);  // past the power-up reset
+  ASSERT_FLOAT_EQ(app.getReal("IFACE_IN_INL.RMT_INL_AI_MAX.A_NAME"), 120.0f);
+  EXPECT_FLOAT_EQ(app.getReal("REMOTE_INL.RMT_INL_MX.TUNE"), 120.0f);
+  EXPECT_FLOAT_EQ(app.getReal("REMOTE_INL.RMT_INL_MN.TUNE"), 5.0f);
+
+  AllRgExecutedwMMM = 1;  // every rate group has run: the limits clamp from now on
+  const struct {
+    float written, held;
+  } cases[] = {{500.0f, 150.0f}, {-500.0f, -10.0f}, {80.0f, 80.0f}};
+  for (const auto& c : cases) {
+    for (const std::string limit : {"REMOTE_INL.RMT_INL_MX", "REMOTE_INL.RMT_INL_MN"}) {
+      app.setReal(limit + ".TUNE", c.written);
+      runPasses(app, kR160, 1);
+      EXPECT_FLOAT_EQ(app.getReal(limit + ".SAMP_TUNE"), c.held) << limit << " " << c.written;
+      EXPECT_EQ(app.getBool(limit + ".LIMITED"), c.held != c.written) << limit << " " << c.written;
+    }
+  }
+}
+
 // Remote enabled with the inlet in control: selected at once, and the set point moves at the
 // not-matched rate (the service user's 0.25/s) for at least the 1 s pulse, then until the set point
 // of the previous pass lies within 0.05 % of the target; from there it follows the target at the
