@@ -183,19 +183,20 @@ TEST(RemoteInletHandOver, EnabledItSelectsTheRemoteSetPointOnlyWithTheController
   ASSERT_FALSE(app.getBool("IFACE_OUT_INL.INL_IN_CONTROL.B_NAME")) << "not enabled yet";
   ASSERT_FALSE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R")) << "disabled after start-up";
 
-  app.setBool("RMT_INL_EN.OR_ENABLE.IN_4", true);
-  runPasses(app, kR160, 1);
-  app.setBool("RMT_INL_EN.OR_ENABLE.IN_4", false);
-  runPasses(app, kR160, 1);
+  // A command held for `frames` 160 ms frames, then withdrawn for one.
+  const auto command = [&](const char* name, int frames) {
+    app.setBool(name, true);
+    runPasses(app, kR160, frames);
+    app.setBool(name, false);
+    runPasses(app, kR160, 1);
+  };
+  command("RMT_INL_EN.OR_ENABLE.IN_4", 1);
   EXPECT_TRUE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"));
   EXPECT_TRUE(app.getBool("IFACE_OUT_INL.RMT_INL_ENABLED.B_NAME"));
   EXPECT_FALSE(app.getBool("RMT_INL_EN.REM_SEL.AND")) << "the controller is not in control";
   EXPECT_FALSE(app.getBool("RMT_INL_EN.N_MTCH_RTE.LATCH"));
 
-  app.setBool("IFACE_IN_INL.INL_ENB.IN", true);  // the service user enables the inlet controller
-  runPasses(app, kR160, 2);
-  app.setBool("IFACE_IN_INL.INL_ENB.IN", false);
-  runPasses(app, kR160, 1);
+  command("IFACE_IN_INL.INL_ENB.IN", 2);  // the service user enables the inlet controller
   ASSERT_TRUE(app.getBool("IFACE_OUT_INL.INL_IN_CONTROL.B_NAME"));
   EXPECT_TRUE(app.getBool("RMT_INL_EN.REM_SEL.AND"));
   EXPECT_TRUE(app.getBool("RMT_INL_EN.N_MTCH_RTE.LATCH")) << "the set point has not reached the remote 60";
