@@ -11,6 +11,7 @@
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -45,22 +46,6 @@ struct RemoteInlet : ::testing::Test {
   void enable() { pulse(kMember + "OR_ENABLE.IN_4"); }
 };
 
-TEST_F(RemoteInlet, EnabledItSelectsTheRemoteSetPointOnlyWithTheControllerInControl) {
-  ASSERT_FALSE(get("ENABLED.LATCH_R")) << "disabled after start-up";
-  enable();
-  EXPECT_TRUE(get("ENABLED.LATCH_R"));
-  EXPECT_TRUE(app.getBool("IFACE_OUT_INL.RMT_INL_ENABLED.B_NAME"));
-  EXPECT_FALSE(get("REM_SEL.AND")) << "the controller is not in control";
-  EXPECT_FALSE(get("N_MTCH_RTE.LATCH"));
-
-  HeldValues inControl(app);  // the inlet controller in control, which its permissives decide
-  inControl.hold("INL_ACTIVE.USE_INL.AND", true);
-  runPasses(app, kR160, 1);
-  EXPECT_TRUE(get("REM_SEL.AND"));
-  EXPECT_TRUE(get("N_MTCH_RTE.LATCH")) << "the set point has not reached the remote 100";
-  EXPECT_TRUE(get("ENABLED.LATCH_R")) << "the latch holds without the command";
-}
-
 // Each disable clears the latch at once; a failed remote input also shows in the inhibit list.
 TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
   const char* disables[] = {
@@ -92,6 +77,33 @@ TEST_F(RemoteInlet, EveryDisableConditionClearsTheLatch) {
   enable();
   EXPECT_FALSE(get("ENABLED.LATCH_R"));
   EXPECT_TRUE(get("RINL_IH.SEL_6"));
+}
+
+// Commands count on their rising edge: a standing enable enables once and not again after a
+// disable until it drops and rises; an enable arriving while a disable stands is lost for good.
+TEST_F(RemoteInlet, AnEnableCountsOnItsEdgeAndADisableAtTheSameTimeWins) {
+  const std::string enableCommand = "IFACE_IN_INL.RMT_INL_ENBL.IN", disableCommand = "IFACE_IN_INL.RMT_INL_DIS.IN";
+  app.setBool(enableCommand, true);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(get("ENABLED.LATCH_R"));
+  pulse(disableCommand);
+  runPasses(app, kR160, 5);
+  EXPECT_FALSE(get("ENABLED.LATCH_R")) << "the standing enable does not count again";
+  app.setBool(enableCommand, false);
+  runPasses(app, kR160, 1);
+  app.setBool(enableCommand, true);
+  runPasses(app, kR160, 2);
+  EXPECT_TRUE(get("ENABLED.LATCH_R")) << "dropped and raised again";
+
+  app.setBool(enableCommand, false);
+  pulse(disableCommand);
+  ASSERT_FALSE(get("ENABLED.LATCH_R"));
+  app.setBool(disableCommand, true);
+  app.setBool(enableCommand, true);
+  runPasses(app, kR160, 2);
+  app.setBool(disableCommand, false);
+  runPasses(app, kR160, 5);
+  EXPECT_FALSE(get("ENABLED.LATCH_R")) << "the enable came with the disable and is lost";
 }
 
 // The remote target: the remote input held within the accepted band, then moved only as far as
@@ -144,6 +156,90 @@ bool inletInControlWithRemote(AppHarness& app, float lo, float percent, float en
   for (int k = 0; k < 400 && app.getBool("INL_ENTRD.H_SER_LAT.LATCH_R"); ++k) runPasses(app, kR160, 1);
   runPasses(app, kR160, 10);  // the remote target settles
   return !app.getBool("SHUTDOWNS.ANY_SD.B_NAME") && app.getReal("INL_SETPT.SETPT.RAMP") == entered;
+}
+
+// On a steam-map unit the inlet controller has enable commands, so an enabled remote waits for the
+// controller to be in control (its permissives: in use, enabled, its input sound, not inhibited);
+// the untripped unit at standstill, the set point at its start value 0 and the remote target 60.
+TEST(RemoteInletHandOver, EnabledItSelectsTheRemoteSetPointOnlyWithTheControllerInControl) {
+  InCharge inCharge;
+  AppHarness app;
+  setPowerUpTrip(app, false);  // a tripped unit inhibits the controller
+  commissionUnit(app);
+  setTurbineType(app, 1);
+  commissionSteamMap(app);
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 7, true);
+  analogin::channelFunctions(app, {{4, 12}, {5, kRemoteInletSetPoint}});
+  analogin::channelPercent(app, 4, 50.0f);
+  analogin::channelPercent(app, 5, 60.0f);
+  app.setReal("REMOTE_INL.RMT_INL_MX.TUNE", 100.0f);
+  runPasses(app, kR160, 3);
+  clearShutdowns(app);
+  runPasses(app, kR160, 10);
+  ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+  ASSERT_TRUE(app.getBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME"));
+  ASSERT_NEAR(app.getReal("REMOTE_INL.RMT_INLET_D.A_DEADBAND"), 60.0f, 1e-3f);
+  ASSERT_FALSE(app.getBool("IFACE_OUT_INL.INL_IN_CONTROL.B_NAME")) << "not enabled yet";
+  ASSERT_FALSE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R")) << "disabled after start-up";
+
+  // A command held for `frames` 160 ms frames, then withdrawn for one.
+  const auto command = [&](const char* name, int frames) {
+    app.setBool(name, true);
+    runPasses(app, kR160, frames);
+    app.setBool(name, false);
+    runPasses(app, kR160, 1);
+  };
+  command("RMT_INL_EN.OR_ENABLE.IN_4", 1);
+  EXPECT_TRUE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R"));
+  EXPECT_TRUE(app.getBool("IFACE_OUT_INL.RMT_INL_ENABLED.B_NAME"));
+  EXPECT_FALSE(app.getBool("RMT_INL_EN.REM_SEL.AND")) << "the controller is not in control";
+  EXPECT_FALSE(app.getBool("RMT_INL_EN.N_MTCH_RTE.LATCH"));
+
+  command("IFACE_IN_INL.INL_ENB.IN", 2);  // the service user enables the inlet controller
+  ASSERT_TRUE(app.getBool("IFACE_OUT_INL.INL_IN_CONTROL.B_NAME"));
+  EXPECT_TRUE(app.getBool("RMT_INL_EN.REM_SEL.AND"));
+  EXPECT_TRUE(app.getBool("RMT_INL_EN.N_MTCH_RTE.LATCH")) << "the set point has not reached the remote 60";
+  EXPECT_TRUE(app.getBool("RMT_INL_EN.ENABLED.LATCH_R")) << "the latch holds without the command";
+}
+
+// The accepted band: the power-up reset narrows it to the configured set-point limits (-10 .. 150)
+// within the remote input's range (5 .. 120); the service user may move it afterwards, but not past
+// the configured limits.
+TEST(RemoteInletBand, NarrowedAtPowerUpAndHeldWithinTheConfiguredLimits) {
+  InCharge inCharge;
+  AppHarness app;
+  for (const auto& [k, value] : {std::pair{1, -10.0f}, std::pair{2, 150.0f}}) {
+    app.setReal("CNFG_INLET.CONFIG_A.IN_" + std::to_string(k), value);
+    app.setReal("CNFG_INLET.CONFIG_A.LIST_" + std::to_string(k), value);
+  }
+  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+  setOption(app, "CNFG_INLET.CONFIG_B", 7, true);
+  const std::string channel = appclock::instanceSheet(analogin::channel(5));
+  for (const auto& [end, value] : {std::pair{"LO", 5.0f}, std::pair{"HI", 120.0f}}) {
+    const std::string block = std::string(end) == "LO" ? ".MIN" : ".MAX";
+    app.setReal(pinVariable(analogin::channel(5) + ".RANGE_" + end + "_C"), value);
+    app.setReal(channel + block + ".TUNE", value);
+    app.setReal(channel + block + ".SAMP_TUNE", value);
+  }
+  analogin::channelFunctions(app, {{5, kRemoteInletSetPoint}});
+  runPasses(app, kR160, 40);  // past the power-up reset
+  ASSERT_FLOAT_EQ(app.getReal("IFACE_IN_INL.RMT_INL_AI_MAX.A_NAME"), 120.0f);
+  EXPECT_FLOAT_EQ(app.getReal("REMOTE_INL.RMT_INL_MX.TUNE"), 120.0f);
+  EXPECT_FLOAT_EQ(app.getReal("REMOTE_INL.RMT_INL_MN.TUNE"), 5.0f);
+
+  AllRgExecutedwMMM = 1;  // every rate group has run: the limits clamp from now on
+  const struct {
+    float written, held;
+  } cases[] = {{500.0f, 150.0f}, {-500.0f, -10.0f}, {80.0f, 80.0f}};
+  for (const auto& c : cases) {
+    for (const std::string limit : {"REMOTE_INL.RMT_INL_MX", "REMOTE_INL.RMT_INL_MN"}) {
+      app.setReal(limit + ".TUNE", c.written);
+      runPasses(app, kR160, 1);
+      EXPECT_FLOAT_EQ(app.getReal(limit + ".SAMP_TUNE"), c.held) << limit << " " << c.written;
+      EXPECT_EQ(app.getBool(limit + ".LIMITED"), c.held != c.written) << limit << " " << c.written;
+    }
+  }
 }
 
 // Remote enabled with the inlet in control: selected at once, and the set point moves at the
