@@ -167,6 +167,22 @@ TEST(InletStepTest, EachGoStepsOnceByTheClampedStepWhileEnabled) {
   EXPECT_FLOAT_EQ(setpoint(), start + 35.0f) << "disabled";
 }
 
+// The inlet function in use as a limiter on a single-valve turbine: no steam map, so no tracking,
+// and the raise and lower commands move the set point.
+struct InletInUse : ::testing::Test {
+  InCharge inCharge;
+  AppHarness app;
+  void SetUp() override {
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
+    analogin::channelFunctions(app, {{4, kInletInput}});
+    runPasses(app, kR160, 3);
+    ASSERT_TRUE(app.getBool("IFACE_IN_INL.USE_INL.B_NAME"));
+    ASSERT_FALSE(app.getBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME"));
+  }
+  float setpoint() { return app.getReal(kSetpoint); }
+};
+
 // A contact counts only once it has stood two 80 ms passes: a one-pass closure does nothing, a held
 // one lowers from its second pass until it has been open two passes. Contacts act only while they
 // are the selected command source.
