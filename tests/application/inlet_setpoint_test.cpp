@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Members, ProcessSetpoint, ::testing::ValuesIn(kMembers)
 TEST_P(ProcessSetpoint, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   ASSERT_FLOAT_EQ(app.getReal(own("_RATE.FST_RATE.SAMP_TUNE")), 15.0f) << "three times the slow rate of 5.0";
   ASSERT_FLOAT_EQ(setpoint(), 0.0f);
+  const int written = app.passes(kR80);
   serviceWrite(app, in, "RSE_LWR.IN_1");
   int slowPasses = 0, fastPasses = 0, passes = 0;
   float before = setpoint();
@@ -94,8 +95,10 @@ TEST_P(ProcessSetpoint, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   runPasses(app, kR80, 10);
   EXPECT_FLOAT_EQ(setpoint(), 100.0f) << "held at the maximum";
   EXPECT_TRUE(app.getBool(own("_R_L.AND_RAISE.AND")));
-  runPasses(app, kR160, timerPasses(60.0f, 0.16f));
-  runPasses(app, kR80, 2);
+  runPasses(app, kR80, written + timerPasses(59.5f, 0.08f) - app.passes(kR80));
+  EXPECT_TRUE(app.getBool(in + ".RSE_LWR.IN_1")) << "not before 60 s";
+  EXPECT_TRUE(app.getBool(own("_R_L.AND_RAISE.AND")));
+  runPasses(app, kR80, timerPasses(1.5f, 0.08f));
   EXPECT_FALSE(app.getBool(in + ".RSE_LWR.IN_1")) << "the command ends itself after 60 s";
   EXPECT_FALSE(app.getBool(own("_R_L.AND_RAISE.AND")));
   EXPECT_FALSE(app.getBool(own("_SETPT.FAST.OR")));
