@@ -209,6 +209,31 @@ TEST_F(AnalogOutput, TheOwnActuatorsFaultLatchesTheShutdownUntilReset) {
   EXPECT_FALSE(app.getBool(var("SD_DRIVER.LATCH_R")));
 }
 
+// A fault counts for the channel only when it is the fault of the actuator the channel drives:
+// the other redundant actuator's, or an LP fault on an HP channel, neither flags it nor latches its
+// shutdown.
+TEST_F(AnalogOutput, OnlyTheDrivenActuatorsFaultIsTheChannelsFault) {
+  const struct {
+    int code;
+    const char* fault;
+    bool own;
+  } cases[] = {
+      {5, "DRVR_EVENTS.HP_B_FAULT.OR", false},
+      {5, "DRVR_EVENTS.LP_FAULT_OR.OR", false},
+      {3, "DRVR_EVENTS.HP_A_FAULT.OR", false},
+      {5, "DRVR_EVENTS.HP_A_FAULT.OR", true},  // last: its shutdown stays latched
+  };
+  runPasses(app, kR80, 40);  // past the power-up reset
+  for (const auto& c : cases) {
+    configureDriver(c.code);
+    app.setBool(c.fault, true);
+    runPasses(app, kR10, 2);
+    EXPECT_EQ(app.getBool(var("IAM_FLTD.OR")), c.own) << c.code << " " << c.fault;
+    EXPECT_EQ(app.getBool(var("SD_DRIVER.LATCH_R")), c.own) << c.code << " " << c.fault;
+    app.setBool(c.fault, false);
+  }
+}
+
 // A healthy dual-coil pair drives each coil 2 mA lower with the lower minimum current; forcing a
 // coil makes it run alone, with the full offset and the higher minimum.
 TEST_F(AnalogOutput, ADualCoilSharesTheCurrentUnlessForced) {
