@@ -243,7 +243,6 @@ TEST(InletStatusText, FollowsTheLoopAfterTheMessageDelay) {
   AppHarness app;
   InCharge inCharge;
   const std::string text = "INL_MESS.F_INL.B_TO_STR";
-  app.setReal("INL_SETPT.SETPT.RAMP", 50.0f);
   ASSERT_TRUE(analogin::inletLoopInControl(app, 4, false, 50.0f));
   ASSERT_NE(app.getText(text), "Inlet is in Control") << "the flag has only just risen";
   const int delay = timerPasses(0.5f, 0.16f);

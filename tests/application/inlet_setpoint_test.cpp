@@ -55,6 +55,9 @@ struct ProcessSetpoint : ::testing::TestWithParam<Member> {
   std::string own(const char* field) const { return std::string(m.name) + field; }
 };
 
+// gtest names a parameter by this when it lists or reports a case.
+void PrintTo(const Member& m, std::ostream* os) { *os << m.name; }
+
 INSTANTIATE_TEST_SUITE_P(Members, ProcessSetpoint, ::testing::ValuesIn(kMembers),
                          [](const ::testing::TestParamInfo<Member>& p) { return std::string(p.param.name); });
 
