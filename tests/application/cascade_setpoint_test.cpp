@@ -252,6 +252,27 @@ TEST_F(CascadeInUse, TracksUntilEnabledThenMatchesTheSpeedReference) {
   EXPECT_TRUE(app.getBool("CASC_RATE.MATCHED.NOT"));
 }
 
+// Enabled with the cascade demand 5 rpm from the speed reference, inside the window of 0.002 x
+// 3600 = 7.2: not matched from the first pass of the enabling pulse, for the pulse's three passes,
+// matched in the fourth.
+TEST_F(CascadeInUse, NotMatchedForTheEnablingPulseWhenAlreadyWithinTheWindow) {
+  held.hold("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
+  held.hold("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3000.0f);
+  held.hold("CASC_CTRL.CAS_TO_SPD.ADD", 3005.0f);
+  held.hold("SPDC.SPEED_REF.P_LIM_13", false);
+  held.hold("IFACE_OUT_SPEED.CASCADE_ENABLED.B_NAME", false);
+  runPasses(app, kR160, 3);
+  ASSERT_FALSE(app.getBool("CASC_RATE.N_MATCHED.LATCH"));
+  held.hold("IFACE_OUT_SPEED.CASCADE_ENABLED.B_NAME", true);
+  for (int n = 0; n < 4 && !app.getBool("CASC_RATE.CASC_PLS.ONE_SHOT"); ++n) runPasses(app, kR80, 1);
+  ASSERT_TRUE(app.getBool("CASC_RATE.CASC_PLS.ONE_SHOT"));
+  EXPECT_FLOAT_EQ(app.getReal("CASC_RATE.WNDW_SIZE.MULTIPLY"), 7.2f);
+  for (const bool latched : {true, true, true, false}) {
+    EXPECT_EQ(app.getBool("CASC_RATE.N_MATCHED.LATCH"), latched);
+    runPasses(app, kR80, 1);
+  }
+}
+
 // The inlet set point reaches both of its analog-output functions in the pass the ramp moves it.
 TEST(SetpointCopies, TheInletSetPointReachesBothAnalogOutputFunctions) {
   InCharge inCharge;
