@@ -153,4 +153,16 @@ inline bool enterInletSetPoint(AppHarness& app, float value) {
   return app.getReal("INL_SETPT.SETPT.RAMP") == value && !app.getBool(latch);
 }
 
+// A process loop in use on a unit started to minimum governor: its function chosen (input 1 of
+// `option`, its sheet's CONFIG_B) and its process value on controller channel 4, then three 160 ms
+// frames. On a single-valve unit the inlet is thus a limiter in use without an enable command.
+// Says whether the unit started.
+inline bool processLoopInUse(AppHarness& app, const std::string& option, int function) {
+  if (!startCommissionedToMinimumGovernor(app)) return false;
+  appclock::setOption(app, option, 1, true);
+  channelFunctions(app, {{4, function}});
+  appclock::runPasses(app, appclock::kR160, 3);
+  return true;
+}
+
 }  // namespace analogin

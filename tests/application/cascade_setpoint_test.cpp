@@ -3,7 +3,6 @@
 // the cascade is enabled, and the set points' copies for the analog outputs.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "tests/application/cascade_enable.h"
 #include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
+#include "tests/application/setpoint_tables.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -21,14 +21,6 @@ namespace {
 using namespace appclock;
 
 constexpr const char* kSetpoint = "CASC_SETPT.SETPT.RAMP";
-
-const DbugVarEntry* variableOf(const std::string& sheetName, const std::string& blockField) {
-  const DbugHdrEntry* sheet = sheetHeader(sheetName.c_str());
-  if (sheet == nullptr) return nullptr;
-  for (int r = sheet->first; r <= sheet->last; ++r)
-    if (blockField == _dbug_var[r].name) return &_dbug_var[r];
-  return nullptr;
-}
 
 TEST(CascadeSetpointTables, RaiseLowerStepAndRateTunablesWithTheirValuesAndLimits) {
   const struct {
@@ -57,36 +49,17 @@ TEST(CascadeSetpointTables, RaiseLowerStepAndRateTunablesWithTheirValuesAndLimit
   AppHarness app;
   std::set<std::string> expected, found;
   for (const auto& row : rows) {
-    const std::string full = std::string(row.sheet) + "." + row.name;
-    SCOPED_TRACE(full);
-    expected.insert(full);
-    const DbugVarEntry* v = variableOf(row.sheet, row.name);
-    ASSERT_NE(v, nullptr);
-    EXPECT_NE(v->kind, kKindPlain);
-    ASSERT_EQ(v->type, row.type);
-    if (row.type == kTypeReal) {
-      const auto* range = static_cast<const RealTunableRange*>(v->address);
-      EXPECT_FLOAT_EQ(app.getReal(full), row.initial);
-      EXPECT_FLOAT_EQ(range->minimum, row.lo);
-      EXPECT_FLOAT_EQ(range->maximum, row.hi);
-    } else if (row.type == kTypeInt) {
-      const auto* range = static_cast<const IntTunableRange*>(v->address);
-      EXPECT_EQ(app.getInt(full), static_cast<int>(row.initial));
-      EXPECT_EQ(range->minimum, static_cast<int>(row.lo));
-      EXPECT_EQ(range->maximum, static_cast<int>(row.hi));
-    } else {
-      EXPECT_FALSE(app.getBool(full));
-    }
+    expected.insert(std::string(row.sheet) + "." + row.name);
+    setpointtables::expectTunable(app, row.sheet, row.name, row.type, row.initial, row.lo, row.hi);
   }
   for (const char* sheetName : {"CASC_R_L", "CASC_SETPT", "CASC_RATE"}) {
-    const DbugHdrEntry* sheet = sheetHeader(sheetName);
-    ASSERT_NE(sheet, nullptr) << sheetName;
-    for (int r = sheet->first; r <= sheet->last; ++r)
-      if (_dbug_var[r].kind != kKindPlain) found.insert(std::string(sheetName) + "." + _dbug_var[r].name);
+    ASSERT_NE(sheetHeader(sheetName), nullptr) << sheetName;
+    found.merge(setpointtables::sheetTunables(sheetName));
   }
   EXPECT_EQ(found, expected);
-  for (int k = 1; k <= 6; ++k) EXPECT_NE(variableOf("CASC_SETPT", "SETPT.P_LIM_" + std::to_string(k)), nullptr) << k;
-  EXPECT_EQ(variableOf("CASC_SETPT", "SETPT.P_LIM_7"), nullptr);
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_NE(setpointtables::sheetRecord("CASC_SETPT", "SETPT.P_LIM_" + std::to_string(k)), nullptr) << k;
+  EXPECT_EQ(setpointtables::sheetRecord("CASC_SETPT", "SETPT.P_LIM_7"), nullptr);
 }
 
 // The cascade configured with a set-point range of 20 .. 100 on a started unit; no tracking.
@@ -120,33 +93,17 @@ TEST_F(CascadeInUse, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   ASSERT_FLOAT_EQ(setpoint(), 0.0f) << "the power-up reset set the initial set point, 0 as configured";
 
   serviceWrite(app, "IFACE_IN_CASC", "RSE_LWR.IN_1");
-  int slowPasses = 0, fastPasses = 0, passes = 0;
-  float before = setpoint();
-  while (setpoint() < 100.0f && passes < 200) {
-    runPasses(app, kR80, 1);
-    ++passes;
+  setpointtables::RaiseCount n;
+  ASSERT_NO_FATAL_FAILURE(setpointtables::countHeldRaise(app, kSetpoint, 5.0f, 15.0f, 100.0f, n, [&] {
     ASSERT_EQ(app.getReal("AO_MUX.CASC_SETPT.A_NAME"), setpoint());
     ASSERT_EQ(app.getReal("IFACE_OUT_CASC.CASC_SP.A_NAME"), setpoint());
-    const float step = setpoint() - before;
-    before = setpoint();
-    if (step == 0.0f) {
-      ASSERT_EQ(slowPasses, 0) << "the set point stalled after it began to move";
-    } else if (setpoint() == 100.0f) {
-      EXPECT_LE(step, 15.0f * 0.08f + 1e-3f) << "the last step ends on the maximum";
-    } else if (std::fabs(step - 5.0f * 0.08f) < 1e-3f) {
-      ASSERT_EQ(fastPasses, 0) << "the slow rate came back while the raise was held";
-      ++slowPasses;
-    } else {
-      ASSERT_NEAR(step, 15.0f * 0.08f, 1e-3f);
-      ++fastPasses;
-    }
-  }
+  }));
   EXPECT_FLOAT_EQ(setpoint(), 100.0f);
   // The 160 ms group sees the elapsed delay at its next frame boundary and the ramp its flag at the
   // boundary after: at most two 160 ms frames past the delay.
-  EXPECT_GE(slowPasses, timerPasses(3.0f, 0.08f));
-  EXPECT_LE(slowPasses, timerPasses(3.0f, 0.08f) + 4);
-  EXPECT_GT(fastPasses, 0);
+  EXPECT_GE(n.slow, timerPasses(3.0f, 0.08f));
+  EXPECT_LE(n.slow, timerPasses(3.0f, 0.08f) + 4);
+  EXPECT_GT(n.fast, 0);
   runPasses(app, kR80, 5);
   EXPECT_FLOAT_EQ(setpoint(), 100.0f);
   EXPECT_EQ(app.getInt("CASC_SETPT.SETPT.POS_SEL"), 5);
@@ -158,10 +115,29 @@ TEST_F(CascadeInUse, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   // The commands, the drop of the held-raise delay and the fast flag each cross a 160 ms frame
   // boundary.
   runPasses(app, kR160, 4);
-  before = setpoint();
+  const float before = setpoint();
   runPasses(app, kR80, 1);
   EXPECT_NEAR(before - setpoint(), 5.0f * 0.08f, 1e-3f);
   EXPECT_TRUE(app.getBool("CASC_SETPT.SETPT.MOVING_DN"));
+}
+
+// Taken out of use, the cascade set point and its copies read 0; used again, it resumes from where
+// it stood.
+TEST_F(CascadeInUse, OutOfUseTheSetPointReadsZeroAndResumesFromItsPosition) {
+  serviceWrite(app, "IFACE_IN_CASC", "RSE_LWR.IN_1");
+  runPasses(app, kR80, 20);
+  serviceWrite(app, "IFACE_IN_CASC", "RSE_LWR.IN_1", false);
+  runPasses(app, kR160, 3);
+  const float raised = setpoint();
+  ASSERT_GT(raised, 5.0f);
+  for (const bool used : {false, true}) {
+    SCOPED_TRACE(used);
+    app.setBool("CNFG_CASC.CONFIG_B.IN_1", used); app.setBool("CNFG_CASC.CONFIG_B.LIST_1", used);
+    runPasses(app, kR160, 3);
+    ASSERT_EQ(app.getBool("IFACE_IN_CASC.USE_CASC.B_NAME"), used);
+    for (const char* name : {kSetpoint, "IFACE_OUT_CASC.CASC_SP.A_NAME", "AO_MUX.CASC_SETPT.A_NAME"})
+      EXPECT_EQ(app.getReal(name), used ? raised : 0.0f) << name;
+  }
 }
 
 // The cascade raise contact acts on the speed set point unless cascade raise/lower only is chosen;
@@ -276,14 +252,32 @@ TEST_F(CascadeInUse, TracksUntilEnabledThenMatchesTheSpeedReference) {
   EXPECT_TRUE(app.getBool("CASC_RATE.MATCHED.NOT"));
 }
 
+// Enabled with the cascade demand 5 rpm from the speed reference, inside the window of 0.002 x
+// 3600 = 7.2: not matched from the first pass of the enabling pulse, for the pulse's three passes,
+// matched in the fourth.
+TEST_F(CascadeInUse, NotMatchedForTheEnablingPulseWhenAlreadyWithinTheWindow) {
+  held.hold("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
+  held.hold("IFACE_OUT_SPEED.SPD_REF.A_NAME", 3000.0f);
+  held.hold("CASC_CTRL.CAS_TO_SPD.ADD", 3005.0f);
+  held.hold("SPDC.SPEED_REF.P_LIM_13", false);
+  held.hold("IFACE_OUT_SPEED.CASCADE_ENABLED.B_NAME", false);
+  runPasses(app, kR160, 3);
+  ASSERT_FALSE(app.getBool("CASC_RATE.N_MATCHED.LATCH"));
+  held.hold("IFACE_OUT_SPEED.CASCADE_ENABLED.B_NAME", true);
+  for (int n = 0; n < 4 && !app.getBool("CASC_RATE.CASC_PLS.ONE_SHOT"); ++n) runPasses(app, kR80, 1);
+  ASSERT_TRUE(app.getBool("CASC_RATE.CASC_PLS.ONE_SHOT"));
+  EXPECT_FLOAT_EQ(app.getReal("CASC_RATE.WNDW_SIZE.MULTIPLY"), 7.2f);
+  for (const bool latched : {true, true, true, false}) {
+    EXPECT_EQ(app.getBool("CASC_RATE.N_MATCHED.LATCH"), latched);
+    runPasses(app, kR80, 1);
+  }
+}
+
 // The inlet set point reaches both of its analog-output functions in the pass the ramp moves it.
 TEST(SetpointCopies, TheInletSetPointReachesBothAnalogOutputFunctions) {
   InCharge inCharge;
   AppHarness app;
-  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
-  analogin::channelFunctions(app, {{4, 12}});
-  runPasses(app, kR160, 3);
+  ASSERT_TRUE(analogin::processLoopInUse(app, "CNFG_INLET.CONFIG_B", 12));
   serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1");
   for (int n = 0; n < 30; ++n) {
     runPasses(app, kR80, 1);

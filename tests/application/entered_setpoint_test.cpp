@@ -275,10 +275,7 @@ TEST(EnteredSetPoints, TunablesAndUnitDelaysOfEachMember) {
 TEST(EnteredInletSetPointInUse, TheGoRampsToTheEntryAtTheEnteredRateAndARefusedEntryMovesNothing) {
   InCharge inCharge;
   AppHarness app;
-  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
-  analogin::channelFunctions(app, {{4, 12}});
-  runPasses(app, kR160, 3);
+  ASSERT_TRUE(analogin::processLoopInUse(app, "CNFG_INLET.CONFIG_B", 12));
   ASSERT_TRUE(app.getBool("IFACE_IN_INL.USE_INL.B_NAME"));
   const std::string setpoint = "IFACE_OUT_INL.INL_SP.A_NAME";
   ASSERT_EQ(app.getReal(setpoint), 0.0f);

@@ -2,7 +2,6 @@
 // power-up reset samples, held raises with the fast rate, tracking and the step test.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -65,37 +64,6 @@ TEST(SetpointRates, ThePowerUpResetSamplesEachMembersRatesFromItsSlowRate) {
   }
 }
 
-// Passes of a held service raise until the set point reaches `top`: how many moved at the slow
-// rate, how many at the fast one; fails on a stall or a return to the slow rate.
-struct RaiseCount {
-  int slow = 0, fast = 0;
-};
-RaiseCount holdRaise(AppHarness& app, const std::string& member, float slow, float fast, float top) {
-  const std::string sp = member + "_SETPT.SETPT.RAMP";
-  serviceWrite(app, "IFACE_IN_" + member, "RSE_LWR.IN_1");
-  RaiseCount n;
-  float before = app.getReal(sp);
-  for (int passes = 0; app.getReal(sp) < top && passes < 300; ++passes) {
-    runPasses(app, kR80, 1);
-    const float step = app.getReal(sp) - before;
-    before = app.getReal(sp);
-    if (step == 0.0f) {
-      EXPECT_EQ(n.slow, 0) << "the set point stalled after it began to move";
-      continue;
-    }
-    if (app.getReal(sp) == top) break;  // the last step may be short
-    if (std::fabs(step - slow * 0.08f) < 1e-3f) {
-      EXPECT_EQ(n.fast, 0) << "the slow rate came back while the raise was held";
-      ++n.slow;
-    } else {
-      EXPECT_NEAR(step, fast * 0.08f, 1e-3f) << "neither the slow nor the fast rate";
-      ++n.fast;
-    }
-  }
-  EXPECT_FLOAT_EQ(app.getReal(sp), top);
-  return n;
-}
-
 // The auxiliary loop configured as a controller on a started unit with a set-point range of
 // 0 .. 50, its transmitter at 30 % of 0 .. 100 on controller channel 4.
 struct AuxiliaryInUse : ::testing::Test {
@@ -135,7 +103,9 @@ TEST_F(AuxiliaryInUse, TracksUntilInControlThenAHeldRaiseTurnsToTheFastRate) {
   ASSERT_TRUE(app.getBool("IFACE_OUT_AUX.AUX_IN_CONTROL.B_NAME"));
   EXPECT_NEAR(setpoint(), 10.0f, 0.5f) << "bumpless";
   EXPECT_EQ(app.getInt("AUX_SETPT.SETPT.POS_SEL"), 0);
-  const RaiseCount n = holdRaise(app, "AUX", 5.0f, 15.0f, 50.0f);
+  serviceWrite(app, "IFACE_IN_AUX", "RSE_LWR.IN_1");
+  setpointtables::RaiseCount n;
+  ASSERT_NO_FATAL_FAILURE(setpointtables::countHeldRaise(app, "AUX_SETPT.SETPT.RAMP", 5.0f, 15.0f, 50.0f, n));
   EXPECT_GE(n.slow, timerPasses(3.0f, 0.08f));
   EXPECT_LE(n.slow, timerPasses(3.0f, 0.08f) + 4);
   EXPECT_GT(n.fast, 0);
@@ -191,7 +161,9 @@ TEST(ExtractionSetpoint, AHeldRaiseTurnsToTheFastRateInTheRampsOwnPass) {
   ASSERT_TRUE(app.getBool("IFACE_OUT_EXT.EXT_IN_CONTROL.B_NAME"));
   ASSERT_FALSE(app.getBool("EXT_SETPT.RMP_TRACK.OR"));
   ASSERT_FLOAT_EQ(app.getReal("EXT_RATE.FST_RATE.SAMP_TUNE"), 15.0f);
-  const RaiseCount n = holdRaise(app, "EXT", 5.0f, 15.0f, 100.0f);
+  serviceWrite(app, "IFACE_IN_EXT", "RSE_LWR.IN_1");
+  setpointtables::RaiseCount n;
+  ASSERT_NO_FATAL_FAILURE(setpointtables::countHeldRaise(app, "EXT_SETPT.SETPT.RAMP", 5.0f, 15.0f, 100.0f, n));
   EXPECT_GE(n.slow, timerPasses(3.0f, 0.08f));
   EXPECT_LE(n.slow, timerPasses(3.0f, 0.08f) + 1);
   EXPECT_GT(n.fast, 0);

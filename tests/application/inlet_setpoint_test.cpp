@@ -2,7 +2,6 @@
 // and the rates the power-up reset samples.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "tests/application/analog_inputs.h"
@@ -44,10 +43,7 @@ struct ProcessSetpoint : ::testing::TestWithParam<Member> {
   const Member& m = GetParam();
   const std::string in = std::string("IFACE_IN_") + m.name;  // its input interface sheet
   void SetUp() override {
-    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    setOption(app, m.option, 1, true);
-    analogin::channelFunctions(app, {{4, m.function}});
-    runPasses(app, kR160, 3);
+    ASSERT_TRUE(analogin::processLoopInUse(app, m.option, m.function));
     ASSERT_TRUE(app.getBool(in + ".USE_" + m.name + ".B_NAME"));
     ASSERT_FALSE(app.getBool(in + "." + m.name + "_CTRL_EN.B_NAME"));
   }
@@ -71,30 +67,11 @@ TEST_P(ProcessSetpoint, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   ASSERT_FLOAT_EQ(setpoint(), 0.0f);
   const int written = app.passes(kR80);
   serviceWrite(app, in, "RSE_LWR.IN_1");
-  int slowPasses = 0, fastPasses = 0, passes = 0;
-  float before = setpoint();
-  while (setpoint() < 100.0f && passes < 200) {
-    runPasses(app, kR80, 1);
-    ++passes;
-    const float step = setpoint() - before;
-    before = setpoint();
-    if (step == 0.0f) {
-      ASSERT_EQ(slowPasses, 0) << "the set point stalled after it began to move";
-      continue;
-    }
-    if (setpoint() == 100.0f) break;  // the last step may be short
-    if (std::fabs(step - 5.0f * 0.08f) < 1e-3f) {
-      ASSERT_EQ(fastPasses, 0) << "the slow rate came back while the raise was held";
-      ++slowPasses;
-    } else {
-      ASSERT_NEAR(step, 15.0f * 0.08f, 1e-3f);
-      ++fastPasses;
-    }
-  }
-  EXPECT_FLOAT_EQ(setpoint(), 100.0f);
-  EXPECT_GE(slowPasses, timerPasses(3.0f, 0.08f) + 3);
-  EXPECT_LE(slowPasses, timerPasses(3.0f, 0.08f) + 4);
-  EXPECT_GT(fastPasses, 60);
+  setpointtables::RaiseCount n;
+  ASSERT_NO_FATAL_FAILURE(setpointtables::countHeldRaise(app, m.setpoint, 5.0f, 15.0f, 100.0f, n));
+  EXPECT_GE(n.slow, timerPasses(3.0f, 0.08f) + 3);
+  EXPECT_LE(n.slow, timerPasses(3.0f, 0.08f) + 4);
+  EXPECT_GT(n.fast, 60);
   runPasses(app, kR80, 10);
   EXPECT_FLOAT_EQ(setpoint(), 100.0f) << "held at the maximum";
   EXPECT_TRUE(app.getBool(own("_R_L.AND_RAISE.AND")));
@@ -179,10 +156,7 @@ struct InletInUse : ::testing::Test {
   InCharge inCharge;
   AppHarness app;
   void SetUp() override {
-    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-    setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
-    analogin::channelFunctions(app, {{4, kInletInput}});
-    runPasses(app, kR160, 3);
+    ASSERT_TRUE(analogin::processLoopInUse(app, "CNFG_INLET.CONFIG_B", kInletInput));
     ASSERT_TRUE(app.getBool("IFACE_IN_INL.USE_INL.B_NAME"));
     ASSERT_FALSE(app.getBool("IFACE_IN_INL.INL_CTRL_EN.B_NAME"));
   }

@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -97,6 +99,44 @@ inline void expectMemberTunables(AppHarness& app, const std::string& member) {
   const std::string setpt = member + "_SETPT";
   for (int k = 1; k <= 6; ++k) EXPECT_NE(sheetRecord(setpt, "SETPT.P_LIM_" + std::to_string(k)), nullptr) << k;
   EXPECT_EQ(sheetRecord(setpt, "SETPT.P_LIM_7"), nullptr);
+}
+
+
+// Passes of a held raise, at the slow and at the fast rate.
+struct RaiseCount {
+  int slow = 0, fast = 0;
+};
+
+// Runs 80 ms passes while the raise already commanded lifts the set point `setpoint` (a full name)
+// to `top`, counting the passes that moved it at the slow and at the fast rate: no stall once it
+// moves, no slow pass after a fast one, no other rate, and the last step no longer than a fast one.
+// `eachPass` may check more after every pass. Stops at the first failure (use
+// ASSERT_NO_FATAL_FAILURE).
+inline void countHeldRaise(AppHarness& app, const std::string& setpoint, float slow, float fast, float top,
+                           RaiseCount& n, const std::function<void()>& eachPass = {}) {
+  using namespace appclock;
+  float before = app.getReal(setpoint);
+  for (int passes = 0; app.getReal(setpoint) < top && passes < 300; ++passes) {
+    runPasses(app, kR80, 1);
+    if (eachPass) {
+      eachPass();
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    const float step = app.getReal(setpoint) - before;
+    before = app.getReal(setpoint);
+    if (step == 0.0f) {
+      ASSERT_EQ(n.slow, 0) << "the set point stalled after it began to move";
+    } else if (app.getReal(setpoint) == top) {
+      EXPECT_LE(step, fast * 0.08f + 1e-3f) << "the last step ends on the maximum";
+    } else if (std::fabs(step - slow * 0.08f) < 1e-3f) {
+      ASSERT_EQ(n.fast, 0) << "the slow rate came back while the raise was held";
+      ++n.slow;
+    } else {
+      ASSERT_NEAR(step, fast * 0.08f, 1e-3f) << "neither the slow nor the fast rate";
+      ++n.fast;
+    }
+  }
+  EXPECT_FLOAT_EQ(app.getReal(setpoint), top);
 }
 
 }  // namespace setpointtables

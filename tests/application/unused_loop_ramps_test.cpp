@@ -16,10 +16,7 @@ using namespace appclock;
 TEST(UnusedLoopRamps, TheInletSetPointShowsZeroAndResumesFromItsPosition) {
   InCharge inCharge;
   AppHarness app;
-  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  setOption(app, "CNFG_INLET.CONFIG_B", 1, true);
-  analogin::channelFunctions(app, {{4, 12}});  // the inlet process value
-  runPasses(app, kR160, 3);
+  ASSERT_TRUE(analogin::processLoopInUse(app, "CNFG_INLET.CONFIG_B", 12));  // the inlet process value
   ASSERT_TRUE(app.getBool("IFACE_IN_INL.USE_INL.B_NAME"));
   serviceWrite(app, "IFACE_IN_INL", "RSE_LWR.IN_1");
   runPasses(app, kR80, 20);
