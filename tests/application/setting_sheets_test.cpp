@@ -231,6 +231,10 @@ TEST(SettingSheetRx4, UnitsConfiguredShownAndTheirAnalogDemands) {
   EXPECT_TRUE(app.getBool("CNFG_RX4.RX4_2_USED.B_NAME")) << "configured unit shown";
   EXPECT_TRUE(app.getBool("CNFG_RX4.RX4_3_USED.B_NAME")) << "read-only node shown";
   EXPECT_FALSE(app.getBool("CNFG_RX4.RX4_4_USED.B_NAME"));
+  // The units' own enables follow within the same pass.
+  EXPECT_TRUE(app.getBool("_ub165.ENABLE_NODE.B_NAME"));
+  EXPECT_TRUE(app.getBool("_ub166.ENABLE_NODE.B_NAME"));
+  EXPECT_FALSE(app.getBool("_ub167.ENABLE_NODE.B_NAME"));
   held.hold("CNFG_DRIVER.ENA_N1_PRIM.AND", true);
   runPasses(app, kR160, 1);
   EXPECT_EQ(app.getInt("CNFG_DRIVER.RX4_1_AIP_USE.I_SW"), 5);

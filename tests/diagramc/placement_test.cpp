@@ -84,6 +84,40 @@ TEST(Placement, TypeCutAndInstanceLinesPlaceInnerBlocks) {
   EXPECT_EQ(std::make_pair(copy->group, copy->piece), std::make_pair(1, 2));
 }
 
+// A large type written over several files: one type, its cuts merged by name, an instance's own
+// tunable beside the type's.
+TEST(Placement, AUserBlockMayBeWrittenOverSeveralFiles) {
+  const File main = {"dir/U.ublock", "userblock U\npin IN in V.IN\ncut SLOW\n  place V @R40.2\nblock V A_NAME\n"};
+  const File part = {"dir/U.slow.ublock",
+                     "userblock U\ncut SLOW\n  place W @R160.7\nblock W A_NAME @+2\n  IN = V.A_NAME\n"
+                     "block F I_NAME\n  IN = 14\n"};
+  const File sheet = {"A.sheet",
+                      "sheet A\nblock P U @R10.4\n  IN = 1\n"
+                      "block Q U @R20.3 cut SLOW\n  IN = 1\n  set F.IN = tune 15 [14, 15]\n"};
+  std::vector<Diagnostic> diags;
+  Model m = build({sheet, part, main}, diags);
+  for (const Diagnostic& d : diags) ADD_FAILURE() << d.where.file << ":" << d.where.line << ": " << d.message;
+  ASSERT_TRUE(diags.empty());
+  const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
+      {"_ub1.V.A_NAME", {0, 4}}, {"_ub1.W.A_NAME", {0, 6}}, {"_ub2.V.A_NAME", {2, 2}}, {"_ub2.W.A_NAME", {4, 7}}};
+  for (const auto& [name, at] : expected) EXPECT_EQ(placed(m, name), at) << name;
+  auto named = [&](const std::string& full) {
+    return std::count_if(m.vars.begin(), m.vars.end(), [&](const auto& v) { return v.fullName() == full; });
+  };
+  EXPECT_EQ(named("_ub1.F.IN"), 0) << "a folded constant on the first instance";
+  EXPECT_EQ(named("_ub2.F.IN"), 1) << "a tunable of its own on the second";
+
+  const File again = {"dir/U.more.ublock", "userblock U\nblock W A_NAME\n"};
+  diags.clear();
+  build({sheet, part, main, again}, diags);
+  EXPECT_TRUE(std::any_of(diags.begin(), diags.end(), [](const Diagnostic& d) {
+    return d.message.find("block W is defined twice") != std::string::npos;
+  }));
+  diags.clear();
+  build({{"A.sheet", "sheet A\n"}, {"B/A.sheet", "sheet A\n"}}, diags);
+  EXPECT_FALSE(diags.empty()) << "a sheet stays one file";
+}
+
 TEST(Placement, MistakesAreRefusedWithFileAndLine) {
   struct Case {
     const char* what;
