@@ -1,0 +1,53 @@
+// A CAN actuator unit's shutdown list read by the service tool through its handle, as a user reads
+// it: the latched entries in arrival order, each with the time {0, 0} this list keeps, and the
+// list's events in the service definition.
+#include <string>
+#include <vector>
+
+#include "tests/app_service/commissioning.h"
+#include "tests/application/app_clock.h"
+#include "tests/service/definition.h"
+
+namespace {
+
+using namespace appclock;
+
+TEST(Rx4ShutdownListService, TheToolReadsTheUnitsListInArrivalOrder) {
+  rig::Commissioning session;
+  rig::Controller& c = session.c;
+  auto& client = session.t->client;
+  const svc::Catalog* catalog = client.catalog();
+  ASSERT_NE(catalog, nullptr);
+  ASSERT_EQ(catalog->lists.count("_ub164.SD_MSG"), 1u);
+  const std::uint32_t handle = catalog->lists.at("_ub164.SD_MSG");
+  const auto listed = [&] {
+    std::vector<svc::ListItem> items;
+    EXPECT_EQ(client.readList(handle, &items), 0);
+    std::string text;
+    for (const auto& i : items)
+      text += std::to_string(i.code) + " " + std::to_string(i.seconds) + "." + std::to_string(i.microseconds) + "\n";
+    return text;
+  };
+
+  c.app.setBool("_ub164.ORVD_ALM.OR", false);
+  runPasses(c.app, kR160, 1);
+  EXPECT_EQ(listed(), "");
+  c.app.setBool("_ub164.ID244F_STAT.OUT_10_1", true);  // entry 74
+  c.app.setBool("_ub164.ID244B_STAT.OUT_5_1", true);   // entry 5
+  runPasses(c.app, kR160, 1);
+  c.app.setBool("_ub164.COMFLT_SD.AND", true);  // entry 81
+  runPasses(c.app, kR160, 1);
+  EXPECT_EQ(listed(), "5 0.0\n74 0.0\n81 0.0\n");
+
+  c.app.setBool("_ub164.ID244B_STAT.OUT_5_1", false);
+  c.app.setBool("_ub164.ALMRST_CMD.OR", true);
+  runPasses(c.app, kR160, 1);
+  EXPECT_EQ(listed(), "74 0.0\n81 0.0\n") << "no reset item: the list has none";
+
+  // One event per entry, with its text and source; no special events.
+  const rig::Definition d(*session.t);
+  const std::string list = "//Namespace[@Name=\"_ub164\"]/EventStatus[@Name=\"SD_MSG\"]";
+  EXPECT_EQ(d.xpath("count(" + list + "/Event)"), "82");
+}
+
+}  // namespace
