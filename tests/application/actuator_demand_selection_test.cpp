@@ -288,10 +288,11 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
     app.setBool("CNFG_RX4.CNFG_USED.LIST_4", c.canDemand);
     app.setBool("CNFG_RX4.CNFG_USED.LIST_8", c.backup);
     app.setBool("CNFG_RX4.CNFG_USED.LIST_12", c.primary);
-    app.setBool("_ub167.COMM_FLT_USE.AND", c.canFailed);
+    app.setBool("_ub167.RXPDO1.MSG_TO", c.canFailed);  // a lost receive PDO of the unit in use
     app.setBool("CNFG_AO.AO_02_VORN.RB_SRC_FLT", c.backupFlt);
     app.setBool("CNFG_AO.AO_03_VORN.RB_SRC_FLT", c.primaryFlt);
-    runPasses(app, kR160, 2);
+    // The unit in use reaches its 40 ms fault summary a frame later, and the 10 ms pieces after it.
+    runPasses(app, kR160, 3);
     EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_BKUP_AI_FLT.B_NAME"), c.backupFlt);
     EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_PRIM_AI_FLT.B_NAME"), c.primaryFlt);
     EXPECT_EQ(app.getBool("RX4_DATA_N4.RX4_IS_SD.B_NAME"), c.shutDown);
