@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
@@ -94,6 +96,12 @@ struct FaultList {
   bool latched(int n) const { return app.getBool(name("SEL_" + std::to_string(n))); }
   bool flag(const char* field) const { return app.getBool(name(field)); }
   std::string text() const { return app.getText(unit + ".INTRNFLT.I_TO_STR"); }
+  // The first-out fault with its name, and the arrival positions (fault, position) of the others.
+  void expectFirst(int n, const char* name, std::initializer_list<std::pair<int, int>> positions) const {
+    EXPECT_EQ(first(), n);
+    EXPECT_EQ(text(), name);
+    for (const auto& [fault, at] : positions) EXPECT_EQ(position(fault), at) << "fault " << fault;
+  }
 };
 
 TEST(Rx4Status, EachInternalFaultIsNamedByItsShutdownBit) {
@@ -123,20 +131,14 @@ TEST(Rx4Status, WithTheResetAtOneTheListShowsTheFaultsPresent) {
   const FaultList list{app, "_ub164"};
   reportInternalFaults(app, list.unit, {2, 18});
   runPasses(app, kR160, 1);
-  EXPECT_EQ(list.first(), 2);
-  EXPECT_EQ(list.text(), "EEPROM_WRITE_ERR");
-  EXPECT_EQ(list.position(2), 1);
-  EXPECT_EQ(list.position(18), 2);
+  list.expectFirst(2, "EEPROM_WRITE_ERR", {{2, 1}, {18, 2}});
   EXPECT_TRUE(list.flag("LATCH1"));
   EXPECT_TRUE(list.flag("HORN"));
   EXPECT_TRUE(list.flag("LOGICAL_OR"));
 
   reportInternalFaults(app, list.unit, {18});
   runPasses(app, kR160, 1);
-  EXPECT_EQ(list.first(), 18);
-  EXPECT_EQ(list.text(), "STACK_OVERFLOW_WARNING_ERR");
-  EXPECT_EQ(list.position(18), 1);
-  EXPECT_EQ(list.position(2), 0);
+  list.expectFirst(18, "STACK_OVERFLOW_WARNING_ERR", {{18, 1}, {2, 0}});
   EXPECT_FALSE(list.latched(2));
 
   reportInternalFaults(app, list.unit, {});
@@ -158,19 +160,14 @@ TEST(Rx4Status, WithTheResetAtZeroTheFirstFaultStaysUntilAReset) {
   runPasses(app, kR160, 1);
   reportInternalFaults(app, list.unit, {});
   runPasses(app, kR160, 2);
-  EXPECT_EQ(list.first(), 18);
-  EXPECT_EQ(list.text(), "STACK_OVERFLOW_WARNING_ERR");
-  EXPECT_EQ(list.position(18), 1);
-  EXPECT_EQ(list.position(2), 2);
+  list.expectFirst(18, "STACK_OVERFLOW_WARNING_ERR", {{18, 1}, {2, 2}});
   EXPECT_TRUE(list.latched(2) && list.latched(18));
   EXPECT_TRUE(list.flag("LATCH1"));
   EXPECT_FALSE(list.flag("LOGICAL_OR")) << "no fault present now";
 
   app.setBool(list.name("RST"), true);
   runPasses(app, kR160, 1);
-  EXPECT_EQ(list.first(), 0);
-  EXPECT_EQ(list.text(), "None");
-  EXPECT_EQ(list.position(18), 0);
+  list.expectFirst(0, "None", {{18, 0}});
   EXPECT_FALSE(list.latched(2));
   EXPECT_FALSE(list.flag("LATCH1"));
 
@@ -178,10 +175,7 @@ TEST(Rx4Status, WithTheResetAtZeroTheFirstFaultStaysUntilAReset) {
   app.setBool(list.name("RST"), false);
   reportInternalFaults(app, list.unit, {25, 9});
   runPasses(app, kR160, 1);
-  EXPECT_EQ(list.first(), 9);
-  EXPECT_EQ(list.text(), "CTRL_REQ_WHEN_SHTDWN_ERR");
-  EXPECT_EQ(list.position(9), 1);
-  EXPECT_EQ(list.position(25), 2);
+  list.expectFirst(9, "CTRL_REQ_WHEN_SHTDWN_ERR", {{9, 1}, {25, 2}});
 }
 
 TEST(Rx4Status, TheOverrideLatchesNothingButTheFaultsStillShowAsPresent) {
@@ -225,29 +219,32 @@ TEST(Rx4Status, PowerUpResetAndAlarmWordsStayOutOfTheInternalFaults) {
 
 TEST(Rx4Status, IndicationsOfFeedbackDemandModeAndMonitoring) {
   AppHarness app;
+  // Before the first 160 ms pass a unit counts as monitored only, so that unit 9's link, not up
+  // yet, raises no alarm in the 40 ms group.
+  EXPECT_TRUE(app.getBool("_ub168.MON_ONLY.NOT"));
+  // The comparators: feedback mode against 0 (0 is dual feedback), demand-input mode against 7.
   const struct {
+    const char *input, *block;
     std::int32_t mode;
     bool gt, eq, lt;
-  } feedback[] = {{0, false, true, false}, {1, true, false, false}, {2, true, false, false}},
-    demand[] = {{0, false, false, true}, {7, false, true, false}, {8, true, false, false}, {13, true, false, false}};
-  for (const auto& c : feedback) {
-    SCOPED_TRACE(c.mode);
-    for (const char* unit : kUnits) app.setInt(std::string(unit) + ".ID2473_TUNE.SAMP_ITUNE", c.mode);
+  } cases[] = {
+      {"ID2473_TUNE.SAMP_ITUNE", "I_COMPARE1", 0, false, true, false},
+      {"ID2473_TUNE.SAMP_ITUNE", "I_COMPARE1", 1, true, false, false},
+      {"ID2473_TUNE.SAMP_ITUNE", "I_COMPARE1", 2, true, false, false},
+      {"ID245B_TUNE.SAMP_ITUNE", "MODE_CHK", 0, false, false, true},
+      {"ID245B_TUNE.SAMP_ITUNE", "MODE_CHK", 7, false, true, false},
+      {"ID245B_TUNE.SAMP_ITUNE", "MODE_CHK", 8, true, false, false},
+      {"ID245B_TUNE.SAMP_ITUNE", "MODE_CHK", 13, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.block) + " " + std::to_string(c.mode));
+    for (const std::string unit : kUnits) app.setInt(unit + "." + c.input, c.mode);
     runPasses(app, kR160, 1);
     for (const std::string unit : kUnits) {
-      EXPECT_EQ(app.getBool(unit + ".I_COMPARE1.GT"), c.gt) << unit;
-      EXPECT_EQ(app.getBool(unit + ".I_COMPARE1.EQ"), c.eq) << unit;
-      EXPECT_EQ(app.getBool(unit + ".I_COMPARE1.LT"), c.lt) << unit;
-    }
-  }
-  for (const auto& c : demand) {
-    SCOPED_TRACE(c.mode);
-    for (const char* unit : kUnits) app.setInt(std::string(unit) + ".ID245B_TUNE.SAMP_ITUNE", c.mode);
-    runPasses(app, kR160, 1);
-    for (const std::string unit : kUnits) {
-      EXPECT_EQ(app.getBool(unit + ".MODE_CHK.GT"), c.gt) << unit;
-      EXPECT_EQ(app.getBool(unit + ".MODE_CHK.EQ"), c.eq) << unit;
-      EXPECT_EQ(app.getBool(unit + ".MODE_CHK.LT"), c.lt) << unit;
+      const std::string block = unit + "." + c.block;
+      EXPECT_EQ(app.getBool(block + ".GT"), c.gt) << unit;
+      EXPECT_EQ(app.getBool(block + ".EQ"), c.eq) << unit;
+      EXPECT_EQ(app.getBool(block + ".LT"), c.lt) << unit;
     }
   }
   for (const bool used : {false, true}) {
