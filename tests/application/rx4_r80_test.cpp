@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "data/varlookup.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
@@ -15,13 +14,6 @@
 namespace {
 
 using namespace appclock;
-
-void* address(const std::string& name) {
-  char type = 0;
-  void* at = nullptr;
-  EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
-  return at;
-}
 
 const char* const kUnits[] = {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"};
 const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "CNFG_RX4.SHOW_N3.OR",
@@ -276,7 +268,7 @@ TEST_F(Rx4Unit, TuningPermissionRunsOutAfterItsTime) {
 bool delayedInPass = false;
 void readDelayInPiece57(int group, int piece) {
   if (group == kR80 && piece == 57)
-    delayedInPass = *static_cast<const std::uint32_t*>(address("_ub164.RUN_P_ON.ZMINUS1_B")) != 0;
+    delayedInPass = *static_cast<const std::uint32_t*>(variableAddress("_ub164.RUN_P_ON.ZMINUS1_B")) != 0;
 }
 
 TEST_F(Rx4Unit, PermissionReachesItsUnitDelayAtTheEndOfThePass) {
@@ -349,8 +341,9 @@ TEST_F(Rx4Unit, StatusWordOneGivesItsLowByte) {
   pass();
   EXPECT_TRUE(app.getBool("_ub168.STATUS1.B_OUT_7"));
   EXPECT_TRUE(app.getBool("_ub168.STATUS1.B_OUT_8"));
-  EXPECT_EQ(address("RX4_DATA.UNIT9.CYL_LOWLIM_SW"), address("_ub168.STATUS1.B_OUT_7"));
-  EXPECT_EQ(address("RX4_DATA.UNIT9.CYL_HIGHLIM_SW"), address("_ub168.STATUS1.B_OUT_8"));
+  ASSERT_NE(variableAddress("_ub168.STATUS1.B_OUT_7"), nullptr);
+  EXPECT_EQ(variableAddress("RX4_DATA.UNIT9.CYL_LOWLIM_SW"), variableAddress("_ub168.STATUS1.B_OUT_7"));
+  EXPECT_EQ(variableAddress("RX4_DATA.UNIT9.CYL_HIGHLIM_SW"), variableAddress("_ub168.STATUS1.B_OUT_8"));
 }
 
 // --- Demand selection -------------------------------------------------------------------------------------

@@ -98,4 +98,17 @@ TEST(ServiceSpaces, NamesThatWouldClashAreRefusedWhereTheyAreWritten) {
   }
 }
 
+// A user block written over two files shows the pins and service names of both under each
+// instance.
+TEST(ServiceSpaces, AUserBlockInPartsShowsTheNamesOfEveryPart) {
+  const Built b = build({
+      {"U.ublock", "userblock U\npin A_OUT out A.A_NAME\nblock A A_NAME\n  IN = tune 1 [0, 10]\n"},
+      {"U.more.ublock", "userblock U\npin B_OUT out B.A_NAME\nblock B A_NAME\n  IN = tune 2 [0, 10]\n  service IN as QT_B\n"},
+      {"S.sheet", "sheet S\nblock X U @R160.1\n"},
+  });
+  ASSERT_TRUE(b.diags.empty()) << b.diags[0].message;
+  const std::string doc = sidDocument(b.model, serviceEntries(b.model), {});
+  for (const char* name : {"A_OUT", "B_OUT", "QT_B"}) EXPECT_NE(itemBody(doc, {"S", "X"}, name), "(none)") << name;
+}
+
 }  // namespace
