@@ -376,3 +376,11 @@ inline void commissionSteamMap(AppHarness& app) {
   app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", false);
   app.setBool("IFACE_IN_RATIO.ENA_ONL_ADJ.IN", false);
 }
+
+// Where a variable, or the pin or alias that names it, lives in the store: two names of one variable
+// give one address.
+inline void* variableAddress(const std::string& name) {
+  char type = 0;
+  void* at = nullptr;
+  return get_dbug_address(name.c_str(), &type, 0, &at, nullptr) == kLookupFound ? at : nullptr;
+}

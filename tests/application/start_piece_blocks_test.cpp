@@ -195,14 +195,16 @@ TEST_F(UnitOneServiceShutdown, EndsThreeSecondsAfterASave) {
   EXPECT_FALSE(app.getBool("RX4_DATA_N1.GUI_SD.OUT_1"));
   EXPECT_TRUE(shutdown());  // stored beyond its command
 
-  // The save pulse lasts 4 s; the shutdown ends once it has lasted 3 s.
-  app.setBool("_ub164.SAVE_OS.ONE_SHOT", true);
+  // The operator leaves the unit's configuration with a save: the unit's 4 s save pulse starts in
+  // the next 80 ms pass, and the shutdown ends once the pulse has lasted 3 s.
+  serviceWrite(app, "_ub164", "ACAL_CMDS.IN_5");
+  runPasses(app, kR80, 1);
+  ASSERT_TRUE(app.getBool("_ub164.SAVE_OS.ONE_SHOT"));
   runPasses(app, kR160, timerPasses(3.0f, 0.16f) - 1);
   EXPECT_TRUE(shutdown());
   runPasses(app, kR160, 2);
   EXPECT_FALSE(shutdown());
   EXPECT_FALSE(app.getBool("RX4_DATA_N1.N1_CALMODE.B_SW"));
-  app.setBool("_ub164.SAVE_OS.ONE_SHOT", false);
 }
 
 TEST_F(UnitOneServiceShutdown, BothCommandsTogetherLeaveItOff) {
