@@ -1,13 +1,13 @@
 #include "canopen/rx4pdo.h"
 
+#include <limits>
+
 #include "blocks/deviceblocks.h"
 #include "canopen/canopen_networks.h"
 #include "canopen/canopen_pdo.h"
 #include "canopen/network_block_words.h"
 #include "data/vartables.h"
 #include "image/kernel.h"
-
-#include <climits>
 
 namespace rx4pdo {
 namespace {
@@ -42,13 +42,13 @@ void rxStep(const BlockFrame& f) {
   vx::intUnlock(key);
   if (fresh == 1) {
     auto& rate = f.at<float>(kDataRate);
-    rate = (9.0f * rate + static_cast<float>(silence + kPassMs)) / 10.0f;
+    rate = (9.0f * rate + static_cast<float>(std::int64_t{silence} + kPassMs)) / 10.0f;
     silence = 0;
     timedOut = 0;
     return;
   }
   // A unit silent for weeks keeps its time-out; the count stops short of wrapping negative.
-  if (silence <= INT32_MAX - kPassMs) silence += kPassMs;
+  if (silence <= std::numeric_limits<std::int32_t>::max() - kPassMs) silence += kPassMs;
   if (timedOut == 0 && silence >= f.at<std::int32_t>(kTimeout)) timedOut = 1;
 }
 
