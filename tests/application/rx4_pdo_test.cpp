@@ -323,4 +323,40 @@ TEST_F(Rx4Pdo, OneWriteCyclePerArming) {
   EXPECT_FALSE(app.getBool(U1 + "WRITE_1CYCLE.CMP_OUT"));
 }
 
+// Each unit on its own buffer entries and transmit PDOs.
+TEST_F(Rx4Pdo, EveryUnitOnItsOwnEntriesAndSlots) {
+  const struct {
+    const char* unit;
+    const char* enable;
+    int firstEntry, firstTpdo;
+  } units[] = {
+      {"_ub164.", "CNFG_RX4.SHOW_N1.OR", 28, 21},        {"_ub165.", "CNFG_RX4.SHOW_N2.OR", 32, 23},
+      {"_ub166.", "CNFG_RX4.SHOW_N3.OR", 36, 25},        {"_ub167.", "CNFG_RX4.SHOW_N4.OR", 40, 27},
+      {"_ub168.", "CNFG_TTV.QX9_9_USED.B_NAME", 44, 29},
+  };
+  for (const auto& u : units) held.hold(u.enable, true);
+  settle();
+  std::int32_t n = 0;
+  for (const auto& u : units) {
+    ++n;
+    RxPdoBufferA[u.firstEntry] = {1, {static_cast<std::uint8_t>(n), 0, 0, 0, 0, 0, 0, 0}};
+    RxPdoBufferA[u.firstEntry + 3] = {1, {0, 0, static_cast<std::uint8_t>(n), 0, 0, 0, 0, 0}};
+    app.setBool(std::string(u.unit) + "SCAL_CHK.CTRL", true);
+    app.setInt(std::string(u.unit) + "SCAL_CHK.NO", 100 * n);
+  }
+  pass();
+  n = 0;
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.unit);
+    ++n;
+    const std::string name = u.unit;
+    EXPECT_EQ(app.getInt(name + "ID2414.IOUT"), n);
+    EXPECT_EQ(app.getInt(name + "ID2423.IOUT"), n);
+    const int k = u.firstTpdo - 1;
+    EXPECT_EQ(txData(k)[0] + 256 * txData(k)[1], 100 * n);
+    EXPECT_EQ(TxPdoTimerA[k].dataLength, 3);
+    EXPECT_EQ(txType(k), 1);
+  }
+}
+
 }  // namespace
