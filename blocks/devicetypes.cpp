@@ -163,6 +163,18 @@ constexpr FieldDef kSerialPort[] = {out("SIO_PORT", Int), out("P_STATUS", Int), 
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
 
+// The actuator units' PDO blocks (canopen/rx4pdo.h holds the same positions).
+constexpr FieldDef kRxPdo[] = {
+    out("NEW_DATA", Bool), out("OLD_DATA", Int), out("DATA_RATE", Real), out("MSG_TO", Bool), out("CAN_ID_OUT", Int),
+    out("READ_ID", Int),   in("TIMEOUT", Int),   in("ENTRY", Int),        in("ENABLE", Bool),
+};
+constexpr FieldDef kRxPdoObject[] = {
+    out("IOUT", Int),  out("NOT_SUP", Bool), out("ERROR", Bool),  in("ENTRY", Int),    in("BYTE", Int),
+    in("WIDTH", Int),  in("NEW", Bool),      in("MSG_TO", Bool),  in("ENABLE", Bool),  hidden("HOLD", Int),
+};
+constexpr FieldDef kTxPdo[] = {
+    out("CAN_ID_OUT", Int), in("TPDO", Int), in("LENGTH", Int), in("COUNT", Int), in("COMMAND", Int), in("SEND", Bool),
+};
 template <int N>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields) {
   return {.name = name, .fields = fields, .step = deviceblocks::step<N>, .start = deviceblocks::start<N>,
@@ -191,6 +203,9 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "TCP_LINK", .fields = masterlink::kLinkFields, .minRepeat = 1, .maxRepeat = masterlink::kMaxRegisters,
      .step = deviceblocks::step<16>, .start = deviceblocks::start<16>, .stop = deviceblocks::stop<16>},
     device<17>("ENET_IPS", enetips::kFields),
+    device<18>("RX_PDO", kRxPdo),
+    device<19>("RX_PDO_OBJ", kRxPdoObject),
+    device<20>("TX_PDO", kTxPdo),
 };
 
 }  // namespace

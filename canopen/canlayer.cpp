@@ -2,6 +2,7 @@
 
 #include "canopen/canopen_calls.h"
 #include "canopen/networkb.h"
+#include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
@@ -76,5 +77,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks);
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks();
 }

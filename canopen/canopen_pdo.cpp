@@ -74,3 +74,5 @@ void ProcessSyncTransmitPdos(CanOpenImage* r) {
     CanOpenDriverTxRequest(r->ControllerId, &f);
   }
 }
+
+PdoCommParameter* TxPdoCommParameter(const CanOpenImage* r, int k) { return commAt(r, r->TxPdoCommPos, k, 0x1800); }

@@ -56,3 +56,6 @@ inline constexpr int kTxPdoSlotBytes = 28;
 void InitializePdos(CanOpenImage* record);
 void ProcessReceivedPdo(CanOpenImage* record, RxPdoBufferHeader* buffers, std::uint16_t rpdo, const std::uint8_t* data);
 void ProcessSyncTransmitPdos(CanOpenImage* record);
+
+// The communication object of transmit PDO k + 1, or null when the dictionary lacks it.
+PdoCommParameter* TxPdoCommParameter(const CanOpenImage* record, int k);

@@ -48,14 +48,14 @@ void useActuatorChannels(AppHarness& app) {
 void allFaults(AppHarness& app, bool on) {
   for (int s = 1; s <= 18; ++s)
     if (!faultSource(s).empty()) app.setBool(faultSource(s), on);
-  app.setBool("_ub167.UNIT_SD.OR", on);
+  app.setInt("_ub167.ID2416.IOUT", on ? 1 : 0);  // status bit 0: the unit shut down
   app.setBool("RX4_DATA_N4.CAN_OK.NOT", on);
 }
 
 void oneFault(AppHarness& app, int selection) {
   allFaults(app, false);
   if (selection == 19) {
-    app.setBool("_ub167.UNIT_SD.OR", true);
+    app.setInt("_ub167.ID2416.IOUT", 1);
     app.setBool("RX4_DATA_N4.CAN_OK.NOT", true);
   } else if (!faultSource(selection).empty()) {
     app.setBool(faultSource(selection), true);
@@ -278,7 +278,7 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
   primary.hold("CNFG_DRIVER.RX4_4_AIP_USE.I_SW", std::int32_t{6});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    app.setBool("_ub167.UNIT_SD.OR", c.reported);
+    app.setInt("_ub167.ID2416.IOUT", c.reported ? 1 : 0);
     app.setBool("RX4_DATA_N4.CAN_OK.NOT", c.canGood);
     // A remote node input routes the contact without counting it as used.
     removeContact(app, 104);

@@ -1,0 +1,112 @@
+#include "canopen/rx4pdo.h"
+
+#include <limits>
+
+#include "blocks/deviceblocks.h"
+#include "canopen/canopen_networks.h"
+#include "canopen/canopen_pdo.h"
+#include "canopen/network_block_words.h"
+#include "data/vartables.h"
+#include "image/kernel.h"
+
+namespace rx4pdo {
+namespace {
+
+constexpr int kPassMs = 10;
+constexpr std::uint8_t kCyclic = 1;     // sent on every SYNC
+constexpr std::uint8_t kNotCyclic = 254;  // never sent by the SYNC handler
+
+bool word(const std::int32_t* w) { return w != nullptr && *w == 1; }
+
+// Network A started at set-up and enabled now: without both nothing is received or sent.
+bool networkStarted() { return word(CanNetworkBlock.inUse[0]); }
+bool networkRunning() { return networkStarted() && word(CanNetworkBlock.networkAEnable); }
+
+// The buffer entry a block names, or null for one outside the buffer.
+RxPdoBufferEntry* entryAt(std::int32_t entry) {
+  constexpr std::int32_t count = sizeof(RxPdoBufferA) / sizeof(RxPdoBufferA[0]);
+  return entry >= 0 && entry < count ? &RxPdoBufferA[entry] : nullptr;
+}
+
+}  // namespace
+
+void rxStep(const BlockFrame& f) {
+  RxPdoBufferEntry* e = entryAt(f.at<std::int32_t>(kEntry));
+  if (!e || !networkRunning() || f.at<BoolWord>(kEnable) != 1) return;
+  auto& fresh = f.at<BoolWord>(kNewData);
+  auto& silence = f.at<std::int32_t>(kOldData);
+  auto& timedOut = f.at<BoolWord>(kMsgTo);
+  const int key = vx::intLock();
+  fresh = e->newData;
+  if (e->newData == 1) e->newData = 0;
+  vx::intUnlock(key);
+  if (fresh == 1) {
+    auto& rate = f.at<float>(kDataRate);
+    rate = (9.0f * rate + static_cast<float>(std::int64_t{silence} + kPassMs)) / 10.0f;
+    silence = 0;
+    timedOut = 0;
+    return;
+  }
+  // A unit silent for weeks keeps its time-out; the count stops short of wrapping negative.
+  if (silence <= std::numeric_limits<std::int32_t>::max() - kPassMs) silence += kPassMs;
+  if (timedOut == 0 && silence >= f.at<std::int32_t>(kTimeout)) timedOut = 1;
+}
+
+void objStep(const BlockFrame& f) {
+  const std::int32_t first = f.at<std::int32_t>(kByte);
+  const bool wide = f.at<std::int32_t>(kWidth) == 16;
+  RxPdoBufferEntry* e = entryAt(f.at<std::int32_t>(kObjEntry));
+  if (!e || first < 0 || first + (wide ? 1 : 0) > 7) return;
+  if (!networkRunning() || f.at<BoolWord>(kObjEnable) != 1) return;
+  auto& value = f.at<std::int32_t>(kIout);
+  auto& hold = f.at<std::int32_t>(kHold);
+  if (f.at<BoolWord>(kNew) != 1) {
+    if (f.at<BoolWord>(kObjMsgTo) == 1) value = hold = 0;
+    return;
+  }
+  const int key = vx::intLock();
+  hold = e->data[first] + (wide ? 256 * e->data[first + 1] : 0);
+  vx::intUnlock(key);
+  const std::int32_t notSupported = wide ? 0xFF00 : 0xFF;
+  const std::int32_t errorValue = wide ? 0xFE00 : 0xFE;
+  value = hold & (wide ? 0xFFFF : 0xFF);
+  // The reserved values: all-ones in the high part says not supported, one below it an error.
+  if ((value & notSupported) == notSupported) {
+    f.at<BoolWord>(kNotSup) = 1;
+    return;
+  }
+  f.at<BoolWord>(kNotSup) = 0;
+  f.at<BoolWord>(kError) = (value & errorValue) == errorValue ? 1 : 0;
+}
+
+void txStep(const BlockFrame& f) {
+  // Before network A was set up the types are the set-up's; nothing is touched.
+  if (!networkStarted()) return;
+  const std::int32_t tpdo = f.at<std::int32_t>(kTpdo);
+  if (tpdo < 1 || tpdo > kTxPdoSynced[0]) return;
+  const int k = tpdo - 1;
+  PdoCommParameter* comm = TxPdoCommParameter(&COImagesApp[0], k);
+  if (!word(CanNetworkBlock.networkAEnable) || f.at<BoolWord>(kSend) != 1) {
+    // Out of the SYNC transmission; the data stay for the next enable.
+    if (comm) comm->transmissionType = kNotCyclic;
+    return;
+  }
+  const std::int32_t length = f.at<std::int32_t>(kLength);
+  const auto count = static_cast<std::uint32_t>(f.at<std::int32_t>(kCount));
+  const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(count & 0xFFu),
+                                 static_cast<std::uint8_t>((count >> 8) & 0xFFu),
+                                 static_cast<std::uint8_t>(f.at<std::int32_t>(kCommand) & 0xFF)};
+  std::uint8_t* slot = COAFifoTx + k * kTxPdoSlotBytes;
+  for (int i = 0; i < 8; ++i) slot[i] = i < length && i < 3 ? bytes[i] : 0;
+  TxPdoTimerA[k].dataLength = static_cast<std::uint16_t>(length < 0 ? 0 : length > 3 ? 3 : length);
+  if (comm) comm->transmissionType = kCyclic;
+}
+
+}  // namespace rx4pdo
+
+bool RegisterRx4PdoBlocks() {
+  using namespace rx4pdo;
+  return RegisterDeviceBlock("RX_PDO", DeviceBlockCode{.step = rxStep}) == DeviceRegistration::Done &&
+         RegisterDeviceBlock("RX_PDO_OBJ", DeviceBlockCode{.step = objStep}) == DeviceRegistration::Done &&
+         RegisterDeviceBlock("TX_PDO", DeviceBlockCode{.step = txStep}) == DeviceRegistration::Done;
+}
