@@ -376,3 +376,10 @@ inline void commissionSteamMap(AppHarness& app) {
   app.setBool("IFACE_IN_RATIO.UPDATE_MAP.IN", false);
   app.setBool("IFACE_IN_RATIO.ENA_ONL_ADJ.IN", false);
 }
+
+// The address of a variable by its full name (an instance's pins and aliases included), or null.
+inline void* variableAddress(const std::string& name) {
+  char type = 0;
+  void* address = nullptr;
+  return get_dbug_address(name.c_str(), &type, 0, &address, nullptr) == kLookupFound ? address : nullptr;
+}
