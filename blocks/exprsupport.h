@@ -26,3 +26,10 @@ inline std::int32_t exprAbs(std::int32_t a) { return a < 0 ? exprNeg(a) : a; }
 inline float exprAbs(float a) { return a < 0.0f ? -a : a; }
 // The low 16 bits of a word read as a signed 16-bit number.
 inline std::int32_t exprS16(std::int32_t a) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(a & 0xFFFF)); }
+// A double-precision result as an integer: truncated toward zero, saturated at the 32-bit limits,
+// a not-a-number as the lowest value.
+inline std::int32_t wideToInt(double x) {
+  if (!(x > -2147483649.0)) return std::numeric_limits<std::int32_t>::min();
+  if (x >= 2147483648.0) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(x);
+}

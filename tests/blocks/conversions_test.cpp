@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "blocks/exprsupport.h"
 #include "tests/blocks/blocktest.h"
 
 namespace {
@@ -52,6 +53,26 @@ TEST(Conversions, BooleanToIntegerCountsAsZeroOrOne) {
   std::vector<std::int32_t> out(in.size(), 12345);
   TestBlock("B_TO_INT", static_cast<int>(in.size())).bindEach("OUT", out.data()).bindEach("IN", in.data()).run();
   EXPECT_EQ(out, (std::vector<std::int32_t>{0, 1, 0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// A calculation formed in double precision becomes an integer the same way, without passing
+// through float32 first (a value just below a whole number stays below it).
+TEST(Conversions, DoubleResultToIntegerTruncatesAndSaturates) {
+  const struct {
+    double in;
+    std::int32_t out;
+  } cases[] = {
+      {2047.9999999, 2047},       {-3.7, -3},        {360000360.00036, 360000360},
+      {2147483647.9, 2147483647}, {2147483648.0, std::numeric_limits<std::int32_t>::max()},
+      {-2147483648.9, std::numeric_limits<std::int32_t>::min()},
+      {-3e9, std::numeric_limits<std::int32_t>::min()},
+      {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wideToInt(c.in), c.out) << c.in;
 }
 
 }  // namespace

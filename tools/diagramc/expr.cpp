@@ -221,7 +221,7 @@ bool checkExpr(ExprNode& n, const NameBinder& bind, std::string& error) {
         const char* name;
         std::size_t args;
       };
-      static const Fn kFns[] = {{"abs", 1}, {"min", 2}, {"max", 2}, {"int", 1}, {"real", 1}, {"s16", 1}};
+      static const Fn kFns[] = {{"abs", 1}, {"min", 2}, {"max", 2}, {"int", 1}, {"real", 1}, {"s16", 1}, {"wide", 1}};
       for (const Fn& f : kFns) {
         if (n.text != f.name) continue;
         if (n.args.size() != f.args) {
@@ -230,20 +230,57 @@ bool checkExpr(ExprNode& n, const NameBinder& bind, std::string& error) {
         }
         if (n.text == "int" || n.text == "s16")
           n.type = ValueType::Int;
-        else if (n.text == "real")
+        else if (n.text == "real" || n.text == "wide")
           n.type = ValueType::Real;
         else
           n.type = n.args.size() == 1 ? meet(argType(0), argType(0)) : meet(argType(0), argType(1));
         return true;
       }
-      error = "unknown function " + n.text + " (abs, min, max, int, real, s16)";
+      error = "unknown function " + n.text + " (abs, min, max, int, real, s16, wide)";
       return false;
     }
   }
   return false;
 }
 
+namespace {
+
+// The value of a node inside `wide(...)`, as a C++ double: names and numbers exactly, the four
+// operations in double precision; anything else (comparisons, calls) in its own type, widened.
+std::string wideCode(const ExprNode& n) {
+  auto arg = [&](int i) { return wideCode(*n.args[i]); };
+  switch (n.kind) {
+    case ExprNode::Number: return "static_cast<double>(" + n.text + ")";
+    case ExprNode::Name:
+      return std::string("static_cast<double>(f.at<") +
+             (n.type == ValueType::Real ? "float" : n.type == ValueType::Bool ? "BoolWord" : "std::int32_t") + ">(" +
+             std::to_string(n.frame) + "))";
+    case ExprNode::Unary:
+      if (n.text != "!") return "(-" + arg(0) + ")";
+      break;
+    case ExprNode::Binary:
+      if (n.text == "+" || n.text == "-" || n.text == "*" || n.text == "/") return "(" + arg(0) + " " + n.text + " " + arg(1) + ")";
+      break;
+    case ExprNode::Conditional: return "(" + exprCode(*n.args[0], ValueType::Bool) + " != 0 ? " + arg(1) + " : " + arg(2) + ")";
+    case ExprNode::Call:
+      if (n.text == "wide") return arg(0);
+      break;
+  }
+  ValueType t = n.type == ValueType::Unsigned ? ValueType::Int : n.type;
+  return "static_cast<double>(" + exprCode(n, t) + ")";
+}
+
+}  // namespace
+
 std::string exprCode(const ExprNode& n, ValueType want) {
+  // wide(x): x formed in double precision and rounded once into the wanted type (an integer by
+  // truncation toward zero, saturated).
+  if (n.kind == ExprNode::Call && n.text == "wide") {
+    std::string d = wideCode(*n.args[0]);
+    if (want == ValueType::Real) return "static_cast<float>(" + d + ")";
+    if (want == ValueType::Bool) return "((" + d + ") != 0.0 ? 1 : 0)";
+    return "wideToInt(" + d + ")";
+  }
   // The node's own value in its own type, then converted.
   std::string own;
   auto arg = [&](int i, ValueType t) { return exprCode(*n.args[i], t); };
