@@ -302,11 +302,11 @@ TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
       {1, "SHUTDOWNS.ANY", 55, true, "58"},          {2, "ALARMS.ANY", 160, true, "163"},
       {3, "CLVN_ALMS.SUMMARY", 90, true, "93"},      {4, "CLVN_ALMS.TRIP_SUM", 35, true, "38"},
       {5, "CNFG_LATCH.ANY", 135, false, "138"},      {6, "IFACE_TVRX.SUM_ALMS", 45, true, "48"},
-      {7, "_ub164.AL_MSG", 83, false, ""},           {8, "_ub164.SD_MSG", 82, false, ""},
-      {9, "_ub165.AL_MSG", 83, false, ""},           {10, "_ub165.SD_MSG", 82, false, ""},
-      {11, "_ub166.AL_MSG", 83, false, ""},          {12, "_ub166.SD_MSG", 82, false, ""},
-      {13, "_ub167.AL_MSG", 83, false, ""},          {14, "_ub167.SD_MSG", 82, false, ""},
-      {15, "_ub168.AL_MSG", 83, false, ""},          {16, "_ub168.SD_MSG", 82, false, ""},
+      {7, "_ub164.AL_MSG", 83, false, "83"},           {8, "_ub164.SD_MSG", 82, false, "82"},
+      {9, "_ub165.AL_MSG", 83, false, "83"},           {10, "_ub165.SD_MSG", 82, false, "82"},
+      {11, "_ub166.AL_MSG", 83, false, "83"},          {12, "_ub166.SD_MSG", 82, false, "82"},
+      {13, "_ub167.AL_MSG", 83, false, "83"},          {14, "_ub167.SD_MSG", 82, false, "82"},
+      {15, "_ub168.AL_MSG", 83, false, "83"},          {16, "_ub168.SD_MSG", 82, false, "82"},
   };
   const auto t = c.tool();
   const rig::Definition d(*t);
@@ -325,8 +325,8 @@ TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
     EXPECT_EQ(d.xpath("count(//Namespace[@Name=\"" + sheet + "\"]/EventStatus[@Name=\"" + block + "\"]/Event)"),
               l.events);
   }
-  EXPECT_EQ(d.xpath("count(//EventStatus/Event)"), "538");
-  EXPECT_EQ(present, 6);
+  EXPECT_EQ(d.xpath("count(//EventStatus/Event)"), "1363");
+  EXPECT_EQ(present, 16);
 }
 
 }  // namespace
