@@ -281,8 +281,9 @@ TEST_F(Rx4UnitModes, DriveRevisionLetter) {
     std::int32_t rev;
     const char* text;
   } cases[] = {{1, "-"}, {2, "A"}, {27, "Z"}, {28, "AA"}, {29, "AB"}, {31, "AD"}, {0, "none"}, {32, "none"}, {-3, "none"}};
+  // The revision arrives as the unit's object 0x2495 in parameter group 0.
   for (const auto& c : cases) {
-    held.hold(u + ".ID2495_CALC.I_OUT_1", c.rev);
+    held.hold(u + ".GRP0_VALS.I_OUT_7", c.rev);
     pass();
     EXPECT_EQ(app.getText(u + ".DRV_REV.I_TO_STR"), c.text) << c.rev;
   }
@@ -313,7 +314,7 @@ TEST_F(Rx4UnitModes, DumpValveManualModeEndsWithCalibration) {
 TEST_F(Rx4UnitModes, FlagsAndCopiesOfTheUnit) {
   u = "_ub166";
   // Defaults: a run-switch shutdown lists while the unit may run; a CAN fault is no shutdown.
-  hold("ID244B_STAT.OUT_14_1", true);
+  held.hold(u + ".GRP1_16VALS.I_OUT_8", std::int32_t{0x2000});  // shutdown Word 0 bit 14
   hold("RUN_ENABLE.B_NAME", true);
   hold("CAN1FLT.OR", true);
   hold("COMM_FLT_USE.AND", true);
