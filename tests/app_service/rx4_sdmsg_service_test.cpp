@@ -6,6 +6,7 @@
 
 #include "tests/app_service/commissioning.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/service/definition.h"
 
 namespace {
@@ -29,18 +30,21 @@ TEST(Rx4ShutdownListService, TheToolReadsTheUnitsListInArrivalOrder) {
     return text;
   };
 
-  c.app.setBool("_ub164.ORVD_ALM.OR", false);
-  runPasses(c.app, kR160, 1);
+  HeldValues held(c.app);
+  held.hold("_ub164.ORVD_ALM.OR", false);
+  held.hold("_ub164.ALMRST_CMD.OR", false);
+  held.hold("_ub164.CAN1FLT.OR", true);
+  runPasses(c.app, kR160, 2);
   EXPECT_EQ(listed(), "");
-  c.app.setBool("_ub164.ID244F_STAT.OUT_10_1", true);  // entry 74
-  c.app.setBool("_ub164.ID244B_STAT.OUT_5_1", true);   // entry 5
+  c.app.setInt("_ub164.GRP1_16VALS.I_OUT_12", 1 << 9);  // word 4 bit 10: entry 74
+  c.app.setInt("_ub164.GRP1_16VALS.I_OUT_8", 1 << 4);   // word 0 bit 5: entry 5
   runPasses(c.app, kR160, 1);
-  c.app.setBool("_ub164.COMFLT_SD.AND", true);  // entry 81
+  c.app.setBool("_ub164.COMFLT_SD.IN_2", true);  // the link fault listed: entry 81
   runPasses(c.app, kR160, 1);
   EXPECT_EQ(listed(), "5 0.0\n74 0.0\n81 0.0\n");
 
-  c.app.setBool("_ub164.ID244B_STAT.OUT_5_1", false);
-  c.app.setBool("_ub164.ALMRST_CMD.OR", true);
+  c.app.setInt("_ub164.GRP1_16VALS.I_OUT_8", 0);
+  held.hold("_ub164.ALMRST_CMD.OR", true);
   runPasses(c.app, kR160, 1);
   EXPECT_EQ(listed(), "74 0.0\n81 0.0\n") << "no reset item: the list has none";
 

@@ -4,7 +4,9 @@
 // the feedback modes and the firmware identity.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,17 +60,39 @@ std::vector<int> items(std::uint32_t list) {
   return codes;
 }
 
-// A unit's list with its override off, as for a unit in use.
+// A unit's list with its override off, as for a unit in use. The shutdown conditions arrive as
+// the unit sends them: bits of its five shutdown words; the run switch counts with the unit enabled
+// to run, the CAN link fault where the list is configured to take it.
 struct ShutdownList : ::testing::Test {
   AppHarness app;
+  HeldValues held{app};
   std::string u = "_ub164";
+  std::map<std::string, std::array<std::int32_t, 5>> words;
 
   void SetUp() override {
-    for (const char* unit : kUnits) app.setBool(std::string(unit) + ".ORVD_ALM.OR", false);
-    runPasses(app, kR160, 1);
+    for (const char* unit : kUnits) {
+      const std::string s = unit;
+      held.hold(s + ".ORVD_ALM.OR", false);
+      held.hold(s + ".ALMRST_CMD.OR", false);
+      held.hold(s + ".RUN_ENABLE.B_NAME", true);
+      held.hold(s + ".CAN1FLT.OR", true);
+    }
+    runPasses(app, kR160, 2);
   }
-  void set(int n, bool on) { app.setBool(condition(u, n), on); }
-  void reset(bool on) { app.setBool(u + ".ALMRST_CMD.OR", on); }
+  void set(int n, bool on) {
+    if (n == 81) {
+      app.setBool(u + ".COMFLT_SD.IN_2", on);
+    } else if (n == 82) {
+      // The unit is off, so its parameter block keeps what it last computed.
+      app.setBool(u + ".ID2523_CALC.B_OUT_1", on);
+    } else {
+      std::int32_t& word = words[u][static_cast<std::size_t>((n - 1) / 16)];
+      const std::int32_t bit = 1 << ((n - 1) % 16);
+      word = on ? (word | bit) : (word & ~bit);
+      app.setInt(u + ".GRP1_16VALS.I_OUT_" + std::to_string(8 + (n - 1) / 16), word);
+    }
+  }
+  void reset(bool on) { held.hold(u + ".ALMRST_CMD.OR", on); }
   void pass() { runPasses(app, kR160, 1); }
   int number(int n) { return app.getInt(u + ".SD_MSG.ALM_NO_" + std::to_string(n)); }
   bool latched(int n) { return app.getBool(u + ".SD_MSG.SEL_" + std::to_string(n)); }
@@ -145,7 +169,7 @@ TEST_F(ShutdownList, EntriesArriveInTableOrderAndStayUntilAResetFindsTheirCondit
 TEST_F(ShutdownList, TheOverrideLetsNothingInAndAResetUnderItEmptiesTheList) {
   set(5, true);
   pass();
-  app.setBool(u + ".ORVD_ALM.OR", true);
+  held.hold(u + ".ORVD_ALM.OR", true);
   set(81, true);
   pass();
   EXPECT_FALSE(latched(81));
@@ -157,7 +181,7 @@ TEST_F(ShutdownList, TheOverrideLetsNothingInAndAResetUnderItEmptiesTheList) {
   EXPECT_FALSE(horn());
   EXPECT_EQ(first(), 0);
   reset(false);
-  app.setBool(u + ".ORVD_ALM.OR", false);
+  held.hold(u + ".ORVD_ALM.OR", false);
   pass();
   EXPECT_EQ(items(8), (std::vector<int>{5, 81})) << "the standing conditions arrive anew";
   EXPECT_EQ(firstText(), "EEPROM_WRITE_ERR");
@@ -189,7 +213,7 @@ TEST_F(ShutdownList, EachUnitKeepsItsOwnListAndAllAtOnceArriveInTableOrder) {
   EXPECT_FALSE(app.getBool("_ub164.SD_MSG.LATCH_AE"));
   // Another unit's reset leaves this list alone.
   for (int n = 1; n <= 82; ++n) set(n, false);
-  app.setBool("_ub167.ALMRST_CMD.OR", true);
+  held.hold("_ub167.ALMRST_CMD.OR", true);
   pass();
   EXPECT_EQ(GetLatchAESize(16), 82u);
 }
@@ -250,13 +274,15 @@ TEST(Rx4ShutdownListTables, ThePinsNameTheUnitsVariables) {
 // list is empty.
 TEST_F(ShutdownList, TheFirstAlarmTextShowsTheOverrideWhileTheAlarmListIsEmpty) {
   const auto firstAlarm = [&] { return app.getText(u + ".FIRST_AL.I_TO_STR"); };
+  held.hold(u + ".AL_MSG.LATCH_AE", false);
+  held.hold(u + ".AL_MSG.FIRST_ALM", std::int32_t{0});
   pass();
   EXPECT_EQ(firstAlarm(), "None");
-  app.setBool(u + ".ALMS_OVRD.LIST_30", true);
+  app.setBool(u + ".ALMS_OVRD.IN_30", true);
   pass();
   EXPECT_EQ(app.getInt(u + ".FIRSTALM.I_SW"), 1);
   EXPECT_EQ(firstAlarm(), "OVRD Active");
-  app.setBool(u + ".AL_MSG.LATCH_AE", true);
+  held.hold(u + ".AL_MSG.LATCH_AE", true);
   const struct {
     std::int32_t entry;
     const char* text;
@@ -268,7 +294,7 @@ TEST_F(ShutdownList, TheFirstAlarmTextShowsTheOverrideWhileTheAlarmListIsEmpty) 
       {-1, "None"},                   {0, "None"},
   };
   for (const auto& c : cases) {
-    app.setInt(u + ".AL_MSG.FIRST_ALM", c.entry);
+    held.hold(u + ".AL_MSG.FIRST_ALM", c.entry);
     pass();
     EXPECT_EQ(app.getInt(u + ".FIRSTALM.I_SW"), c.entry);
     EXPECT_EQ(firstAlarm(), c.text) << c.entry;
@@ -294,8 +320,8 @@ TEST_F(ShutdownList, TheFirmwareRevisionReadsAsLetters) {
 // The toggle the unit acts on: each rising command changes it, both in one pass cancel.
 TEST_F(ShutdownList, EachDumpValveCommandTogglesTheCommandBit) {
   const auto toggle = [&](bool open, bool close) {
-    app.setBool(u + ".DMPVOPEN_CMD.OR", open);
-    app.setBool(u + ".DMPVCLOSE_CMD.OR", close);
+    app.setBool(u + ".DMPVOPEN_CMD.IN_2", open);
+    app.setBool(u + ".DMPVCLOSE_CMD.IN_2", close);
     pass();
     return app.getBool(u + ".DV_FF.T_FLIPFLOP");
   };
@@ -318,15 +344,16 @@ TEST(Rx4DumpValveAndModes, TheIndicationsFollowTheUnitAndTheirTunables) {
     const std::string s = unit;
     held.hold(s + ".STATUS1.B_OUT_5", false);
   }
-  runPasses(app, kR160, 1);
+  // Past the start-up second in which leaving calibration puts the dump valve back to auto.
+  runPasses(app, kR160, 8);
   const std::string u = "_ub166";
   EXPECT_TRUE(app.getBool(u + ".DV_AUTO.NOT"));
   EXPECT_FALSE(app.getBool(u + ".DV_OPEN.B_NAME"));
   EXPECT_FALSE(app.getBool(u + ".ZED_OR_RX4.OR"));
 
-  app.setBool(u + ".MANUL_MODE.LATCH", true);
+  held.hold(u + ".MANUL_MODE.LATCH", true);
   held.hold(u + ".STATUS1.B_OUT_5", true);
-  app.setInt(u + ".ID2420.IOUT", 3);
+  held.hold(u + ".ID2420.IOUT", std::int32_t{3});
   app.setReal(u + ".ID2468_CALC.A_OUT_1", 2.5f);
   app.setInt(u + ".GRP1_16VALS.I_OUT_20", 2);
   app.setInt(u + ".GRP1_16VALS.I_OUT_21", 1);
@@ -343,7 +370,7 @@ TEST(Rx4DumpValveAndModes, TheIndicationsFollowTheUnitAndTheirTunables) {
   EXPECT_FALSE(app.getBool("_ub167.DV_OPEN.B_NAME")) << "another unit";
 
   // The tunables force the indications on their own.
-  app.setBool(u + ".MANUL_MODE.LATCH", false);
+  held.hold(u + ".MANUL_MODE.LATCH", false);
   held.hold(u + ".STATUS1.B_OUT_5", false);
   app.setBool(u + ".ID2464_CALC.B_OUT_1", false);
   app.setBool(u + ".DUMPV_MANUAL_IN_OR.IN_1", true);
