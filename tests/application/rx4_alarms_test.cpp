@@ -38,6 +38,33 @@ void setAll(AppHarness& app, const std::string& field, bool on) {
   for (const char* u : kUnits) app.setBool(name(u, field), on);
 }
 
+void holdAll(HeldValues& held, const std::string& field, bool on) {
+  for (const char* u : kUnits) held.hold(name(u, field), on);
+}
+
+void releaseAll(HeldValues& held, const std::string& field) {
+  for (const char* u : kUnits) held.release(name(u, field), false);
+}
+
+// The unit reports words 0 .. 4 of its alarm status in the parameter group it is read from; a
+// condition `IDxxxx_STAT.OUT_b_1` is bit b-1 of its word. Source 24 is the unit's CAN fault, held.
+void report(AppHarness& app, HeldValues& held, int k, bool on) {
+  if (k == 24) {
+    holdAll(held, "CAN1FLT.OR", on);
+    return;
+  }
+  const std::string source = kSources[k - 1];
+  const int word = std::stoi(source.substr(5, 1), nullptr, 16) - 6 + 3;  // ID2446 .. ID244A
+  const int bit = std::stoi(source.substr(source.find("OUT_") + 4)) - 1;
+  for (const char* u : kUnits)
+    app.setInt(name(u, "GRP1_16VALS.I_OUT_" + std::to_string(word)), on ? std::int32_t{1} << bit : 0);
+}
+
+// The operator's alarm reset of each unit, a momentary command.
+void resetCommand(AppHarness& app, bool on) {
+  for (const char* u : kUnits) serviceWrite(app, u, "OPERATE_CMDS.IN_1", on);
+}
+
 void* address(const std::string& n) {
   char type = 0;
   void* at = nullptr;
@@ -47,28 +74,31 @@ void* address(const std::string& n) {
 
 TEST(Rx4Alarms, EachConditionLatchesItsOwnWordUntilAResetFindsItGone) {
   AppHarness app;
+  HeldValues held(app);
+  holdAll(held, "CAN1FLT.OR", false);  // no unit answers on the bus here
   for (int k = 1; k <= 24; ++k) {
     SCOPED_TRACE(kSources[k - 1]);
-    setAll(app, kSources[k - 1], true);
+    report(app, held, k, true);
     runPasses(app, kR160, 2);
-    setAll(app, kSources[k - 1], false);
+    report(app, held, k, false);
     runPasses(app, kR160, 1);
     for (const char* u : kUnits)
       for (int j = 1; j <= 30; ++j) {
         EXPECT_EQ(app.getBool(name(u, word(j))), j == k) << u << " word " << j;
         EXPECT_EQ(app.getBool(name(u, masked(j))), j == k) << u << " word " << j;
       }
-    setAll(app, "OPERATE_CMDS.OUT_1", true);
+    resetCommand(app, true);
     runPasses(app, kR160, 2);
-    setAll(app, "OPERATE_CMDS.OUT_1", false);
     for (const char* u : kUnits) EXPECT_FALSE(app.getBool(name(u, word(k)))) << u;
+    resetCommand(app, false);
+    runPasses(app, kR160, 1);
   }
 }
 
 TEST(Rx4Alarms, TheResetIsALevelThatAPresentConditionOutlasts) {
   AppHarness app;
   HeldValues held(app);
-  setAll(app, "ID2448_STAT.OUT_6_1", true);
+  report(app, held, 13, true);  // ID2448_STAT.OUT_6_1
   runPasses(app, kR160, 1);
   held.hold("CNFG_RX4.ALM_RESET.B_NAME", true);  // the reset common to all units
   runPasses(app, kR160, 2);
@@ -76,7 +106,7 @@ TEST(Rx4Alarms, TheResetIsALevelThatAPresentConditionOutlasts) {
     EXPECT_TRUE(app.getBool(name(u, "ALMRST_CMD.OR"))) << u;
     EXPECT_TRUE(app.getBool(name(u, "ALM13.LATCH"))) << u << ": still reported";
   }
-  setAll(app, "ID2448_STAT.OUT_6_1", false);
+  report(app, held, 13, false);
   runPasses(app, kR160, 1);
   for (const char* u : kUnits) EXPECT_FALSE(app.getBool(name(u, "ALM13.LATCH"))) << u << ": reset still held";
 
@@ -93,9 +123,14 @@ TEST(Rx4Alarms, TheResetIsALevelThatAPresentConditionOutlasts) {
 
 TEST(Rx4Alarms, ASwitchMasksOnlyItsOwnWordAndTheWordStaysLatched) {
   AppHarness app;
-  for (const char* source : kSources) setAll(app, source, true);
+  HeldValues held(app);
+  for (const char* u : kUnits)
+    for (int w = 3; w <= 7; ++w) app.setInt(name(u, "GRP1_16VALS.I_OUT_" + std::to_string(w)), 0xFFFF);
+  report(app, held, 24, true);
   runPasses(app, kR160, 2);
-  for (const char* source : kSources) setAll(app, source, false);
+  for (const char* u : kUnits)
+    for (int w = 3; w <= 7; ++w) app.setInt(name(u, "GRP1_16VALS.I_OUT_" + std::to_string(w)), 0);
+  report(app, held, 24, false);
   for (int k = 1; k <= 24; ++k) {
     SCOPED_TRACE(k);
     const std::string sw = "ALMS_OVRD.IN_" + std::to_string(k);
@@ -136,8 +171,8 @@ TEST(Rx4Alarms, ResetPassedOnOnlyWithSomethingActiveAndListsOverriddenWhileNotIn
   for (const auto& c : cases) {
     for (const char* enable : kEnables) held.hold(enable, c.enabled);
     setAll(app, "ORVD_ALM.IN_2", c.listOverride);
-    setAll(app, "OPERATE_CMDS.OUT_1", c.reset);
-    setAll(app, "ALMSD_ACTIV.OR", c.active);
+    resetCommand(app, c.reset);
+    holdAll(held, "ALMSD_ACTIV.OR", c.active);
     runPasses(app, kR160, 2);
     for (const char* u : kUnits) {
       EXPECT_EQ(app.getBool(name(u, "ALM_RST_PASS.AND")), c.passed) << u;
@@ -231,7 +266,7 @@ TEST(Rx4Alarms, SummaryAlarmOfAUnitInUseReachesItsNodeSheet) {
     SCOPED_TRACE(source);
     for (bool enabled : {true, false}) {
       for (const char* enable : kEnables) held.hold(enable, enabled);
-      setAll(app, source, true);
+      holdAll(held, source, true);
       runPasses(app, kR160, 2);
       for (int n = 0; n < 5; ++n) {
         EXPECT_TRUE(app.getBool(name(kUnits[n], "ID243B_OR.OR"))) << kUnits[n];
@@ -240,7 +275,7 @@ TEST(Rx4Alarms, SummaryAlarmOfAUnitInUseReachesItsNodeSheet) {
           EXPECT_TRUE(app.getBool(sums[n])) << sums[n];
         }
       }
-      setAll(app, source, false);
+      releaseAll(held, source);
     }
   }
   runPasses(app, kR160, 2);
