@@ -29,6 +29,12 @@ struct Rx4Unit : ::testing::Test {
   void pass(int n = 1) { runPasses(app, kR80, n); }
   // Inputs of slower groups reach the 80 ms pieces at the next boundary of their group.
   void settle() { runPasses(app, kR160, 2); }
+  // A unit out of calibration mode at start-up reads as one leaving it: the 1 s exit pulse ends
+  // any configuration request until it has run out.
+  void pastStartUp() {
+    runPasses(app, kR160, 10);
+    for (const char* u : kUnits) ASSERT_FALSE(app.getBool(std::string(u) + ".EXIT_CAL_OS.ONE_SHOT")) << u;
+  }
 };
 
 // --- Momentary commands --------------------------------------------------------------------------
@@ -111,6 +117,8 @@ TEST_F(Rx4Unit, WhichCommandsStartAWrite) {
 
 TEST_F(Rx4Unit, ConfigurationIsRequestedOnlyWhileTheUnitIsIsolated) {
   const char* const nodeSheets[] = {"RX4_DATA_N1", "RX4_DATA_N2", "RX4_DATA_N3", "RX4_DATA_N4", nullptr};
+  HeldValues held(app);  // the shutdown command is the 10 ms part's
+  pastStartUp();
   for (int i = 0; i < 5; ++i) {
     unit = kUnits[i];
     SCOPED_TRACE(unit);
@@ -121,14 +129,14 @@ TEST_F(Rx4Unit, ConfigurationIsRequestedOnlyWhileTheUnitIsIsolated) {
     EXPECT_FALSE(flag("CNFG_ENBL_RQST.LATCH_R"));
 
     // Told to shut down: the command held from before now sets the request, in the same pass.
-    app.setBool(at("CAN_SD_CMD.B_NAME"), true);
+    held.hold(at("CAN_SD_CMD.B_NAME"), true);
     pass();
     EXPECT_TRUE(flag("CNFG_ENBL_RQST.LATCH_R"));
     if (nodeSheets[i] != nullptr) {
       EXPECT_TRUE(app.getBool(std::string(nodeSheets[i]) + ".GOTO_CNFG.B_NAME"));
     }
     // The shutdown command falling does not end it.
-    app.setBool(at("CAN_SD_CMD.B_NAME"), false);
+    held.hold(at("CAN_SD_CMD.B_NAME"), false);
     pass(30);
     EXPECT_TRUE(flag("CNFG_ENBL_RQST.LATCH_R"));
 
@@ -160,7 +168,7 @@ TEST_F(Rx4Unit, ConfigurationIsRequestedOnlyWhileTheUnitIsIsolated) {
 TEST_F(Rx4Unit, UnitOneIsIsolatedInCalibrationMode) {
   app.setBool("RX4_DATA_N1.N1_CALMODE.CTRL", true);
   app.setBool("RX4_DATA_N1.N1_CALMODE.NO", true);
-  settle();
+  pastStartUp();
   command("ACAL_CMDS.IN_1");
   pass();
   EXPECT_TRUE(flag("IN_CALMODE.B_NAME"));
@@ -349,11 +357,14 @@ TEST_F(Rx4Unit, StatusWordOneGivesItsLowByte) {
 // --- Demand selection -------------------------------------------------------------------------------------
 
 TEST_F(Rx4Unit, DemandModeSelectsPrimaryAndSecondary) {
-  app.setReal(at("ID2431_CALC.A_OUT_1"), 11.0f);
-  app.setReal(at("ID2437_CALC.A_OUT_1"), 22.0f);
-  app.setReal(at("ID2400_CALC.A_OUT_1"), 33.0f);
-  app.setReal(at("DMD.A_NAME"), 44.0f);
-  app.setBool(at("OVRD1.AND"), true);  // analog input 1 faulted
+  // The demands, the mode, the alarm latch and the link faults are the unit's other parts'.
+  HeldValues held(app);
+  held.hold(at("ID2431_CALC.A_OUT_1"), 11.0f);
+  held.hold(at("ID2437_CALC.A_OUT_1"), 22.0f);
+  held.hold(at("ID2400_CALC.A_OUT_1"), 33.0f);
+  held.hold(at("DMD.A_NAME"), 44.0f);
+  held.hold(at("OVRD1.AND"), true);  // analog input 1 faulted
+  held.hold("RX4_DATA_N1.NTWFLT.DELAY", false);
   const struct {
     std::int32_t mode;
     bool canFault, netsim;
@@ -373,9 +384,9 @@ TEST_F(Rx4Unit, DemandModeSelectsPrimaryAndSecondary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    app.setInt(at("ID245B_TUNE.SAMP_ITUNE"), c.mode);
-    app.setBool(at("COMM_FLT_USE.AND"), c.canFault);
-    app.setBool(at("NETSIM_MODE.B_NAME"), c.netsim);
+    held.hold(at("ID245B_TUNE.SAMP_ITUNE"), c.mode);
+    held.hold(at("COMM_FLT_USE.AND"), c.canFault);
+    held.hold(at("NETSIM_MODE.B_NAME"), c.netsim);
     settle();
     EXPECT_EQ(app.getInt(at("DMDMODE.I_ADD")), c.mode + 1);
     EXPECT_FLOAT_EQ(app.getReal(at("PRI_DMD.A_MUX_N_1")), c.pri);
@@ -394,6 +405,11 @@ TEST_F(Rx4Unit, DemandModeSelectsPrimaryAndSecondary) {
 // --- Parameter group supervision ---------------------------------------------------------------------------
 
 TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
+  // The reset, the exchange's switch and the PDO fault are the unit's other parts'.
+  HeldValues held(app);
+  held.hold(at("ALMRST_CMD.OR"), false);
+  held.hold(at("DISABL_SDOS.OR"), false);
+  held.hold(at("PDO_FLT.OR"), false);
   app.setBool(at("GRP1_TIMEOUT.DELAY"), true);
   pass(timerPasses(2.0f, 0.08f));
   EXPECT_FALSE(flag("GRP1_SDOFLT.B_ALARM"));
@@ -403,15 +419,15 @@ TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
   EXPECT_TRUE(flag("GRP1_SDOFLT.HORN"));
 
   // A reset while the fault stands leaves it; the same reset with the exchange disabled clears it.
-  app.setBool(at("ALMRST_CMD.OR"), true);
+  held.hold(at("ALMRST_CMD.OR"), true);
   settle();
   EXPECT_TRUE(flag("GRP1_SDOFLT.B_ALARM"));
-  app.setBool(at("DISABL_SDOS.OR"), true);
+  held.hold(at("DISABL_SDOS.OR"), true);
   settle();
   EXPECT_FALSE(flag("GRP1_SDOFLT.B_ALARM"));
   EXPECT_FALSE(flag("GRP1_SDOFLT.HORN"));
-  app.setBool(at("ALMRST_CMD.OR"), false);
-  app.setBool(at("DISABL_SDOS.OR"), false);
+  held.hold(at("ALMRST_CMD.OR"), false);
+  held.hold(at("DISABL_SDOS.OR"), false);
   app.setBool(at("GRP1_TIMEOUT.DELAY"), false);
 
   // The counters: 5 values, or the list 10 beyond its length.
@@ -443,7 +459,7 @@ TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
   EXPECT_FALSE(flag("GRP2FLT.OR"));
 
   // Not alarmed while the unit's PDOs have timed out.
-  app.setBool(at("PDO_FLT.OR"), true);
+  held.hold(at("PDO_FLT.OR"), true);
   app.setBool(at("GRP2_TIMEOUT.DELAY"), true);
   pass(40);
   EXPECT_FALSE(flag("GRP2_SDOFLT.B_ALARM"));
