@@ -200,6 +200,8 @@ TEST_F(Rx4Pdo, DemandCountAndCommandByteSentToAnEnabledUnit) {
   held.hold(U1 + "DMD.A_NAME", 50.0f);
   held.hold("RX4_DATA_N1.SD_CMD.OR", true);
   held.hold(U1 + "ALM_RST_PASS.AND", true);
+  // The controller starts I/O-locked, which puts the unit in configuration mode (bit 1).
+  held.hold(U1 + "CNFG_OR_ACAL.OR", false);
   settle();
   EXPECT_EQ(app.getInt(U1 + "POSDMD.I_OUT_1"), 8192);
   EXPECT_EQ(app.getInt(U1 + "CMD_BIT1.I_OUT"), 0x21);
