@@ -21,12 +21,17 @@ const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "C
 // Enough 160 ms passes for a value set now to cross the frame boundary and meet a rising sample.
 void settle(AppHarness& app) { runPasses(app, kR160, 3); }
 
+// A controller in service: its load is measured, so network A is no simulation and each unit's
+// demand input mode is the one the unit reports.
+void inService(AppHarness& app) { app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35); }
+
 // R1 as the unit's objects define it: the product in double precision, rounded once.
 float scaled(double raw, double factor) { return static_cast<float>(raw * factor); }
 
 TEST(Rx4Params, ReadBacksConvertAndReturnThroughTheTunables) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   held.hold(kEnables[0], true);
   held.hold(kEnables[4], true);
   for (const std::string u : {"_ub164", "_ub168"}) {
@@ -78,6 +83,7 @@ TEST(Rx4Params, ReadBacksConvertAndReturnThroughTheTunables) {
 TEST(Rx4Params, PositionsFeedbackAndTemperaturesPerUnit) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   for (const char* e : kEnables) held.hold(e, true);
   runPasses(app, kR160, 1);
   const struct {
@@ -115,6 +121,7 @@ TEST(Rx4Params, PositionsFeedbackAndTemperaturesPerUnit) {
 TEST(Rx4Params, TheFirstSampleTakesZerosWithinTheEntryLimits) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   held.hold(kEnables[0], true);
   held.hold(kEnables[1], true);
   settle(app);
@@ -134,8 +141,8 @@ TEST(Rx4Params, TheFirstSampleTakesZerosWithinTheEntryLimits) {
   } modes[] = {{3, 2, 2}, {-1, 0, 1}, {0, 0, 1}, {1, 1, 1}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.reported);
-    app.setInt("_ub164.FDBKMODE.I_NAME", m.reported);
-    app.setInt("_ub165.FDBKMODE.I_NAME", m.reported);
+    app.setInt("_ub164.GRP1_16VALS.I_OUT_20", m.reported);
+    app.setInt("_ub165.GRP1_16VALS.I_OUT_20", m.reported);
     settle(app);
     EXPECT_EQ(app.getInt("_ub164.ID2473_TUNE.SAMP_ITUNE"), m.unit1);
     EXPECT_EQ(app.getInt("_ub165.ID2473_TUNE.SAMP_ITUNE"), m.unit2);
@@ -148,12 +155,13 @@ TEST(Rx4Params, TheFirstSampleTakesZerosWithinTheEntryLimits) {
 TEST(Rx4Params, WhileTuningIsPermittedTheEnteredValueStays) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   held.hold(kEnables[0], true);
   app.setInt("_ub164.GRP1_16VALS.I_OUT_22", 1000);
   settle(app);
   EXPECT_EQ(app.getInt("_ub164.ID24D3_VAL.I_OUT_1"), 1000);
 
-  app.setBool("_ub164.TUNING_PERM.B_NAME", true);
+  held.hold("_ub164.TUNING_PERM.B_NAME", true);
   settle(app);
   EXPECT_EQ(passesWith(app, kR160, 4, "_ub164.SAMP_TRIG.B_NAME"), 0);
   app.setReal("_ub164.ID24D3_TUNE.TUNE", 12.5f);
@@ -164,7 +172,7 @@ TEST(Rx4Params, WhileTuningIsPermittedTheEnteredValueStays) {
   EXPECT_EQ(app.getReal("_ub164.ID24D3_TUNE.TUNE"), 12.5f);
 
   // Tuning ends: the unit's value replaces the entry at the next sample.
-  app.setBool("_ub164.TUNING_PERM.B_NAME", false);
+  held.release("_ub164.TUNING_PERM.B_NAME", false);
   settle(app);
   EXPECT_EQ(app.getInt("_ub164.ID24D3_VAL.I_OUT_1"), 500);
 
@@ -189,7 +197,10 @@ struct ModeCase {
 TEST(Rx4Params, TheHighestTrueConditionGivesTheOperatingMode) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   held.hold(kEnables[1], true);
+  // Past the power-up period, in which a unit on a CAN demand has its tuning permitted.
+  holdConfigWindow(app, false);
   const std::string u = "_ub165.";
   const ModeCase cases[] = {
       {"none", false, false, false, false, false, false, false, 9, 0, "Not Available"},
@@ -204,13 +215,13 @@ TEST(Rx4Params, TheHighestTrueConditionGivesTheOperatingMode) {
   };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    app.setBool(u + "STARTUP.B_NAME", c.startup);
-    app.setBool(u + "SPRING_CHK.B_NAME", c.spring);
-    app.setBool(u + "RUN_MODE.B_NAME", c.run);
-    app.setBool(u + "USING_SECDMD.B_NAME", c.secondary);
-    app.setBool(u + "UNIT_SD.OR", c.shutdown);
-    app.setBool(u + "CALIBMODE.AND", c.calib);
-    app.setBool(u + "PDO_FLT.OR", c.pdoFault);
+    held.hold(u + "STARTUP.B_NAME", c.startup);
+    held.hold(u + "SPRING_CHK.B_NAME", c.spring);
+    held.hold(u + "RUN_MODE.B_NAME", c.run);
+    held.hold(u + "USING_SECDMD.B_NAME", c.secondary);
+    held.hold(u + "UNIT_SD.OR", c.shutdown);
+    held.hold(u + "CALIBMODE.AND", c.calib);
+    held.hold(u + "PDO_FLT.OR", c.pdoFault);
     app.setInt(u + "GRP1_16VALS.I_OUT_13", c.demandMode);
     settle(app);
     EXPECT_EQ(app.getInt(u + "ID245B_TUNE.SAMP_ITUNE"), c.demandMode);
@@ -222,7 +233,7 @@ TEST(Rx4Params, TheHighestTrueConditionGivesTheOperatingMode) {
     EXPECT_EQ(app.getBool(u + "DMDMODE_CHK.GT"), c.demandMode > 5);
   }
   // On a simulated network the demand mode is the test tunable's 12.
-  app.setBool(u + "NETSIM_MODE.B_NAME", true);
+  held.hold(u + "NETSIM_MODE.B_NAME", true);
   settle(app);
   EXPECT_EQ(app.getInt(u + "ID245B_TUNE.SAMP_ITUNE"), 12);
 }
@@ -230,6 +241,7 @@ TEST(Rx4Params, TheHighestTrueConditionGivesTheOperatingMode) {
 TEST(Rx4Params, RevisionLettersStateTextsAndIdentity) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   held.hold(kEnables[2], true);
   const std::string u = "_ub166.";
   const struct {
@@ -243,7 +255,7 @@ TEST(Rx4Params, RevisionLettersStateTextsAndIdentity) {
     SCOPED_TRACE(c.revision);
     app.setInt(u + "GRP0_VALS.I_OUT_8", c.revision);
     app.setInt(u + "GRP0_VALS.I_OUT_9", c.revision);
-    app.setInt(u + "DMD_OP_MODE.I_ADD", c.state);
+    app.setInt(u + "ID241D.IOUT", c.state);
     settle(app);
     EXPECT_EQ(app.getText(u + "RX4_ACT_REV.S_NAME"), c.letters);
     EXPECT_EQ(app.getText(u + "RX4_SERV_REV.S_NAME"), c.letters);
@@ -251,7 +263,7 @@ TEST(Rx4Params, RevisionLettersStateTextsAndIdentity) {
   }
   app.setInt(u + "GRP0_VALS.I_OUT_2", 123456);
   app.setInt(u + "GRP1_32VALS.I_OUT_10", 10000);
-  app.setText(u + "DRV_REV.I_TO_STR", "C");
+  app.setInt(u + "GRP0_VALS.I_OUT_7", 4);
   settle(app);
   EXPECT_EQ(app.getReal(u + "RX4_DRVR_SN.A_NAME"), 123456.0f);
   EXPECT_EQ(app.getReal(u + "RXU_FDBK1_MA.A_NAME"), scaled(10000, 0.00097578));
@@ -267,6 +279,7 @@ TEST(Rx4Params, RevisionLettersStateTextsAndIdentity) {
 TEST(Rx4Params, ADisabledUnitHoldsItsParametersButKeepsItsWords) {
   AppHarness app;
   HeldValues held(app);
+  inService(app);
   held.hold(kEnables[3], true);
   const std::string u = "_ub167.";
   app.setInt(u + "GRP1_16VALS.I_OUT_19", 8192);
@@ -278,8 +291,8 @@ TEST(Rx4Params, ADisabledUnitHoldsItsParametersButKeepsItsWords) {
   held.hold(kEnables[3], false);
   settle(app);
   app.setInt(u + "GRP1_16VALS.I_OUT_19", 4096);
-  app.setBool(u + "MANUL_MODE.LATCH", true);
-  app.setBool(u + "SAVE_OS.ONE_SHOT", true);
+  held.hold(u + "MANUL_MODE.LATCH", true);
+  held.hold(u + "SAVE_OS.ONE_SHOT", true);
   settle(app);
   EXPECT_EQ(app.getReal(u + "ID24E1_TUNE.TUNE"), gain);
   EXPECT_EQ(app.getInt(u + "ID24E1_VAL.I_OUT_1"), 8192);
