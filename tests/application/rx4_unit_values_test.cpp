@@ -59,6 +59,17 @@ TEST(Rx4UnitValues, PositionAndDemandInPercentOfStroke) {
       EXPECT_FLOAT_EQ(app.getReal(u + ".ID2415_CALC.A_OUT_1"), c.demand) << u;
     }
   }
+  // The product is formed in double precision and stored once: 409 counts read 2.4963398, where a
+  // float32 product gives 2.4963396.
+  for (const char* unit : kUnits) {
+    app.setInt(std::string(unit) + ".ID2414.IOUT", 409);
+    app.setInt(std::string(unit) + ".ID2415.IOUT", 409);
+  }
+  runPasses(app, kR160, 1);
+  for (const char* unit : kUnits) {
+    EXPECT_EQ(app.getReal(std::string(unit) + ".ID2414_CALC.A_OUT_1"), 2.4963398f) << unit;
+    EXPECT_EQ(app.getReal(std::string(unit) + ".ID2415_CALC.A_OUT_1"), 2.4963398f) << unit;
+  }
   // The outer names the logs bind are these variables.
   EXPECT_EQ(address("RX4_DATA.UNIT9.ACT_POS"), address("_ub168.ID2414_CALC.A_OUT_1"));
   EXPECT_EQ(address("RX4_DATA.UNIT1.EFF_DMD"), address("_ub164.ID2415_CALC.A_OUT_1"));
