@@ -9,16 +9,15 @@
 
 #include "data/varlookup.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
-const char* const kUnits[] = {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"};
-const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "CNFG_RX4.SHOW_N3.OR",
-                                "CNFG_RX4.SHOW_N4.OR", "CNFG_TTV.QX9_9_USED.B_NAME"};
 
 // The condition that sets each alarm word 1 .. 24 (words 25 .. 30 have none).
 const char* const kSources[24] = {
@@ -63,13 +62,6 @@ void report(AppHarness& app, HeldValues& held, int k, bool on) {
 // The operator's alarm reset of each unit, a momentary command.
 void resetCommand(AppHarness& app, bool on) {
   for (const char* u : kUnits) serviceWrite(app, u, "OPERATE_CMDS.IN_1", on);
-}
-
-void* address(const std::string& n) {
-  char type = 0;
-  void* at = nullptr;
-  EXPECT_EQ(get_dbug_address(n.c_str(), &type, 0, &at, nullptr), kLookupFound) << n;
-  return at;
 }
 
 TEST(Rx4Alarms, EachConditionLatchesItsOwnWordUntilAResetFindsItGone) {

@@ -12,12 +12,14 @@
 #include "data/listtexts.h"
 #include "data/varlookup.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
 struct Unit {
   const char* sheet;
@@ -51,13 +53,6 @@ std::vector<int> codes(std::uint32_t list) {
   std::vector<int> out;
   for (const auto& [code, time] : items(list)) out.push_back(code);
   return out;
-}
-
-void* address(const std::string& name) {
-  char type = 0;
-  void* at = nullptr;
-  EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
-  return at;
 }
 
 std::int32_t stateCount(std::uint32_t list) { return *_latch_lists[list]->stateCnt; }

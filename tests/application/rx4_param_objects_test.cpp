@@ -7,16 +7,16 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
 const char* const kUnits[] = {"_ub164.", "_ub165.", "_ub166.", "_ub167.", "_ub168."};
-const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "CNFG_RX4.SHOW_N3.OR",
-                                "CNFG_RX4.SHOW_N4.OR", "CNFG_TTV.QX9_9_USED.B_NAME"};
 
 std::int32_t truncated(double v) { return static_cast<std::int32_t>(v); }
 

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
-const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "CNFG_RX4.SHOW_N3.OR",
-                                "CNFG_RX4.SHOW_N4.OR", "CNFG_TTV.QX9_9_USED.B_NAME"};
 
 // Enough 160 ms passes for a value set now to cross the frame boundary and meet a rising sample.
 void settle(AppHarness& app) { runPasses(app, kR160, 3); }

@@ -13,19 +13,18 @@
 #include "data/latchlists.h"
 #include "data/varlookup.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
-const char* const kUnits[] = {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"};
 const char* const kInstances[] = {"RX4_DATA.UNIT1", "RX4_DATA.UNIT2", "RX4_DATA.UNIT3", "RX4_DATA.UNIT4",
                                   "RX4_DATA.UNIT9"};
 const std::uint32_t kListNumbers[] = {8, 10, 12, 14, 16};
-const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "CNFG_RX4.SHOW_N3.OR",
-                                "CNFG_RX4.SHOW_N4.OR", "CNFG_TTV.QX9_9_USED.B_NAME"};
 
 // The condition of shutdown entry n: bit b of shutdown word w (objects 0x244B .. 0x244F), except
 // the run-switch shutdown, the CAN link fault and the service tool's command.
@@ -35,13 +34,6 @@ std::string condition(const std::string& unit, int n) {
   if (n == 82) return unit + ".ID2523_CALC.B_OUT_1";
   const char* const words[] = {"ID244B_STAT", "ID244C_STAT", "ID244D_STAT", "ID244E_STAT", "ID244F_STAT"};
   return unit + "." + words[(n - 1) / 16] + ".OUT_" + std::to_string((n - 1) % 16 + 1) + "_1";
-}
-
-void* address(const std::string& name) {
-  char type = 0;
-  void* at = nullptr;
-  EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
-  return at;
 }
 
 // The list's items as the service protocol reads them: entry numbers in arrival order, and the

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/application/setpoint_tables.h"
 #include "tests/support/harness.h"
@@ -16,8 +17,8 @@
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
-const char* const kUnits[] = {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"};
 
 // Word blocks in object order, 0x2446 .. 0x244F; the store holds object k at I_OUT_(k + 3).
 const char* const kWords[] = {"ID2446_STAT", "ID2447_STAT", "ID2448_STAT", "ID2449_STAT", "ID244A_STAT",

@@ -7,24 +7,15 @@
 
 #include "data/varlookup.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/rx4_units.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using namespace appclock;
+using namespace rx4units;
 
-void* address(const std::string& name) {
-  char type = 0;
-  void* at = nullptr;
-  EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
-  return at;
-}
-
-const char* const kUnits[] = {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"};
-// What enables each unit: units 1 to 4 their configuration, unit 9 the trip-and-throttle valve's.
-const char* const kEnables[] = {"CNFG_RX4.SHOW_N1.OR", "CNFG_RX4.SHOW_N2.OR", "CNFG_RX4.SHOW_N3.OR",
-                                "CNFG_RX4.SHOW_N4.OR", "CNFG_TTV.QX9_9_USED.B_NAME"};
 
 TEST(Rx4UnitValues, PositionAndDemandInPercentOfStroke) {
   AppHarness app;
