@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <queue>
@@ -95,6 +94,47 @@ int repetitionOf(const BlockTypeDef& type, const std::string& field) {
   return 0;
 }
 
+// A large user block may be written over several files, one per part of its logic: their pins,
+// cuts (merged by name), enumerations and blocks make one type, kept where its main file
+// `NAME.ublock` stands. A sheet stays one file; a block in two parts is refused as defined twice.
+std::vector<SheetDecl> withUserBlockPartsMerged(const std::vector<SheetDecl>& files) {
+  auto base = [](const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  };
+  std::vector<SheetDecl> out;
+  std::map<std::string, std::size_t> typeAt;  // user-block name -> its merged entry in `out`
+  for (const SheetDecl& f : files) {
+    if (!f.userBlock || f.name.empty()) {
+      out.push_back(f);
+      continue;
+    }
+    auto [it, fresh] = typeAt.try_emplace(f.name, out.size());
+    if (fresh) {
+      out.push_back(f);
+      continue;
+    }
+    SheetDecl& merged = out[it->second];
+    const SheetDecl* main = &f;
+    const SheetDecl* part = &merged;
+    if (base(merged.where.file) == f.name + ".ublock") std::swap(main, part);
+    SheetDecl joined = *main;
+    joined.pins.insert(joined.pins.end(), part->pins.begin(), part->pins.end());
+    joined.enums.insert(joined.enums.end(), part->enums.begin(), part->enums.end());
+    joined.blocks.insert(joined.blocks.end(), part->blocks.begin(), part->blocks.end());
+    joined.logged.insert(joined.logged.end(), part->logged.begin(), part->logged.end());
+    for (const CutDecl& c : part->cuts) {
+      auto same = std::find_if(joined.cuts.begin(), joined.cuts.end(), [&](const CutDecl& m) { return m.name == c.name; });
+      if (same == joined.cuts.end())
+        joined.cuts.push_back(c);
+      else
+        same->places.insert(same->places.end(), c.places.begin(), c.places.end());
+    }
+    merged = std::move(joined);
+  }
+  return out;
+}
+
 struct UserBlock {
   const SheetDecl* decl;
 };
@@ -131,55 +171,10 @@ class Builder {
 
   // --- files -------------------------------------------------------------------------------
 
-  // A large user block may be written over several files, one per part of its logic: their pins,
-  // cuts (merged by name), enumerations and blocks make one type. A sheet stays one file.
-  static std::string fileBase(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-  }
-
-  void mergeUserBlockParts() {
-    std::map<std::string, std::vector<const SheetDecl*>> parts;
-    for (const SheetDecl& f : in_.files)
-      if (f.userBlock && !f.name.empty()) parts[f.name].push_back(&f);
-    for (auto& entry : parts) {
-      const std::string& name = entry.first;
-      std::vector<const SheetDecl*>& files = entry.second;
-      if (files.size() < 2) continue;
-      std::stable_partition(files.begin(), files.end(),
-                            [&](const SheetDecl* f) { return fileBase(f->where.file) == name + ".ublock"; });
-      SheetDecl& merged = mergedUserBlocks_.emplace_back(*files.front());
-      std::set<std::string> seenFiles{merged.where.file};
-      for (std::size_t i = 1; i < files.size(); ++i) {
-        const SheetDecl& part = *files[i];
-        if (!seenFiles.insert(part.where.file).second) {
-          error(part.where, "'" + name + "' is also defined at " + merged.where.file + ":" +
-                                std::to_string(merged.where.line));
-          continue;
-        }
-        merged.pins.insert(merged.pins.end(), part.pins.begin(), part.pins.end());
-        merged.enums.insert(merged.enums.end(), part.enums.begin(), part.enums.end());
-        merged.blocks.insert(merged.blocks.end(), part.blocks.begin(), part.blocks.end());
-        merged.logged.insert(merged.logged.end(), part.logged.begin(), part.logged.end());
-        for (const CutDecl& c : part.cuts) {
-          auto same = std::find_if(merged.cuts.begin(), merged.cuts.end(),
-                                   [&](const CutDecl& m) { return m.name == c.name; });
-          if (same == merged.cuts.end())
-            merged.cuts.push_back(c);
-          else
-            same->places.insert(same->places.end(), c.places.begin(), c.places.end());
-        }
-      }
-      userBlocks_[name] = &merged;
-    }
-  }
-
   void collectFiles() {
-    mergeUserBlockParts();
     std::map<std::string, Where> seen;
     for (const SheetDecl& f : in_.files) {
       if (f.name.empty()) continue;
-      if (f.userBlock && userBlocks_.count(f.name) != 0) continue;  // merged from its parts
       auto [it, fresh] = seen.emplace(f.name, f.where);
       if (!fresh) {
         error(f.where, "'" + f.name + "' is also defined at " + it->second.file + ":" + std::to_string(it->second.line));
@@ -1105,7 +1100,6 @@ class Builder {
   Model m_;
   std::vector<const SheetDecl*> sheets_;
   std::map<std::string, const SheetDecl*> userBlocks_;
-  std::deque<SheetDecl> mergedUserBlocks_;
   std::map<std::string, const PendingDecl*> pending_;
   std::map<std::string, int> pendingVars_;
   std::vector<std::string> instanceNames_;
@@ -1130,7 +1124,9 @@ class Builder {
 
 }  // namespace
 
-Model buildModel(const Inputs& in, std::vector<Diagnostic>& diags) {
+Model buildModel(const Inputs& given, std::vector<Diagnostic>& diags) {
+  Inputs in = given;
+  in.files = withUserBlockPartsMerged(given.files);
   checkCustomFunctionBlocks(in, diags);
   Model m = Builder(in, diags).run();
   nameCustomFunctionBlocks(in, m, diags);

@@ -28,19 +28,7 @@ class ItemBuilder {
  public:
   ItemBuilder(const Inputs& in, Model& m, std::vector<Diagnostic>& diags)
       : in_(in), m_(m), diags_(diags), sheetSpaces_(sheetNamespaces(in, m)) {
-    // A user block written over several files is one type: its pins, aliases and service lines
-    // come from all of them.
-    for (const SheetDecl& s : in.files) {
-      if (!s.userBlock) {
-        sheets_[s.name] = &s;
-        continue;
-      }
-      auto [it, fresh] = mergedUserBlocks_.try_emplace(s.name, s);
-      if (fresh) continue;
-      it->second.pins.insert(it->second.pins.end(), s.pins.begin(), s.pins.end());
-      it->second.blocks.insert(it->second.blocks.end(), s.blocks.begin(), s.blocks.end());
-    }
-    for (const auto& [name, decl] : mergedUserBlocks_) userBlocks_[name] = &decl;
+    for (const SheetDecl& s : in.files) (s.userBlock ? userBlocks_ : sheets_)[s.name] = &s;
     for (std::size_t v = 0; v < m.vars.size(); ++v)
       if (m.vars[v].record >= 0) vars_[m.vars[v].fullName()] = static_cast<int>(v);
     for (std::size_t i = 0; i < m.instances.size(); ++i)
@@ -166,7 +154,6 @@ class ItemBuilder {
   const Inputs& in_;
   Model& m_;
   std::vector<Diagnostic>& diags_;
-  std::map<std::string, SheetDecl> mergedUserBlocks_;
   std::map<std::string, const SheetDecl*> sheets_, userBlocks_;
   std::unordered_map<std::string, int> vars_, instances_;
   std::map<std::string, int> enumIndex_;
