@@ -27,14 +27,17 @@
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
 #include "vornbox/scheduling.h"
+#include "vornbox/turbine_status.h"
 
 namespace {
 
 // The platform's dual-redundancy hardware query: this board can run without a partner.
 int QMGetVornDR() { return 1; }
 
-// The simulated plant, when attached; it steps with the board's 5 ms clock.
+// The simulated plant, when attached; it steps with the board's 5 ms clock. The controller's view
+// of it for the status line.
 sim::GeneratorPlant* plant = nullptr;
+const ControllerView* controllerView = nullptr;
 
 void runPlant() {
   for (;;) {
@@ -52,8 +55,8 @@ void printStatus(int second) {
               _R160_slip_count);
   if (plant) {
     const sim::Turbine& t = plant->turbine();
-    std::printf("vornbox: turbine %.0f rpm, HP valve %.1f %%, breaker %s\n", t.speedRpm(), 100.0 * t.hpValve(),
-                t.breakerClosed() ? "closed" : "open");
+    std::fputs(turbineStatusLine({t.speedRpm(), 100.0 * t.hpValve(), t.breakerClosed()}, *controllerView).c_str(),
+               stdout);
   }
   std::fflush(stdout);
 }
@@ -123,8 +126,10 @@ int main(int argc, char** argv) {
     const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
     std::optional<sim::GeneratorPlant> simPlant;
+    std::optional<ControllerView> view;
     if (opts->simTurbine) {
       plant = &simPlant.emplace();
+      controllerView = &view.emplace();
       emu.spawn("simTurbine", 4, runPlant);
       std::printf(
           "vornbox: simulated turbine attached to actuator outputs 1 and 2 and speed inputs 1 and 2; emergency-stop "
