@@ -30,7 +30,7 @@ struct ChassisIdentity {
   std::string controlSn = "1234567";
   std::string cpuSn = "7654321";
   std::string controlPn = "84021";
-  std::string model = "VORNTARN";
+  std::string model = "RERIZO";  // as a unit of this application answers
   std::string controlRev = "A";
   std::uint32_t footprintPn = 5418;
   std::string footprintRev = "B";

@@ -6,8 +6,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,23 +23,26 @@
 #include "image/serialport.h"
 #include "vornbox/access_codes.h"
 #include "image/boardsim.h"
-#include "sim/turbine/turbine.h"
+#include "sim/plant/plant.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
 #include "vornbox/scheduling.h"
+#include "vornbox/turbine_status.h"
 
 namespace {
 
 // The platform's dual-redundancy hardware query: this board can run without a partner.
 int QMGetVornDR() { return 1; }
 
-// The simulated turbine, when attached; it steps with the board's 5 ms clock.
-sim::Turbine* turbine = nullptr;
+// The simulated plant, when attached; it steps with the board's 5 ms clock. The controller's view
+// of it for the status line.
+sim::GeneratorPlant* plant = nullptr;
+const ControllerView* controllerView = nullptr;
 
-void runTurbine() {
+void runPlant() {
   for (;;) {
     vx::taskDelay(5 * vx::sysClkRateGet() / 1000);
-    turbine->step(0.005);
+    plant->step(0.005);
   }
 }
 
@@ -49,9 +53,11 @@ void printStatus(int second) {
               CurrentAppState, TaskCounter_R10, TaskCounter_R20, TaskCounter_R40, TaskCounter_R80,
               TaskCounter_R160, load, _R10_slip_count, _R20_slip_count, _R40_slip_count, _R80_slip_count,
               _R160_slip_count);
-  if (turbine)
-    std::printf("vornbox: turbine %.0f rpm, HP valve %.1f %%, breaker %s\n", turbine->speedRpm(), 100.0 * turbine->hpValve(),
-                turbine->breakerClosed() ? "closed" : "open");
+  if (plant) {
+    const sim::Turbine& t = plant->turbine();
+    std::fputs(turbineStatusLine({t.speedRpm(), 100.0 * t.hpValve(), t.breakerClosed()}, *controllerView).c_str(),
+               stdout);
+  }
   std::fflush(stdout);
 }
 
@@ -119,11 +125,17 @@ int main(int argc, char** argv) {
     vx::board::reset();
     const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
-    sim::Turbine plant;
+    std::optional<sim::GeneratorPlant> simPlant;
+    std::optional<ControllerView> view;
     if (opts->simTurbine) {
-      turbine = &plant;
-      emu.spawn("simTurbine", 4, runTurbine);
-      std::printf("vornbox: simulated turbine attached to actuator outputs 1 and 2 and speed inputs 1 and 2\n");
+      plant = &simPlant.emplace();
+      controllerView = &view.emplace();
+      emu.spawn("simTurbine", 4, runPlant);
+      std::printf(
+          "vornbox: simulated turbine attached to actuator outputs 1 and 2 and speed inputs 1 and 2; emergency-stop "
+          "loop on contact input 1 (closed), generator breaker on 2, utility tie on 3 (closed), generator power "
+          "on analog input 1 (4-20 mA = 0-%.0f kW)\n",
+          plant->turbine().config().ratedKw);
     }
     PlatformHost platform;
     if (!platform.start(emu)) std::printf("vornbox: the platform service block could not be installed\n");

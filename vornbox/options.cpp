@@ -15,7 +15,9 @@ const char* const kVornboxUsage =
     "  --port-map LIST   listen on HOSTPORT where the controller names PORT, e.g. 502=1502,666=1666\n"
     "  --access-codes FILE  the six access codes a fresh EE file starts with (numbers of at most four digits)\n"
     "  --sim-turbine     attach a simulated turbine: actuator currents move its valves, its speed\n"
-    "                    turns the speed-probe wheels\n"
+    "                    turns the speed-probe wheels; a healthy installation around it: the\n"
+    "                    emergency-stop loop (contact 1) and the utility tie (contact 3) closed, the\n"
+    "                    generator breaker on contact 2, generator power on analog input 1\n"
     "  --listen ADDR     host address the controller's servers listen on (default 127.0.0.1; 0.0.0.0: all)\n"
     "  --accounts FILE   service accounts (lines NAME LEVEL HASH, made with svc account)\n";
 

@@ -1,6 +1,7 @@
 // The chassis status on the emulated board: its task publishes the board temperature, the supply
 // rails and the identity of the control and of the image, and drives the panel's alarm LED and,
 // once asked, the CPU LEDs.
+#include <optional>
 #include <string>
 
 #include "image/chassiscalls.h"
@@ -70,6 +71,32 @@ TEST(ChassisStatus, TheTaskDrivesTheAlarmLedAndTakesTheCpuLedsOnlyWhenAsked) {
   cycles(rig, 2);
   EXPECT_EQ(vx::board::faultLed(), 1);
   EXPECT_EQ(vx::board::runLed(), 1);
+}
+
+// The product-model check of a unit in service (its load measured, so not a network simulation):
+// the default board answers as a real unit of this application, and any other model is stored
+// once the power-up pulse has ended, with its entry in the configuration-error list.
+TEST(ChassisStatus, AfterAStartOnlyAnotherProductModelLatchesTheModelCheck) {
+  struct Case {
+    std::optional<std::string> model;  // none: the board's own
+    bool latched;
+  } cases[] = {{std::nullopt, false}, {"VORNTARN", true}, {"RERIZO ", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model.value_or("the default board"));
+    BoardRig rig;
+    if (c.model) {
+      vx::board::ChassisIdentity identity;
+      identity.model = *c.model;
+      vx::board::setChassisIdentity(identity);
+    }
+    rig.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 24);
+    EXPECT_GE(rig.passesUntil(kR160, 40, [&] { return rig.getBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT"); }), 0);
+    EXPECT_GE(rig.passesUntil(kR160, 40, [&] { return !rig.getBool("RMT_LOCAL.PWRUP_OS.ONE_SHOT"); }), 0);
+    rig.passes(kR160, 10);
+    EXPECT_EQ(rig.app().getText(kChassis + "PRODUCT_MODEL"), c.model.value_or("RERIZO"));
+    EXPECT_EQ(rig.getBool("CNFG_LATCH.XT_HW_CHECK.B_ACTION"), c.latched);
+    EXPECT_EQ(rig.getBool("CNFG_LATCH.ANY.SEL_58"), c.latched);
+  }
 }
 
 }  // namespace

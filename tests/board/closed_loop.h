@@ -28,12 +28,8 @@ class ClosedLoop {
   static constexpr float kStartRate = 100.0f;  // rpm/s up to minimum governor
   static constexpr float kDeadband = 5.0f;     // rpm either side of the reference, on line
 
-  // A plant whose windage at minimum governor asks for a valve the controller can resolve.
-  static sim::TurbineConfig plant() {
-    sim::TurbineConfig p;
-    p.windageAtRated = 0.2;
-    return p;
-  }
+  // The plant vornbox runs.
+  static sim::TurbineConfig plant() { return {}; }
 
   explicit ClosedLoop(const sim::TurbineConfig& turbine = plant()) : rig({.turbine = true, .plant = turbine}) {
     // The unit's stored speed settings and start mode; the probes take their maximum speed over

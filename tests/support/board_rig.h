@@ -33,6 +33,7 @@
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
 #include "platform/sockdevice.h"
+#include "sim/plant/plant.h"
 #include "sim/turbine/turbine.h"
 #include "tests/application/app_clock.h"
 #include "tests/service/accounts.h"
@@ -77,6 +78,7 @@ inline int pulsePasses(float seconds) {
 struct RigOptions {
   bool turbine = false;  // the simulated turbine on actuator 1 (HP) and the speed probes
   sim::TurbineConfig plant = {};
+  bool installation = false;  // the turbine in vornbox's installation: its contacts and transducer wired
   bool simulatorLink = false;  // the UDP device 7 open and the Modbus slave of the simulator link on it
   double pacing = 0.0;         // at most this many simulated seconds per real one while a host peer is connected
   bool peerLinks = false;      // the TCP devices and the master links to the peer units on them
@@ -92,7 +94,8 @@ class BoardRig {
              InstallDriverLayer();
            },
            "") {
-    if (options.turbine) turbine_.emplace(options.plant);
+    if (options.installation) installation_.emplace(options.plant);
+    else if (options.turbine) turbine_.emplace(options.plant);
     // A new run of the board: the drivers' records and states as they load.
     ResetVornTssState();
     ResetVornActState();
@@ -125,7 +128,8 @@ class BoardRig {
     }
     c_.app.setTickHook(serveBoard);
     IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
-    setContacts(kInput1);  // a healthy installation: the emergency-stop contact closed
+    // A healthy installation: the emergency-stop contact closed (vornbox's wires its others as well).
+    setContacts(installation_ ? installation_->closedContacts() : kInput1);
     QMOS_SleepMillisec(1);  // the supervision tasks to the start barrier
     QMOS_FlushSemaphore(app_inited);
     rig::installAccounts();
@@ -167,13 +171,15 @@ class BoardRig {
   BoardRig& operator=(const BoardRig&) = delete;
 
   AppHarness& app() { return c_.app; }
-  sim::Turbine* turbine() { return turbine_ ? &*turbine_ : nullptr; }
+  sim::Turbine* turbine() { return installation_ ? &installation_->turbine() : turbine_ ? &*turbine_ : nullptr; }
 
   // ---- virtual time ----------------------------------------------------------------------------
   // One 5 ms tick: time passes on the plant (or the bare probes), the clock releases the groups
   // due with the board served, the groups run; the controller's tasks have their turn.
   void tick() {
-    if (turbine_)
+    if (installation_)
+      installation_->step(kTickSeconds);
+    else if (turbine_)
       turbine_->step(kTickSeconds);
     else
       vx::board::advanceProbes(kTickNs);
@@ -264,6 +270,7 @@ class BoardRig {
  private:
   rig::Controller c_;
   std::optional<sim::Turbine> turbine_;
+  std::optional<sim::GeneratorPlant> installation_;
   std::unique_ptr<rig::Tool> tool_;
   int lastRequest_ = 0;
   long ticks_ = 0;

@@ -15,14 +15,14 @@ using support::CommandRun;
 
 CommandRun vornbox(const std::string& args) {
   const std::string appDir = support::ownTempPath("vornbox_program_apps");
-  return support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" + appDir + "' " + args +
+  return support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --app-dir '" + appDir + "' " + args +
                              " 2>&1 </dev/null");
 }
 
 bool has(const std::string& out, const std::string& line) { return out.find(line) != std::string::npos; }
 
 TEST(VornboxProgram, StartsReportsAndStopsInPlainText) {
-  const CommandRun r = vornbox("");
+  const CommandRun r = vornbox("--quiet");
   ASSERT_EQ(r.status, 0) << r.out;
   // The host's scheduling of the program, right after the platform is up.
   const std::size_t up = r.out.find("vornbox: simulated platform up");
@@ -38,16 +38,27 @@ TEST(VornboxProgram, StartsReportsAndStopsInPlainText) {
 TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
   const std::string current = support::ownTempPath("vornbox_accounts_current");
   std::ofstream(current) << vx::accountLine("service", 11, "s3rvice", vx::AccountCost::Least) << "\n";
-  CommandRun r = vornbox("--accounts '" + current + "'");
+  CommandRun r = vornbox("--quiet --accounts '" + current + "'");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(has(r.out, "vornbox: application event 3 Cyber Security Enabled\n")) << r.out;
 
   const std::string old = support::ownTempPath("vornbox_accounts_old");
   std::ofstream(old) << "# made before Argon2id\nservice 11 0123456789abcdef " << std::string(64, 'e') << "\n";
-  r = vornbox("--accounts '" + old + "'");
+  r = vornbox("--quiet --accounts '" + old + "'");
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_TRUE(has(r.out, "vornbox: " + old + ":2: an account in the old form")) << r.out;
   EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+}
+
+TEST(VornboxProgram, WithTheSimulatedTurbineTheStatusShowsTheControllersViewOfIt) {
+  const CommandRun r = vornbox("--sim-turbine");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "emergency-stop loop on contact input 1 (closed), generator breaker on 2, utility tie on 3 "
+                         "(closed), generator power on analog input 1 (4-20 mA = 0-5000 kW)\n"))
+      << r.out;
+  // Standing, in the shutdown step, with the power-up trip latched until an operator's reset.
+  EXPECT_TRUE(has(r.out, "vornbox: turbine 0 rpm, HP valve 0.0 %, breaker open; controller speed 0 rpm, reference ")) << r.out;
+  EXPECT_TRUE(has(r.out, " rpm, step Z00_STEP, trip latched\n")) << r.out;
 }
 
 }  // namespace

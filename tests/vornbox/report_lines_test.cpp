@@ -1,4 +1,5 @@
-// How the host program words its own lines: the application's reports and the host's scheduling.
+// How the host program words its own lines: the application's reports, the host's scheduling and
+// the simulated turbine's status.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -7,8 +8,10 @@
 #include <cstring>
 #include <thread>
 
+#include "data/varlookup.h"
 #include "vornbox/platform_host.h"
 #include "vornbox/scheduling.h"
+#include "vornbox/turbine_status.h"
 
 namespace {
 
@@ -54,6 +57,51 @@ TEST(VornboxLines, SchedulingNamesTheRealTimePolicy) {
   t.join();
   if (given) EXPECT_EQ(line, "vornbox: real-time priority: SCHED_FIFO 10\n");
   else EXPECT_EQ(line, "vornbox: no real-time priority (normal scheduling)\n");
+}
+
+// The linked application's variable of that full name, set here as its pieces would set it.
+template <typename T>
+T& variable(const std::string& name, char type) {
+  void* value = nullptr;
+  EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &value, nullptr), kLookupFound) << name;
+  static T none{};
+  return value != nullptr ? *static_cast<T*>(value) : none;
+}
+BoolWord& step(const std::string& name) { return variable<BoolWord>("SPDC." + name + ".SFC_STEP", kTypeBool); }
+
+TEST(VornboxLines, TheTurbineLineShowsThePlantAndTheControllersViewOfItByName) {
+  // The speed chart: the start and shutdown steps of SPDC. Its remote-control steps (B00 ..) are a
+  // chart of their own.
+  const char* const chart[] = {"Z00_STEP", "Z01_STEP", "A00_STEP", "A00ASTEP", "A01_STEP", "A02_STEP",
+                               "A02ASTEP", "A03_STEP", "A04_STEP", "A05_STEP", "A06_STEP", "A07_STEP",
+                               "A08_STEP", "A09_STEP", "A10_STEP", "A11_STEP", "A12_STEP"};
+  for (const char* s : chart) step(s) = 0;
+  step("B00_STEP") = 1;
+  float& speed = variable<float>("MPU.TURB_SPD.A_NAME", kTypeReal);
+  float& reference = variable<float>("IFACE_OUT_SPEED.SPEED_REF.A_NAME", kTypeReal);
+  BoolWord& tripped = variable<BoolWord>("SHUTDOWNS.ANY_SD.B_NAME", kTypeBool);
+  speed = 0.0f;
+  reference = 0.0f;
+  tripped = 1;
+
+  const ControllerView view;
+  EXPECT_EQ(turbineStatusLine({0.0, 0.0, false}, view),
+            "vornbox: turbine 0 rpm, HP valve 0.0 %, breaker open; controller speed 0 rpm, reference 0 rpm, step none, "
+            "trip latched\n");
+  for (const char* s : chart) {
+    step(s) = 1;
+    EXPECT_EQ(view.activeStep(), s);
+    step(s) = 0;
+  }
+
+  // The view reads the variables as they stand at each line.
+  step("A08_STEP") = 1;
+  speed = 2999.6f;
+  reference = 3000.0f;
+  tripped = 0;
+  EXPECT_EQ(turbineStatusLine({3001.4, 21.34, true}, view),
+            "vornbox: turbine 3001 rpm, HP valve 21.3 %, breaker closed; controller speed 3000 rpm, reference 3000 rpm, "
+            "step A08_STEP, no trip\n");
 }
 
 }  // namespace
