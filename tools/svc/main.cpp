@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "image/accounts.h"
+#include "tools/svc/apply.h"
 #include "tools/svc/client.h"
 #include "tools/svc/settings.h"
 
@@ -34,6 +35,8 @@ int usage() {
                "  save               save the tunables\n"
                "  ids                the protocol, application, control, product, system and config identifiers\n"
                "  sid FILE           the service interface definition, unpacked into FILE\n"
+               "  apply FILE         a settings file of FULL.NAME VALUE lines: every line checked first, then\n"
+               "                     written in configuration mode, saved, and configuration mode left\n"
                "  account NAME LEVEL the account line of a settings file for NAME (password on stdin)\n"
                "Several commands run over one connection and one login: on the command line separated by a\n"
                "lone ';' (quoted for the shell: \\; or ';'), or one a line of FILE, or of standard input (-),\n"
@@ -73,7 +76,7 @@ constexpr struct {
 } kCommands[] = {
     {"ping", 0, 0, ""},         {"read", 1, SIZE_MAX, " NAME..."}, {"write", 2, 2, " NAME VALUE"},
     {"list", 1, 1, " NAME"},    {"save", 0, 0, ""},                {"ids", 0, 0, ""},
-    {"sid", 1, 1, " FILE"},
+    {"sid", 1, 1, " FILE"},     {"apply", 1, 1, " FILE"},
 };
 
 // Why a command cannot run, or "" when it is well formed.
@@ -125,6 +128,8 @@ class Runner {
       ids();
     } else if (w[0] == "sid") {
       return sid(args[0]);
+    } else if (w[0] == "apply") {
+      return svc::applySettings(client_, args[0], where_);
     }
     return 0;
   }
