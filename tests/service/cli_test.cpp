@@ -51,6 +51,108 @@ TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
   vx::clearAccounts();
 }
 
+// The controller holds eight connections and frees a closed one only after 22 s: ten commands in
+// one run share one connection and one login. The first that fails ends the run; one that cannot
+// run stops the run before any has.
+TEST(SvcTool, RunsSeveralCommandsOverOneConnection) {
+  rig::Controller c(1.0);
+  rig::installAccounts();
+  const std::string login = "--port " + std::to_string(c.port()) + " --user service ";
+  const std::string password = "SVC_PASSWORD=s3rvice";
+  const auto accepted = [&] {
+    int n = 0;
+    for (std::size_t at = c.console.find("Accepted ZQ/TCP"); at != std::string::npos;
+         at = c.console.find("Accepted ZQ/TCP", at + 1))
+      ++n;
+    return n;
+  };
+
+  std::string commands, expected = "svc: logged in at level 11\n";
+  for (int k = 1; k <= 5; ++k) {
+    const std::string count = std::to_string(k);
+    commands += (k > 1 ? " ';' write SVC.COUNT.IN " : "write SVC.COUNT.IN ") + count + " \\; read SVC.COUNT.IN";
+    expected += "SVC.COUNT.IN = " + count + "\n";
+  }
+  ToolRun r = svcTool(login + commands, password);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(accepted(), 1);
+
+  r = svcTool(login + "write SVC.COUNT.IN 8 ';' write SVC.COUNT.IN 70 ';' write SVC.COUNT.IN 9", password);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "svc: logged in at level 11\nsvc: command 2: SVC.COUNT.IN: outside its limits, or no data (2)\n");
+  EXPECT_EQ(c.app.getInt("SVC.COUNT.IN"), 8);
+
+  for (const char* malformed : {"write SVC.COUNT.IN 3 ';' write SVC.COUNT.IN", "write SVC.COUNT.IN 3 ';' ';' ping",
+                                "write SVC.COUNT.IN 3 ';' account bob 1"}) {
+    r = svcTool(login + malformed, password);
+    EXPECT_EQ(r.status, 2) << malformed;
+    EXPECT_EQ(c.app.getInt("SVC.COUNT.IN"), 8) << malformed;
+  }
+  EXPECT_NE(r.out.find("svc: command 2: no command \"account\""), std::string::npos) << r.out;
+  EXPECT_EQ(accepted(), 2);
+  vx::clearAccounts();
+}
+
+// A file of commands, one a line: blank lines and comments skipped, quoted texts with blanks, and
+// the file's line named when a command fails, or when one cannot run (then before any has).
+TEST(SvcTool, RunsTheCommandsOfAFile) {
+  rig::Controller c(1.0);
+  rig::installAccounts();
+  const std::string login = "--port " + std::to_string(c.port()) + " --user service ";
+  const std::string file = support::ownTempPath("svc_commands");
+  std::ofstream(file) << "# set and read back\n"
+                         "write SVC.LABEL.IN \"two words\"   # quoted\n"
+                         "read SVC.LABEL.IN\n"
+                         "\n"
+                         "write SVC.GAIN.IN 105\n"
+                         "read SVC.GAIN.IN\n"
+                         "write SVC.COUNT.IN 70\n"
+                         "read SVC.GAIN.IN\n";
+  ToolRun r = svcTool(login + "run '" + file + "'", "SVC_PASSWORD=s3rvice");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "svc: logged in at level 11\nSVC.LABEL.IN = two words\nSVC.GAIN.IN = 105\nsvc: " + file +
+                       ":7: SVC.COUNT.IN: outside its limits, or no data (2)\n");
+  EXPECT_EQ(c.app.getText("SVC.LABEL.IN"), "two words");
+
+  std::ofstream(file) << "write SVC.GAIN.IN 110\n\nraed SVC.GAIN.IN\n";
+  r = svcTool(login + "run '" + file + "'", "SVC_PASSWORD=s3rvice");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "svc: " + file + ":3: no command \"raed\"\n");
+  EXPECT_EQ(c.app.getReal("SVC.GAIN.IN"), 105.0f);
+  std::remove(file.c_str());
+  vx::clearAccounts();
+}
+
+// Commands on standard input run as their lines arrive, their output flushed after each, so a
+// program polls values over one connection while the controller goes on; the password cannot come
+// from that input.
+TEST(SvcTool, RunsCommandsFromStandardInputAsTheyArrive) {
+  rig::Controller c(1.0);
+  rig::installAccounts();
+  const std::string login = "--port " + std::to_string(c.port()) + " --user service run -";
+  ToolRun r = svcTool(login);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "svc: with commands on standard input the password must come from SVC_PASSWORD\n");
+
+  SvcSession s(login, "SVC_PASSWORD=s3rvice");
+  EXPECT_EQ(s.line(), "svc: logged in at level 11");
+  for (int count : {5, 6, 7}) {
+    c.app.setInt("SVC.COUNT.IN", count);
+    s.send("read SVC.COUNT.IN");
+    EXPECT_EQ(s.line(), "SVC.COUNT.IN = " + std::to_string(count));
+  }
+  s.send("# the gain next");
+  s.send("write SVC.GAIN.IN 109");
+  s.send("read SVC.GAIN.IN SVC.COUNT.IN");
+  EXPECT_EQ(s.line(), "SVC.GAIN.IN = 109");
+  EXPECT_EQ(s.line(), "SVC.COUNT.IN = 7");
+  s.send("write SVC.COUNT.IN 11");
+  EXPECT_EQ(s.line(), "svc: stdin:7: SVC.COUNT.IN: outside its limits, or no data (2)");
+  EXPECT_EQ(s.finish(), 1);
+  vx::clearAccounts();
+}
+
 TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   const std::string out = support::ownTempPath("svc_account");
   ASSERT_EQ(std::system(("echo 'pass word' | '" SVC_TOOL "' account bob 3 > '" + out + "'").c_str()), 0);

@@ -7,6 +7,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +22,24 @@ namespace {
 constexpr std::size_t kHeader = 3;
 constexpr std::size_t kMaxRequest = 1024;
 constexpr std::uint32_t kSidHandle = 0xD0100001u;
+constexpr std::size_t kTextBytes = 39;  // the longest text a string entry holds
+
+// A decimal integer that is the whole text, with an optional sign, within [low, high] (bounds of
+// 32 bits).
+bool decimal(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t* out) {
+  constexpr std::int64_t kFar = INT64_C(1) << 40;  // past every bound: no need to read further
+  std::size_t at = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (at >= text.size()) return false;
+  std::int64_t v = 0;
+  for (; at < text.size(); ++at) {
+    if (std::isdigit(static_cast<unsigned char>(text[at])) == 0 || v > kFar) return false;
+    v = v * 10 + (text[at] - '0');
+  }
+  if (text[0] == '-') v = -v;
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
+}
 
 std::string attribute(const std::string& tag, const std::string& name) {
   const std::string key = " " + name + "=\"";
@@ -117,6 +138,24 @@ std::string Value::toText() const {
     case kTime: std::snprintf(out, sizeof out, "%u.%06u", word, second); return out;
     case kString: return text;
     default: return std::to_string(static_cast<std::int32_t>(word));
+  }
+}
+
+const char* statusText(int status) {
+  switch (status) {
+    case kNotAValue: return "not a value of its type";
+    case kNoSuchName: return "no such name in the service interface definition";
+    case kConnectionFailed: return "connection failed";
+    case 0: return "accepted";
+    case 1: return "bad request";
+    case 2: return "outside its limits, or no data";
+    case 3: return "step too large";
+    case 4: return "refused in the present state";
+    case 5: return "wrong value kind";
+    case 6: return "not writable";
+    case 254: return "security level too low";
+    case 255: return "not supported";
+    default: return "unknown status";
   }
 }
 
@@ -327,7 +366,6 @@ int Client::definition(std::vector<std::uint8_t>* bytes) {
 }
 
 bool parseValue(std::uint8_t kind, const std::string& text, Value* v) {
-  char* end = nullptr;
   *v = {};
   v->kind = kind;
   switch (kind) {
@@ -336,22 +374,29 @@ bool parseValue(std::uint8_t kind, const std::string& text, Value* v) {
       v->word = text == "1" ? 1 : 0;
       return true;
     case kReal: {
+      if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0) return false;
+      char* end = nullptr;
       const float f = std::strtof(text.c_str(), &end);
       *v = Value::real(f);
-      return end != text.c_str() && *end == '\0';
+      return end == text.c_str() + text.size() && std::isfinite(f);
     }
     case kTime: {
-      const unsigned long s = std::strtoul(text.c_str(), &end, 10);
+      std::int64_t s = 0;
+      if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) == 0 ||
+          !decimal(text, 0, UINT32_MAX, &s))
+        return false;
       v->word = static_cast<std::uint32_t>(s);
-      return end != text.c_str() && *end == '\0';
+      return true;
     }
     case kString:
       v->text = text;
-      return text.size() <= 39;
+      return text.size() <= kTextBytes && text.find('\0') == std::string::npos;
     default: {
-      const long i = std::strtol(text.c_str(), &end, 0);
+      // A word of the controller's is unsigned; every other number a signed 32-bit integer.
+      std::int64_t i = 0;
+      if (!decimal(text, kind == kWord ? 0 : INT32_MIN, kind == kWord ? UINT32_MAX : INT32_MAX, &i)) return false;
       v->word = static_cast<std::uint32_t>(i);
-      return end != text.c_str() && *end == '\0';
+      return true;
     }
   }
 }
@@ -376,9 +421,18 @@ bool gunzip(const std::vector<std::uint8_t>& in, std::string& out) {
 }
 
 bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
+  static const std::pair<const char*, std::uint8_t> kTypes[] = {
+      {"Boolean", kBool}, {"Integer", kInt}, {"Float", kReal}, {"QMTime", kTime}, {"String", kString}};
   out = {};
   std::vector<std::string> path;
   std::string pendingItem, pendingList;
+  // The data item being read (from its start tag to its end), its name once its handle has
+  // registered it, and the limit whose constant comes next.
+  bool inItem = false;
+  std::uint8_t itemKind = 0;
+  bool itemWritable = false;
+  std::string itemName;
+  std::string* limit = nullptr;
   for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
     const auto end = xml.find('>', at);
     if (end == std::string::npos) break;
@@ -398,19 +452,48 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
       } else if (!empty) {
         path.push_back(unescape(attribute(tag, "Name")));
       }
-    } else if (is("DataItem") && !closing) {
-      pendingItem = unescape(attribute(tag, "Name"));
+    } else if (is("DataItem")) {
+      inItem = !closing && !empty;
+      limit = nullptr;
+      itemName.clear();
+      if (!closing) {
+        pendingItem = unescape(attribute(tag, "Name"));
+        itemKind = 0;
+        itemWritable = !attribute(tag, "Access").empty();
+      }
     } else if (is("EventStatus") && !closing) {
       pendingList = unescape(attribute(tag, "Name"));
     } else if (is("Quenport") && !closing && (!pendingItem.empty() || !pendingList.empty())) {
       // A list's own handle comes first; its state counter's follows and is a data item's too.
+      const std::string handleText = attribute(tag, "Handle");
+      char* last = nullptr;
+      const unsigned long handle = std::strtoul(handleText.c_str(), &last, 10);
+      if (handleText.empty() || std::isdigit(static_cast<unsigned char>(handleText[0])) == 0 || *last != '\0' ||
+          handle > UINT32_MAX) {
+        if (error) *error = "a handle that is no number: \"" + handleText + "\"";
+        return false;
+      }
       std::string name;
       for (const std::string& p : path) name += p + ".";
-      auto& table = pendingItem.empty() ? out.lists : out.handles;
-      table[name + (pendingItem.empty() ? pendingList : pendingItem)] =
-          static_cast<std::uint32_t>(std::stoul(attribute(tag, "Handle")));
+      if (pendingItem.empty()) {
+        out.lists[name + pendingList] = static_cast<std::uint32_t>(handle);
+      } else {
+        itemName = name + pendingItem;
+        out.handles[itemName] = static_cast<std::uint32_t>(handle);
+        out.items[itemName] = {static_cast<std::uint32_t>(handle), itemKind, itemWritable, {}, {}};
+      }
       pendingItem.clear();
       pendingList.clear();
+    } else if (inItem && !closing) {
+      for (const auto& [type, kind] : kTypes)
+        if (is(type)) itemKind = kind;
+      if (!itemName.empty() && (is("Minimum") || is("Maximum")))
+        limit = is("Minimum") ? &out.items[itemName].minimum : &out.items[itemName].maximum;
+      if (limit != nullptr && is("Constant")) {
+        const auto text = xml.find('<', end);
+        *limit = unescape(xml.substr(end + 1, text == std::string::npos ? 0 : text - end - 1));
+        limit = nullptr;
+      }
     }
   }
   if (out.identifier.empty()) {
@@ -434,7 +517,7 @@ int Client::readByName(const std::string& name, Value* value) {
   const Catalog* c = catalog();
   if (c == nullptr) return -1;
   const auto it = c->handles.find(name);
-  if (it == c->handles.end()) return -2;
+  if (it == c->handles.end()) return kNoSuchName;
   return read(it->second, value);
 }
 
@@ -442,7 +525,7 @@ int Client::writeByName(const std::string& name, const Value& value) {
   const Catalog* c = catalog();
   if (c == nullptr) return -1;
   const auto it = c->handles.find(name);
-  if (it == c->handles.end()) return -2;
+  if (it == c->handles.end()) return kNoSuchName;
   return write(it->second, value);
 }
 

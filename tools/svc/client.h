@@ -51,6 +51,13 @@ struct Value {
   std::string toText() const;
 };
 
+// Statuses of the tool's own, beside the controller's (0 .. 255).
+constexpr int kConnectionFailed = -1;
+constexpr int kNoSuchName = -2;
+constexpr int kNotAValue = -3;  // the text given is no value of the entry's type
+// A status as the tool shows it.
+const char* statusText(int status);
+
 // The kind a handle's data type travels as.
 std::uint8_t kindOfHandle(std::uint32_t handle);
 
@@ -61,9 +68,19 @@ struct Reply {
   std::vector<std::uint8_t> payload; // the whole payload
 };
 
+// What the service interface definition says of one data item.
+struct Item {
+  std::uint32_t handle = 0;
+  std::uint8_t kind = 0;  // from its type element (kBool, kInt, kReal, kTime or kString; 0: another)
+  bool writable = false;  // an Access attribute: the tool may write it
+  // The limits' constants as the definition writes them ("" where it gives none).
+  std::string minimum, maximum;
+};
+
 // The named values of the service interface definition.
 struct Catalog {
   std::map<std::string, std::uint32_t> handles;  // full name -> handle
+  std::map<std::string, Item> items;             // full name -> what the definition says of it
   std::map<std::string, std::uint32_t> lists;    // latched list "SHEET.BLOCK" -> its handle
   std::string identifier;
 };
@@ -73,10 +90,11 @@ struct ListItem {
   std::uint32_t seconds, microseconds;
 };
 
-// Parses the document's root attributes, every data item's full name and handle and every latched
-// list's name and handle.
+// Parses the document's root attributes, every data item's full name, handle, type, access and
+// limits, and every latched list's name and handle.
 bool parseDefinition(const std::string& xml, Catalog& out, std::string* error);
-// A value of a kind from its text (a time: whole seconds); false for text that is not one.
+// A value of a kind from its text; false for text that is not one: a boolean is 0 or 1, an integer
+// decimal within 32 bits, a real a finite number, a time whole seconds, a text at most 39 bytes.
 bool parseValue(std::uint8_t kind, const std::string& text, Value* v);
 // Unpacks a gzip stream.
 bool gunzip(const std::vector<std::uint8_t>& in, std::string& out);

@@ -1,37 +1,50 @@
-// svc: the service tool on the command line.
-//
-//   svc [--host HOST] [--port PORT] [--user NAME] COMMAND...
-//     ping                      connect and ping
-//     read NAME...              values by full name ("_CONTROL_TIME" too)
-//     write NAME VALUE          a value by full name (booleans 0/1, times in whole seconds)
-//     list NAME                 the items of a latched list ("SHEET.BLOCK"): code, seconds.microseconds
-//     save                      save the tunables
-//     ids                       the protocol, application, control, product, system and config identifiers
-//     sid FILE                  the service interface definition, unpacked into FILE
-//     account NAME LEVEL        prints the account line of a settings file for NAME (password on stdin)
-//
-// With --user the tool logs in first; the password is read from the environment variable
-// SVC_PASSWORD or from the first line of standard input, never from the command line.
+// svc: the service tool on the command line. Several commands share one connection and one login:
+// the controller holds eight connections and frees a closed one only once it has idled, so a tool
+// that connected once per command would soon be refused.
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "image/accounts.h"
+#include "tools/svc/apply.h"
 #include "tools/svc/client.h"
+#include "tools/svc/settings.h"
 
 namespace {
 
+using Words = std::vector<std::string>;
+
 int usage() {
   std::fprintf(stderr,
-               "usage: svc [--host HOST] [--port PORT] [--user NAME] ping | read NAME... | write NAME VALUE | list NAME |"
-               " save |"
-               " ids | sid FILE | account NAME LEVEL\n");
+               "usage: svc [--host HOST] [--port PORT] [--user NAME] COMMAND [';' COMMAND]...\n"
+               "       svc [--host HOST] [--port PORT] [--user NAME] run FILE|-\n"
+               "       svc account NAME LEVEL\n"
+               "commands:\n"
+               "  ping               connect and ping\n"
+               "  read NAME...       values by full name (\"_CONTROL_TIME\" too)\n"
+               "  write NAME VALUE   a value by full name: booleans 0/1, decimal integers, times in\n"
+               "                     whole seconds\n"
+               "  list NAME          the items of a latched list (\"SHEET.BLOCK\"): code, seconds.microseconds\n"
+               "  save               save the tunables\n"
+               "  ids                the protocol, application, control, product, system and config identifiers\n"
+               "  sid FILE           the service interface definition, unpacked into FILE\n"
+               "  apply FILE         a settings file of FULL.NAME VALUE lines: every line checked first, then\n"
+               "                     written in configuration mode, saved, and configuration mode left\n"
+               "  account NAME LEVEL the account line of a settings file for NAME (password on stdin)\n"
+               "Several commands run over one connection and one login: on the command line separated by a\n"
+               "lone ';' (quoted for the shell: \\; or ';'), or one a line of FILE, or of standard input (-),\n"
+               "where each runs as its line arrives and its output is flushed. In a file, blanks separate\n"
+               "words, \"double quotes\" hold a text with blanks (\\\" and \\\\ inside), and a word beginning\n"
+               "with # begins a comment. The first command that fails ends the run with its error.\n"
+               "With --user the password comes from SVC_PASSWORD or the first line of standard input, never\n"
+               "from the command line; with run - it must come from SVC_PASSWORD.\n");
   return 2;
 }
 
@@ -55,44 +68,168 @@ std::string password() {
   return line;
 }
 
-constexpr int kNotAValue = -3;  // the tool's own: the text given is no value of the entry's type
+// The commands a run may hold, with their arguments.
+constexpr struct {
+  const char* name;
+  std::size_t least, most;
+  const char* arguments;
+} kCommands[] = {
+    {"ping", 0, 0, ""},         {"read", 1, SIZE_MAX, " NAME..."}, {"write", 2, 2, " NAME VALUE"},
+    {"list", 1, 1, " NAME"},    {"save", 0, 0, ""},                {"ids", 0, 0, ""},
+    {"sid", 1, 1, " FILE"},     {"apply", 1, 1, " FILE"},
+};
 
-const char* statusText(int status) {
-  switch (status) {
-    case kNotAValue: return "not a value of its type";
-    case -2: return "no such name in the service interface definition";
-    case -1: return "connection failed";
-    case 0: return "accepted";
-    case 1: return "bad request";
-    case 2: return "outside its limits, or no data";
-    case 3: return "step too large";
-    case 4: return "refused in the present state";
-    case 5: return "wrong value kind";
-    case 6: return "not writable";
-    case 254: return "security level too low";
-    case 255: return "not supported";
-    default: return "unknown status";
+// Why a command cannot run, or "" when it is well formed.
+std::string malformed(const Words& command) {
+  for (const auto& c : kCommands) {
+    if (command[0] != c.name) continue;
+    const std::size_t n = command.size() - 1;
+    return n >= c.least && n <= c.most ? "" : std::string("usage: ") + c.name + c.arguments;
   }
+  return "no command \"" + command[0] + "\"";
 }
 
-int fail(const std::string& what, int status) {
-  std::fprintf(stderr, "svc: %s: %s (%d)\n", what.c_str(), statusText(status), status);
-  return 1;
+// A command and where it came from, for its errors ("" when it is the only one on the command
+// line, "command 3: ", "FILE:7: ").
+struct Command {
+  Words words;
+  std::string where;
+};
+
+class Runner {
+ public:
+  explicit Runner(svc::Client& client) : client_(client) {}
+
+  // 0, or 1 once the failure has been told.
+  int run(const Command& c) {
+    where_ = c.where;
+    const Words& w = c.words;
+    const Words args(w.begin() + 1, w.end());
+    int s = 0;
+    if (w[0] == "ping") {
+      s = client_.ping();
+      if (s != 0) return fail("ping", s);
+      std::printf("ok\n");
+    } else if (w[0] == "read") {
+      for (const std::string& name : args)
+        if (read(name) != 0) return 1;
+    } else if (w[0] == "write" || w[0] == "list") {
+      const svc::Catalog* catalog = client_.catalog();
+      if (catalog == nullptr) return fail("service interface definition", svc::kConnectionFailed);
+      const auto& names = w[0] == "write" ? catalog->handles : catalog->lists;
+      const auto it = names.find(args[0]);
+      if (it == names.end()) return fail(args[0], svc::kNoSuchName);
+      s = w[0] == "write" ? write(it->second, args[1]) : list(it->second);
+      if (s != 0) return fail(args[0], s);
+    } else if (w[0] == "save") {
+      s = client_.save();
+      if (s != 0) return fail("save", s);
+    } else if (w[0] == "ids") {
+      ids();
+    } else if (w[0] == "sid") {
+      return sid(args[0]);
+    } else if (w[0] == "apply") {
+      return svc::applySettings(client_, args[0], where_);
+    }
+    return 0;
+  }
+
+ private:
+  int fail(const std::string& what, int status) {
+    std::fprintf(stderr, "svc: %s%s: %s (%d)\n", where_.c_str(), what.c_str(), svc::statusText(status), status);
+    return 1;
+  }
+  int failWith(const std::string& text) {
+    std::fprintf(stderr, "svc: %s%s\n", where_.c_str(), text.c_str());
+    return 1;
+  }
+
+  int read(const std::string& name) {
+    svc::Value v;
+    int s;
+    if (name == "_CONTROL_TIME") {
+      std::uint32_t handle = 0;
+      s = client_.handleOf(name, &handle);
+      if (s == 0) s = client_.read(handle, &v);
+    } else {
+      s = client_.readByName(name, &v);
+    }
+    if (s != 0) return fail(name, s);
+    std::printf("%s = %s\n", name.c_str(), v.toText().c_str());
+    return 0;
+  }
+
+  int write(std::uint32_t handle, const std::string& text) {
+    svc::Value v;
+    if (!svc::parseValue(svc::kindOfHandle(handle), text, &v)) return svc::kNotAValue;
+    return client_.write(handle, v);
+  }
+
+  int list(std::uint32_t handle) {
+    std::vector<svc::ListItem> items;
+    const int s = client_.readList(handle, &items);
+    if (s == 0)
+      for (const svc::ListItem& item : items)
+        std::printf("%u %u.%06u\n", static_cast<unsigned>(item.code), item.seconds, item.microseconds);
+    return s;
+  }
+
+  void ids() {
+    static const struct {
+      std::uint8_t code;
+      const char* name;
+    } kIds[] = {{0x50, "protocol"}, {0x54, "application"}, {0x52, "control"},
+                {0x57, "product"},  {0x51, "system"},      {0x55, "configuration"}};
+    for (const auto& id : kIds) {
+      std::string text;
+      const int s = client_.identifier(id.code, &text);
+      if (s == 0) std::printf("%s: %s\n", id.name, text.c_str());
+      else std::printf("%s: (%s)\n", id.name, svc::statusText(s));
+    }
+  }
+
+  int sid(const std::string& file) {
+    std::vector<std::uint8_t> zipped;
+    const int s = client_.definition(&zipped);
+    if (s != 0) return fail("service interface definition", s);
+    std::string xml;
+    if (!svc::gunzip(zipped, xml)) return failWith("the definition does not unpack");
+    std::ofstream out(file, std::ios::binary);
+    out << xml;
+    if (!out) return failWith("cannot write " + file);
+    return 0;
+  }
+
+  svc::Client& client_;
+  std::string where_;
+};
+
+// The commands of a file's lines; false once a line has been refused (told).
+bool commandsOfFile(const std::string& path, std::vector<Command>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "svc: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    Command c{{}, path + ":" + std::to_string(number) + ": "};
+    std::string error;
+    if (!svc::splitWords(line, &c.words, &error)) {
+      std::fprintf(stderr, "svc: %s%s\n", c.where.c_str(), error.c_str());
+      return false;
+    }
+    if (!c.words.empty()) out->push_back(std::move(c));
+  }
+  return true;
 }
 
-int write(svc::Client& client, std::uint32_t handle, const std::string& text) {
-  svc::Value v;
-  if (!svc::parseValue(svc::kindOfHandle(handle), text, &v)) return kNotAValue;
-  return client.write(handle, v);
-}
-
-int list(svc::Client& client, std::uint32_t handle) {
-  std::vector<svc::ListItem> items;
-  const int s = client.readList(handle, &items);
-  if (s == 0)
-    for (const svc::ListItem& item : items)
-      std::printf("%u %u.%06u\n", static_cast<unsigned>(item.code), item.seconds, item.microseconds);
-  return s;
+// A command that may not run is told with where it came from.
+bool wellFormed(const Command& c) {
+  const std::string why = malformed(c.words);
+  if (why.empty()) return true;
+  std::fprintf(stderr, "svc: %s%s\n", c.where.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -109,19 +246,43 @@ int main(int argc, char** argv) {
     else if (a == "--user") user = argv[++i];
     else return usage();
   }
-  if (i >= argc) return usage();
-  const std::string command = argv[i++];
-  std::vector<std::string> args(argv + i, argv + argc);
+  const Words args(argv + i, argv + argc);
+  if (args.empty()) return usage();
 
-  if (command == "account") {
-    if (args.size() != 2) return usage();
-    const std::string line = vx::accountLine(args[0], std::atoi(args[1].c_str()), password());
+  if (args[0] == "account") {
+    if (args.size() != 3) return usage();
+    const std::string line = vx::accountLine(args[1], std::atoi(args[2].c_str()), password());
     if (line.empty()) {
       std::fprintf(stderr, "svc: the password could not be hashed\n");
       return 1;
     }
     std::printf("%s\n", line.c_str());
     return 0;
+  }
+
+  // The commands: from the command line or a file, all checked before the first runs; from
+  // standard input, each as its line arrives.
+  std::vector<Command> commands;
+  const bool fromInput = args[0] == "run" && args.size() == 2 && args[1] == "-";
+  if (args[0] == "run") {
+    if (args.size() != 2) return usage();
+    if (!fromInput && !commandsOfFile(args[1], &commands)) return 2;
+  } else {
+    commands.push_back({});
+    for (const std::string& a : args) {
+      if (a != ";") commands.back().words.push_back(a);
+      else commands.push_back({});
+    }
+    for (std::size_t n = 0; n < commands.size(); ++n) {
+      if (commands[n].words.empty()) return usage();
+      if (commands.size() > 1) commands[n].where = "command " + std::to_string(n + 1) + ": ";
+    }
+  }
+  for (const Command& c : commands)
+    if (!wellFormed(c)) return 2;
+  if (fromInput && !user.empty() && std::getenv("SVC_PASSWORD") == nullptr) {
+    std::fprintf(stderr, "svc: with commands on standard input the password must come from SVC_PASSWORD\n");
+    return 2;
   }
 
   svc::SocketLink link;
@@ -131,75 +292,39 @@ int main(int argc, char** argv) {
     return 1;
   }
   svc::Client client(link);
-  if (!client.connect()) return fail("connect", -1);
+  if (!client.connect()) {
+    std::fprintf(stderr, "svc: connect: %s (%d)\n", svc::statusText(svc::kConnectionFailed), svc::kConnectionFailed);
+    return 1;
+  }
   if (!user.empty()) {
     std::uint8_t level = 0;
     const int s = client.login(user, password(), &level);
-    if (s != 0) return fail("login", s);
+    if (s != 0) {
+      std::fprintf(stderr, "svc: login: %s (%d)\n", svc::statusText(s), s);
+      return 1;
+    }
     std::fprintf(stderr, "svc: logged in at level %u\n", level);
   }
 
-  if (command == "ping") {
-    const int s = client.ping();
-    if (s != 0) return fail("ping", s);
-    std::printf("ok\n");
-  } else if (command == "read") {
-    if (args.empty()) return usage();
-    for (const std::string& name : args) {
-      svc::Value v;
-      int s;
-      if (name == "_CONTROL_TIME") {
-        std::uint32_t handle = 0;
-        s = client.handleOf(name, &handle);
-        if (s == 0) s = client.read(handle, &v);
-      } else {
-        s = client.readByName(name, &v);
-      }
-      if (s != 0) return fail(name, s);
-      std::printf("%s = %s\n", name.c_str(), v.toText().c_str());
+  Runner runner(client);
+  for (const Command& c : commands) {
+    const int s = runner.run(c);
+    std::fflush(stdout);
+    if (s != 0) return s;
+  }
+  if (!fromInput) return 0;
+  std::string line;
+  for (int number = 1; std::getline(std::cin, line); ++number) {
+    Command c{{}, "stdin:" + std::to_string(number) + ": "};
+    if (!svc::splitWords(line, &c.words, &error)) {
+      std::fprintf(stderr, "svc: %s%s\n", c.where.c_str(), error.c_str());
+      return 2;
     }
-  } else if (command == "write" || command == "list") {
-    if (args.size() != (command == "write" ? 2u : 1u)) return usage();
-    const svc::Catalog* c = client.catalog();
-    if (c == nullptr) return fail("service interface definition", -1);
-    const auto& names = command == "write" ? c->handles : c->lists;
-    const auto it = names.find(args[0]);
-    if (it == names.end()) return fail(args[0], -2);
-    const int s = command == "write" ? write(client, it->second, args[1]) : list(client, it->second);
-    if (s != 0) return fail(args[0], s);
-  } else if (command == "save") {
-    const int s = client.save();
-    if (s != 0) return fail("save", s);
-  } else if (command == "ids") {
-    static const struct {
-      std::uint8_t code;
-      const char* name;
-    } kIds[] = {{0x50, "protocol"}, {0x54, "application"}, {0x52, "control"},
-                {0x57, "product"},  {0x51, "system"},      {0x55, "configuration"}};
-    for (const auto& id : kIds) {
-      std::string text;
-      const int s = client.identifier(id.code, &text);
-      if (s == 0) std::printf("%s: %s\n", id.name, text.c_str());
-      else std::printf("%s: (%s)\n", id.name, statusText(s));
-    }
-  } else if (command == "sid") {
-    if (args.size() != 1) return usage();
-    std::vector<std::uint8_t> zipped;
-    const int s = client.definition(&zipped);
-    if (s != 0) return fail("service interface definition", s);
-    std::string xml;
-    if (!svc::gunzip(zipped, xml)) {
-      std::fprintf(stderr, "svc: the definition does not unpack\n");
-      return 1;
-    }
-    std::ofstream out(args[0], std::ios::binary);
-    out << xml;
-    if (!out) {
-      std::fprintf(stderr, "svc: cannot write %s\n", args[0].c_str());
-      return 1;
-    }
-  } else {
-    return usage();
+    if (c.words.empty()) continue;
+    if (!wellFormed(c)) return 2;
+    const int s = runner.run(c);
+    std::fflush(stdout);
+    if (s != 0) return s;
   }
   return 0;
 }

@@ -1,0 +1,223 @@
+// A unit's settings applied from a file with `svc apply`, as a commissioning engineer applies them:
+// a good file written in the configuration window and saved; a refused one, whether by the tool's
+// checks, by a unit that cannot enter configuration mode or by the controller itself, leaves the
+// stored settings as they were.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "data/eefile.h"
+#include "executive/masterclock.h"
+#include "executive/ttytask.h"
+#include "service/Quenport.h"
+#include "tests/application/app_clock.h"
+#include "tests/image/disk_fixture.h"
+#include "tests/service/accounts.h"
+#include "tests/service/rig.h"
+#include "tests/service/svc_tool.h"
+
+namespace {
+
+using namespace appclock;
+
+AppHarness* plantApp = nullptr;
+// How the platform restarts the control when the I/O lock request ends: by releasing the lock, or
+// by restarting the application, which ends the service connections.
+bool restartEndsConnections = false;
+
+// What the master clock exchanges with the platform each tick, as far as configuration mode
+// needs it: the I/O lock in, the lock and save requests and the lock permissive out.
+void exchangeLockWords(const bool*) {
+  plantApp->setBool("_MASTER._SYS_INFO.C_PWD", _SYS_INFO_C_PWD != 0);
+  _SYS_INFO_LOCK_PER = plantApp->getBool("CALMODE.CALPERM.B_NAME") ? 1 : 0;
+  _SYS_INFO_UPDATE_EE = plantApp->getBool("MASTER.EE_UPDATE.B_NAME") ? 1 : 0;
+  _SYS_INFO_LOCK_IO = plantApp->getBool("MASTER.IOLOCK_CMD.B_NAME") ? 1 : 0;
+}
+
+// A unit at a standstill whose controller runs on its own: the groups as the master clock releases
+// them, the housekeeping task with its saves into the EE file and its I/O lock on the main sheet's
+// request, and the platform's lock, which a restart of control releases. The EE file starts fresh.
+// The tool outside paces the controller at twice the wall clock: it may stall 11 s between requests
+// before the controller drops its connection as idle.
+struct RunningUnit : ::testing::Test {
+  rig::Controller c{2.0, {}, ""};
+  std::filesystem::path ee = std::filesystem::path(rig::config().appDir) / (std::string(uvAppName) + ".ee");
+  std::string file = support::ownTempPath("unit_settings");
+  vx::TASK_ID plant = 0, housekeeping = 0;
+
+  void SetUp() override {
+    rig::installAccounts();
+    std::filesystem::remove(ee);
+    eeLoadAtStart();
+    ttyTaskCalls = {[] {}, kTtyTaskDefaultCalls.saveTunables, [](std::uint32_t, std::uint32_t) {},
+                    [] { _SYS_INFO_C_PWD = 1; },
+                    [] {
+                      if (restartEndsConnections) QuenportClose();
+                      _SYS_INFO_C_PWD = 0;
+                    },
+                    [] {}};
+    plantApp = &c.app;
+    c.app.setTickHook(exchangeLockWords);
+    plant = c.emu.spawn("plant", 30, [this] {
+      for (;;) {
+        c.app.runTicks(1);
+        QMOS_SleepMillisec(5);
+      }
+    });
+    housekeeping = c.emu.spawn("housekeeping", 60, [] {
+      TtyLatches latches;
+      for (;;) {
+        QMOS_SleepMillisec(400);
+        ttytaskPass(latches);
+      }
+    });
+    QMOS_SleepMillisec(3000);  // past the power-up period and the save it asks for
+  }
+  void TearDown() override {
+    stop();
+    c.app.setTickHook(nullptr);
+    ttyTaskCalls = kTtyTaskDefaultCalls;
+    restartEndsConnections = false;
+    _SYS_INFO_C_PWD = 0;
+    std::filesystem::remove(file);
+    vx::clearAccounts();
+  }
+  void stop() {
+    if (plant != 0) vx::taskDelete(plant);
+    if (housekeeping != 0) vx::taskDelete(housekeeping);
+    plant = housekeeping = 0;
+  }
+
+  support::CommandRun apply(const std::string& user, const std::string& password, const std::string& lines) {
+    std::ofstream(file) << lines;
+    return svcTool("--port " + std::to_string(c.port()) + " --user " + user + " apply '" + file + "'",
+                   "SVC_PASSWORD=" + password);
+  }
+  std::string stored() const { return disk_fixture::hostRead(ee); }
+  // A power cycle: the store back to its start values, the saved images cleared, the EE file loaded.
+  void restart() {
+    stop();
+    c.app.reset();
+    for (const EeInitEntry* e = _eeinittab; e->type != kEeEnd; ++e)
+      if (e->saved != nullptr && eeFieldBytes(e->type) > 0)
+        std::memset(e->saved, 0, static_cast<std::size_t>(eeFieldBytes(e->type)));
+    eeLoadAtStart();
+  }
+};
+
+const char kSpeeds[] =
+    "# The unit's speeds (rpm) and its name\n"
+    "CNFG_SETPT.CONFIG_A.IN_1 4400    # overspeed test limit\n"
+    "CNFG_SETPT.CONFIG_A.IN_2 4000\n"
+    "\n"
+    "CNFG_SETPT.CONFIG_A.IN_3 3780\n"
+    "CNFG_SETPT.CONFIG_A.IN_5 3000\n"
+    "CNFG_SETPT.CONFIG_B.IN_1 1\n"
+    "TUTORIAL.I_TUNABLE.IN -20000\n"
+    "TUTORIAL.S_TUNABLE.IN \"Unit 7 east\"\n";
+
+struct GoodFile : RunningUnit, ::testing::WithParamInterface<bool> {};
+
+// The speed entries jump further than a running unit's step allows: they go in through the
+// configuration window, where the lists take them, and the saved file brings them back after a
+// restart. Whether the restart of control on leaving ends the connection or not, the tool sees the
+// configuration through.
+TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
+  restartEndsConnections = GetParam();
+  const support::CommandRun outside = svcTool("--port " + std::to_string(c.port()) +
+                                                  " --user service write CNFG_SETPT.CONFIG_A.IN_2 4000",
+                                              "SVC_PASSWORD=s3rvice");
+  EXPECT_NE(outside.out.find("step too large"), std::string::npos) << outside.out;
+
+  const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "svc: logged in at level 11\nsvc: " + file + ": configuration window open, writing 7 settings\n" +
+                       (restartEndsConnections ? "svc: " + file +
+                                                     ": the connection ended while the window was closing (the "
+                                                     "control restarting)\n"
+                                               : "") +
+                       file + ": 7 settings written and saved\n");
+  EXPECT_FALSE(c.app.getBool("MASTER.LOCK_IO.LATCH"));
+  if (!restartEndsConnections) {
+    EXPECT_FALSE(c.app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
+  }
+  const struct {
+    const char* name;
+    float value;
+  } speeds[] = {{"CONFIG_A.LIST_1", 4400.0f}, {"CONFIG_A.LIST_2", 4000.0f}, {"CONFIG_A.LIST_3", 3780.0f},
+                {"CONFIG_A.LIST_5", 3000.0f}, {"CONFIG_A.IN_2", 4000.0f}};
+  for (const auto& s : speeds) EXPECT_EQ(c.app.getReal(std::string("CNFG_SETPT.") + s.name), s.value) << s.name;
+  EXPECT_TRUE(c.app.getBool("CNFG_SETPT.USE_CRIT_SPD.B_NAME"));
+
+  restart();
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_1"), 4400.0f);
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_5"), 3000.0f);
+  EXPECT_TRUE(c.app.getBool("CNFG_SETPT.CONFIG_B.IN_1"));
+  EXPECT_EQ(c.app.getInt("TUTORIAL.I_TUNABLE.IN"), -20000);
+  EXPECT_EQ(c.app.getText("TUTORIAL.S_TUNABLE.IN"), "Unit 7 east");
+}
+INSTANTIATE_TEST_SUITE_P(RestartOfControl, GoodFile, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "EndsTheConnection" : "KeepsIt"; });
+
+// Each refusal names its line and why; the EE file stays as it was, and so do the values, but for
+// those the controller took before it refused a line: they stay in force, unsaved, in configuration
+// mode, until a restart returns the stored settings.
+TEST_F(RunningUnit, ARefusedFileLeavesTheStoredSettingsAsTheyWere) {
+  const std::string before = stored();
+  ASSERT_FALSE(before.empty());
+
+  // Every line that the tool's checks refuse is told, and nothing is written.
+  support::CommandRun r = apply("service", "s3rvice",
+                                "CNFG_SETPT.CONFIG_A.IN_2 4000\n"
+                                "CNFG_SETPT.CONFIG_A.IN_9 1.5e3\n"
+                                "CNFG_SETPT.CONFIG_A.IN_55 3000\n"
+                                "# the critical band's rate\n"
+                                "CNFG_SETPT.CONFIG_A.IN_5 50000\n"
+                                "CNFG_SETPT.CONFIG_A.IN_6 fast\n"
+                                "CNFG_SETPT.CONFIG_A.LIST_2 4000\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "svc: logged in at level 11\n"
+                   "svc: " + file + ":3: CNFG_SETPT.CONFIG_A.IN_55: no such name in the service interface definition\n"
+                   "svc: " + file + ":5: CNFG_SETPT.CONFIG_A.IN_5: 50000 is above the maximum 20000\n"
+                   "svc: " + file + ":6: CNFG_SETPT.CONFIG_A.IN_6: \"fast\" is not a number\n"
+                   "svc: " + file + ":7: CNFG_SETPT.CONFIG_A.LIST_2: not writable\n"
+                   "svc: " + file + ": 4 lines refused; nothing written\n");
+  EXPECT_FALSE(c.app.getBool("MASTER.LOCK_IO.LATCH"));
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 1000.0f);
+
+  // A turning turbine keeps the unit out of configuration mode.
+  setTurbineSpeed(c.app, 3000.0f);
+  r = apply("service", "s3rvice", kSpeeds);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("svc: " + file +
+                       ": the controller did not enter configuration mode (it enters only with the turbine stopped "
+                       "and shut down); nothing written\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_1"), 1100.0f);
+  setTurbineSpeed(c.app, 0.0f);
+  EXPECT_EQ(stored(), before);
+
+  // The controller refuses a line above the user's level: the tool stops there, before the save.
+  r = apply("engineer", "save-it",
+            "CNFG_SETPT.CONFIG_A.IN_2 4000\n"
+            "IFACE_MODE.I_ENUM.IN 2\n"
+            "CNFG_SETPT.CONFIG_A.IN_3 3780\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("svc: " + file + ":2: IFACE_MODE.I_ENUM.IN: security level too low (254)\n"
+                       "svc: " + file + ": nothing saved; the unit stays in configuration mode with 1 setting "
+                       "written, as leaving it would save them: restart the controller to return to the stored "
+                       "settings, or apply a corrected file\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 4000.0f);
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_3"), 1.0f);
+  EXPECT_TRUE(c.app.getBool("MASTER.LOCK_IO.LATCH"));
+  QMOS_SleepMillisec(2000);  // a save would have begun by now
+  EXPECT_EQ(stored(), before);
+  restart();
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 1000.0f);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "tools/svc/apply.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tools/svc/settings.h"
+
+namespace svc {
+namespace {
+
+// The main sheet's configuration mode: the momentary commands that enter and leave it, its latch,
+// and the window in which the configuration lists take their entries.
+constexpr const char* kEnter = "MASTER.COMMANDS.IN_2";
+constexpr const char* kLeave = "MASTER.COMMANDS.IN_3";
+constexpr const char* kMode = "MASTER.LOCK_IO.LATCH";
+constexpr const char* kWindow = "MASTER.IO_LOCK_OR_PWR.B_NAME";
+
+// In the controller's seconds. A command is seen for 1 s and the latch follows within the pass
+// that sees it. The window opens once the I/O-lock request's delay (2 s, tunable up to 20 s) and
+// the platform's lock are through, and closes once its off-delay (7 s, up to 20 s) and the lock's
+// 2 s hold are.
+constexpr std::int64_t kModeSeconds = 3;
+constexpr std::int64_t kWindowSeconds = 30;
+constexpr useconds_t kPollMicroseconds = 50'000;
+
+// Ended: the connection ended where that was allowed for.
+enum class Wait { Reached, TimedOut, Failed, Ended };
+
+std::string counted(std::size_t n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+class Applier {
+ public:
+  Applier(Client& client, const std::string& path, const std::string& where)
+      : client_(client), path_(path), where_(where) {}
+
+  int run() {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return failWith("cannot read " + path_);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const Catalog* catalog = client_.catalog();
+    if (catalog == nullptr) return fail("service interface definition", kConnectionFailed);
+    const SettingsCheck checked = checkSettings(text.str(), *catalog);
+    for (const std::string& refusal : checked.refusals)
+      std::fprintf(stderr, "svc: %s%s:%s\n", where_.c_str(), path_.c_str(), refusal.c_str());
+    if (!checked.refusals.empty())
+      return failWith(path_ + ": " + counted(checked.refusals.size(), "line") + " refused; nothing written");
+    if (checked.settings.empty()) {
+      std::printf("%s: no settings; nothing written\n", path_.c_str());
+      return 0;
+    }
+    for (const char* name : {kEnter, kLeave, kMode, kWindow}) {
+      const auto it = catalog->handles.find(name);
+      if (it == catalog->handles.end())
+        return failWith(path_ + ": the application has no configuration mode (no " + name + "); nothing written");
+      handles_[name] = it->second;
+    }
+    int s = client_.handleOf("_CONTROL_TIME", &clock_);
+    if (s != 0) return fail("_CONTROL_TIME", s);
+
+    // Into configuration mode and its window.
+    s = client_.write(handles_[kEnter], Value::boolean(true));
+    if (s != 0) return fail(kEnter, s);
+    Wait w = waitFor(kMode, true, kModeSeconds);
+    if (w == Wait::Failed) return 1;
+    if (w == Wait::TimedOut)
+      return failWith(path_ +
+                      ": the controller did not enter configuration mode (it enters only with the turbine stopped "
+                      "and shut down); nothing written");
+    w = waitFor(kWindow, true, kWindowSeconds);
+    if (w == Wait::Failed) return 1;
+    if (w == Wait::TimedOut) {
+      s = client_.write(handles_[kLeave], Value::boolean(true));
+      return failWith(path_ + ": the configuration window did not open within " + std::to_string(kWindowSeconds) +
+                      " s; " + (s == 0 ? "configuration mode left" : "configuration mode could not be left") +
+                      ", nothing written");
+    }
+    std::fprintf(stderr, "svc: %s%s: configuration window open, writing %s\n", where_.c_str(), path_.c_str(),
+                 counted(checked.settings.size(), "setting").c_str());
+
+    // The settings in file order, then saved.
+    std::size_t written = 0;
+    for (const Setting& setting : checked.settings) {
+      s = client_.write(setting.handle, setting.value);
+      if (s != 0) {
+        fail(path_ + ":" + std::to_string(setting.line) + ": " + setting.name, s);
+        return leftInConfiguration(written);
+      }
+      ++written;
+    }
+    s = client_.save();
+    if (s != 0) {
+      fail(path_ + ": save", s);
+      return leftInConfiguration(written);
+    }
+
+    // Out of configuration mode, and the window shut.
+    s = client_.write(handles_[kLeave], Value::boolean(true));
+    if (s != 0) return fail(kLeave, s);
+    w = waitFor(kMode, false, kModeSeconds);
+    // Once configuration mode is left, the housekeeping task has the platform restart the control,
+    // which releases the I/O lock that holds the window open; a platform that restarts the whole
+    // application ends this connection with it.
+    if (w == Wait::Reached) w = waitFor(kWindow, false, kWindowSeconds, true);
+    if (w == Wait::Failed) return 1;
+    if (w == Wait::Ended)
+      std::fprintf(stderr, "svc: %s%s: the connection ended while the window was closing (the control restarting)\n",
+                   where_.c_str(), path_.c_str());
+    if (w == Wait::TimedOut)
+      return failWith(path_ + ": " + counted(written, "setting") +
+                      " written and saved, but configuration mode did not end in time");
+    std::printf("%s: %s written and saved\n", path_.c_str(), counted(written, "setting").c_str());
+    return 0;
+  }
+
+ private:
+  int fail(const std::string& what, int status) {
+    std::fprintf(stderr, "svc: %s%s: %s (%d)\n", where_.c_str(), what.c_str(), statusText(status), status);
+    return 1;
+  }
+  int failWith(const std::string& text) {
+    std::fprintf(stderr, "svc: %s%s\n", where_.c_str(), text.c_str());
+    return 1;
+  }
+  int leftInConfiguration(std::size_t written) {
+    return failWith(path_ + ": nothing saved; the unit stays in configuration mode with " +
+                    counted(written, "setting") +
+                    " written, as leaving it would save them: restart the controller to return to the stored "
+                    "settings, or apply a corrected file");
+  }
+
+  // The controller's clock in microseconds.
+  int now(std::int64_t* us) {
+    Value v;
+    const int s = client_.read(clock_, &v);
+    *us = static_cast<std::int64_t>(v.word) * 1'000'000 + v.second;
+    return s;
+  }
+
+  // Until the boolean shows `want`, for at most `seconds` of the controller's time (a failed read
+  // is told, unless it is the end of the connection and `endAllowed`). The value is looked at before
+  // the clock, so that a slow poll never misses what has happened in time.
+  Wait waitFor(const char* name, bool want, std::int64_t seconds, bool endAllowed = false) {
+    std::int64_t start = 0, at = 0;
+    int s = now(&start);
+    while (s == 0) {
+      Value v;
+      if ((s = client_.read(handles_[name], &v)) != 0) break;
+      if ((v.word != 0) == want) return Wait::Reached;
+      if ((s = now(&at)) != 0) break;
+      if (at - start > seconds * 1'000'000) return Wait::TimedOut;
+      ::usleep(kPollMicroseconds);
+    }
+    if (endAllowed && s == kConnectionFailed) return Wait::Ended;
+    fail(name, s);
+    return Wait::Failed;
+  }
+
+  Client& client_;
+  const std::string& path_;
+  const std::string& where_;
+  std::uint32_t clock_ = 0;
+  std::map<std::string, std::uint32_t> handles_;
+};
+
+}  // namespace
+
+int applySettings(Client& client, const std::string& path, const std::string& where) {
+  return Applier(client, path, where).run();
+}
+
+}  // namespace svc

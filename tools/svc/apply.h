@@ -1,0 +1,21 @@
+// A settings file applied as a configuration tool applies it.
+#pragma once
+#include <string>
+
+#include "tools/svc/client.h"
+
+namespace svc {
+
+// Checks every line of the file against the service interface definition; then enters
+// configuration mode, waits for the configuration window, writes the lines in file order, saves
+// the tunables, leaves configuration mode and waits for the window to close. Errors go to standard
+// error after "svc: " and `where`, the count of settings written to standard output. 0 when the
+// file has been applied, 1 otherwise.
+//
+// A write the controller refuses stops at once, before the save, and leaves the unit in
+// configuration mode: leaving it would save the settings written so far (the controller saves its
+// tunables whenever configuration mode is left) and put a half-written configuration into service.
+// A restart of the controller returns to the stored settings.
+int applySettings(Client& client, const std::string& path, const std::string& where);
+
+}  // namespace svc
