@@ -4,6 +4,7 @@
 // --run-for seconds).
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -58,6 +59,21 @@ void printStatus(int second) {
     std::fputs(turbineStatusLine({t.speedRpm(), 100.0 * t.hpValve(), t.breakerClosed()}, *controllerView).c_str(),
                stdout);
   }
+  std::fflush(stdout);
+}
+
+// The platform's answer to the application's "Resetting Control" at the end of an I/O lock: it
+// stops the application and starts it again, so that it comes up with its outputs released and
+// its settings taken anew from the stored configuration.
+void restartApplication(PlatformHost& platform) {
+  std::printf("vornbox: the application asked to be restarted; restarting it\n");
+  std::fflush(stdout);
+  if (tRGEnd() != 0) {
+    std::printf("vornbox: the application refused to stop; it goes on without a restart\n");
+    return;
+  }
+  platform.drain();
+  if (tRGStart() != 0) std::printf("vornbox: the application did not start again\n");
   std::fflush(stdout);
 }
 
@@ -137,27 +153,36 @@ int main(int argc, char** argv) {
           "on analog input 1 (4-20 mA = 0-%.0f kW)\n",
           plant->turbine().config().ratedKw);
     }
+    // A stop signal reaches the module's world as an interrupt that gives the wake semaphore; the
+    // application's restart request gives it too.
+    vx::SEM_ID wake = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
     PlatformHost platform;
-    if (!platform.start(emu)) std::printf("vornbox: the platform service block could not be installed\n");
-
-    // A stop signal reaches the module's world as an interrupt that gives the stop semaphore.
-    vx::SEM_ID stop = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+    if (!platform.start(emu, wake)) std::printf("vornbox: the platform service block could not be installed\n");
     std::atomic<int> received{0};
     std::thread signals([&] {
       int sig = 0;
       sigwait(&stopSignals, &sig);
       received = sig;
-      emu.raiseAt(emu.nowNs(), "stop", [stop] { vx::semGive(stop); });
+      emu.raiseAt(emu.nowNs(), "stop", [wake] { vx::semGive(wake); });
     });
 
     if (tRGStart() != 0) {
       std::printf("vornbox: the application did not start\n");
       rc = 1;
     }
-    for (int second = 1;; ++second) {
-      if (vx::semTake(stop, vx::sysClkRateGet()) == vx::OK) break;
+    const int ticksPerSecond = vx::sysClkRateGet();
+    std::uint32_t nextStatus = vx::tickGet() + static_cast<std::uint32_t>(ticksPerSecond);
+    // Ticks to the next status line, counted across the tick counter's wrap.
+    auto ticksLeft = [&] { return static_cast<std::int32_t>(nextStatus - vx::tickGet()); };
+    for (int second = 1; received == 0;) {
+      vx::semTake(wake, std::max(0, ticksLeft()));
+      if (received != 0) break;
+      if (platform.takeRestartRequest()) restartApplication(platform);
+      if (ticksLeft() > 0) continue;
+      nextStatus += static_cast<std::uint32_t>(ticksPerSecond);
       if (!opts->quiet) printStatus(second);
       if (opts->runForSeconds > 0 && second >= opts->runForSeconds) break;
+      ++second;
     }
     if (received != 0) std::printf("vornbox: %s received, stopping\n", signalName(received));
     if (tRGEnd() != 0) std::printf("vornbox: the application refused to stop; the platform stops all the same\n");

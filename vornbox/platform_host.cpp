@@ -10,10 +10,12 @@ namespace {
 
 constexpr std::uint32_t kStateRecord = 2;
 constexpr std::uint32_t kEndOfInitialisation = 12;
+constexpr std::uint32_t kResettingControl = 4;  // the application asks the platform to restart it
 
 }  // namespace
 
-bool PlatformHost::start(vx::Emulator& emu) {
+bool PlatformHost::start(vx::Emulator& emu, vx::SEM_ID wake) {
+  wake_ = wake;
   if (!block_.install(emu)) return false;
   return QMOS_CreateProcess(serviceTask, 8192, 30, "tPlatformService", reinterpret_cast<std::intptr_t>(this)) != 0;
 }
@@ -29,8 +31,14 @@ void PlatformHost::drain() {
   while (block_.take(&r)) {
     std::fputs(reportLine(r).c_str(), stdout);
     std::fflush(stdout);
+    if (r.level == kResettingControl) {
+      ++restarts_;
+      if (wake_ != 0) vx::semGive(wake_);
+    }
   }
 }
+
+bool PlatformHost::takeRestartRequest() { return restarts_.exchange(0) > 0; }
 
 std::string reportLine(const vx::ServiceRecord& r) {
   const bool state = r.level == kStateRecord;
