@@ -311,4 +311,56 @@ TEST_F(TtvConfiguration, ThePositionAlarmComparesTheFeedbackWithTheDemand) {
   EXPECT_EQ(app.getReal(C("DMD_OUT.A_NAME")), demand) << "nothing moved the valve";
 }
 
+// Neither close pulse fires at power-up, with the valve used or not: the valve's own after a
+// warm-up, and the one that closes the valve limiters once a warm-up has ended.
+TEST(TtvPowerUp, NoClosePulseFiresAtPowerUp) {
+  for (const bool used : {false, true}) {
+    SCOPED_TRACE(used ? "valve used" : "no valve");
+    AppHarness app;
+    app.setBool(C("TTV_USED.IN"), used);
+    for (int n = 0; n < 40; ++n) {  // past the 2 s power-up pulse
+      runPasses(app, kR80, 1);
+      EXPECT_FALSE(app.getBool(C("TRIG_HP_CLS.ONE_SHOT"))) << n;
+      EXPECT_FALSE(app.getBool(instanceSheet("CNFG_TTV.HP_INLET_TTV") + ".CLOSE_TT_OS.ONE_SHOT")) << n;
+    }
+  }
+}
+
+// A valve warm-up takes the HP limiter chart from OFF to manual stroke. Its end closes the HP
+// limiter, which the operator had opened, with one 1 s pulse, and the LP limiter with it on an
+// admission turbine (one with extraction: the map as delivered suits it).
+TEST(TtvWarmUpEnd, TakesTheHpLimiterToManualStrokeAndItsEndClosesTheLimitersOnce) {
+  for (const bool admission : {false, true}) {
+    SCOPED_TRACE(admission ? "admission turbine" : "single valve");
+    AppHarness app;
+    setLpActuator(app, admission);
+    setTurbineType(app, admission ? 3 : 0);
+    standWithoutShutdowns(app);
+    ASSERT_TRUE(app.getBool("HPLM.A00_STEP.SFC_STEP"));
+    ASSERT_TRUE(warmUpValve(app));
+    runPasses(app, kR160, 3);
+    EXPECT_TRUE(app.getBool(C("WU_HP_LP.B_SW")));
+    EXPECT_TRUE(app.getBool("HPLM.A01_STEP.SFC_STEP"));
+
+    serviceWrite(app, "IFACE_IN_VLV", "RSE_LWR.IN_1");
+    runPasses(app, kR80, 20);
+    serviceWrite(app, "IFACE_IN_VLV", "RSE_LWR.IN_1", false);
+    runPasses(app, kR80, 2);
+    ASSERT_GT(app.getReal("HP_LIMTER.HP_RAMP.RAMP"), 0.0f);
+
+    app.setBool(C("WARMUP_CMD.IN_1"), false);
+    int pulse = 0, lp = 0;
+    for (int n = 0; n < 40; ++n) {
+      runPasses(app, kR80, 1);
+      if (app.getBool(C("TRIG_HP_CLS.ONE_SHOT")) && ++pulse == 1) {
+        EXPECT_EQ(app.getReal("HP_LIMTER.HP_RAMP.RAMP"), 0.0f) << "closed in the pulse's first pass";
+      }
+      lp += app.getBool("LP_LIMTER.LP_CLOS_WUP.AND") ? 1 : 0;
+    }
+    EXPECT_FALSE(app.getBool(C("WU_HP_LP.B_SW")));
+    EXPECT_EQ(pulse, timerPasses(1.0f, 0.08f));
+    EXPECT_EQ(lp, admission ? pulse : 0);
+  }
+}
+
 }  // namespace
