@@ -87,6 +87,47 @@ TEST_F(TtvConfiguration, TheConfiguredMeansGiveTheValvesMode) {
   }
 }
 
+// The valve's own flags as its configuration gives them (160 ms): the position check only with a
+// feedback, relay commands alone following the feedback instead of raising and lowering, the limit
+// switches available with actuator unit 9 talking, and the position tolerance.
+TEST_F(TtvConfiguration, TheValveTakesItsFlagsFromTheMeansAndTheFeedback) {
+  struct Case {
+    const char* what;
+    bool check, analog, relaysOnly, unit9;
+    bool posCheck, noFeedback, follow, limitSwitches;
+  };
+  const Case cases[] = {
+      {"check without a feedback", true, false, false, false, false, true, false, false},
+      {"check with the analog feedback", true, true, false, false, true, false, false, false},
+      {"relays alone with a feedback", false, true, true, false, false, false, true, false},
+      {"relays alone without one", false, false, true, false, false, true, false, false},
+      {"unit 9 talking", true, false, false, true, true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.reset();
+    SetUp();
+    useValve();
+    app.setBool(V("ENA_TOL_CHK.IN"), c.check);
+    if (c.analog) analogPosition(app, 50.0f);
+    if (c.relaysOnly) {
+      setRelay(true);
+      sampleConfiguration(app);
+      app.setBool(C("TTV_DO_USED.IN"), true);
+    }
+    if (c.unit9) unit9Position(app, 50.0f, true);
+    runPasses(app, kR160, 3);
+    EXPECT_EQ(app.getBool(V("ENA_POSCHK.AND")), c.posCheck);
+    EXPECT_EQ(app.getBool(V("NO_POSFDBK.NOT")), c.noFeedback);
+    EXPECT_EQ(app.getBool(V("FOLLOW.AND")), c.follow);
+    EXPECT_EQ(app.getBool(V("DI_CMDS_ONLY.B_NAME")), c.relaysOnly);
+    EXPECT_EQ(app.getBool(V("DI_CMDS_USED.B_NAME")), c.relaysOnly);
+    EXPECT_EQ(app.getBool(V("INHIB_RAZLOW.NOT")), !c.relaysOnly);
+    EXPECT_EQ(app.getBool(V("LIMSW_AVAIL.B_NAME")), c.limitSwitches);
+    EXPECT_EQ(app.getReal(V("POSDIFF_TOL.A_NAME")), 5.0f);
+  }
+}
+
 // The channel numbers of demands 1 and 2 in the order AO 1 .. 6: the later channel wins, and a
 // number stays when its function is taken off every channel.
 TEST_F(TtvConfiguration, TheLaterOutputWithADemandFunctionNamesTheChannel) {
