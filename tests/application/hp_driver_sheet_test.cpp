@@ -91,7 +91,7 @@ void present(AppHarness& app, HeldValues& held, const Demands& d) {
   held.hold("EXH_CTRL.EXH_DLY.DELAY", d.exh != kIdle);
   app.setReal("IFACE_IN_EXH.PID_MIN.IN", d.exh);
   const bool farc = d.farc != kIdle;  // the start demand counts only while the start drives it
-  app.setReal("_ub61.DMD_AT_TTV.A_SW", d.farc);
+  held.hold("_ub61.DMD_AT_TTV.A_SW", d.farc);
   forceFullArc(app, farc);
   runPasses(app, kR160, 2);  // the slower groups' demands reach the 10 ms group
   // The speed, inlet, acceleration and kW-limit PIDs' own demands are replaced just before the

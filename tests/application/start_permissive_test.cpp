@@ -8,6 +8,7 @@
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
+#include "tests/application/full_arc.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -103,7 +104,9 @@ TEST_F(StartPermissive, InhibitsAreNumberedInEntryOrderAndTheScreenNamesTheFirst
     app.reset();
     SetUp();
     setContact(app, 9, !c.permissiveOpen);
-    app.setBool("_ub61.WARMUP.NOR", c.valveWarmUp);
+    if (c.valveWarmUp) {
+      ASSERT_TRUE(warmUpValve(app));
+    }
     holdStartKey(6);
     EXPECT_FALSE(app.getBool("START.RUN_CMD.LATCH_R"));
     EXPECT_EQ(app.getInt("START.STRT_IH.FIRST_ALM"), c.first);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
@@ -18,7 +19,7 @@ struct TtvOpeningLimits : ::testing::Test {
   std::string ttv = instanceSheet("CNFG_TTV.HP_INLET_TTV");
   std::string V(const std::string& blockField) { return ttv + "." + blockField; }
   void SetUp() override {
-    commissionUnit(app);
+    standWithoutShutdowns(app);  // a shutdown ends the warm-up mode
     holdConfigWindow(app, false);
     app.setBool("CNFG_TTV.TTV_USED.IN", true);
     runPasses(app, kR160, 2);

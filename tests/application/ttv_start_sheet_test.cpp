@@ -188,7 +188,8 @@ TEST_F(FullArcStart, FromSelectionThroughTheTransferTheTextsInOrderAndTheTenPerc
   // is complete and the unit ready to load.
   ASSERT_LT(passesUntilStep("NORMAL_RUN", 200), 200);
   EXPECT_FALSE(app.getBool(T("GO_F_TO_P.LATCH")));
-  app.setBool("_ub61.P_LIM_2_RUN.AND", true);
+  ASSERT_LT(passesUntil([&] { return app.getBool("_ub61.P_LIM_2_RUN.AND"); }, 3000), 3000)
+      << "the valve opens fully at the full-arc-done rate";
   ASSERT_LT(passesUntil([&] { return app.getBool(T("RDY_TO_LOAD.LATCH_R")); }, 400), 400);
   runPasses(app, kR80, 1);
   record();
