@@ -201,6 +201,23 @@ TEST(SettingSheetSpeed, RatedAndMinimumGovernorFollowTheirEntriesInTheWindow) {
   EXPECT_TRUE(app.getBool("CNFG_CHECK_SPEED.GEN_RTD_MN_AND.AND"));
 }
 
+// The cascade's initial set point and set-point tracking option are list entries too: they wait
+// for the configuration window like the rest of its lists.
+TEST(SettingSheetCascade, InitialSetPointAndTrackingWaitForTheWindow) {
+  AppHarness app;
+  holdConfigWindow(app, false);
+  app.setReal("CNFG_CASC.CONFIG_A.IN_3", 42.0f);
+  app.setBool("CNFG_CASC.CONFIG_B.IN_3", true);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("CNFG_CASC.SP_INI.A_NAME"), 0.0f);
+  EXPECT_FALSE(app.getBool("CNFG_CASC.USE_SP_TRACK.B_NAME"));
+  holdConfigWindow(app, true);
+  EXPECT_EQ(app.getReal("CNFG_CASC.SP_INI.A_NAME"), 42.0f);
+  EXPECT_TRUE(app.getBool("CNFG_CASC.USE_SP_TRACK.B_NAME"));
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool("CASC_RATE.EN_TRACK.AND")) << "tracking while the cascade is not enabled";
+}
+
 // The forced-demand rate is held within 0.1 .. 100 only once every group has run.
 TEST(SettingSheetDrx, ForceRateIsLimitedOnlyOnceEveryGroupHasRun) {
   AppHarness app;
