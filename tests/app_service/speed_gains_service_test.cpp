@@ -47,7 +47,7 @@ TEST(SpeedGainsService, AnEnteredPointGainReshapesTheCurveBetweenItsPoints) {
   c.app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);
   setTurbineType(c.app, 0);
   c.app.setBool("IFACE_IN_SPEED.USE_2PT.IN", true);
-  c.app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  setMinGov(c.app, 3000.0f);
   heldBias = 0.0f;
   const auto setPoint = [&](float rpm) {
     heldBias = rpm - (c.app.getReal("SPD_CTRL.SPD_SETPT.A_NAME") - heldBias);

@@ -73,7 +73,8 @@ struct SpeedSetPointService : ::testing::Test {
     runPasses(c.app, kR160, 2);
     setTurbineSpeed(c.app, rpm);
     setProbeMaximum(c.app, 5000.0f);  // the commissioned probes' range, which holds the speed
-    write("CNFG_SETPT.MIN_GOV.A_NAME", 3200.0f);
+    write("CNFG_SETPT.CONFIG_A.IN_5", 3200.0f);
+    write("CNFG_SETPT.CONFIG_A.LIST_5", 3200.0f);
     write("CNFG_SETPT.CONFIG_A.IN_3", 4000.0f);
     write("CNFG_SETPT.CONFIG_A.LIST_3", 4000.0f);
     write("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);

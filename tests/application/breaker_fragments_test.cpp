@@ -88,7 +88,7 @@ TEST(SpeedAboveMinimum, OnAtMinimumGovernorOffFiftyBelow) {
   AppHarness app;
   driven = &app;
   app.setPieceHook(holdSpeed);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  setMinGov(app, 3000.0f);
   runPasses(app, kR160, 2);
   const std::pair<float, bool> steps[] = {{2999.9f, false}, {3000.0f, true}, {2951.0f, true}, {2949.9f, false}};
   for (const auto& [rpm, above] : steps) {

@@ -221,7 +221,7 @@ TEST_F(CascadeInUse, TheStepTestJumpsByTheStepOnlyWhileEnabled) {
 // least the three passes of the enabling pulse, and the latch clears once the speed reference has
 // met the cascade demand.
 TEST_F(CascadeInUse, TracksUntilEnabledThenMatchesTheSpeedReference) {
-  held.hold("CNFG_CASC.USE_SP_TRACK.B_NAME", true);
+  app.setBool("CNFG_CASC.CONFIG_B.IN_3", true); app.setBool("CNFG_CASC.CONFIG_B.LIST_3", true);
   runPasses(app, kR160, 30);
   EXPECT_TRUE(app.getBool("CASC_RATE.EN_TRACK.AND"));
   EXPECT_EQ(app.getInt("CASC_SETPT.SETPT.POS_SEL"), 1);

@@ -44,7 +44,7 @@ TEST(ControllerInputTables, EachInterfaceSheetHoldsItsTagsAndTheFourControllersS
     const char* sheet;
     std::size_t rows;
   } sheets[] = {{"IFACE_IN_INL", 29 + 76}, {"IFACE_IN_EXH", 29 + 77}, {"IFACE_IN_EXT", 29 + 80},
-                {"IFACE_IN_AUX", 29 + 60}, {"IFACE_IN_CASC", 35},      {"IFACE_IN_EXT_DMD", 62},
+                {"IFACE_IN_AUX", 29 + 61}, {"IFACE_IN_CASC", 35},      {"IFACE_IN_EXT_DMD", 62},
                 {"IFACE_IN_ISOL", 43}};
   for (const auto& s : sheets) EXPECT_EQ(tagRows(s.sheet).size(), s.rows) << s.sheet;
 
@@ -59,6 +59,19 @@ TEST(ControllerInputTables, EachInterfaceSheetHoldsItsTagsAndTheFourControllersS
   }
   EXPECT_EQ(tagRows("IFACE_IN_ISOL").count("CONFIG_B.LIST_7"), 1u);
   EXPECT_EQ(tagRows("IFACE_IN_EXT").count("LP_RL_CNTRL"), 1u);
+}
+
+// The front panel's shift key, held, lets the service tool enter each process controller's gains
+// by any step: on the auxiliary controller as on the others.
+TEST(ControllerInputs, TheShiftKeyEnablesEnteringEveryControllersGains) {
+  AppHarness app;
+  for (bool held : {true, false}) {
+    app.setBool("VORNTARN_IO.KEYPAD_TARN.SHIFT", held);
+    runPasses(app, kR160, 1);
+    for (const std::string loop : {"INL_CTRL", "EXH_CTRL", "EXT_CTRL", "AUX_CTRL"})
+      for (const std::string gain : {"P_GAIN", "I_GAIN", "D_GAIN"})
+        EXPECT_EQ(app.getBool(loop + "." + gain + ".EN_ENT_OUT"), held) << loop << "." << gain;
+  }
 }
 
 std::string coil(int k) { return "MOD.MOD1.BW_V_" + std::to_string(k); }

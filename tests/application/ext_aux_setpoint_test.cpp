@@ -37,21 +37,15 @@ TEST(SetpointRates, ThePowerUpResetSamplesEachMembersRatesFromItsSlowRate) {
       {2000.0f, false, 1000.0f, 5000.0f, 1000.0f, 150000.0f},
       {2.0f, true, 7.0f, 9.0f, 2.0f, 150.0f},
   };
-  for (const std::string member : {"INL", "EXH", "EXT", "AUX"}) {
+  const struct {
+    std::string member, configuration;
+  } members[] = {{"INL", "CNFG_INLET"}, {"EXH", "CNFG_EXHAUST"}, {"EXT", "CNFG_EXTRACT"}, {"AUX", "CNFG_AUX"}};
+  for (const auto& [member, configuration] : members) {
     for (const auto& c : cases) {
       SCOPED_TRACE(member + " " + std::to_string(c.slow) + (c.hold ? " held" : ""));
       InCharge inCharge;
       AppHarness app;
-      HeldValues held(app);
-      if (member == "INL") {
-        app.setReal("CNFG_INLET.SP_RATE.IN", c.slow);
-      } else if (member == "EXH") {
-        app.setReal("CNFG_EXHAUST.SP_RATE.IN", c.slow);
-      } else if (member == "EXT") {
-        app.setReal("CNFG_EXTRACT.SP_RATE.IN", c.slow);
-      } else {
-        held.hold("CNFG_AUX.SP_RATE.A_NAME", c.slow);  // the auxiliary configuration sheet is not written
-      }
+      app.setReal(configuration + ".SP_RATE.IN", c.slow);
       app.setBool("IFACE_IN_" + member + ".HOLD_CHANGES.IN", c.hold);
       app.setReal(member + "_RATE.ENTR_RATE.TUNE", 7.0f);
       app.setReal(member + "_RATE.FST_RATE.TUNE", 9.0f);

@@ -14,13 +14,8 @@ namespace appclock {
 // there already, the turbine then turning at minimum governor; the extraction option taken
 // together with its process input (controller channel 4), then the service enable command held
 // until extraction is in control. Disabling: the service disable command until the enable has
-// dropped. The ratio limiter's views of the other sides, whose sheets are not written (no
-// extraction demand; mode 0 present while extraction is in control), are set with it; disabled
-// with no ratio mode either, the limiter unlatches once the mode has been gone 0.32 s.
+// dropped; with no extraction demand either, the ratio limiter in mode 0 unlatches.
 inline void setExtractionControl(AppHarness& app, bool on) {
-  app.setBool("RATIO_ENBL.EXT_NOT.NOT", !on);
-  app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", true);
-  app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", !on);
   if (!on) {
     app.setBool("IFACE_IN_EXT.EXT_DIS.IN", true);
     for (int n = 0; n < 10 && app.getBool("EXT_ENBL.EXT_EN.B_SW"); ++n) runPasses(app, kR160, 1);
@@ -61,11 +56,16 @@ inline bool bringOnRatio(AppHarness& app) {
   return app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1");
 }
 
-// Off the ratio limiter again: extraction control disabled unlatches the limiter, which takes the
-// factor down at its rate; this waits out the enable's 1 s off-delay as well, so that the next
-// enable gives a new pulse.
+// Off the ratio limiter again: extraction control disabled, and the extraction demand where it
+// holds the pressure side instead, unlatches the limiter, which takes the factor down at its rate;
+// this waits out the enable's 1 s off-delay as well, so that the next enable gives a new pulse.
 inline void takeOffRatio(AppHarness& app) {
   setExtractionControl(app, false);
+  if (app.getBool("EXT_DMD_ACTIVE.DMD_EN_CTL.AND")) {
+    app.setBool("IFACE_IN_EXT_DMD.DIS.IN", true);
+    for (int n = 0; n < 10 && app.getBool("EXT_DMD_ACTIVE.DMD_EN_CTL.AND"); ++n) runPasses(app, kR160, 1);
+    app.setBool("IFACE_IN_EXT_DMD.DIS.IN", false);
+  }
   for (int n = 0; n < 300 && !(app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_2") && !app.getBool("RATIO_ENBL.ENBL_RATIO.AND"));
        ++n)
     runPasses(app, kR10, 1);

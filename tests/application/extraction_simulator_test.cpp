@@ -23,9 +23,9 @@ void holdValve(int group, int piece) {
   if (group == kR10 && piece == 1 && held != nullptr) held->setReal(kValve, heldValve);
 }
 
-// Rated speed 3600 and overspeed limit 4000; the settings reach the 10 ms group at the next frame.
+// Rated speed 3600 as delivered and overspeed limit 4000; the settings reach the 10 ms group at
+// the next frame.
 void speedSettings(AppHarness& app) {
-  app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
   enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
   runPasses(app, kR160, 2);
 }

@@ -67,6 +67,25 @@ TEST(HpSpeedSideMaximum, MapLineOffRatioOnlyWithTheProtection) {
   }
 }
 
+// Where the line is not the extraction demand's (no admission/extraction turbine), it is the map's
+// HP at the speed-side maximum with the LP valve where it stood the pass before, that position held
+// to the map's 0 .. 100 %: with K2 / K5 = -2 the HP falls 2 % for each % of LP above 65 %.
+TEST(HpSpeedSideMaximum, TheLimitersLineTakesTheLpValveWhereItStood) {
+  AppHarness app;
+  HeldValues held(app);
+  const float k[] = {0.5f, 0.5f, 25.0f, 0.25f, -0.25f, 40.0f};
+  for (int n = 0; n < 6; ++n) held.hold("IFACE_OUT_RATIO.K" + std::to_string(n + 1) + "_SEL.A_NAME", k[n]);
+  runPasses(app, kR160, 1);
+  const struct {
+    float lp, line;
+  } cases[] = {{65.0f, 75.0f}, {60.0f, 85.0f}, {120.0f, 5.0f}, {-5.0f, 205.0f}};
+  for (const auto& c : cases) {
+    held.hold("LP_DRIVER.FDBK_TO_RLIM.ZMINUS1", c.lp);
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getReal("RATIO_CALC.HP_MAX_S_LIM.CALCULATE"), c.line) << c.lp;
+  }
+}
+
 // Asked to rate-limit, the maximum still jumps in the first pass off ratio, then moves at 1 %/s.
 TEST(HpSpeedSideMaximum, RateLimitedExceptInTheFirstPassOffRatio) {
   HpMaximum unit;

@@ -50,7 +50,10 @@ TEST(ModbusPorts, UseAndWritePermissionOfPortsOneAndTwo) {
     app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", c.in.remotePrev);
     app.setBool("S_PORT_1.S7.IN", c.in.s7);
     app.setBool("CNFG_COMMS.PORT1_WRT_ENBL.IN", c.in.writeEnbl);
-    app.setBool("MOD.LNK1_ERR_Z.ZMINUS1_B", c.in.linkErrPrev);
+    app.setBool("MOD.MOD1.LNK_ERR_1", c.in.linkErrPrev);
+    // The link's error reaches the write permission through its delay, one pass later.
+    runPasses(app, kR160, 1);
+    app.setBool("RMT_LOCAL.RMT_SEL_Z.ZMINUS1_B", c.in.remotePrev);
     runPasses(app, kR160, 1);
     SCOPED_TRACE(c.what);
     EXPECT_EQ(app.getBool("MOD.PORT1_USED.B_NAME"), c.out.port1Used);

@@ -115,8 +115,6 @@ TEST_F(ModbusEntryScaling, SetPointInHundredthsOfAPercentOfRange) {
   EXPECT_GT(app.getReal("MOD_SCALE.INL_PRCT.MULTIPLY"), 1e30f);
 }
 
-// Port 3's link alarm is one pulse per failure, and re-arms after a pass of a sound link; all
-// links failed is the pass in which the three alarms are on together.
 // Each remote analog input's Modbus multiplier reaches the map's list in its own place: node 1's
 // eight channels first, then node 2's.
 TEST_F(ModbusEntryScaling, RemoteAnalogInputMultipliersInChannelOrder) {
@@ -128,11 +126,15 @@ TEST_F(ModbusEntryScaling, RemoteAnalogInputMultipliersInChannelOrder) {
     EXPECT_EQ(app.getReal("CLVN_OUTS.ZN_AI_MODMULT.LIST_" + std::to_string(k + 1)), 0.01f * float(k + 1)) << channels[k];
 }
 
+// Port 3's link alarm is one pulse per failure, and re-arms after a pass of a sound link; all
+// links failed is the pass in which the three alarms are on together.
 TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
   held.hold("MOD_LNK_STAT.SIO_LNK1_ALM.B_NAME", true);
   held.hold("MOD_LNK_STAT.LNK2_ALM.B_NAME", true);
+  app.setBool("C_COMM.C1.IN", true);  // Modbus on, with port 3 in use
+  app.setBool("CNFG_COMMS.LINK3_USED.IN", true);
   runPasses(app, kR160, 1);  // a sound link arms the latch
-  app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", true);
+  app.setBool("MOD.MOD1.LNK_ERR_3", true);
   int alarms = 0, failed = 0;
   for (int n = 0; n < 375; ++n) {  // a minute
     runPasses(app, kR160, 1);
@@ -143,14 +145,14 @@ TEST_F(ModbusEntryScaling, LinkAlarmPulsesAndTheAllLinksFailedSummary) {
   EXPECT_EQ(alarms, 1);
   EXPECT_EQ(failed, 1);
 
-  app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", false);
+  app.setBool("MOD.MOD1.LNK_ERR_3", false);
   runPasses(app, kR160, 1);
-  app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", true);
+  app.setBool("MOD.MOD1.LNK_ERR_3", true);
   held.hold("MOD_LNK_STAT.LNK2_ALM.B_NAME", false);
   EXPECT_EQ(passesWith(app, kR160, 10, "MOD_LNK_STAT.LNK3_ALM.B_NAME"), 1) << "a second failure";
-  app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", false);
+  app.setBool("MOD.MOD1.LNK_ERR_3", false);
   runPasses(app, kR160, 1);
-  app.setBool("MOD_LNK_STAT.LNK3_ERR.AND", true);
+  app.setBool("MOD.MOD1.LNK_ERR_3", true);
   EXPECT_EQ(passesWith(app, kR160, 10, "MOD_LNK_STAT.ALL_LNK_FAIL.B_NAME"), 0) << "port 2 sound";
 }
 

@@ -236,7 +236,7 @@ TEST(SpeedProbeSettings, TheReferenceEntersAtMinimumLoadIdleOrMinimumGovernor) {
   };
   const Case cases[] = {{false, false, 3000.0f, 0}, {false, true, 800.0f, 1}, {true, false, 3300.0f, 2}, {true, true, 3300.0f, 2}};
   AppHarness app;
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+  setMinGov(app, 3000.0f);
   app.setReal("CNFG_START.CONFIG_A.IN_1", 800.0f);
   app.setReal("CNFG_START.CONFIG_A.LIST_1", 800.0f);
   for (const Case& c : cases) {

@@ -75,7 +75,8 @@ TEST(RatioEnable, TheEnableRisesAfterItsDelayAndRidesOutShortDrops) {
 }
 
 // The latch is set only by the enable's rising edge: after a shutdown pulse the enable must fall
-// and rise again. On a steam map the latch makes the limiter active.
+// and rise again. On a steam map the latch makes the limiter active. The extraction demand's enable,
+// whose contact and commands are not driven here, holds the pressure side.
 TEST(RatioEnable, AShutdownPulseDisablesUntilTheEnableComesAgain) {
   AppHarness app;
   HeldValues inputs(app);
@@ -84,7 +85,8 @@ TEST(RatioEnable, AShutdownPulseDisablesUntilTheEnableComesAgain) {
   while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR80, 1);  // the start's shutdown pulse
   ASSERT_TRUE(app.getBool("IFACE_OUT_RATIO.STEAM_MAP_USED.B_NAME"));
   ASSERT_FALSE(app.getBool(EN("ENABLED.LATCH_R")));
-  app.setBool(EN("OR_ENABLE.IN_2"), true);
+  const char* const kDemandEnabled = "EXT_DMD_ACTIVE.DMD_EN_CTL.AND";
+  inputs.hold(kDemandEnabled, true);
   runPasses(app, kR80, 2);
   EXPECT_TRUE(app.getBool(EN("ENABLED.LATCH_R")));
   EXPECT_TRUE(app.getBool(EN("RATIO_LIM_ACTIVE.AND")));
@@ -93,11 +95,42 @@ TEST(RatioEnable, AShutdownPulseDisablesUntilTheEnableComesAgain) {
   inputs.release("IFACE_IN_RATIO.SD_PULSE.B_NAME", false);
   EXPECT_EQ(passesWith(app, kR80, 8, EN("ENABLED.LATCH_R")), 0) << "the enable stays on";
   EXPECT_FALSE(app.getBool(EN("RATIO_LIM_ACTIVE.AND")));
-  app.setBool(EN("OR_ENABLE.IN_2"), false);
-  runPasses(app, kR80, 2);
-  app.setBool(EN("OR_ENABLE.IN_2"), true);
+  inputs.hold(kDemandEnabled, false);
+  for (int n = 0; n < 20 && app.getBool(EN("ENBL_RATIO.AND")); ++n) runPasses(app, kR80, 1);
+  ASSERT_FALSE(app.getBool(EN("ENBL_RATIO.AND")));
+  inputs.hold(kDemandEnabled, true);
   runPasses(app, kR80, 2);
   EXPECT_TRUE(app.getBool(EN("ENABLED.LATCH_R")));
+}
+
+// In mode 0 the pressure side is extraction control or the extraction demand: with neither
+// enabled it has fallen back to manual, and the limiter is disabled at once, its enable's 1 s
+// off-delay not waited out; the service tool's spare enable alone does not latch it.
+TEST(RatioEnable, WithNeitherExtractionNorTheDemandEnabledModeZeroDisables) {
+  AppHarness app;
+  HeldValues inputs(app);
+  setTurbineType(app, 1);
+  runPasses(app, kR160, 2);
+  while (app.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT")) runPasses(app, kR80, 1);
+  ASSERT_TRUE(app.getBool(EN("MODE_0_ACTIVE.NOT")));
+  app.setBool(EN("OR_ENABLE.IN_2"), true);
+  EXPECT_EQ(passesWith(app, kR80, 8, EN("ENABLED.LATCH_R")), 0) << "the spare enable alone";
+  EXPECT_TRUE(app.getBool(EN("NO_EXT_MAN_P.AND")));
+  app.setBool(EN("OR_ENABLE.IN_2"), false);
+  runPasses(app, kR80, 1);
+
+  for (const char* side : {"IFACE_OUT_EXT.EXT_EN_CTL.B_NAME", "IFACE_OUT_EXT_DMD.DMD_EN_CTL.B_NAME"}) {
+    SCOPED_TRACE(side);
+    inputs.hold(side, true);
+    for (int n = 0; n < 10 && !app.getBool(EN("ENABLED.LATCH_R")); ++n) runPasses(app, kR80, 1);
+    ASSERT_TRUE(app.getBool(EN("ENABLED.LATCH_R")));
+    EXPECT_FALSE(app.getBool(EN("NO_EXT_MAN_P.AND")));
+    inputs.hold(side, false);
+    runPasses(app, kR80, 2);
+    EXPECT_FALSE(app.getBool(EN("ENABLED.LATCH_R")));
+    EXPECT_TRUE(app.getBool(EN("P_ENABLED_DELAY.DELAY"))) << "within the enable's off-delay";
+    runPasses(app, kR160, 10);  // the enable's off-delay run out
+  }
 }
 
 // Priority of the mode in force (mode 0 here): forced to speed off a generator set, else the mode-0

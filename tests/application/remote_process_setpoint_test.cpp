@@ -464,7 +464,7 @@ TEST(RemoteInterfaceTags, OtherSourcesDisableOnlyOnASingleValveUnit) {
     AppHarness app;
     app.setInt("IFACE_IN_RATIO.CONFIG_I.IN_1", c.type);  // taken over at power-up
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
+    setMinGov(app, 3000.0f);  // stopped: below the on-line level
     HeldValues configured(app);  // the remotes and the controllers' enables as the configuration gives them
     for (const char* name : {"IFACE_IN_INL.INL_RMT.B_NAME", "IFACE_IN_INL.INL_CTRL_EN.B_NAME",
                              "IFACE_IN_EXH.EXH_RMT.B_NAME", "CNFG_EXHAUST.EXH_CTRL_EN.B_NAME"})

@@ -29,7 +29,7 @@ struct RemoteKw : ::testing::Test {
     app.setInt("CNFG_OPERATE.FREQ.I_NAME", 2);
     app.setReal("CNFG_SETPT.CONFIG_A.LIST_4", 3600.0f);
     app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 10000.0f); app.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 10000.0f);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    setMinGov(app, 3000.0f);
     setMaxGov(app, 3800.0f);
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 3); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 3);
     setGeneratorSet(app, true);
@@ -114,7 +114,7 @@ struct RemoteSpeedEnable : ::testing::Test {
   void SetUp() override {
     app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
     app.setBool("CNFG_OPERATE.CONFIG_B.IN_16", true); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_16", true);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);  // stopped: below the on-line level
+    setMinGov(app, 3000.0f);  // stopped: below the on-line level
     contacts::setContact(app, kRemoteSpeedEnable, false);
     runPasses(app, kR160, 20);
   }

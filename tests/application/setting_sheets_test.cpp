@@ -173,6 +173,51 @@ TEST(SettingSheetSpeed, DeviationAndLowestSpeeds) {
   EXPECT_FLOAT_EQ(app.getReal("CNFG_SPEED.SPD2_MINSPD.DIVIDE"), 80.0f);
 }
 
+// Rated and minimum governor speed as the speed sheets read them: the delivered entries from the
+// start, so that the faster groups have them before the first 160 ms pass; an entry typed outside
+// the configuration window waits for it, and the 160 ms pass that takes it into the list hands it
+// on to the droop's rated speed, the start chart's target and the speed checks.
+TEST(SettingSheetSpeed, RatedAndMinimumGovernorFollowTheirEntriesInTheWindow) {
+  AppHarness app;
+  EXPECT_EQ(app.getReal("CNFG_SETPT.RATED.A_NAME"), 3600.0f);
+  EXPECT_EQ(app.getReal("CNFG_SETPT.MIN_GOV.A_NAME"), 1.0f);
+  holdConfigWindow(app, false);
+  app.setReal("CNFG_SETPT.CONFIG_A.IN_4", 3000.0f);
+  app.setReal("CNFG_SETPT.CONFIG_A.IN_5", 3200.0f);  // above rated: a configuration error
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("CNFG_SETPT.RATED.A_NAME"), 3600.0f);
+  EXPECT_EQ(app.getReal("DROOP.RATED_STD.A_NAME"), 3600.0f);
+  EXPECT_EQ(app.getReal("CNFG_SETPT.MIN_GOV.A_NAME"), 1.0f);
+  EXPECT_FALSE(app.getBool("CNFG_CHECK_SPEED.GEN_RTD_MN_AND.AND"));
+
+  app.setBool("_MASTER._SYS_INFO.C_PWD", true);
+  for (int n = 0; n < 50 && app.getReal("CNFG_SETPT.CONFIG_A.LIST_4") != 3000.0f; ++n) runPasses(app, kR160, 1);
+  ASSERT_EQ(app.getReal("CNFG_SETPT.CONFIG_A.LIST_4"), 3000.0f);
+  EXPECT_EQ(app.getReal("CNFG_SETPT.RATED.A_NAME"), 3000.0f);
+  EXPECT_EQ(app.getReal("DROOP.RATED_STD.A_NAME"), 3000.0f);
+  EXPECT_EQ(app.getReal("CNFG_SETPT.MIN_GOV.A_NAME"), 3200.0f);
+  ASSERT_TRUE(app.getBool("SPDC.NO_IDLE.AND"));
+  EXPECT_EQ(app.getReal("SPDC.RATED_SELD.A_SW"), 3200.0f) << "without idles the start goes to minimum governor";
+  EXPECT_TRUE(app.getBool("CNFG_CHECK_SPEED.GEN_RTD_MN_AND.AND"));
+}
+
+// The cascade's initial set point and set-point tracking option are list entries too: they wait
+// for the configuration window like the rest of its lists.
+TEST(SettingSheetCascade, InitialSetPointAndTrackingWaitForTheWindow) {
+  AppHarness app;
+  holdConfigWindow(app, false);
+  app.setReal("CNFG_CASC.CONFIG_A.IN_3", 42.0f);
+  app.setBool("CNFG_CASC.CONFIG_B.IN_3", true);
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("CNFG_CASC.SP_INI.A_NAME"), 0.0f);
+  EXPECT_FALSE(app.getBool("CNFG_CASC.USE_SP_TRACK.B_NAME"));
+  holdConfigWindow(app, true);
+  EXPECT_EQ(app.getReal("CNFG_CASC.SP_INI.A_NAME"), 42.0f);
+  EXPECT_TRUE(app.getBool("CNFG_CASC.USE_SP_TRACK.B_NAME"));
+  runPasses(app, kR80, 2);
+  EXPECT_TRUE(app.getBool("CASC_RATE.EN_TRACK.AND")) << "tracking while the cascade is not enabled";
+}
+
 // The forced-demand rate is held within 0.1 .. 100 only once every group has run.
 TEST(SettingSheetDrx, ForceRateIsLimitedOnlyOnceEveryGroupHasRun) {
   AppHarness app;

@@ -430,11 +430,6 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
     if (c.onRatio) {
       // The enable pulse must come with no shutdown and no disable present, or the disable wins.
       if (app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) clearShutdowns(app);
-      // The limiter's views of the other sides: no extraction in control, the demand's enable
-      // only; mode 0 present.
-      app.setBool("RATIO_ENBL.EXT_NOT.NOT", true);
-      app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", false);
-      app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", false);
       demand.hold(kDemandEnabled, true);
       // The LP limiter of the unit not yet started stands on the minimum lift; counted as
       // limiting only 5 % above it, it leaves the valve to the ratio limiter.
@@ -444,8 +439,6 @@ TEST_F(SpeedController, ProcessTypeAndGainsFollowTheOperatingState) {
       ASSERT_TRUE(app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1"));
     } else {
       demand.release(kDemandEnabled, false);
-      app.setBool("RATIO_ENBL.DMD_NOT_ACTIVE.NOT", true);
-      app.setBool("RATIO_ENBL.MODE_0_ACTIVE.NOT", true);
       for (int n = 0; n < 300 && !(app.getBool("RATIO_XFER.RATIO_XFER.P_LIM_2") && !app.getBool("RATIO_ENBL.ENBL_RATIO.AND")); ++n)
         runPasses(app, kR10, 1);
     }

@@ -75,7 +75,7 @@ struct SpeedGains : ::testing::Test {
     app.setBool("IFACE_IN_SPEED.USE_GAIN_CURV.IN", true);  // before the first pass: no fold
     setTurbineType(app, 0);
     app.setBool("CNFG_OPERATE.CONFIG_B.IN_1", !(false)); app.setBool("CNFG_OPERATE.CONFIG_B.LIST_1", !(false));  // a generator set: on line with its breakers
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 3000.0f);
+    setMinGov(app, 3000.0f);
     heldBias = 0.0f;
     heldMapError = -1;
     setPoint(3600.0f);

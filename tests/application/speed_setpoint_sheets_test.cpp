@@ -108,7 +108,7 @@ TEST(BelowSyncSetPoint, EachStartSamplesRatedLessTheOffsetWithinTheGovernorRange
     AppHarness app;
     app.setReal("DROOP.RATED_USED.MULTIPLY", 3600.0f);
     app.setReal("DROOP.RATED.A_NAME", 3600.0f);
-    app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", k.minGov);
+    setMinGov(app, k.minGov);
     app.setBool("IFACE_IN_SPEED.HOLD_CHANGES_BRKR.IN", k.holdChanges);
     app.setReal("SPD_SETPT.RTD_SUB.IN_2", 100.0f);
     runPasses(app, kR160, 4);

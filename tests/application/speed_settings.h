@@ -21,8 +21,10 @@ inline void setNamedSpeedSetting(AppHarness& app, int k, const std::string& name
   app.setReal("CNFG_SETPT." + named + ".A_NAME", rpm);
 }
 
-inline void setRated(AppHarness& app, float rpm) { setNamedSpeedSetting(app, 4, "RATED", rpm); }
-inline void setMinGov(AppHarness& app, float rpm) { setNamedSpeedSetting(app, 5, "MIN_GOV", rpm); }
+// Rated and minimum governor speed: the speed sheets' copies follow the entries at the next 160 ms
+// pass.
+inline void setRated(AppHarness& app, float rpm) { setSpeedSetting(app, 4, rpm); }
+inline void setMinGov(AppHarness& app, float rpm) { setSpeedSetting(app, 5, rpm); }
 
 inline void setProbeMaximum(AppHarness& app, float rpm) {
   app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", rpm);

@@ -31,7 +31,6 @@ struct SpeedSimulator : ::testing::Test {
   void SetUp() override {
     demand = 0.0f;
     harness = &app;
-    app.setReal("CNFG_SETPT.RATED.A_NAME", 3600.0f);
     enterSpeedEntry(app, 1, "OST_LIMIT", 4000.0f);
     app.setReal("CNFG_SPEED.SPD1_MAXSPD.IN", 32000.0f);
     app.setInt("IFACE_MODE.LOCAL_LVL.IN_2", 0);  // no display logged in: simulation permitted

@@ -149,7 +149,7 @@ TEST_F(StartPermissive, TheShutdownWarmUpLatchesOnlyDuringAShutdown) {
   app.setBool("CNFG_START.CONFIG_B.IN_18", true);
   app.setBool("CNFG_START.CONFIG_B.LIST_18", true);
   app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
-  app.setReal("CNFG_SETPT.MIN_GOV.A_NAME", 1000.0f);
+  setMinGov(app, 1000.0f);
   runPasses(app, kR160, 2);
   serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
   runPasses(app, kR160, 3);

@@ -183,7 +183,8 @@ TEST_F(StartSequence, ATripStopsTheCaptureTwentySecondsLaterAndTheFileFollowsThr
 // A controlled stop from the start interface: the stop in control and the controlling-parameter
 // message; with the trip option, the closed HP limiter trips the unit and the event log says so.
 TEST_F(StartSequence, AControlledStopEndsInTheNormalShutdownTrip) {
-  for (const char* level : {"IFACE_IN_SPEED.MIN_GOV.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME"}) app->setReal(level, 2000.0f);
+  app->setReal("IFACE_IN_SPEED.MIN_GOV.A_NAME", 2000.0f);
+  setMinGov(*app, 2000.0f);
   app->setReal("IFACE_IN_SPEED.MAX_GOV.A_NAME", 3600.0f);
   enterSpeedEntry(*app, 3, "MAX_GOV", 3600.0f);
   app->setReal("CNFG_START.RATE_MIN_SPD.IN", 10.0f);

@@ -100,12 +100,16 @@ struct ModbusMap : ::testing::Test {
       work(master);
     });
   }
+  // The master's side of the connection closed; the next asMaster connects again.
+  void dropConnection() {
+    vx::runOffCpu([&] {
+      modbus_close(master);
+      modbus_free(master);
+    });
+    master = nullptr;
+  }
   void TearDown() override {
-    if (master != nullptr)
-      vx::runOffCpu([&] {
-        modbus_close(master);
-        modbus_free(master);
-      });
+    if (master != nullptr) dropConnection();
     if (server > 0) QMOS_KillProcess(server);
   }
 };
@@ -262,17 +266,48 @@ TEST_F(ModbusMap, CommandsAreDroppedOnlyWhenAllThreePortsAreSilent) {
   ASSERT_GE(rig.passesUntil(kR160, 80, [&] { return rig.getBool(kMap + "LNK_ERR_2"); }), 0);
   EXPECT_FALSE(rig.getBool(kMap + "BW_V_1"));
   // The port closed the silent connection at its time-out: the master connects again.
-  vx::runOffCpu([&] {
-    modbus_close(master);
-    modbus_free(master);
-  });
-  master = nullptr;
+  dropConnection();
   std::uint8_t coil = 1;
   asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_read_bits(ctx, 0, 1, &coil), 1); });
   rig.passes(kR160, 1);
   EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
   EXPECT_EQ(coil, 0);
   EXPECT_FALSE(rig.getBool(kMap + "BW_V_1"));
+}
+
+// Port 2 in use, selected and allowed to write, its master falling silent past the port's time-out
+// (2 s here): the link error raises "ALM_047 Mod Comm Link #2 Failed", which stays, and withdraws
+// the port's writes one pass later; once the master polls again the writes come back one pass
+// after the link.
+TEST_F(ModbusMap, ASilentPortTwoAlarmsAndLosesItsWritesOnePassAfterItsLinkFails) {
+  enablePort2();
+  rig.write("MOD.MOD1.TIME_OUT_2", 2.0f);
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  std::uint16_t value = 0;
+  const auto poll = [&] { asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_read_input_registers(ctx, 0, 1, &value), 1); }); };
+  poll();
+  rig.passes(kR160, 1);
+  ASSERT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
+  ASSERT_TRUE(rig.getBool("MOD.PORT2_ENBL_WRT.AND"));
+  ASSERT_FALSE(rig.getBool("ALARMS.ANY.SEL_47"));
+
+  ASSERT_GE(rig.passesUntil(kR160, 40, [&] { return rig.getBool(kMap + "LNK_ERR_2"); }), 0);
+  EXPECT_TRUE(rig.getBool("MOD_LNK_STAT.LNK2_ERR.AND"));
+  EXPECT_TRUE(rig.getBool("MOD.PORT2_ENBL_WRT.AND")) << "the pass the link fails";
+  rig.passes(kR160, 1);
+  EXPECT_FALSE(rig.getBool("MOD.PORT2_ENBL_WRT.AND"));
+  EXPECT_GE(rig.passesUntil(kR40, 8, [&] { return rig.getBool("ALARMS.ANY.SEL_47"); }), 0);
+
+  // The port closed the silent connection at its time-out: the master connects again.
+  dropConnection();
+  poll();
+  rig.passes(kR160, 1);
+  EXPECT_FALSE(rig.getBool(kMap + "LNK_ERR_2"));
+  EXPECT_FALSE(rig.getBool("MOD.PORT2_ENBL_WRT.AND")) << "the pass the link returns";
+  rig.passes(kR160, 1);
+  EXPECT_TRUE(rig.getBool("MOD.PORT2_ENBL_WRT.AND"));
+  EXPECT_TRUE(rig.getBool("ALARMS.ANY.SEL_47")) << "latched until reset";
 }
 
 TEST_F(ModbusMap, ExceptionsCountAsServedAndAsErrorsUntilAReset) {

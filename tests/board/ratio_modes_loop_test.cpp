@@ -89,11 +89,20 @@ struct RatioModesLoopOn : ::testing::Test {
     ASSERT_TRUE(lowerLpLimiter()) << "the LP valve limiter lowered";
     if constexpr (std::is_same_v<Loop, GeneratorLoop>) {
       ASSERT_TRUE(loop.closeBreakers()) << "on line";
+      // The initial load step that follows inhibits the extraction demand until it is over.
+      const auto loadStep = [&] { return loop.rig.getBool("LOAD.A01_STEP.SFC_STEP"); };
+      ASSERT_TRUE(loop.passesUntil(1000, loadStep));
+      ASSERT_TRUE(loop.passesUntil(3000, [&] {
+        return !loadStep() && !loop.rig.getBool("EXT_DMD_ENBL.INHIBITED.LATCH1");
+      }));
     }
     OnRatio::active = &onRatio;
     loop.rig.app().setPieceHook(OnRatio::afterPiece);
-    // The limiter enabled from the service tool; the instant transfer takes the factor to 1.
-    loop.rig.write("RATIO_ENBL.OR_ENABLE.IN_2", true);
+    // The extraction demand enabled from the service tool: the pressure side held, the limiter is
+    // enabled, and the instant transfer takes the factor to 1.
+    loop.rig.write("IFACE_IN_EXT_DMD.ENB.IN", true);
+    loop.rig.passes(kR160, 2);
+    loop.rig.write("IFACE_IN_EXT_DMD.ENB.IN", false);
     loop.passes10(1000);  // the limiter settles the loop
     ASSERT_TRUE(loop.rig.getBool("RATIO_XFER.RATIO_XFER.P_LIM_1")) << "on the limiter";
     lastHp = hp();
@@ -227,6 +236,10 @@ TEST_F(RatioModesLoop, DecoupledSpeedWithExtractionDemandOrExhaustAndBackKeepsBo
   // valve to the extraction demand or the exhaust controller, not to it.
   loop.rig.write("EXT_ENBL.OR_DISABLE.IN_6", true);
   loop.rig.write("RATIO_ENBL.OR_DISABLE.IN_2", true);
+  // The extraction demand disabled from the service tool as well, as it was before the limiter.
+  loop.rig.write("IFACE_IN_EXT_DMD.DIS.IN", true);
+  loop.rig.passes(kR160, 2);
+  loop.rig.write("IFACE_IN_EXT_DMD.DIS.IN", false);
   ASSERT_TRUE(loop.passesUntil(3000, [&] { return !loop.rig.getBool("IFACE_OUT_RATIO.ON_RATIO.B_NAME"); }))
       << "off the limiter";
   // Off the limiter the extraction demand goes to its initial value, and once it is there the LP
