@@ -17,19 +17,16 @@ TEST(SettingRatesService, EachRateTakesEffectAtTheNext160msPassOutsideTheWindow)
   // Past the power-up window, which would take the lists as well.
   for (int n = 0; n < 50 && (n < 2 || c.app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME")); ++n) runPasses(c.app, kR160, 1);
   ASSERT_FALSE(c.app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
-  // The cascade's interface reads its rates in a piece before the one that copies them: it has
-  // them a pass later.
   const struct {
     const char* rate;
     float lowest;
     const char* reader;
-    int readerLag;
   } rates[] = {
-      {"CNFG_SETPT.SLOW_RATE_ONLINE", 0.0099f, "SPDC.SL_ONLINE.A_NAME", 0},
-      {"CNFG_CASC.SP_RATE", 0.01f, "IFACE_IN_CASC.CASC_RATE.A_NAME", 1},
-      {"CNFG_CASC.RMT_MAX_RATE", 0.01f, "IFACE_IN_CASC.RMT_RATE.A_NAME", 1},
-      {"CNFG_AUX.SP_RATE", 0.01f, "IFACE_IN_AUX.AUX_RATE.A_NAME", 0},
-      {"CNFG_AUX.RMT_MAX_RATE", 0.01f, "IFACE_IN_AUX.RMT_MAX_RATE.A_NAME", 0},
+      {"CNFG_SETPT.SLOW_RATE_ONLINE", 0.0099f, "SPDC.SL_ONLINE.A_NAME"},
+      {"CNFG_CASC.SP_RATE", 0.01f, "IFACE_IN_CASC.CASC_RATE.A_NAME"},
+      {"CNFG_CASC.RMT_MAX_RATE", 0.01f, "IFACE_IN_CASC.RMT_RATE.A_NAME"},
+      {"CNFG_AUX.SP_RATE", 0.01f, "IFACE_IN_AUX.AUX_RATE.A_NAME"},
+      {"CNFG_AUX.RMT_MAX_RATE", 0.01f, "IFACE_IN_AUX.RMT_MAX_RATE.A_NAME"},
   };
   for (const auto& r : rates) {
     const std::string rate = r.rate;
@@ -42,10 +39,8 @@ TEST(SettingRatesService, EachRateTakesEffectAtTheNext160msPassOutsideTheWindow)
   runPasses(c.app, kR160, 1);
   for (const auto& r : rates) {
     EXPECT_EQ(c.app.getReal(std::string(r.rate) + ".A_NAME"), 8.0f) << r.rate;
-    EXPECT_EQ(c.app.getReal(r.reader), r.readerLag == 0 ? 8.0f : 5.0f) << r.reader;
+    EXPECT_EQ(c.app.getReal(r.reader), 8.0f) << r.reader;
   }
-  runPasses(c.app, kR160, 1);
-  for (const auto& r : rates) EXPECT_EQ(c.app.getReal(r.reader), 8.0f) << r.reader;
 }
 
 }  // namespace

@@ -121,6 +121,22 @@ TEST_F(CascadeInUse, AHeldRaiseTurnsToTheFastRateAndStopsAtTheMaximum) {
   EXPECT_TRUE(app.getBool("CASC_SETPT.SETPT.MOVING_DN"));
 }
 
+// A stored cascade rate other than the delivered one is what the power-up pulse of the first pass
+// samples: the entered, fast and not-matched rates.
+TEST(CascadeStoredRate, ThePowerUpSamplesTheStoredRate) {
+  for (const float stored : {2.0f, 20.0f}) {
+    InCharge inCharge;
+    AppHarness app;
+    app.setReal("CNFG_CASC.SP_RATE.IN", stored);
+    app.setReal("CNFG_CASC.CONFIG_A.IN_2", 100.0f); app.setReal("CNFG_CASC.CONFIG_A.LIST_2", 100.0f);
+    configureCascade(app);
+    runPasses(app, kR160, 3);
+    EXPECT_FLOAT_EQ(app.getReal("CASC_RATE.ENTRD_RATE.SAMP_TUNE"), stored);
+    EXPECT_FLOAT_EQ(app.getReal("CASC_RATE.FST_RATE.SAMP_TUNE"), 3.0f * stored);
+    EXPECT_FLOAT_EQ(app.getReal("CASC_RATE.RT_N_MTCH.SAMP_TUNE"), stored);
+  }
+}
+
 // Taken out of use, the cascade set point and its copies read 0; used again, it resumes from where
 // it stood.
 TEST_F(CascadeInUse, OutOfUseTheSetPointReadsZeroAndResumesFromItsPosition) {

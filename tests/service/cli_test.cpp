@@ -83,14 +83,20 @@ TEST(SvcTool, RunsSeveralCommandsOverOneConnection) {
   EXPECT_EQ(r.out, "svc: logged in at level 11\nsvc: command 2: SVC.COUNT.IN: outside its limits, or no data (2)\n");
   EXPECT_EQ(c.app.getInt("SVC.COUNT.IN"), 8);
 
+  // A pause between two commands, on the same connection.
+  r = svcTool(login + "write SVC.COUNT.IN 6 ';' pause 0.3 ';' read SVC.COUNT.IN ';' write SVC.COUNT.IN 8", password);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "svc: logged in at level 11\nSVC.COUNT.IN = 6\n");
+
   for (const char* malformed : {"write SVC.COUNT.IN 3 ';' write SVC.COUNT.IN", "write SVC.COUNT.IN 3 ';' ';' ping",
-                                "write SVC.COUNT.IN 3 ';' account bob 1"}) {
+                                "write SVC.COUNT.IN 3 ';' pause 21", "write SVC.COUNT.IN 3 ';' pause soon",
+                                "write SVC.COUNT.IN 3 ';' pause -1", "write SVC.COUNT.IN 3 ';' account bob 1"}) {
     r = svcTool(login + malformed, password);
     EXPECT_EQ(r.status, 2) << malformed;
     EXPECT_EQ(c.app.getInt("SVC.COUNT.IN"), 8) << malformed;
   }
   EXPECT_NE(r.out.find("svc: command 2: no command \"account\""), std::string::npos) << r.out;
-  EXPECT_EQ(accepted(), 2);
+  EXPECT_EQ(accepted(), 3);
   vx::clearAccounts();
 }
 

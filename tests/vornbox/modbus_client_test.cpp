@@ -30,79 +30,9 @@
 #include "data/varlookup.h"
 #include "tests/support/command.h"
 #include "tests/support/tempname.h"
-
-extern char** environ;
+#include "tests/vornbox/program.h"
 
 namespace {
-
-// The running program, its console read as it comes so that it never waits on a full pipe.
-class Program {
- public:
-  explicit Program(const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> argv{const_cast<char*>(VORNBOX_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, VORNBOX_BIN, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    reader_ = std::thread([this, fd = fds[0]] {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-        if (n <= 0) continue;
-        std::lock_guard<std::mutex> lock(m_);
-        out_.append(buffer, static_cast<std::size_t>(n));
-        changed_.notify_all();
-      }
-      ::close(fd);
-      std::lock_guard<std::mutex> lock(m_);
-      ended_ = true;
-      changed_.notify_all();
-    });
-  }
-  ~Program() { stop(); }
-
-  bool started() const { return pid_ > 0; }
-  // Waits until the console shows the text; false when the program ended without it.
-  bool waitFor(const std::string& text) {
-    std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [&] { return ended_ || out_.find(text) != std::string::npos; });
-    return out_.find(text) != std::string::npos;
-  }
-  std::string out() {
-    std::lock_guard<std::mutex> lock(m_);
-    return out_;
-  }
-  // Stops it as an operator does; its exit status (-1 when it did not exit by itself).
-  int stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      pid_ = -1;
-    }
-    if (reader_.joinable()) reader_.join();
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = -1;
-  std::thread reader_;
-  std::mutex m_;
-  std::condition_variable changed_;
-  std::string out_;
-  bool ended_ = false;
-};
 
 // The byte offset of a persistent variable's field in an EE file, or -1 when it is not kept.
 std::int64_t eeOffsetOf(const std::string& file, const std::string& name) {
@@ -128,15 +58,10 @@ int exceptionOf(int result) {
   return errno >= int{MODBUS_ENOBASE} ? errno - int{MODBUS_ENOBASE} : -errno;
 }
 
-int freePort() {
-  const support::CommandRun r = support::runCommand("bash '" FREE_PORT_SCRIPT "'");
-  return r.status == 0 ? std::stoi(r.out) : -1;
-}
-
 TEST(VornboxModbus, ThirdPartyMastersReadEveryTableOfTheMap) {
   const std::string appDir = support::ownTempPath("vornbox_modbus_apps");
   std::filesystem::remove_all(appDir);
-  const int port = freePort();
+  const int port = vornboxtest::freePort();
   ASSERT_GT(port, 0);
 
   // A first start writes the EE file of this build; port 2's settings are then put in it.
@@ -171,7 +96,7 @@ TEST(VornboxModbus, ThirdPartyMastersReadEveryTableOfTheMap) {
     ASSERT_TRUE(f.good()) << setting.name;
   }
 
-  Program vornbox({"--virtual-time", "--port-map", "502=" + std::to_string(port), "--app-dir", appDir});
+  vornboxtest::Program vornbox({"--virtual-time", "--port-map", "502=" + std::to_string(port), "--app-dir", appDir});
   ASSERT_TRUE(vornbox.started());
   ASSERT_TRUE(vornbox.waitFor("application state 9 Application is running")) << vornbox.out();
   EXPECT_EQ(vornbox.out().find("Creating new save-file"), std::string::npos) << vornbox.out();

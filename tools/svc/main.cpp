@@ -4,12 +4,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/accounts.h"
@@ -35,6 +37,8 @@ int usage() {
                "  save               save the tunables\n"
                "  ids                the protocol, application, control, product, system and config identifiers\n"
                "  sid FILE           the service interface definition, unpacked into FILE\n"
+               "  pause SECONDS      wait so long (at most 20 s, within the controller's idle limit)\n"
+               "                     between two commands, as a momentary command needs: write 1, pause, write 0\n"
                "  apply FILE         a settings file of FULL.NAME VALUE lines: every line checked first, then\n"
                "                     written in configuration mode, saved, and configuration mode left\n"
                "  account NAME LEVEL the account line of a settings file for NAME (password on stdin)\n"
@@ -76,15 +80,29 @@ constexpr struct {
 } kCommands[] = {
     {"ping", 0, 0, ""},         {"read", 1, SIZE_MAX, " NAME..."}, {"write", 2, 2, " NAME VALUE"},
     {"list", 1, 1, " NAME"},    {"save", 0, 0, ""},                {"ids", 0, 0, ""},
-    {"sid", 1, 1, " FILE"},     {"apply", 1, 1, " FILE"},
+    {"sid", 1, 1, " FILE"},     {"apply", 1, 1, " FILE"},        {"pause", 1, 1, " SECONDS"},
 };
+
+// The longest pause: the connection stays well inside the controller's idle limit of 22 s.
+constexpr double kLongestPause = 20.0;
+
+// The seconds of a pause, or a negative number for a text that is none.
+double pauseSeconds(const std::string& text) {
+  char* end = nullptr;
+  const double s = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(s >= 0.0 && s <= kLongestPause)) return -1.0;
+  return s;
+}
 
 // Why a command cannot run, or "" when it is well formed.
 std::string malformed(const Words& command) {
   for (const auto& c : kCommands) {
     if (command[0] != c.name) continue;
     const std::size_t n = command.size() - 1;
-    return n >= c.least && n <= c.most ? "" : std::string("usage: ") + c.name + c.arguments;
+    if (n < c.least || n > c.most) return std::string("usage: ") + c.name + c.arguments;
+    if (command[0] == "pause" && pauseSeconds(command[1]) < 0.0)
+      return "pause: \"" + command[1] + "\" is no number of seconds from 0 to 20";
+    return "";
   }
   return "no command \"" + command[0] + "\"";
 }
@@ -130,6 +148,8 @@ class Runner {
       return sid(args[0]);
     } else if (w[0] == "apply") {
       return svc::applySettings(client_, args[0], where_);
+    } else if (w[0] == "pause") {
+      std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds(args[0])));
     }
     return 0;
   }
