@@ -5,6 +5,7 @@
 
 #include "tests/app_service/commissioning.h"
 #include "tests/application/app_clock.h"
+#include "tests/service/definition.h"
 
 namespace {
 
@@ -41,6 +42,26 @@ TEST(SettingRatesService, EachRateTakesEffectAtTheNext160msPassOutsideTheWindow)
     EXPECT_EQ(c.app.getReal(std::string(r.rate) + ".A_NAME"), 8.0f) << r.rate;
     EXPECT_EQ(c.app.getReal(r.reader), 8.0f) << r.reader;
   }
+}
+
+// The speed settings' copies, the cascade's and auxiliary's settings, the Modbus ports' link
+// errors and their delays, and the signals given to the ratio limiter's enable and the auxiliary
+// interface, each under its own name.
+TEST(SettingRatesService, TheCopiesAndLinkSignalsHaveTheirNames) {
+  rig::Controller c(1.0, {}, "");
+  const auto t = c.tool();
+  const svc::Catalog catalog = rig::Definition(*t).catalog();
+  for (const char* name :
+       {"CNFG_SETPT.RATED.A_NAME", "CNFG_SETPT.MIN_GOV.A_NAME", "CNFG_SETPT.SLOW_RATE_ONLINE.A_NAME",
+        "CNFG_SETPT.SLOW_RATE_ONLINE.IN", "DROOP.RATED_STD.A_NAME", "CNFG_CASC.SP_INI.A_NAME",
+        "CNFG_CASC.SP_RATE.A_NAME", "CNFG_CASC.SP_RATE.IN", "CNFG_CASC.RMT_MAX_RATE.A_NAME",
+        "CNFG_CASC.RMT_MAX_RATE.IN", "CNFG_CASC.USE_SP_TRACK.B_NAME", "CNFG_AUX.SP_RATE.A_NAME", "CNFG_AUX.SP_RATE.IN",
+        "CNFG_AUX.RMT_MAX_RATE.A_NAME", "CNFG_AUX.RMT_MAX_RATE.IN", "MOD_LNK_STAT.LNK2_ERR.AND",
+        "MOD_LNK_STAT.LNK3_ERR.AND", "MOD.LNK1_ERR_Z.ZMINUS1_B", "MOD.LNK2_ERR_Z.ZMINUS1_B", "MOD.LNK3_ERR_Z.ZMINUS1_B",
+        "RATIO_ENBL.EXT_NOT.NOT", "RATIO_ENBL.DMD_NOT_ACTIVE.NOT", "RATIO_ENBL.MODE_0_ACTIVE.NOT",
+        "RATIO_CALC.A_LIMITER.A_LIMITER", "IFACE_IN_AUX.SHIFT.B_NAME", "MPU_OVRD.MIN_SPD_1.A_NAME",
+        "MPU_OVRD.MIN_SPD_2.A_NAME"})
+    EXPECT_EQ(rig::Definition::variableOf(catalog, name), name);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ struct RunningUnit : ::testing::Test {
   std::filesystem::path ee = std::filesystem::path(rig::config().appDir) / (std::string(uvAppName) + ".ee");
   std::string file = support::ownTempPath("unit_settings");
   vx::TASK_ID plant = 0, housekeeping = 0;
+  int settleMs = 3000;  // past the power-up period and the save it asks for
 
   void SetUp() override {
     rig::installAccounts();
@@ -72,7 +73,7 @@ struct RunningUnit : ::testing::Test {
         ttytaskPass(latches);
       }
     });
-    QMOS_SleepMillisec(3000);  // past the power-up period and the save it asks for
+    QMOS_SleepMillisec(settleMs);
   }
   void TearDown() override {
     stop();
@@ -159,6 +160,18 @@ TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
 }
 INSTANTIATE_TEST_SUITE_P(RestartOfControl, GoodFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "EndsTheConnection" : "KeepsIt"; });
+
+// Applied right after a start, while the power-up period holds the lists' window open before the
+// platform's lock is in: the tool waits for the lock, under which alone the settings may jump.
+struct AtPowerUp : RunningUnit {
+  AtPowerUp() { settleMs = 400; }
+};
+TEST_F(AtPowerUp, TheSettingsWaitForTheLockNotJustTheWindow) {
+  ASSERT_TRUE(c.app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME")) << "the power-up period";
+  const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 4000.0f);
+}
 
 // Each refusal names its line and why; the EE file stays as it was, and so do the values, but for
 // those the controller took before it refused a line: they stay in force, unsaved, in configuration

@@ -1,14 +1,19 @@
 // A fresh unit brought up as a user does it, through the service tool alone: vornbox on the
 // simulated turbine in virtual time, the commissioned example applied, the controller restarted,
-// then a start from standstill to minimum governor, a hold, a raise and a trip. Virtual time runs
-// no faster than the wall clock while the tool is connected, so the controller's times are read
-// from the controller (`_CONTROL_TIME`), never from the host.
+// then a start from standstill to minimum governor, a hold, a raise and a trip, with no slip of any
+// rate group. Virtual time runs no faster than the wall clock while the tool is connected, so the
+// controller's times are read from the controller (`_CONTROL_TIME`), never from the host. With
+// FRESH_UNIT_REAL_TIME=1 in its environment the same runs in real time (bench/fresh_unit_real_time.sh);
+// that depends on the host keeping up, so it is a benchmark, never part of the test run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -84,10 +89,23 @@ struct FreshUnit : ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(state); }
 
+  static bool realTime() {
+    const char* v = std::getenv("FRESH_UNIT_REAL_TIME");
+    return v != nullptr && std::string(v) == "1";
+  }
   std::vector<std::string> options() const {
-    return {"--virtual-time", "--sim-turbine", "--quiet", "--app-dir", state + "/Applications",
-            "--port-map",     "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1),
-            "--accounts",     accounts};
+    std::vector<std::string> o = {"--sim-turbine", "--app-dir", state + "/Applications", "--port-map",
+                                  "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1), "--accounts",
+                                  accounts};
+    if (!realTime()) o.push_back("--virtual-time");
+    return o;
+  }
+  // The slips of the five rate groups on the latest status line, "" before the first.
+  static std::string slips(const std::string& console) {
+    static const std::regex line("slips ([0-9]+/[0-9]+/[0-9]+/[0-9]+/[0-9]+)");
+    std::string last;
+    for (std::sregex_iterator it(console.begin(), console.end(), line), end; it != end; ++it) last = (*it)[1];
+    return last;
   }
   // The service port answers once the protocol has started.
   bool serving() {
@@ -146,19 +164,24 @@ TEST_F(FreshUnit, TheCommissionedExampleRunsTheTurbineThroughTheServiceToolAlone
   // within the deadband (the controller acts once the speed has left it, so the speed may stand at
   // its edge by a step of the probe's reading).
   EXPECT_LT(tool.read("MPU.TURB_SPD.A_NAME"), 1.0) << "standstill";
+  const double started = tool.seconds();
   tool.write("START.START.IN_3", "1");
   EXPECT_TRUE(tool.until(2.0, [&] { return tool.flag("START.RUN_CMD.LATCH_R"); }));
   tool.write("START.START.IN_3", "0");
   ASSERT_TRUE(tool.until(60.0, [&] { return tool.flag("SPDC.A08_STEP.SFC_STEP"); }))
       << tool.read("MPU.TURB_SPD.A_NAME") << " rpm";
+  const double atMinimumGovernor = tool.seconds();
   EXPECT_EQ(tool.read("IFACE_OUT_SPEED.SPEED_REF.A_NAME"), 3000.0);
   constexpr double kBand = 5.0 + 0.5;
   auto offset = [&] { return std::fabs(tool.read("MPU.TURB_SPD.A_NAME") - 3000.0); };
   ASSERT_TRUE(tool.until(10.0, [&] { return offset() <= 5.0; }));
   const double from = tool.seconds();
   int samples = 0;
-  for (double now = from; now < from + 20.0 && !tool.failed; now = tool.seconds(), ++samples)
-    ASSERT_LE(offset(), kBand) << "after " << now - from << " s of the hold";
+  double widest = 0.0;
+  for (double now = from; now < from + 20.0 && !tool.failed; now = tool.seconds(), ++samples) {
+    widest = std::max(widest, offset());
+    ASSERT_LE(widest, kBand) << "after " << now - from << " s of the hold";
+  }
   EXPECT_GT(samples, 20);
   EXPECT_EQ(tool.read("SHUTDOWNS.ANY_SD.B_NAME"), 0.0);
 
@@ -176,7 +199,14 @@ TEST_F(FreshUnit, TheCommissionedExampleRunsTheTurbineThroughTheServiceToolAlone
   EXPECT_TRUE(tool.until(10.0, [&] { return tool.read("MPU.TURB_SPD.A_NAME") < tripped - 100.0; }));
   tool.write("SHUTDOWNS.TUNABLE_TRIP.IN", "0");
   EXPECT_FALSE(tool.failed) << tool.console();
+  const double ran = tool.seconds() - started;
   EXPECT_EQ(vornbox.stop(), 0) << vornbox.out();
+  const std::string slipped = slips(vornbox.out());
+  EXPECT_EQ(slipped, "0/0/0/0/0") << "slips of the 10 .. 160 ms groups";
+  if (realTime())
+    std::cout << "fresh unit in real time: " << ran << " s from the start command, minimum governor after "
+              << atMinimumGovernor - started << " s, largest offset in the 20 s hold " << widest
+              << " rpm, slips " << slipped << "\n";
 }
 
 }  // namespace

@@ -14,10 +14,13 @@ namespace svc {
 namespace {
 
 // The main sheet's configuration mode: the momentary commands that enter and leave it, its latch,
-// and the window in which the configuration lists take their entries.
+// the platform's I/O lock that it brings (only under the lock are the settings free of the step
+// limit of a running control), and the window in which the configuration lists take their entries
+// (open under the lock, and also in the power-up period, when the step limit still holds).
 constexpr const char* kEnter = "MASTER.COMMANDS.IN_2";
 constexpr const char* kLeave = "MASTER.COMMANDS.IN_3";
 constexpr const char* kMode = "MASTER.LOCK_IO.LATCH";
+constexpr const char* kLocked = "MASTER.IO_LOCK.B_NAME";
 constexpr const char* kWindow = "MASTER.IO_LOCK_OR_PWR.B_NAME";
 
 // In the controller's seconds. A command is seen for 1 s and the latch follows within the pass
@@ -56,7 +59,7 @@ class Applier {
       std::printf("%s: no settings; nothing written\n", path_.c_str());
       return 0;
     }
-    for (const char* name : {kEnter, kLeave, kMode, kWindow}) {
+    for (const char* name : {kEnter, kLeave, kMode, kLocked, kWindow}) {
       const auto it = catalog->handles.find(name);
       if (it == catalog->handles.end())
         return failWith(path_ + ": the application has no configuration mode (no " + name + "); nothing written");
@@ -74,7 +77,7 @@ class Applier {
       return failWith(path_ +
                       ": the controller did not enter configuration mode (it enters only with the turbine stopped "
                       "and shut down); nothing written");
-    w = waitFor(kWindow, true, kWindowSeconds);
+    w = waitFor(kLocked, true, kWindowSeconds);
     if (w == Wait::Failed) return 1;
     if (w == Wait::TimedOut) {
       s = client_.write(handles_[kLeave], Value::boolean(true));
