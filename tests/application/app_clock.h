@@ -1,6 +1,7 @@
 // Running the application's groups by whole passes, for the sheet tests.
 #pragma once
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +42,18 @@ inline int passesWith(AppHarness& app, int group, int n, const std::string& name
 inline int timerPasses(float seconds, float dt) {
   int n = 0;
   for (float elapsed = 0.0f; elapsed < seconds; elapsed = elapsed + dt) ++n;
+  return n;
+}
+
+// The passes of a group of period dt that a ramp at `rate` a second takes from `from` until it
+// stands on `to`, as the block computes them: one fused multiply-add a pass, the last step ending
+// on the target.
+inline int steppedRampPasses(float rate, float from, float to, float dt) {
+  int n = 0;
+  for (float value = from; value != to; ++n) {
+    const float next = std::fmaf(to > from ? rate : -rate, dt, value);
+    value = (to > from) == (next >= to) ? to : next;
+  }
   return n;
 }
 

@@ -73,19 +73,11 @@ TEST(FullArcGainCurve, DefaultPointsAndPointsMovedApart) {
   }
 }
 
+// The 20 ms passes of the HP full-arc ramp at `rate` % a second from `from` until it stands on `to`.
+int rampPasses(float rate, float from, float to) { return steppedRampPasses(rate, from, to, 0.02f); }
+
 // A commissioned unit starting automatically: idle 1000 rpm (idle/rated configured), minimum
 // governor 2000 rpm, maximum and rated 3600 rpm, 10 rpm/s; the turbine at standstill, the shutdowns cleared and the speed chart ready.
-// The passes of a 0.02 s ramp at `rate` % a second from `from` until it stands on `to`, as the
-// block computes them: one fused multiply-add a pass, the last step ending on the target.
-int rampPasses(float rate, float from, float to) {
-  int n = 0;
-  for (float value = from; value != to; ++n) {
-    const float next = std::fmaf(to > from ? rate : -rate, 0.02f, value);
-    value = (to > from) == (next >= to) ? to : next;
-  }
-  return n;
-}
-
 struct FullArcStart : ::testing::Test {
   AppHarness app;
   std::uint32_t savedMaster = VmeMasterController;
