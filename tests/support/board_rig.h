@@ -123,7 +123,8 @@ class BoardRig {
     BindOpenWireTestWords();
     // What start-up gives the links' port blocks: their device numbers and status words.
     if (link_ || peers_) {
-      NumberPortBlocks();
+      NumberPortBlocks(PortNumbering::BeforeSerial);
+      NumberPortBlocks(PortNumbering::AfterSerial);
       BindPortStatusWords();
     }
     c_.app.setTickHook(serveBoard);
