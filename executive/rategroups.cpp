@@ -76,8 +76,6 @@ void runPieces(int g) {
 }  // namespace
 
 vx::TASK_ID CreateAllRgTasks() {
-  BindMasterClockWords();
-  RunLayerHooks(LayerStage::BindWords);
   SetFirstFrameCounts();
   for (int g = 0; g < kGroupCount; ++g) {
     const RateGroupWords& w = kRateGroupWords[g];
