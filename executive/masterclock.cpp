@@ -327,6 +327,9 @@ void _Slip_Error(std::int32_t periodMs) {
 }
 
 void SlipMonitor(std::intptr_t) {
+  // A slip of the previous run whose stop came before this report must not hold off a slip of this
+  // run, which only the first unreported slip may act on; it was reported as state 18 when it came.
+  slipRecord = 0;
   QMOS_SleepMillisec(1000);
   _SYS_INFO_RG_SLIP = 0;
   for (;;) {
