@@ -52,6 +52,8 @@ struct SockInfo {
   bool silent = false;
   // UDP: connected to a silent address; what it sends is lost.
   bool dropping = false;
+  // Bound to a local address by the kernel's bind (a host bind of its own is the host's).
+  bool bound = false;
 };
 
 std::mutex tableMu;
@@ -253,10 +255,26 @@ STATUS bind(int s, const sockaddr* address, int length) {
       errno = EADDRNOTAVAIL;
       return fail(ERROR);
     }
-    return ::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) == 0 ? OK : fail(ERROR);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) != 0) return fail(ERROR);
+    update(s, [](SockInfo& i) { i.bound = true; });
+    return OK;
   }
   return ::bind(s, address, hostLength(length)) == 0 ? OK : fail(ERROR);
 }
+
+namespace {
+
+// A datagram socket that sends before it is bound is bound to any address, as the stack does, so
+// that it too receives only where the host program lets the controller listen.
+void bindBeforeSending(int s, const SockInfo& info) {
+  if (info.stream || info.bound) return;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  vx::bind(s, reinterpret_cast<const sockaddr*>(&any), static_cast<int>(sizeof any));
+}
+
+}  // namespace
 
 STATUS listen(int s, int backlog) {
   if (::listen(s, backlog) != 0) return fail(ERROR);
@@ -380,6 +398,7 @@ STATUS connect(int s, const sockaddr* given, int length) {
     return connectSilent(s);
   }
   update(s, [](SockInfo& i) { i.silent = false; });
+  bindBeforeSending(s, info);
   const sockaddr* address = reinterpret_cast<const sockaddr*>(&host);
   int result = ::connect(s, address, sizeof host);
   int connectError = errno;
@@ -434,6 +453,7 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
     errno = ENOTCONN;
     return fail(ERROR);
   }
+  bindBeforeSending(s, info);
   const auto* bytes = static_cast<const char*>(buffer);
   int sent = 0;
   do {

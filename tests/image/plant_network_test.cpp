@@ -49,7 +49,7 @@ TEST(PlantNetwork, AMappedPeerIsReachedAtItsHostEndpointAndKnownByItsPlantAddres
   vx::EmulatorConfig cfg;
   cfg.peerMap = {{{0xC0A80114, 5001}, {kLoopback, boundPort(unit)}}};
   vx::Emulator emu(cfg);
-  const int s = kernelSocket(vx::kSockDgram);
+  const int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);  // sends before any bind: on the loopback
   sockaddr_in to = plant(0xC0A80114, 5001);
   ASSERT_EQ(vx::sendto(s, "ping", 4, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 4);
   char b[8] = {};
@@ -57,6 +57,7 @@ TEST(PlantNetwork, AMappedPeerIsReachedAtItsHostEndpointAndKnownByItsPlantAddres
   socklen_t fromLength = sizeof from;
   ASSERT_EQ(::recvfrom(unit, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 4);
   EXPECT_STREQ(b, "ping");
+  EXPECT_EQ(ntohl(from.sin_addr.s_addr), kLoopback);
   ASSERT_EQ(::sendto(unit, "pong", 4, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 4);
   sockaddr_in sender{};
   int senderLength = sizeof sender;
