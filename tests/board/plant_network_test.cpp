@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/varlookup.h"
+#include "executive/layerhooks.h"
 #include "executive/masterclock.h"
 #include "image/sockets.h"
 #include "modbus/ModbusTypes.h"
@@ -58,6 +59,10 @@ TEST(PlantNetwork, ALinkToAPeerThatNeverAnswersFailsByTheControllersTimeOutsAndT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The board rigs of the tests that follow install only the hooks they run with, as when alone.
+    struct LeaveNoHooks {
+      ~LeaveNoHooks() { ClearLayerHooks(); }
+    } leaveNoHooks;
     startstop::Controller controller;
     SilentTovrex peer(controller.emu);
     if (c.mapped) vx::mapPeer({kTovrexAddress, 502}, {0x7F000001, peer.unit.port()});
