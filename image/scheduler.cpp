@@ -64,7 +64,7 @@ Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
 
 Kernel* kernelOfCaller() { return tlsCpu && !tlsInIsr && tlsCpu->current ? tlsCpu : nullptr; }
 
-Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
+Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)), peerMap(cfg.peerMap) {
   std::int64_t block = kernelsMade.fetch_add(1) % 0x7000;  // stays within positive 32-bit ids
   firstTaskId = static_cast<TASK_ID>(0x10000 + block * kIdBlock);
   nextTaskId = firstTaskId;
