@@ -22,6 +22,9 @@ void reset();
 // Sets a register as the hardware would (an input level, a readback), without reporting a write.
 void poke(std::uint32_t address, std::uint16_t value);
 std::uint16_t peek(std::uint32_t address);
+// Sets `count` consecutive 32-bit registers (big-endian pairs) from `address` to one value, as
+// poke would pair by pair: a capture block that holds one sample throughout.
+void fill32(std::uint32_t address, std::uint32_t value, int count);
 // Called after every driver write (QMIO_fpgaWrUint16) with the address and the value stored; it
 // may poke other registers. It runs in the writer's context, interrupt level included.
 void setWriteObserver(std::function<void(std::uint32_t address, std::uint16_t value)> observer);
