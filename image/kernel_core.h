@@ -38,6 +38,7 @@ struct Task {
   int options = 0;
   unsigned state = 0;
   std::uint64_t readySeq = 0;  // order among ready tasks of one priority
+  int readyAt = -1;            // place in the kernel's ready list, -1: not in it
   int lockCount = 0;           // taskLock depth
   int errnoValue = 0;
   bool dead = false;
@@ -138,9 +139,14 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   EmulatorConfig cfg;
   mutable std::mutex mu;
   std::map<TASK_ID, std::shared_ptr<Task>> tasks;
-  std::vector<Task*> taskList;  // the same tasks, for the scan at every scheduling point
+  std::vector<Task*> taskList;  // the same tasks
+  // The tasks that are ready (no state bit, not dead), in no order: the scan at every scheduling
+  // point looks at these few rather than at every task.
+  std::vector<Task*> readyTasks;
   void addTask(const std::shared_ptr<Task>& t);
   void removeTask(TASK_ID id);
+  // Sets state bits of a task: it waits, is delayed or suspended. Needs mu.
+  void block(Task* t, unsigned bits);
   std::map<SEM_ID, std::unique_ptr<Semaphore>> sems;
   Task* current = nullptr;
   Task* root = nullptr;
@@ -158,7 +164,11 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::int64_t virtualNow = 0;
   std::int64_t realAnchor = 0;  // host monotonic ns at boot (real time)
   std::int64_t timeOfDayOffsetNs = 0;
-  std::map<std::pair<std::int64_t, std::uint64_t>, TimerEvent> timers;
+  using TimerMap = std::map<std::pair<std::int64_t, std::uint64_t>, TimerEvent>;
+  TimerMap timers;
+  // Nodes of timers that fired or were cancelled, emptied, for the next ones: a delay, a time-out
+  // or the clock's next tick then allocates nothing.
+  std::vector<TimerMap::node_type> spareTimers;
   std::atomic<std::int64_t> earliest{INT64_MAX};  // the first timer's time, for a check without mu
   std::uint64_t clockTimerKey = 0;
   std::function<void()> clockHook;
@@ -189,9 +199,12 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
  private:
   std::uint64_t armTimer(std::int64_t at, TimerEvent ev, int cls);
+  void retireTimer(TimerMap::node_type node);
   void noteEarliest();
   void cancelTimer(Task* t);
   void makeReady(Task* t);
+  void enterReady(Task* t);
+  void leaveReady(Task* t);
   void clearState(Task* t, unsigned bits);
   Task* pickNext();
   // Runs the CPU from the calling task's context until that task is the one to run on: switches

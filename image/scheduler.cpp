@@ -28,6 +28,8 @@ constexpr std::int64_t kNever = INT64_MAX;
 // Unpaced virtual time looks at the host descriptors of waiting tasks no more often than this
 // (wall time): often enough that a host peer is served at once, seldom enough to cost nothing.
 constexpr std::int64_t kHostPollEveryNs = 1'000'000;
+// Timer nodes kept for reuse: more than the timers a controller has pending at once.
+constexpr std::size_t kSpareTimers = 256;
 
 std::int64_t hostMonotonicNs() {
   timespec ts;
@@ -70,6 +72,7 @@ Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
   nextTaskId = firstTaskId;
   nextSemId = static_cast<SEM_ID>(0x5e0001 + block * kIdBlock);
   wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  spareTimers.reserve(kSpareTimers);
 }
 
 Kernel::~Kernel() {
@@ -104,6 +107,8 @@ void Kernel::shutdown() {
     }
     tasks.clear();
     taskList.clear();
+    for (Task* t : readyTasks) t->readyAt = -1;
+    readyTasks.clear();
     timers.clear();
     noteEarliest();
     current = nullptr;
@@ -120,11 +125,13 @@ bool Kernel::onCpu() const { return tlsCpu == this; }
 void Kernel::addTask(const std::shared_ptr<Task>& t) {
   tasks[t->id] = t;
   taskList.push_back(t.get());
+  if (t->state == 0 && !t->dead) enterReady(t.get());
 }
 
 void Kernel::removeTask(TASK_ID id) {
   auto it = tasks.find(id);
   if (it == tasks.end()) return;
+  leaveReady(it->second.get());
   auto listed = std::find(taskList.begin(), taskList.end(), it->second.get());
   if (listed != taskList.end()) taskList.erase(listed);
   tasks.erase(it);
@@ -176,7 +183,16 @@ void Kernel::noteEarliest() {
 std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
-  auto placed = timers.emplace(std::make_pair(at, key), std::move(ev)).first;
+  TimerMap::iterator placed;
+  if (spareTimers.empty()) {
+    placed = timers.emplace(std::make_pair(at, key), std::move(ev)).first;
+  } else {
+    TimerMap::node_type node = std::move(spareTimers.back());
+    spareTimers.pop_back();
+    node.key() = std::make_pair(at, key);
+    node.mapped() = std::move(ev);
+    placed = timers.insert(std::move(node)).position;
+  }
   if (placed == timers.begin()) {
     noteEarliest();
     // A CPU waiting in the host kernel for a later event, or for nothing, must look again.
@@ -185,11 +201,17 @@ std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   return key;
 }
 
+void Kernel::retireTimer(TimerMap::node_type node) {
+  if (node.empty()) return;
+  node.mapped() = TimerEvent{};  // what a handler holds goes now, as it went with the node before
+  if (spareTimers.size() < kSpareTimers) spareTimers.push_back(std::move(node));
+}
+
 void Kernel::cancelTimer(Task* t) {
   if (t->timerKey == 0) return;
   for (auto it = timers.begin(); it != timers.end(); ++it) {
     if (it->first.second == t->timerKey) {
-      timers.erase(it);
+      retireTimer(timers.extract(it));
       break;
     }
   }
@@ -224,7 +246,7 @@ void Kernel::disconnectClock() {
   if (clockTimerKey == 0) return;
   for (auto it = timers.begin(); it != timers.end(); ++it) {
     if (it->first.second == clockTimerKey) {
-      timers.erase(it);
+      retireTimer(timers.extract(it));
       break;
     }
   }
@@ -237,19 +259,47 @@ void Kernel::disconnectClock() {
 void Kernel::clearState(Task* t, unsigned bits) {
   unsigned before = t->state;
   t->state &= ~bits;
-  if (before != 0 && t->state == 0) makeReady(t);
+  if (before != 0 && t->state == 0) {
+    makeReady(t);
+    if (!t->dead) enterReady(t);
+  }
+}
+
+void Kernel::block(Task* t, unsigned bits) {
+  if (t->state == 0) leaveReady(t);
+  t->state |= bits;
 }
 
 void Kernel::makeReady(Task* t) { t->readySeq = seq++; }
 
+void Kernel::enterReady(Task* t) {
+  if (t->readyAt >= 0) return;
+  t->readyAt = static_cast<int>(readyTasks.size());
+  readyTasks.push_back(t);
+}
+
+void Kernel::leaveReady(Task* t) {
+  if (t->readyAt < 0) return;
+  Task* last = readyTasks.back();
+  readyTasks[static_cast<std::size_t>(t->readyAt)] = last;
+  last->readyAt = t->readyAt;
+  readyTasks.pop_back();
+  t->readyAt = -1;
+}
+
 Task* Kernel::pickNext() {
   if (current && !current->dead && current->state == 0 && current->lockCount > 0) return current;
   Task* best = nullptr;
-  for (Task* t : taskList) {
-    if (t->state != 0 || t->dead) continue;
+  for (std::size_t i = 0; i < readyTasks.size();) {
+    Task* t = readyTasks[i];
+    if (t->state != 0 || t->dead) {  // blocked or ended without passing by the list: drop it here
+      leaveReady(t);
+      continue;
+    }
     if (!best || t->priority < best->priority ||
         (t->priority == best->priority && t->readySeq < best->readySeq))
       best = t;
+    ++i;
   }
   return best;
 }
@@ -384,7 +434,8 @@ bool Kernel::dueNow() const {
 // --- interrupts and time -------------------------------------------------------------------
 
 void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
-  std::function<void()> handler = ev.periodicClock ? clockHook : ev.handler;
+  // The clock's hook is copied: a handler may disconnect the clock while it runs.
+  std::function<void()> handler = ev.periodicClock ? clockHook : std::move(ev.handler);
   if (!handler) return;
   if (tracing) traceLine("isr " + ev.name);
   int interrupted = cpuIntDepth;
@@ -417,6 +468,7 @@ bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
       }
       if (t->state & kHostCall) t->hostWake = HostWake::TimedOut;
       clearState(t, kPend | kDelay | kHostCall);
+      retireTimer(std::move(node));
       continue;
     }
     if (ev.periodicClock) {
@@ -429,6 +481,7 @@ bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
       clockTimerKey = armTimer(next, std::move(again), 1);
     }
     runIsr(lk, ev);
+    retireTimer(std::move(node));
     now = timeNow();
   }
   return any;
@@ -586,7 +639,7 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
   me->hostFds = fds;
   me->hostFdCount = count;
   me->hostWake = HostWake::Recheck;
-  me->state |= kHostCall;
+  block(me, kHostCall);
   ++hostWaiters;
   if (deadlineNs >= 0) {
     TimerEvent ev;
