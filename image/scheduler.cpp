@@ -17,19 +17,24 @@
 
 namespace vx {
 
-thread_local bool tlsInIsr = false;
+constinit thread_local bool tlsInIsr = false;
+
+namespace detail {
+
+constinit thread_local Kernel* tlsCpu = nullptr;
+std::atomic<Kernel*> liveKernel{nullptr};
+
+}  // namespace detail
+
+using detail::liveKernel;
+using detail::tlsCpu;
 
 namespace {
-
-thread_local Kernel* tlsCpu = nullptr;  // the kernel whose CPU runs on this host thread
-std::atomic<Kernel*> liveKernel{nullptr};
 
 constexpr std::int64_t kNever = INT64_MAX;
 // Unpaced virtual time looks at the host descriptors of waiting tasks no more often than this
 // (wall time): often enough that a host peer is served at once, seldom enough to cost nothing.
 constexpr std::int64_t kHostPollEveryNs = 1'000'000;
-// Timer nodes kept for reuse: more than the timers a controller has pending at once.
-constexpr std::size_t kSpareTimers = 256;
 
 std::int64_t hostMonotonicNs() {
   timespec ts;
@@ -62,8 +67,6 @@ void bury(std::shared_ptr<Task> t) {
   graveyard().push_back(std::move(t));
 }
 
-Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
-
 Kernel* kernelOfCaller() { return tlsCpu && !tlsInIsr && tlsCpu->current ? tlsCpu : nullptr; }
 
 Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
@@ -72,7 +75,6 @@ Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
   nextTaskId = firstTaskId;
   nextSemId = static_cast<SEM_ID>(0x5e0001 + block * kIdBlock);
   wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  spareTimers.reserve(kSpareTimers);
 }
 
 Kernel::~Kernel() {
@@ -119,8 +121,6 @@ void Kernel::shutdown() {
 }
 
 Task* Kernel::self() const { return tlsCpu == this && !tlsInIsr ? current : nullptr; }
-
-bool Kernel::onCpu() const { return tlsCpu == this; }
 
 void Kernel::addTask(const std::shared_ptr<Task>& t) {
   tasks[t->id] = t;
@@ -176,24 +176,66 @@ void Kernel::wakeCpu() {
 
 // --- timers --------------------------------------------------------------------------------
 
+void TimerQueue::push(std::int64_t at, std::uint64_t key, TimerEvent ev) {
+  std::uint32_t slot;
+  if (free_.empty()) {
+    slot = static_cast<std::uint32_t>(pool_.size());
+    pool_.push_back(std::move(ev));
+  } else {
+    slot = free_.back();
+    free_.pop_back();
+    pool_[slot] = std::move(ev);
+  }
+  heap_.push_back(Ref{at, key, slot});
+  std::push_heap(heap_.begin(), heap_.end(), later);
+}
+
+TimerEvent TimerQueue::pop(std::int64_t& at) {
+  std::pop_heap(heap_.begin(), heap_.end(), later);
+  const Ref first = heap_.back();
+  heap_.pop_back();
+  at = first.at;
+  TimerEvent ev = std::move(pool_[first.slot]);
+  release(first.slot);
+  return ev;
+}
+
+bool TimerQueue::remove(std::uint64_t key) {
+  auto it = std::find_if(heap_.begin(), heap_.end(), [key](const Ref& r) { return r.key == key; });
+  if (it == heap_.end()) return false;
+  release(it->slot);
+  *it = heap_.back();
+  heap_.pop_back();
+  std::make_heap(heap_.begin(), heap_.end(), later);
+  return true;
+}
+
+void TimerQueue::clear() {
+  heap_.clear();
+  pool_.clear();
+  free_.clear();
+}
+
+// What a handler holds goes as the event fires or is cancelled, not when its slot is used again.
+void TimerQueue::release(std::uint32_t slot) {
+  TimerEvent& ev = pool_[slot];
+  ev.task = nullptr;
+  ev.name.clear();
+  ev.handler = nullptr;
+  ev.periodicClock = false;
+  free_.push_back(slot);
+}
+
 void Kernel::noteEarliest() {
-  earliest.store(timers.empty() ? kNever : timers.begin()->first.first, std::memory_order_relaxed);
+  earliest.store(timers.empty() ? kNever : timers.firstAt(), std::memory_order_relaxed);
 }
 
 std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
-  TimerMap::iterator placed;
-  if (spareTimers.empty()) {
-    placed = timers.emplace(std::make_pair(at, key), std::move(ev)).first;
-  } else {
-    TimerMap::node_type node = std::move(spareTimers.back());
-    spareTimers.pop_back();
-    node.key() = std::make_pair(at, key);
-    node.mapped() = std::move(ev);
-    placed = timers.insert(std::move(node)).position;
-  }
-  if (placed == timers.begin()) {
+  const bool first = timers.empty() || at < timers.firstAt();
+  timers.push(at, key, std::move(ev));
+  if (first) {
     noteEarliest();
     // A CPU waiting in the host kernel for a later event, or for nothing, must look again.
     if (!onCpu()) wakeCpu();
@@ -201,20 +243,9 @@ std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   return key;
 }
 
-void Kernel::retireTimer(TimerMap::node_type node) {
-  if (node.empty()) return;
-  node.mapped() = TimerEvent{};  // what a handler holds goes now, as it went with the node before
-  if (spareTimers.size() < kSpareTimers) spareTimers.push_back(std::move(node));
-}
-
 void Kernel::cancelTimer(Task* t) {
   if (t->timerKey == 0) return;
-  for (auto it = timers.begin(); it != timers.end(); ++it) {
-    if (it->first.second == t->timerKey) {
-      retireTimer(timers.extract(it));
-      break;
-    }
-  }
+  timers.remove(t->timerKey);
   t->timerKey = 0;
   noteEarliest();
 }
@@ -244,12 +275,7 @@ void Kernel::disconnectClock() {
   std::lock_guard g(mu);
   clockHook = nullptr;
   if (clockTimerKey == 0) return;
-  for (auto it = timers.begin(); it != timers.end(); ++it) {
-    if (it->first.second == clockTimerKey) {
-      retireTimer(timers.extract(it));
-      break;
-    }
-  }
+  timers.remove(clockTimerKey);
   clockTimerKey = 0;
   noteEarliest();
 }
@@ -399,9 +425,7 @@ void Kernel::reschedule(std::unique_lock<std::mutex>& lk) {
   if (!onCpu()) wakeCpu();
 }
 
-void Kernel::yieldPoint() {
-  bool due = cfg.mode == TimeMode::Real && cpuIntDepth == 0 && dueNow();
-  if (!needResched && !due && !intlock::foreignWaiting()) return;
+void Kernel::yieldToDue() {
   Task* me = self();
   if (!me) return;
   std::unique_lock lk(mu);
@@ -452,12 +476,11 @@ void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
 bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
   bool any = false;
   std::int64_t now = timeNow();
-  while (!stopping && !timers.empty() && timers.begin()->first.first <= now) {
+  while (!stopping && !timers.empty() && timers.firstAt() <= now) {
     any = true;
-    auto node = timers.extract(timers.begin());
+    std::int64_t at = 0;
+    TimerEvent ev = timers.pop(at);
     noteEarliest();
-    std::int64_t at = node.key().first;
-    TimerEvent& ev = node.mapped();
     if (ev.task) {
       Task* t = ev.task;
       t->timerKey = 0;
@@ -468,7 +491,6 @@ bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
       }
       if (t->state & kHostCall) t->hostWake = HostWake::TimedOut;
       clearState(t, kPend | kDelay | kHostCall);
-      retireTimer(std::move(node));
       continue;
     }
     if (ev.periodicClock) {
@@ -481,7 +503,6 @@ bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
       clockTimerKey = armTimer(next, std::move(again), 1);
     }
     runIsr(lk, ev);
-    retireTimer(std::move(node));
     now = timeNow();
   }
   return any;
