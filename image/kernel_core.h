@@ -103,7 +103,9 @@ class TimerQueue {
     std::uint64_t key;
     std::uint32_t slot;
   };
-  static bool later(const Ref& a, const Ref& b) { return a.at != b.at ? a.at > b.at : a.key > b.key; }
+  struct Later {
+    bool operator()(const Ref& a, const Ref& b) const { return a.at != b.at ? a.at > b.at : a.key > b.key; }
+  };
   void release(std::uint32_t slot);
 
   std::vector<Ref> heap_;

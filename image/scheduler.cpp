@@ -187,11 +187,11 @@ void TimerQueue::push(std::int64_t at, std::uint64_t key, TimerEvent ev) {
     pool_[slot] = std::move(ev);
   }
   heap_.push_back(Ref{at, key, slot});
-  std::push_heap(heap_.begin(), heap_.end(), later);
+  std::push_heap(heap_.begin(), heap_.end(), Later{});
 }
 
 TimerEvent TimerQueue::pop(std::int64_t& at) {
-  std::pop_heap(heap_.begin(), heap_.end(), later);
+  std::pop_heap(heap_.begin(), heap_.end(), Later{});
   const Ref first = heap_.back();
   heap_.pop_back();
   at = first.at;
@@ -206,7 +206,7 @@ bool TimerQueue::remove(std::uint64_t key) {
   release(it->slot);
   *it = heap_.back();
   heap_.pop_back();
-  std::make_heap(heap_.begin(), heap_.end(), later);
+  std::make_heap(heap_.begin(), heap_.end(), Later{});
   return true;
 }
 
