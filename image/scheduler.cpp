@@ -107,10 +107,10 @@ void Kernel::shutdown() {
       t->dead = true;
       if (t.get() != root) bury(t);
     }
-    tasks.clear();
-    taskList.clear();
     for (Task* t : readyTasks) t->readyAt = -1;
     readyTasks.clear();
+    tasks.clear();
+    taskList.clear();
     timers.clear();
     noteEarliest();
     current = nullptr;
