@@ -25,8 +25,12 @@ struct WholeController {
         }
     });
   }
+  // Its servers on ports of the host's choosing (on the loopback), so that a controller running
+  // beside it cannot take them; its peer units are silent addresses of its plant network.
   explicit WholeController(vx::TimeMode mode)
-      : WholeController(vx::EmulatorConfig{.mode = mode, .abortOnDeadlock = false}) {}
+      : WholeController(vx::EmulatorConfig{.mode = mode,
+                                           .abortOnDeadlock = false,
+                                           .portMap = {{502, 0}, {666, 0}, {5001, 0}, {5002, 0}, {5005, 0}}}) {}
 };
 
 // The processor load the controller's statistics publish (the 10 .. 160 ms groups summed), as

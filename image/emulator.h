@@ -34,6 +34,13 @@ namespace vx {
 
 enum class TimeMode { Virtual, Real };
 
+// An IPv4 endpoint: address and port in host order.
+struct NetEndpoint {
+  std::uint32_t address = 0;
+  int port = 0;
+  auto operator<=>(const NetEndpoint&) const = default;
+};
+
 struct EmulatorConfig {
   TimeMode mode = TimeMode::Virtual;
   int clockRate = 1000;                      // kernel ticks per second
@@ -52,8 +59,16 @@ struct EmulatorConfig {
   // other numbers for users who may not bind them.
   std::string appDir = "./var/Applications";
   std::map<int, int> portMap = {};
-  // Dotted IPv4 address that a bind to any address takes instead (empty: any address stays).
-  std::string listenAddress = {};
+  // Dotted IPv4 address that a bind to any address takes instead: the host alone unless the host
+  // program asks for more ("0.0.0.0": every address of the host).
+  std::string listenAddress = "127.0.0.1";
+  // The plant network. A connection or datagram to a plant address (as the controller names it)
+  // reaches the host only at the endpoint this map gives; the host's own loopback is the
+  // controller's too. Unmapped, the address is a silent one on the plant: a connection to it is
+  // never made and a datagram to it is lost, and no packet leaves the host, unless hostNetwork
+  // lets unmapped addresses out to the host's network as they are.
+  std::map<NetEndpoint, NetEndpoint> peerMap = {};
+  bool hostNetwork = false;
 
   // Identity of the board and its operating image.
   std::string footprintPartNumber = "6402-1146";

@@ -51,4 +51,12 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
   }
 }
 
+void blockingHostWork(const std::function<void()>& work) {
+  Kernel* k = kernelOfCaller();
+  if (k != nullptr && k->cfg.mode == TimeMode::Real)
+    k->runOffCpu(work);
+  else
+    work();
+}
+
 }  // namespace vx

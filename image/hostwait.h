@@ -19,4 +19,9 @@ WaitResult waitHostFd(int fd, short events, std::int64_t timeoutNs,
 WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
                        const std::function<bool()>& gone = {});
 
+// Host work that waits on the host's devices (a flush to the disk). In real time it runs off the
+// CPU, so that the other tasks go on meanwhile; in virtual time it runs in place and takes no
+// kernel time, as on a disk that keeps up, so that every run stays the same.
+void blockingHostWork(const std::function<void()>& work);
+
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "image/clocks.h"
+#include "image/hostwait.h"
 #include "image/iosys_core.h"
 #include "image/kernel.h"
 #include "image/kernel_core.h"
@@ -178,7 +179,16 @@ int ioctl(int fd, int request, std::intptr_t arg) {
     case FIOSYNC:
       if (!d->writable) return OK;  // nothing of ours waits to reach the disk
       if (s->syncFault || s->crashed()) return fail(EIO);
-      return ::fsync(fd) == 0 ? OK : fail(errno);
+      {
+        // Other tasks, and their files, go on while the disk takes the bytes.
+        s.unlock();
+        int result = 0, error = 0;
+        blockingHostWork([&] {
+          result = ::fsync(fd);
+          error = errno;
+        });
+        return result == 0 ? OK : fail(error);
+      }
     case FIOATTRIBSET:
       s->attributes[d->hostPath] = static_cast<std::uint8_t>(arg & 0xFF);
       return OK;

@@ -219,6 +219,10 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   bool tracing = false;
   std::vector<std::string> traceLines;
 
+  // The plant network's peer map: the configuration's, as mapPeer changes it (under netMu).
+  std::mutex netMu;
+  std::map<NetEndpoint, NetEndpoint> peerMap;
+
   // Services of the host program and tests.
   std::map<std::string, void*> symbols;
   std::function<void(std::string_view)> console;

@@ -69,7 +69,7 @@ void bury(std::shared_ptr<Task> t) {
 
 Kernel* kernelOfCaller() { return tlsCpu && !tlsInIsr && tlsCpu->current ? tlsCpu : nullptr; }
 
-Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)) {
+Kernel::Kernel(EmulatorConfig config) : cfg(std::move(config)), peerMap(cfg.peerMap) {
   std::int64_t block = kernelsMade.fetch_add(1) % 0x7000;  // stays within positive 32-bit ids
   firstTaskId = static_cast<TASK_ID>(0x10000 + block * kIdBlock);
   nextTaskId = firstTaskId;

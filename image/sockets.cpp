@@ -21,6 +21,7 @@
 #include "image/hostwait.h"
 #include "image/kernel.h"
 #include "image/kernel_core.h"
+#include "image/plantnet.h"
 
 namespace vx {
 namespace {
@@ -28,6 +29,7 @@ namespace {
 // What the kernel knows of a socket beyond the host's descriptor. Every host socket is kept
 // non-blocking; blocking is the kernel's, so that a wait can be ended and timed in kernel time.
 struct SockInfo {
+  bool stream = false;
   bool nonBlocking = false;
   std::int64_t rcvTimeoutNs = -1;  // -1: none
   std::int64_t sndTimeoutNs = -1;
@@ -45,19 +47,35 @@ struct SockInfo {
   // connected to it since.
   std::int64_t emptyAtNs = INT64_MIN / 2;
   bool connectSince = false;
+  // TCP: a connection to a silent address of the plant is being made; the host socket is left
+  // unconnected.
+  bool silent = false;
+  // UDP: connected to a silent address; what it sends is lost.
+  bool dropping = false;
+  // Bound to a local address by the kernel's bind (a host bind of its own is the host's).
+  bool bound = false;
 };
 
 std::mutex tableMu;
 std::unordered_map<int, SockInfo> table;
 std::uint64_t nextGeneration = 1;
 
-void adopt(int fd) {
+void adopt(int fd, bool stream) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::lock_guard g(tableMu);
   SockInfo info;
+  info.stream = stream;
   info.generation = nextGeneration++;
   table[fd] = info;
+}
+
+// Changes the socket's entry, if it has one.
+template <typename Change>
+void update(int fd, Change change) {
+  std::lock_guard g(tableMu);
+  auto it = table.find(fd);
+  if (it != table.end()) change(it->second);
 }
 
 SockInfo infoOf(int fd) {
@@ -79,14 +97,14 @@ std::uint64_t localEndpoint(int fd) {
   return endpointOf(a);
 }
 
-// Needs tableMu. The listener of this emulator that a connection to `to` reaches, or -1.
+// Needs tableMu. The listener of this emulator that a connection to host endpoint `to` reaches,
+// or -1. One listening on any address is reached through the loopback alone: the same port of
+// another host is another peer.
 int listenerFor(const sockaddr_in& to) {
   for (const auto& [fd, info] : table) {
     if (!info.listening || (info.local & 0xFFFF) != ntohs(to.sin_port)) continue;
     std::uint32_t addr = static_cast<std::uint32_t>(info.local >> 16);
-    if (addr == htonl(INADDR_ANY) || addr == to.sin_addr.s_addr ||
-        (ntohl(to.sin_addr.s_addr) >> 24) == 127)
-      return fd;
+    if (addr == to.sin_addr.s_addr || (addr == htonl(INADDR_ANY) && plantnet::isLoopback(to))) return fd;
   }
   return -1;
 }
@@ -145,10 +163,12 @@ T fail(T result) {
 }
 
 // Waits until the socket is ready for `events`; false (errno set) when it timed out or was
-// closed meanwhile.
+// closed meanwhile. A silent socket is never ready: only the time-out or the close ends its wait.
 bool waitFor(int fd, short events, std::int64_t timeoutNs) {
-  std::uint64_t gen = generationOf(fd);
-  WaitResult r = waitHostFd(fd, events, timeoutNs, [fd, gen] { return generationOf(fd) != gen; });
+  const SockInfo info = infoOf(fd);
+  const std::uint64_t gen = info.generation;
+  auto gone = [fd, gen] { return generationOf(fd) != gen; };
+  WaitResult r = info.silent ? waitHostFds(nullptr, 0, timeoutNs, gone) : waitHostFd(fd, events, timeoutNs, gone);
   if (r == WaitResult::Ready) return true;
   errno = r == WaitResult::TimedOut ? EWOULDBLOCK : EBADF;
   return false;
@@ -218,7 +238,7 @@ socklen_t hostLength(int length) { return length < 0 ? 0 : static_cast<socklen_t
 int socket(int domain, int type, int protocol) {
   int fd = ::socket(domain, type, protocol);
   if (fd < 0) return fail(ERROR);
-  adopt(fd);
+  adopt(fd, type == SOCK_STREAM);
   return fd;
 }
 
@@ -230,15 +250,31 @@ STATUS bind(int s, const sockaddr* address, int length) {
     moved.sin_port = htons(static_cast<std::uint16_t>(mapPort(ntohs(moved.sin_port))));
     // The host program decides where "any address" listens; by default only on the host itself.
     Kernel* k = kernelOrNull();
-    if (moved.sin_addr.s_addr == htonl(INADDR_ANY) && k != nullptr && !k->cfg.listenAddress.empty() &&
+    if (moved.sin_addr.s_addr == htonl(INADDR_ANY) && k != nullptr &&
         ::inet_pton(AF_INET, k->cfg.listenAddress.c_str(), &moved.sin_addr) != 1) {
       errno = EADDRNOTAVAIL;
       return fail(ERROR);
     }
-    return ::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) == 0 ? OK : fail(ERROR);
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) != 0) return fail(ERROR);
+    update(s, [](SockInfo& i) { i.bound = true; });
+    return OK;
   }
   return ::bind(s, address, hostLength(length)) == 0 ? OK : fail(ERROR);
 }
+
+namespace {
+
+// A datagram socket that sends before it is bound is bound to any address, as the stack does, so
+// that it too receives only where the host program lets the controller listen.
+void bindBeforeSending(int s, const SockInfo& info) {
+  if (info.stream || info.bound) return;
+  sockaddr_in any{};
+  any.sin_family = AF_INET;
+  any.sin_addr.s_addr = htonl(INADDR_ANY);
+  vx::bind(s, reinterpret_cast<const sockaddr*>(&any), static_cast<int>(sizeof any));
+}
+
+}  // namespace
 
 STATUS listen(int s, int backlog) {
   if (::listen(s, backlog) != 0) return fail(ERROR);
@@ -262,7 +298,7 @@ int accept(int s, sockaddr* address, int* length) {
     int fd = ::accept(s, address, length ? &len : nullptr);
     if (fd >= 0) {
       if (length) *length = static_cast<int>(len);
-      adopt(fd);
+      adopt(fd, true);
       sockaddr_in peer{};
       socklen_t peerLen = sizeof peer;
       std::uint64_t from = ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 ? endpointOf(peer) : 0;
@@ -323,48 +359,63 @@ void noteMade(int s) {
 }  // namespace
 
 namespace {
-std::mutex redirectMu;
-std::map<std::pair<std::uint32_t, int>, int> redirects;
 
-// The host address a connection to `address` goes to.
-sockaddr_in redirected(const sockaddr* address) {
-  sockaddr_in to;
-  std::memcpy(&to, address, sizeof to);
-  if (to.sin_family != AF_INET) return to;
-  std::lock_guard g(redirectMu);
-  auto it = redirects.find({ntohl(to.sin_addr.s_addr), ntohs(to.sin_port)});
-  if (it != redirects.end()) {
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(it->second));
+// A connect to a silent address of the plant: it is being made, and never will be.
+STATUS connectSilent(int s) {
+  sockaddr_in peer{};
+  socklen_t peerLength = sizeof peer;
+  if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
+    errno = EISCONN;
+    return fail(ERROR);
   }
-  return to;
+  SockInfo info = infoOf(s);
+  update(s, [](SockInfo& i) { i.silent = true; });
+  if (info.nonBlocking) {
+    errno = info.silent ? EALREADY : EINPROGRESS;
+    return fail(ERROR);
+  }
+  if (waitFor(s, 0, kConnectTimeoutNs) || errno != EWOULDBLOCK) return fail(ERROR);
+  update(s, [](SockInfo& i) { i.silent = false; });
+  errno = ETIMEDOUT;
+  return fail(ERROR);
 }
+
 }  // namespace
 
-void redirectConnect(std::uint32_t address, int port, int hostPort) {
-  std::lock_guard g(redirectMu);
-  if (hostPort == 0)
-    redirects.erase({address, port});
-  else
-    redirects[{address, port}] = hostPort;
-}
-
-void clearConnectRedirects() {
-  std::lock_guard g(redirectMu);
-  redirects.clear();
-}
-
 STATUS connect(int s, const sockaddr* given, int length) {
-  const sockaddr_in moved = length >= static_cast<int>(sizeof(sockaddr_in)) ? redirected(given) : sockaddr_in{};
-  const sockaddr* address = length >= static_cast<int>(sizeof(sockaddr_in)) ? reinterpret_cast<const sockaddr*>(&moved) : given;
-  int result = ::connect(s, address, hostLength(length));
+  if (given == nullptr || given->sa_family != AF_INET || length < static_cast<int>(sizeof(sockaddr_in)))
+    return ::connect(s, given, hostLength(length)) == 0 ? OK : fail(ERROR);
+  sockaddr_in to;
+  std::memcpy(&to, given, sizeof to);
+  sockaddr_in host;
+  const bool reachable = plantnet::route(to, &host);
+  const SockInfo info = infoOf(s);
+  if (!info.stream) {
+    // A datagram socket's connect only names where its datagrams go.
+    update(s, [&](SockInfo& i) { i.dropping = !reachable; });
+    if (!reachable) return OK;
+  } else if (!reachable) {
+    return connectSilent(s);
+  }
+  update(s, [](SockInfo& i) { i.silent = false; });
+  bindBeforeSending(s, info);
+  const sockaddr* address = reinterpret_cast<const sockaddr*>(&host);
+  int result = ::connect(s, address, sizeof host);
   int connectError = errno;
-  if (result == 0 || connectError == EINPROGRESS) noteConnect(s, address, length, result == 0);
+  if (result == 0 || connectError == EINPROGRESS) noteConnect(s, address, sizeof host, result == 0);
   if (result != 0 && connectError == EISCONN) noteMade(s);  // a non-blocking connect asked again
   errno = connectError;
   if (result == 0) return OK;
-  if (errno != EINPROGRESS || infoOf(s).nonBlocking) return fail(ERROR);
-  if (!waitFor(s, POLLOUT, -1)) return fail(ERROR);
+  if (errno != EINPROGRESS || info.nonBlocking) return fail(ERROR);
+  if (!waitFor(s, POLLOUT, kConnectTimeoutNs)) {
+    if (errno != EWOULDBLOCK) return fail(ERROR);
+    // Not made in the stack's time: given up, so that it is not made behind the caller's back.
+    sockaddr none{};
+    none.sa_family = AF_UNSPEC;
+    ::connect(s, &none, sizeof none);
+    errno = ETIMEDOUT;
+    return fail(ERROR);
+  }
   int error = 0;
   socklen_t len = sizeof error;
   ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len);
@@ -385,9 +436,26 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
     errno = EINVAL;
     return fail(ERROR);
   }
+  const SockInfo info = infoOf(s);
+  // A stream goes where its connection goes, whatever address comes with it.
+  if (info.stream) to = nullptr;
+  sockaddr_in host;
+  if (to != nullptr && to->sa_family == AF_INET && toLength >= static_cast<int>(sizeof(sockaddr_in))) {
+    sockaddr_in given;
+    std::memcpy(&given, to, sizeof given);
+    if (!plantnet::route(given, &host)) return length;  // lost on the plant
+    to = reinterpret_cast<const sockaddr*>(&host);
+    toLength = sizeof host;
+  } else if (to == nullptr && info.dropping) {
+    return length;
+  }
+  if (info.silent) {
+    errno = ENOTCONN;
+    return fail(ERROR);
+  }
+  bindBeforeSending(s, info);
   const auto* bytes = static_cast<const char*>(buffer);
   int sent = 0;
-  SockInfo info = infoOf(s);
   do {
     ssize_t n = ::sendto(s, bytes + sent, static_cast<std::size_t>(length - sent), flags | MSG_NOSIGNAL,
                          to, to ? hostLength(toLength) : 0);
@@ -416,10 +484,17 @@ int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fr
   SockInfo info = infoOf(s);
   for (;;) {
     socklen_t len = fromLength ? hostLength(*fromLength) : 0;
-    ssize_t n = ::recvfrom(s, buffer, static_cast<std::size_t>(length), flags | MSG_DONTWAIT,
-                           from, fromLength ? &len : nullptr);
+    // A silent socket has nothing to receive until its connection is made, which it never is.
+    ssize_t n = info.silent ? (errno = EAGAIN, -1)
+                            : ::recvfrom(s, buffer, static_cast<std::size_t>(length), flags | MSG_DONTWAIT, from,
+                                         fromLength ? &len : nullptr);
     if (n >= 0) {
       if (fromLength) *fromLength = static_cast<int>(len);
+      // The sender by its plant name.
+      if (!info.stream && from != nullptr && len >= sizeof(sockaddr_in) && from->sa_family == AF_INET) {
+        auto* sender = reinterpret_cast<sockaddr_in*>(from);
+        *sender = plantnet::plantName(*sender);
+      }
       return static_cast<int>(n);
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return fail(ERROR);
@@ -435,19 +510,32 @@ int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, time
   std::int64_t timeoutNs = -1;
   if (timeout != nullptr)
     timeoutNs = static_cast<std::int64_t>(timeout->tv_sec) * 1'000'000'000 + timeout->tv_usec * 1000LL;
+  // What the host looks at: the watched descriptors but the silent ones, which are never ready.
+  fd_set hostR, hostW, hostX;
+  FD_ZERO(&hostR);
+  FD_ZERO(&hostW);
+  FD_ZERO(&hostX);
+  if (readFds) hostR = *readFds;
+  if (writeFds) hostW = *writeFds;
+  if (exceptFds) hostX = *exceptFds;
+  int watchedFds[FD_SETSIZE];
+  std::uint64_t gens[FD_SETSIZE];
   int watched = 0;
-  for (int fd = 0; fd < width; ++fd)
-    if ((readFds && FD_ISSET(fd, readFds)) || (writeFds && FD_ISSET(fd, writeFds)) ||
-        (exceptFds && FD_ISSET(fd, exceptFds)))
-      ++watched;
+  for (int fd = 0; fd < width; ++fd) {
+    if (!FD_ISSET(fd, &hostR) && !FD_ISSET(fd, &hostW) && !FD_ISSET(fd, &hostX)) continue;
+    const SockInfo info = infoOf(fd);
+    watchedFds[watched] = fd;
+    gens[watched++] = info.generation;
+    if (!info.silent) continue;
+    FD_CLR(fd, &hostR);
+    FD_CLR(fd, &hostW);
+    FD_CLR(fd, &hostX);
+  }
   fd_set r, w, x;
   auto pollAll = [&]() -> int {
-    FD_ZERO(&r);
-    FD_ZERO(&w);
-    FD_ZERO(&x);
-    if (readFds) r = *readFds;
-    if (writeFds) w = *writeFds;
-    if (exceptFds) x = *exceptFds;
+    r = hostR;
+    w = hostW;
+    x = hostX;
     timeval now{0, 0};
     return ::select(width, readFds ? &r : nullptr, writeFds ? &w : nullptr, exceptFds ? &x : nullptr, &now);
   };
@@ -455,20 +543,18 @@ int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, time
   if (n == 0 && watched > 0 && timeoutNs != 0) {
     // Wait in kernel time; a watched socket closed meanwhile ends the wait with an error.
     pollfd fds[FD_SETSIZE];
-    std::uint64_t gens[FD_SETSIZE];
     int count = 0;
-    for (int fd = 0; fd < width; ++fd) {
+    for (int i = 0; i < watched; ++i) {
+      const int fd = watchedFds[i];
       short e = 0;
-      if (readFds && FD_ISSET(fd, readFds)) e |= POLLIN;
-      if (writeFds && FD_ISSET(fd, writeFds)) e |= POLLOUT;
-      if (exceptFds && FD_ISSET(fd, exceptFds)) e |= POLLPRI;
-      if (e == 0) continue;
-      fds[count] = pollfd{fd, e, 0};
-      gens[count++] = generationOf(fd);
+      if (FD_ISSET(fd, &hostR)) e |= POLLIN;
+      if (FD_ISSET(fd, &hostW)) e |= POLLOUT;
+      if (FD_ISSET(fd, &hostX)) e |= POLLPRI;
+      if (e != 0) fds[count++] = pollfd{fd, e, 0};
     }
     auto gone = [&] {
-      for (int i = 0; i < count; ++i)
-        if (generationOf(fds[i].fd) != gens[i]) return true;
+      for (int i = 0; i < watched; ++i)
+        if (generationOf(watchedFds[i]) != gens[i]) return true;
       return false;
     };
     WaitResult res = waitHostFds(fds, count, timeoutNs, gone);

@@ -8,12 +8,26 @@
 // Blocking calls wait as a host call (the task gives the CPU up), with time-outs in kernel time,
 // and end when the socket is closed through sockClose by another task, when the calling task is
 // deleted, or when the emulator stops. A bind to a port that EmulatorConfig::portMap moves goes
-// to the host port; getsockname names the controller's port again.
+// to the host port; getsockname names the controller's port again. A bind to any address goes to
+// EmulatorConfig::listenAddress, and so does a datagram socket that sends before it is bound.
+//
+// The sockets are on the emulator's plant network (EmulatorConfig::peerMap, mapPeer): connections
+// and datagrams reach a plant address at the host endpoint mapped to it, and the sender of a
+// datagram from a mapped endpoint is named by its plant address. An unmapped address (other than
+// the host's loopback) is silent, as an absent unit on a plant network is: it answers nothing, so
+// a connection to it is never made. A non-blocking connect answers EINPROGRESS, then EALREADY; a
+// blocking one ends by the stack's connection time-out (kConnectTimeoutNs, kernel time) with
+// ETIMEDOUT, as a connect whose host connection is not made by then does. Meanwhile the socket
+// sends nothing (ENOTCONN), receives nothing and is never ready. A datagram to an unmapped address
+// is lost on the way, also an answer to a client outside the host (hostNetwork lets it out); a
+// connection that a client made to one of the controller's servers carries the answers back
+// wherever the client is.
 #pragma once
 #include <sys/select.h>
 
 #include <cstdint>
 
+#include "image/emulator.h"
 #include "image/vxtypes.h"
 
 struct sockaddr;
@@ -53,11 +67,12 @@ STATUS bind(int s, const sockaddr* address, int length);
 STATUS listen(int s, int backlog);
 int accept(int s, sockaddr* address, int* length);
 STATUS connect(int s, const sockaddr* address, int length);
-// A simulated unit stands in for a peer on the network: connections to the controller's view of
-// it (IPv4 address in host order, port) go to the loopback port where the unit listens. A host
-// port of 0 removes the entry; clearConnectRedirects removes them all.
-void redirectConnect(std::uint32_t address, int port, int hostPort);
-void clearConnectRedirects();
+// How long the stack tries to make a connection for a blocking connect (kernel time).
+inline constexpr std::int64_t kConnectTimeoutNs = 75'000'000'000;
+// Puts a peer of the plant network (the controller's view of it) at a host endpoint, such as the
+// loopback port where a simulated unit listens, for the rest of the emulator's life; a host port
+// of 0 takes it off the map again.
+void mapPeer(NetEndpoint plant, NetEndpoint host);
 int send(int s, const void* buffer, int length, int flags);
 int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to, int toLength);
 int recv(int s, void* buffer, int length, int flags);

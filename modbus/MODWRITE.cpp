@@ -129,13 +129,12 @@ void QMtcp_client_modwrite(std::int32_t device, ModbusFrameBuffer* b) {
     // The links leave their server-port variable at 0, which names the Modbus TCP port.
     to.sin_port = htons(static_cast<std::uint16_t>(RodeEthPortNum[device] != 0 ? RodeEthPortNum[device] : kModbusTcpPort));
     to.sin_addr.s_addr = htonl(RodeEthPortIP[device]);
+    // The attempts are 100 ms apart: none follows the last one.
     bool connected = false;
-    for (int attempt = 0; attempt < kConnectAttempts && !connected; ++attempt) {
-      if (vx::connect(p->socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) == vx::OK ||
-          vx::errnoGet() == EISCONN) {
-        connected = true;
-        break;
-      }
+    for (int attempt = 1;; ++attempt) {
+      connected = vx::connect(p->socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) == vx::OK ||
+                  vx::errnoGet() == EISCONN;
+      if (connected || attempt == kConnectAttempts) break;
       QMOS_SleepMillisec(kConnectPauseMs);
     }
     if (!connected) {

@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
   // mean what they say.
   cfg.pacing = 1.0;
   cfg.listenAddress = opts->listenAddress;
+  cfg.peerMap = opts->peerMap;
+  cfg.hostNetwork = opts->hostNetwork;
   if (!opts->accountsFile.empty()) {
     std::string error;
     if (!vx::loadAccounts(opts->accountsFile, &error)) {

@@ -1,5 +1,7 @@
 #include "vornbox/options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +10,7 @@
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
     "               [--access-codes FILE] [--sim-turbine] [--listen ADDR] [--accounts FILE]\n"
+    "               [--peer-map ADDR:PORT=HOSTADDR:HOSTPORT,...] [--host-network]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
@@ -19,7 +22,10 @@ const char* const kVornboxUsage =
     "                    emergency-stop loop (contact 1) and the utility tie (contact 3) closed, the\n"
     "                    generator breaker on contact 2, generator power on analog input 1\n"
     "  --listen ADDR     host address the controller's servers listen on (default 127.0.0.1; 0.0.0.0: all)\n"
-    "  --accounts FILE   service accounts (lines NAME LEVEL HASH, made with svc account)\n";
+    "  --accounts FILE   service accounts (lines NAME LEVEL HASH, made with svc account)\n"
+    "  --peer-map LIST   where the controller's peers are on the host, e.g. 192.168.1.20:502=127.0.0.1:1502;\n"
+    "                    an address not in it is silent (connections never made, datagrams lost)\n"
+    "  --host-network    addresses not in the peer map go out to the host's network as they are\n";
 
 namespace {
 
@@ -28,20 +34,35 @@ bool parsePort(const std::string& text, int& port) {
   return ec == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
 }
 
-bool parsePortMap(const std::string& list, std::map<int, int>& map, std::string& error) {
+// ADDR:PORT with a dotted IPv4 address.
+bool parseEndpoint(const std::string& text, vx::NetEndpoint& out) {
+  auto colon = text.rfind(':');
+  in_addr address{};
+  int port = 0;
+  if (colon == std::string::npos || ::inet_pton(AF_INET, text.substr(0, colon).c_str(), &address) != 1 ||
+      !parsePort(text.substr(colon + 1), port))
+    return false;
+  out = {ntohl(address.s_addr), port};
+  return true;
+}
+
+// A comma-separated list of FROM=TO items, each side read by `side`.
+template <typename Key, typename Side>
+bool parseMapping(const std::string& list, std::map<Key, Key>& map, Side side, const std::string& kind,
+                  const char* expected, std::string& error) {
   std::stringstream in(list);
   std::string item;
   while (std::getline(in, item, ',')) {
     auto eq = item.find('=');
-    int from = 0, to = 0;
-    if (eq == std::string::npos || !parsePort(item.substr(0, eq), from) || !parsePort(item.substr(eq + 1), to)) {
-      error = "bad port mapping '" + item + "' (expected PORT=HOSTPORT, ports 1 to 65535)";
+    Key from{}, to{};
+    if (eq == std::string::npos || !side(item.substr(0, eq), from) || !side(item.substr(eq + 1), to)) {
+      error = "bad " + kind + " mapping '" + item + "' (expected " + expected + ")";
       return false;
     }
     map[from] = to;
   }
   if (map.empty()) {
-    error = "empty port map";
+    error = "empty " + kind + " map";
     return false;
   }
   return true;
@@ -101,7 +122,14 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
       }
       opts.accountsFile = v;
     } else if (a == "--port-map") {
-      if (!value(v) || !parsePortMap(v, opts.portMap, error)) return std::nullopt;
+      if (!value(v) || !parseMapping(v, opts.portMap, parsePort, "port", "PORT=HOSTPORT, ports 1 to 65535", error))
+        return std::nullopt;
+    } else if (a == "--peer-map") {
+      if (!value(v) || !parseMapping(v, opts.peerMap, parseEndpoint, "peer",
+                                     "ADDR:PORT=HOSTADDR:HOSTPORT, dotted IPv4 addresses, ports 1 to 65535", error))
+        return std::nullopt;
+    } else if (a == "--host-network") {
+      opts.hostNetwork = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "image/emulator.h"
+
 struct VornboxOptions {
   std::string appDir = "./var/Applications";
   bool virtualTime = false;
@@ -15,6 +17,10 @@ struct VornboxOptions {
   bool simTurbine = false;  // attach the simulated turbine to the board
   std::string listenAddress = "127.0.0.1";  // where the controller's servers listen
   std::string accountsFile;                 // the platform's service accounts; empty: none
+  // Where the plant addresses the controller reaches go on the host; the others are silent unless
+  // hostNetwork lets them out as they are.
+  std::map<vx::NetEndpoint, vx::NetEndpoint> peerMap;
+  bool hostNetwork = false;
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

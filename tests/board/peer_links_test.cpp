@@ -26,7 +26,7 @@ struct Peer {
   ModbusTcpPeer unit;
   vx::SEM_ID done = 0;
   Peer(int count, std::uint32_t address) : unit(kFirst, count) {
-    vx::redirectConnect(address, 502, unit.port());
+    vx::mapPeer({address, 502}, {0x7F000001, unit.port()});  // 127.0.0.1
   }
   void start(const char* name) {
     done = vx::semCCreate(vx::SEM_Q_FIFO, 0);

@@ -236,3 +236,25 @@ TEST(IoSysLifetime, FaultsAndOpenFilesEndWithTheirEmulator) {
 }
 
 }  // namespace
+
+namespace {
+
+// In real time the flush waits off the CPU, and a task of lower priority runs meanwhile; in virtual
+// time it takes no kernel time and nothing runs in between.
+TEST(IoSysLifetime, AFlushInRealTimeGivesTheCpuUpWhileTheDiskTakesTheBytes) {
+  for (vx::TimeMode mode : {vx::TimeMode::Virtual, vx::TimeMode::Real}) {
+    disk_fixture::TempDisk disk;
+    vx::EmulatorConfig cfg = disk.config();
+    cfg.mode = mode;
+    vx::Emulator emu{cfg};
+    int fd = vx::creat("flushed", O_WRONLY);
+    ASSERT_EQ(vx::write(fd, "x", 1), 1);
+    bool ran = false;
+    emu.spawn("lower", 200, [&] { ran = true; });
+    EXPECT_EQ(vx::ioctl(fd, vx::FIOSYNC, 0), vx::OK);
+    EXPECT_EQ(ran, mode == vx::TimeMode::Real);
+    vx::close(fd);
+  }
+}
+
+}  // namespace

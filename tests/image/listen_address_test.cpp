@@ -1,4 +1,4 @@
-// Where a bind to "any address" listens: the host program's listen address, when it sets one.
+// Where a bind to "any address" listens: the host program's listen address.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,19 +28,20 @@ int bindAny(int type) {
   return vx::bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == vx::OK ? s : -1 - s;
 }
 
+// The host alone unless the host program says otherwise (no test listens beyond the loopback).
 TEST(ListenAddress, AnyAddressTakesTheHostProgramsChoice) {
   const struct {
-    const char* setting;
+    const char* setting;  // nullptr: the default
     const char* bound;
-  } cases[] = {{"", "0.0.0.0"}, {"127.0.0.1", "127.0.0.1"}, {"0.0.0.0", "0.0.0.0"}};
+  } cases[] = {{nullptr, "127.0.0.1"}, {"127.0.0.2", "127.0.0.2"}};
   for (const auto& k : cases) {
     vx::EmulatorConfig cfg;
-    cfg.listenAddress = k.setting;
+    if (k.setting != nullptr) cfg.listenAddress = k.setting;
     vx::Emulator emu(cfg);
     for (int type : {vx::kSockStream, vx::kSockDgram}) {
       const int s = bindAny(type);
-      ASSERT_GE(s, 0) << k.setting;
-      EXPECT_EQ(boundAddress(s), k.bound) << k.setting;
+      ASSERT_GE(s, 0) << k.bound;
+      EXPECT_EQ(boundAddress(s), k.bound);
       vx::sockClose(s);
     }
   }

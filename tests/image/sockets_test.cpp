@@ -88,6 +88,8 @@ TEST(KernelSockets, ReceiveTimeOutAndSelectCountKernelTime) {
     EXPECT_EQ(ticks, clockRuns ? 250 : 0);  // every 5 ms all along
     // Something to read: at once.
     int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in here = loopback(0);
+    ::bind(peer, reinterpret_cast<sockaddr*>(&here), sizeof here);
     sockaddr_in to = loopback(boundPort(s));
     ::sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     FD_SET(s, &readable);

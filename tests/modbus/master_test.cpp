@@ -11,6 +11,7 @@
 #include "platform/qmosproc.h"
 #include "platform/sockdevice.h"
 #include "sim/modbus/tcppeer.h"
+#include "tests/support/host_sockets.h"
 
 namespace {
 
@@ -110,6 +111,28 @@ TEST_F(MasterLink, ASilentPeerTimesOutIsRetriedOnceAndGetsANewConnectionNextCycl
   EXPECT_EQ(status[0], 0u);
   EXPECT_GT(ModbusLooper[kInstance], 0u);
   EXPECT_EQ(regs[134], 135);
+}
+
+// A peer unit at an address that nothing on the plant answers: the link's task tries to connect
+// 202 times, 100 ms apart, sends nothing, and ends its request with a time-out; the rest of the
+// controller goes on meanwhile, and nothing leaves the host.
+TEST_F(MasterLink, AnUnreachablePeerHoldsItsTaskThroughTheConnectAttemptsAlone) {
+  const std::int32_t plant[4] = {192, 168, 1, 20};
+  std::copy(std::begin(plant), std::end(plant), octets);
+  serverPort = 502;
+  table[0].count = 100;  // one request
+  std::int64_t connecting = -1, failed = -1;
+  start();
+  for (int ms = 0; ms < 25'000 && failed < 0; ++ms) {
+    QMOS_SleepMillisec(1);
+    if (connecting < 0 && portStatus == kPortClientSocket) connecting = emu->nowNs();
+    if (failed < 0 && status[0] == kModTimeout) failed = emu->nowNs();
+  }
+  ASSERT_GE(connecting, 0);
+  ASSERT_GE(failed, 0);
+  EXPECT_EQ(failed - connecting, 201 * 100'000'000LL);
+  EXPECT_EQ(peer.connections(), 0);
+  EXPECT_TRUE(hostsockets::beyondLoopback().empty());
 }
 
 TEST_F(MasterLink, ErrorValuesOfWhatThePeerAnswers) {

@@ -85,6 +85,8 @@ TEST_F(SerialSlave, RtuFramesInUdpDatagramsAreAnsweredToTheirSender) {
   std::string reply, badCrc;
   vx::runOffCpu([&] {
     int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in here = loopback(0);
+    ::bind(s, reinterpret_cast<sockaddr*>(&here), sizeof here);
     sockaddr_in to = loopback(port);
     const std::uint8_t corrupt[] = {5, 3, 0, 0, 0, 1, 0, 0};
     ::sendto(s, corrupt, sizeof corrupt, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);

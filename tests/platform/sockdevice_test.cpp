@@ -52,10 +52,9 @@ int removeRule(int port) {
   return firewallAnswer;
 }
 
-int hostSocket(int type, const char* address = "127.0.0.1") {
+int hostSocket(int type) {
   int fd = ::socket(AF_INET, type, 0);
   sockaddr_in a = loopback(0);
-  ::inet_pton(AF_INET, address, &a.sin_addr);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ::close(fd);
     return -1;
@@ -79,7 +78,7 @@ struct SocketDevices : ::testing::Test {
   std::int32_t tcpStatus = 0, tcpFault = 0, udpFault = 0, busyFault = 0;
 
   void SetUp() override {
-    busy = hostSocket(SOCK_DGRAM, "0.0.0.0");
+    busy = hostSocket(SOCK_DGRAM);
     ASSERT_GE(busy, 0);
     vx::EmulatorConfig cfg;
     cfg.portMap = {{5001, 0}, {5002, boundPort(busy)}, {5005, 0}};

@@ -164,7 +164,6 @@ class BoardRig {
         RodeEthPortIP[d] = 0;
         RodeEthPortNum[d] = 0;
       }
-      vx::clearConnectRedirects();
     }
   }
   BoardRig(const BoardRig&) = delete;

@@ -36,6 +36,8 @@ class Client {
  public:
   Client(int port, std::uint8_t address) : to_(loopback(port)), address_(address) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in here = loopback(0);  // the host alone, like everything of a test
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&here), sizeof here);
   }
   ~Client() {
     if (fd_ >= 0) ::close(fd_);

@@ -32,6 +32,14 @@ TEST(VornboxOptions, AcceptsTheDocumentedOptions) {
   ASSERT_TRUE(open) << error;
   EXPECT_EQ(open->listenAddress, "0.0.0.0");
   EXPECT_EQ(open->accountsFile, "/etc/vornbox/accounts");
+  // The plant: silent but for the peers mapped, unless the host's network is asked for.
+  EXPECT_TRUE(defaults->peerMap.empty());
+  EXPECT_FALSE(defaults->hostNetwork);
+  auto plant = parseOptions({"--peer-map", "192.168.1.20:502=127.0.0.1:1502,192.168.1.21:502=10.0.0.7:502", "--host-network"}, error);
+  ASSERT_TRUE(plant) << error;
+  EXPECT_EQ(plant->peerMap, (std::map<vx::NetEndpoint, vx::NetEndpoint>{{{0xC0A80114, 502}, {0x7F000001, 1502}},
+                                                                       {{0xC0A80115, 502}, {0x0A000007, 502}}}));
+  EXPECT_TRUE(plant->hostNetwork);
 }
 
 TEST(VornboxOptions, RefusesBadCommandLines) {
@@ -39,7 +47,10 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
       {"--app-dir"},         {"--app-dir", ""},          {"--port-map", "502"},       {"--port-map", "502=0"},
       {"--port-map", "x=1"}, {"--port-map", "70000=1"},  {"--port-map", ""},          {"--bogus"},
       {"--port-map", ","},   {"--port-map", "502=15o2"}, {"--run-for", "0"}, {"--run-for", "1.5"}, {"--run-for"},
-      {"--listen", "localhost"}, {"--listen", "1.2.3"},    {"--listen"},  {"--accounts", ""}};
+      {"--listen", "localhost"}, {"--listen", "1.2.3"},    {"--listen"},  {"--accounts", ""},
+      {"--peer-map", ""}, {"--peer-map", "192.168.1.20:502"}, {"--peer-map", "192.168.1.20=127.0.0.1:1502"},
+      {"--peer-map", "192.168.1.20:502=127.0.0.1"}, {"--peer-map", "192.168.1.256:502=127.0.0.1:1502"},
+      {"--peer-map", "192.168.1.20:0=127.0.0.1:1502"}, {"--peer-map", "host:502=127.0.0.1:1502"}, {"--peer-map"}};
   for (const auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parseOptions(args, error)) << args.back();
