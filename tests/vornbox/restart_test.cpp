@@ -31,32 +31,7 @@ namespace {
 
 std::int32_t QMGetVornDR() { return 1; }  // simplex hardware
 
-// A loopback port nobody listens on: a connection there is refused at once.
-int refusedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = loopback(0);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  const int port = boundPort(fd);
-  ::close(fd);
-  return port;
-}
-
-// The address a peer-unit link is configured with as the application starts (its written start
-// values), in host order.
-std::uint32_t peerAddress(const std::string& sheet) {
-  _app_load_initial_values();
-  std::uint32_t address = 0;
-  for (int k = 1; k <= 4; ++k) {
-    char type = 'I';
-    void* at = nullptr;
-    const std::string name = sheet + ".IP_" + std::to_string(k) + ".I_NAME";
-    EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
-    address = address << 8 | (at ? static_cast<std::uint32_t>(*static_cast<std::int32_t*>(at)) & 0xFFu : 0u);
-  }
-  return address;
-}
-
-// The platform under the module: virtual time, its servers on loopback, the peer units refusing,
+// The platform under the module: virtual time, its servers on loopback, the peer units unmapped,
 // simplex hardware, and a service task that takes the application's reports.
 struct Unit {
   vx::Emulator emu{config()};
@@ -73,8 +48,6 @@ struct Unit {
   }
   Unit() {
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
-    const int refused = refusedPort();
-    for (const char* link : {"CNFG_COM_TVRX", "CNFG_COM_PXLR"}) vx::redirectConnect(peerAddress(link), 502, refused);
     rig::installAccounts();
     block.install(emu);
     emu.spawn("tPlatformService", 30, [this] {
@@ -86,7 +59,6 @@ struct Unit {
   }
   ~Unit() {
     if (ApplicationIsNotStopped != 0) tRGEnd();
-    vx::clearConnectRedirects();
     vx::clearAccounts();
     std::error_code ec;
     std::filesystem::remove_all(emu.config().appDir, ec);
