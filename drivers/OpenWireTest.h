@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "data/wordbindings.h"
 #include "drivers/driverlink.h"
 
 // The words one task reads and writes, bound by name to the application; a word the application
@@ -22,6 +23,8 @@ struct OpenWireTestWords {
 
 // Binds the words of both instances and clears their private state.
 void BindOpenWireTestWords();
+// The names it binds, probe 1's then probe 2's.
+extern const WordTable kOpenWireTestWords;
 OpenWireTestWords& OpenWireTestWordsOf(int channel);
 // One cycle of the instance of speed channel 0 or 1 (without its final sleep).
 void OpenWireTestCycle(int channel);

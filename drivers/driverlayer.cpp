@@ -1,7 +1,6 @@
 #include "drivers/driverlayer.h"
 
 #include "blocks/deviceblocks.h"
-#include "data/varlookup.h"
 #include "drivers/actuatorblock.h"
 #include "drivers/analoginblock.h"
 #include "drivers/analogoutblock.h"
@@ -18,6 +17,7 @@
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
+#include "executive/startbindings.h"
 #include "image/board.h"
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
@@ -44,15 +44,26 @@ const HardwareBlock kHardwareBlocks[] = {
     {"ENET_IPS", {enetipsblock::step, enetipsblock::start, enetipsblock::stop}},
 };
 
+BoolWord* calibrationFault = nullptr;
+
+const WordBinding kDriverLayerBindings[] = {
+    {"VORNTARN_IO.CHASS_STATUS.CAL_FLT", kTypeBool, WordLookup::FullName, SlotOf(calibrationFault), WordNeed::Optional},
+};
+
 void flagCalibrationFault() {
-  char type = 'B';
-  void* address = nullptr;
-  if (get_dbug_address("VORNTARN_IO.CHASS_STATUS.CAL_FLT", &type, 0, &address, nullptr) == kLookupFound)
-    *static_cast<BoolWord*>(address) = 1;
+  calibrationFault = nullptr;
+  BindWordsForStart(kDriverLayerWords);
+  if (calibrationFault != nullptr) *calibrationFault = 1;
 }
 
 // The controller's own I/O to its start state, with the calibration from the flash (or the
 // defaults, reported, when it is missing or spoilt).
+}  // namespace
+
+const WordTable kDriverLayerWords = {"drivers", kDriverLayerBindings};
+
+namespace {
+
 std::int32_t startIo() {
   VornTimeStampEn = 1;
   bool faulty = ReadCalValues() != 0;

@@ -96,9 +96,10 @@ std::int32_t markInitialised(int) {
 // --- block start-up --------------------------------------------------------------------------------
 
 std::int32_t bindNames(int) {
-  BindMasterClockWords();
-  RunLayerHooks(LayerStage::BindWords);
-  return 0;
+  // Every table is bound, so that a refused start names every word missing, not only the first.
+  const std::int32_t clock = BindMasterClockWords();
+  const std::int32_t layers = RunLayerHooks(LayerStage::BindWords);
+  return clock != 0 || layers != 0 ? -1 : 0;
 }
 
 std::int32_t setFrameCounters(int) {
