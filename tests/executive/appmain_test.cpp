@@ -337,7 +337,6 @@ TEST(StartStop, AMissingRequiredWordRefusesTheStart) {
   ASSERT_TRUE(InstallLayerHook(LayerStage::BindWords, bindMissingWord));
   const std::uint32_t framesBefore = TaskCounter_R10 + TaskCounter_R160;
   EXPECT_EQ(tRGStart(), kStartStopRefused);
-  ClearLayerHooks();
   EXPECT_EQ(c.takeReports(),
             (std::vector<Report>{state(8, "Application is initializing"), noEEFile(), event(12, ""),
                                  event(6, "FATAL ERROR: drivers has no word MASTER.NO_SUCH.B_NAME"),
@@ -350,6 +349,8 @@ TEST(StartStop, AMissingRequiredWordRefusesTheStart) {
   EXPECT_EQ(TaskCounter_R10 + TaskCounter_R160, framesBefore) << "no frame ran";
   _SYS_INFO_STOP_PER = 0;
   EXPECT_EQ(tRGEnd(), 0u);
+  // The next start installs the application's hooks again, without this one.
+  ClearLayerHooks();
 }
 
 // A save in progress holds "update_ee_mutex" from writing the temporary file to renaming it; the
