@@ -28,7 +28,9 @@ const WordTable kCanNetworkBlockWords = {"canopen", kNetworkBlockBindings};
 void BindCanNetworkBlockWords() {
   CanNetworkBlock.networkAEnable = &ownEnable;
   for (std::int32_t*& led : redLed) led = nullptr;
-  // Every word is optional: a network a configuration lacks stays on its private words.
+  // Every word is optional: a network a configuration lacks stays on its private words (the
+  // controller's application has none of the three network blocks yet; the network sheets
+  // CNFG_CAN1, CNFG_CAN2 and CNFG_CAN3 will bring them).
   BindWordsForStart(kCanNetworkBlockWords);
   for (int n = 0; n < 3; ++n) CanNetworkBlock.inUse[n] = redLed[n] != nullptr ? redLed[n] + 1 : &ownInUse[n];
 }

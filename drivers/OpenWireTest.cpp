@@ -30,33 +30,33 @@ struct Instance {
 Instance instances[2] = {};
 
 constexpr WordLookup kFull = WordLookup::FullName;
-constexpr WordNeed kOptional = WordNeed::Optional;
+constexpr WordNeed kRequired = WordNeed::Required;
 constexpr std::size_t kWordsPerProbe = 9;
 
 // Probe 1's words, then probe 2's. An application without a probe's words leaves that instance on
 // its private ones.
 const WordBinding kOpenWireTestBindings[2 * kWordsPerProbe] = {
-    {"CNFG_SPEED.SPD1_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[0].words.probeType), kOptional},
-    {"CNFG_SPEED.WAIT4RST1.DELAY", kTypeBool, kFull, SlotOf(instances[0].words.checkRequest), kOptional},
-    {"CNFG_SPEED.SPD1_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[0].words.threshold), kOptional},
-    {"VORNTARN_IO.TSS_01.MONITOR", kTypeReal, kFull, SlotOf(instances[0].words.monitor), kOptional},
-    {"VORNTARN_IO.TSS_01.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[0].words.openWireState), kOptional},
-    {"VORNTARN_IO.TSS_01.MPU_VRMS", kTypeReal, kFull, SlotOf(instances[0].words.pickupVolts), kOptional},
-    {"VORNTARN_IO.TSS_01.PRX_VMAX", kTypeReal, kFull, SlotOf(instances[0].words.proxHigh), kOptional},
-    {"VORNTARN_IO.TSS_01.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[0].words.proxLow), kOptional},
-    {"VORNTARN_IO.TSS_01.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[0].words.thresholdFault), kOptional},
-    {"CNFG_SPEED.SPD2_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[1].words.probeType), kOptional},
-    {"CNFG_SPEED.WAIT4RST2.DELAY", kTypeBool, kFull, SlotOf(instances[1].words.checkRequest), kOptional},
-    {"CNFG_SPEED.SPD2_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[1].words.threshold), kOptional},
-    {"VORNTARN_IO.TSS_02.MONITOR", kTypeReal, kFull, SlotOf(instances[1].words.monitor), kOptional},
-    {"VORNTARN_IO.TSS_02.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[1].words.openWireState), kOptional},
-    {"VORNTARN_IO.TSS_02.MPU_VRMS", kTypeReal, kFull, SlotOf(instances[1].words.pickupVolts), kOptional},
-    {"VORNTARN_IO.TSS_02.PRX_VMAX", kTypeReal, kFull, SlotOf(instances[1].words.proxHigh), kOptional},
-    {"VORNTARN_IO.TSS_02.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[1].words.proxLow), kOptional},
-    {"VORNTARN_IO.TSS_02.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[1].words.thresholdFault), kOptional},
+    {"CNFG_SPEED.SPD1_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[0].words.probeType), kRequired},
+    {"CNFG_SPEED.WAIT4RST1.DELAY", kTypeBool, kFull, SlotOf(instances[0].words.checkRequest), kRequired},
+    {"CNFG_SPEED.SPD1_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[0].words.threshold), kRequired},
+    {"VORNTARN_IO.TSS_01.MONITOR", kTypeReal, kFull, SlotOf(instances[0].words.monitor), kRequired},
+    {"VORNTARN_IO.TSS_01.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[0].words.openWireState), kRequired},
+    {"VORNTARN_IO.TSS_01.MPU_VRMS", kTypeReal, kFull, SlotOf(instances[0].words.pickupVolts), kRequired},
+    {"VORNTARN_IO.TSS_01.PRX_VMAX", kTypeReal, kFull, SlotOf(instances[0].words.proxHigh), kRequired},
+    {"VORNTARN_IO.TSS_01.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[0].words.proxLow), kRequired},
+    {"VORNTARN_IO.TSS_01.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[0].words.thresholdFault), kRequired},
+    {"CNFG_SPEED.SPD2_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[1].words.probeType), kRequired},
+    {"CNFG_SPEED.WAIT4RST2.DELAY", kTypeBool, kFull, SlotOf(instances[1].words.checkRequest), kRequired},
+    {"CNFG_SPEED.SPD2_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[1].words.threshold), kRequired},
+    {"VORNTARN_IO.TSS_02.MONITOR", kTypeReal, kFull, SlotOf(instances[1].words.monitor), kRequired},
+    {"VORNTARN_IO.TSS_02.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[1].words.openWireState), kRequired},
+    {"VORNTARN_IO.TSS_02.MPU_VRMS", kTypeReal, kFull, SlotOf(instances[1].words.pickupVolts), kRequired},
+    {"VORNTARN_IO.TSS_02.PRX_VMAX", kTypeReal, kFull, SlotOf(instances[1].words.proxHigh), kRequired},
+    {"VORNTARN_IO.TSS_02.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[1].words.proxLow), kRequired},
+    {"VORNTARN_IO.TSS_02.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[1].words.thresholdFault), kRequired},
 };
 
-void bindInstance(int ch) {
+std::int32_t bindInstance(int ch) {
   Instance& in = instances[ch];
   in = {};
   in.own.threshold = 12.0f;
@@ -65,7 +65,7 @@ void bindInstance(int ch) {
        &in.own.pickupVolts,   &in.own.proxHigh,     &in.own.proxLow,   &in.own.thresholdFault};
   const std::span<const WordBinding> probe(kOpenWireTestBindings + static_cast<std::size_t>(ch) * kWordsPerProbe,
                                            kWordsPerProbe);
-  BindWordsForStart({"drivers", probe});
+  return BindWordsForStart({"drivers", probe});
 }
 
 }  // namespace
@@ -110,9 +110,10 @@ void runTask(int ch) {
 
 }  // namespace
 
-void BindOpenWireTestWords() {
-  bindInstance(0);
-  bindInstance(1);
+std::int32_t BindOpenWireTestWords() {
+  const std::int32_t first = bindInstance(0);
+  const std::int32_t second = bindInstance(1);
+  return first != 0 || second != 0 ? -1 : 0;
 }
 
 OpenWireTestWords& OpenWireTestWordsOf(int channel) { return instances[channel == 1 ? 1 : 0].words; }

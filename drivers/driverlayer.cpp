@@ -11,6 +11,7 @@
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
 #include "drivers/keypadblock.h"
+#include "drivers/OpenWireTest.h"
 #include "drivers/relayblock.h"
 #include "drivers/speedsensorblock.h"
 #include "executive/appreports.h"
@@ -47,12 +48,17 @@ const HardwareBlock kHardwareBlocks[] = {
 BoolWord* calibrationFault = nullptr;
 
 const WordBinding kDriverLayerBindings[] = {
-    {"VORNTARN_IO.CHASS_STATUS.CAL_FLT", kTypeBool, WordLookup::FullName, SlotOf(calibrationFault), WordNeed::Optional},
+    {"VORNTARN_IO.CHASS_STATUS.CAL_FLT", kTypeBool, WordLookup::FullName, SlotOf(calibrationFault), WordNeed::Required},
 };
 
-void flagCalibrationFault() {
+// Bound at every start, not only when the calibration is faulty, so that a controller's
+// application without the flag is refused whatever its calibration.
+void bindCalibrationFault() {
   calibrationFault = nullptr;
   BindWordsForStart(kDriverLayerWords);
+}
+
+void flagCalibrationFault() {
   if (calibrationFault != nullptr) *calibrationFault = 1;
 }
 
@@ -66,6 +72,7 @@ namespace {
 
 std::int32_t startIo() {
   VornTimeStampEn = 1;
+  bindCalibrationFault();
   bool faulty = ReadCalValues() != 0;
   if (!faulty) faulty = ValidateCalChecksum() != 0;
   if (faulty) {
@@ -152,7 +159,8 @@ bool InstallDriverLayer() {
   io.timeBase = setTimeBase;
   InstallIoHooks(io);
   const LayerHookEntry hooks[] = {
-      {LayerStage::BindWords, BindIoGatherWords}, {LayerStage::StartIo, startIo},
+      {LayerStage::BindWords, BindIoGatherWords}, {LayerStage::BindWords, BindOpenWireTestWords},
+      {LayerStage::StartIo, startIo},
       {LayerStage::StartTasks, startTasks},       {LayerStage::Gather10, _R10_iogather},
       {LayerStage::Gather20, _R20_iogather},      {LayerStage::StopTasks, stopTasks},
   };

@@ -50,20 +50,20 @@ namespace {
 
 constexpr WordLookup kHidden = WordLookup::Hidden;
 constexpr WordLookup kNamed = WordLookup::BlockField;
-constexpr WordNeed kOptional = WordNeed::Optional;
+constexpr WordNeed kRequired = WordNeed::Required;
 
 // Channel blocks a configuration does not place leave their channels on the gathers' own words.
 const WordBinding kIoGatherBindings[] = {
-    {"BI_%02d_VORN.RAW", kTypeBool, kHidden, SlotsOf(_iogather_words.diLevel), kOptional},
-    {"BI_%02d_VORN.LO_LATCH", kTypeInt, kHidden, SlotsOf(_iogather_words.diFallMask), kOptional},
-    {"BI_%02d_VORN.HI_LATCH", kTypeInt, kHidden, SlotsOf(_iogather_words.diRiseMask), kOptional},
-    {"AO_%02d_VORN.COUNTS", kTypeReal, kHidden, SlotsOf(_iogather_words.aoCounts), kOptional},
-    {"AI_%02d_VORN.RAW_MA", kTypeReal, kHidden, SlotsOf(_iogather_words.aiValue), kOptional},
-    {"AI_%02d_VORN.FAULT", kTypeBool, kNamed, SlotsOf(_iogather_words.aiFault), kOptional},
-    {"KEYPAD_TARN.ESTOP_IN", kTypeReal, kHidden, SlotOf(_iogather_words.estop), kOptional},
-    {"RELAY_%02d.RDBK_CAPT", kTypeBool, kHidden, SlotsOf(_iogather_words.relayReadback), kOptional},
-    {"RELAY_%02d.DISPLAY", kTypeBool, kNamed, SlotsOf(_iogather_words.relayCommand), kOptional},
-    {"CHASS_STATUS.FPGA_ADC_FLT", kTypeBool, kNamed, SlotOf(_iogather_words.fpgaAdcFault), kOptional},
+    {"BI_%02d_VORN.RAW", kTypeBool, kHidden, SlotsOf(_iogather_words.diLevel), kRequired},
+    {"BI_%02d_VORN.LO_LATCH", kTypeInt, kHidden, SlotsOf(_iogather_words.diFallMask), kRequired},
+    {"BI_%02d_VORN.HI_LATCH", kTypeInt, kHidden, SlotsOf(_iogather_words.diRiseMask), kRequired},
+    {"AO_%02d_VORN.COUNTS", kTypeReal, kHidden, SlotsOf(_iogather_words.aoCounts), kRequired},
+    {"AI_%02d_VORN.RAW_MA", kTypeReal, kHidden, SlotsOf(_iogather_words.aiValue), kRequired},
+    {"AI_%02d_VORN.FAULT", kTypeBool, kNamed, SlotsOf(_iogather_words.aiFault), kRequired},
+    {"KEYPAD_TARN.ESTOP_IN", kTypeReal, kHidden, SlotOf(_iogather_words.estop), kRequired},
+    {"RELAY_%02d.RDBK_CAPT", kTypeBool, kHidden, SlotsOf(_iogather_words.relayReadback), kRequired},
+    {"RELAY_%02d.DISPLAY", kTypeBool, kNamed, SlotsOf(_iogather_words.relayCommand), kRequired},
+    {"CHASS_STATUS.FPGA_ADC_FLT", kTypeBool, kNamed, SlotOf(_iogather_words.fpgaAdcFault), kRequired},
 };
 
 }  // namespace

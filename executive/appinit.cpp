@@ -38,20 +38,20 @@ std::int32_t absentSetting[kComm1Settings];
 BoolWord absentFlush;
 
 constexpr WordLookup kFull = WordLookup::FullName;
-constexpr WordNeed kOptional = WordNeed::Optional;
+constexpr WordNeed kRequired = WordNeed::Required;
 
 const WordBinding kComm1Bindings[] = {
-    {"CNFG_SIO.COMM1_PORT.BAUD", kTypeInt, kFull, SlotOf(comm1Words.setting[0]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.BITS", kTypeInt, kFull, SlotOf(comm1Words.setting[1]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.STOP", kTypeInt, kFull, SlotOf(comm1Words.setting[2]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.PARITY", kTypeInt, kFull, SlotOf(comm1Words.setting[3]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.MODE", kTypeInt, kFull, SlotOf(comm1Words.setting[4]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.FLOW", kTypeInt, kFull, SlotOf(comm1Words.setting[5]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.ECHO", kTypeInt, kFull, SlotOf(comm1Words.setting[6]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.ENDLINE", kTypeInt, kFull, SlotOf(comm1Words.setting[7]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.IGNCR", kTypeInt, kFull, SlotOf(comm1Words.setting[8]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.DRIVER", kTypeInt, kFull, SlotOf(comm1Words.setting[9]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.P_FLUSH", kTypeBool, kFull, SlotOf(comm1Words.flush), kOptional},
+    {"CNFG_SIO.COMM1_PORT.BAUD", kTypeInt, kFull, SlotOf(comm1Words.setting[0]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.BITS", kTypeInt, kFull, SlotOf(comm1Words.setting[1]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.STOP", kTypeInt, kFull, SlotOf(comm1Words.setting[2]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.PARITY", kTypeInt, kFull, SlotOf(comm1Words.setting[3]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.MODE", kTypeInt, kFull, SlotOf(comm1Words.setting[4]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.FLOW", kTypeInt, kFull, SlotOf(comm1Words.setting[5]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.ECHO", kTypeInt, kFull, SlotOf(comm1Words.setting[6]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.ENDLINE", kTypeInt, kFull, SlotOf(comm1Words.setting[7]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.IGNCR", kTypeInt, kFull, SlotOf(comm1Words.setting[8]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.DRIVER", kTypeInt, kFull, SlotOf(comm1Words.setting[9]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.P_FLUSH", kTypeBool, kFull, SlotOf(comm1Words.flush), kRequired},
 };
 
 void bindComm1Words() {

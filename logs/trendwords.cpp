@@ -29,31 +29,31 @@ TrendWords trendWords = unboundWords();
 namespace {
 
 constexpr WordLookup kFull = WordLookup::FullName;
-constexpr WordNeed kOptional = WordNeed::Optional;
+constexpr WordNeed kRequired = WordNeed::Required;
 
 const WordBinding kTrendBindings[] = {
-    {"DATALOG_SLOW.TREND_DLOG.B_ENABLE", kTypeBool, kFull, SlotOf(trendWords.enable), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.REQ_SEC", kTypeInt, kFull, SlotOf(trendWords.reqSec), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.CONTINUING", kTypeBool, kFull, SlotOf(trendWords.continuing), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.COLLECTING", kTypeBool, kFull, SlotOf(trendWords.collecting), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.BUF_FULL", kTypeBool, kFull, SlotOf(trendWords.bufFull), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.PRINTING", kTypeBool, kFull, SlotOf(trendWords.printing), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.P_ERROR", kTypeBool, kFull, SlotOf(trendWords.pError), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.CFG_ERROR", kTypeBool, kFull, SlotOf(trendWords.cfgError), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.CFG_ID", kTypeString, kFull, SlotOf(trendWords.cfgId), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.ACTUAL_MEM", kTypeInt, kFull, SlotOf(trendWords.actualMem), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.MAX_SEC", kTypeInt, kFull, SlotOf(trendWords.maxSec), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.ANALOG_CNT", kTypeInt, kFull, SlotOf(trendWords.analogCnt), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.INT_CNT", kTypeInt, kFull, SlotOf(trendWords.intCnt), kOptional},
-    {"DATALOG_SLOW.TREND_DLOG.BOOL_CNT", kTypeInt, kFull, SlotOf(trendWords.boolCnt), kOptional},
-    {"DATALOG_SLOW.EVENT_STRT.OR", kTypeBool, kFull, SlotOf(trendWords.eventStrt), kOptional},
-    {"DATALOG_SLOW.EVENT_STP.OR", kTypeBool, kFull, SlotOf(trendWords.eventStp), kOptional},
-    {"DATALOG_SLOW.PRINT.OR", kTypeBool, kFull, SlotOf(trendWords.print), kOptional},
-    {"DATALOG_SLOW.STOP_PRT.OR", kTypeBool, kFull, SlotOf(trendWords.stopPrt), kOptional},
-    {"DATALOG_SLOW.CNTATOI.OUT_1", kTypeInt, kFull, SlotOf(trendWords.slot), kOptional},
-    {"DATALOG_SLOW.MININTVL.I_SW", kTypeInt, kFull, SlotOf(trendWords.minIntvl), kOptional},
-    {"DATALOG_SLOW.CONTIN.B_SW", kTypeBool, kFull, SlotOf(trendWords.contin), kOptional},
-    {"VORNTARN_IO.RTC.TOD", kTypeTime, kFull, SlotOf(trendWords.tod), kOptional},
+    {"DATALOG_SLOW.TREND_DLOG.B_ENABLE", kTypeBool, kFull, SlotOf(trendWords.enable), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.REQ_SEC", kTypeInt, kFull, SlotOf(trendWords.reqSec), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.CONTINUING", kTypeBool, kFull, SlotOf(trendWords.continuing), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.COLLECTING", kTypeBool, kFull, SlotOf(trendWords.collecting), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.BUF_FULL", kTypeBool, kFull, SlotOf(trendWords.bufFull), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.PRINTING", kTypeBool, kFull, SlotOf(trendWords.printing), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.P_ERROR", kTypeBool, kFull, SlotOf(trendWords.pError), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.CFG_ERROR", kTypeBool, kFull, SlotOf(trendWords.cfgError), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.CFG_ID", kTypeString, kFull, SlotOf(trendWords.cfgId), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.ACTUAL_MEM", kTypeInt, kFull, SlotOf(trendWords.actualMem), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.MAX_SEC", kTypeInt, kFull, SlotOf(trendWords.maxSec), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.ANALOG_CNT", kTypeInt, kFull, SlotOf(trendWords.analogCnt), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.INT_CNT", kTypeInt, kFull, SlotOf(trendWords.intCnt), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.BOOL_CNT", kTypeInt, kFull, SlotOf(trendWords.boolCnt), kRequired},
+    {"DATALOG_SLOW.EVENT_STRT.OR", kTypeBool, kFull, SlotOf(trendWords.eventStrt), kRequired},
+    {"DATALOG_SLOW.EVENT_STP.OR", kTypeBool, kFull, SlotOf(trendWords.eventStp), kRequired},
+    {"DATALOG_SLOW.PRINT.OR", kTypeBool, kFull, SlotOf(trendWords.print), kRequired},
+    {"DATALOG_SLOW.STOP_PRT.OR", kTypeBool, kFull, SlotOf(trendWords.stopPrt), kRequired},
+    {"DATALOG_SLOW.CNTATOI.OUT_1", kTypeInt, kFull, SlotOf(trendWords.slot), kRequired},
+    {"DATALOG_SLOW.MININTVL.I_SW", kTypeInt, kFull, SlotOf(trendWords.minIntvl), kRequired},
+    {"DATALOG_SLOW.CONTIN.B_SW", kTypeBool, kFull, SlotOf(trendWords.contin), kRequired},
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, kFull, SlotOf(trendWords.tod), kRequired},
 };
 
 }  // namespace

@@ -35,25 +35,25 @@ std::int32_t* portStatus[kPortBlocks] = {};
 std::int32_t* portFault[kPortBlocks] = {};
 
 constexpr WordLookup kFull = WordLookup::FullName;
-constexpr WordNeed kOptional = WordNeed::Optional;
+constexpr WordNeed kRequired = WordNeed::Required;
 
 const WordBinding kPortStatusBindings[] = {
-    {"CNFG_SIO.COMM1_PORT.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[0]), kOptional},
-    {"CNFG_SIO.COMM1_PORT.FAULT", kTypeBool, kFull, SlotOf(portFault[0]), kOptional},
-    {"CNFG_ETHER.NETADDR_1.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[1]), kOptional},
-    {"CNFG_ETHER.NETADDR_1.FAULT", kTypeBool, kFull, SlotOf(portFault[1]), kOptional},
-    {"CNFG_ETHER.PORT_5001.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[2]), kOptional},
-    {"CNFG_ETHER.PORT_5001.FAULT", kTypeBool, kFull, SlotOf(portFault[2]), kOptional},
-    {"CNFG_ETHER.NETADDR_2.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[3]), kOptional},
-    {"CNFG_ETHER.NETADDR_2.FAULT", kTypeBool, kFull, SlotOf(portFault[3]), kOptional},
-    {"CNFG_ETHER.PORT_5002.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[4]), kOptional},
-    {"CNFG_ETHER.PORT_5002.FAULT", kTypeBool, kFull, SlotOf(portFault[4]), kOptional},
-    {"SIM.PORT5005_TO_SIM.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[5]), kOptional},
-    {"SIM.PORT5005_TO_SIM.FAULT", kTypeBool, kFull, SlotOf(portFault[5]), kOptional},
-    {"IFACE_PXLR2.TCP_P.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[6]), kOptional},
-    {"IFACE_PXLR2.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[6]), kOptional},
-    {"IFACE_TVRX.TCP_P.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[7]), kOptional},
-    {"IFACE_TVRX.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[7]), kOptional},
+    {"CNFG_SIO.COMM1_PORT.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[0]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.FAULT", kTypeBool, kFull, SlotOf(portFault[0]), kRequired},
+    {"CNFG_ETHER.NETADDR_1.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[1]), kRequired},
+    {"CNFG_ETHER.NETADDR_1.FAULT", kTypeBool, kFull, SlotOf(portFault[1]), kRequired},
+    {"CNFG_ETHER.PORT_5001.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[2]), kRequired},
+    {"CNFG_ETHER.PORT_5001.FAULT", kTypeBool, kFull, SlotOf(portFault[2]), kRequired},
+    {"CNFG_ETHER.NETADDR_2.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[3]), kRequired},
+    {"CNFG_ETHER.NETADDR_2.FAULT", kTypeBool, kFull, SlotOf(portFault[3]), kRequired},
+    {"CNFG_ETHER.PORT_5002.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[4]), kRequired},
+    {"CNFG_ETHER.PORT_5002.FAULT", kTypeBool, kFull, SlotOf(portFault[4]), kRequired},
+    {"SIM.PORT5005_TO_SIM.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[5]), kRequired},
+    {"SIM.PORT5005_TO_SIM.FAULT", kTypeBool, kFull, SlotOf(portFault[5]), kRequired},
+    {"IFACE_PXLR2.TCP_P.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[6]), kRequired},
+    {"IFACE_PXLR2.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[6]), kRequired},
+    {"IFACE_TVRX.TCP_P.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[7]), kRequired},
+    {"IFACE_TVRX.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[7]), kRequired},
 };
 
 void unbindPortStatus() {
@@ -68,8 +68,9 @@ std::int32_t forgetTasks() {
 }
 
 std::int32_t startModbus() {
-  BindPortStatusWords();
-  return StartLayerTasks(kScanTask);
+  const std::int32_t words = BindPortStatusWords();
+  const std::int32_t tasks = StartLayerTasks(kScanTask);
+  return words != 0 || tasks != 0 ? -1 : 0;
 }
 
 std::int32_t stopModbus() {
@@ -89,14 +90,15 @@ const WordTable kPortStatusWords = {"modbus", kPortStatusBindings};
 
 // The devices were initialised before the application's words existed: a TCP device of a port
 // starts without a connection, which is what the TCP server waits for before it hands one over.
-void BindPortStatusWords() {
+std::int32_t BindPortStatusWords() {
   for (int i = 0; i < kPortBlocks; ++i) portStatus[i] = portFault[i] = nullptr;
-  BindWordsForStart(kPortStatusWords);
+  const std::int32_t bound = BindWordsForStart(kPortStatusWords);
   for (int i = 0; i < kPortBlocks; ++i) {
     const std::int32_t device = kPortDevices[i];
     QMIO_devBindStatus(device, portStatus[i], portFault[i]);
     if (portStatus[i] != nullptr && devtab[device].kind == kDevTcp) *portStatus[i] = kPortNoConnection;
   }
+  return bound;
 }
 
 bool InstallModbusLayer() {

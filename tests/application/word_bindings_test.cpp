@@ -8,12 +8,14 @@
 
 #include "canopen/network_block_words.h"
 #include "canopen/syncgather.h"
+#include "data/appcode.h"
 #include "data/wordbindings.h"
 #include "drivers/OpenWireTest.h"
 #include "drivers/driverlayer.h"
 #include "drivers/iogather.h"
 #include "executive/appinit.h"
 #include "executive/masterclock.h"
+#include "executive/startbindings.h"
 #include "logs/trendlog.h"
 #include "modbus/modbuslayer.h"
 
@@ -34,8 +36,7 @@ struct Misses {
 };
 
 // Words the application does not have yet, all optional: the platform's system-information sheet
-// _MASTER (of which only the pending signals exist), the serial port block's settings (the block
-// type holds only the port number, status and fault) and the three CAN network blocks.
+// _MASTER (of which only the pending signals exist) and the three CAN network blocks.
 const char* const kNotInTheApplicationYet[] = {
     "executive: _MASTER._SYS_INFO.SYS_FLT (optional)",   "executive: _MASTER._SYS_INFO.S_PWD (optional)",
     "executive: _MASTER._SYS_INFO.EE_BUSY (optional)",   "executive: _MASTER._SYS_INFO.RG_SLIP (optional)",
@@ -46,12 +47,6 @@ const char* const kNotInTheApplicationYet[] = {
     "executive: _MASTER._SYS_INFO.RG10_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG5_LOAD (optional)",
     "executive: _MASTER._SYS_INFO.RG1_LOAD (optional)",  "executive: _MASTER._SYS_INFO.SYS_LOAD (optional)",
     "executive: _MASTER._SYS_INFO.IDLE_TIME (optional)", "executive: _MASTER._SYS_INFO.M_TOT_LOAD_C2 (optional)",
-    "executive: CNFG_SIO.COMM1_PORT.BAUD (optional)",    "executive: CNFG_SIO.COMM1_PORT.BITS (optional)",
-    "executive: CNFG_SIO.COMM1_PORT.STOP (optional)",    "executive: CNFG_SIO.COMM1_PORT.PARITY (optional)",
-    "executive: CNFG_SIO.COMM1_PORT.MODE (optional)",    "executive: CNFG_SIO.COMM1_PORT.FLOW (optional)",
-    "executive: CNFG_SIO.COMM1_PORT.ECHO (optional)",    "executive: CNFG_SIO.COMM1_PORT.ENDLINE (optional)",
-    "executive: CNFG_SIO.COMM1_PORT.IGNCR (optional)",   "executive: CNFG_SIO.COMM1_PORT.DRIVER (optional)",
-    "executive: CNFG_SIO.COMM1_PORT.P_FLUSH (optional)",
     "canopen: DRVRS_NTW.SYNC_CNT (optional)",            "canopen: CAN2_NTW1.SYNC_CNT (optional)",
     "canopen: NETWORK3.SYNC_CNT (optional)",             "canopen: DRVRS_NTW.NMT_MSTR (optional)",
     "canopen: CAN2_NTW1.NMT_MSTR (optional)",            "canopen: NETWORK3.NMT_MSTR (optional)",
@@ -92,6 +87,20 @@ TEST(WordBindings, AMisspeltNameIsReportedWithItsFolder) {
     EXPECT_EQ(misses.lines, std::vector<std::string>{k.line});
     EXPECT_EQ(slot, &own);
   }
+}
+
+// The controller's application is whole: each required word it lacked would refuse its start. In
+// an application of some of its sheets (a test's) the same miss stands in with the folder's word.
+TEST(WordBindings, OnlyTheWholeApplicationMustHaveTheRequiredWords) {
+  EXPECT_EQ(_app_is_complete, 1);
+  std::int32_t own = 0;
+  std::int32_t* slot = &own;
+  const WordBinding missing[] = {
+      {"MASTER.NO_SUCH.B_NAME", kTypeBool, WordLookup::FullName, SlotOf(slot), WordNeed::Required}};
+  const std::int32_t before = MissingRequiredWords();
+  EXPECT_EQ(BindWordsForStart({"drivers", missing}, false), 0);
+  EXPECT_EQ(MissingRequiredWords(), before);
+  EXPECT_EQ(slot, &own);
 }
 
 }  // namespace

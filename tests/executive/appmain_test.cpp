@@ -325,12 +325,13 @@ TEST(StartStop, AFastLogShortageIsReported) {
   EXPECT_EQ(DATALOG_FAST_DLOG_4560_SAptr, nullptr);
 }
 
-// A folder whose table names a word the application lacks, required: the start is refused naming
-// the word and the folder, and no frame runs.
+// A folder whose table names a word the application lacks, required, bound as for the controller's
+// whole application (the fixture application is a part of one): the start is refused naming the
+// word and the folder, and no frame runs.
 std::int32_t* missingWord = nullptr;
 const WordBinding kMissingBinding[] = {
     {"MASTER.NO_SUCH.B_NAME", kTypeBool, WordLookup::FullName, SlotOf(missingWord), WordNeed::Required}};
-std::int32_t bindMissingWord() { return BindWordsForStart({"drivers", kMissingBinding}); }
+std::int32_t bindMissingWord() { return BindWordsForStart({"drivers", kMissingBinding}, true); }
 
 TEST(StartStop, AMissingRequiredWordRefusesTheStart) {
   Controller c;
