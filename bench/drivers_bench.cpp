@@ -6,6 +6,8 @@
 #include "drivers/VornCalibration.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/iogather.h"
+#include "drivers/qmiobus.h"
+#include "image/fpga.h"
 #include "image/boardsim.h"
 #include "image/emulator.h"
 
@@ -48,6 +50,28 @@ void BM_IoGather10ms(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(_R10_iogather());
 }
 BENCHMARK(BM_IoGather10ms);
+
+// The board models' share of a 5 ms tick with the simulated turbine: the plant sets the four
+// probes' tooth frequency and lets 5 ms pass on them, and the actuator drivers rewrite the
+// control word (each write answered by the models) and the two actuator outputs.
+void BM_BoardModelTick(benchmark::State& state) {
+  vx::Emulator emu;
+  vx::board::reset();
+  configureSpeedInput(0, 3600.0);
+  configureSpeedInput(1, 3590.0);
+  QMIO_fpgaWrUint16(0x8080F040u, 0x8005);  // outputs and both actuators enabled
+  double hz = 3600.0;
+  for (auto _ : state) {
+    hz = hz < 3610.0 ? hz + 0.01 : 3600.0;
+    for (int ch = 0; ch < 4; ++ch) vx::board::setToothFrequency(ch, hz);
+    vx::board::advanceProbes(5'000'000);
+    for (int i = 0; i < 4; ++i) fpgaModify(0x8080F040u, 0, 0x0005);
+    QMIO_fpgaWrUint16(0x8080F1D0u, static_cast<std::uint16_t>(hz));
+    QMIO_fpgaWrUint16(0x8080F1E0u, static_cast<std::uint16_t>(hz / 2));
+  }
+  benchmark::DoNotOptimize(vx::board::drivenMa(6));
+}
+BENCHMARK(BM_BoardModelTick);
 
 }  // namespace
 

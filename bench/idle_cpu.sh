@@ -2,7 +2,10 @@
 # What the idle controller costs the host: vornbox started with nothing to do, its CPU time over a
 # stretch of wall time read from /proc/PID/stat (utime + stime, in clock ticks), as a share of one
 # core; in real time, in virtual time, and how fast virtual time runs (simulated seconds per wall
-# second) alone and while a service client keeps a connection busy with pings.
+# second) alone and while a service client keeps a connection busy with pings. Beside them, in the
+# same run: loop_trace's closed loop in virtual time (its rate and CPU), what the host itself costs
+# for sleeping to each 1 ms kernel tick and waking there (tick_wake), and the real-time cost set
+# against what the controller computes per simulated second in virtual time.
 #
 #   bench/idle_cpu.sh [--seconds N] [--build DIR]
 #
@@ -20,7 +23,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 vornbox=$build/vornbox/vornbox
-[ -x "$vornbox" ] || { echo "$vornbox is missing: build first (cmake --preset default && cmake --build --preset default)"; exit 1; }
+loop_trace=$build/tests/loop_trace
+tick_wake=$build/bench/tick_wake
+for program in "$vornbox" "$loop_trace" "$tick_wake"; do
+  [ -x "$program" ] || { echo "$program is missing: build first (cmake --preset default && cmake --build --preset default)"; exit 1; }
+done
 
 dir=$(mktemp -d)
 pid=""
@@ -113,14 +120,38 @@ echo "vornbox idle, $seconds wall seconds a run, $(nproc) cores, host load avera
 echo "CPU time from /proc/PID/stat at $ticks_per_second ticks/s"
 measure 0 --quiet
 printf '%-58s %8s %% of one core\n' "real time, idle (--quiet): CPU" "$cpu_percent"
+real_cpu=$cpu_percent
 measure 0 --quiet --virtual-time --run-for 100000000
 printf '%-58s %8s %% of one core\n' "virtual time, idle (--quiet): CPU" "$cpu_percent"
 measure 0 --virtual-time --run-for 100000000
 printf '%-58s %8s %% of one core\n' "virtual time, idle, status lines on: CPU" "$cpu_percent"
 printf '%-58s %8s simulated s per wall s\n' "virtual time, idle, status lines on: rate" "$rate"
+virtual_cpu=$cpu_percent virtual_rate=$rate
 measure 1 --virtual-time --run-for 100000000
 read -r answered reconnects <"$dir/pings" 2>/dev/null || { answered=0; reconnects=0; }
 printf '%-58s %8s %% of one core\n' "virtual time, a service client pinging: CPU" "$cpu_percent"
 printf '%-58s %8s simulated s per wall s\n' "virtual time, a service client pinging: rate" "$rate"
 printf '%-58s %8s per wall s (%s answered, %s reconnects)\n' "virtual time, a service client pinging: pings" \
   "$(awk -v n="$answered" -v s="$seconds" 'BEGIN { printf "%.0f", n / s }')" "$answered" "$reconnects"
+
+# The same application's closed loop in virtual time with nothing outside it: its wall and CPU
+# seconds from the shell's timing, its simulated seconds from the trace's last row.
+read -r trace_wall trace_cpu < <({ TIMEFORMAT='%R %U %S'; time "$loop_trace" --out "$dir/trace.csv" >/dev/null 2>&1; } 2>&1 |
+  awk '{ print $1, $2 + $3 }')
+trace_seconds=$(tail -n 1 "$dir/trace.csv" 2>/dev/null | cut -d, -f1)
+[ -n "$trace_seconds" ] && [ "$trace_seconds" != seconds ] || { echo "loop_trace wrote no trace"; exit 1; }
+trace_rate=$(awk -v s="$trace_seconds" -v w="$trace_wall" 'BEGIN { printf "%.2f", s / w }')
+trace_share=$(awk -v c="$trace_cpu" -v w="$trace_wall" 'BEGIN { printf "%.1f", 100 * c / w }')
+printf '%-58s %8s simulated s per wall s\n' "loop_trace: rate" "$trace_rate"
+printf '%-58s %8s %% of one core\n' "loop_trace: CPU" "$trace_share"
+printf '%-58s %8s %% of loop_trace'"'"'s\n' "virtual time, idle, status lines on: rate" \
+  "$(awk -v a="$virtual_rate" -v b="$trace_rate" 'BEGIN { printf "%.0f", 100 * a / b }')"
+
+# Real time against virtual time: what the idle controller computes per simulated second, the
+# host's own sleep and wake at every 1 ms kernel tick, and the real-time cost over both.
+read -r wake_percent _ < <("$tick_wake" --period-us 1000 --seconds "$seconds")
+per_second=$(awk -v c="$virtual_cpu" -v r="$virtual_rate" 'BEGIN { printf "%.2f", c / r }')
+printf '%-58s %8s %% of one core\n' "virtual time, idle: CPU per simulated second" "$per_second"
+printf '%-58s %8s %% of one core\n' "host alone: sleep and wake at each 1 ms tick (tick_wake)" "$wake_percent"
+printf '%-58s %8s times the CPU per simulated second\n' "real time, idle: CPU less the host's sleep and wake" \
+  "$(awk -v r="$real_cpu" -v w="$wake_percent" -v p="$per_second" 'BEGIN { printf "%.1f", (r - w) / p }')"

@@ -27,6 +27,16 @@ void recordLateness(int) {
   lateness.push_back(now % kTickNs);
 }
 
+// Wall seconds that ten simulated seconds take, the clock interrupt calling `hook`.
+double wallOfTenSimulatedSeconds(void (*hook)(int)) {
+  vx::QMClkConnect(hook, 0);
+  auto start = std::chrono::steady_clock::now();
+  vx::taskDelay(10'000);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  vx::QMClkDisconnect();
+  return wall;
+}
+
 // Simulated seconds per wall second, for tasks that each wake on every 5 ms clock tick.
 void BM_VirtualTimeSpeed(benchmark::State& state) {
   const int taskCount = static_cast<int>(state.range(0));
@@ -41,16 +51,34 @@ void BM_VirtualTimeSpeed(benchmark::State& state) {
         for (;;) vx::taskSuspend(0);
       }));
     }
-    vx::QMClkConnect(resumeAll, 0);
-    auto start = std::chrono::steady_clock::now();
-    vx::taskDelay(10'000);  // ten simulated seconds
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    wall += wallOfTenSimulatedSeconds(resumeAll);
     simulated += 10.0;
-    vx::QMClkDisconnect();
   }
   state.counters["sim_s_per_wall_s"] = simulated / wall;
 }
 BENCHMARK(BM_VirtualTimeSpeed)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Simulated seconds per wall second for tasks that each sleep one kernel tick at a time, as the
+// controller's free-running looper does: a timer armed and fired per task and tick, with the 5 ms
+// clock interrupt beside them.
+void BM_VirtualTimeTickSleepers(benchmark::State& state) {
+  const int taskCount = static_cast<int>(state.range(0));
+  double simulated = 0, wall = 0;
+  for (auto _ : state) {
+    vx::Emulator emu;
+    for (int i = 0; i < taskCount; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "s%d", i);
+      emu.spawn(name, 10 + i, [] {
+        for (;;) vx::taskDelay(1);
+      });
+    }
+    wall += wallOfTenSimulatedSeconds([](int) {});
+    simulated += 10.0;
+  }
+  state.counters["sim_s_per_wall_s"] = simulated / wall;
+}
+BENCHMARK(BM_VirtualTimeTickSleepers)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Lateness of the 5 ms clock interrupt in real time over five seconds.
 void BM_RealTimeClockLateness(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
 #include "executive/rategroups.h"
+#include "executive/startplan.h"
 #include "executive/ttytask.h"
 #include "data/appcode.h"
 #include "data/apphooks.h"
@@ -53,7 +54,6 @@ vx::TASK_ID FRTimeTaskPid = 0;
 
 namespace {
 
-constexpr std::uint16_t kRedundantOperationBit = 0x0002;
 constexpr std::uint32_t kNetTaskPriority = 20;
 
 void copyText(StoreString& to, const char* from) {
@@ -272,52 +272,9 @@ std::uint32_t tRGEnd() {
 }
 
 std::int32_t init_application() {
-  std::int32_t result = 0;
   ApplicationInitedOK = 0;
   VmeMasterController = 1;
-
-  init_blk_ram();
-  // The diagram's written values, before the EE file puts the saved tunables over them.
-  _app_load_initial_values();
-  init_eeram();
-  init_stest();
-  InitEthPorts();
-
-  if (QMGetAccountManagement() != 0) SendAppEvent(3, "Cyber Security Enabled");
-
-  QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver());
-  QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
-  QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
-  init_devs();
-
-  _CpuHWType = static_cast<std::uint32_t>(QMOS_FindCpuType());
-  if (_CpuHWType == 2) {
-    SendAppEvent(6, "To run Vornbox the hardware must be configured for non-Redundant.");
-    result = -1;
-  }
-  if (_CpuHWType != 1) {
-    SendAppEvent(6, "Switch settings are not correct for simplex Vornbox.");
-    result = -1;
-  }
-
-  QMIO_fpgaWrUint16(kFpgaCpuDisable, 0);
-  QMIO_fpgaWrUint16(kFpgaRedundancyControl,
-                    static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kFpgaRedundancyControl) & ~kRedundantOperationBit));
-
-  TTYTaskPid = QMOS_CreateProcess(ttytask, 8192, 40, "ttytask", 0);
-  FRTimeTaskPid = QMOS_CreateProcess(FRTimeTask, 4096, 251, "FRTimeTask", 0);
-  if (TTYTaskPid == 0 || FRTimeTaskPid == 0) result = -1;
-
-  QMIO_devPuts(0, "System Initializing");
-  QMIO_devPutc(0, 12);
-
-  init_io();
-  SendAppEvent(12, "");
-
-  if (init_blks() != 0 || ApplicationInitedOK != 0) result = -1;
-  init_service();
-  update_ee();
-  return result;
+  return RunStartPlan(kHostEverything);
 }
 
 void ShutdownApplicationMemory() {

@@ -1,6 +1,6 @@
-// Block start-up: the rate-group tasks, the per-instance records of the runtime blocks, the memory
-// the folders above take (LayerStage::AllocateMemory), every block's start state group by group with the block tasks, and the start of
-// the ports and communications. Runs once per start, before the start barrier is released.
+// Block start-up's words and helpers: the module's exported configuration words, the device
+// numbers of the port blocks, and the service handle of a variable. The stages themselves are the
+// start plan's (executive/startplan.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,14 +13,10 @@ extern std::uint32_t has_expansion, conf_enable, ServPort0Sel, debug_tunable_ena
     TotalNumEGDConsumers, TotalNumEGDProducers;
 extern std::int16_t _FIRST_SERV_HDR_INDEX, _FIRST_CONF_HDR_INDEX;
 
-void RTinit_blks();
-// 0, or -1 when block start-up failed (a task not created, a table or a folder's memory not
-// allocated): ApplicationInitedOK is then -1 and the rate-group tasks are held (RgFramesHeld).
-std::int32_t init_blks();
-
-// Gives the port blocks the application has their device numbers and presence words, as the
-// start does after the blocks' start states.
-void NumberPortBlocks();
+// The port blocks numbered before the serial settings are applied, and those numbered after.
+enum class PortNumbering : std::uint8_t { BeforeSerial, AfterSerial };
+// Gives the port blocks the application has their device numbers and presence words.
+void NumberPortBlocks(PortNumbering which);
 
 // The service value handle of a service-visible variable by full name; 0 when it has none.
 std::uint32_t ServiceHandleOf(const char* fullName);

@@ -11,6 +11,7 @@
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
 #include "executive/redundancylink.h"
+#include "executive/releaseschedule.h"
 #include "image/board.h"
 #include "image/fpga.h"
 #include "image/kernel.h"
@@ -210,38 +211,38 @@ void releaseTimeStamps160() {
   _SYS_INFO_TS_SEC_LO = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec & 0xFFFFu);
 }
 
-// Releases group g: its move flags, its task, and the judgement of the release.
-void release(int g) {
-  const RateGroupWords& w = kRateGroupWords[g];
-  for (int f = 0; f < g; ++f) *kMoveFlags[f][g] = 1;
-  *w.frameCount = w.reload;
-  ++*w.watchdog;
-
-  bool onTime = false;
-  if (QMOS_ResumeProcess(*w.pid) == 1) {
-    ++*w.releases;
-    onTime = *w.releases == *w.framesDone;
-  }
-  if (onTime) {
-    *w.slipCount = *w.slipCount > 0 ? *w.slipCount - 1 : 0;
-    StartTaskTimeForRG(w.statsSlot);
-  } else {
-    *w.slipCount += kLateRelease;
-    if (*w.slipCount > kSlipLimit) {
-      int key = vx::intLock();
-      _Slip_Error(w.periodMs);
-      *app.rgSlip = 1;
-      vx::intUnlock(key);
-    } else {
-      *w.releases = *w.framesDone;
+// The master clock's part of each release: the group's task resumed and the release judged; after
+// a 160 ms release the time stamps; before it, the 160 ms phase actions.
+class ClockReleases final : public ReleaseHost {
+ public:
+  void release(int g) override {
+    const RateGroupWords& w = kRateGroupWords[g];
+    bool onTime = false;
+    if (QMOS_ResumeProcess(*w.pid) == 1) {
+      ++*w.releases;
+      onTime = *w.releases == *w.framesDone;
     }
+    if (onTime) {
+      *w.slipCount = *w.slipCount > 0 ? *w.slipCount - 1 : 0;
+      StartTaskTimeForRG(w.statsSlot);
+    } else {
+      *w.slipCount += kLateRelease;
+      if (*w.slipCount > kSlipLimit) {
+        int key = vx::intLock();
+        _Slip_Error(w.periodMs);
+        *app.rgSlip = 1;
+        vx::intUnlock(key);
+      } else {
+        *w.releases = *w.framesDone;
+      }
+    }
+    if (*w.slipCount > 0) ++_RGSlipCounter[w.slipCounterEntry];
+    if (g == kGroupCount - 1) releaseTimeStamps160();
   }
-  if (*w.slipCount > 0) ++_RGSlipCounter[w.slipCounterEntry];
-
-  if (g == 0) RunLayerHooks(LayerStage::Gather10);
-  if (g == 1) RunLayerHooks(LayerStage::Gather20);
-  if (g == kGroupCount - 1) releaseTimeStamps160();
-}
+  void countedDown(int g, std::int32_t ticksLeft) override {
+    if (g == kGroupCount - 1) phaseActions160(ticksLeft);
+  }
+};
 
 }  // namespace
 
@@ -300,15 +301,8 @@ void MasterClockSched() {
   exchangeSystemInformation();
   UpdateTaskTimes();
   updateLoads();
-  for (int g = 0; g < kGroupCount; ++g) {
-    const RateGroupWords& w = kRateGroupWords[g];
-    if (--*w.frameCount > 0) {
-      if (g == kGroupCount - 1) phaseActions160(*w.frameCount);
-      continue;
-    }
-    release(g);
-  }
-  IoPass();
+  ClockReleases releases;
+  ReleaseTick(releases);
   broadcast_io();
 }
 
@@ -333,6 +327,9 @@ void _Slip_Error(std::int32_t periodMs) {
 }
 
 void SlipMonitor(std::intptr_t) {
+  // A slip of the previous run whose stop came before this report must not hold off a slip of this
+  // run, which only the first unreported slip may act on; it was reported as state 18 when it came.
+  slipRecord = 0;
   QMOS_SleepMillisec(1000);
   _SYS_INFO_RG_SLIP = 0;
   for (;;) {

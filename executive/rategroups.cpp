@@ -4,6 +4,7 @@
 #include "executive/appmain.h"
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
+#include "executive/releaseschedule.h"
 #include "executive/runwords.h"
 #include "executive/taskstats.h"
 #include "image/board.h"
@@ -34,15 +35,6 @@ const TaskRow kTasks[kGroupCount] = {
 
 // --- frames ---
 
-void runMoves(int g) {
-  for (int s = g + 1; s < kGroupCount; ++s) {
-    std::uint32_t* flag = kMoveFlags[g][s];
-    if (*flag == 0) continue;
-    if (PieceFn mover = _rg_movers[g][s]) mover();
-    *flag = 0;
-  }
-}
-
 // The CAN networks served at the frame's start (installed by the CAN stack).
 void serveNetworks(int g) {
   if (g == 0) RunLayerHooks(LayerStage::Serve10);
@@ -64,7 +56,7 @@ void runPieces(int g) {
   QMOS_WaitSemaphore(app_inited, -1);
   while (RgFramesHeld != 0) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
   for (;;) {
-    runMoves(g);
+    RunFrameMoves(g);
     serveNetworks(g);
     runPieces(g);
     if (g == kGroupCount - 1) {
@@ -84,11 +76,9 @@ void runPieces(int g) {
 }  // namespace
 
 vx::TASK_ID CreateAllRgTasks() {
-  BindMasterClockWords();
-  RunLayerHooks(LayerStage::BindWords);
+  SetFirstFrameCounts();
   for (int g = 0; g < kGroupCount; ++g) {
     const RateGroupWords& w = kRateGroupWords[g];
-    *w.frameCount = w.firstCount;
     *w.slipCount = 0;
     *w.pid = QMOS_CreateProcess(kTasks[g].entry, kTasks[g].stackBytes, kTasks[g].priority, w.taskName, 0);
   }

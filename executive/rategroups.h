@@ -15,9 +15,9 @@ extern std::uint32_t SuspendLogTime[4];    // entry 1: platform timer at the las
 // when it fails; 0 at load.
 extern std::uint32_t RgFramesHeld;
 
-// Sets each group's frame counter to its first count and its slip count to 0, binds the words the
-// master clock and the gathers exchange with the application, and creates the five tasks in the
-// order 10 .. 160 ms; returns the id of the 160 ms task (0 when its creation failed).
+// Sets each group's frame counter to its first count and its slip count to 0 and creates the five
+// tasks in the order 10 .. 160 ms; returns the id of the 160 ms task (0 when its creation failed).
+// The start plan binds the words the master clock and the gathers exchange before it.
 vx::TASK_ID CreateAllRgTasks();
 void _R10_TASK(std::intptr_t arg);
 void _R20_TASK(std::intptr_t arg);

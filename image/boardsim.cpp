@@ -8,10 +8,7 @@
 namespace vx::board {
 namespace detail {
 
-std::recursive_mutex& modelMutex() {
-  static std::recursive_mutex m;
-  return m;
-}
+std::recursive_mutex& modelMutex() { return fpga::observerLock(); }
 
 std::uint32_t peek32(std::uint32_t address) {
   return static_cast<std::uint32_t>(fpga::peek(address)) << 16 | fpga::peek(address + 2);

@@ -2,6 +2,7 @@
 // snapshots, relay contacts, keys and the analog-input converter's serial interface.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "image/boardsim.h"
 #include "image/boardsim_state.h"
@@ -43,6 +44,11 @@ void refreshContacts() {
   std::uint16_t coils = fpga::peek(kRelays) & 0xFFu;
   if (!(fpga::peek(detail::kControl) & detail::kOutputEnable)) coils = 0;
   const auto wanted = static_cast<std::uint8_t>((coils | weldedRelays) & ~brokenCoils & 0xFFu);
+  // The drivers write the control word at every pass: mostly nothing moves.
+  if (wanted == contacts && std::none_of(std::begin(contactMoving), std::end(contactMoving), [](bool m) { return m; })) {
+    showContacts();
+    return;
+  }
   Kernel* k = kernelOrNull();
   for (int r = 0; r < 8; ++r) {
     const bool want = ((wanted >> r) & 1u) != 0;

@@ -29,34 +29,49 @@ constexpr double kAnalogCountsPerMa = 568.89;
 constexpr double kActuatorLowCountsPerMa = 517.86;
 constexpr double kActuatorHighCountsPerMa = 67.546;
 
+// The readbacks as the model last set them, and the words they came from: a write of the control
+// or output word that changes neither finds them as they stand (the drivers write the control word
+// several times a pass).
+struct Shown {
+  bool valid = false;
+  std::uint16_t control = 0, output = 0;
+  std::uint16_t source = 0, ret = 0;
+};
+
 struct Loop {
   LoopFault fault = LoopFault::None;
   double stuckMa = 0.0;
+  Shown shown;
 };
 Loop loops[kLoops];
 
-bool highRange(int ch) {
-  std::uint16_t control = fpga::peek(detail::kControl);
+bool highRange(int ch, std::uint16_t control) {
   return ch == 6 ? (control & 0x2u) != 0 : ch == 7 && (control & 0x8u) != 0;
 }
 
-double driven(int ch) {
-  std::uint16_t control = fpga::peek(detail::kControl);
+double driven(int ch, std::uint16_t control, std::uint16_t output) {
   if (!(control & detail::kOutputEnable)) return 0.0;
-  double counts = fpga::peek(kRegs[ch].output);
+  double counts = output;
   if (ch < 6) return counts / kAnalogCountsPerMa;
   bool enabled = ch == 6 ? (control & 0x1u) != 0 : (control & 0x4u) != 0;
   if (!enabled) return 0.0;
-  return counts / (highRange(ch) ? kActuatorHighCountsPerMa : kActuatorLowCountsPerMa);
+  return counts / (highRange(ch, control) ? kActuatorHighCountsPerMa : kActuatorLowCountsPerMa);
 }
+
+double driven(int ch) { return driven(ch, fpga::peek(detail::kControl), fpga::peek(kRegs[ch].output)); }
 
 std::uint16_t readbackWord(double count) {
   long c = std::clamp(std::lround(count), 0L, 4095L);
   return static_cast<std::uint16_t>(c << 4);
 }
 
-void refresh(int ch) {
-  double ma = driven(ch);
+void refresh(int ch, std::uint16_t control) {
+  const std::uint16_t output = fpga::peek(kRegs[ch].output);
+  Shown& shown = loops[ch].shown;
+  if (shown.valid && shown.control == control && shown.output == output && fpga::peek(kRegs[ch].source) == shown.source &&
+      fpga::peek(kRegs[ch].ret) == shown.ret)
+    return;
+  double ma = driven(ch, control, output);
   double source = ma, ret = ma;
   switch (loops[ch].fault) {
     case LoopFault::None: break;
@@ -69,15 +84,19 @@ void refresh(int ch) {
     sourceCount = (source + 40.96048) / 0.04002001;
     returnCount = ret / 0.01235;
   } else {
-    sourceCount = source / (highRange(ch) ? 0.4002 : 0.0522);
+    sourceCount = source / (highRange(ch, control) ? 0.4002 : 0.0522);
     returnCount = ret / 0.2001;
   }
-  fpga::poke(kRegs[ch].source, readbackWord(sourceCount));
-  fpga::poke(kRegs[ch].ret, readbackWord(returnCount));
+  shown = {true, control, output, readbackWord(sourceCount), readbackWord(returnCount)};
+  fpga::poke(kRegs[ch].source, shown.source);
+  fpga::poke(kRegs[ch].ret, shown.ret);
 }
 
+void refresh(int ch) { refresh(ch, fpga::peek(detail::kControl)); }
+
 void refreshAll() {
-  for (int ch = 0; ch < kLoops; ++ch) refresh(ch);
+  const std::uint16_t control = fpga::peek(detail::kControl);
+  for (int ch = 0; ch < kLoops; ++ch) refresh(ch, control);
 }
 
 }  // namespace
@@ -103,7 +122,7 @@ void resetLoops() {
 void setLoopFault(int ch, LoopFault fault, double stuckMa) {
   if (ch < 0 || ch >= kLoops) return;
   std::lock_guard g(detail::modelMutex());
-  loops[ch] = {fault, stuckMa};
+  loops[ch] = {fault, stuckMa, {}};
   refresh(ch);
 }
 

@@ -39,7 +39,7 @@ void refresh(int ch) {
   double teethPerPeriod = static_cast<double>(fpga::peek(b + 0xF0)) + 1.0;
   const std::uint32_t period = p.hz > 0.0 ? counts(teethPerPeriod * kClockHz / p.hz) : 0;
   const std::uint32_t sample = p.injected ? p.injectedCount : period;
-  for (int k = 0; k < kSamples; ++k) detail::poke32(b + 4u * static_cast<std::uint32_t>(k), sample);
+  fpga::fill32(b, sample, kSamples);
   if (p.hz > 0.0) detail::poke32(b + 0xFC, period);  // without pulses the last period stays
   detail::poke32(b + 0xF8, counts(p.sinceEdgeNs * kClockHz / 1e9));
   fpga::poke(b + 0xF4, static_cast<std::uint16_t>(static_cast<std::uint64_t>(p.teeth) & 0xFFFFu));

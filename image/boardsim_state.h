@@ -6,7 +6,8 @@
 namespace vx::board::detail {
 
 // One lock for every model: they run in the writer's context (task or clock interrupt) and in
-// the simulation's tasks.
+// the simulation's tasks. It is the register file's observer lock, which every driver write
+// holds already while the models answer it.
 std::recursive_mutex& modelMutex();
 
 std::uint32_t peek32(std::uint32_t address);  // big-endian pair of 16-bit registers

@@ -1,55 +1,63 @@
 #include "image/fpga.h"
 
-#include <array>
 #include <atomic>
 #include <mutex>
 
+namespace vx::fpga::detail {
+
+std::atomic<std::uint16_t> registers[kBytes / 2] = {};
+
+}  // namespace vx::fpga::detail
+
 namespace {
 
-// Accessed from tasks and from the clock interrupt's thread: each register is an atomic word so
-// that a read never sees half a write.
-std::array<std::atomic<std::uint16_t>, vx::fpga::kBytes / 2> registers{};
-
-// Recursive: an observer may write registers itself.
-std::recursive_mutex observerMutex;
 std::function<void(std::uint32_t, std::uint16_t)> observer;
-
-std::atomic<std::uint16_t>* slot(std::uint32_t address) {
-  if (address < vx::fpga::kBase || address - vx::fpga::kBase >= vx::fpga::kBytes || (address & 1u)) return nullptr;
-  return &registers[(address - vx::fpga::kBase) / 2];
-}
 
 }  // namespace
 
 void QMIO_fpgaWrUint16(std::uint32_t address, std::uint16_t value) {
-  std::atomic<std::uint16_t>* r = slot(address);
+  std::atomic<std::uint16_t>* r = vx::fpga::detail::slot(address);
   if (!r) return;
-  r->store(value);
-  std::lock_guard g(observerMutex);
+  r->store(value, std::memory_order_release);
+  std::lock_guard g(vx::fpga::observerLock());
   if (observer) observer(address, value);
-}
-
-std::uint16_t QMIO_fpgaRdUint16(std::uint32_t address) {
-  std::atomic<std::uint16_t>* r = slot(address);
-  return r ? r->load() : 0;
 }
 
 namespace vx::fpga {
 
+std::recursive_mutex& observerLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
 void reset() {
-  for (auto& r : registers) r.store(0);
-  std::lock_guard g(observerMutex);
+  for (auto& r : detail::registers) r.store(0, std::memory_order_release);
+  std::lock_guard g(vx::fpga::observerLock());
   observer = nullptr;
 }
 
-void poke(std::uint32_t address, std::uint16_t value) {
-  if (std::atomic<std::uint16_t>* r = slot(address)) r->store(value);
+void fill32(std::uint32_t address, std::uint32_t value, int count) {
+  if (count <= 0) return;
+  const auto high = static_cast<std::uint16_t>(value >> 16);
+  const auto low = static_cast<std::uint16_t>(value & 0xFFFFu);
+  const std::uint64_t end = address + 4ull * static_cast<std::uint64_t>(count);
+  if (detail::slot(address) != nullptr && end <= kBase + kBytes) {
+    std::atomic<std::uint16_t>* r = detail::slot(address);
+    for (int i = 0; i < count; ++i, r += 2) {
+      r[0].store(high, std::memory_order_release);
+      r[1].store(low, std::memory_order_release);
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) {  // a block that leaves the window: each register on its own
+    const std::uint32_t a = address + 4u * static_cast<std::uint32_t>(i);
+    poke(a, high);
+    poke(a + 2, low);
+  }
 }
 
-std::uint16_t peek(std::uint32_t address) { return QMIO_fpgaRdUint16(address); }
-
 void setWriteObserver(std::function<void(std::uint32_t, std::uint16_t)> o) {
-  std::lock_guard g(observerMutex);
+  std::lock_guard g(vx::fpga::observerLock());
   observer = std::move(o);
 }
 

@@ -14,7 +14,6 @@ namespace vx {
 namespace {
 
 std::recursive_mutex foreignMu;  // one host thread at a time holds the lock from outside
-std::atomic<int> foreignWant{0};
 std::mutex parkMu;
 std::condition_variable parkCv;
 bool cpuParked = false;
@@ -24,7 +23,7 @@ thread_local int foreignDepth = 0;
 
 namespace intlock {
 
-bool foreignWaiting() { return foreignWant.load(std::memory_order_relaxed) > 0; }
+std::atomic<int> foreignWant{0};
 
 void letForeignIn() {
   std::unique_lock l(parkMu);

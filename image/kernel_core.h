@@ -38,6 +38,7 @@ struct Task {
   int options = 0;
   unsigned state = 0;
   std::uint64_t readySeq = 0;  // order among ready tasks of one priority
+  int readyAt = -1;            // place in the kernel's ready list, -1: not in it
   int lockCount = 0;           // taskLock depth
   int errnoValue = 0;
   bool dead = false;
@@ -82,6 +83,36 @@ struct TimerEvent {
   bool periodicClock = false;    // the board's clock interrupt
 };
 
+// The pending timer events, earliest first by (time, key); keys are unique. A binary heap over a
+// pool of events: arming and firing at every tick allocate nothing once the pool has grown to the
+// most events pending at once.
+class TimerQueue {
+ public:
+  bool empty() const { return heap_.empty(); }
+  std::int64_t firstAt() const { return heap_.front().at; }  // not empty
+  void push(std::int64_t at, std::uint64_t key, TimerEvent ev);
+  // Takes the earliest event out (not empty); `at` is its time.
+  TimerEvent pop(std::int64_t& at);
+  // Takes out the event with this key; false when none is pending.
+  bool remove(std::uint64_t key);
+  void clear();
+
+ private:
+  struct Ref {
+    std::int64_t at;
+    std::uint64_t key;
+    std::uint32_t slot;
+  };
+  struct Later {
+    bool operator()(const Ref& a, const Ref& b) const { return a.at != b.at ? a.at > b.at : a.key > b.key; }
+  };
+  void release(std::uint32_t slot);
+
+  std::vector<Ref> heap_;
+  std::vector<TimerEvent> pool_;
+  std::vector<std::uint32_t> free_;
+};
+
 class Kernel : public std::enable_shared_from_this<Kernel> {
  public:
   explicit Kernel(EmulatorConfig cfg);
@@ -115,6 +146,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
   void connectClock(std::function<void()> hook);
   void disconnectClock();
+  // A scheduling point between pieces: nothing to do unless another task or an interrupt is due
+  // (inline: the generated code passes one between every two pieces).
   void yieldPoint();
   void interruptsUnlocked();
 
@@ -138,9 +171,14 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   EmulatorConfig cfg;
   mutable std::mutex mu;
   std::map<TASK_ID, std::shared_ptr<Task>> tasks;
-  std::vector<Task*> taskList;  // the same tasks, for the scan at every scheduling point
+  std::vector<Task*> taskList;  // the same tasks
+  // The tasks that are ready (no state bit, not dead), in no order: the scan at every scheduling
+  // point looks at these few rather than at every task.
+  std::vector<Task*> readyTasks;
   void addTask(const std::shared_ptr<Task>& t);
   void removeTask(TASK_ID id);
+  // Sets state bits of a task: it waits, is delayed or suspended. Needs mu.
+  void block(Task* t, unsigned bits);
   std::map<SEM_ID, std::unique_ptr<Semaphore>> sems;
   Task* current = nullptr;
   Task* root = nullptr;
@@ -158,7 +196,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::int64_t virtualNow = 0;
   std::int64_t realAnchor = 0;  // host monotonic ns at boot (real time)
   std::int64_t timeOfDayOffsetNs = 0;
-  std::map<std::pair<std::int64_t, std::uint64_t>, TimerEvent> timers;
+  TimerQueue timers;
   std::atomic<std::int64_t> earliest{INT64_MAX};  // the first timer's time, for a check without mu
   std::uint64_t clockTimerKey = 0;
   std::function<void()> clockHook;
@@ -196,6 +234,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void noteEarliest();
   void cancelTimer(Task* t);
   void makeReady(Task* t);
+  void enterReady(Task* t);
+  void leaveReady(Task* t);
   void clearState(Task* t, unsigned bits);
   Task* pickNext();
   // Runs the CPU from the calling task's context until that task is the one to run on: switches
@@ -210,6 +250,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   bool deliverDue(std::unique_lock<std::mutex>& lk);
   void runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev);
   bool dueNow() const;
+  void yieldToDue();  // yieldPoint's switch
   std::int64_t timeNow() const;  // kernel time, needs nothing
   bool pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs);
   void removeWaiter(Task* t);
@@ -219,18 +260,33 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 // Keeps a task that was deleted or abandoned in the middle of its work for the life of the process.
 void bury(std::shared_ptr<Task> t);
 
-Kernel* kernelOrNull();    // the live kernel
+namespace detail {
+extern std::atomic<Kernel*> liveKernel;
+extern constinit thread_local Kernel* tlsCpu;  // the kernel whose CPU runs on this host thread
+}  // namespace detail
+
+// The live kernel. Inline, as the interrupt lock and every scheduling point ask for it.
+inline Kernel* kernelOrNull() { return detail::liveKernel.load(std::memory_order_acquire); }
 Kernel* kernelOfCaller();  // the kernel of the calling task, live or not; nullptr off tasks
 
-extern thread_local bool tlsInIsr;
+extern constinit thread_local bool tlsInIsr;
+
+inline bool Kernel::onCpu() const { return detail::tlsCpu == this; }
 
 // Interrupt locks taken by host threads other than the CPU's: the CPU stands still meanwhile.
 namespace intlock {
 int foreignLock();
 void foreignUnlock(int key);
-bool foreignWaiting();
+extern std::atomic<int> foreignWant;
+inline bool foreignWaiting() { return foreignWant.load(std::memory_order_relaxed) > 0; }
 void letForeignIn();  // by the CPU thread, at a point where it may stand still
 }  // namespace intlock
+
+inline void Kernel::yieldPoint() {
+  if (!needResched && !intlock::foreignWaiting() && !(cfg.mode == TimeMode::Real && cpuIntDepth == 0 && dueNow()))
+    return;
+  yieldToDue();
+}
 
 void heapConfigure(std::size_t capacity);
 void heapSetFault(std::function<bool(std::size_t)> fault);

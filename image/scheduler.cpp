@@ -17,12 +17,19 @@
 
 namespace vx {
 
-thread_local bool tlsInIsr = false;
+constinit thread_local bool tlsInIsr = false;
+
+namespace detail {
+
+constinit thread_local Kernel* tlsCpu = nullptr;
+std::atomic<Kernel*> liveKernel{nullptr};
+
+}  // namespace detail
+
+using detail::liveKernel;
+using detail::tlsCpu;
 
 namespace {
-
-thread_local Kernel* tlsCpu = nullptr;  // the kernel whose CPU runs on this host thread
-std::atomic<Kernel*> liveKernel{nullptr};
 
 constexpr std::int64_t kNever = INT64_MAX;
 // Unpaced virtual time looks at the host descriptors of waiting tasks no more often than this
@@ -59,8 +66,6 @@ void bury(std::shared_ptr<Task> t) {
   std::lock_guard g(graveyardMu);
   graveyard().push_back(std::move(t));
 }
-
-Kernel* kernelOrNull() { return liveKernel.load(std::memory_order_acquire); }
 
 Kernel* kernelOfCaller() { return tlsCpu && !tlsInIsr && tlsCpu->current ? tlsCpu : nullptr; }
 
@@ -102,6 +107,8 @@ void Kernel::shutdown() {
       t->dead = true;
       if (t.get() != root) bury(t);
     }
+    for (Task* t : readyTasks) t->readyAt = -1;
+    readyTasks.clear();
     tasks.clear();
     taskList.clear();
     timers.clear();
@@ -115,16 +122,16 @@ void Kernel::shutdown() {
 
 Task* Kernel::self() const { return tlsCpu == this && !tlsInIsr ? current : nullptr; }
 
-bool Kernel::onCpu() const { return tlsCpu == this; }
-
 void Kernel::addTask(const std::shared_ptr<Task>& t) {
   tasks[t->id] = t;
   taskList.push_back(t.get());
+  if (t->state == 0 && !t->dead) enterReady(t.get());
 }
 
 void Kernel::removeTask(TASK_ID id) {
   auto it = tasks.find(id);
   if (it == tasks.end()) return;
+  leaveReady(it->second.get());
   auto listed = std::find(taskList.begin(), taskList.end(), it->second.get());
   if (listed != taskList.end()) taskList.erase(listed);
   tasks.erase(it);
@@ -169,15 +176,66 @@ void Kernel::wakeCpu() {
 
 // --- timers --------------------------------------------------------------------------------
 
+void TimerQueue::push(std::int64_t at, std::uint64_t key, TimerEvent ev) {
+  std::uint32_t slot;
+  if (free_.empty()) {
+    slot = static_cast<std::uint32_t>(pool_.size());
+    pool_.push_back(std::move(ev));
+  } else {
+    slot = free_.back();
+    free_.pop_back();
+    pool_[slot] = std::move(ev);
+  }
+  heap_.push_back(Ref{at, key, slot});
+  std::push_heap(heap_.begin(), heap_.end(), Later{});
+}
+
+TimerEvent TimerQueue::pop(std::int64_t& at) {
+  std::pop_heap(heap_.begin(), heap_.end(), Later{});
+  const Ref first = heap_.back();
+  heap_.pop_back();
+  at = first.at;
+  TimerEvent ev = std::move(pool_[first.slot]);
+  release(first.slot);
+  return ev;
+}
+
+bool TimerQueue::remove(std::uint64_t key) {
+  auto it = std::find_if(heap_.begin(), heap_.end(), [key](const Ref& r) { return r.key == key; });
+  if (it == heap_.end()) return false;
+  release(it->slot);
+  *it = heap_.back();
+  heap_.pop_back();
+  std::make_heap(heap_.begin(), heap_.end(), Later{});
+  return true;
+}
+
+void TimerQueue::clear() {
+  heap_.clear();
+  pool_.clear();
+  free_.clear();
+}
+
+// What a handler holds goes as the event fires or is cancelled, not when its slot is used again.
+void TimerQueue::release(std::uint32_t slot) {
+  TimerEvent& ev = pool_[slot];
+  ev.task = nullptr;
+  ev.name.clear();
+  ev.handler = nullptr;
+  ev.periodicClock = false;
+  free_.push_back(slot);
+}
+
 void Kernel::noteEarliest() {
-  earliest.store(timers.empty() ? kNever : timers.begin()->first.first, std::memory_order_relaxed);
+  earliest.store(timers.empty() ? kNever : timers.firstAt(), std::memory_order_relaxed);
 }
 
 std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
   // At one instant the kernel's own time-outs come before interrupts, each in arming order.
   std::uint64_t key = (static_cast<std::uint64_t>(cls) << 62) | seq++;
-  auto placed = timers.emplace(std::make_pair(at, key), std::move(ev)).first;
-  if (placed == timers.begin()) {
+  const bool first = timers.empty() || at < timers.firstAt();
+  timers.push(at, key, std::move(ev));
+  if (first) {
     noteEarliest();
     // A CPU waiting in the host kernel for a later event, or for nothing, must look again.
     if (!onCpu()) wakeCpu();
@@ -187,12 +245,7 @@ std::uint64_t Kernel::armTimer(std::int64_t at, TimerEvent ev, int cls) {
 
 void Kernel::cancelTimer(Task* t) {
   if (t->timerKey == 0) return;
-  for (auto it = timers.begin(); it != timers.end(); ++it) {
-    if (it->first.second == t->timerKey) {
-      timers.erase(it);
-      break;
-    }
-  }
+  timers.remove(t->timerKey);
   t->timerKey = 0;
   noteEarliest();
 }
@@ -222,12 +275,7 @@ void Kernel::disconnectClock() {
   std::lock_guard g(mu);
   clockHook = nullptr;
   if (clockTimerKey == 0) return;
-  for (auto it = timers.begin(); it != timers.end(); ++it) {
-    if (it->first.second == clockTimerKey) {
-      timers.erase(it);
-      break;
-    }
-  }
+  timers.remove(clockTimerKey);
   clockTimerKey = 0;
   noteEarliest();
 }
@@ -237,19 +285,47 @@ void Kernel::disconnectClock() {
 void Kernel::clearState(Task* t, unsigned bits) {
   unsigned before = t->state;
   t->state &= ~bits;
-  if (before != 0 && t->state == 0) makeReady(t);
+  if (before != 0 && t->state == 0) {
+    makeReady(t);
+    if (!t->dead) enterReady(t);
+  }
+}
+
+void Kernel::block(Task* t, unsigned bits) {
+  if (t->state == 0) leaveReady(t);
+  t->state |= bits;
 }
 
 void Kernel::makeReady(Task* t) { t->readySeq = seq++; }
 
+void Kernel::enterReady(Task* t) {
+  if (t->readyAt >= 0) return;
+  t->readyAt = static_cast<int>(readyTasks.size());
+  readyTasks.push_back(t);
+}
+
+void Kernel::leaveReady(Task* t) {
+  if (t->readyAt < 0) return;
+  Task* last = readyTasks.back();
+  readyTasks[static_cast<std::size_t>(t->readyAt)] = last;
+  last->readyAt = t->readyAt;
+  readyTasks.pop_back();
+  t->readyAt = -1;
+}
+
 Task* Kernel::pickNext() {
   if (current && !current->dead && current->state == 0 && current->lockCount > 0) return current;
   Task* best = nullptr;
-  for (Task* t : taskList) {
-    if (t->state != 0 || t->dead) continue;
+  for (std::size_t i = 0; i < readyTasks.size();) {
+    Task* t = readyTasks[i];
+    if (t->state != 0 || t->dead) {  // blocked or ended without passing by the list: drop it here
+      leaveReady(t);
+      continue;
+    }
     if (!best || t->priority < best->priority ||
         (t->priority == best->priority && t->readySeq < best->readySeq))
       best = t;
+    ++i;
   }
   return best;
 }
@@ -349,9 +425,7 @@ void Kernel::reschedule(std::unique_lock<std::mutex>& lk) {
   if (!onCpu()) wakeCpu();
 }
 
-void Kernel::yieldPoint() {
-  bool due = cfg.mode == TimeMode::Real && cpuIntDepth == 0 && dueNow();
-  if (!needResched && !due && !intlock::foreignWaiting()) return;
+void Kernel::yieldToDue() {
   Task* me = self();
   if (!me) return;
   std::unique_lock lk(mu);
@@ -384,7 +458,8 @@ bool Kernel::dueNow() const {
 // --- interrupts and time -------------------------------------------------------------------
 
 void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
-  std::function<void()> handler = ev.periodicClock ? clockHook : ev.handler;
+  // The clock's hook is copied: a handler may disconnect the clock while it runs.
+  std::function<void()> handler = ev.periodicClock ? clockHook : std::move(ev.handler);
   if (!handler) return;
   if (tracing) traceLine("isr " + ev.name);
   int interrupted = cpuIntDepth;
@@ -401,12 +476,11 @@ void Kernel::runIsr(std::unique_lock<std::mutex>& lk, TimerEvent& ev) {
 bool Kernel::deliverDue(std::unique_lock<std::mutex>& lk) {
   bool any = false;
   std::int64_t now = timeNow();
-  while (!stopping && !timers.empty() && timers.begin()->first.first <= now) {
+  while (!stopping && !timers.empty() && timers.firstAt() <= now) {
     any = true;
-    auto node = timers.extract(timers.begin());
+    std::int64_t at = 0;
+    TimerEvent ev = timers.pop(at);
     noteEarliest();
-    std::int64_t at = node.key().first;
-    TimerEvent& ev = node.mapped();
     if (ev.task) {
       Task* t = ev.task;
       t->timerKey = 0;
@@ -586,7 +660,7 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
   me->hostFds = fds;
   me->hostFdCount = count;
   me->hostWake = HostWake::Recheck;
-  me->state |= kHostCall;
+  block(me, kHostCall);
   ++hostWaiters;
   if (deadlineNs >= 0) {
     TimerEvent ev;

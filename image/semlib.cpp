@@ -53,7 +53,7 @@ STATUS Kernel::semTake(SEM_ID id, int timeout) {
     setErrno(*this, S_objLib_OBJ_TIMEOUT);
     return ERROR;
   }
-  me->state |= kPend;
+  block(me, kPend);
   me->pendOn = s;
   me->pendSeq = seq++;
   me->pendTimed = timeout != WAIT_FOREVER;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ struct Line {
   int nextHandle = kFirstHandle;
   std::thread reader;
   std::atomic<bool> stopReader{false};
+  int readerWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);  // rung to stop the reader at once
 
   // Interrupt level and tasks under the interrupt lock.
   unsigned char rx[kRxCapacity] = {};
@@ -87,11 +89,18 @@ struct Line {
   std::intptr_t hookArg = 0;
   SerialLineSettings settings;
 
-  ~Line() { stopReaderThread(); }
+  ~Line() {
+    stopReaderThread();
+    if (readerWake >= 0) ::close(readerWake);
+  }
 
   void stopReaderThread() {
     stopReader = true;
-    if (reader.joinable()) reader.join();
+    if (reader.joinable()) {
+      std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(readerWake, &one, sizeof one);
+      reader.join();
+    }
     stopReader = false;
   }
 };
@@ -132,6 +141,10 @@ void receiveAtInterrupt(const unsigned char* bytes, std::size_t count) {
 // connected from its first byte until it has been silent this long (longer than any idle limit of
 // the controller's protocols): meanwhile virtual time is paced to the client's.
 constexpr auto kClientSilence = std::chrono::seconds(30);
+// The reader waits for the client's bytes this long at a time (a stop wakes it at once): it looks
+// this often whether its emulator has ended, and the client's silence is measured to it. An idle
+// line then costs the host a wake-up a tenth of a second, not one each few milliseconds.
+constexpr int kReaderLookMs = 100;
 
 void readerLoop(std::shared_ptr<Kernel> k) {
   Line& l = line();
@@ -151,11 +164,18 @@ void readerLoop(std::shared_ptr<Kernel> k) {
       k->outsidePeer(-1);
     }
     int room = kRxCapacity - l.rxCount.load() - l.inFlight.load();
-    pollfd p{pty().master, POLLIN, 0};
-    if (room <= 0 || ::poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) {
-      // A full ring, or no client on the other side (the master then reports a hang-up at
-      // once): wait a little instead of spinning.
-      if (room <= 0 || p.revents != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A full ring is looked at again after a little while; otherwise the client's bytes wake it.
+    pollfd p[2] = {{l.readerWake, POLLIN, 0}, {pty().master, POLLIN, 0}};
+    const bool listening = room > 0;
+    const int ready = ::poll(p, listening ? 2 : 1, listening ? kReaderLookMs : 5);
+    if (p[0].revents & POLLIN) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t r = ::read(l.readerWake, &count, sizeof count);
+    }
+    if (ready <= 0 || !listening || (p[1].revents & POLLIN) == 0) {
+      // No client on the other side (the master then reports a hang-up at once): wait a little
+      // instead of spinning.
+      if (listening && p[1].revents != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
     ssize_t n = ::read(pty().master, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(room)));

@@ -89,7 +89,7 @@ STATUS Kernel::suspend(TASK_ID id) {
     setErrno(*this, S_objLib_OBJ_ID_ERROR);
     return ERROR;
   }
-  t->state |= kSuspend;
+  block(t, kSuspend);
   reschedule(lk);
   return OK;
 }
@@ -122,7 +122,7 @@ STATUS Kernel::delay(int ticks) {
   if (ticks == 0) {
     makeReady(me);  // to the back of its priority
   } else {
-    me->state |= kDelay;
+    block(me, kDelay);
     TimerEvent ev;
     ev.task = me;
     me->timerKey = armTimer(tickDeadline(ticks), std::move(ev), 0);
@@ -273,7 +273,10 @@ STATUS taskStatusString(TASK_ID tid, char* buffer) {
   else if (t->state & kSuspend)
     base = "SUSPEND";
   bool alsoSuspended = (t->state & kSuspend) && (t->state & (kPend | kHostCall | kDelay));
-  std::snprintf(buffer, 11, "%s%s", base, alsoSuspended ? "+S" : "");
+  // Asked at every pass by the platform's suspend check: built without a formatted print.
+  const std::size_t n = std::strlen(base);
+  std::memcpy(buffer, base, n);
+  std::memcpy(buffer + n, alsoSuspended ? "+S" : "", alsoSuspended ? 3 : 1);
   return OK;
 }
 

@@ -103,9 +103,9 @@ TEST(BelowSyncSetPoint, EachStartSamplesRatedLessTheOffsetWithinTheGovernorRange
       {"the saved value kept", 2900.0f, true, 3000.0f, false},
   };
   const std::uint32_t savedRunWord = AllRgExecutedwMMM;
-  AllRgExecutedwMMM = 1;
   for (const Case& k : cases) {
     AppHarness app;
+    AllRgExecutedwMMM = 1;  // every group has run: the limiter clamps (a start clears the word)
     app.setReal("DROOP.RATED_USED.MULTIPLY", 3600.0f);
     app.setReal("DROOP.RATED.A_NAME", 3600.0f);
     setMinGov(app, k.minGov);

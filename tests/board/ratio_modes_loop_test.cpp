@@ -64,7 +64,6 @@ struct OnRatio {
   // it stands then (the 160 ms pass of that tick runs after the 10 ms one).
   static inline bool slowReleased = false;
   static void onTick(const bool* released) {
-    serveBoard(released);
     if (released[kR160]) slowReleased = true;
   }
 };

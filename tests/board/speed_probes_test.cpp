@@ -83,17 +83,18 @@ TEST_F(SpeedProbes, TheHighLatchWaitsItsDelayAndHoldsUntilAResetWithoutItsCondit
 // reset's rising edge. A sound wire measures without a fault.
 TEST_F(SpeedProbes, ABrokenPickupWireIsFoundByTheSupervisionTaskAndClearedByTheResetEdge) {
   vx::board::setOpenWire(0, true);
-  // The operator's open-wire test command of input 1 sets the test action, which asks the task
-  // once it has stood for 1 s.
-  rig.write("CNFG_SPEED.OPENWIRE1.IN_1", true);
   auto waitFor = [&](std::int32_t state) {
     for (int pass = 0; pass < 8000 && rig.app().getInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS") != state; ++pass)
       rig.passes10(1);
     return rig.app().getInt("VORNTARN_IO.TSS_01.MPU_OPENW_STATUS");
   };
-  // No pulses: armed, and tested once the task runs.
+  // No pulses: armed once the input reads no signal at all (the board's edge at its power-up
+  // still shows for a while after the start).
   ASSERT_EQ(waitFor(1), 1);
   EXPECT_FALSE(rig.svcFlag("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT"));
+  // The operator's open-wire test command of input 1 sets the test action, which asks the task
+  // once it has stood for 1 s: tested once the task runs.
+  rig.write("CNFG_SPEED.OPENWIRE1.IN_1", true);
   ASSERT_EQ(waitFor(3), 3);
   rig.passes10(1);
   EXPECT_TRUE(rig.svcFlag("VORNTARN_IO.TSS_01.MPU_OPENW_FAULT"));

@@ -326,4 +326,67 @@ TEST_F(CurrentOutputs, AnalogOutputWritesAreClampedAndRefusedOutsideOneToSix) {
   EXPECT_EQ(QMIO_fpgaRdUint16(0x8080F1D0u), 99) << "output 7 is not the first actuator";
 }
 
+// The readback converters show the current a loop drives after whatever wrote last: a driver's
+// write of the control or output word, a register set from outside, an injected fault. After
+// every step the readbacks are those the model computes afresh (setting a loop's fault again
+// makes it compute anew), and they move exactly where the driven current moved.
+TEST_F(CurrentOutputs, TheBoardsReadbacksFollowWhateverWroteLast) {
+  using vx::board::LoopFault;
+  constexpr std::uint32_t kControl = 0x8080F040u, kOutput1 = 0x8080F170u, kSource1 = 0x8080F130u;
+  constexpr std::uint32_t kActuator1 = 0x8080F1D0u;
+  struct Loop {
+    int ch;
+    std::uint32_t source, ret;
+  };
+  const Loop loops[2] = {{0, kSource1, 0x8080F138u}, {6, 0x8080F136u, 0x8080F13Eu}};
+  struct Step {
+    const char* what;
+    void (*act)();
+    bool moves[2];           // output 1, actuator 1
+    LoopFault actuatorFault;  // as the step leaves it
+  };
+  const Step steps[] = {
+      {"outputs enabled, nothing commanded", [] { QMIO_fpgaWrUint16(kControl, 0x8000); }, {false, false}, LoopFault::None},
+      {"output 1 commanded", [] { QMIO_fpgaWrUint16(kOutput1, 5000); }, {true, false}, LoopFault::None},
+      {"a readback overwritten, then the same control word",
+       [] {
+         vx::fpga::poke(kSource1, 0);
+         QMIO_fpgaWrUint16(kControl, 0x8000);
+       },
+       {false, false}, LoopFault::None},
+      {"outputs disabled from outside, then the same output word",
+       [] {
+         vx::fpga::poke(kControl, 0);
+         QMIO_fpgaWrUint16(kOutput1, 5000);
+       },
+       {true, false}, LoopFault::None},
+      {"outputs and actuator 1 enabled, its high range",
+       [] {
+         QMIO_fpgaWrUint16(kControl, 0x8003);
+         QMIO_fpgaWrUint16(kActuator1, 1000);
+       },
+       {true, true}, LoopFault::None},
+      {"its low range by the control word alone", [] { QMIO_fpgaWrUint16(kControl, 0x8001); }, {false, true},
+       LoopFault::None},
+      {"its return shorted", [] { vx::board::setLoopFault(6, LoopFault::Short); }, {false, true}, LoopFault::Short},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::uint16_t before[2][2];
+    for (int i = 0; i < 2; ++i) {
+      before[i][0] = QMIO_fpgaRdUint16(loops[i].source);
+      before[i][1] = QMIO_fpgaRdUint16(loops[i].ret);
+    }
+    step.act();
+    for (int i = 0; i < 2; ++i) {
+      const Loop& l = loops[i];
+      const std::uint16_t source = QMIO_fpgaRdUint16(l.source), ret = QMIO_fpgaRdUint16(l.ret);
+      EXPECT_EQ(source != before[i][0] || ret != before[i][1], step.moves[i]) << "loop " << l.ch;
+      vx::board::setLoopFault(l.ch, l.ch == 6 ? step.actuatorFault : LoopFault::None);
+      EXPECT_EQ(QMIO_fpgaRdUint16(l.source), source) << "loop " << l.ch;
+      EXPECT_EQ(QMIO_fpgaRdUint16(l.ret), ret) << "loop " << l.ch;
+    }
+  }
+}
+
 }  // namespace

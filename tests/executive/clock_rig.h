@@ -1,7 +1,7 @@
-// Starts the master clock and the five rate-group tasks of the fixture application the way the
-// start sequence does, in virtual time, and steps it tick by tick. Tick n (n >= 1) is the n-th
-// clock interrupt under the running hook, at n x 5 ms; the rig looks at the words 2 ms after it,
-// when every released task of that tick has long finished.
+// Starts the fixture application by the start plan on a host of the five rate-group tasks alone,
+// then the master clock the way the start sequence does, in virtual time, and steps it tick by
+// tick. Tick n (n >= 1) is the n-th clock interrupt under the running hook, at n x 5 ms; the rig
+// looks at the words 2 ms after it, when every released task of that tick has long finished.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
 #include "executive/runwords.h"
+#include "executive/startplan.h"
+#include "executive/taskstats.h"
 #include "image/board.h"
 #include "image/emulator.h"
 #include "image/fpga.h"
@@ -27,7 +29,7 @@ inline constexpr std::int64_t kRigMs = 1'000'000;
 
 struct ClockRig {
   vx::Emulator emu;
-  AppHarness store;  // clears and loads the fixture application's values
+  AppHarness store{AppHarness::NotStarted{}};  // the fixture application's values by name
   std::string console;
 
   ClockRig() {
@@ -50,14 +52,19 @@ struct ClockRig {
     ApplicationIsRunning = 0;
     BackupCpuStatus = -1;
     io_lock(kIoLockRelease);
-  }
-
-  // Start steps of the clock: barrier, tasks, one pass under the not-running hook, then the
-  // running hook and the flush with preemption locked, so that every group runs its first frame.
-  void start() {
+    // The application's start up to the barrier: the group tasks wait on it.
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 1);
+    EXPECT_EQ(RunStartPlan(kHostGroupTasks), 0);
+  }
+  // The statistics table lives on this emulator's heap.
+  ~ClockRig() { KillTaskTimes(kTaskTimeSlots); }
+  ClockRig(const ClockRig&) = delete;
+  ClockRig& operator=(const ClockRig&) = delete;
+
+  // Start steps of the clock: one pass under the not-running hook, then the running hook and the
+  // flush with preemption locked, so that every group runs its first frame.
+  void start() {
     vx::QMClkConnect(RgSchedDoNotRun, 0);
-    CreateAllRgTasks();
     MThread = QMOS_CreateProcess(SlipMonitor, 4096, 40, "SlipMonitor", 0);
     RunMasterClockSched = QMOS_CreateProcess(RunMasterClockProcess, 4096, 6, "MasterClockProcess", 0);
     Manage_tNet0Priority = QMOS_CreateProcess(Manage_tNet0Process, 4096, 2, "Manage_tNet0Process", 0);

@@ -224,6 +224,29 @@ TEST(MasterClock, ThirdLateReleaseSlipsDisablesOutputsAndIsReported) {
                                                       "event 6: RateGroup10 Slip detected, all I/O is disabled"}));
 }
 
+// A run stopped right after its slip, before the monitor reported it: the next run's slip still
+// disables the outputs at once.
+TEST(MasterClock, ASlipLeftUnreportedByAStopDoesNotHoldOffTheNextRunsSlip) {
+  {
+    ClockRig rig;
+    rig.start();
+    hogAfterTick10(rig, 35);
+    rig.toTick(18);
+    ASSERT_EQ(ApplicationRunning, 0u);
+    ASSERT_EQ(_SYS_INFO_RG_SLIP, 0) << "not reported yet";
+  }
+  ClockRig rig;
+  rig.start();
+  hogAfterTick10(rig, 35);
+  rig.toTick(18);
+  EXPECT_EQ(ApplicationRunning, 0u);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaCpuDisable), 2);
+  EXPECT_EQ(rig.reports(), std::vector<std::string>{"state 18: Application is NOT running"});
+  rig.toTick(201);
+  EXPECT_EQ(rig.reports(), (std::vector<std::string>{"state 18: Application is NOT running",
+                                                      "event 6: RateGroup10 Slip detected, all I/O is disabled"}));
+}
+
 // The pass after tick 10 takes 7 ms: tick 12 arrives while it runs and is lost, not queued.
 TEST(MasterClock, TickDuringABusyPassIsLost) {
   ClockRig rig;

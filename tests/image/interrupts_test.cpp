@@ -168,6 +168,36 @@ TEST(VirtualTime, SameScenarioGivesTheSameTrace) {
   EXPECT_EQ(first, run());
 }
 
+// Everything due at one instant: the kernel's time-outs first, then the interrupts, each in the
+// order they were armed; a time-out cancelled earlier (a give before it) never fires.
+TEST(VirtualTime, AtOneInstantTimeOutsComeFirstThenInterruptsInArmingOrder) {
+  Emulator emu;
+  std::vector<std::string> log;
+  auto state = [](vx::TASK_ID t) {
+    char s[16] = {};
+    vx::taskStatusString(t, s);
+    return std::string(s);
+  };
+  vx::SEM_ID given = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+  vx::SEM_ID never = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+  emu.spawn("early", 50, [&] {
+    log.push_back(vx::semTake(given, 10) == vx::OK ? "given at " + std::to_string(emu.nowNs()) : "early timed out");
+  });
+  vx::TASK_ID first = emu.spawn("first", 50, [&] {
+    vx::taskDelay(10);
+    log.push_back("first");
+  });
+  vx::TASK_ID second = emu.spawn("second", 50, [&] {
+    log.push_back(vx::semTake(never, 10) == vx::OK ? "second given" : "second timed out");
+  });
+  for (const char* name : {"interrupt b", "interrupt a"})
+    emu.raiseAt(10'000'000, name, [&, name] { log.push_back(std::string(name) + " " + state(first) + " " + state(second)); });
+  emu.raiseAt(4'000'000, "give", [given] { vx::semGive(given); });
+  vx::taskDelay(20);
+  EXPECT_EQ(log, (std::vector<std::string>{"given at 4000000", "interrupt b READY READY", "interrupt a READY READY",
+                                           "first", "second timed out"}));
+}
+
 TEST(Heap, AllocationFaultsAndAccounting) {
   Emulator emu({.heapBytes = 1 << 20});
   long before = vx::memFindMax();

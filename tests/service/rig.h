@@ -21,7 +21,10 @@
 #include "data/iolock_standin.h"
 #include "data/vartables.h"
 #include "executive/appmain.h"
+#include "executive/iohooks.h"
+#include "executive/layerhooks.h"
 #include "executive/masterclock.h"
+#include "executive/startplan.h"
 #include "executive/runwords.h"
 #include "executive/ttytask.h"
 #include "image/emulator.h"
@@ -31,6 +34,7 @@
 #include "service/Quenport.h"
 #include "service/QuenportSupport.h"
 #include "service/ZqTcp.h"
+#include "service/servicelayer.h"
 #include "service/tmp_service_needs.h"
 #include "data/eefile.h"
 #include "tools/svc/client.h"
@@ -110,17 +114,21 @@ inline vx::EmulatorConfig config(double pacing = 0.0) {
 class Controller {
  public:
   // pacing: 1.0 when a tool outside the process talks to the controller.
-  // prepare: what the platform offers before the protocol starts (optional functions).
+  // prepare: what the platform offers before the application starts (optional functions, further
+  // folders the host has); the host parts of the start plan it adds (kHostBoard).
   // token: the boolean whose writes take and release the change token ("": none).
+  // awaitListener: the constructor waits out the second after the start barrier at the end of
+  // which the service listener comes up (a host whose own ticks let time pass need not).
   explicit Controller(double pacing = 0.0, const std::function<void(vx::Emulator&)>& prepare = {},
-                      const std::string& token = "SVC.TOKEN.IN")
-      : emu(config(pacing)) {
+                      const std::string& token = "SVC.TOKEN.IN", std::uint32_t hostParts = 0,
+                      bool awaitListener = true)
+      : emu(config(pacing)), app(AppHarness::NotStarted{}) {
+    // The host: the platform with the service protocol and no board, plus what `prepare` adds.
+    ClearLayerHooks();
+    InstallIoHooks({});
+    InstallServiceLayer();
     if (prepare) prepare(emu);
     emu.setConsole([this](std::string_view text) { console += text; });
-    app.reset();
-    _SYS_INFO_C_PWD = 0;
-    _SYS_INFO_LOCK_PER = 1;
-    _SYS_INFO_STOP_PER = 1;
     _SYS_INFO_A_STEP_PER = 0;
     IoLockRequested = 0;
     _ZQCommandUpdateEE = 0;
@@ -135,15 +143,15 @@ class Controller {
       }
     });
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
+    app.start(kHostPlatform | hostParts);
     AllRgExecutedwMMM = 1;
     ChangeTokenHandle = token.empty() ? 0 : handle(token);
-    InitializeQuenport(1, 0, 1, 7, 11);
     QMOS_FlushSemaphore(app_inited);
     // The listener starts a second after the start barrier.
-    QMOS_SleepMillisec(1100);
+    if (awaitListener) QMOS_SleepMillisec(1100);
   }
   ~Controller() {
-    QuenportClose();
+    RunLayerHooks(LayerStage::StopComms);
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     AllRgExecutedwMMM = 0;

@@ -15,7 +15,6 @@
 
 #include "blocks/deviceblocks.h"
 #include "drivers/OpenWireTest.h"
-#include "executive/blockstart.h"
 #include "drivers/VornActuator.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/driverlayer.h"
@@ -23,6 +22,7 @@
 #include "executive/boardregs.h"
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
+#include "executive/startplan.h"
 #include "image/boardsim.h"
 #include "image/sockets.h"
 #include "modbus/MODBUS.h"
@@ -54,17 +54,9 @@ inline constexpr double kTickSeconds = kTickNs * 1e-9;
 // Called right after each 10 ms gather, before the group runs: what the board drives from then on
 // is what the group's previous pass computed.
 inline std::function<void()> afterGather10;
-
-// What the master clock does for the board in a tick: the driver's tick, the gathers of the groups
-// it releases (10 ms before 20 ms), then the speed-input filter, all before any group runs.
-inline void serveBoard(const bool* released) {
-  IoTick();
-  if (released[kR10]) {
-    RunLayerHooks(LayerStage::Gather10);
-    if (afterGather10) afterGather10();
-  }
-  if (released[kR20]) RunLayerHooks(LayerStage::Gather20);
-  IoPass();
+inline std::int32_t runAfterGather10() {
+  if (afterGather10) afterGather10();
+  return 0;
 }
 
 // The passes a 10 ms pulse or delay of `seconds` lasts, its elapsed time summed in float32 as the
@@ -87,57 +79,24 @@ struct RigOptions {
 class BoardRig {
  public:
   explicit BoardRig(const RigOptions& options = {})
-      : c_(options.pacing,
-           [](vx::Emulator&) {
-             vx::board::reset();
-             ClearDeviceBlocks();
-             InstallDriverLayer();
-           },
-           "") {
+      : c_(options.pacing, [options](vx::Emulator&) { prepareHost(options); }, "", kHostBoard, false),
+        link_(options.simulatorLink),
+        peers_(options.peerLinks) {
     if (options.installation) installation_.emplace(options.plant);
     else if (options.turbine) turbine_.emplace(options.plant);
-    // A new run of the board: the drivers' records and states as they load.
-    ResetVornTssState();
-    ResetVornActState();
-    for (VornActData& d : stVornActData) d = {};
-    if (options.simulatorLink) {
-      link_ = true;
-      RegisterSlaveMapBlock();
-      QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
-    }
-    if (options.peerLinks) {
-      peers_ = true;
-      RegisterMasterLinkBlocks();
-      QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
-    }
-    if (link_ || peers_) init_devs();
-    ApplicationRunning = 1;
-    VmeMasterController = 1;  // the controller in charge: its lags advance
-    // A start as the executive makes it: the board's I/O to its start state, the blocks' start
-    // with the start-up passes before every group has run once, the gathers' words bound.
+    // A start: the protocol serves, and limiters clamp, once every group has run twice (tick()).
     AllRgExecutedwMMM = 0;
-    RunLayerHooks(LayerStage::StartIo);
-    c_.app.reset();
-    RunLayerHooks(LayerStage::StartTasks);
-    RunLayerHooks(LayerStage::BindWords);
     BindOpenWireTestWords();
-    // What start-up gives the links' port blocks: their device numbers and status words.
-    if (link_ || peers_) {
-      NumberPortBlocks();
-      BindPortStatusWords();
-    }
-    c_.app.setTickHook(serveBoard);
+    // What start-up gives the links' port blocks: their status words.
+    if (link_ || peers_) BindPortStatusWords();
     IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
     // A healthy installation: the emergency-stop contact closed (vornbox's wires its others as well).
     setContacts(installation_ ? installation_->closedContacts() : kInput1);
-    QMOS_SleepMillisec(1);  // the supervision tasks to the start barrier
-    QMOS_FlushSemaphore(app_inited);
     rig::installAccounts();
     _SYS_INFO_A_STEP_PER = 1;
   }
   ~BoardRig() {
     tool_.reset();
-    c_.app.setTickHook(nullptr);
     afterGather10 = nullptr;
     IoLockOutputs(kIoLockAssert);
     RunLayerHooks(LayerStage::StopTasks);
@@ -212,10 +171,11 @@ class BoardRig {
   void setInt(const std::string& name, std::int32_t v) { c_.app.setInt(name, v); }
 
   // ---- by full name, through the service tool ---------------------------------------------------
-  // The tool connects once the start-up passes are over (the protocol serves only from then on),
-  // and again after a long run without requests, which the controller ends as idle.
+  // The tool connects once the start-up passes are over (the protocol serves only from then on)
+  // and the listener is up, and again after a long run without requests, which the controller ends
+  // as idle.
   svc::Client& client() {
-    while (AllRgExecutedwMMM == 0) tick();
+    while (AllRgExecutedwMMM == 0 || listenerSocket < 0) tick();
     if (c_.app.passes(kR10) - lastRequest_ > 1000) tool_.reset();
     lastRequest_ = c_.app.passes(kR10);
     if (!tool_) {
@@ -267,14 +227,38 @@ class BoardRig {
   }
 
  private:
+  // The host the application starts on: the board with its drivers, the board's records as they
+  // load, and the device drivers and tables of the links asked for; the controller in charge.
+  static void prepareHost(const RigOptions& options) {
+    vx::board::reset();
+    ClearDeviceBlocks();
+    InstallDriverLayer();
+    // The 10 ms gather's observers come right after the drivers' gather.
+    InstallLayerHook(LayerStage::Gather10, runAfterGather10);
+    ResetVornTssState();
+    ResetVornActState();
+    for (VornActData& d : stVornActData) d = {};
+    if (options.simulatorLink) {
+      RegisterSlaveMapBlock();
+      QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
+    }
+    if (options.peerLinks) {
+      RegisterMasterLinkBlocks();
+      QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
+    }
+    if (options.simulatorLink || options.peerLinks) init_devs();
+    ApplicationRunning = 1;
+    VmeMasterController = 1;  // the controller in charge: its lags advance
+  }
+
   rig::Controller c_;
   std::optional<sim::Turbine> turbine_;
   std::optional<sim::GeneratorPlant> installation_;
   std::unique_ptr<rig::Tool> tool_;
   int lastRequest_ = 0;
   long ticks_ = 0;
-  bool link_ = false;
-  bool peers_ = false;
+  bool link_;
+  bool peers_;
 };
 
 }  // namespace board

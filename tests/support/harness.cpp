@@ -4,10 +4,17 @@
 
 #include <cstring>
 
+#include "executive/iohooks.h"
+#include "executive/releaseschedule.h"
+#include "executive/startplan.h"
+
 namespace {
 
-constexpr int kFirstCount[kRateGroups] = {4, 6, 10, 18, 34};
-constexpr int kReload[kRateGroups] = {2, 4, 8, 16, 32};
+// The groups a tick releases, for the harness to run them itself.
+struct Released final : ReleaseHost {
+  bool group[kRateGroups] = {};
+  void release(int g) override { group[g] = true; }
+};
 
 char serviceTypeChar(std::uint8_t serviceType) {
   switch (serviceType) {
@@ -22,7 +29,9 @@ char serviceTypeChar(std::uint8_t serviceType) {
 
 }  // namespace
 
-AppHarness::AppHarness() {
+AppHarness::AppHarness() : AppHarness(NotStarted{}) { start(0); }
+
+AppHarness::AppHarness(NotStarted) {
   for (int s = 1; s < numDbugHdr - 1; ++s) {
     const DbugHdrEntry& sheet = _dbug_hdr[s];
     for (int r = sheet.first; r <= sheet.last; ++r) {
@@ -40,21 +49,15 @@ AppHarness::AppHarness() {
     const char type = serviceTypeChar(HmiDataVals[i].serviceType);
     if (type != 0) byName_.emplace(HmiDataName[i], Entry{type, HmiDataVals[i].value});
   }
-  reset();
 }
 
-void AppHarness::reset() {
-  _app_clear_store();
-  _app_load_initial_values();
-  _app_wire_pid_records(0);
-  _app_wire_pid_records(1);
-  for (int g = 0; g < kRateGroups; ++g) _app_start_blocks(g);
-  for (int g = 0; g < kRateGroups; ++g) {
-    counter_[g] = kFirstCount[g];
-    passes_[g] = 0;
-    for (bool& f : moveFlag_[g]) f = false;
-  }
+void AppHarness::start(std::uint32_t hostParts) {
+  hostParts_ = hostParts;
+  for (int& n : passes_) n = 0;
+  EXPECT_EQ(RunStartPlan(hostParts), 0) << "the application's start failed";
 }
+
+void AppHarness::reset() { start(hostParts_); }
 
 AppHarness::Entry AppHarness::find(const std::string& name, char type) {
   auto it = byName_.find(name);
@@ -110,21 +113,14 @@ void AppHarness::runPass(int group) {
 
 void AppHarness::runTicks(int ticks) {
   for (int t = 0; t < ticks; ++t) {
-    bool released[kRateGroups] = {};
+    // The clock interrupt serves the board before the master clock's pass.
+    IoTick();
+    Released released;
+    ReleaseTick(released);
+    if (tickHook_ != nullptr) tickHook_(released.group);
     for (int g = 0; g < kRateGroups; ++g) {
-      if (--counter_[g] != 0) continue;
-      counter_[g] = kReload[g];
-      released[g] = true;
-      for (int f = 0; f < g; ++f) moveFlag_[f][g] = true;
-    }
-    if (tickHook_ != nullptr) tickHook_(released);
-    for (int g = 0; g < kRateGroups; ++g) {
-      if (!released[g]) continue;
-      for (int s = g + 1; s < kRateGroups; ++s) {
-        if (!moveFlag_[g][s]) continue;
-        _rg_movers[g][s]();
-        moveFlag_[g][s] = false;
-      }
+      if (!released.group[g]) continue;
+      RunFrameMoves(g);
       runPass(g);
     }
   }

@@ -1,5 +1,6 @@
-// The application harness: runs a generated application's pieces, passes and frames without
-// tasks, and sets and reads any variable by its full name.
+// The application harness: starts a generated application by the executive's start plan and runs
+// its pieces, passes and frames by the executive's release schedule without tasks, and sets and
+// reads any variable by its full name.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -10,8 +11,16 @@
 
 class AppHarness {
  public:
-  // Clears the store, loads the written start values and sets the blocks' start states.
+  // Starts the application on a bare store (the start plan without a platform): the store cleared,
+  // the written start values loaded, the names bound and the blocks' start states set.
   AppHarness();
+  // Binds the names only; start() follows once the host is ready.
+  struct NotStarted {};
+  explicit AppHarness(NotStarted);
+  // Starts the application by the start plan for what the host has (kHostPlatform, kHostBoard of
+  // executive/startplan.h); a start that fails fails the running test.
+  void start(std::uint32_t hostParts);
+  // Starts it again on the same host.
   void reset();
 
   // Variables by full name ("SHEET.BLOCK.FIELD", pending signals and the words only the service
@@ -31,13 +40,14 @@ class AppHarness {
   void runPiece(int group, int piece);
   void runPass(int group);  // every piece of the group, in order, without movers
 
-  // Ticks of 5 ms as the master clock releases the groups on time: the groups due in a tick run
-  // fastest first, each beginning with the movers towards the slower groups released with it.
+  // Ticks of 5 ms as the master clock releases the groups on time: the board served at the clock
+  // interrupt, the groups due released with their gathers, then run fastest first, each beginning
+  // with its moves towards the slower groups.
   void runTicks(int ticks);
   int passes(int group) const { return passes_[group]; }
 
-  // Called once a tick, after the clock has released the groups due (`released[g]`) and before any
-  // of them runs: where the master clock serves the board (its I/O gathers) in a board-level test.
+  // Called once a tick, after the clock has released the groups due (`released[g]`) and served the
+  // board, before any of them runs.
   using TickHook = void (*)(const bool* released);
   void setTickHook(TickHook hook) { tickHook_ = hook; }
   // Called after each piece a pass runs: where a test stands in for what the pieces before a
@@ -52,8 +62,7 @@ class AppHarness {
   };
   Entry find(const std::string& name, char type);
   std::map<std::string, Entry> byName_;
-  int counter_[kRateGroups] = {};
-  bool moveFlag_[kRateGroups][kRateGroups] = {};
+  std::uint32_t hostParts_ = 0;
   int passes_[kRateGroups] = {};
   TickHook tickHook_ = nullptr;
   PieceHook pieceHook_ = nullptr;

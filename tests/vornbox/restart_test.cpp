@@ -1,0 +1,133 @@
+// A unit restarts its application without a reboot, as vornbox does on the application's request:
+// tRGEnd, then tRGStart in the same process on the same platform. The second start must bring the
+// whole controller up again (its tasks, its rate groups on the release schedule, the power-up
+// period of the sheets, the service port), and the stop before it must give back everything the
+// start took.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/appcode.h"
+#include "data/varlookup.h"
+#include "executive/appmain.h"
+#include "executive/masterclock.h"
+#include "image/accounts.h"
+#include "image/emulator.h"
+#include "image/kernel.h"
+#include "image/kernel_core.h"
+#include "image/memory.h"
+#include "image/serviceblock.h"
+#include "image/sockets.h"
+#include "service/ZqTcp.h"
+#include "tests/service/accounts.h"
+#include "tests/service/rig.h"
+#include "tests/support/loopback.h"
+#include "tests/support/tempname.h"
+
+namespace {
+
+std::int32_t QMGetVornDR() { return 1; }  // simplex hardware
+
+// The platform under the module: virtual time, its servers on loopback, the peer units unmapped,
+// simplex hardware, and a service task that takes the application's reports.
+struct Unit {
+  vx::Emulator emu{config()};
+  vx::ServiceBlockHost block;
+  std::vector<std::uint32_t> states;
+
+  static vx::EmulatorConfig config() {
+    vx::EmulatorConfig cfg;
+    cfg.abortOnDeadlock = false;
+    cfg.appDir = support::ownTempPath("restart_app");
+    cfg.portMap = {{502, 0}, {666, 0}, {5001, 0}, {5002, 0}, {5005, 0}};
+    cfg.listenAddress = "127.0.0.1";
+    return cfg;
+  }
+  Unit() {
+    emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
+    rig::installAccounts();
+    block.install(emu);
+    emu.spawn("tPlatformService", 30, [this] {
+      vx::ServiceRecord r;
+      while (block.waitChange(vx::WAIT_FOREVER))
+        while (block.take(&r))
+          if (r.level == 2) states.push_back(r.state);
+    });
+  }
+  ~Unit() {
+    if (ApplicationIsNotStopped != 0) tRGEnd();
+    vx::clearAccounts();
+    std::error_code ec;
+    std::filesystem::remove_all(emu.config().appDir, ec);
+  }
+
+  std::multiset<std::string> taskNames() {
+    std::multiset<std::string> names;
+    for (const auto& [id, task] : emu.kernel().tasks) names.insert(vx::taskName(id));
+    return names;
+  }
+  static unsigned long heapInUse() {
+    vx::MEM_PART_STATS stats{};
+    vx::memPartInfoGet(vx::memSysPartId, &stats);
+    return stats.numBytesAlloc;
+  }
+};
+
+bool flag(const std::string& name) {
+  char type = 'B';
+  void* at = nullptr;
+  EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
+  return at != nullptr && *static_cast<BoolWord*>(at) != 0;
+}
+
+// The service tool on the controller's port, logged in as service: a value by name.
+bool readFlag(const std::string& name) {
+  rig::Tool tool(boundPort(listenerSocket));
+  std::uint8_t level = 0;
+  EXPECT_TRUE(tool.link.ok());
+  EXPECT_TRUE(tool.client.connect());
+  EXPECT_EQ(tool.client.login("service", "s3rvice", &level), 0);
+  svc::Value v;
+  EXPECT_EQ(tool.client.readByName(name, &v), 0) << name;
+  return v.word != 0;
+}
+
+TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
+  Unit unit;
+  const std::multiset<std::string> platformTasks = unit.taskNames();
+  const unsigned long heapBefore = Unit::heapInUse();
+  std::multiset<std::string> firstRunTasks;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run));
+    unit.states.clear();
+    ASSERT_EQ(tRGStart(), 0u);
+    EXPECT_EQ(CurrentAppState, kStateRunning);
+    EXPECT_EQ(ApplicationRunning, 1u);
+
+    // The sheets' power-up period begins again with each start and lasts 2 s.
+    QMOS_SleepMillisec(500);
+    EXPECT_TRUE(flag("MASTER.PWR_UP_RST_ONE_SHOT.ONE_SHOT"));
+    // Every group released on its pattern, none late.
+    const std::uint32_t frames10 = TaskCounter_R10, frames160 = TaskCounter_R160;
+    QMOS_SleepMillisec(1600);
+    EXPECT_EQ(TaskCounter_R10 - frames10, 160u);
+    EXPECT_EQ(TaskCounter_R160 - frames160, 10u);
+    for (const RateGroupWords& w : kRateGroupWords) EXPECT_EQ(*w.slipCount, 0) << w.taskName;
+    QMOS_SleepMillisec(400);
+    EXPECT_FALSE(flag("MASTER.PWR_UP_RST_ONE_SHOT.ONE_SHOT"));
+    // The service port answers (a tool's exchange takes virtual time of its own).
+    EXPECT_FALSE(readFlag("MASTER.PWR_UP_RST_ONE_SHOT.ONE_SHOT"));
+    EXPECT_EQ(unit.states, (std::vector<std::uint32_t>{kStateInitializing, kStateInfo, kStateInfo, kStateRunning}));
+
+    if (run == 1) firstRunTasks = unit.taskNames();
+    EXPECT_EQ(unit.taskNames(), firstRunTasks);
+    ASSERT_EQ(tRGEnd(), 0u);
+    EXPECT_EQ(unit.taskNames(), platformTasks) << "the stop ends every task of the application";
+    EXPECT_EQ(Unit::heapInUse(), heapBefore) << "the stop gives back the memory the start took";
+  }
+}
+
+}  // namespace
