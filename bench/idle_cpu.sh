@@ -4,8 +4,9 @@
 # core; in real time, in virtual time, and how fast virtual time runs (simulated seconds per wall
 # second) alone and while a service client keeps a connection busy with pings. Beside them, in the
 # same run: loop_trace's closed loop in virtual time (its rate and CPU), what the host itself costs
-# for sleeping to each 1 ms kernel tick and waking there (tick_wake), and the real-time cost set
-# against what the controller computes per simulated second in virtual time.
+# for sleeping to each 1 ms kernel tick and waking there (tick_wake), the real-time cost set
+# against what the controller computes per simulated second in virtual time, and what the host
+# charges for the same work done between sleeps rather than back to back.
 #
 #   bench/idle_cpu.sh [--seconds N] [--build DIR]
 #
@@ -155,3 +156,9 @@ printf '%-58s %8s %% of one core\n' "virtual time, idle: CPU per simulated secon
 printf '%-58s %8s %% of one core\n' "host alone: sleep and wake at each 1 ms tick (tick_wake)" "$wake_percent"
 printf '%-58s %8s times the CPU per simulated second\n' "real time, idle: CPU less the host's sleep and wake" \
   "$(awk -v r="$real_cpu" -v w="$wake_percent" -v p="$per_second" 'BEGIN { printf "%.1f", (r - w) / p }')"
+
+# What the host charges for work done between sleeps: a walk over 256 KB (about the store a pass
+# reads and writes) at every fifth 1 ms wake, against the same walk back to back.
+read -r _ _ cold_us hot_us < <("$tick_wake" --period-us 1000 --seconds 10 --touch-kb 256 --touch-every 5)
+printf '%-58s %8s times back to back (%s us against %s us)\n' "host alone: a 256 KB walk after sleeping" \
+  "$(awk -v c="$cold_us" -v h="$hot_us" 'BEGIN { printf "%.1f", c / h }')" "$cold_us" "$hot_us"
