@@ -159,7 +159,13 @@ constexpr auto kSlaveMap = slaveMapFields<slavemap::kMaxPorts>();
 // socket and serial layers write.
 constexpr FieldDef kTcpPort[] = {out("TCP_P", Int), out("P_STATUS", Int), out("FAULT", Bool)};
 constexpr FieldDef kUdpPort[] = {out("UDP_P", Int), out("P_STATUS", Int), out("FAULT", Bool)};
-constexpr FieldDef kSerialPort[] = {out("SIO_PORT", Int), out("P_STATUS", Int), out("FAULT", Bool)};
+// The serial port's also holds its settings, which start-up and the housekeeping task apply to the
+// device.
+constexpr FieldDef kSerialPort[] = {
+    out("SIO_PORT", Int), out("P_STATUS", Int), out("FAULT", Bool), in("BAUD", Int),     in("BITS", Int),
+    in("STOP", Int),      in("PARITY", Int),    in("MODE", Int),    in("FLOW", Int),     in("ECHO", Int),
+    in("ENDLINE", Int),   in("IGNCR", Int),     in("DRIVER", Int),  in("P_FLUSH", Bool),
+};
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
 

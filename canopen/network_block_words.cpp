@@ -1,6 +1,6 @@
 #include "canopen/network_block_words.h"
 
-#include "data/varlookup.h"
+#include "executive/startbindings.h"
 
 CanNetworkBlockWords CanNetworkBlock = {};
 
@@ -8,19 +8,29 @@ namespace {
 
 std::int32_t ownEnable = 0;
 std::int32_t ownInUse[3] = {};
+// The RED_LED outputs, before the step to the hidden flag after each.
+std::int32_t* redLed[3] = {};
 
-std::int32_t* boolean(const char* name, std::int32_t* fallback, int offset = 0) {
-  char type = 'B';
-  void* value = nullptr;
-  if (get_dbug_address(name, &type, 0, &value, nullptr) != kLookupFound) return fallback;
-  return static_cast<std::int32_t*>(value) + offset;
-}
+constexpr WordLookup kFull = WordLookup::FullName;
+constexpr WordNeed kOptional = WordNeed::Optional;
+
+const WordBinding kNetworkBlockBindings[] = {
+    {"CNFG_CAN1.DRVRS_NTW.CAN_NTW_EN", kTypeBool, kFull, SlotOf(CanNetworkBlock.networkAEnable), kOptional},
+    {"CNFG_CAN1.DRVRS_NTW.RED_LED", kTypeBool, kFull, SlotOf(redLed[0]), kOptional},
+    {"CNFG_CAN2.CAN2_NTW1.RED_LED", kTypeBool, kFull, SlotOf(redLed[1]), kOptional},
+    {"CNFG_CAN3.NETWORK3.RED_LED", kTypeBool, kFull, SlotOf(redLed[2]), kOptional},
+};
 
 }  // namespace
 
+const WordTable kCanNetworkBlockWords = {"canopen", kNetworkBlockBindings};
+
 void BindCanNetworkBlockWords() {
-  CanNetworkBlock.networkAEnable = boolean("CNFG_CAN1.DRVRS_NTW.CAN_NTW_EN", &ownEnable);
-  CanNetworkBlock.inUse[0] = boolean("CNFG_CAN1.DRVRS_NTW.RED_LED", &ownInUse[0], 1);
-  CanNetworkBlock.inUse[1] = boolean("CNFG_CAN2.CAN2_NTW1.RED_LED", &ownInUse[1], 1);
-  CanNetworkBlock.inUse[2] = boolean("CNFG_CAN3.NETWORK3.RED_LED", &ownInUse[2], 1);
+  CanNetworkBlock.networkAEnable = &ownEnable;
+  for (std::int32_t*& led : redLed) led = nullptr;
+  // Every word is optional: a network a configuration lacks stays on its private words (the
+  // controller's application has none of the three network blocks yet; the network sheets
+  // CNFG_CAN1, CNFG_CAN2 and CNFG_CAN3 will bring them).
+  BindWordsForStart(kCanNetworkBlockWords);
+  for (int n = 0; n < 3; ++n) CanNetworkBlock.inUse[n] = redLed[n] != nullptr ? redLed[n] + 1 : &ownInUse[n];
 }

@@ -4,9 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "data/wordbindings.h"
+
 struct CanNetworkBlockWords {
   std::int32_t* networkAEnable;  // CNFG_CAN1 DRVRS_NTW.CAN_NTW_EN
   std::int32_t* inUse[3];        // DRVRS_NTW, CAN2_NTW1, NETWORK3
 };
 extern CanNetworkBlockWords CanNetworkBlock;
 void BindCanNetworkBlockWords();
+// The names it binds.
+extern const WordTable kCanNetworkBlockWords;

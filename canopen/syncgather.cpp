@@ -1,10 +1,7 @@
 #include "canopen/syncgather.h"
 
-#include <cstdio>
-
-#include "blocks/devicefields.h"
 #include "canopen/canopen.h"
-#include "data/namedwords.h"
+#include "executive/startbindings.h"
 
 namespace {
 
@@ -25,7 +22,6 @@ SyncGatherWords unboundWords() {
   return w;
 }
 
-constexpr const char* kNetworkBlocks[kGatherNetworks] = {"DRVRS_NTW", "CAN2_NTW1", "NETWORK3"};
 CanOpenFrame* const kNmtBuffers[kGatherNetworks] = {&NmtCanMessageBufferA, &NmtCanMessageBufferB,
                                                        &NmtCanMessageBufferC};
 
@@ -38,19 +34,33 @@ void sendSync(int network) {
 
 SyncGatherWords _syncgather_words = unboundWords();
 
+namespace {
+
+constexpr WordLookup kHidden = WordLookup::Hidden;
+constexpr WordLookup kNamed = WordLookup::BlockField;
+constexpr WordNeed kOptional = WordNeed::Optional;
+
+// A network block a configuration does not place leaves its network on the gather's own words.
+// Optional: the controller's application has none of the three yet; the network sheets CNFG_CAN1,
+// CNFG_CAN2 and CNFG_CAN3 will bring them.
+const WordBinding kSyncGatherBindings[] = {
+    {"DRVRS_NTW.SYNC_CNT", kTypeInt, kHidden, SlotOf(_syncgather_words.syncCounter[0]), kOptional},
+    {"CAN2_NTW1.SYNC_CNT", kTypeInt, kHidden, SlotOf(_syncgather_words.syncCounter[1]), kOptional},
+    {"NETWORK3.SYNC_CNT", kTypeInt, kHidden, SlotOf(_syncgather_words.syncCounter[2]), kOptional},
+    {"DRVRS_NTW.NMT_MSTR", kTypeInt, kNamed, SlotOf(_syncgather_words.nmtMaster[0]), kOptional},
+    {"CAN2_NTW1.NMT_MSTR", kTypeInt, kNamed, SlotOf(_syncgather_words.nmtMaster[1]), kOptional},
+    {"NETWORK3.NMT_MSTR", kTypeInt, kNamed, SlotOf(_syncgather_words.nmtMaster[2]), kOptional},
+    {"NETWORK3.SYNC_RATE", kTypeInt, kNamed, SlotOf(_syncgather_words.syncRateC), kOptional},
+};
+
+}  // namespace
+
+const WordTable kSyncGatherWords = {"canopen", kSyncGatherBindings};
+
 std::int32_t BindSyncGatherWords() {
   own = {};
-  SyncGatherWords& w = _syncgather_words;
-  w = unboundWords();
-  char name[64];
-  for (int net = 0; net < kGatherNetworks; ++net) {
-    std::snprintf(name, sizeof name, "%s.%s", kNetworkBlocks[net], kSyncCounterWord);
-    BindHiddenWord(w.syncCounter[net], name, kTypeInt);
-    std::snprintf(name, sizeof name, "%s.NMT_MSTR", kNetworkBlocks[net]);
-    BindNamedWord(w.nmtMaster[net], name, kTypeInt);
-  }
-  BindNamedWord(w.syncRateC, "NETWORK3.SYNC_RATE", kTypeInt);
-  return 0;
+  _syncgather_words = unboundWords();
+  return BindWordsForStart(kSyncGatherWords);
 }
 
 std::int32_t _R10_syncgather() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/vartables.h"
+#include "data/wordbindings.h"
 
 inline constexpr int kGatherNetworks = 3;  // A (port 0), B (port 1), C (port 2)
 
@@ -15,7 +16,9 @@ struct SyncGatherWords {
 };
 extern SyncGatherWords _syncgather_words;
 
-// Always 0.
+// 0, or -1 when a required word is missing.
 std::int32_t BindSyncGatherWords();
+// The names it binds.
+extern const WordTable kSyncGatherWords;
 std::int32_t _R10_syncgather();
 std::int32_t _R20_syncgather();

@@ -24,9 +24,10 @@ endfunction()
 
 # An application generated from its sheet files by diagramc, as a static library.
 #   vh_application(TARGET SOURCE_DIR dir [PENDING file] [SERVICE_FIRST file] [MODULES file] [UBLOCK_NUMBERS file]
-#                  [LATCH_LISTS file] [APP_NAME name])
+#                  [LATCH_LISTS file] [APP_NAME name] [COMPLETE])
+# COMPLETE: the controller's whole application, which must have every word the runtime requires.
 function(vh_application target)
-  cmake_parse_arguments(A "" "SOURCE_DIR;PENDING;SERVICE_FIRST;MODULES;UBLOCK_NUMBERS;LATCH_LISTS;APP_NAME" "" ${ARGN})
+  cmake_parse_arguments(A "COMPLETE" "SOURCE_DIR;PENDING;SERVICE_FIRST;MODULES;UBLOCK_NUMBERS;LATCH_LISTS;APP_NAME" "" ${ARGN})
   file(GLOB_RECURSE sheets CONFIGURE_DEPENDS ${A_SOURCE_DIR}/*.sheet ${A_SOURCE_DIR}/*.ublock)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated)
   set(outputs)
@@ -45,6 +46,9 @@ function(vh_application target)
   endforeach()
   if(A_APP_NAME)
     list(APPEND args --app-name ${A_APP_NAME})
+  endif()
+  if(A_COMPLETE)
+    list(APPEND args --complete)
   endif()
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}

@@ -88,3 +88,7 @@ struct PendingVar {
 };
 extern const PendingVar _pending_var[];
 extern const std::int32_t numPendingVar;
+
+// 1 for the controller's whole application, 0 for an application made of some of its sheets (a
+// test's): only the whole one must have every word the runtime requires.
+extern const std::int32_t _app_is_complete;

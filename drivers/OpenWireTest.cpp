@@ -1,11 +1,12 @@
 #include "drivers/OpenWireTest.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <span>
 
-#include "data/varlookup.h"
 #include "drivers/VornCalibration.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "executive/appmain.h"
+#include "executive/startbindings.h"
 #include "platform/qmosproc.h"
 
 namespace {
@@ -28,34 +29,50 @@ struct Instance {
 };
 Instance instances[2] = {};
 
-// Binds one word of probe `probe` by its name (a pattern with the probe's number), or to the
-// instance's private word when the application has no such variable.
-template <typename T>
-void bind(T*& slot, T* fallback, const char* pattern, int probe, char type) {
-  char name[80];
-  std::snprintf(name, sizeof name, pattern, probe);
-  slot = fallback;
-  char expected = type;
-  void* address = nullptr;
-  if (get_dbug_address(name, &expected, 0, &address, nullptr) == kLookupFound) slot = static_cast<T*>(address);
-}
+constexpr WordLookup kFull = WordLookup::FullName;
+constexpr WordNeed kRequired = WordNeed::Required;
+constexpr std::size_t kWordsPerProbe = 9;
 
-void bindInstance(int ch) {
+// Probe 1's words, then probe 2's. An application without a probe's words leaves that instance on
+// its private ones.
+const WordBinding kOpenWireTestBindings[2 * kWordsPerProbe] = {
+    {"CNFG_SPEED.SPD1_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[0].words.probeType), kRequired},
+    {"CNFG_SPEED.WAIT4RST1.DELAY", kTypeBool, kFull, SlotOf(instances[0].words.checkRequest), kRequired},
+    {"CNFG_SPEED.SPD1_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[0].words.threshold), kRequired},
+    {"VORNTARN_IO.TSS_01.MONITOR", kTypeReal, kFull, SlotOf(instances[0].words.monitor), kRequired},
+    {"VORNTARN_IO.TSS_01.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[0].words.openWireState), kRequired},
+    {"VORNTARN_IO.TSS_01.MPU_VRMS", kTypeReal, kFull, SlotOf(instances[0].words.pickupVolts), kRequired},
+    {"VORNTARN_IO.TSS_01.PRX_VMAX", kTypeReal, kFull, SlotOf(instances[0].words.proxHigh), kRequired},
+    {"VORNTARN_IO.TSS_01.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[0].words.proxLow), kRequired},
+    {"VORNTARN_IO.TSS_01.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[0].words.thresholdFault), kRequired},
+    {"CNFG_SPEED.SPD2_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[1].words.probeType), kRequired},
+    {"CNFG_SPEED.WAIT4RST2.DELAY", kTypeBool, kFull, SlotOf(instances[1].words.checkRequest), kRequired},
+    {"CNFG_SPEED.SPD2_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[1].words.threshold), kRequired},
+    {"VORNTARN_IO.TSS_02.MONITOR", kTypeReal, kFull, SlotOf(instances[1].words.monitor), kRequired},
+    {"VORNTARN_IO.TSS_02.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[1].words.openWireState), kRequired},
+    {"VORNTARN_IO.TSS_02.MPU_VRMS", kTypeReal, kFull, SlotOf(instances[1].words.pickupVolts), kRequired},
+    {"VORNTARN_IO.TSS_02.PRX_VMAX", kTypeReal, kFull, SlotOf(instances[1].words.proxHigh), kRequired},
+    {"VORNTARN_IO.TSS_02.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[1].words.proxLow), kRequired},
+    {"VORNTARN_IO.TSS_02.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[1].words.thresholdFault), kRequired},
+};
+
+std::int32_t bindInstance(int ch) {
   Instance& in = instances[ch];
   in = {};
   in.own.threshold = 12.0f;
-  const int probe = ch + 1;
   OpenWireTestWords& w = in.words;
-  bind(w.probeType, &in.own.probeType, "CNFG_SPEED.SPD%d_TYPE.I_SW", probe, 'I');
-  bind(w.checkRequest, &in.own.checkRequest, "CNFG_SPEED.WAIT4RST%d.DELAY", probe, 'B');
-  bind(w.threshold, &in.own.threshold, "CNFG_SPEED.SPD%d_PROX_V.A_NAME", probe, 'A');
-  bind(w.monitor, &in.own.monitor, "VORNTARN_IO.TSS_0%d.MONITOR", probe, 'A');
-  bind(w.openWireState, &in.own.openWireState, "VORNTARN_IO.TSS_0%d.MPU_OPENW_STATUS", probe, 'I');
-  bind(w.pickupVolts, &in.own.pickupVolts, "VORNTARN_IO.TSS_0%d.MPU_VRMS", probe, 'A');
-  bind(w.proxHigh, &in.own.proxHigh, "VORNTARN_IO.TSS_0%d.PRX_VMAX", probe, 'A');
-  bind(w.proxLow, &in.own.proxLow, "VORNTARN_IO.TSS_0%d.PRX_VMIN", probe, 'A');
-  bind(w.thresholdFault, &in.own.thresholdFault, "VORNTARN_IO.TSS_0%d.PRX_THRSH_FLT", probe, 'B');
+  w = {&in.own.probeType,     &in.own.checkRequest, &in.own.threshold, &in.own.monitor,       &in.own.openWireState,
+       &in.own.pickupVolts,   &in.own.proxHigh,     &in.own.proxLow,   &in.own.thresholdFault};
+  const std::span<const WordBinding> probe(kOpenWireTestBindings + static_cast<std::size_t>(ch) * kWordsPerProbe,
+                                           kWordsPerProbe);
+  return BindWordsForStart({"drivers", probe});
 }
+
+}  // namespace
+
+const WordTable kOpenWireTestWords = {"drivers", kOpenWireTestBindings};
+
+namespace {
 
 // Mean of the ten samples without the largest (at least 0) and the smallest (at most 100).
 float trimmedMean(const float (&ring)[kRing]) {
@@ -93,9 +110,10 @@ void runTask(int ch) {
 
 }  // namespace
 
-void BindOpenWireTestWords() {
-  bindInstance(0);
-  bindInstance(1);
+std::int32_t BindOpenWireTestWords() {
+  const std::int32_t first = bindInstance(0);
+  const std::int32_t second = bindInstance(1);
+  return first != 0 || second != 0 ? -1 : 0;
 }
 
 OpenWireTestWords& OpenWireTestWordsOf(int channel) { return instances[channel == 1 ? 1 : 0].words; }

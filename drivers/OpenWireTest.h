@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "data/wordbindings.h"
 #include "drivers/driverlink.h"
 
 // The words one task reads and writes, bound by name to the application; a word the application
@@ -20,8 +21,11 @@ struct OpenWireTestWords {
   std::int32_t* thresholdFault; // VORNTARN_IO.TSS_0n.PRX_THRSH_FLT
 };
 
-// Binds the words of both instances and clears their private state.
-void BindOpenWireTestWords();
+// Binds the words of both instances and clears their private state, before block start-up: 0, or
+// -1 when a required word is missing.
+std::int32_t BindOpenWireTestWords();
+// The names it binds, probe 1's then probe 2's.
+extern const WordTable kOpenWireTestWords;
 OpenWireTestWords& OpenWireTestWordsOf(int channel);
 // One cycle of the instance of speed channel 0 or 1 (without its final sleep).
 void OpenWireTestCycle(int channel);

@@ -1,7 +1,6 @@
 #include "drivers/driverlayer.h"
 
 #include "blocks/deviceblocks.h"
-#include "data/varlookup.h"
 #include "drivers/actuatorblock.h"
 #include "drivers/analoginblock.h"
 #include "drivers/analogoutblock.h"
@@ -12,12 +11,14 @@
 #include "drivers/driverlink.h"
 #include "drivers/iogather.h"
 #include "drivers/keypadblock.h"
+#include "drivers/OpenWireTest.h"
 #include "drivers/relayblock.h"
 #include "drivers/speedsensorblock.h"
 #include "executive/appreports.h"
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
+#include "executive/startbindings.h"
 #include "image/board.h"
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
@@ -44,17 +45,34 @@ const HardwareBlock kHardwareBlocks[] = {
     {"ENET_IPS", {enetipsblock::step, enetipsblock::start, enetipsblock::stop}},
 };
 
+BoolWord* calibrationFault = nullptr;
+
+const WordBinding kDriverLayerBindings[] = {
+    {"VORNTARN_IO.CHASS_STATUS.CAL_FLT", kTypeBool, WordLookup::FullName, SlotOf(calibrationFault), WordNeed::Required},
+};
+
+// Bound at every start, not only when the calibration is faulty, so that a controller's
+// application without the flag is refused whatever its calibration.
+void bindCalibrationFault() {
+  calibrationFault = nullptr;
+  BindWordsForStart(kDriverLayerWords);
+}
+
 void flagCalibrationFault() {
-  char type = 'B';
-  void* address = nullptr;
-  if (get_dbug_address("VORNTARN_IO.CHASS_STATUS.CAL_FLT", &type, 0, &address, nullptr) == kLookupFound)
-    *static_cast<BoolWord*>(address) = 1;
+  if (calibrationFault != nullptr) *calibrationFault = 1;
 }
 
 // The controller's own I/O to its start state, with the calibration from the flash (or the
 // defaults, reported, when it is missing or spoilt).
+}  // namespace
+
+const WordTable kDriverLayerWords = {"drivers", kDriverLayerBindings};
+
+namespace {
+
 std::int32_t startIo() {
   VornTimeStampEn = 1;
+  bindCalibrationFault();
   bool faulty = ReadCalValues() != 0;
   if (!faulty) faulty = ValidateCalChecksum() != 0;
   if (faulty) {
@@ -141,7 +159,8 @@ bool InstallDriverLayer() {
   io.timeBase = setTimeBase;
   InstallIoHooks(io);
   const LayerHookEntry hooks[] = {
-      {LayerStage::BindWords, BindIoGatherWords}, {LayerStage::StartIo, startIo},
+      {LayerStage::BindWords, BindIoGatherWords}, {LayerStage::BindWords, BindOpenWireTestWords},
+      {LayerStage::StartIo, startIo},
       {LayerStage::StartTasks, startTasks},       {LayerStage::Gather10, _R10_iogather},
       {LayerStage::Gather20, _R20_iogather},      {LayerStage::StopTasks, stopTasks},
   };

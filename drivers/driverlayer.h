@@ -2,6 +2,7 @@
 // the executive makes (executive/iohooks.h), the I/O gathers, the speed inputs' tasks and the code
 // of the hardware blocks of the controller's channels.
 #pragma once
+#include "data/wordbindings.h"
 #include "image/vxtypes.h"
 
 // The open-wire test tasks of the two speed inputs and the chassis-status task (0: none).
@@ -10,3 +11,5 @@ extern vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest, _VORNTARN_IO_TSS_02_
 
 // Installs the hooks and registers the hardware blocks' code; false when anything was refused.
 bool InstallDriverLayer();
+// The name the I/O start binds: the calibration fault it raises when the flash holds none.
+extern const WordTable kDriverLayerWords;

@@ -1,9 +1,8 @@
 #include "drivers/iogather.h"
 
-#include <cstdio>
-
-#include "data/namedwords.h"
+#include "data/wordbindings.h"
 #include "drivers/driverlink.h"
+#include "executive/startbindings.h"
 
 namespace {
 
@@ -43,50 +42,38 @@ IoGatherWords unboundWords() {
   return w;
 }
 
-// "BI_07_VORN.RAW" and the like.
-void numbered(char (&out)[64], const char* pattern, int n, const char* field) {
-  char block[32];
-  std::snprintf(block, sizeof block, pattern, n);
-  std::snprintf(out, sizeof out, "%s.%s", block, field);
-}
-
 }  // namespace
 
 IoGatherWords _iogather_words = unboundWords();
 
+namespace {
+
+constexpr WordLookup kHidden = WordLookup::Hidden;
+constexpr WordLookup kNamed = WordLookup::BlockField;
+constexpr WordNeed kRequired = WordNeed::Required;
+
+// Channel blocks a configuration does not place leave their channels on the gathers' own words.
+const WordBinding kIoGatherBindings[] = {
+    {"BI_%02d_VORN.RAW", kTypeBool, kHidden, SlotsOf(_iogather_words.diLevel), kRequired},
+    {"BI_%02d_VORN.LO_LATCH", kTypeInt, kHidden, SlotsOf(_iogather_words.diFallMask), kRequired},
+    {"BI_%02d_VORN.HI_LATCH", kTypeInt, kHidden, SlotsOf(_iogather_words.diRiseMask), kRequired},
+    {"AO_%02d_VORN.COUNTS", kTypeReal, kHidden, SlotsOf(_iogather_words.aoCounts), kRequired},
+    {"AI_%02d_VORN.RAW_MA", kTypeReal, kHidden, SlotsOf(_iogather_words.aiValue), kRequired},
+    {"AI_%02d_VORN.FAULT", kTypeBool, kNamed, SlotsOf(_iogather_words.aiFault), kRequired},
+    {"KEYPAD_TARN.ESTOP_IN", kTypeReal, kHidden, SlotOf(_iogather_words.estop), kRequired},
+    {"RELAY_%02d.RDBK_CAPT", kTypeBool, kHidden, SlotsOf(_iogather_words.relayReadback), kRequired},
+    {"RELAY_%02d.DISPLAY", kTypeBool, kNamed, SlotsOf(_iogather_words.relayCommand), kRequired},
+    {"CHASS_STATUS.FPGA_ADC_FLT", kTypeBool, kNamed, SlotOf(_iogather_words.fpgaAdcFault), kRequired},
+};
+
+}  // namespace
+
+const WordTable kIoGatherWords = {"drivers", kIoGatherBindings};
+
 std::int32_t BindIoGatherWords() {
   own = {};
-  IoGatherWords& w = _iogather_words;
-  w = unboundWords();
-  char name[64];
-  for (int k = 0; k < kGatherDiscreteInputs; ++k) {
-    numbered(name, "BI_%02d_VORN", k + 1, kDiRawWord);
-    BindHiddenWord(w.diLevel[k], name, kTypeBool);
-    numbered(name, "BI_%02d_VORN", k + 1, kDiFallWord);
-    BindHiddenWord(w.diFallMask[k], name, kTypeInt);
-    numbered(name, "BI_%02d_VORN", k + 1, kDiRiseWord);
-    BindHiddenWord(w.diRiseMask[k], name, kTypeInt);
-  }
-  for (int n = 0; n < kGatherAnalogOutputs; ++n) {
-    numbered(name, "AO_%02d_VORN", n + 1, kAoCountsWord);
-    BindHiddenWord(w.aoCounts[n], name, kTypeReal);
-  }
-  for (int n = 0; n < kGatherAnalogInputs; ++n) {
-    numbered(name, "AI_%02d_VORN", n + 1, kAiValueWord);
-    BindHiddenWord(w.aiValue[n], name, kTypeReal);
-    numbered(name, "AI_%02d_VORN", n + 1, "FAULT");
-    BindNamedWord(w.aiFault[n], name, kTypeBool);
-  }
-  std::snprintf(name, sizeof name, "KEYPAD_TARN.%s", kEstopWord);
-  BindHiddenWord(w.estop, name, kTypeReal);
-  for (int n = 0; n < kGatherRelays; ++n) {
-    numbered(name, "RELAY_%02d", n + 1, kRelayReadbackWord);
-    BindHiddenWord(w.relayReadback[n], name, kTypeBool);
-    numbered(name, "RELAY_%02d", n + 1, "DISPLAY");
-    BindNamedWord(w.relayCommand[n], name, kTypeBool);
-  }
-  BindNamedWord(w.fpgaAdcFault, "CHASS_STATUS.FPGA_ADC_FLT", kTypeBool);
-  return 0;
+  _iogather_words = unboundWords();
+  return BindWordsForStart(kIoGatherWords);
 }
 
 std::int32_t _R10_iogather() {

@@ -6,6 +6,7 @@
 
 #include "blocks/devicefields.h"
 #include "data/vartables.h"
+#include "data/wordbindings.h"
 
 inline constexpr int kGatherDiscreteInputs = 20;
 inline constexpr int kGatherAnalogOutputs = 6;
@@ -30,8 +31,10 @@ struct IoGatherWords {
 extern IoGatherWords _iogather_words;
 
 // Binds every word by name (block and field, on whichever sheet holds the block); called once at
-// task creation, never in a pass. Always 0.
+// task creation, never in a pass. 0, or -1 when a required word is missing.
 std::int32_t BindIoGatherWords();
+// The names it binds.
+extern const WordTable kIoGatherWords;
 
 // Results carry no meaning; the master clock ignores them.
 std::int32_t _R10_iogather();

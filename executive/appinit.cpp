@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "data/appcode.h"
-#include "data/varlookup.h"
 #include "executive/appreports.h"
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
+#include "executive/startbindings.h"
 #include "image/board.h"
 #include "image/kernel.h"
 #include "image/mscan.h"
@@ -33,28 +33,31 @@ constexpr int kSerialDevice = 1;
 constexpr std::int32_t kCodeLineMode = 15;
 constexpr std::int32_t kCodeFlush = 16;
 
-const char* const kComm1Names[kComm1Settings] = {
-    "CNFG_SIO.COMM1_PORT.BAUD", "CNFG_SIO.COMM1_PORT.BITS",  "CNFG_SIO.COMM1_PORT.STOP",    "CNFG_SIO.COMM1_PORT.PARITY",
-    "CNFG_SIO.COMM1_PORT.MODE", "CNFG_SIO.COMM1_PORT.FLOW",  "CNFG_SIO.COMM1_PORT.ECHO",    "CNFG_SIO.COMM1_PORT.ENDLINE",
-    "CNFG_SIO.COMM1_PORT.IGNCR", "CNFG_SIO.COMM1_PORT.DRIVER"};
-
 // Stand for the settings an application does not have; never written.
 std::int32_t absentSetting[kComm1Settings];
 BoolWord absentFlush;
 
-void* findVariable(const char* name, char type) {
-  void* address = nullptr;
-  char expected = type;
-  return get_dbug_address(name, &expected, 0, &address, nullptr) == kLookupFound ? address : nullptr;
-}
+constexpr WordLookup kFull = WordLookup::FullName;
+constexpr WordNeed kRequired = WordNeed::Required;
+
+const WordBinding kComm1Bindings[] = {
+    {"CNFG_SIO.COMM1_PORT.BAUD", kTypeInt, kFull, SlotOf(comm1Words.setting[0]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.BITS", kTypeInt, kFull, SlotOf(comm1Words.setting[1]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.STOP", kTypeInt, kFull, SlotOf(comm1Words.setting[2]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.PARITY", kTypeInt, kFull, SlotOf(comm1Words.setting[3]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.MODE", kTypeInt, kFull, SlotOf(comm1Words.setting[4]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.FLOW", kTypeInt, kFull, SlotOf(comm1Words.setting[5]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.ECHO", kTypeInt, kFull, SlotOf(comm1Words.setting[6]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.ENDLINE", kTypeInt, kFull, SlotOf(comm1Words.setting[7]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.IGNCR", kTypeInt, kFull, SlotOf(comm1Words.setting[8]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.DRIVER", kTypeInt, kFull, SlotOf(comm1Words.setting[9]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.P_FLUSH", kTypeBool, kFull, SlotOf(comm1Words.flush), kRequired},
+};
 
 void bindComm1Words() {
-  for (int i = 0; i < kComm1Settings; ++i) {
-    auto* word = static_cast<std::int32_t*>(findVariable(kComm1Names[i], 'I'));
-    comm1Words.setting[i] = word ? word : &absentSetting[i];
-  }
-  auto* flush = static_cast<BoolWord*>(findVariable("CNFG_SIO.COMM1_PORT.P_FLUSH", 'B'));
-  comm1Words.flush = flush ? flush : &absentFlush;
+  for (int i = 0; i < kComm1Settings; ++i) comm1Words.setting[i] = &absentSetting[i];
+  comm1Words.flush = &absentFlush;
+  BindWordsForStart(kComm1Words);
 }
 
 // The address octets of the port blocks of the UDP peers (generated with the port blocks).
@@ -66,6 +69,8 @@ std::uint32_t peerAddress(std::int32_t device) {
 }
 
 }  // namespace
+
+const WordTable kComm1Words = {"executive", kComm1Bindings};
 
 void zero_mem(void* address, std::int32_t bytes) {
   auto* p = static_cast<unsigned char*>(address);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/vartables.h"
+#include "data/wordbindings.h"
 
 // The COMM1 serial settings in the order of their device control codes, and the copies last
 // applied: word 0 the flush request, words 1..10 the settings.
@@ -18,6 +19,8 @@ struct Comm1Words {
   BoolWord* flush;                        // P_FLUSH
 };
 extern Comm1Words comm1Words;
+// The names comm1Words binds.
+extern const WordTable kComm1Words;
 
 extern std::uint32_t serv_ports_used[5];
 extern std::uint32_t chassisNumber;

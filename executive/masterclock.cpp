@@ -9,6 +9,7 @@
 #include "executive/iohooks.h"
 #include "executive/layerhooks.h"
 #include "executive/runwords.h"
+#include "executive/startbindings.h"
 #include "executive/taskstats.h"
 #include "executive/redundancylink.h"
 #include "executive/releaseschedule.h"
@@ -134,19 +135,6 @@ AppWords unboundWords() {
 
 AppWords app = unboundWords();
 
-void bindWord(std::int32_t*& slot, const char* name) {
-  char type = 0;
-  void* address = nullptr;
-  if (get_dbug_address(name, &type, 0, &address, nullptr) != kLookupFound) return;
-  if (type == kTypeBool || type == kTypeInt || type == kTypeUnsigned) slot = static_cast<std::int32_t*>(address);
-}
-
-void bindTime(TimeValue*& slot, const char* name) {
-  char type = kTypeTime;
-  void* address = nullptr;
-  if (get_dbug_address(name, &type, 0, &address, nullptr) == kLookupFound) slot = static_cast<TimeValue*>(address);
-}
-
 void exchangeSystemInformation() {
   *app.sysFlt = _SYS_INFO_FAULT;
   *app.sPwd = _SYS_INFO_S_PWD;
@@ -246,32 +234,50 @@ class ClockReleases final : public ReleaseHost {
 
 }  // namespace
 
-void BindMasterClockWords() {
+namespace {
+
+constexpr WordLookup kFull = WordLookup::FullName;
+constexpr WordNeed kRequired = WordNeed::Required;
+constexpr WordNeed kOptional = WordNeed::Optional;
+
+// An application of some of the sheets (a test's) leaves the exchange on the master clock's own
+// words. The fields of _SYS_INFO the controller's application does not have yet (of the platform's
+// system-information sheet _MASTER only the pending signals exist) stay optional until that sheet
+// is written.
+const WordBinding kMasterClockBindings[] = {
+    {"_MASTER._SYS_INFO.SYS_FLT", kTypeBool, kFull, SlotOf(app.sysFlt), kOptional},
+    {"_MASTER._SYS_INFO.S_PWD", kTypeBool, kFull, SlotOf(app.sPwd), kOptional},
+    {"_MASTER._SYS_INFO.C_PWD", kTypeBool, kFull, SlotOf(app.cPwd), kRequired},
+    {"_MASTER._SYS_INFO.EE_BUSY", kTypeBool, kFull, SlotOf(app.eeBusy), kOptional},
+    {"_MASTER._SYS_INFO.RG_SLIP", kTypeBool, kFull, SlotOf(app.rgSlip), kOptional},
+    {"_MASTER._SYS_INFO.A_STEP_EN", kTypeBool, kFull, SlotOf(app.aStepEn), kOptional},
+    {"_MASTER._SYS_INFO.TUNELOG_ON", kTypeBool, kFull, SlotOf(app.tunelogOn), kOptional},
+    {"_MASTER._SYS_INFO.SYS_ALM", kTypeBool, kFull, SlotOf(app.sysAlm), kOptional},
+    {"_MASTER._SYS_INFO.ALM_RST", kTypeBool, kFull, SlotOf(app.almRst), kOptional},
+    {"CALMODE.CALPERM.B_NAME", kTypeBool, kFull, SlotOf(app.calPerm), kRequired},
+    {"MASTER.EE_UPDATE.B_NAME", kTypeBool, kFull, SlotOf(app.eeUpdate), kRequired},
+    {"MASTER.IOLOCK_CMD.B_NAME", kTypeBool, kFull, SlotOf(app.ioLockCmd), kRequired},
+    {"_MASTER._SYS_INFO.RG160_LOAD", kTypeInt, kFull, SlotOf(app.rg160Load), kOptional},
+    {"_MASTER._SYS_INFO.RG80_LOAD", kTypeInt, kFull, SlotOf(app.rg80Load), kOptional},
+    {"_MASTER._SYS_INFO.RG40_LOAD", kTypeInt, kFull, SlotOf(app.rg40Load), kOptional},
+    {"_MASTER._SYS_INFO.RG20_LOAD", kTypeInt, kFull, SlotOf(app.rg20Load), kOptional},
+    {"_MASTER._SYS_INFO.RG10_LOAD", kTypeInt, kFull, SlotOf(app.rg10Load), kOptional},
+    {"_MASTER._SYS_INFO.RG5_LOAD", kTypeInt, kFull, SlotOf(app.rg5Load), kOptional},
+    {"_MASTER._SYS_INFO.RG1_LOAD", kTypeInt, kFull, SlotOf(app.rg1Load), kOptional},
+    {"_MASTER._SYS_INFO.SYS_LOAD", kTypeInt, kFull, SlotOf(app.sysLoad), kOptional},
+    {"_MASTER._SYS_INFO.IDLE_TIME", kTypeInt, kFull, SlotOf(app.idleTime), kOptional},
+    {"_MASTER._SYS_INFO.M_TOT_LOAD", kTypeInt, kFull, SlotOf(app.totLoad), kRequired},
+    {"_MASTER._SYS_INFO.M_TOT_LOAD_C2", kTypeInt, kFull, SlotOf(app.totLoadC2), kOptional},
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, kFull, SlotOf(app.rtcTod), kRequired},
+};
+
+}  // namespace
+
+const WordTable kMasterClockWords = {"executive", kMasterClockBindings};
+
+std::int32_t BindMasterClockWords() {
   app = unboundWords();
-  bindWord(app.sysFlt, "_MASTER._SYS_INFO.SYS_FLT");
-  bindWord(app.sPwd, "_MASTER._SYS_INFO.S_PWD");
-  bindWord(app.cPwd, "_MASTER._SYS_INFO.C_PWD");
-  bindWord(app.eeBusy, "_MASTER._SYS_INFO.EE_BUSY");
-  bindWord(app.rgSlip, "_MASTER._SYS_INFO.RG_SLIP");
-  bindWord(app.aStepEn, "_MASTER._SYS_INFO.A_STEP_EN");
-  bindWord(app.tunelogOn, "_MASTER._SYS_INFO.TUNELOG_ON");
-  bindWord(app.sysAlm, "_MASTER._SYS_INFO.SYS_ALM");
-  bindWord(app.almRst, "_MASTER._SYS_INFO.ALM_RST");
-  bindWord(app.calPerm, "CALMODE.CALPERM.B_NAME");
-  bindWord(app.eeUpdate, "MASTER.EE_UPDATE.B_NAME");
-  bindWord(app.ioLockCmd, "MASTER.IOLOCK_CMD.B_NAME");
-  bindWord(app.rg160Load, "_MASTER._SYS_INFO.RG160_LOAD");
-  bindWord(app.rg80Load, "_MASTER._SYS_INFO.RG80_LOAD");
-  bindWord(app.rg40Load, "_MASTER._SYS_INFO.RG40_LOAD");
-  bindWord(app.rg20Load, "_MASTER._SYS_INFO.RG20_LOAD");
-  bindWord(app.rg10Load, "_MASTER._SYS_INFO.RG10_LOAD");
-  bindWord(app.rg5Load, "_MASTER._SYS_INFO.RG5_LOAD");
-  bindWord(app.rg1Load, "_MASTER._SYS_INFO.RG1_LOAD");
-  bindWord(app.sysLoad, "_MASTER._SYS_INFO.SYS_LOAD");
-  bindWord(app.idleTime, "_MASTER._SYS_INFO.IDLE_TIME");
-  bindWord(app.totLoad, "_MASTER._SYS_INFO.M_TOT_LOAD");
-  bindWord(app.totLoadC2, "_MASTER._SYS_INFO.M_TOT_LOAD_C2");
-  bindTime(app.rtcTod, "VORNTARN_IO.RTC.TOD");
+  return BindWordsForStart(kMasterClockWords);
 }
 
 void RgSchedDoNotRun(int) {

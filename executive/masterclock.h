@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/iolock_standin.h"
+#include "data/wordbindings.h"
 #include "image/vxtypes.h"
 #include "platform/timevalue.h"
 
@@ -101,8 +102,11 @@ void Manage_tNet0Process(std::intptr_t arg);   // task "Manage_tNet0Process"
 
 // Resolves the application variables that a pass exchanges (the _SYS_INFO block of sheet _MASTER,
 // CALPERM, EE_UPDATE, IOLOCK_CMD, RTC.TOD) by name, once, outside any pass. A name the
-// application lacks is bound to a private word, so a pass never needs to test.
-void BindMasterClockWords();
+// application lacks is bound to a private word, so a pass never needs to test. 0, or -1 when a
+// required word is missing.
+std::int32_t BindMasterClockWords();
+// The names it binds.
+extern const WordTable kMasterClockWords;
 
 // Hooks kept for the platform.
 void _ResumeRateGroups();

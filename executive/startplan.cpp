@@ -17,6 +17,7 @@
 #include "executive/rategroups.h"
 #include "executive/releaseschedule.h"
 #include "executive/runwords.h"
+#include "executive/startbindings.h"
 #include "executive/taskstats.h"
 #include "executive/ttytask.h"
 #include "image/accounts.h"
@@ -35,6 +36,7 @@ constexpr std::uint16_t kRedundantOperationBit = 0x0002;
 // --- the platform, before the application's names exist -------------------------------------------
 
 std::int32_t clearStore(int) {
+  ForgetMissingWords();
   init_blk_ram();
   // The diagram's written values, before the EE file puts the saved tunables over them.
   _app_load_initial_values();
@@ -96,9 +98,11 @@ std::int32_t markInitialised(int) {
 // --- block start-up --------------------------------------------------------------------------------
 
 std::int32_t bindNames(int) {
-  BindMasterClockWords();
-  RunLayerHooks(LayerStage::BindWords);
-  return 0;
+  // Every table is bound, so that a refused start names every word missing, not only the first;
+  // the words bound earlier in the start count too.
+  const std::int32_t clock = BindMasterClockWords();
+  const std::int32_t layers = RunLayerHooks(LayerStage::BindWords);
+  return clock != 0 || layers != 0 || MissingRequiredWords() != 0 ? -1 : 0;
 }
 
 std::int32_t setFrameCounters(int) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "data/vartables.h"
+#include "data/wordbindings.h"
 #include "platform/numbertext.h"
 
 // ---- classes of entries -------------------------------------------------------------------------
@@ -188,7 +189,10 @@ struct TrendWords {
   TimeValue* tod;         // VORNTARN_IO.RTC.TOD
 };
 extern TrendWords trendWords;
+// Binds them by name before the rate groups run: 0, or -1 when a required word is missing.
 std::int32_t BindTrendWords();
+// The names it binds.
+extern const WordTable kTrendWords;
 
 // ---- the task (trendtask.cpp) -------------------------------------------------------------------
 

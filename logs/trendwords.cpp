@@ -3,7 +3,7 @@
 // them on private words: the enable reads 0 and the log rests.
 #include <cstdint>
 
-#include "data/varlookup.h"
+#include "executive/startbindings.h"
 #include "logs/trendlog.h"
 
 namespace {
@@ -22,40 +22,45 @@ TrendWords unboundWords() {
           i + 4, i + 5, b + 7, b + 8, b + 9, b + 10, i + 6, i + 7, b + 11, &unbound.time};
 }
 
-template <typename T>
-void bind(T*& slot, const char* name, char type) {
-  void* address = nullptr;
-  if (get_dbug_address(name, &type, 0, &address, nullptr) == kLookupFound) slot = static_cast<T*>(address);
-}
-
 }  // namespace
 
 TrendWords trendWords = unboundWords();
 
+namespace {
+
+constexpr WordLookup kFull = WordLookup::FullName;
+constexpr WordNeed kRequired = WordNeed::Required;
+
+const WordBinding kTrendBindings[] = {
+    {"DATALOG_SLOW.TREND_DLOG.B_ENABLE", kTypeBool, kFull, SlotOf(trendWords.enable), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.REQ_SEC", kTypeInt, kFull, SlotOf(trendWords.reqSec), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.CONTINUING", kTypeBool, kFull, SlotOf(trendWords.continuing), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.COLLECTING", kTypeBool, kFull, SlotOf(trendWords.collecting), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.BUF_FULL", kTypeBool, kFull, SlotOf(trendWords.bufFull), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.PRINTING", kTypeBool, kFull, SlotOf(trendWords.printing), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.P_ERROR", kTypeBool, kFull, SlotOf(trendWords.pError), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.CFG_ERROR", kTypeBool, kFull, SlotOf(trendWords.cfgError), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.CFG_ID", kTypeString, kFull, SlotOf(trendWords.cfgId), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.ACTUAL_MEM", kTypeInt, kFull, SlotOf(trendWords.actualMem), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.MAX_SEC", kTypeInt, kFull, SlotOf(trendWords.maxSec), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.ANALOG_CNT", kTypeInt, kFull, SlotOf(trendWords.analogCnt), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.INT_CNT", kTypeInt, kFull, SlotOf(trendWords.intCnt), kRequired},
+    {"DATALOG_SLOW.TREND_DLOG.BOOL_CNT", kTypeInt, kFull, SlotOf(trendWords.boolCnt), kRequired},
+    {"DATALOG_SLOW.EVENT_STRT.OR", kTypeBool, kFull, SlotOf(trendWords.eventStrt), kRequired},
+    {"DATALOG_SLOW.EVENT_STP.OR", kTypeBool, kFull, SlotOf(trendWords.eventStp), kRequired},
+    {"DATALOG_SLOW.PRINT.OR", kTypeBool, kFull, SlotOf(trendWords.print), kRequired},
+    {"DATALOG_SLOW.STOP_PRT.OR", kTypeBool, kFull, SlotOf(trendWords.stopPrt), kRequired},
+    {"DATALOG_SLOW.CNTATOI.OUT_1", kTypeInt, kFull, SlotOf(trendWords.slot), kRequired},
+    {"DATALOG_SLOW.MININTVL.I_SW", kTypeInt, kFull, SlotOf(trendWords.minIntvl), kRequired},
+    {"DATALOG_SLOW.CONTIN.B_SW", kTypeBool, kFull, SlotOf(trendWords.contin), kRequired},
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, kFull, SlotOf(trendWords.tod), kRequired},
+};
+
+}  // namespace
+
+const WordTable kTrendWords = {"logs", kTrendBindings};
+
 std::int32_t BindTrendWords() {
-  TrendWords& w = trendWords;
-  w = unboundWords();
-  bind(w.enable, "DATALOG_SLOW.TREND_DLOG.B_ENABLE", kTypeBool);
-  bind(w.reqSec, "DATALOG_SLOW.TREND_DLOG.REQ_SEC", kTypeInt);
-  bind(w.continuing, "DATALOG_SLOW.TREND_DLOG.CONTINUING", kTypeBool);
-  bind(w.collecting, "DATALOG_SLOW.TREND_DLOG.COLLECTING", kTypeBool);
-  bind(w.bufFull, "DATALOG_SLOW.TREND_DLOG.BUF_FULL", kTypeBool);
-  bind(w.printing, "DATALOG_SLOW.TREND_DLOG.PRINTING", kTypeBool);
-  bind(w.pError, "DATALOG_SLOW.TREND_DLOG.P_ERROR", kTypeBool);
-  bind(w.cfgError, "DATALOG_SLOW.TREND_DLOG.CFG_ERROR", kTypeBool);
-  bind(w.cfgId, "DATALOG_SLOW.TREND_DLOG.CFG_ID", kTypeString);
-  bind(w.actualMem, "DATALOG_SLOW.TREND_DLOG.ACTUAL_MEM", kTypeInt);
-  bind(w.maxSec, "DATALOG_SLOW.TREND_DLOG.MAX_SEC", kTypeInt);
-  bind(w.analogCnt, "DATALOG_SLOW.TREND_DLOG.ANALOG_CNT", kTypeInt);
-  bind(w.intCnt, "DATALOG_SLOW.TREND_DLOG.INT_CNT", kTypeInt);
-  bind(w.boolCnt, "DATALOG_SLOW.TREND_DLOG.BOOL_CNT", kTypeInt);
-  bind(w.eventStrt, "DATALOG_SLOW.EVENT_STRT.OR", kTypeBool);
-  bind(w.eventStp, "DATALOG_SLOW.EVENT_STP.OR", kTypeBool);
-  bind(w.print, "DATALOG_SLOW.PRINT.OR", kTypeBool);
-  bind(w.stopPrt, "DATALOG_SLOW.STOP_PRT.OR", kTypeBool);
-  bind(w.slot, "DATALOG_SLOW.CNTATOI.OUT_1", kTypeInt);
-  bind(w.minIntvl, "DATALOG_SLOW.MININTVL.I_SW", kTypeInt);
-  bind(w.contin, "DATALOG_SLOW.CONTIN.B_SW", kTypeBool);
-  bind(w.tod, "VORNTARN_IO.RTC.TOD", kTypeTime);
-  return 0;
+  trendWords = unboundWords();
+  return BindWordsForStart(kTrendWords);
 }

@@ -1,8 +1,8 @@
 #include "modbus/modbuslayer.h"
 
-#include <cstdio>
+#include <iterator>
 
-#include "data/varlookup.h"
+#include "executive/startbindings.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
 #include "modbus/MODBUS.h"
@@ -27,27 +27,37 @@ void forgetInstances() {
 }
 
 // The port blocks whose status words the device drivers write, by device number.
-struct PortBlock {
-  std::int32_t device;
-  const char* block;
-};
-constexpr PortBlock kPortBlocks[] = {
-    {1, "CNFG_SIO.COMM1_PORT"},  {2, "CNFG_ETHER.NETADDR_1"}, {4, "CNFG_ETHER.PORT_5001"},
-    {5, "CNFG_ETHER.NETADDR_2"}, {6, "CNFG_ETHER.PORT_5002"}, {7, "SIM.PORT5005_TO_SIM"},
-    {8, "IFACE_PXLR2.TCP_P"},    {9, "IFACE_TVRX.TCP_P"},
-};
+// The devices of the port blocks, in the order of the table below.
+constexpr std::int32_t kPortDevices[] = {1, 2, 4, 5, 6, 7, 8, 9};
+constexpr int kPortBlocks = static_cast<int>(std::size(kPortDevices));
+// A port block's status and fault words; null where the application has no such block.
+std::int32_t* portStatus[kPortBlocks] = {};
+std::int32_t* portFault[kPortBlocks] = {};
 
-std::int32_t* wordOf(const char* block, const char* field, char type) {
-  char name[80];
-  std::snprintf(name, sizeof name, "%s.%s", block, field);
-  void* address = nullptr;
-  char found = type;
-  return get_dbug_address(name, &found, 0, &address, nullptr) == kLookupFound ? static_cast<std::int32_t*>(address)
-                                                                              : nullptr;
-}
+constexpr WordLookup kFull = WordLookup::FullName;
+constexpr WordNeed kRequired = WordNeed::Required;
+
+const WordBinding kPortStatusBindings[] = {
+    {"CNFG_SIO.COMM1_PORT.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[0]), kRequired},
+    {"CNFG_SIO.COMM1_PORT.FAULT", kTypeBool, kFull, SlotOf(portFault[0]), kRequired},
+    {"CNFG_ETHER.NETADDR_1.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[1]), kRequired},
+    {"CNFG_ETHER.NETADDR_1.FAULT", kTypeBool, kFull, SlotOf(portFault[1]), kRequired},
+    {"CNFG_ETHER.PORT_5001.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[2]), kRequired},
+    {"CNFG_ETHER.PORT_5001.FAULT", kTypeBool, kFull, SlotOf(portFault[2]), kRequired},
+    {"CNFG_ETHER.NETADDR_2.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[3]), kRequired},
+    {"CNFG_ETHER.NETADDR_2.FAULT", kTypeBool, kFull, SlotOf(portFault[3]), kRequired},
+    {"CNFG_ETHER.PORT_5002.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[4]), kRequired},
+    {"CNFG_ETHER.PORT_5002.FAULT", kTypeBool, kFull, SlotOf(portFault[4]), kRequired},
+    {"SIM.PORT5005_TO_SIM.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[5]), kRequired},
+    {"SIM.PORT5005_TO_SIM.FAULT", kTypeBool, kFull, SlotOf(portFault[5]), kRequired},
+    {"IFACE_PXLR2.TCP_P.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[6]), kRequired},
+    {"IFACE_PXLR2.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[6]), kRequired},
+    {"IFACE_TVRX.TCP_P.P_STATUS", kTypeInt, kFull, SlotOf(portStatus[7]), kRequired},
+    {"IFACE_TVRX.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[7]), kRequired},
+};
 
 void unbindPortStatus() {
-  for (const PortBlock& p : kPortBlocks) QMIO_devBindStatus(p.device, nullptr, nullptr);
+  for (std::int32_t device : kPortDevices) QMIO_devBindStatus(device, nullptr, nullptr);
 }
 
 // The slave ports and master links create their tasks from their blocks' start hooks, which come
@@ -58,8 +68,9 @@ std::int32_t forgetTasks() {
 }
 
 std::int32_t startModbus() {
-  BindPortStatusWords();
-  return StartLayerTasks(kScanTask);
+  const std::int32_t words = BindPortStatusWords();
+  const std::int32_t tasks = StartLayerTasks(kScanTask);
+  return words != 0 || tasks != 0 ? -1 : 0;
 }
 
 std::int32_t stopModbus() {
@@ -75,14 +86,19 @@ std::int32_t stopModbus() {
 
 }  // namespace
 
+const WordTable kPortStatusWords = {"modbus", kPortStatusBindings};
+
 // The devices were initialised before the application's words existed: a TCP device of a port
 // starts without a connection, which is what the TCP server waits for before it hands one over.
-void BindPortStatusWords() {
-  for (const PortBlock& p : kPortBlocks) {
-    std::int32_t* status = wordOf(p.block, "P_STATUS", 'I');
-    QMIO_devBindStatus(p.device, status, wordOf(p.block, "FAULT", 'B'));
-    if (status != nullptr && devtab[p.device].kind == kDevTcp) *status = kPortNoConnection;
+std::int32_t BindPortStatusWords() {
+  for (int i = 0; i < kPortBlocks; ++i) portStatus[i] = portFault[i] = nullptr;
+  const std::int32_t bound = BindWordsForStart(kPortStatusWords);
+  for (int i = 0; i < kPortBlocks; ++i) {
+    const std::int32_t device = kPortDevices[i];
+    QMIO_devBindStatus(device, portStatus[i], portFault[i]);
+    if (portStatus[i] != nullptr && devtab[device].kind == kDevTcp) *portStatus[i] = kPortNoConnection;
   }
+  return bound;
 }
 
 bool InstallModbusLayer() {

@@ -13,6 +13,7 @@
 #include "image/emulator.h"
 #include "platform/qmiodev.h"
 #include "platform/ttydevice.h"
+#include "tests/support/serial_recorder.h"
 
 namespace {
 
@@ -54,33 +55,19 @@ TEST(AppInit, BlockRamLeavesEveryValueAndExchangeWordAtZero) {
   EXPECT_EQ(num_ll_c, 1);
 }
 
-// The serial driver of device 1, recording every control call.
-std::vector<std::pair<std::int32_t, std::intptr_t>> controls;
-std::int32_t recordControl(DevTabEntry*, std::int32_t code, std::intptr_t value, std::intptr_t) {
-  controls.emplace_back(code, value);
-  return 0;
-}
-
+// The serial driver of device 1 records every control call.
 struct SerialSettings : ::testing::Test {
   vx::Emulator emu;
+  SerialControlRecorder serial;
   void SetUp() override {
-    DevDriver recorder;
-    recorder.cntl = recordControl;
-    QMIO_devRegisterDriver(DevFamily::Serial, recorder);
     init_blk_ram();  // binds the settings (the fixture application has none: private words)
     for (std::uint32_t& copy : CNFG_SIO_COMM1_PORT_3590Temps) copy = 0;
     for (std::int32_t* setting : comm1Words.setting) *setting = 0;
     *comm1Words.flush = 0;
-    controls.clear();
   }
-  void TearDown() override { QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver()); }
   std::int32_t& setting(int i) { return *comm1Words.setting[i]; }
-  std::vector<std::pair<std::int32_t, std::intptr_t>> take() {
-    std::vector<std::pair<std::int32_t, std::intptr_t>> out;
-    out.swap(controls);
-    return out;
-  }
-  using Calls = std::vector<std::pair<std::int32_t, std::intptr_t>>;
+  SerialControlRecorder::Calls take() { return serial.take(); }
+  using Calls = SerialControlRecorder::Calls;
 };
 
 TEST_F(SerialSettings, StartUpAppliesEverySettingThenLineMode) {

@@ -4,6 +4,8 @@
 #include "drivers/VornIntrHandler.h"
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
+#include "executive/layerhooks.h"
+#include "executive/startbindings.h"
 #include "drivers/driverlayer.h"
 #include "drivers/driverlink.h"
 #include "executive/redundancylink.h"
@@ -321,6 +323,35 @@ TEST(StartStop, AFastLogShortageIsReported) {
   EXPECT_NE(c.console.find("ERROR:  Not enough RAM for DataLog.\n"), std::string::npos);
   EXPECT_FALSE(c.taskExists("DATALOG_FAST_DLOG_4560"));
   EXPECT_EQ(DATALOG_FAST_DLOG_4560_SAptr, nullptr);
+}
+
+// A folder whose table names a word the application lacks, required, bound as for the controller's
+// whole application (the fixture application is a part of one): the start is refused naming the
+// word and the folder, and no frame runs.
+std::int32_t* missingWord = nullptr;
+const WordBinding kMissingBinding[] = {
+    {"MASTER.NO_SUCH.B_NAME", kTypeBool, WordLookup::FullName, SlotOf(missingWord), WordNeed::Required}};
+std::int32_t bindMissingWord() { return BindWordsForStart({"drivers", kMissingBinding}, true); }
+
+TEST(StartStop, AMissingRequiredWordRefusesTheStart) {
+  Controller c;
+  ASSERT_TRUE(InstallLayerHook(LayerStage::BindWords, bindMissingWord));
+  const std::uint32_t framesBefore = TaskCounter_R10 + TaskCounter_R160;
+  EXPECT_EQ(tRGStart(), kStartStopRefused);
+  EXPECT_EQ(c.takeReports(),
+            (std::vector<Report>{state(8, "Application is initializing"), noEEFile(), event(12, ""),
+                                 event(6, "FATAL ERROR: drivers has no word MASTER.NO_SUCH.B_NAME"),
+                                 state(3, "CPU footprint 6402-1146A (VxWorks 6.9.4.12)"),
+                                 state(18, "Application is NOT running")}));
+  EXPECT_NE(c.console.find("FATAL ERROR: drivers has no word MASTER.NO_SUCH.B_NAME\n"), std::string::npos);
+  EXPECT_EQ(missingWord, nullptr);
+  EXPECT_EQ(RgFramesHeld, 1);
+  c.settle();
+  EXPECT_EQ(TaskCounter_R10 + TaskCounter_R160, framesBefore) << "no frame ran";
+  _SYS_INFO_STOP_PER = 0;
+  EXPECT_EQ(tRGEnd(), 0u);
+  // The next start installs the application's hooks again, without this one.
+  ClearLayerHooks();
 }
 
 // A save in progress holds "update_ee_mutex" from writing the temporary file to renaming it; the

@@ -216,7 +216,8 @@ class Emitter {
       << "StoreString _uvMOEDATE = " << quote(buildDateText(o_.buildTime))
       << ";\nStoreString _CdrDate = " << quote(coderDateText(o_.buildTime))
       << ";\nStoreString ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4;\n"
-      << "std::int32_t num_zed_files = " << o_.modules.size() << ";\n";
+      << "std::int32_t num_zed_files = " << o_.modules.size() << ";\n"
+      << "const std::int32_t _app_is_complete = " << (o_.complete ? 1 : 0) << ";\n";
     o << "StoreString zedTexts[" << sized(static_cast<int>(o_.modules.size() * 2)) << "] = {";
     for (const auto& [name, date] : o_.modules) o << quote(name) << ", " << quote(date) << ", ";
     o << "};\n\n";

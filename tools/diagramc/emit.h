@@ -15,6 +15,7 @@ struct EmitOptions {
   std::string productName = "Vornbox";
   std::time_t buildTime = 0;  // UTC; the build date and the coder date are both of it
   bool deriveBuildTime = false;  // take buildTime from the generated tables (derivedBuildTime)
+  bool complete = false;         // the controller's whole application, not a test's part of it
   std::vector<std::pair<std::string, std::string>> modules;  // module file name and date
 };
 

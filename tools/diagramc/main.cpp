@@ -2,11 +2,13 @@
 // pieces and movers as C++.
 //
 //   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
-//            [--ublock-numbers FILE] [--latch-lists FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--counts] FILE...
+//            [--ublock-numbers FILE] [--latch-lists FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--complete]
+//            [--counts] FILE...
 //
 // FILE is a sheet (.sheet) or a user block (.ublock); --date gives the build time in UTC. Without
 // it the time is SOURCE_DATE_EPOCH's when that is set, else one derived from the generated tables
-// (the same sheets, the same time). Every problem is reported as FILE:LINE: and nothing is written
+// (the same sheets, the same time). --complete marks the controller's whole application: the runtime
+// then refuses a start that lacks a word it requires. Every problem is reported as FILE:LINE: and nothing is written
 // when there is any.
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     else if (a == "--latch-lists") ok = value(listsPath);
     else if (a == "--app-name") ok = value(options.appName);
     else if (a == "--date") ok = value(dateText);
+    else if (a == "--complete") options.complete = true;
     else if (a == "--counts") counts = true;
     else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "diagramc: unknown option %s\n", a.c_str());

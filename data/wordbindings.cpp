@@ -1,0 +1,47 @@
+#include "data/wordbindings.h"
+
+#include <cstdio>
+
+#include "data/namedwords.h"
+#include "data/varlookup.h"
+
+void* FindWord(const char* name, char type, WordLookup lookup) {
+  switch (lookup) {
+    case WordLookup::FullName: {
+      char expected = type;
+      void* address = nullptr;
+      return get_dbug_address(name, &expected, 0, &address, nullptr) == kLookupFound ? address : nullptr;
+    }
+    case WordLookup::BlockField:
+      return NamedWord(name, type);
+    case WordLookup::Hidden:
+      return HiddenWordOf(name, type);
+  }
+  return nullptr;
+}
+
+bool BindWordTable(const WordTable& table, WordMissReport report, void* context) {
+  bool allRequired = true;
+  for (const WordBinding& word : table.words) {
+    for (int i = 0; i < word.slot.count; ++i) {
+      char numbered[96];
+      const char* name = word.name;
+      if (word.slot.numbered) {
+        // The pattern is the table's own constant text, never outside input.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::snprintf(numbered, sizeof numbered, word.name, i + 1);
+#pragma GCC diagnostic pop
+        name = numbered;
+      }
+      if (void* address = FindWord(name, word.type, word.lookup)) {
+        word.slot.put(word.slot.pointers, i, address);
+        continue;
+      }
+      const bool required = word.need == WordNeed::Required;
+      if (required) allRequired = false;
+      if (report != nullptr) report(context, WordMiss{table.folder, name, required});
+    }
+  }
+  return allRequired;
+}

@@ -1,0 +1,106 @@
+// The names the runtime's folders bind, against the application generated from app/: every table
+// binds, so a misspelt name or a renamed block fails here and names itself.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "canopen/network_block_words.h"
+#include "canopen/syncgather.h"
+#include "data/appcode.h"
+#include "data/wordbindings.h"
+#include "drivers/OpenWireTest.h"
+#include "drivers/driverlayer.h"
+#include "drivers/iogather.h"
+#include "executive/appinit.h"
+#include "executive/masterclock.h"
+#include "executive/startbindings.h"
+#include "logs/trendlog.h"
+#include "modbus/modbuslayer.h"
+
+namespace {
+
+// Every table of the runtime.
+const WordTable* const kAllTables[] = {
+    &kMasterClockWords, &kComm1Words,          &kIoGatherWords,   &kDriverLayerWords, &kOpenWireTestWords,
+    &kSyncGatherWords,  &kCanNetworkBlockWords, &kTrendWords,      &kPortStatusWords,
+};
+
+struct Misses {
+  std::vector<std::string> lines;  // "folder: name (required|optional)"
+  static void collect(void* context, const WordMiss& miss) {
+    static_cast<Misses*>(context)->lines.push_back(std::string(miss.folder) + ": " + miss.name +
+                                                   (miss.required ? " (required)" : " (optional)"));
+  }
+};
+
+// Words the application does not have yet, all optional: the platform's system-information sheet
+// _MASTER (of which only the pending signals exist) and the three CAN network blocks.
+const char* const kNotInTheApplicationYet[] = {
+    "executive: _MASTER._SYS_INFO.SYS_FLT (optional)",   "executive: _MASTER._SYS_INFO.S_PWD (optional)",
+    "executive: _MASTER._SYS_INFO.EE_BUSY (optional)",   "executive: _MASTER._SYS_INFO.RG_SLIP (optional)",
+    "executive: _MASTER._SYS_INFO.A_STEP_EN (optional)", "executive: _MASTER._SYS_INFO.TUNELOG_ON (optional)",
+    "executive: _MASTER._SYS_INFO.SYS_ALM (optional)",   "executive: _MASTER._SYS_INFO.ALM_RST (optional)",
+    "executive: _MASTER._SYS_INFO.RG160_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG80_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.RG40_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG20_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.RG10_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG5_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.RG1_LOAD (optional)",  "executive: _MASTER._SYS_INFO.SYS_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.IDLE_TIME (optional)", "executive: _MASTER._SYS_INFO.M_TOT_LOAD_C2 (optional)",
+    "canopen: DRVRS_NTW.SYNC_CNT (optional)",            "canopen: CAN2_NTW1.SYNC_CNT (optional)",
+    "canopen: NETWORK3.SYNC_CNT (optional)",             "canopen: DRVRS_NTW.NMT_MSTR (optional)",
+    "canopen: CAN2_NTW1.NMT_MSTR (optional)",            "canopen: NETWORK3.NMT_MSTR (optional)",
+    "canopen: NETWORK3.SYNC_RATE (optional)",            "canopen: CNFG_CAN1.DRVRS_NTW.CAN_NTW_EN (optional)",
+    "canopen: CNFG_CAN1.DRVRS_NTW.RED_LED (optional)",   "canopen: CNFG_CAN2.CAN2_NTW1.RED_LED (optional)",
+    "canopen: CNFG_CAN3.NETWORK3.RED_LED (optional)",
+};
+
+// Every other name binds; when a sheet that is still missing is written, its words leave the list.
+TEST(WordBindings, EveryTableBindsAgainstTheApplication) {
+  Misses misses;
+  for (const WordTable* table : kAllTables) {
+    SCOPED_TRACE(table->folder);
+    EXPECT_TRUE(BindWordTable(*table, Misses::collect, &misses));
+  }
+  EXPECT_EQ(misses.lines, std::vector<std::string>(std::begin(kNotInTheApplicationYet), std::end(kNotInTheApplicationYet)));
+}
+
+// A table of one wrong entry: the report names the name and the folder; a required word fails the
+// binding, an optional one does not; the slot keeps the folder's own word either way.
+TEST(WordBindings, AMisspeltNameIsReportedWithItsFolder) {
+  struct Case {
+    WordNeed need;
+    bool bound;
+    const char* line;
+  };
+  const Case cases[] = {
+      {WordNeed::Required, false, "executive: MASTER.EE_UPDATE.B_NAEM (required)"},
+      {WordNeed::Optional, true, "executive: MASTER.EE_UPDATE.B_NAEM (optional)"},
+  };
+  for (const Case& k : cases) {
+    std::int32_t own = 0;
+    std::int32_t* slot = &own;
+    const WordBinding wrong[] = {
+        {"MASTER.EE_UPDATE.B_NAEM", kTypeBool, WordLookup::FullName, SlotOf(slot), k.need}};
+    Misses misses;
+    EXPECT_EQ(BindWordTable({"executive", wrong}, Misses::collect, &misses), k.bound);
+    EXPECT_EQ(misses.lines, std::vector<std::string>{k.line});
+    EXPECT_EQ(slot, &own);
+  }
+}
+
+// The controller's application is whole: each required word it lacked would refuse its start. In
+// an application of some of its sheets (a test's) the same miss stands in with the folder's word.
+TEST(WordBindings, OnlyTheWholeApplicationMustHaveTheRequiredWords) {
+  EXPECT_EQ(_app_is_complete, 1);
+  std::int32_t own = 0;
+  std::int32_t* slot = &own;
+  const WordBinding missing[] = {
+      {"MASTER.NO_SUCH.B_NAME", kTypeBool, WordLookup::FullName, SlotOf(slot), WordNeed::Required}};
+  const std::int32_t before = MissingRequiredWords();
+  EXPECT_EQ(BindWordsForStart({"drivers", missing}, false), 0);
+  EXPECT_EQ(MissingRequiredWords(), before);
+  EXPECT_EQ(slot, &own);
+}
+
+}  // namespace
