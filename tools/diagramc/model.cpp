@@ -3,6 +3,7 @@
 
 #include "tools/diagramc/instance_numbers.h"
 #include "tools/diagramc/latchlists.h"
+#include "tools/diagramc/namedlists.h"
 #include "tools/diagramc/placement.h"
 
 #include <algorithm>
@@ -1126,7 +1127,11 @@ class Builder {
 
 Model buildModel(const Inputs& given, std::vector<Diagnostic>& diags) {
   Inputs in = given;
-  in.files = withUserBlockPartsMerged(given.files);
+  // A list's problems leave blocks without the inputs it wires: the messages about them would only
+  // repeat the list's.
+  expandNamedLists(in.files, diags);
+  if (!diags.empty()) return {};
+  in.files = withUserBlockPartsMerged(in.files);
   checkCustomFunctionBlocks(in, diags);
   Model m = Builder(in, diags).run();
   nameCustomFunctionBlocks(in, m, diags);
