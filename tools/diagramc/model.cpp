@@ -742,6 +742,13 @@ class Builder {
       error(w.where, "range minimum " + w.minimum->text + " is above its maximum " + w.maximum->text);
       return;
     }
+    // The service write path refuses a value outside the range, and the EE save brings one back
+    // into it: a start value outside would be changed by the first save.
+    if (w.value.number < w.minimum->number || w.value.number > w.maximum->number) {
+      error(w.where, "initial value " + w.value.text + " lies outside its range [" + w.minimum->text + ", " +
+                         w.maximum->text + "]");
+      return;
+    }
     v.ranged = true;
     v.minimum = *w.minimum;
     v.maximum = *w.maximum;
