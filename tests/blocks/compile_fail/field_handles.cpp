@@ -1,5 +1,6 @@
 // Compiled, not linked, by the build's checks of the field handles: FIELD_CASE 0 must compile;
-// each other case reaches a field wrongly and must not.
+// each other case reaches a field, or names a device type, wrongly and must not.
+#include "blocks/deviceblocks.h"
 #include "blocks/fielddefs.h"
 
 namespace {
@@ -24,6 +25,10 @@ constexpr Field<Real> kX = fieldOf(kFields, "X");
 #elif FIELD_CASE == 5  // the right handle, read into a word of another type
 constexpr Field<Bool> kEnable = fieldOf(kFields, "ENBL");
 [[maybe_unused]] float& wrong(const BlockFrame& f) { return f[kEnable]; }
+#elif FIELD_CASE == 6  // a device type registered by its name
+[[maybe_unused]] bool wrong() { return RegisterDeviceBlock("BI_VORN", {}) == DeviceRegistration::Done; }
+#elif FIELD_CASE == 7  // a device type the catalogue lacks
+[[maybe_unused]] bool wrong() { return RegisterDeviceBlock(DeviceType::NO_SUCH_VORN, {}) == DeviceRegistration::Done; }
 #endif
 
 }  // namespace
