@@ -18,26 +18,31 @@ constexpr int kMaxRealPackBits = 24;
 constexpr int kMaxWordPackBits = 32;
 constexpr int kMaxFlags = 255;
 
-// Frame: the output, then B_IN_1 .. B_IN_N.
-std::uint32_t packedBits(const BlockFrame& f) {
-  std::uint32_t bits = 0;
-  for (int k = 0; k < f.repeat; ++k)
-    if (f.wired(1 + k) && f.at<BoolWord>(1 + k) != 0) bits |= 1u << k;
-  return bits;
-}
-
-void bitPackStep(const BlockFrame& f) { f.at<float>(0) = static_cast<float>(packedBits(f)); }
-void intBitPackStep(const BlockFrame& f) { f.at<std::int32_t>(0) = static_cast<std::int32_t>(packedBits(f)); }
-
-// Frame: OUT_1 .. OUT_N, then IN.
-void oneHotStep(const BlockFrame& f) {
-  const std::int32_t i = f.at<std::int32_t>(f.repeat);
-  for (int k = 0; k < f.repeat; ++k) f.at<BoolWord>(k) = i == k + 1 ? 1 : 0;
-}
-
 constexpr FieldDef kPackFields[] = {out("OUT_1", Real), optionalInEach("B_IN", Bool)};
 constexpr FieldDef kIntPackFields[] = {out("I_OUT", Int), optionalInEach("B_IN", Bool)};
 constexpr FieldDef kOneHotFields[] = {outEach("OUT", Bool), in("IN", Int)};
+// Both packs take their bits from the same place.
+constexpr EachField<Bool> kBit = fieldOf(kPackFields, "B_IN");
+static_assert(fieldOf(kIntPackFields, "B_IN").index == kBit.first);
+constexpr Field<Real> kPacked = fieldOf(kPackFields, "OUT_1");
+constexpr Field<Int> kIntPacked = fieldOf(kIntPackFields, "I_OUT");
+constexpr EachField<Bool> kFlag = fieldOf(kOneHotFields, "OUT");
+constexpr Field<Int> kFlagNumber = fieldOf(kOneHotFields, "IN");
+
+std::uint32_t packedBits(const BlockFrame& f) {
+  std::uint32_t bits = 0;
+  for (int k = 0; k < f.repeat; ++k)
+    if (f.wired(kBit, k) && f.at(kBit, k) != 0) bits |= 1u << k;
+  return bits;
+}
+
+void bitPackStep(const BlockFrame& f) { f[kPacked] = static_cast<float>(packedBits(f)); }
+void intBitPackStep(const BlockFrame& f) { f[kIntPacked] = static_cast<std::int32_t>(packedBits(f)); }
+
+void oneHotStep(const BlockFrame& f) {
+  const std::int32_t i = f[kFlagNumber];
+  for (int k = 0; k < f.repeat; ++k) f.at(kFlag, k) = i == k + 1 ? 1 : 0;
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "BIT_PACK", .fields = kPackFields, .minRepeat = 1, .maxRepeat = kMaxRealPackBits, .step = bitPackStep},

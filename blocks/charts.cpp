@@ -5,6 +5,7 @@
 
 #include "blocks/families.h"
 #include "blocks/fielddefs.h"
+#include "blocks/numberednames.h"
 #include "data/vartables.h"
 
 namespace {
@@ -14,21 +15,6 @@ using namespace fields;
 constexpr int kMaxTransitions = 10;
 constexpr int kMaxResets = 16;
 
-// SFC_STEP: flag, {TRAN_k, COND_k} per transition, remain, ACTIVETIME.
-void stepStep(const BlockFrame& f) {
-  const int n = f.repeat;
-  const bool active = f.at<BoolWord>(0) == 1;
-  BoolWord& remain = f.at<BoolWord>(1 + 2 * n);
-  int fired = -1;
-  if (active)
-    for (int k = 0; k < n && fired < 0; ++k)
-      if (f.at<BoolWord>(2 + 2 * k) == 1) fired = k;
-  for (int k = 0; k < n; ++k) f.at<BoolWord>(1 + 2 * k) = k == fired ? 1 : 0;
-  remain = active && fired < 0 ? 1 : 0;
-  float& activeTime = f.at<float>(2 + 2 * n);
-  activeTime = active ? activeTime + f.dt : 0.0f;
-}
-
 constexpr FieldDef kStepFields[] = {
     out("SFC_STEP", Bool),
     outEach("TRAN", Bool),
@@ -36,29 +22,72 @@ constexpr FieldDef kStepFields[] = {
     hidden("remain", Bool),
     out("ACTIVETIME", Real),
 };
+constexpr Field<Bool> kFlag = fieldOf(kStepFields, "SFC_STEP");
+constexpr EachField<Bool> kTran = fieldOf(kStepFields, "TRAN");
+constexpr EachField<Bool> kCond = fieldOf(kStepFields, "COND");
+constexpr Field<Bool> kRemain = fieldOf(kStepFields, "remain");
+constexpr Field<Real> kActiveTime = fieldOf(kStepFields, "ACTIVETIME");
 
-// B_ACTION field positions.
-enum ActionField {
-  kOut = 0,
-  kQ,
-  kS,
-  kReserved1,
-  kReserved2,
-  kActOut,
-  kActQ,
-  kETime,
-  kRTime,
-  kDTime,
-  kRst1,
-  kIn1 = kRst1 + kMaxResets,
+void stepStep(const BlockFrame& f) {
+  const int n = f.repeat;
+  const bool active = f[kFlag] == 1;
+  BoolWord& remain = f[kRemain];
+  int fired = -1;
+  if (active)
+    for (int k = 0; k < n && fired < 0; ++k)
+      if (f.at(kCond, k) == 1) fired = k;
+  for (int k = 0; k < n; ++k) f.at(kTran, k) = k == fired ? 1 : 0;
+  remain = active && fired < 0 ? 1 : 0;
+  float& activeTime = f[kActiveTime];
+  activeTime = active ? activeTime + f.dt : 0.0f;
+}
+
+constexpr FieldDef kActionFields[] = {
+    out("B_ACTION", Bool),
+    hidden("q", Bool),
+    hidden("s", Bool),
+    hidden("reserved_1", Bool),
+    hidden("reserved_2", Bool),
+    out("ACT_OUT", Int),
+    in("ACT_Q", Int),
+    out("E_TIME", Real),
+    out("R_TIME", Real),
+    optionalIn("D_TIME", Real),
+    optionalIn("RST_1", Bool),
+    optionalIn("RST_2", Bool),
+    optionalIn("RST_3", Bool),
+    optionalIn("RST_4", Bool),
+    optionalIn("RST_5", Bool),
+    optionalIn("RST_6", Bool),
+    optionalIn("RST_7", Bool),
+    optionalIn("RST_8", Bool),
+    optionalIn("RST_9", Bool),
+    optionalIn("RST_10", Bool),
+    optionalIn("RST_11", Bool),
+    optionalIn("RST_12", Bool),
+    optionalIn("RST_13", Bool),
+    optionalIn("RST_14", Bool),
+    optionalIn("RST_15", Bool),
+    optionalIn("RST_16", Bool),
+    inEach("IN", Bool),
 };
+constexpr Field<Bool> kOut = fieldOf(kActionFields, "B_ACTION");
+constexpr Field<Bool> kQ = fieldOf(kActionFields, "q");
+constexpr Field<Bool> kS = fieldOf(kActionFields, "s");
+constexpr Field<Int> kActOut = fieldOf(kActionFields, "ACT_OUT");
+constexpr Field<Int> kActQ = fieldOf(kActionFields, "ACT_Q");
+constexpr Field<Real> kETime = fieldOf(kActionFields, "E_TIME");
+constexpr Field<Real> kRTime = fieldOf(kActionFields, "R_TIME");
+constexpr Field<Real> kDTime = fieldOf(kActionFields, "D_TIME");
+constexpr auto kRst = fieldRun<Field<Bool>>(kActionFields, NumberedNames<kMaxResets>("RST_", ""));
+constexpr EachField<Bool> kIn = fieldOf(kActionFields, "IN");
 
 struct Action {
   const BlockFrame& f;
-  BoolWord& out() const { return f.at<BoolWord>(kOut); }
-  BoolWord& q() const { return f.at<BoolWord>(kQ); }
-  BoolWord& s() const { return f.at<BoolWord>(kS); }
-  float& elapsed() const { return f.at<float>(kETime); }
+  BoolWord& out() const { return f[kOut]; }
+  BoolWord& q() const { return f[kQ]; }
+  BoolWord& s() const { return f[kS]; }
+  float& elapsed() const { return f[kETime]; }
 
   // The timer of the delayed and limited qualifiers.
   void run(float t) const {
@@ -67,24 +96,24 @@ struct Action {
     else
       elapsed() = elapsed() + f.dt;
     if (elapsed() > t) elapsed() = t;
-    f.at<float>(kRTime) = t - elapsed();
+    f[kRTime] = t - elapsed();
   }
   void stop(float t) const {
     q() = 0;
     elapsed() = 0.0f;
-    f.at<float>(kRTime) = t - elapsed();
+    f[kRTime] = t - elapsed();
   }
 };
 
 void actionStep(const BlockFrame& f) {
   const Action a{f};
   bool in = false, rst = false;
-  for (int k = 0; k < f.repeat; ++k) in = in || f.at<BoolWord>(kIn1 + k) != 0;
-  for (int k = 0; k < kMaxResets; ++k) rst = rst || (f.wired(kRst1 + k) && f.at<BoolWord>(kRst1 + k) != 0);
-  const std::int32_t q = f.at<std::int32_t>(kActQ);
-  const float t = f.wired(kDTime) ? f.at<float>(kDTime) : 0.0f;
+  for (int k = 0; k < f.repeat; ++k) in = in || f.at(kIn, k) != 0;
+  for (const Field<Bool> r : kRst) rst = rst || (f.wired(r) && f[r] != 0);
+  const std::int32_t q = f[kActQ];
+  const float t = f.wired(kDTime) ? f[kDTime] : 0.0f;
   if (q < 1 || q > 8) {
-    f.at<std::int32_t>(kActOut) = 0;  // an invalid qualifier freezes the action
+    f[kActOut] = 0;  // an invalid qualifier freezes the action
     return;
   }
   auto timedByInput = [&] {
@@ -144,39 +173,8 @@ void actionStep(const BlockFrame& f) {
       a.out() = a.s() == 1 ? (a.q() ? 0 : 1) : 0;
       break;
   }
-  f.at<std::int32_t>(kActOut) = q;
+  f[kActOut] = q;
 }
-
-constexpr FieldDef kActionFields[] = {
-    out("B_ACTION", Bool),
-    hidden("q", Bool),
-    hidden("s", Bool),
-    hidden("reserved_1", Bool),
-    hidden("reserved_2", Bool),
-    out("ACT_OUT", Int),
-    in("ACT_Q", Int),
-    out("E_TIME", Real),
-    out("R_TIME", Real),
-    optionalIn("D_TIME", Real),
-    optionalIn("RST_1", Bool),
-    optionalIn("RST_2", Bool),
-    optionalIn("RST_3", Bool),
-    optionalIn("RST_4", Bool),
-    optionalIn("RST_5", Bool),
-    optionalIn("RST_6", Bool),
-    optionalIn("RST_7", Bool),
-    optionalIn("RST_8", Bool),
-    optionalIn("RST_9", Bool),
-    optionalIn("RST_10", Bool),
-    optionalIn("RST_11", Bool),
-    optionalIn("RST_12", Bool),
-    optionalIn("RST_13", Bool),
-    optionalIn("RST_14", Bool),
-    optionalIn("RST_15", Bool),
-    optionalIn("RST_16", Bool),
-    inEach("IN", Bool),
-};
-static_assert(sizeof kActionFields / sizeof kActionFields[0] == kIn1 + 1);
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "SFC_STEP",

@@ -16,34 +16,6 @@ using namespace fields;
 
 constexpr int kMaxCommands = 32;
 
-enum : int { kHmiVal, kFirstCommand };
-enum : int { kOut, kIn, kTimer, kCommandSize };
-
-int at(int channel, int member) { return kFirstCommand + channel * kCommandSize + member; }
-int limitIndex(const BlockFrame& f) { return kFirstCommand + f.repeat * kCommandSize; }
-
-void commandStep(const BlockFrame& f) {
-  const float limit = f.at<float>(limitIndex(f));
-  for (int k = 0; k < f.repeat; ++k) {
-    float& timer = f.at<float>(at(k, kTimer));
-    if (timer >= limit) {
-      f.at<BoolWord>(at(k, kOut)) = 0;
-      f.at<BoolWord>(at(k, kIn)) = 0;
-    } else {
-      timer = timer + f.dt;
-      f.at<BoolWord>(at(k, kOut)) = f.at<BoolWord>(at(k, kIn));
-    }
-  }
-}
-
-void commandStart(const BlockFrame& f) {
-  const float limit = f.at<float>(limitIndex(f));
-  for (int k = 0; k < f.repeat; ++k) {
-    f.at<BoolWord>(at(k, kOut)) = 0;
-    f.at<float>(at(k, kTimer)) = limit;
-  }
-}
-
 constexpr FieldDef kFields[] = {
     out("HMI_VAL", Bool),
     outEach("OUT", Bool),
@@ -51,6 +23,32 @@ constexpr FieldDef kFields[] = {
     hiddenEach("timer", Real),
     in("LIMIT", Real),
 };
+constexpr EachField<Bool> kOut = fieldOf(kFields, "OUT");
+constexpr EachField<Bool> kIn = fieldOf(kFields, "IN");
+constexpr EachField<Real> kTimer = fieldOf(kFields, "timer");
+constexpr Field<Real> kLimit = fieldOf(kFields, "LIMIT");
+
+void commandStep(const BlockFrame& f) {
+  const float limit = f[kLimit];
+  for (int k = 0; k < f.repeat; ++k) {
+    float& timer = f.at(kTimer, k);
+    if (timer >= limit) {
+      f.at(kOut, k) = 0;
+      f.at(kIn, k) = 0;
+    } else {
+      timer = timer + f.dt;
+      f.at(kOut, k) = f.at(kIn, k);
+    }
+  }
+}
+
+void commandStart(const BlockFrame& f) {
+  const float limit = f[kLimit];
+  for (int k = 0; k < f.repeat; ++k) {
+    f.at(kOut, k) = 0;
+    f.at(kTimer, k) = limit;
+  }
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "COMMANDS", .fields = kFields, .minRepeat = 1, .maxRepeat = kMaxCommands, .step = commandStep,
@@ -62,7 +60,7 @@ constexpr BlockTypeDef kTypes[] = {
 void commandInputWritten(const BlockFrame& f, int channel) {
   if (channel < 1 || channel > f.repeat) return;
   const int k = channel - 1;
-  f.at<float>(at(k, kTimer)) = f.at<BoolWord>(at(k, kIn)) != 0 ? 0.0f : f.at<float>(limitIndex(f));
+  f.at(kTimer, k) = f.at(kIn, k) != 0 ? 0.0f : f[kLimit];
 }
 
 std::span<const BlockTypeDef> commandTypes() { return kTypes; }

@@ -11,21 +11,30 @@ using namespace fields;
 
 constexpr int kMaxChannels = 255;
 
-void realToIntStep(const BlockFrame& f) {
-  for (int k = 0; k < f.repeat; ++k) f.at<std::int32_t>(2 * k) = realToInt(f.at<float>(2 * k + 1));
-}
-
-void intToRealStep(const BlockFrame& f) {
-  for (int k = 0; k < f.repeat; ++k) f.at<float>(2 * k) = intToReal(f.at<std::int32_t>(2 * k + 1));
-}
-
-void boolToIntStep(const BlockFrame& f) {
-  for (int k = 0; k < f.repeat; ++k) f.at<std::int32_t>(2 * k) = f.at<BoolWord>(2 * k + 1) != 0 ? 1 : 0;
-}
-
 constexpr FieldDef kRealToInt[] = {outEach("OUT", Int), inEach("IN", Real)};
 constexpr FieldDef kIntToReal[] = {outEach("OUT", Real), inEach("IN", Int)};
 constexpr FieldDef kBoolToInt[] = {outEach("OUT", Int), inEach("IN", Bool)};
+
+template <ValueType kTo, ValueType kFrom, const auto& kFields>
+struct Channels {
+  static constexpr EachField<kTo> kOut = fieldOf(kFields, "OUT");
+  static constexpr EachField<kFrom> kIn = fieldOf(kFields, "IN");
+};
+using RealToInt = Channels<Int, Real, kRealToInt>;
+using IntToReal = Channels<Real, Int, kIntToReal>;
+using BoolToInt = Channels<Int, Bool, kBoolToInt>;
+
+void realToIntStep(const BlockFrame& f) {
+  for (int k = 0; k < f.repeat; ++k) f.at(RealToInt::kOut, k) = realToInt(f.at(RealToInt::kIn, k));
+}
+
+void intToRealStep(const BlockFrame& f) {
+  for (int k = 0; k < f.repeat; ++k) f.at(IntToReal::kOut, k) = intToReal(f.at(IntToReal::kIn, k));
+}
+
+void boolToIntStep(const BlockFrame& f) {
+  for (int k = 0; k < f.repeat; ++k) f.at(BoolToInt::kOut, k) = f.at(BoolToInt::kIn, k) != 0 ? 1 : 0;
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "A_TO_INT", .fields = kRealToInt, .minRepeat = 1, .maxRepeat = kMaxChannels, .step = realToIntStep},

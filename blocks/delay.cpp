@@ -8,14 +8,27 @@
 
 namespace timerblocks {
 
+namespace {
+
+constexpr Field<Bool> kDelay = fieldOf(kDelayFields, "DELAY");
+constexpr Field<Bool> kDelayPrev = fieldOf(kDelayFields, "prev_out");
+constexpr Field<Int> kDelayRTime = fieldOf(kDelayFields, "R_TIME");
+constexpr Field<Bool> kDelayIn = fieldOf(kDelayFields, "IN");
+constexpr Field<Real> kDelayOn = fieldOf(kDelayFields, "DLY_TIME");
+constexpr Field<Real> kDelayOff = fieldOf(kDelayFields, "NEG_DTIME");
+constexpr Field<Real> kDelayOnElapsed = fieldOf(kDelayFields, "on_elapsed");
+constexpr Field<Real> kDelayOffElapsed = fieldOf(kDelayFields, "off_elapsed");
+
+}  // namespace
+
 void delayStep(const BlockFrame& f) {
-  const float onDelay = f.wired(kDelayOn) ? f.at<float>(kDelayOn) : 0.0f;
-  const float offDelay = f.wired(kDelayOff) ? f.at<float>(kDelayOff) : 0.0f;
-  BoolWord& out = f.at<BoolWord>(kDelay);
-  BoolWord& prev = f.at<BoolWord>(kDelayPrev);
-  float& onElapsed = f.at<float>(kDelayOnElapsed);
-  float& offElapsed = f.at<float>(kDelayOffElapsed);
-  const bool input = f.at<BoolWord>(kDelayIn) != 0;
+  const float onDelay = f.wired(kDelayOn) ? f[kDelayOn] : 0.0f;
+  const float offDelay = f.wired(kDelayOff) ? f[kDelayOff] : 0.0f;
+  BoolWord& out = f[kDelay];
+  BoolWord& prev = f[kDelayPrev];
+  float& onElapsed = f[kDelayOnElapsed];
+  float& offElapsed = f[kDelayOffElapsed];
+  const bool input = f[kDelayIn] != 0;
 
   if (input) {
     if (prev == 1) onElapsed = onDelay;
@@ -31,7 +44,7 @@ void delayStep(const BlockFrame& f) {
       offElapsed = offElapsed + f.dt;
     onElapsed = 0.0f;
   }
-  f.at<std::int32_t>(kDelayRTime) =
+  f[kDelayRTime] =
       input ? remainingSeconds(onDelay, onElapsed) : remainingSeconds(offDelay, offElapsed);
   prev = out;
 }

@@ -21,25 +21,7 @@ using namespace fields;
 constexpr int kMaxOutputs = 255;
 constexpr int kMaxSources = 64;
 
-// Frame: SEL_1 .. SEL_K, OUT_1 .. OUT_N, IN_1 .. IN_K, DEFAULT.
-constexpr int kFirstOut = kMaxSources;
-
-template <typename T>
-void demuxStep(const BlockFrame& f) {
-  const int n = f.repeat;
-  const int firstIn = kFirstOut + n;
-  const int deflt = firstIn + kMaxSources;
-  static const T kZero{};
-  const void* base = f.wired(deflt) ? f.field[deflt] : static_cast<const void*>(&kZero);
-  for (int k = 0; k < n; ++k) assignValue<T>(f.field[kFirstOut + k], base);
-  for (int k = 0; k < kMaxSources; ++k) {
-    if (!f.wired(k) || !f.wired(firstIn + k)) continue;
-    const std::int32_t sel = f.at<std::int32_t>(k);
-    if (sel < 1 || sel > n) continue;
-    assignValue<T>(f.field[kFirstOut + sel - 1], f.field[firstIn + k]);
-  }
-}
-
+// The list: SEL_1 .. SEL_K, the outputs OUT (the repeat group), IN_1 .. IN_K, DEFAULT.
 constexpr NumberedNames<kMaxSources> kSelNames("SEL_", "");
 constexpr NumberedNames<kMaxSources> kInNames("IN_", "");
 
@@ -48,9 +30,9 @@ constexpr auto demuxFields() {
   std::array<FieldDef, 2 * kMaxSources + 2> f{};
   for (int k = 0; k < kMaxSources; ++k) {
     f[k] = optionalIn(kSelNames.text[k], Int);
-    f[kFirstOut + 1 + k] = optionalIn(kInNames.text[k], kType);
+    f[kMaxSources + 1 + k] = optionalIn(kInNames.text[k], kType);
   }
-  f[kFirstOut] = outEach("OUT", kType);
+  f[kMaxSources] = outEach("OUT", kType);
   f[2 * kMaxSources + 1] = optionalIn("DEFAULT", kType);
   return f;
 }
@@ -61,12 +43,36 @@ constexpr auto kIntFields = demuxFields<Int>();
 constexpr auto kTextFields = demuxFields<String>();
 constexpr auto kTimeFields = demuxFields<Time>();
 
+template <ValueType V, const auto& kFields>
+void demuxStep(const BlockFrame& f) {
+  using T = typename Field<V>::Value;
+  static constexpr auto kSel = fieldRun<Field<Int>>(kFields, kSelNames);
+  static constexpr auto kIn = fieldRun<Field<V>>(kFields, kInNames);
+  static constexpr EachField<V> kOut = fieldOf(kFields, "OUT");
+  static constexpr Field<V> kDefault = fieldOf(kFields, "DEFAULT");
+  const int n = f.repeat;
+  static const T kZero{};
+  const void* base = f.wired(kDefault) ? f.slot(kDefault) : static_cast<const void*>(&kZero);
+  for (int k = 0; k < n; ++k) assignValue<T>(f.slot(kOut, k), base);
+  for (int k = 0; k < kMaxSources; ++k) {
+    if (!f.wired(kSel[k]) || !f.wired(kIn[k])) continue;
+    const std::int32_t sel = f[kSel[k]];
+    if (sel < 1 || sel > n) continue;
+    assignValue<T>(f.slot(kOut, sel - 1), f.slot(kIn[k]));
+  }
+}
+
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "A_DEMUX_N", .fields = kRealFields, .minRepeat = 1, .maxRepeat = kMaxOutputs, .step = demuxStep<float>},
-    {.name = "B_DEMUX_N", .fields = kBoolFields, .minRepeat = 1, .maxRepeat = kMaxOutputs, .step = demuxStep<BoolWord>},
-    {.name = "I_DEMUX_N", .fields = kIntFields, .minRepeat = 1, .maxRepeat = kMaxOutputs, .step = demuxStep<std::int32_t>},
-    {.name = "S_DEMUX_N", .fields = kTextFields, .minRepeat = 1, .maxRepeat = kMaxOutputs, .step = demuxStep<StoreString>},
-    {.name = "T_DEMUX_N", .fields = kTimeFields, .minRepeat = 1, .maxRepeat = kMaxOutputs, .step = demuxStep<TimeValue>},
+    {.name = "A_DEMUX_N", .fields = kRealFields, .minRepeat = 1, .maxRepeat = kMaxOutputs,
+     .step = demuxStep<Real, kRealFields>},
+    {.name = "B_DEMUX_N", .fields = kBoolFields, .minRepeat = 1, .maxRepeat = kMaxOutputs,
+     .step = demuxStep<Bool, kBoolFields>},
+    {.name = "I_DEMUX_N", .fields = kIntFields, .minRepeat = 1, .maxRepeat = kMaxOutputs,
+     .step = demuxStep<Int, kIntFields>},
+    {.name = "S_DEMUX_N", .fields = kTextFields, .minRepeat = 1, .maxRepeat = kMaxOutputs,
+     .step = demuxStep<String, kTextFields>},
+    {.name = "T_DEMUX_N", .fields = kTimeFields, .minRepeat = 1, .maxRepeat = kMaxOutputs,
+     .step = demuxStep<Time, kTimeFields>},
 };
 
 }  // namespace

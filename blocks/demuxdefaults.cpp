@@ -21,24 +21,8 @@ using namespace fields;
 constexpr int kMaxOutputs = 255;
 constexpr int kMaxSources = 64;
 
-// Frame: SEL_1 .. SEL_K, then OUT_n and DFLT_n for each output, then IN_1 .. IN_K.
-constexpr int kFirstOut = kMaxSources;
-
-void demuxDefaultsStep(const BlockFrame& f) {
-  const int n = f.repeat;
-  const int firstIn = kFirstOut + 2 * n;
-  for (int k = 0; k < n; ++k) {
-    const int dflt = kFirstOut + 2 * k + 1;
-    f.at<BoolWord>(kFirstOut + 2 * k) = f.wired(dflt) ? f.at<BoolWord>(dflt) : 0;
-  }
-  for (int k = 0; k < kMaxSources; ++k) {
-    if (!f.wired(k) || !f.wired(firstIn + k)) continue;
-    const std::int32_t sel = f.at<std::int32_t>(k);
-    if (sel < 1 || sel > n) continue;
-    f.at<BoolWord>(kFirstOut + 2 * (sel - 1)) = f.at<BoolWord>(firstIn + k);
-  }
-}
-
+// The list: SEL_1 .. SEL_K, then OUT_n and DFLT_n for each output (the repeat group), then
+// IN_1 .. IN_K.
 constexpr NumberedNames<kMaxSources> kSelNames("SEL_", "");
 constexpr NumberedNames<kMaxSources> kInNames("IN_", "");
 
@@ -46,12 +30,27 @@ constexpr auto kFields = [] {
   std::array<FieldDef, 2 * kMaxSources + 2> f{};
   for (int k = 0; k < kMaxSources; ++k) {
     f[k] = optionalIn(kSelNames.text[k], Int);
-    f[kFirstOut + 2 + k] = optionalIn(kInNames.text[k], Bool);
+    f[kMaxSources + 2 + k] = optionalIn(kInNames.text[k], Bool);
   }
-  f[kFirstOut] = outEach("OUT", Bool);
-  f[kFirstOut + 1] = optionalInEach("DFLT", Bool);
+  f[kMaxSources] = outEach("OUT", Bool);
+  f[kMaxSources + 1] = optionalInEach("DFLT", Bool);
   return f;
 }();
+constexpr auto kSel = fieldRun<Field<Int>>(kFields, kSelNames);
+constexpr auto kIn = fieldRun<Field<Bool>>(kFields, kInNames);
+constexpr EachField<Bool> kOut = fieldOf(kFields, "OUT");
+constexpr EachField<Bool> kDefault = fieldOf(kFields, "DFLT");
+
+void demuxDefaultsStep(const BlockFrame& f) {
+  const int n = f.repeat;
+  for (int k = 0; k < n; ++k) f.at(kOut, k) = f.wired(kDefault, k) ? f.at(kDefault, k) : 0;
+  for (int k = 0; k < kMaxSources; ++k) {
+    if (!f.wired(kSel[k]) || !f.wired(kIn[k])) continue;
+    const std::int32_t sel = f[kSel[k]];
+    if (sel < 1 || sel > n) continue;
+    f.at(kOut, sel - 1) = f[kIn[k]];
+  }
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "B_DEMUX_DFLT", .fields = kFields, .minRepeat = 1, .maxRepeat = kMaxOutputs, .step = demuxDefaultsStep},

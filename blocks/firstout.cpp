@@ -22,10 +22,26 @@ using namespace fields;
 
 constexpr int kMaxEntries = 255;
 
-// Frame: the summary, the two counters, then per entry SEL, latch word, ALM_NO, IN, then the
-// reset and the override.
-enum : int { kLatch1, kAny, kHorn, kFirst, kCount, kPassCount, kEntries };
-enum : int { kSel, kLatched, kAlmNo, kIn, kEntrySize };
+// The summary, the two counters, then per entry SEL, latch word, ALM_NO, IN, then the reset and
+// the override.
+constexpr FieldDef kFields[] = {
+    out("LATCH1", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int),
+    hidden("count", Int), hidden("pass_count", Int),
+    outEach("SEL", Bool), hiddenEach("latched", Bool), outEach("ALM_NO", Int), inEach("IN", Bool),
+    optionalIn("RST", Bool), optionalIn("OVRD", Bool),
+};
+constexpr Field<Bool> kLatch1 = fieldOf(kFields, "LATCH1");
+constexpr Field<Bool> kAny = fieldOf(kFields, "LOGICAL_OR");
+constexpr Field<Bool> kHorn = fieldOf(kFields, "HORN");
+constexpr Field<Int> kFirst = fieldOf(kFields, "FIRST_ALM");
+constexpr Field<Int> kCount = fieldOf(kFields, "count");
+constexpr Field<Int> kPassCount = fieldOf(kFields, "pass_count");
+constexpr EachField<Bool> kSel = fieldOf(kFields, "SEL");
+constexpr EachField<Bool> kLatched = fieldOf(kFields, "latched");
+constexpr EachField<Int> kAlmNo = fieldOf(kFields, "ALM_NO");
+constexpr EachField<Bool> kIn = fieldOf(kFields, "IN");
+constexpr Field<Bool> kRst = fieldOf(kFields, "RST");
+constexpr Field<Bool> kOvrd = fieldOf(kFields, "OVRD");
 
 // kCount: entries latched since the last reset. kPassCount: the count right after the latest
 // latch. FIRST_ALM goes to an entry that latches while either is 0: after a reset, and in
@@ -33,51 +49,39 @@ enum : int { kSel, kLatched, kAlmNo, kIn, kEntrySize };
 template <bool kPerPass>
 void firstOutStep(const BlockFrame& f) {
   const int n = f.repeat;
-  const int rst = kEntries + n * kEntrySize;
-  const int ovrd = rst + 1;
-  auto entry = [&](int k, int member) -> std::int32_t& {
-    return f.at<std::int32_t>(kEntries + k * kEntrySize + member);
-  };
-  std::int32_t& count = f.at<std::int32_t>(kCount);
-  std::int32_t& passCount = f.at<std::int32_t>(kPassCount);
+  std::int32_t& count = f[kCount];
+  std::int32_t& passCount = f[kPassCount];
 
-  if (f.wired(rst) && f.at<BoolWord>(rst) == 1) {
-    f.at<BoolWord>(kHorn) = 0;
-    f.at<BoolWord>(kLatch1) = 0;
-    for (int k = 0; k < n; ++k) entry(k, kAlmNo) = entry(k, kSel) = entry(k, kLatched) = 0;
-    f.at<std::int32_t>(kFirst) = 0;
+  if (f.wired(kRst) && f[kRst] == 1) {
+    f[kHorn] = 0;
+    f[kLatch1] = 0;
+    for (int k = 0; k < n; ++k) f.at(kAlmNo, k) = f.at(kSel, k) = f.at(kLatched, k) = 0;
+    f[kFirst] = 0;
     count = 0;
   }
   if (kPerPass) {
-    f.at<BoolWord>(kHorn) = 0;
+    f[kHorn] = 0;
     passCount = 0;
-    f.at<std::int32_t>(kFirst) = 0;
+    f[kFirst] = 0;
   }
-  const bool overridden = f.wired(ovrd) && f.at<BoolWord>(ovrd) != 0;
+  const bool overridden = f.wired(kOvrd) && f[kOvrd] != 0;
   BoolWord any = 0;
   for (int k = 0; k < n; ++k) {
-    if (entry(k, kIn) != 1) continue;
-    if (entry(k, kLatched) == 0 && !overridden) {
-      if (count == 0 || passCount == 0) f.at<std::int32_t>(kFirst) = k + 1;
-      f.at<BoolWord>(kHorn) = 1;
-      entry(k, kSel) = 1;
-      f.at<BoolWord>(kLatch1) = 1;
-      entry(k, kLatched) = 1;
+    if (f.at(kIn, k) != 1) continue;
+    if (f.at(kLatched, k) == 0 && !overridden) {
+      if (count == 0 || passCount == 0) f[kFirst] = k + 1;
+      f[kHorn] = 1;
+      f.at(kSel, k) = 1;
+      f[kLatch1] = 1;
+      f.at(kLatched, k) = 1;
       count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
       passCount = count;
-      entry(k, kAlmNo) = count;
+      f.at(kAlmNo, k) = count;
     }
     any = 1;
   }
-  f.at<BoolWord>(kAny) = any;
+  f[kAny] = any;
 }
-
-constexpr FieldDef kFields[] = {
-    out("LATCH1", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int),
-    hidden("count", Int), hidden("pass_count", Int),
-    outEach("SEL", Bool), hiddenEach("latched", Bool), outEach("ALM_NO", Int), inEach("IN", Bool),
-    optionalIn("RST", Bool), optionalIn("OVRD", Bool),
-};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "LOGICAL_OR", .fields = kFields, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = firstOutStep<false>},

@@ -22,26 +22,39 @@ namespace {
 
 using namespace fields;
 
-enum : int { kAoOut, kAoFrc, kRate, kAoEna, kAoInh, kForced, kNormal, kHeld, kSide };
+constexpr FieldDef kAnalogFields[] = {
+    out("AO_FORCE", Real), out("FRC", Bool),     in("RATE", Real),      in("FRC_ENA", Bool),
+    in("FRC_INH", Bool),   in("FRC_VAL", Real),  in("IN", Real),        hidden("held", Real),
+    hidden("side", Int),
+};
+constexpr Field<Real> kAoOut = fieldOf(kAnalogFields, "AO_FORCE");
+constexpr Field<Bool> kAoFrc = fieldOf(kAnalogFields, "FRC");
+constexpr Field<Real> kRate = fieldOf(kAnalogFields, "RATE");
+constexpr Field<Bool> kAoEna = fieldOf(kAnalogFields, "FRC_ENA");
+constexpr Field<Bool> kAoInh = fieldOf(kAnalogFields, "FRC_INH");
+constexpr Field<Real> kForced = fieldOf(kAnalogFields, "FRC_VAL");
+constexpr Field<Real> kNormal = fieldOf(kAnalogFields, "IN");
+constexpr Field<Real> kHeld = fieldOf(kAnalogFields, "held");
+constexpr Field<Int> kSide = fieldOf(kAnalogFields, "side");
 
 constexpr std::int32_t kAbove = 1;
 constexpr std::int32_t kBelow = 2;
 
 void analogForceStep(const BlockFrame& f) {
-  float& held = f.at<float>(kHeld);
-  std::int32_t& side = f.at<std::int32_t>(kSide);
-  BoolWord& frc = f.at<BoolWord>(kAoFrc);
-  const float normal = f.at<float>(kNormal);
-  const BoolWord enable = f.at<BoolWord>(kAoEna);
-  if (enable == 1 && f.at<BoolWord>(kAoInh) == 0) {
+  float& held = f[kHeld];
+  std::int32_t& side = f[kSide];
+  BoolWord& frc = f[kAoFrc];
+  const float normal = f[kNormal];
+  const BoolWord enable = f[kAoEna];
+  if (enable == 1 && f[kAoInh] == 0) {
     frc = 1;
-    held = f.at<float>(kForced);
+    held = f[kForced];
     side = 0;
   } else if (frc == 1) {
     const float diff = held - normal;
     const std::int32_t heading = diff > 0.0f ? kAbove : kBelow;
     if (side == 0) side = heading;
-    const float step = std::fabs(f.at<float>(kRate) * f.dt);
+    const float step = std::fabs(f[kRate] * f.dt);
     if (!std::isfinite(diff) || !(step < std::fabs(diff))) {
       frc = 0;
       held = normal;
@@ -52,36 +65,36 @@ void analogForceStep(const BlockFrame& f) {
   } else {
     held = normal;
   }
-  f.at<float>(kAoOut) = held;
+  f[kAoOut] = held;
 }
 
-enum : int { kBoOut, kBoFrc, kTune, kBoEna, kBoInh, kBoNormal, kBoPrevEna };
-
-void boolForceStep(const BlockFrame& f) {
-  BoolWord& out = f.at<BoolWord>(kBoOut);
-  BoolWord& prev = f.at<BoolWord>(kBoPrevEna);
-  const BoolWord enable = f.at<BoolWord>(kBoEna);
-  if (enable == 1 && f.at<BoolWord>(kBoInh) == 0) {
-    BoolWord& tune = f.at<BoolWord>(kTune);
-    if (prev != 1) tune = out;
-    f.at<BoolWord>(kBoFrc) = 1;
-    out = tune;
-  } else {
-    f.at<BoolWord>(kBoFrc) = 0;
-    out = f.wired(kBoNormal) ? f.at<BoolWord>(kBoNormal) : 0;
-  }
-  prev = enable;
-}
-
-constexpr FieldDef kAnalogFields[] = {
-    out("AO_FORCE", Real), out("FRC", Bool),     in("RATE", Real),      in("FRC_ENA", Bool),
-    in("FRC_INH", Bool),   in("FRC_VAL", Real),  in("IN", Real),        hidden("held", Real),
-    hidden("side", Int),
-};
 constexpr FieldDef kBoolFields[] = {
     out("BO_FORCE", Bool), out("FRC", Bool), in("TUNE", Bool), in("FRC_ENA", Bool),
     in("FRC_INH", Bool),   optionalIn("IN", Bool), hidden("prev_ena", Bool),
 };
+constexpr Field<Bool> kBoOut = fieldOf(kBoolFields, "BO_FORCE");
+constexpr Field<Bool> kBoFrc = fieldOf(kBoolFields, "FRC");
+constexpr Field<Bool> kTune = fieldOf(kBoolFields, "TUNE");
+constexpr Field<Bool> kBoEna = fieldOf(kBoolFields, "FRC_ENA");
+constexpr Field<Bool> kBoInh = fieldOf(kBoolFields, "FRC_INH");
+constexpr Field<Bool> kBoNormal = fieldOf(kBoolFields, "IN");
+constexpr Field<Bool> kBoPrevEna = fieldOf(kBoolFields, "prev_ena");
+
+void boolForceStep(const BlockFrame& f) {
+  BoolWord& out = f[kBoOut];
+  BoolWord& prev = f[kBoPrevEna];
+  const BoolWord enable = f[kBoEna];
+  if (enable == 1 && f[kBoInh] == 0) {
+    BoolWord& tune = f[kTune];
+    if (prev != 1) tune = out;
+    f[kBoFrc] = 1;
+    out = tune;
+  } else {
+    f[kBoFrc] = 0;
+    out = f.wired(kBoNormal) ? f[kBoNormal] : 0;
+  }
+  prev = enable;
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "AO_FORCE", .fields = kAnalogFields, .step = analogForceStep},

@@ -1,6 +1,11 @@
 // Field names numbered into their middle or end ("SEL_7", "OUT_12_1"), made at compile time for
 // types whose numbered fields are not the type's one repeat group.
 #pragma once
+#include <array>
+#include <span>
+#include <utility>
+
+#include "blocks/catalogue.h"
 
 template <int kCount, int kWidth = 16>
 struct NumberedNames {
@@ -21,3 +26,17 @@ struct NumberedNames {
     }
   }
 };
+
+// The handles of such a run of fields, name k of the run at [k]; each is found and checked as
+// fieldOf finds a single one.
+template <typename Handle, int kCount, int kWidth, std::size_t... K>
+consteval std::array<Handle, kCount> fieldRun(std::span<const FieldDef> fields,
+                                              const NumberedNames<kCount, kWidth>& names,
+                                              std::index_sequence<K...>) {
+  return {Handle(fieldOf(fields, names.text[K]))...};
+}
+template <typename Handle, int kCount, int kWidth>
+consteval std::array<Handle, kCount> fieldRun(std::span<const FieldDef> fields,
+                                              const NumberedNames<kCount, kWidth>& names) {
+  return fieldRun<Handle>(fields, names, std::make_index_sequence<kCount>{});
+}

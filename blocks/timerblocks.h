@@ -24,7 +24,6 @@ inline std::int32_t remainingSeconds(float preset, float elapsed) {
 }
 
 // DELAY: on-delay DLY_TIME and off-delay NEG_DTIME; an unwired delay is 0.
-enum : int { kDelay, kDelayPrev, kDelayRTime, kDelayIn, kDelayOn, kDelayOff, kDelayOnElapsed, kDelayOffElapsed };
 inline constexpr FieldDef kDelayFields[] = {
     out("DELAY", Bool), hidden("prev_out", Bool), out("R_TIME", Int),
     in("IN", Bool), optionalIn("DLY_TIME", Real), optionalIn("NEG_DTIME", Real),
@@ -41,7 +40,6 @@ inline constexpr FieldDef kOneShotFields[] = {
 void oneShotStep(const BlockFrame& f);
 
 // LATCH lets set win, LATCH_R lets any of its resets win. The output is the state.
-enum : int { kLatch, kLatchSet, kLatchRst };
 inline constexpr FieldDef kLatchFields[] = {out("LATCH", Bool), in("SET", Bool), in("RST", Bool)};
 inline constexpr FieldDef kLatchRFields[] = {out("LATCH_R", Bool), in("SET", Bool), inEach("RST", Bool)};
 void latchStep(const BlockFrame& f);
@@ -49,8 +47,6 @@ void latchResetStep(const BlockFrame& f);
 
 // T_FLIPFLOP: per toggle input its edge word, then the input; the optional reset last. With the
 // toggle inputs wired, as they are, the edge words stand together right after the output.
-enum : int { kFlip, kFlipEntries };
-enum : int { kFlipEdge, kFlipIn, kFlipEntrySize };
 inline constexpr FieldDef kFlipFlopFields[] = {
     out("T_FLIPFLOP", Bool), hiddenEach("edge", Bool), inEach("IN", Bool), optionalIn("RST", Bool),
 };
@@ -58,7 +54,6 @@ void flipFlopStep(const BlockFrame& f);
 
 // COUNTER: the count is the output; RST_VAL (0 when unwired) is what a reset loads, IN_1 the
 // value CMP_OUT compares with.
-enum : int { kCount, kCmpOut, kCountEdge, kResetEdge, kCountIn, kCountRst, kCountRstVal, kCountCompare };
 inline constexpr FieldDef kCounterFields[] = {
     out("COUNTER", Real), out("CMP_OUT", Bool), hidden("count_edge", Bool), hidden("reset_edge", Bool),
     in("COUNT", Bool), in("RST", Bool), optionalIn("RST_VAL", Int), in("IN_1", Real),
@@ -69,7 +64,6 @@ void counterStart(const BlockFrame& f);
 
 // ELAP_TIME: runs while ENBL is 1, clears while RST is 1. OUT_1 counts seconds, or hours where
 // HOURS is wired to 1; a reset leaves it at RST_VAL (0 when unwired).
-enum : int { kElapTime, kElapFraction, kElapOut, kElapEnbl, kElapRst, kElapHours, kElapRstVal };
 inline constexpr FieldDef kElapsedFields[] = {
     out("ELAP_TIME", Time), hidden("fraction", Real), out("OUT_1", Real),
     in("ENBL", Bool), in("RST", Bool), optionalIn("HOURS", Bool), optionalIn("RST_VAL", Real),
