@@ -10,33 +10,33 @@ namespace timerblocks {
 namespace {
 
 float resetValue(const BlockFrame& f) {
-  return intToReal(f.wired(kCountRstVal) ? f.at<std::int32_t>(kCountRstVal) : 0);
+  return intToReal(f.wired(kCountRstVal) ? f[kCountRstVal] : 0);
 }
 
 }  // namespace
 
 void counterStep(const BlockFrame& f) {
-  float& count = f.at<float>(kCount);
-  BoolWord& cmpOut = f.at<BoolWord>(kCmpOut);
-  BoolWord& resetEdge = f.at<BoolWord>(kResetEdge);
-  BoolWord& countEdge = f.at<BoolWord>(kCountEdge);
+  float& count = f[kCount];
+  BoolWord& cmpOut = f[kCmpOut];
+  BoolWord& resetEdge = f[kResetEdge];
+  BoolWord& countEdge = f[kCountEdge];
 
-  if (f.at<BoolWord>(kCountRst) != 1) {
+  if (f[kCountRst] != 1) {
     resetEdge = 0;
   } else if (resetEdge == 0) {
     count = resetValue(f);
     resetEdge = 1;
     cmpOut = 0;
   }
-  if (f.at<BoolWord>(kCountIn) != 1) {
+  if (f[kCountIn] != 1) {
     countEdge = 0;
   } else if (countEdge == 0) {
     countEdge = 1;
     count = count + 1.0f;
   }
-  if (count >= f.at<float>(kCountCompare)) cmpOut = 1;
+  if (count >= f[kCountCompare]) cmpOut = 1;
 }
 
-void counterStart(const BlockFrame& f) { f.at<float>(kCount) = resetValue(f); }
+void counterStart(const BlockFrame& f) { f[kCount] = resetValue(f); }
 
 }  // namespace timerblocks

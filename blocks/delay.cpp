@@ -9,13 +9,13 @@
 namespace timerblocks {
 
 void delayStep(const BlockFrame& f) {
-  const float onDelay = f.wired(kDelayOn) ? f.at<float>(kDelayOn) : 0.0f;
-  const float offDelay = f.wired(kDelayOff) ? f.at<float>(kDelayOff) : 0.0f;
-  BoolWord& out = f.at<BoolWord>(kDelay);
-  BoolWord& prev = f.at<BoolWord>(kDelayPrev);
-  float& onElapsed = f.at<float>(kDelayOnElapsed);
-  float& offElapsed = f.at<float>(kDelayOffElapsed);
-  const bool input = f.at<BoolWord>(kDelayIn) != 0;
+  const float onDelay = f.wired(kDelayOn) ? f[kDelayOn] : 0.0f;
+  const float offDelay = f.wired(kDelayOff) ? f[kDelayOff] : 0.0f;
+  BoolWord& out = f[kDelay];
+  BoolWord& prev = f[kDelayPrev];
+  float& onElapsed = f[kDelayOnElapsed];
+  float& offElapsed = f[kDelayOffElapsed];
+  const bool input = f[kDelayIn] != 0;
 
   if (input) {
     if (prev == 1) onElapsed = onDelay;
@@ -31,7 +31,7 @@ void delayStep(const BlockFrame& f) {
       offElapsed = offElapsed + f.dt;
     onElapsed = 0.0f;
   }
-  f.at<std::int32_t>(kDelayRTime) =
+  f[kDelayRTime] =
       input ? remainingSeconds(onDelay, onElapsed) : remainingSeconds(offDelay, offElapsed);
   prev = out;
 }

@@ -21,19 +21,19 @@ constexpr std::uint32_t kMaxMicroseconds = 999999;
 }  // namespace
 
 void elapsedTimeStep(const BlockFrame& f) {
-  TimeValue& time = f.at<TimeValue>(kElapTime);
-  float& fraction = f.at<float>(kElapFraction);
-  float& out = f.at<float>(kElapOut);
+  TimeValue& time = f[kElapTime];
+  float& fraction = f[kElapFraction];
+  float& out = f[kElapOut];
 
-  if (f.at<BoolWord>(kElapRst) == 1) {
+  if (f[kElapRst] == 1) {
     fraction = 0.0f;
-    out = f.wired(kElapRstVal) ? f.at<float>(kElapRstVal) : 0.0f;
+    out = f.wired(kElapRstVal) ? f[kElapRstVal] : 0.0f;
     time = {0, 0};
     return;
   }
-  if (f.at<BoolWord>(kElapEnbl) != 1) return;
+  if (f[kElapEnbl] != 1) return;
 
-  const bool hours = f.wired(kElapHours) && f.at<BoolWord>(kElapHours) == 1;
+  const bool hours = f.wired(kElapHours) && f[kElapHours] == 1;
   const float increment = hours ? f.dt / 3600.0f : f.dt;
   const float sum = out + increment;
   out = _finite(sum) ? sum : 0.0f;

@@ -7,35 +7,34 @@
 namespace timerblocks {
 
 void latchStep(const BlockFrame& f) {
-  BoolWord& out = f.at<BoolWord>(kLatch);
-  if (f.at<BoolWord>(kLatchSet) != 0)
+  BoolWord& out = f[kLatch];
+  if (f[kLatchSet] != 0)
     out = 1;
-  else if (f.at<BoolWord>(kLatchRst) != 0)
+  else if (f[kLatchRst] != 0)
     out = 0;
 }
 
 void latchResetStep(const BlockFrame& f) {
-  BoolWord& out = f.at<BoolWord>(kLatch);
+  BoolWord& out = f[kLatchR];
   for (int k = 0; k < f.repeat; ++k) {
-    if (f.at<BoolWord>(kLatchRst + k) == 1) {
+    if (f.at(kLatchRRst, k) == 1) {
       out = 0;
       return;
     }
   }
-  if (f.at<BoolWord>(kLatchSet) == 1) out = 1;
+  if (f[kLatchRSet] == 1) out = 1;
 }
 
 // Each input toggles on its own rising edge, in input order, so two inputs rising in one pass
 // cancel. While the reset is 1 the edge words take the inputs' present values: an input held
 // through the reset does not toggle when the reset ends.
 void flipFlopStep(const BlockFrame& f) {
-  const int rst = kFlipEntries + f.repeat * kFlipEntrySize;
-  BoolWord& out = f.at<BoolWord>(kFlip);
-  const bool reset = f.wired(rst) && f.at<BoolWord>(rst) == 1;
+  BoolWord& out = f[kFlip];
+  const bool reset = f.wired(kFlipRst) && f[kFlipRst] == 1;
   if (reset) out = 0;
   for (int k = 0; k < f.repeat; ++k) {
-    BoolWord& edge = f.at<BoolWord>(kFlipEntries + k * kFlipEntrySize + kFlipEdge);
-    const BoolWord input = f.at<BoolWord>(kFlipEntries + k * kFlipEntrySize + kFlipIn);
+    BoolWord& edge = f.at(kFlipEdge, k);
+    const BoolWord input = f.at(kFlipIn, k);
     if (reset) {
       edge = input;
     } else if (input == 0) {
