@@ -34,11 +34,14 @@ void enabledListStep(const BlockFrame& f) {
 }
 
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "B_LIST", .fields = kBoolList, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = listStep<Bool, kBoolList>},
-    {.name = "A_LIST", .fields = kRealList, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = listStep<Real, kRealList>},
+    {.name = "B_LIST", .fields = kBoolList, .minRepeat = 1, .maxRepeat = kMaxEntries,
+     .step = listStep<Bool, kBoolList>},
+    {.name = "A_LIST", .fields = kRealList, .minRepeat = 1, .maxRepeat = kMaxEntries,
+     .step = listStep<Real, kRealList>},
     {.name = "I_LIST", .fields = kIntList, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = listStep<Int, kIntList>},
     {.name = "I_LIST_EN", .fields = kEnabledIntList, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = enabledListStep},
-    {.name = "S_LIST", .fields = kTextList, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = listStep<String, kTextList>},
+    {.name = "S_LIST", .fields = kTextList, .minRepeat = 1, .maxRepeat = kMaxEntries,
+     .step = listStep<String, kTextList>},
 };
 
 }  // namespace

@@ -60,8 +60,10 @@ struct AltRate {
   Field<Bool> select;
 };
 constexpr AltRate kAltRates[] = {
-    {fieldOf(kFields, "R_SP_1"), fieldOf(kFields, "R_SEL_1")}, {fieldOf(kFields, "R_SP_2"), fieldOf(kFields, "R_SEL_2")},
-    {fieldOf(kFields, "R_SP_3"), fieldOf(kFields, "R_SEL_3")}, {fieldOf(kFields, "R_SP_4"), fieldOf(kFields, "R_SEL_4")},
+    {fieldOf(kFields, "R_SP_1"), fieldOf(kFields, "R_SEL_1")},
+    {fieldOf(kFields, "R_SP_2"), fieldOf(kFields, "R_SEL_2")},
+    {fieldOf(kFields, "R_SP_3"), fieldOf(kFields, "R_SEL_3")},
+    {fieldOf(kFields, "R_SP_4"), fieldOf(kFields, "R_SEL_4")},
     {fieldOf(kFields, "R_SP_5"), fieldOf(kFields, "R_SEL_5")},
 };
 

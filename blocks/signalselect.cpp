@@ -93,8 +93,10 @@ void busStep(const BlockFrame& f) {
 }
 
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "A_MUX_HSS", .fields = kRealPrio, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = prioritySelectStep<Real, kRealPrio>},
-    {.name = "I_MUX_HSS", .fields = kIntPrio, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = prioritySelectStep<Int, kIntPrio>},
+    {.name = "A_MUX_HSS", .fields = kRealPrio, .minRepeat = 1, .maxRepeat = kMaxInputs,
+     .step = prioritySelectStep<Real, kRealPrio>},
+    {.name = "I_MUX_HSS", .fields = kIntPrio, .minRepeat = 1, .maxRepeat = kMaxInputs,
+     .step = prioritySelectStep<Int, kIntPrio>},
     {.name = "HSS_BUS", .fields = kHighBus, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = busStep<true, kHighBus>},
     {.name = "LSS_BUS", .fields = kLowBus, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = busStep<false, kLowBus>},
 };
