@@ -9,15 +9,6 @@ namespace timerblocks {
 
 namespace {
 
-constexpr Field<Real> kCount = fieldOf(kCounterFields, "COUNTER");
-constexpr Field<Bool> kCmpOut = fieldOf(kCounterFields, "CMP_OUT");
-constexpr Field<Bool> kCountEdge = fieldOf(kCounterFields, "count_edge");
-constexpr Field<Bool> kResetEdge = fieldOf(kCounterFields, "reset_edge");
-constexpr Field<Bool> kCountIn = fieldOf(kCounterFields, "COUNT");
-constexpr Field<Bool> kCountRst = fieldOf(kCounterFields, "RST");
-constexpr Field<Int> kCountRstVal = fieldOf(kCounterFields, "RST_VAL");
-constexpr Field<Real> kCountCompare = fieldOf(kCounterFields, "IN_1");
-
 float resetValue(const BlockFrame& f) {
   return intToReal(f.wired(kCountRstVal) ? f[kCountRstVal] : 0);
 }

@@ -8,19 +8,6 @@
 
 namespace timerblocks {
 
-namespace {
-
-constexpr Field<Bool> kDelay = fieldOf(kDelayFields, "DELAY");
-constexpr Field<Bool> kDelayPrev = fieldOf(kDelayFields, "prev_out");
-constexpr Field<Int> kDelayRTime = fieldOf(kDelayFields, "R_TIME");
-constexpr Field<Bool> kDelayIn = fieldOf(kDelayFields, "IN");
-constexpr Field<Real> kDelayOn = fieldOf(kDelayFields, "DLY_TIME");
-constexpr Field<Real> kDelayOff = fieldOf(kDelayFields, "NEG_DTIME");
-constexpr Field<Real> kDelayOnElapsed = fieldOf(kDelayFields, "on_elapsed");
-constexpr Field<Real> kDelayOffElapsed = fieldOf(kDelayFields, "off_elapsed");
-
-}  // namespace
-
 void delayStep(const BlockFrame& f) {
   const float onDelay = f.wired(kDelayOn) ? f[kDelayOn] : 0.0f;
   const float offDelay = f.wired(kDelayOff) ? f[kDelayOff] : 0.0f;

@@ -18,14 +18,6 @@ namespace {
 // make a time value no time helper accepts.
 constexpr std::uint32_t kMaxMicroseconds = 999999;
 
-constexpr Field<Time> kElapTime = fieldOf(kElapsedFields, "ELAP_TIME");
-constexpr Field<Real> kElapFraction = fieldOf(kElapsedFields, "fraction");
-constexpr Field<Real> kElapOut = fieldOf(kElapsedFields, "OUT_1");
-constexpr Field<Bool> kElapEnbl = fieldOf(kElapsedFields, "ENBL");
-constexpr Field<Bool> kElapRst = fieldOf(kElapsedFields, "RST");
-constexpr Field<Bool> kElapHours = fieldOf(kElapsedFields, "HOURS");
-constexpr Field<Real> kElapRstVal = fieldOf(kElapsedFields, "RST_VAL");
-
 }  // namespace
 
 void elapsedTimeStep(const BlockFrame& f) {

@@ -23,69 +23,100 @@ constexpr int kMaxEntries = 255;
 
 LatchEventSink eventSink = nullptr;
 
-// Frame: the outputs, then per entry its input, latch, SEL, ALM_NO, EV_TM, time source and one
-// slot of the arrival order, then the inputs after the group and the list's state.
-enum : int { kLatchAe, kAny, kHorn, kFirst, kStateCnt, kEntries };
-enum : int { kIn, kLatched, kSel, kAlmNo, kEvTm, kTimeSrc, kOrder, kEntrySize };
-enum : int { kFaRst, kOvrd, kRst, kAck, kTod, kCount, kLast, kRstMem, kAckMem, kRstTime, kAckTime, kClrTime,
-             kChanged, kNewRed, kTailSize };
+// The outputs, then per entry its input, latch, SEL, ALM_NO, EV_TM, time source and one slot of
+// the arrival order, then the inputs after the group and the list's state.
+constexpr FieldDef kFields[] = {
+    // STATE_CNT is no variable of the sheet, but the service tool reads it under this name.
+    out("LATCH_AE", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int), hidden("STATE_CNT", Int),
+    inEach("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
+    outEach("EV_TM", Time), optionalInEach("TIME", Time), hiddenEach("order", Int),
+    optionalIn("FA_RST", Bool), optionalIn("OVRD", Bool), optionalIn("RST", Bool), optionalIn("ACK", Bool),
+    optionalIn("TOD", Time),
+    hidden("count", Int), hidden("last", Int), hidden("rst_mem", Bool), hidden("ack_mem", Bool),
+    hidden("rst_time", Time), hidden("ack_time", Time), hidden("clr_time", Time),
+    hidden("changed", Bool), hidden("new_red", Int),
+};
+constexpr Field<Bool> kLatchAe = fieldOf(kFields, "LATCH_AE");
+constexpr Field<Bool> kAny = fieldOf(kFields, "LOGICAL_OR");
+constexpr Field<Bool> kHorn = fieldOf(kFields, "HORN");
+constexpr Field<Int> kFirst = fieldOf(kFields, "FIRST_ALM");
+constexpr Field<Int> kStateCnt = fieldOf(kFields, "STATE_CNT");
+constexpr EachField<Bool> kIn = fieldOf(kFields, "IN");
+constexpr EachField<Bool> kLatched = fieldOf(kFields, "latched");
+constexpr EachField<Bool> kSel = fieldOf(kFields, "SEL");
+constexpr EachField<Int> kAlmNo = fieldOf(kFields, "ALM_NO");
+constexpr EachField<Time> kEvTm = fieldOf(kFields, "EV_TM");
+constexpr EachField<Time> kTimeSrc = fieldOf(kFields, "TIME");
+constexpr EachField<Int> kOrder = fieldOf(kFields, "order");
+constexpr Field<Bool> kFaRst = fieldOf(kFields, "FA_RST");
+constexpr Field<Bool> kOvrd = fieldOf(kFields, "OVRD");
+constexpr Field<Bool> kRst = fieldOf(kFields, "RST");
+constexpr Field<Bool> kAck = fieldOf(kFields, "ACK");
+constexpr Field<Time> kTod = fieldOf(kFields, "TOD");
+constexpr Field<Int> kCount = fieldOf(kFields, "count");
+constexpr Field<Int> kLast = fieldOf(kFields, "last");
+constexpr Field<Bool> kRstMem = fieldOf(kFields, "rst_mem");
+constexpr Field<Bool> kAckMem = fieldOf(kFields, "ack_mem");
+constexpr Field<Time> kRstTime = fieldOf(kFields, "rst_time");
+constexpr Field<Time> kAckTime = fieldOf(kFields, "ack_time");
+constexpr Field<Time> kClrTime = fieldOf(kFields, "clr_time");
+constexpr Field<Bool> kChanged = fieldOf(kFields, "changed");
+constexpr Field<Int> kNewRed = fieldOf(kFields, "new_red");
 
 class LatchList {
  public:
-  explicit LatchList(const BlockFrame& f) : f_(f), n_(f.repeat), tail_(kEntries + f.repeat * kEntrySize) {}
+  explicit LatchList(const BlockFrame& f) : f_(f), n_(f.repeat) {}
 
   void pass() {
-    tail(kChanged) = 0;
+    f_[kChanged] = 0;
     count() = std::clamp(count(), 0, n_);
     resetEdge();
     if (isOne(kRst)) resetClearing();
-    if (count() == 0 && head(kLatchAe) == 1) head(kLatchAe) = head(kHorn) = 0;
+    if (count() == 0 && f_[kLatchAe] == 1) f_[kLatchAe] = f_[kHorn] = 0;
     acknowledge();
-    if (isOne(kFaRst)) tail(kLast) = head(kFirst) = 0;
+    if (isOne(kFaRst)) f_[kLast] = f_[kFirst] = 0;
     scan();
-    if (tail(kChanged) != 0) {
-      const auto next = static_cast<std::uint32_t>(head(kStateCnt)) + 1u;
-      head(kStateCnt) = next == 0 ? 1 : static_cast<std::int32_t>(next);
+    if (f_[kChanged] != 0) {
+      const auto next = static_cast<std::uint32_t>(f_[kStateCnt]) + 1u;
+      f_[kStateCnt] = next == 0 ? 1 : static_cast<std::int32_t>(next);
     }
   }
 
  private:
-  std::int32_t& head(int i) const { return f_.at<std::int32_t>(i); }
-  std::int32_t& tail(int i) const { return f_.at<std::int32_t>(tail_ + i); }
-  TimeValue& time(int i) const { return f_.at<TimeValue>(tail_ + i); }
-  bool isOne(int i) const { return f_.wired(tail_ + i) && f_.at<BoolWord>(tail_ + i) == 1; }
-  bool keepsTimes() const { return f_.wired(tail_ + kTod); }
-  std::int32_t& count() const { return tail(kCount); }
+  bool isOne(Field<Bool> h) const { return f_.wired(h) && f_[h] == 1; }
+  bool keepsTimes() const { return f_.wired(kTod); }
+  std::int32_t& count() const { return f_[kCount]; }
   // Entry e is 1..N; slot k of the arrival order 0..N-1.
-  static int at(int e, int member) { return kEntries + (e - 1) * kEntrySize + member; }
-  std::int32_t& entry(int e, int member) const { return f_.at<std::int32_t>(at(e, member)); }
-  TimeValue& entryTime(int e, int member) const { return f_.at<TimeValue>(at(e, member)); }
-  std::int32_t& slot(int k) const { return entry(k + 1, kOrder); }
+  template <typename Handle>
+  auto& entry(int e, Handle member) const {
+    return f_.at(member, e - 1);
+  }
+  std::int32_t& slot(int k) const { return f_.at(kOrder, k); }
 
-  void markChanged() { tail(kChanged) = 1; }
+  void markChanged() { f_[kChanged] = 1; }
   void hand(std::int32_t e, const TimeValue* t) const {
-    if (eventSink) eventSink(&f_.at<BoolWord>(kLatchAe), e, t);
+    if (eventSink) eventSink(&f_[kLatchAe], e, t);
   }
   // A special event of a list that keeps times: its time, a change, a line of the log.
-  void special(int timeWord, std::int32_t e, TimeValue at) {
-    time(timeWord) = at;
+  void special(Field<Time> timeWord, std::int32_t e, TimeValue at) {
+    f_[timeWord] = at;
     markChanged();
-    hand(n_ + e, &time(timeWord));
+    hand(n_ + e, &f_[timeWord]);
   }
 
   void resetEdge() {
     if (!isOne(kRst)) {
-      tail(kRstMem) = 0;
+      f_[kRstMem] = 0;
       return;
     }
-    if (tail(kRstMem) != 0) return;
-    tail(kRstMem) = 1;
-    if (keepsTimes()) special(kRstTime, 1, time(kTod));
+    if (f_[kRstMem] != 0) return;
+    f_[kRstMem] = 1;
+    if (keepsTimes()) special(kRstTime, 1, f_[kTod]);
   }
 
   void clearEntry(int e) const {
     entry(e, kLatched) = entry(e, kSel) = entry(e, kAlmNo) = 0;
-    entryTime(e, kEvTm) = {0, 0};
+    entry(e, kEvTm) = {0, 0};
   }
 
   // Moves the non-zero slots to the front, in their order, and renumbers their entries.
@@ -112,27 +143,27 @@ class LatchList {
       clearEntry(e);
       ++cleared;
     }
-    head(kFirst) = slot(0);
+    f_[kFirst] = slot(0);
     if (cleared == 0) return;
     compact();
     if (count() != 0) return;
-    head(kLatchAe) = head(kHorn) = 0;
+    f_[kLatchAe] = f_[kHorn] = 0;
     if (!keepsTimes()) return;
     // Just after the reset of the same pass, carried into the seconds so that the time stays a
     // valid one for every reader.
     const TimeValue oneMicrosecond{0, 1};
-    special(kClrTime, 2, timer_add(&time(kTod), &oneMicrosecond));
+    special(kClrTime, 2, timer_add(&f_[kTod], &oneMicrosecond));
   }
 
   void acknowledge() {
     if (!isOne(kAck)) {
-      tail(kAckMem) = 0;
+      f_[kAckMem] = 0;
       return;
     }
-    head(kHorn) = 0;
-    if (tail(kAckMem) != 0) return;
-    tail(kAckMem) = 1;
-    if (keepsTimes()) special(kAckTime, 3, time(kTod));
+    f_[kHorn] = 0;
+    if (f_[kAckMem] != 0) return;
+    f_[kAckMem] = 1;
+    if (keepsTimes()) special(kAckTime, 3, f_[kTod]);
   }
 
   // An entry whose SEL was written to 0 from outside while it was latched leaves the arrival
@@ -149,45 +180,32 @@ class LatchList {
     for (int e = 1; e <= n_; ++e) {
       const bool active = entry(e, kIn) == 1;
       if (active && entry(e, kLatched) == 0 && !overridden && count() < n_) {
-        if (count() == 0 || tail(kLast) == 0) head(kFirst) = e;
-        head(kHorn) = head(kLatchAe) = entry(e, kSel) = entry(e, kLatched) = 1;
+        if (count() == 0 || f_[kLast] == 0) f_[kFirst] = e;
+        f_[kHorn] = f_[kLatchAe] = entry(e, kSel) = entry(e, kLatched) = 1;
         markChanged();
         slot(count()) = e;
-        if (tail(kNewRed) <= 1) ++tail(kNewRed);
-        tail(kLast) = ++count();
+        if (f_[kNewRed] <= 1) ++f_[kNewRed];
+        f_[kLast] = ++count();
         entry(e, kAlmNo) = count();
-        entryTime(e, kEvTm) = f_.wired(at(e, kTimeSrc)) ? entryTime(e, kTimeSrc)
-                              : keepsTimes()                                         ? time(kTod)
-                                                                                     : TimeValue{0, 0};
-        hand(e, &entryTime(e, kEvTm));
+        entry(e, kEvTm) = f_.wired(kTimeSrc, e - 1) ? entry(e, kTimeSrc)
+                          : keepsTimes()                  ? f_[kTod]
+                                                          : TimeValue{0, 0};
+        hand(e, &entry(e, kEvTm));
       } else if (entry(e, kSel) == 0) {
         if (entry(e, kLatched) != 0) dropFromOrder(e);
         clearEntry(e);
       }
       if (active) any = 1;
     }
-    head(kAny) = any;
+    f_[kAny] = any;
   }
 
   const BlockFrame& f_;
   const int n_;
-  const int tail_;
 };
 
 void latchAeStep(const BlockFrame& f) { LatchList(f).pass(); }
 
-constexpr FieldDef kFields[] = {
-    // STATE_CNT is no variable of the sheet, but the service tool reads it under this name.
-    out("LATCH_AE", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int), hidden("STATE_CNT", Int),
-    inEach("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
-    outEach("EV_TM", Time), optionalInEach("TIME", Time), hiddenEach("order", Int),
-    optionalIn("FA_RST", Bool), optionalIn("OVRD", Bool), optionalIn("RST", Bool), optionalIn("ACK", Bool),
-    optionalIn("TOD", Time),
-    hidden("count", Int), hidden("last", Int), hidden("rst_mem", Bool), hidden("ack_mem", Bool),
-    hidden("rst_time", Time), hidden("ack_time", Time), hidden("clr_time", Time),
-    hidden("changed", Bool), hidden("new_red", Int),
-};
-static_assert(sizeof kFields / sizeof kFields[0] == int{kEntries} + int{kEntrySize} + int{kTailSize});
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "LATCH_AE", .fields = kFields, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = latchAeStep},

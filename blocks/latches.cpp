@@ -6,23 +6,6 @@
 
 namespace timerblocks {
 
-namespace {
-
-constexpr Field<Bool> kLatch = fieldOf(kLatchFields, "LATCH");
-constexpr Field<Bool> kLatchSet = fieldOf(kLatchFields, "SET");
-constexpr Field<Bool> kLatchRst = fieldOf(kLatchFields, "RST");
-
-constexpr Field<Bool> kLatchR = fieldOf(kLatchRFields, "LATCH_R");
-constexpr Field<Bool> kLatchRSet = fieldOf(kLatchRFields, "SET");
-constexpr EachField<Bool> kLatchRRst = fieldOf(kLatchRFields, "RST");
-
-constexpr Field<Bool> kFlip = fieldOf(kFlipFlopFields, "T_FLIPFLOP");
-constexpr EachField<Bool> kFlipEdge = fieldOf(kFlipFlopFields, "edge");
-constexpr EachField<Bool> kFlipIn = fieldOf(kFlipFlopFields, "IN");
-constexpr Field<Bool> kFlipRst = fieldOf(kFlipFlopFields, "RST");
-
-}  // namespace
-
 void latchStep(const BlockFrame& f) {
   BoolWord& out = f[kLatch];
   if (f[kLatchSet] != 0)

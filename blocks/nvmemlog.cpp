@@ -20,6 +20,16 @@ constexpr FieldDef kFields[] = {
     hidden("write_result", Int), outEach("OUT", Real),      inEach("IN", Real),
     hiddenEach("captured", Real),
 };
+constexpr Field<Int> kCount = fieldOf(kFields, "COUNT");
+constexpr Field<Bool> kAlm = fieldOf(kFields, "ALM");
+constexpr Field<Bool> kEnable = fieldOf(kFields, "B_ENABLE");
+constexpr Field<Bool> kTrigger = fieldOf(kFields, "TRIGGER");
+constexpr Field<Bool> kEdge = fieldOf(kFields, "edge");
+constexpr Field<Bool> kWriteRequest = fieldOf(kFields, "write_request");
+constexpr Field<Int> kWriteResult = fieldOf(kFields, "write_result");
+constexpr EachField<Real> kOut = fieldOf(kFields, "OUT");
+constexpr EachField<Real> kIn = fieldOf(kFields, "IN");
+constexpr EachField<Real> kCaptured = fieldOf(kFields, "captured");
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "NV_MEM_LOG", .fields = kFields, .minRepeat = 1, .maxRepeat = kSlots, .step = captureStep,
@@ -29,10 +39,10 @@ constexpr BlockTypeDef kTypes[] = {
 }  // namespace
 
 void captureStep(const BlockFrame& f) {
-  if (f.at<BoolWord>(kEnable) != 1) return;
-  BoolWord& edge = f.at<BoolWord>(kEdge);
-  BoolWord& request = f.at<BoolWord>(kWriteRequest);
-  if (f.at<BoolWord>(kTrigger) != 1) {
+  if (f[kEnable] != 1) return;
+  BoolWord& edge = f[kEdge];
+  BoolWord& request = f[kWriteRequest];
+  if (f[kTrigger] != 1) {
     edge = 0;
     return;
   }
@@ -42,12 +52,12 @@ void captureStep(const BlockFrame& f) {
   // One that finds a refused save waiting for its retry captures over it: the counters reload
   // from the outputs a few seconds after every trigger, so holding on to the refused values would
   // throw away what was counted while the disk was out.
-  if (request == 0 || f.at<BoolWord>(kAlm) != 0) {
+  if (request == 0 || f[kAlm] != 0) {
     edge = 1;
     for (int k = 0; k < f.repeat; ++k) {
-      const float value = f.at<float>(slotField(k, kIn));
-      f.at<float>(slotField(k, kOut)) = value;
-      f.at<float>(slotField(k, kCaptured)) = value;
+      const float value = f.at(kIn, k);
+      f.at(kOut, k) = value;
+      f.at(kCaptured, k) = value;
     }
     request = 1;
   }
@@ -61,16 +71,16 @@ void restoreStart(const BlockFrame& f) {
   bound = NvMemLogWords{};
   bound.slots = f.repeat;
   for (int k = 0; k < f.repeat; ++k) {
-    bound.out[k] = &f.at<float>(slotField(k, kOut));
-    bound.captured[k] = &f.at<float>(slotField(k, kCaptured));
+    bound.out[k] = &f.at(kOut, k);
+    bound.captured[k] = &f.at(kCaptured, k);
   }
-  bound.count = &f.at<std::int32_t>(kCount);
-  bound.alm = &f.at<BoolWord>(kAlm);
-  bound.writeRequest = &f.at<BoolWord>(kWriteRequest);
-  bound.writeResult = &f.at<std::int32_t>(kWriteResult);
+  bound.count = &f[kCount];
+  bound.alm = &f[kAlm];
+  bound.writeRequest = &f[kWriteRequest];
+  bound.writeResult = &f[kWriteResult];
   *bound.alm = 0;
   *bound.writeRequest = 0;
-  f.at<BoolWord>(kEdge) = 0;
+  f[kEdge] = 0;
   isBound = true;
   if (restoreHook != nullptr) restoreHook(bound);
 }

@@ -15,12 +15,6 @@ namespace nvmemlog {
 
 inline constexpr int kSlots = 31;
 
-// The fields ahead of the slots, then per slot its output, input and captured value.
-enum : int { kCount, kAlm, kEnable, kTrigger, kEdge, kWriteRequest, kWriteResult, kHead };
-enum : int { kOut, kIn, kCaptured, kPerSlot };
-
-inline constexpr int slotField(int slot, int which) { return kHead + kPerSlot * slot + which; }
-
 void captureStep(const BlockFrame& f);
 // Block start-up: binds the block for the storing task, clears the hand-over and has the
 // outputs and the save count restored (the restore hook below).

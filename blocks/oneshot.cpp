@@ -11,14 +11,14 @@
 namespace timerblocks {
 
 void oneShotStep(const BlockFrame& f) {
-  const float pulse = f.at<float>(kShotTime);
-  BoolWord& out = f.at<BoolWord>(kShot);
-  BoolWord& prev = f.at<BoolWord>(kShotPrev);
-  float& elapsed = f.at<float>(kShotElapsed);
-  std::int32_t& remaining = f.at<std::int32_t>(kShotRTime);
-  const bool reset = f.wired(kShotRst) && f.at<BoolWord>(kShotRst) == 1;
+  const float pulse = f[kShotTime];
+  BoolWord& out = f[kShot];
+  BoolWord& prev = f[kShotPrev];
+  float& elapsed = f[kShotElapsed];
+  std::int32_t& remaining = f[kShotRTime];
+  const bool reset = f.wired(kShotRst) && f[kShotRst] == 1;
 
-  if (f.at<BoolWord>(kShotTrigger) == 0 && prev == 0) {
+  if (f[kShotTrigger] == 0 && prev == 0) {
     elapsed = 0.0f;
     out = 0;
     remaining = remainingSeconds(pulse, elapsed);

@@ -20,72 +20,8 @@ namespace {
 using namespace fields;
 
 constexpr int kMaxPositions = 32;
-constexpr int kAltRates = 5;
 
-// Frame: the outputs and the current value, the positions, then the rates.
-enum : int { kRamp, kReverse, kCurrent, kMovingUp, kMovingDown, kPosSel, kPositions };
-enum : int { kAtPosition, kTarget, kSelect, kPositionSize };
-
-constexpr FieldDef optionalInEach(const char* stem, ValueType t) { return {stem, FieldRole::Input, t, true, true}; }
-
-struct Ramp {
-  const BlockFrame& f;
-  int positions() const { return f.repeat > 0 ? f.repeat : 0; }
-  int field(int k, int member) const { return kPositions + k * kPositionSize + member; }
-  int rates() const { return kPositions + positions() * kPositionSize; }
-
-  float target(int k) const { return f.wired(field(k, kTarget)) ? f.at<float>(field(k, kTarget)) : 0.0f; }
-  bool selected(int index) const { return f.wired(index) && f.at<BoolWord>(index) == 1; }
-
-  float rate() const {
-    for (int j = 0; j < kAltRates; ++j) {
-      const int value = rates() + 1 + 2 * j;
-      if (selected(value + 1) && f.wired(value)) return f.at<float>(value);
-    }
-    return f.at<float>(rates());
-  }
-};
-
-void rampStep(const BlockFrame& f) {
-  const Ramp r{f};
-  std::int32_t pos = 0;
-  for (int k = 0; k < r.positions() && pos == 0; ++k)
-    if (r.selected(r.field(k, kSelect))) pos = k + 1;
-  f.at<std::int32_t>(kPosSel) = pos;
-
-  float value = f.at<float>(kCurrent);
-  BoolWord up = 0, down = 0;
-  if (pos != 0) {
-    const float goal = r.target(pos - 1);
-    const float rate = std::fabs(r.rate());
-    if (goal < value) {
-      const float next = std::fmaf(-rate, f.dt, value);
-      if (next <= goal) {
-        value = goal;
-      } else {
-        value = next;
-        down = 1;
-      }
-    } else if (goal > value) {
-      const float next = std::fmaf(rate, f.dt, value);
-      if (next >= goal) {
-        value = goal;
-      } else {
-        value = next;
-        up = 1;
-      }
-    }
-  }
-  f.at<BoolWord>(kMovingUp) = up;
-  f.at<BoolWord>(kMovingDown) = down;
-  for (int k = 0; k < r.positions(); ++k) f.at<BoolWord>(r.field(k, kAtPosition)) = value == r.target(k) ? 1 : 0;
-  f.at<float>(kCurrent) = value;
-  f.at<float>(kRamp) = value;
-  f.at<float>(kReverse) = 0.0f;
-}
-
-void rampStart(const BlockFrame& f) { f.at<float>(kCurrent) = f.at<float>(kRamp); }
-
+// The outputs and the current value, the positions, then the rates.
 constexpr FieldDef kFields[] = {
     out("RAMP", Real),
     out("REV_RAMP", Real),
@@ -108,6 +44,82 @@ constexpr FieldDef kFields[] = {
     optionalIn("R_SP_5", Real),
     optionalIn("R_SEL_5", Bool),
 };
+constexpr Field<Real> kRamp = fieldOf(kFields, "RAMP");
+constexpr Field<Real> kReverse = fieldOf(kFields, "REV_RAMP");
+constexpr Field<Real> kCurrent = fieldOf(kFields, "current");
+constexpr Field<Bool> kMovingUp = fieldOf(kFields, "MOVING_UP");
+constexpr Field<Bool> kMovingDown = fieldOf(kFields, "MOVING_DN");
+constexpr Field<Int> kPosSel = fieldOf(kFields, "POS_SEL");
+constexpr EachField<Bool> kAtPosition = fieldOf(kFields, "P_LIM");
+constexpr EachField<Real> kTarget = fieldOf(kFields, "P_SP");
+constexpr EachField<Bool> kSelect = fieldOf(kFields, "P_SEL");
+constexpr Field<Real> kDefaultRate = fieldOf(kFields, "DFLT_RATE");
+
+struct AltRate {
+  Field<Real> rate;
+  Field<Bool> select;
+};
+constexpr AltRate kAltRates[] = {
+    {fieldOf(kFields, "R_SP_1"), fieldOf(kFields, "R_SEL_1")},
+    {fieldOf(kFields, "R_SP_2"), fieldOf(kFields, "R_SEL_2")},
+    {fieldOf(kFields, "R_SP_3"), fieldOf(kFields, "R_SEL_3")},
+    {fieldOf(kFields, "R_SP_4"), fieldOf(kFields, "R_SEL_4")},
+    {fieldOf(kFields, "R_SP_5"), fieldOf(kFields, "R_SEL_5")},
+};
+
+struct Ramp {
+  const BlockFrame& f;
+  int positions() const { return f.repeat > 0 ? f.repeat : 0; }
+
+  float target(int k) const { return f.wired(kTarget, k) ? f.at(kTarget, k) : 0.0f; }
+  bool selected(int k) const { return f.wired(kSelect, k) && f.at(kSelect, k) == 1; }
+
+  float rate() const {
+    for (const AltRate& alt : kAltRates)
+      if (f.wired(alt.select) && f[alt.select] == 1 && f.wired(alt.rate)) return f[alt.rate];
+    return f[kDefaultRate];
+  }
+};
+
+void rampStep(const BlockFrame& f) {
+  const Ramp r{f};
+  std::int32_t pos = 0;
+  for (int k = 0; k < r.positions() && pos == 0; ++k)
+    if (r.selected(k)) pos = k + 1;
+  f[kPosSel] = pos;
+
+  float value = f[kCurrent];
+  BoolWord up = 0, down = 0;
+  if (pos != 0) {
+    const float goal = r.target(pos - 1);
+    const float rate = std::fabs(r.rate());
+    if (goal < value) {
+      const float next = std::fmaf(-rate, f.dt, value);
+      if (next <= goal) {
+        value = goal;
+      } else {
+        value = next;
+        down = 1;
+      }
+    } else if (goal > value) {
+      const float next = std::fmaf(rate, f.dt, value);
+      if (next >= goal) {
+        value = goal;
+      } else {
+        value = next;
+        up = 1;
+      }
+    }
+  }
+  f[kMovingUp] = up;
+  f[kMovingDown] = down;
+  for (int k = 0; k < r.positions(); ++k) f.at(kAtPosition, k) = value == r.target(k) ? 1 : 0;
+  f[kCurrent] = value;
+  f[kRamp] = value;
+  f[kReverse] = 0.0f;
+}
+
+void rampStart(const BlockFrame& f) { f[kCurrent] = f[kRamp]; }
 
 }  // namespace
 

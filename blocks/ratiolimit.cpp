@@ -163,26 +163,78 @@ constexpr FieldDef kRatioLim[] = {
     in("SPARE_1", Real),        in("SPARE_2", Real),      in("SPARE_3", Real),      in("HP_MIN_PRIO", Bool),
     in("P_MAX_PRIO", Bool),     in("P_MIN_PRIO", Bool),   in("S_MAX_PRIO", Bool),
 };
-constexpr int kFirstInput = 24;
+constexpr Field<Real> kHpDmd = fieldOf(kRatioLim, "HP_DMD");
+constexpr Field<Real> kLpDmd = fieldOf(kRatioLim, "LP_DMD");
+constexpr Field<Real> kSFdbk = fieldOf(kRatioLim, "S_FDBK");
+constexpr Field<Real> kPFdbk = fieldOf(kRatioLim, "P_FDBK");
+constexpr Field<Real> kRFdbk = fieldOf(kRatioLim, "R_FDBK");
+constexpr Field<Real> kD1 = fieldOf(kRatioLim, "D1");
+constexpr Field<Real> kD2 = fieldOf(kRatioLim, "D2");
+constexpr Field<Real> kD3 = fieldOf(kRatioLim, "D3");
+constexpr Field<Real> kD4 = fieldOf(kRatioLim, "D4");
+constexpr Field<Real> kD5 = fieldOf(kRatioLim, "D5");
+constexpr Field<Real> kD6 = fieldOf(kRatioLim, "D6");
+constexpr Field<Int> kMode = fieldOf(kRatioLim, "MODE");
+constexpr Field<Bool> kAltModeAct = fieldOf(kRatioLim, "ALT_MODE_ACT");
+constexpr Field<Bool> kModeXferInh = fieldOf(kRatioLim, "MODE_XFER_INH");
+constexpr Field<Bool> kMapLimitd = fieldOf(kRatioLim, "MAP_LIMITD");
+constexpr Field<Bool> kKIllegal = fieldOf(kRatioLim, "K_ILLEGAL");
+constexpr Field<Bool> kMaxPLmt = fieldOf(kRatioLim, "MAX_P_LMT");
+constexpr Field<Bool> kMinPLmt = fieldOf(kRatioLim, "MIN_P_LMT");
+constexpr Field<Bool> kMaxSLmt = fieldOf(kRatioLim, "MAX_S_LMT");
+constexpr Field<Bool> kMaxLpLmt = fieldOf(kRatioLim, "MAX_LP_LMT");
+constexpr Field<Bool> kMinLpLmt = fieldOf(kRatioLim, "MIN_LP_LMT");
+constexpr Field<Bool> kMaxHpLmt = fieldOf(kRatioLim, "MAX_HP_LMT");
+constexpr Field<Bool> kMinHpLmt = fieldOf(kRatioLim, "MIN_HP_LMT");
+constexpr Field<Bool> kMinFlwLmt = fieldOf(kRatioLim, "MIN_FLW_LMT");
+constexpr Field<Int> kModeSel = fieldOf(kRatioLim, "MODE_SEL");
+constexpr Field<Bool> kXferReq = fieldOf(kRatioLim, "XFER_REQ");
+constexpr Field<Bool> kInhXfer = fieldOf(kRatioLim, "INH_XFER");
+constexpr Field<Bool> kForceMode0 = fieldOf(kRatioLim, "FORCE_MODE_0");
+constexpr Field<Bool> kMinflowEnbl = fieldOf(kRatioLim, "MINFLOW_ENBL");
+constexpr Field<Bool> kLpMaxPrio = fieldOf(kRatioLim, "LP_MAX_PRIO");
+constexpr Field<Bool> kLpMinPrio = fieldOf(kRatioLim, "LP_MIN_PRIO");
+constexpr Field<Bool> kHpMaxPrio = fieldOf(kRatioLim, "HP_MAX_PRIO");
+constexpr Field<Real> kK1 = fieldOf(kRatioLim, "K1");
+constexpr Field<Real> kK2 = fieldOf(kRatioLim, "K2");
+constexpr Field<Real> kK3 = fieldOf(kRatioLim, "K3");
+constexpr Field<Real> kK4 = fieldOf(kRatioLim, "K4");
+constexpr Field<Real> kK5 = fieldOf(kRatioLim, "K5");
+constexpr Field<Real> kK6 = fieldOf(kRatioLim, "K6");
+constexpr Field<Real> kSDmd = fieldOf(kRatioLim, "S_DMD");
+constexpr Field<Real> kPDmd = fieldOf(kRatioLim, "P_DMD");
+constexpr Field<Real> kInletDmd = fieldOf(kRatioLim, "INLET_DMD");
+constexpr Field<Real> kExhDmd = fieldOf(kRatioLim, "EXH_DMD");
+constexpr Field<Real> kSMax = fieldOf(kRatioLim, "S_MAX");
+constexpr Field<Real> kModeXferThresh = fieldOf(kRatioLim, "MODE_XFER_THRESH");
+constexpr Field<Real> kHpMax = fieldOf(kRatioLim, "HP_MAX");
+constexpr Field<Real> kLpMax = fieldOf(kRatioLim, "LP_MAX");
+constexpr Field<Real> kHpMin = fieldOf(kRatioLim, "HP_MIN");
+constexpr Field<Real> kLpMin = fieldOf(kRatioLim, "LP_MIN");
+constexpr Field<Real> kS0 = fieldOf(kRatioLim, "S0");
+constexpr Field<Real> kS100 = fieldOf(kRatioLim, "S100");
+constexpr Field<Real> kHpFdbk = fieldOf(kRatioLim, "HP_FDBK");
+constexpr Field<Real> kLpFdbk = fieldOf(kRatioLim, "LP_FDBK");
+constexpr Field<Real> kSpare1 = fieldOf(kRatioLim, "SPARE_1");
+constexpr Field<Real> kSpare2 = fieldOf(kRatioLim, "SPARE_2");
+constexpr Field<Real> kSpare3 = fieldOf(kRatioLim, "SPARE_3");
+constexpr Field<Bool> kHpMinPrio = fieldOf(kRatioLim, "HP_MIN_PRIO");
+constexpr Field<Bool> kPMaxPrio = fieldOf(kRatioLim, "P_MAX_PRIO");
+constexpr Field<Bool> kPMinPrio = fieldOf(kRatioLim, "P_MIN_PRIO");
+constexpr Field<Bool> kSMaxPrio = fieldOf(kRatioLim, "S_MAX_PRIO");
 
 // The record is the block's own output fields; the call and the piece's finite rule follow.
 void ratioLimStep(const BlockFrame& f) {
-  void* const* o = f.field;
   RatioLimParams rp{
-      static_cast<float*>(o[0]),         static_cast<float*>(o[1]),         static_cast<float*>(o[2]),
-      static_cast<float*>(o[3]),         static_cast<float*>(o[4]),         static_cast<float*>(o[5]),
-      static_cast<float*>(o[6]),         static_cast<float*>(o[7]),         static_cast<float*>(o[8]),
-      static_cast<float*>(o[9]),         static_cast<float*>(o[10]),        static_cast<std::int32_t*>(o[11]),
-      static_cast<std::int32_t*>(o[12]), static_cast<std::int32_t*>(o[13]), static_cast<std::int32_t*>(o[14]),
-      static_cast<std::int32_t*>(o[15]), static_cast<std::int32_t*>(o[16]), static_cast<std::int32_t*>(o[17]),
-      static_cast<std::int32_t*>(o[18]), static_cast<std::int32_t*>(o[19]), static_cast<std::int32_t*>(o[20]),
-      static_cast<std::int32_t*>(o[21]), static_cast<std::int32_t*>(o[22]), static_cast<std::int32_t*>(o[23]),
+      &f[kHpDmd], &f[kLpDmd], &f[kSFdbk], &f[kPFdbk], &f[kRFdbk], &f[kD1], &f[kD2], &f[kD3], &f[kD4], &f[kD5], &f[kD6],
+      &f[kMode], &f[kAltModeAct], &f[kModeXferInh], &f[kMapLimitd], &f[kKIllegal], &f[kMaxPLmt], &f[kMinPLmt],
+      &f[kMaxSLmt], &f[kMaxLpLmt], &f[kMinLpLmt], &f[kMaxHpLmt], &f[kMinHpLmt], &f[kMinFlwLmt],
   };
-  auto i = [&](int n) { return f.at<std::int32_t>(kFirstInput + n); };
-  auto r = [&](int n) { return f.at<float>(kFirstInput + n); };
-  ratiolim(i(0), i(1), i(2), i(3), i(4), i(5), i(6), i(7), r(8), r(9), r(10), r(11), r(12), r(13), r(14), r(15),
-           r(16), r(17), r(18), r(19), r(20), r(21), r(22), r(23), r(24), r(25), r(26), r(27), r(28), r(29), r(30),
-           i(31), i(32), i(33), i(34), &rp);
+  ratiolim(f[kModeSel], f[kXferReq], f[kInhXfer], f[kForceMode0], f[kMinflowEnbl], f[kLpMaxPrio], f[kLpMinPrio],
+           f[kHpMaxPrio], f[kK1], f[kK2], f[kK3], f[kK4], f[kK5], f[kK6], f[kSDmd], f[kPDmd], f[kInletDmd], f[kExhDmd],
+           f[kSMax], f[kModeXferThresh], f[kHpMax], f[kLpMax], f[kHpMin], f[kLpMin], f[kS0], f[kS100], f[kHpFdbk],
+           f[kLpFdbk], f[kSpare1], f[kSpare2], f[kSpare3], f[kHpMinPrio], f[kPMaxPrio], f[kPMinPrio], f[kSMaxPrio],
+           &rp);
   ratiolimFinish(rp);
 }
 

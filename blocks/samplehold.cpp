@@ -11,23 +11,26 @@ using namespace fields;
 
 constexpr int kMaxChannels = 255;
 
-void sampleHoldStep(const BlockFrame& f) {
-  const int n = f.repeat;
-  BoolWord& taken = f.at<BoolWord>(2 * n);
-  if (f.at<BoolWord>(2 * n + 1) == 0) {
-    taken = 0;
-  } else if (taken == 0) {
-    taken = 1;
-    for (int k = 0; k < n; ++k) f.at<float>(2 * k) = f.at<float>(2 * k + 1);
-  }
-}
-
 constexpr FieldDef kFields[] = {
     outEach("OUT", Real),
     inEach("IN", Real),
     hidden("taken", Bool),
     in("SAMPLE", Bool),
 };
+constexpr EachField<Real> kOut = fieldOf(kFields, "OUT");
+constexpr EachField<Real> kIn = fieldOf(kFields, "IN");
+constexpr Field<Bool> kTaken = fieldOf(kFields, "taken");
+constexpr Field<Bool> kSample = fieldOf(kFields, "SAMPLE");
+
+void sampleHoldStep(const BlockFrame& f) {
+  BoolWord& taken = f[kTaken];
+  if (f[kSample] == 0) {
+    taken = 0;
+  } else if (taken == 0) {
+    taken = 1;
+    for (int k = 0; k < f.repeat; ++k) f.at(kOut, k) = f.at(kIn, k);
+  }
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "SAMP_HOLD", .fields = kFields, .minRepeat = 1, .maxRepeat = kMaxChannels, .step = sampleHoldStep},

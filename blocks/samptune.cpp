@@ -28,69 +28,6 @@ namespace {
 
 using namespace fields;
 
-enum : int { kOut, kEnblEnter, kTune, kLimited, kEnEntOut, kLoLimOut, kHiLimOut, kEdge, kIn, kSample, kLo, kHi, kRange };
-
-// Step 1; true when this pass takes a sample.
-bool risingSample(const BlockFrame& f, int edgeIndex, int inIndex, int sampleIndex) {
-  BoolWord& edge = f.at<BoolWord>(edgeIndex);
-  if (!f.wired(sampleIndex) || f.at<BoolWord>(sampleIndex) != 1) {
-    edge = 0;
-    return false;
-  }
-  if (edge != 0) return false;
-  edge = 1;
-  return f.wired(inIndex);
-}
-
-template <typename T, typename Range, bool kExclusive>
-void sampledTuneStep(const BlockFrame& f) {
-  T& tune = f.at<T>(kTune);
-  if (risingSample(f, kEdge, kIn, kSample)) {
-    T x = f.at<T>(kIn);
-    bool take = true;
-    if (f.wired(kRange)) {
-      const auto* range = static_cast<const Range*>(f.field[kRange]);
-      if (x > range->maximum) x = range->maximum;
-      if (x < range->minimum) x = range->minimum;
-      take = x == x;  // no range holds a not-a-number: such a sample is refused
-    }
-    if (take) tune = x;
-  }
-
-  const T lo = f.at<T>(kLo);
-  const T hi = f.at<T>(kHi);
-  const bool clamping = AllRgExecutedwMMM == 1;
-  BoolWord limited = 0;
-  if (clamping && tune >= hi) {
-    tune = hi;
-    limited = 1;
-  }
-  if (clamping && (!kExclusive || limited == 0) && tune <= lo) {
-    tune = lo;
-    limited = 1;
-  }
-  f.at<BoolWord>(kLimited) = limited;
-
-  f.at<T>(kOut) = tune;
-  f.at<BoolWord>(kEnEntOut) = f.wired(kEnblEnter) ? f.at<BoolWord>(kEnblEnter) : 0;
-  f.at<T>(kLoLimOut) = lo;
-  f.at<T>(kHiLimOut) = hi;
-}
-
-// Before the first pass the output already shows the tunable restored from the EE file.
-template <typename T>
-void sampledTuneStart(const BlockFrame& f) {
-  f.at<T>(kOut) = f.at<T>(kTune);
-}
-
-enum : int { kBOut, kBTune, kBEdge, kBIn, kBSample };
-
-void sampledBoolStep(const BlockFrame& f) {
-  BoolWord& tune = f.at<BoolWord>(kBTune);
-  if (risingSample(f, kBEdge, kBIn, kBSample)) tune = f.at<BoolWord>(kBIn);
-  f.at<BoolWord>(kBOut) = tune;
-}
-
 constexpr FieldDef kRealFields[] = {
     out("SAMP_TUNE", Real),  optionalIn("ENBL_ENTER", Bool), in("TUNE", Real),
     out("LIMITED", Bool),    out("EN_ENT_OUT", Bool),        out("LO_LIM_OUT", Real),
@@ -109,11 +46,99 @@ constexpr FieldDef kBoolFields[] = {
     out("SAMP_BTUNE", Bool), in("TUNE", Bool), hidden("edge", Bool), optionalIn("IN", Bool), optionalIn("SAMPLE", Bool),
 };
 
+// Step 1; true when this pass takes a sample.
+template <ValueType V>
+bool risingSample(const BlockFrame& f, Field<Bool> edgeField, Field<V> in, Field<Bool> sample) {
+  BoolWord& edge = f[edgeField];
+  if (!f.wired(sample) || f[sample] != 1) {
+    edge = 0;
+    return false;
+  }
+  if (edge != 0) return false;
+  edge = 1;
+  return f.wired(in);
+}
+
+// The real and the integer variant share their field names; the output is each one's first
+// field, named after the type.
+template <ValueType V, const auto& kFields>
+struct TuneFields {
+  static constexpr Field<V> kOut = fieldOf(kFields, kFields[0].name);
+  static constexpr Field<Bool> kEnblEnter = fieldOf(kFields, "ENBL_ENTER");
+  static constexpr Field<V> kTune = fieldOf(kFields, "TUNE");
+  static constexpr Field<Bool> kLimited = fieldOf(kFields, "LIMITED");
+  static constexpr Field<Bool> kEnEntOut = fieldOf(kFields, "EN_ENT_OUT");
+  static constexpr Field<V> kLoLimOut = fieldOf(kFields, "LO_LIM_OUT");
+  static constexpr Field<V> kHiLimOut = fieldOf(kFields, "HI_LIM_OUT");
+  static constexpr Field<Bool> kEdge = fieldOf(kFields, "edge");
+  static constexpr Field<V> kIn = fieldOf(kFields, "IN");
+  static constexpr Field<Bool> kSample = fieldOf(kFields, "SAMPLE");
+  static constexpr Field<V> kLo = fieldOf(kFields, "LO");
+  static constexpr Field<V> kHi = fieldOf(kFields, "HI");
+  static constexpr Field<V> kRange = fieldOf(kFields, "tune_range");
+};
+
+template <ValueType V, const auto& kFields, typename Range, bool kExclusive>
+void sampledTuneStep(const BlockFrame& f) {
+  using F = TuneFields<V, kFields>;
+  using T = typename Field<V>::Value;
+  T& tune = f[F::kTune];
+  if (risingSample(f, F::kEdge, F::kIn, F::kSample)) {
+    T x = f[F::kIn];
+    bool take = true;
+    if (f.wired(F::kRange)) {
+      const auto* range = static_cast<const Range*>(f.slot(F::kRange));
+      if (x > range->maximum) x = range->maximum;
+      if (x < range->minimum) x = range->minimum;
+      take = x == x;  // no range holds a not-a-number: such a sample is refused
+    }
+    if (take) tune = x;
+  }
+
+  const T lo = f[F::kLo];
+  const T hi = f[F::kHi];
+  const bool clamping = AllRgExecutedwMMM == 1;
+  BoolWord limited = 0;
+  if (clamping && tune >= hi) {
+    tune = hi;
+    limited = 1;
+  }
+  if (clamping && (!kExclusive || limited == 0) && tune <= lo) {
+    tune = lo;
+    limited = 1;
+  }
+  f[F::kLimited] = limited;
+
+  f[F::kOut] = tune;
+  f[F::kEnEntOut] = f.wired(F::kEnblEnter) ? f[F::kEnblEnter] : 0;
+  f[F::kLoLimOut] = lo;
+  f[F::kHiLimOut] = hi;
+}
+
+// Before the first pass the output already shows the tunable restored from the EE file.
+template <ValueType V, const auto& kFields>
+void sampledTuneStart(const BlockFrame& f) {
+  using F = TuneFields<V, kFields>;
+  f[F::kOut] = f[F::kTune];
+}
+
+constexpr Field<Bool> kBOut = fieldOf(kBoolFields, "SAMP_BTUNE");
+constexpr Field<Bool> kBTune = fieldOf(kBoolFields, "TUNE");
+constexpr Field<Bool> kBEdge = fieldOf(kBoolFields, "edge");
+constexpr Field<Bool> kBIn = fieldOf(kBoolFields, "IN");
+constexpr Field<Bool> kBSample = fieldOf(kBoolFields, "SAMPLE");
+
+void sampledBoolStep(const BlockFrame& f) {
+  BoolWord& tune = f[kBTune];
+  if (risingSample(f, kBEdge, kBIn, kBSample)) tune = f[kBIn];
+  f[kBOut] = tune;
+}
+
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "SAMP_TUNE", .fields = kRealFields, .step = sampledTuneStep<float, RealTunableRange, true>,
-     .start = sampledTuneStart<float>},
-    {.name = "SAMP_ITUNE", .fields = kIntFields, .step = sampledTuneStep<std::int32_t, IntTunableRange, false>,
-     .start = sampledTuneStart<std::int32_t>},
+    {.name = "SAMP_TUNE", .fields = kRealFields, .step = sampledTuneStep<Real, kRealFields, RealTunableRange, true>,
+     .start = sampledTuneStart<Real, kRealFields>},
+    {.name = "SAMP_ITUNE", .fields = kIntFields, .step = sampledTuneStep<Int, kIntFields, IntTunableRange, false>,
+     .start = sampledTuneStart<Int, kIntFields>},
     {.name = "SAMP_BTUNE", .fields = kBoolFields, .step = sampledBoolStep},
 };
 

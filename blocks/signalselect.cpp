@@ -20,56 +20,6 @@ using namespace fields;
 
 constexpr int kMaxInputs = 255;
 
-enum : int { kPsOut, kIntSel, kDefault, kFirstPair };
-
-template <typename T>
-void prioritySelectStep(const BlockFrame& f) {
-  std::int32_t s = 0;
-  for (int n = 1; n <= f.repeat; ++n)
-    if (f.at<BoolWord>(kFirstPair + 2 * (n - 1)) == 1) s = n;
-  T value{};
-  if (s > 0)
-    value = f.at<T>(kFirstPair + 2 * (s - 1) + 1);
-  else if (f.wired(kDefault))
-    value = f.at<T>(kDefault);
-  f.at<std::int32_t>(kIntSel) = s;
-  f.at<T>(kPsOut) = value;
-}
-
-enum : int { kBusOut, kLoLimI, kHiLimI, kFirstEntry };
-
-template <bool kHighest>
-void busStep(const BlockFrame& f) {
-  const int n = f.repeat;
-  auto sel = [&](int k) -> BoolWord& { return f.at<BoolWord>(kFirstEntry + 2 * k); };
-  auto in = [&](int k) { return f.at<float>(kFirstEntry + 2 * k + 1); };
-  const float hi = f.at<float>(kFirstEntry + 2 * n);
-  const float lo = f.at<float>(kFirstEntry + 2 * n + 1);
-
-  float value = in(0);
-  int s = 0;
-  for (int k = 1; k < n; ++k) {
-    const float x = in(k);
-    if (kHighest ? x > value : x < value) {
-      value = x;
-      s = k;
-    }
-  }
-  BoolWord atHigh = 0, atLow = 0;
-  if (value >= hi) {
-    value = hi;
-    atHigh = 1;
-  }
-  if (value <= lo) {
-    value = lo;
-    atLow = 1;
-  }
-  f.at<BoolWord>(kHiLimI) = atHigh;
-  f.at<BoolWord>(kLoLimI) = atLow;
-  f.at<float>(kBusOut) = value;
-  for (int k = 0; k < n; ++k) sel(k) = k == s ? 1 : 0;
-}
-
 constexpr FieldDef kRealPrio[] = {
     out("A_MUX_HSS", Real), out("INT_SEL", Int), optionalIn("IN_0", Real), inEach("SEL", Bool), inEach("IN", Real),
 };
@@ -85,11 +35,70 @@ constexpr FieldDef kLowBus[] = {
     in("HI_LIM", Real),   in("LO_LIM", Real),
 };
 
+// The output is each type's first field, named after the type.
+template <ValueType V, const auto& kFields>
+void prioritySelectStep(const BlockFrame& f) {
+  static constexpr Field<V> kOut = fieldOf(kFields, kFields[0].name);
+  static constexpr Field<Int> kIntSel = fieldOf(kFields, "INT_SEL");
+  static constexpr Field<V> kDefault = fieldOf(kFields, "IN_0");
+  static constexpr EachField<Bool> kSel = fieldOf(kFields, "SEL");
+  static constexpr EachField<V> kIn = fieldOf(kFields, "IN");
+  std::int32_t s = 0;
+  for (int n = 1; n <= f.repeat; ++n)
+    if (f.at(kSel, n - 1) == 1) s = n;
+  typename Field<V>::Value value{};
+  if (s > 0)
+    value = f.at(kIn, s - 1);
+  else if (f.wired(kDefault))
+    value = f[kDefault];
+  f[kIntSel] = s;
+  f[kOut] = value;
+}
+
+template <bool kHighest, const auto& kFields>
+void busStep(const BlockFrame& f) {
+  static constexpr Field<Real> kOut = fieldOf(kFields, kFields[0].name);
+  static constexpr Field<Bool> kLoLimI = fieldOf(kFields, "LO_LIM_I");
+  static constexpr Field<Bool> kHiLimI = fieldOf(kFields, "HI_LIM_I");
+  static constexpr EachField<Bool> kSel = fieldOf(kFields, "SEL");
+  static constexpr EachField<Real> kIn = fieldOf(kFields, "IN");
+  static constexpr Field<Real> kHiLim = fieldOf(kFields, "HI_LIM");
+  static constexpr Field<Real> kLoLim = fieldOf(kFields, "LO_LIM");
+  const int n = f.repeat;
+  const float hi = f[kHiLim];
+  const float lo = f[kLoLim];
+
+  float value = f.at(kIn, 0);
+  int s = 0;
+  for (int k = 1; k < n; ++k) {
+    const float x = f.at(kIn, k);
+    if (kHighest ? x > value : x < value) {
+      value = x;
+      s = k;
+    }
+  }
+  BoolWord atHigh = 0, atLow = 0;
+  if (value >= hi) {
+    value = hi;
+    atHigh = 1;
+  }
+  if (value <= lo) {
+    value = lo;
+    atLow = 1;
+  }
+  f[kHiLimI] = atHigh;
+  f[kLoLimI] = atLow;
+  f[kOut] = value;
+  for (int k = 0; k < n; ++k) f.at(kSel, k) = k == s ? 1 : 0;
+}
+
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "A_MUX_HSS", .fields = kRealPrio, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = prioritySelectStep<float>},
-    {.name = "I_MUX_HSS", .fields = kIntPrio, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = prioritySelectStep<std::int32_t>},
-    {.name = "HSS_BUS", .fields = kHighBus, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = busStep<true>},
-    {.name = "LSS_BUS", .fields = kLowBus, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = busStep<false>},
+    {.name = "A_MUX_HSS", .fields = kRealPrio, .minRepeat = 1, .maxRepeat = kMaxInputs,
+     .step = prioritySelectStep<Real, kRealPrio>},
+    {.name = "I_MUX_HSS", .fields = kIntPrio, .minRepeat = 1, .maxRepeat = kMaxInputs,
+     .step = prioritySelectStep<Int, kIntPrio>},
+    {.name = "HSS_BUS", .fields = kHighBus, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = busStep<true, kHighBus>},
+    {.name = "LSS_BUS", .fields = kLowBus, .minRepeat = 1, .maxRepeat = kMaxInputs, .step = busStep<false, kLowBus>},
 };
 
 }  // namespace

@@ -25,60 +25,86 @@ using namespace fields;
 
 constexpr float kRangeLimit = 1e38f;
 
-enum : int {
-  kValue1, kValue2, kFlt1, kFlt2, kAllFlt, kMaxDiffAl, kSpread, kA2Rm,
-  kIn1, kIn2, kDelay, kDeviation, kRst, kHwFlt1, kHwFlt2, kNoIn2,
-  kLow1, kHigh1, kLow2, kHigh2, kDiffTimer,
+constexpr FieldDef kFields[] = {
+    out("VALUE_1", Real),      out("VALUE_2", Real),     out("IN_1_FLT", Bool),     out("IN_2_FLT", Bool),
+    out("ALL_FLT", Bool),      out("MAXDIFF_AL", Bool),  out("SPREAD", Real),       out("A_2_RM", Real),
+    in("IN_1", Real),          in("IN_2", Real),         in("DLY", Real),           in("DEVIATION", Real),
+    optionalIn("RST", Bool),   optionalIn("HW_FLT_1", Bool), optionalIn("HW_FLT_2", Bool),
+    optionalIn("NO_IN_2", Bool),
+    hidden("low_1_ms", Real),  hidden("high_1_ms", Real), hidden("low_2_ms", Real), hidden("high_2_ms", Real),
+    hidden("diff_ms", Real),
 };
+
+constexpr Field<Real> kValue1 = fieldOf(kFields, "VALUE_1");
+constexpr Field<Real> kValue2 = fieldOf(kFields, "VALUE_2");
+constexpr Field<Bool> kFlt1 = fieldOf(kFields, "IN_1_FLT");
+constexpr Field<Bool> kFlt2 = fieldOf(kFields, "IN_2_FLT");
+constexpr Field<Bool> kAllFlt = fieldOf(kFields, "ALL_FLT");
+constexpr Field<Bool> kMaxDiffAl = fieldOf(kFields, "MAXDIFF_AL");
+constexpr Field<Real> kSpread = fieldOf(kFields, "SPREAD");
+constexpr Field<Real> kA2Rm = fieldOf(kFields, "A_2_RM");
+constexpr Field<Real> kIn1 = fieldOf(kFields, "IN_1");
+constexpr Field<Real> kIn2 = fieldOf(kFields, "IN_2");
+constexpr Field<Real> kDelay = fieldOf(kFields, "DLY");
+constexpr Field<Real> kDeviation = fieldOf(kFields, "DEVIATION");
+constexpr Field<Bool> kRst = fieldOf(kFields, "RST");
+constexpr Field<Bool> kHwFlt1 = fieldOf(kFields, "HW_FLT_1");
+constexpr Field<Bool> kHwFlt2 = fieldOf(kFields, "HW_FLT_2");
+constexpr Field<Bool> kNoIn2 = fieldOf(kFields, "NO_IN_2");
+constexpr Field<Real> kLow1 = fieldOf(kFields, "low_1_ms");
+constexpr Field<Real> kHigh1 = fieldOf(kFields, "high_1_ms");
+constexpr Field<Real> kLow2 = fieldOf(kFields, "low_2_ms");
+constexpr Field<Real> kHigh2 = fieldOf(kFields, "high_2_ms");
+constexpr Field<Real> kDiffTimer = fieldOf(kFields, "diff_ms");
 
 bool reached(float timer, float delay) { return !(timer < delay); }
 
-bool isTrue(const BlockFrame& f, int field) { return f.wired(field) && f.at<BoolWord>(field) != 0; }
+bool isTrue(const BlockFrame& f, Field<Bool> field) { return f.wired(field) && f[field] != 0; }
 
 // One input's timers and latch; returns whether the input is bad.
-bool judge(const BlockFrame& f, float x, int low, int high, int latch, bool hardwareFault, float passMs,
-           bool keepLatch) {
+bool judge(const BlockFrame& f, float x, Field<Real> low, Field<Real> high, Field<Bool> latch, bool hardwareFault,
+           float passMs, bool keepLatch) {
   const bool below = x < -kRangeLimit;
   const bool above = !below && !(x <= kRangeLimit);
-  float& lowMs = f.at<float>(low);
-  float& highMs = f.at<float>(high);
+  float& lowMs = f[low];
+  float& highMs = f[high];
   lowMs = below ? lowMs + passMs : 0.0f;
   highMs = above ? highMs + passMs : 0.0f;
-  BoolWord& flt = f.at<BoolWord>(latch);
-  const float delay = f.at<float>(kDelay);
+  BoolWord& flt = f[latch];
+  const float delay = f[kDelay];
   const bool timedOut = (below && reached(lowMs, delay)) || (above && reached(highMs, delay));
   if (!keepLatch && (timedOut || hardwareFault)) flt = 1;
   return flt != 0 || below || above;
 }
 
 void speedDiffStep(const BlockFrame& f) {
-  const float a = f.at<float>(kIn1);
-  const float b = f.at<float>(kIn2);
+  const float a = f[kIn1];
+  const float b = f[kIn2];
   const float passMs = f.dt * 1000.0f;
-  BoolWord& maxDiff = f.at<BoolWord>(kMaxDiffAl);
-  BoolWord& allFlt = f.at<BoolWord>(kAllFlt);
-  if (isTrue(f, kRst)) maxDiff = f.at<BoolWord>(kFlt1) = f.at<BoolWord>(kFlt2) = allFlt = 0;
+  BoolWord& maxDiff = f[kMaxDiffAl];
+  BoolWord& allFlt = f[kAllFlt];
+  if (isTrue(f, kRst)) maxDiff = f[kFlt1] = f[kFlt2] = allFlt = 0;
 
   const bool bad1 = judge(f, a, kLow1, kHigh1, kFlt1, isTrue(f, kHwFlt1), passMs, false);
-  f.at<float>(kValue1) = a;
+  f[kValue1] = a;
   const bool noSecond = isTrue(f, kNoIn2);
   const bool bad2 = judge(f, b, kLow2, kHigh2, kFlt2, isTrue(f, kHwFlt2), passMs, noSecond) || noSecond;
-  f.at<float>(kValue2) = b;
+  f[kValue2] = b;
   if (bad1 && bad2) allFlt = 1;
 
-  float& diffMs = f.at<float>(kDiffTimer);
+  float& diffMs = f[kDiffTimer];
   const float diff = bad1 || bad2 ? 0.0f : std::fabs(a - b);
-  const bool within = diff <= f.at<float>(kDeviation);
+  const bool within = diff <= f[kDeviation];
   if (bad1 || bad2 || within) {
     diffMs = 0.0f;
-  } else if (reached(diffMs, f.at<float>(kDelay))) {
+  } else if (reached(diffMs, f[kDelay])) {
     maxDiff = 1;
   } else {
     diffMs += passMs;
   }
 
-  float& spread = f.at<float>(kSpread);
-  float& use = f.at<float>(kA2Rm);
+  float& spread = f[kSpread];
+  float& use = f[kA2Rm];
   spread = 0.0f;
   if (bad1 && bad2) {
     use = 0.0f;
@@ -91,16 +117,6 @@ void speedDiffStep(const BlockFrame& f) {
     if (within && maxDiff == 0) spread = diff;
   }
 }
-
-constexpr FieldDef kFields[] = {
-    out("VALUE_1", Real),      out("VALUE_2", Real),     out("IN_1_FLT", Bool),     out("IN_2_FLT", Bool),
-    out("ALL_FLT", Bool),      out("MAXDIFF_AL", Bool),  out("SPREAD", Real),       out("A_2_RM", Real),
-    in("IN_1", Real),          in("IN_2", Real),         in("DLY", Real),           in("DEVIATION", Real),
-    optionalIn("RST", Bool),   optionalIn("HW_FLT_1", Bool), optionalIn("HW_FLT_2", Bool),
-    optionalIn("NO_IN_2", Bool),
-    hidden("low_1_ms", Real),  hidden("high_1_ms", Real), hidden("low_2_ms", Real), hidden("high_2_ms", Real),
-    hidden("diff_ms", Real),
-};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "SPEED_DIFF_CALC", .fields = kFields, .step = speedDiffStep},

@@ -17,40 +17,6 @@ using namespace fields;
 
 constexpr int kMaxEntries = 255;
 
-// Writes the whole string variable: the text's first 39 characters, zeros behind them, and the
-// closing NUL whatever the text holds.
-void showText(const BlockFrame& f, int outIndex, int textIndex) {
-  char* dest = static_cast<char*>(f.field[outIndex]);
-  const char* text = f.wired(textIndex) ? static_cast<const char*>(f.field[textIndex]) : "";
-  std::strncpy(dest, text, kStoreStringBytes - 1);
-  dest[kStoreStringBytes - 1] = '\0';
-}
-
-enum : int { kNumOut, kNumIn, kNumDefault, kFirstKeyed };
-
-void textByNumberStep(const BlockFrame& f) {
-  const std::int32_t value = f.at<std::int32_t>(kNumIn);
-  for (int n = 1; n <= f.repeat; ++n) {
-    const int key = kFirstKeyed + 2 * (n - 1);
-    if (value == (f.wired(key) ? f.at<std::int32_t>(key) : n)) return showText(f, kNumOut, key + 1);
-  }
-  showText(f, kNumOut, kNumDefault);
-}
-
-enum : int { kCondOut, kMsgSel, kCondDefault, kFirstCond };
-
-void textByConditionStep(const BlockFrame& f) {
-  for (int n = 1; n <= f.repeat; ++n) {
-    const int in = kFirstCond + 2 * (n - 1);
-    if (f.at<BoolWord>(in) == 1) {
-      f.at<std::int32_t>(kMsgSel) = n;
-      return showText(f, kCondOut, in + 1);
-    }
-  }
-  f.at<std::int32_t>(kMsgSel) = 0;
-  showText(f, kCondOut, kCondDefault);
-}
-
 constexpr FieldDef kByNumber[] = {
     out("I_TO_STR", String),
     in("IN", Int),
@@ -61,6 +27,45 @@ constexpr FieldDef kByNumber[] = {
 constexpr FieldDef kByCondition[] = {
     out("B_TO_STR", String), out("MSG_SEL", Int), optionalIn("DEFAULT", String), inEach("IN", Bool), inEach("TEXT", String),
 };
+
+constexpr Field<String> kNumOut = fieldOf(kByNumber, "I_TO_STR");
+constexpr Field<Int> kNumIn = fieldOf(kByNumber, "IN");
+constexpr Field<String> kNumDefault = fieldOf(kByNumber, "DEFAULT");
+constexpr EachField<Int> kKey = fieldOf(kByNumber, "KEY");
+constexpr EachField<String> kNumText = fieldOf(kByNumber, "TEXT");
+
+constexpr Field<String> kCondOut = fieldOf(kByCondition, "B_TO_STR");
+constexpr Field<Int> kMsgSel = fieldOf(kByCondition, "MSG_SEL");
+constexpr Field<String> kCondDefault = fieldOf(kByCondition, "DEFAULT");
+constexpr EachField<Bool> kCond = fieldOf(kByCondition, "IN");
+constexpr EachField<String> kCondText = fieldOf(kByCondition, "TEXT");
+
+// Writes the whole string variable: the text's first 39 characters, zeros behind them, and the
+// closing NUL whatever the text holds. An unwired text (a null slot) shows as the empty text.
+void showText(char* dest, const void* textSlot) {
+  const char* text = textSlot != nullptr ? static_cast<const char*>(textSlot) : "";
+  std::strncpy(dest, text, kStoreStringBytes - 1);
+  dest[kStoreStringBytes - 1] = '\0';
+}
+
+void textByNumberStep(const BlockFrame& f) {
+  const std::int32_t value = f[kNumIn];
+  for (int n = 1; n <= f.repeat; ++n) {
+    if (value == (f.wired(kKey, n - 1) ? f.at(kKey, n - 1) : n)) return showText(f[kNumOut], f.slot(kNumText, n - 1));
+  }
+  showText(f[kNumOut], f.slot(kNumDefault));
+}
+
+void textByConditionStep(const BlockFrame& f) {
+  for (int n = 1; n <= f.repeat; ++n) {
+    if (f.at(kCond, n - 1) == 1) {
+      f[kMsgSel] = n;
+      return showText(f[kCondOut], f.slot(kCondText, n - 1));
+    }
+  }
+  f[kMsgSel] = 0;
+  showText(f[kCondOut], f.slot(kCondDefault));
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "I_TO_STR", .fields = kByNumber, .minRepeat = 1, .maxRepeat = kMaxEntries, .step = textByNumberStep},

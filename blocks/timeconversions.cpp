@@ -17,7 +17,7 @@ float unsignedToReal(std::uint32_t u) { return static_cast<float>(static_cast<do
 }  // namespace
 
 void timeToRealStep(const BlockFrame& f) {
-  f.at<float>(0) = intToReal(static_cast<std::int32_t>(f.at<TimeValue>(1).sec));
+  f[kTimeToRealOut] = intToReal(static_cast<std::int32_t>(f[kTimeToRealIn].sec));
 }
 
 // Whole seconds by truncation, then the milliseconds of 1000 x, so the time keeps millisecond
@@ -25,25 +25,25 @@ void timeToRealStep(const BlockFrame& f) {
 // 24.8 days, where a float32 holds quarter seconds at best) its saturated value would say 647 ms
 // whatever x is, so the milliseconds come from the fraction of x itself.
 void realToTimeStep(const BlockFrame& f) {
-  const float x = f.at<float>(1);
+  const float x = f[kRealToTimeIn];
   const float millis = 1000.0f * x;
   std::int32_t ms = realToInt(millis);
   if (std::isfinite(x) && !(std::fabs(millis) < 2147483648.0f)) ms = realToInt(1000.0f * (x - std::trunc(x)));
   const std::int32_t usec = ms % 1000 * 1000;
-  f.at<TimeValue>(0) = {static_cast<std::uint32_t>(realToInt(x)), static_cast<std::uint32_t>(usec)};
+  f[kRealToTimeOut] = {static_cast<std::uint32_t>(realToInt(x)), static_cast<std::uint32_t>(usec)};
 }
 
 void breakdownStep(const BlockFrame& f) {
-  const TimeValue t = f.at<TimeValue>(kHmsIn);
+  const TimeValue t = f[kHmsIn];
   CalendarTime c{};
   tohms(t.sec, &c);
-  f.at<float>(kYear) = unsignedToReal(c.year);
-  f.at<float>(kMonth) = unsignedToReal(c.month);
-  f.at<float>(kDay) = unsignedToReal(c.day);
-  f.at<float>(kHour) = unsignedToReal(c.hour);
-  f.at<float>(kMin) = unsignedToReal(c.minute);
-  f.at<float>(kSec) = unsignedToReal(c.second);
-  f.at<float>(kMicrosec) = unsignedToReal(t.usec);
+  f[kYear] = unsignedToReal(c.year);
+  f[kMonth] = unsignedToReal(c.month);
+  f[kDay] = unsignedToReal(c.day);
+  f[kHour] = unsignedToReal(c.hour);
+  f[kMin] = unsignedToReal(c.minute);
+  f[kSec] = unsignedToReal(c.second);
+  f[kMicrosec] = unsignedToReal(t.usec);
 }
 
 }  // namespace timerblocks

@@ -9,7 +9,9 @@
 // every flag is 1, and otherwise the flags are the integer's low 16 bits, so a register read as
 // a negative number still shows its bits.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "blocks/blockvalues.h"
 #include "blocks/fielddefs.h"
@@ -21,36 +23,12 @@ namespace {
 
 using namespace fields;
 
-// Frame: the W outputs, then IN.
-template <int kWidth>
-void unpackStep(const BlockFrame& f) {
-  const auto word = static_cast<std::uint32_t>(f.at<std::int32_t>(kWidth));
-  for (int k = 0; k < kWidth; ++k) f.at<BoolWord>(k) = static_cast<BoolWord>((word >> k) & 1u);
-}
-
 constexpr int kRegisterBits = 16;
-
-// The 16 flags of a register value, bit 0 first.
-std::uint32_t registerFlags(float x) {
-  const std::int32_t i = realToInt(x);
-  if (i < -32768) return 0u;
-  if (i > 65534) return 0xFFFFu;
-  return static_cast<std::uint32_t>(i) & 0xFFFFu;
-}
-
-template <bool kMostSignificantFirst>
-void realUnpackStep(const BlockFrame& f) {
-  const std::uint32_t flags = registerFlags(f.at<float>(kRegisterBits));
-  for (int k = 0; k < kRegisterBits; ++k) {
-    const int bit = kMostSignificantFirst ? kRegisterBits - 1 - k : k;
-    f.at<BoolWord>(k) = static_cast<BoolWord>((flags >> bit) & 1u);
-  }
-}
-
 constexpr NumberedNames<32> kOutNames("OUT_", "_1");
 constexpr int kByteBits = 8;
 constexpr NumberedNames<kByteBits> kByteOutNames("B_OUT_", "");
 
+// The W flag outputs in bit order, then IN.
 template <int kWidth, ValueType kIn = Int, int kNames = 32>
 constexpr auto unpackFields(const NumberedNames<kNames>& names = kOutNames) {
   std::array<FieldDef, kWidth + 1> f{};
@@ -64,10 +42,43 @@ constexpr auto kFields32 = unpackFields<32>();
 constexpr auto kRealFields = unpackFields<kRegisterBits, Real>();
 constexpr auto kByteFields = unpackFields<kByteBits, Int, kByteBits>(kByteOutNames);
 
+// A handle per flag output, bit 0 first.
+template <const auto& kFields, std::size_t... kBit>
+consteval std::array<Field<Bool>, sizeof...(kBit)> flagHandles(std::index_sequence<kBit...>) {
+  return {Field<Bool>(fieldOf(kFields, kFields[kBit].name))...};
+}
+
+template <int kWidth, const auto& kFields>
+void unpackStep(const BlockFrame& f) {
+  static constexpr auto kFlags = flagHandles<kFields>(std::make_index_sequence<kWidth>());
+  static constexpr Field<Int> kIn = fieldOf(kFields, "IN");
+  const auto word = static_cast<std::uint32_t>(f[kIn]);
+  for (int k = 0; k < kWidth; ++k) f[kFlags[k]] = static_cast<BoolWord>((word >> k) & 1u);
+}
+
+// The 16 flags of a register value, bit 0 first.
+std::uint32_t registerFlags(float x) {
+  const std::int32_t i = realToInt(x);
+  if (i < -32768) return 0u;
+  if (i > 65534) return 0xFFFFu;
+  return static_cast<std::uint32_t>(i) & 0xFFFFu;
+}
+
+template <bool kMostSignificantFirst>
+void realUnpackStep(const BlockFrame& f) {
+  static constexpr auto kFlags = flagHandles<kRealFields>(std::make_index_sequence<kRegisterBits>());
+  static constexpr Field<Real> kIn = fieldOf(kRealFields, "IN");
+  const std::uint32_t flags = registerFlags(f[kIn]);
+  for (int k = 0; k < kRegisterBits; ++k) {
+    const int bit = kMostSignificantFirst ? kRegisterBits - 1 - k : k;
+    f[kFlags[k]] = static_cast<BoolWord>((flags >> bit) & 1u);
+  }
+}
+
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "WORD_UNPACK_16", .fields = kFields16, .step = unpackStep<16>},
-    {.name = "WORD_UNPACK_32", .fields = kFields32, .step = unpackStep<32>},
-    {.name = "BYTE_UNPACK", .fields = kByteFields, .step = unpackStep<kByteBits>},
+    {.name = "WORD_UNPACK_16", .fields = kFields16, .step = unpackStep<16, kFields16>},
+    {.name = "WORD_UNPACK_32", .fields = kFields32, .step = unpackStep<32, kFields32>},
+    {.name = "BYTE_UNPACK", .fields = kByteFields, .step = unpackStep<kByteBits, kByteFields>},
     {.name = "A_WORD_UNPACK_16", .fields = kRealFields, .step = realUnpackStep<false>},
     {.name = "A_WORD_UNPACK_16_MSB", .fields = kRealFields, .step = realUnpackStep<true>},
 };
