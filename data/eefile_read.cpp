@@ -53,15 +53,20 @@ namespace {
 
 void noUsableFile() { _eeMOEDATE[0] = '\0'; }
 
-// The body after the heading, whole, or nothing: a file whose size does not fit the table was
-// written for another table or was cut short, and none of it may reach the values.
+// The body after the heading up to the curve points, whole, or nothing: a file whose size does not
+// fit the table was written for another table or was cut short, and none of it may reach the
+// values. Only the curve points at the end may fall short: a save goes on past a failed point, and
+// the reader reports the points it lacks.
 bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::uint8_t>& body) {
   std::uint32_t size = 0;
   const std::int64_t heading = WriteEEFileHeading(0, kEeModeBinary, 1);
-  const std::int64_t want = bodyBytes(table);
-  if (QMOS_GetFileSize(handle, &size) != 1 || static_cast<std::int64_t>(size) != heading + want) return false;
-  body.resize(static_cast<std::size_t>(want));
-  return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(want)) == 1;
+  const std::int64_t whole = bodyBytes(table);
+  const std::int64_t fixed = whole - 4 * static_cast<std::int64_t>(getCurvesCount());
+  if (QMOS_GetFileSize(handle, &size) != 1) return false;
+  if (static_cast<std::int64_t>(size) < heading + fixed || static_cast<std::int64_t>(size) > heading + whole)
+    return false;
+  body.resize(static_cast<std::size_t>(fixed));
+  return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(fixed)) == 1;
 }
 
 }  // namespace
@@ -91,6 +96,8 @@ void ReadEETable(const EeInitEntry* table) {
   }
   std::vector<std::uint8_t> body;
   const bool whole = readBody(handle, table, body);
+  // Reading the curve points reports each point that is missing; it has nothing to tell the load.
+  if (whole) static_cast<void>(UpdatePersistantCurves(1, handle));
   QMOS_CloseFile(handle);
   if (!whole) {
     keepAside("the save-file does not fit this application's values (damaged or cut short)");
@@ -122,9 +129,4 @@ void ReadEETable(const EeInitEntry* table) {
     std::memcpy(id.old, id.live, kEeIdBytes);
     at += kEeIdBytes;
   }
-  for (int r = 0; r < NumPerAdaptCurve && r < kAdaptCurveRecords; ++r)
-    for (std::int32_t p = 0; p < AdaptCurPer[r].count; ++p) {
-      AdaptCurPer[r].points[p] = be::getWord<float>(at);
-      at += 4;
-    }
 }

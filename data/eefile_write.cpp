@@ -101,7 +101,9 @@ bool writeSystemInformation(std::int32_t handle, bool fresh) {
     std::memcpy(kIds[i].old, field, kEeIdBytes);
   }
   if (!ok) return false;
-  UpdatePersistantCurves(fresh ? 2 : 0, handle);
+  // The curve points come last and report each failed point themselves; the rest of the file is
+  // whole, the reader takes a short curve area and reports it, so the save goes on to its rename.
+  static_cast<void>(UpdatePersistantCurves(fresh ? 2 : 0, handle));
   return true;
 }
 
