@@ -228,14 +228,6 @@ void PrepareExpeditedDownloadResponsePdoComParameter(CanOpenImage* r, std::uint1
   std::memset(&response[4], 0, 4);
 }
 
-void PrepareExpeditedDownloadResponseSdoComParameter(CanOpenImage*, std::uint16_t, std::uint8_t, const std::uint8_t*,
-                                                     std::uint8_t* response) {
-  abortWith(response, kSdoAbortReadOnly);
-}
-
-void PrepareExpeditedDownloadResponsePdoMapParameter(CanOpenImage*, std::uint16_t, std::uint8_t, const std::uint8_t*,
-                                                     std::uint8_t*) {}
-
 void ProcessDownloadRequest(CanOpenImage* r, std::uint16_t position, std::uint8_t sub, const std::uint8_t* request,
                             std::uint8_t* response) {
   if (position == 0 || position >= r->OdCount || !entryAt(r, position).object)

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "executive/boardregs.h"
 #include "platform/timevalue.h"
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
 #include "drivers/driverlink.h"
