@@ -29,7 +29,8 @@ std::int32_t hGetLine(std::int32_t handle, char* line, std::int32_t size) {
 
 std::int32_t ReadValidateEEFileHeading(std::int32_t handle) {
   char line[kHeadingLineBytes];
-  hGetLine(handle, line, sizeof line);
+  // A line cut short by the end of the file is compared all the same: it can match no heading.
+  static_cast<void>(hGetLine(handle, line, sizeof line));
   std::int32_t mode = 0;
   if (std::strcmp(line, EE_BIN_HEADER) == 0)
     mode = kEeModeBinary;
@@ -41,7 +42,7 @@ std::int32_t ReadValidateEEFileHeading(std::int32_t handle) {
   }
   char expected[kHeadingLineBytes];
   secondHeadingLine(expected);
-  hGetLine(handle, line, sizeof line);
+  static_cast<void>(hGetLine(handle, line, sizeof line));
   if (std::strcmp(line, expected) != 0) {
     report(kEventInformation, "Error in ReadValidateEEFileHeading (Invalid ApplicationName or CoderDate)");
     return 0;
@@ -81,7 +82,7 @@ void ReadEETable(const EeInitEntry* table) {
   }
   const std::int32_t mode = ReadValidateEEFileHeading(handle);
   if (mode != kEeModeBinary) {
-    QMOS_CloseFile(handle);
+    closeAfterReading(handle);
     if (mode == 0) {
       keepAside("the save-file belongs to another application or build");
       reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
@@ -98,7 +99,7 @@ void ReadEETable(const EeInitEntry* table) {
   const bool whole = readBody(handle, table, body);
   // Reading the curve points reports each point that is missing; it has nothing to tell the load.
   if (whole) static_cast<void>(UpdatePersistantCurves(1, handle));
-  QMOS_CloseFile(handle);
+  closeAfterReading(handle);
   if (!whole) {
     keepAside("the save-file does not fit this application's values (damaged or cut short)");
     reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);

@@ -8,4 +8,4 @@
 extern std::int32_t _SYS_INFO_C_PWD;
 
 // The I/O-lock state word, read without any other effect.
-std::int32_t Query_IOLOCK();
+[[nodiscard]] std::int32_t Query_IOLOCK();

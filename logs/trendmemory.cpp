@@ -300,7 +300,9 @@ bool configure_Log_Dataspace() {
   TrendMaxSeconds = static_cast<std::int32_t>(std::trunc(seconds));
   if (*trendWords.continuing == 1) {
     TrendMaxSeconds /= 2;
-    QMOS_CreateDirectory("RamLog");
+    // Usually there from an earlier run; when it cannot be made, each continuous file's create
+    // fails and is reported on its own.
+    static_cast<void>(QMOS_CreateDirectory("RamLog"));
   }
 
   std::uint8_t* at = pDynamicCfgEnd;
