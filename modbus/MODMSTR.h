@@ -27,8 +27,8 @@ std::int32_t modqrmv(ModbusRequestQueue* q);
 
 // The peer's socket address from the entry's octet and server-port variables.
 void ModMstr_SetIp(const ModbusMasterRequest* entry, ModbusFrameBuffer* buffer);
-// The reply check: 0, the reply status, an exception code (23 above 15), 22 another address,
-// 21 another function code, 10 a reply too short for what it must hold.
+// The reply check: 0, the reply status, an exception code (kModTimeout above 15), kModOtherAddress,
+// kModOtherFunction, kModTooShort for a reply too short for what it must hold.
 std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request);
 
 // Creates the link's task; answers its id, or 0 (empty table, refused instance, no memory).

@@ -7,16 +7,18 @@
 #include "image/vxtypes.h"
 #include "service/ZqDataTypeIO.h"
 
-// Reply statuses.
-inline constexpr std::uint8_t kZqOk = 0;
-inline constexpr std::uint8_t kZqBadRequest = 1;
-inline constexpr std::uint8_t kZqLimits = 2;
-inline constexpr std::uint8_t kZqStep = 3;
-inline constexpr std::uint8_t kZqState = 4;
-inline constexpr std::uint8_t kZqKind = 5;
-inline constexpr std::uint8_t kZqNotWritable = 6;
-inline constexpr std::uint8_t kZqLevel = 254;
-inline constexpr std::uint8_t kZqUnsupported = 255;
+// The status byte that leads every reply.
+enum ZqStatus : std::uint8_t {
+  kZqOk = 0,
+  kZqBadRequest = 1,   // also an operation refused in the present state (reset, shutdown)
+  kZqLimits = 2,       // outside the limits, or no data at the position
+  kZqStep = 3,         // a step too large while the control runs
+  kZqState = 4,        // no change permission, or not while running
+  kZqKind = 5,         // the request's value kind does not match the handle
+  kZqNotWritable = 6,
+  kZqLevel = 254,        // the session's security level is too low
+  kZqUnsupported = 255,  // no operation for the request
+};
 
 // One symbol of a descriptor's symbol table (no application here offers one).
 struct ZqSymbolRecord {
