@@ -104,7 +104,7 @@ void Manage_tNet0Process(std::intptr_t arg);   // task "Manage_tNet0Process"
 // CALPERM, EE_UPDATE, IOLOCK_CMD, RTC.TOD) by name, once, outside any pass. A name the
 // application lacks is bound to a private word, so a pass never needs to test. 0, or -1 when a
 // required word is missing.
-std::int32_t BindMasterClockWords();
+[[nodiscard]] std::int32_t BindMasterClockWords();
 // The names it binds.
 extern const WordTable kMasterClockWords;
 

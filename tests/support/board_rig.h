@@ -234,7 +234,7 @@ class BoardRig {
     ClearDeviceBlocks();
     InstallDriverLayer();
     // The 10 ms gather's observers come right after the drivers' gather.
-    InstallLayerHook(LayerStage::Gather10, runAfterGather10);
+    EXPECT_TRUE(InstallLayerHook(LayerStage::Gather10, runAfterGather10));
     ResetVornTssState();
     ResetVornActState();
     for (VornActData& d : stVornActData) d = {};
