@@ -68,7 +68,8 @@ void sendText(const char* text) {
 }
 
 void send(CoZNPlusNode* n, CanOpenFrame* frame) {
-  CanOpenSendNmtNow(port(n), n->sdo->cobIdClientToServer & 0x7FF, frame, 8);
+  // A request that cannot be sent gets no answer and times out like an unanswered one.
+  static_cast<void>(CanOpenSendNmtNow(port(n), n->sdo->cobIdClientToServer & 0x7FF, frame, 8));
 }
 
 void startRequest(CoZNPlusNode* n, CanOpenFrame* frame) {

@@ -60,7 +60,7 @@ void COND_MON_NV_MEM_LOG_4146(std::intptr_t) {
   QMOS_SleepSeconds(1);
   for (;;) {
     while (ApplicationRunning == 0) QMOS_SleepMillisec(kIdleMs);
-    StoreCondMonCapture();
+    static_cast<void>(StoreCondMonCapture());  // a failed capture stays pending for the next poll
     QMOS_SleepMillisec(kCondMonPollMs);
     _SYS_INFO_EE_BUSY = 0;
   }

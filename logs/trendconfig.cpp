@@ -67,7 +67,7 @@ void addRequests() {
       for (std::uint8_t* at = pToAddCfgStart; at < pToAddCfgEnd; at += sizeof(LogConfigRequest)) {
         LogConfigRequest request;
         std::memcpy(&request, at, sizeof request);
-        if (request.groupCode == 7 - g && request.entry.type == kTrendTypeChar[t]) AddToConfiguration(request);
+        if (request.groupCode == 7 - g && request.entry.type == kTrendTypeChar[t]) static_cast<void>(AddToConfiguration(request));  // always 1
       }
 }
 

@@ -245,7 +245,7 @@ void do_modmstr(std::intptr_t block) {
     if (s.queue.head != s.queue.tail && modqon(&s.queue, key) == 1) {
       const auto& front = s.queue.slot[s.queue.tail];
       if (s.permit && front.delay <= 0 && front.key == key) {
-        modqrmv(&s.queue);
+        static_cast<void>(modqrmv(&s.queue));  // the queue holds the entry just looked at
         s.permit = false;
         s.retryAllowed = false;
       } else {
@@ -295,7 +295,8 @@ void do_modmstr(std::intptr_t block) {
           if (tcp)
             MOD_ShutdownTCPSocket(s.device, 1);
           else
-            modqput(&s.queue, s.noSuccess ? 0 : kHoldOffMs, key);
+            // A full queue leaves the entry without its hold-off: it is polled again at once.
+            static_cast<void>(modqput(&s.queue, s.noSuccess ? 0 : kHoldOffMs, key));
         }
       }
     }

@@ -98,20 +98,20 @@ extern std::uint8_t ResetControlRequested, BeginProgrammingRequested;
 extern std::uint32_t StartProgramLocation, EndProgramLocation;
 extern char String1_128[kZqStringBytes], String2_128[kZqStringBytes];
 
-std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
+[[nodiscard]] std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
                                 std::int32_t writeLevel, std::int32_t serviceLevel);
 void ZqApiClassicInit(const QuenportClassicDescriptor* descriptor);
 std::int32_t QuenportOpen(const RequestMapEntry_t* map, std::uint8_t count);
-std::int32_t QuenportClose();
-std::int32_t IsQuenportRunning();
+[[nodiscard]] std::int32_t QuenportClose();
+[[nodiscard]] std::int32_t IsQuenportRunning();
 int ProcessRequest();
 void Connect(std::intptr_t argument);
 void FlushMessage(std::intptr_t argument);
 void AllowChangeForAll(int allow);
-int ChangeExcluded(int a = 0, int b = 0);
+[[nodiscard]] int ChangeExcluded(int a = 0, int b = 0);
 const char* QuenportVersion();
 void* AllocZeroedMemory(std::int32_t size);
-std::int32_t QuenportAllocSerialPorts(std::int32_t count);
+[[nodiscard]] std::int32_t QuenportAllocSerialPorts(std::int32_t count);
 
 // The descriptor this application binds.
 extern const QuenportClassicDescriptor kApplicationDescriptor;
