@@ -14,16 +14,27 @@ namespace {
 
 using namespace fields;
 
-enum : int { kOvrd, kAlarm, kLight, kHorn, kDelay, kElapsed, kIn, kRst };
+constexpr FieldDef kFields[] = {
+    optionalIn("OVRD", Bool), out("B_ALARM", Bool),        out("LIGHT", Bool), out("HORN", Bool),
+    optionalIn("DLY_TIME", Real), hidden("elapsed", Real), in("IN", Bool),     optionalIn("RST", Bool),
+};
+constexpr Field<Bool> kOvrd = fieldOf(kFields, "OVRD");
+constexpr Field<Bool> kAlarm = fieldOf(kFields, "B_ALARM");
+constexpr Field<Bool> kLight = fieldOf(kFields, "LIGHT");
+constexpr Field<Bool> kHorn = fieldOf(kFields, "HORN");
+constexpr Field<Real> kDelay = fieldOf(kFields, "DLY_TIME");
+constexpr Field<Real> kElapsed = fieldOf(kFields, "elapsed");
+constexpr Field<Bool> kIn = fieldOf(kFields, "IN");
+constexpr Field<Bool> kRst = fieldOf(kFields, "RST");
 
 void alarmStep(const BlockFrame& f) {
-  BoolWord& alarm = f.at<BoolWord>(kAlarm);
-  float& elapsed = f.at<float>(kElapsed);
-  const bool overridden = f.wired(kOvrd) && f.at<BoolWord>(kOvrd) != 0;
+  BoolWord& alarm = f[kAlarm];
+  float& elapsed = f[kElapsed];
+  const bool overridden = f.wired(kOvrd) && f[kOvrd] != 0;
   BoolWord next = alarm;
-  if (!overridden && f.at<BoolWord>(kIn) == 1) {
+  if (!overridden && f[kIn] == 1) {
     if (alarm == 0) {
-      const float delay = f.wired(kDelay) ? f.at<float>(kDelay) : 0.0f;
+      const float delay = f.wired(kDelay) ? f[kDelay] : 0.0f;
       if (elapsed >= delay)
         next = 1;
       else
@@ -31,15 +42,10 @@ void alarmStep(const BlockFrame& f) {
     }
   } else {
     elapsed = 0.0f;
-    if (!f.wired(kRst) || f.at<BoolWord>(kRst) == 1) next = 0;
+    if (!f.wired(kRst) || f[kRst] == 1) next = 0;
   }
-  alarm = f.at<BoolWord>(kLight) = f.at<BoolWord>(kHorn) = next;
+  alarm = f[kLight] = f[kHorn] = next;
 }
-
-constexpr FieldDef kFields[] = {
-    optionalIn("OVRD", Bool), out("B_ALARM", Bool),        out("LIGHT", Bool), out("HORN", Bool),
-    optionalIn("DLY_TIME", Real), hidden("elapsed", Real), in("IN", Bool),     optionalIn("RST", Bool),
-};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "B_ALARM", .fields = kFields, .step = alarmStep},

@@ -8,6 +8,7 @@
 
 #include "blocks/blockframe.h"
 #include "blocks/recordblock.h"
+#include "data/vartables.h"
 
 enum class ValueType : std::uint8_t { Bool, Real, Int, Unsigned, Time, String };
 
@@ -29,6 +30,83 @@ struct FieldDef {
   // Not a value: the generator points this field at the range record of the named tunable field
   // of the same block (null when that field is not a real or integer tunable).
   const char* rangeOf = nullptr;
+};
+
+// Handles: a step reaches a field of its type through a handle found by name in the type's own
+// field list while the program compiles, so the list is the one place that says where a field
+// stands and what it holds:
+//
+//   constexpr FieldDef kFields[] = {out("PROP", Real), in("IN", Real), in("GAIN", Real), ...};
+//   constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");      // f[kGain] is a float&
+//   constexpr EachField<Real> kX = fieldOf(kFields, "X");         // f.at(kX, k): X of repetition k
+//
+// A name the list lacks, or a handle of another type than the field's, does not compile.
+
+template <ValueType V> struct StoreValue;
+template <> struct StoreValue<ValueType::Bool> { using type = BoolWord; };
+template <> struct StoreValue<ValueType::Real> { using type = float; };
+template <> struct StoreValue<ValueType::Int> { using type = std::int32_t; };
+template <> struct StoreValue<ValueType::Unsigned> { using type = std::int32_t; };
+template <> struct StoreValue<ValueType::Time> { using type = TimeValue; };
+template <> struct StoreValue<ValueType::String> { using type = StoreString; };
+
+// Where a field stands in its type's list, as fieldOf finds it.
+struct FieldPlace {
+  int index;       // in the list
+  int groupFirst;  // the repeat group's first field in the list, -1 when the type has none
+  int groupSize;
+  ValueType type;
+  bool repeated;
+};
+
+// Not constexpr on purpose: a constant evaluation that reaches one of these fails, and the
+// compiler names the function in its error.
+void fieldOf_no_field_of_that_name();
+void handle_type_differs_from_the_field_type();
+void field_is_in_the_repeat_group_use_EachField();
+void field_is_not_in_the_repeat_group_use_Field();
+
+consteval FieldPlace fieldOf(std::span<const FieldDef> fields, std::string_view name) {
+  FieldPlace p{-1, -1, 0, ValueType::Bool, false};
+  for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+    if (fields[i].repeated) {
+      if (p.groupFirst < 0) p.groupFirst = i;
+      ++p.groupSize;
+    }
+    if (p.index < 0 && name == fields[i].name) p.index = i;
+  }
+  if (p.index < 0) fieldOf_no_field_of_that_name();
+  p.type = fields[p.index].type;
+  p.repeated = fields[p.index].repeated;
+  return p;
+}
+
+// A field outside the repeat group; one after the group moves with the number of repetitions.
+template <ValueType V>
+struct Field {
+  using Value = typename StoreValue<V>::type;
+  int base;
+  int perRepeat;
+  consteval Field(FieldPlace p)
+      : base(p.groupFirst >= 0 && p.index > p.groupFirst ? p.index - p.groupSize : p.index),
+        perRepeat(p.groupFirst >= 0 && p.index > p.groupFirst ? p.groupSize : 0) {
+    if (p.type != V) handle_type_differs_from_the_field_type();
+    if (p.repeated) field_is_in_the_repeat_group_use_EachField();
+  }
+  constexpr int frameIndex(int repeat) const { return base + perRepeat * repeat; }
+};
+
+// A member of the repeat group.
+template <ValueType V>
+struct EachField {
+  using Value = typename StoreValue<V>::type;
+  int first;
+  int stride;
+  consteval EachField(FieldPlace p) : first(p.index), stride(p.groupSize) {
+    if (p.type != V) handle_type_differs_from_the_field_type();
+    if (!p.repeated) field_is_not_in_the_repeat_group_use_Field();
+  }
+  constexpr int memberIndex(int k) const { return first + stride * k; }
 };
 
 // How the generator treats a type beyond its fields.

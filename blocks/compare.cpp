@@ -16,14 +16,21 @@ using namespace fields;
 // either input compares false both ways and so holds the output: each branch switches only on a
 // comparison that came out true, never on one that merely failed. A not-a-number hysteresis
 // takes the negative branch, so it still switches on at IN_1 >= IN_2 but never off.
-enum : int { kCompare, kEqual, kCmpIn1, kCmpIn2, kHyster };
+constexpr FieldDef kCompareFields[] = {
+    out("A_COMPARE", Bool), out("A_EQUAL", Bool), in("IN_1", Real), in("IN_2", Real), optionalIn("HYSTER", Real),
+};
+constexpr Field<Bool> kCompare = fieldOf(kCompareFields, "A_COMPARE");
+constexpr Field<Bool> kEqual = fieldOf(kCompareFields, "A_EQUAL");
+constexpr Field<Real> kCmpIn1 = fieldOf(kCompareFields, "IN_1");
+constexpr Field<Real> kCmpIn2 = fieldOf(kCompareFields, "IN_2");
+constexpr Field<Real> kHyster = fieldOf(kCompareFields, "HYSTER");
 
 void compareStep(const BlockFrame& f) {
-  const float a = f.at<float>(kCmpIn1);
-  const float b = f.at<float>(kCmpIn2);
-  const float h = f.wired(kHyster) ? f.at<float>(kHyster) : 0.0f;
+  const float a = f[kCmpIn1];
+  const float b = f[kCmpIn2];
+  const float h = f.wired(kHyster) ? f[kHyster] : 0.0f;
   const float shifted = b + h;
-  BoolWord& out = f.at<BoolWord>(kCompare);
+  BoolWord& out = f[kCompare];
   if (h >= 0.0f) {
     if (a >= shifted)
       out = 1;
@@ -34,33 +41,51 @@ void compareStep(const BlockFrame& f) {
   } else if (a >= b) {
     out = 1;
   }
-  f.at<BoolWord>(kEqual) = a == b ? 1 : 0;
+  f[kEqual] = a == b ? 1 : 0;
 }
 
-enum : int { kGt, kEq, kLt, kEqIn1, kEqIn2 };
+constexpr FieldDef kIntCompareFields[] = {
+    out("GT", Bool), out("EQ", Bool), out("LT", Bool), in("IN_1", Int), in("IN_2", Int),
+};
+constexpr Field<Bool> kGt = fieldOf(kIntCompareFields, "GT");
+constexpr Field<Bool> kEq = fieldOf(kIntCompareFields, "EQ");
+constexpr Field<Bool> kLt = fieldOf(kIntCompareFields, "LT");
+constexpr Field<Int> kEqIn1 = fieldOf(kIntCompareFields, "IN_1");
+constexpr Field<Int> kEqIn2 = fieldOf(kIntCompareFields, "IN_2");
 
 void intCompareStep(const BlockFrame& f) {
-  const std::int32_t a = f.at<std::int32_t>(kEqIn1);
-  const std::int32_t b = f.at<std::int32_t>(kEqIn2);
-  f.at<BoolWord>(kGt) = a > b ? 1 : 0;
-  f.at<BoolWord>(kEq) = a == b ? 1 : 0;
-  f.at<BoolWord>(kLt) = a < b ? 1 : 0;
+  const std::int32_t a = f[kEqIn1];
+  const std::int32_t b = f[kEqIn2];
+  f[kGt] = a > b ? 1 : 0;
+  f[kEq] = a == b ? 1 : 0;
+  f[kLt] = a < b ? 1 : 0;
 }
 
 // With e = IN_1 - IN_2: RAISE_VAL when e > DB, LOWER_VAL when -e > DB, EXCD_DB_2 when |e| > DB_2,
 // all strict; a not-a-number e raises nothing. A disabled block shows all three at 0.
-enum : int { kRaise, kLower, kExceeds, kRlIn1, kRlIn2, kBand, kBand2, kEnable };
+constexpr FieldDef kRaiseLowerFields[] = {
+    out("RAISE_VAL", Bool), out("LOWER_VAL", Bool), out("EXCD_DB_2", Bool), in("IN_1", Real),
+    in("IN_2", Real),       in("DB", Real),         in("DB_2", Real),       in("ENABLE", Bool),
+};
+constexpr Field<Bool> kRaise = fieldOf(kRaiseLowerFields, "RAISE_VAL");
+constexpr Field<Bool> kLower = fieldOf(kRaiseLowerFields, "LOWER_VAL");
+constexpr Field<Bool> kExceeds = fieldOf(kRaiseLowerFields, "EXCD_DB_2");
+constexpr Field<Real> kRlIn1 = fieldOf(kRaiseLowerFields, "IN_1");
+constexpr Field<Real> kRlIn2 = fieldOf(kRaiseLowerFields, "IN_2");
+constexpr Field<Real> kBand = fieldOf(kRaiseLowerFields, "DB");
+constexpr Field<Real> kBand2 = fieldOf(kRaiseLowerFields, "DB_2");
+constexpr Field<Bool> kEnable = fieldOf(kRaiseLowerFields, "ENABLE");
 
 void raiseLowerStep(const BlockFrame& f) {
-  BoolWord& raise = f.at<BoolWord>(kRaise);
-  BoolWord& lower = f.at<BoolWord>(kLower);
-  BoolWord& exceeds = f.at<BoolWord>(kExceeds);
-  if (f.at<BoolWord>(kEnable) == 0) {
+  BoolWord& raise = f[kRaise];
+  BoolWord& lower = f[kLower];
+  BoolWord& exceeds = f[kExceeds];
+  if (f[kEnable] == 0) {
     raise = lower = exceeds = 0;
     return;
   }
-  const float e = f.at<float>(kRlIn1) - f.at<float>(kRlIn2);
-  const float band = f.at<float>(kBand);
+  const float e = f[kRlIn1] - f[kRlIn2];
+  const float band = f[kBand];
   float size = e;
   if (e >= 0.0f) {
     lower = 0;
@@ -70,19 +95,8 @@ void raiseLowerStep(const BlockFrame& f) {
     size = -e;
     lower = size > band ? 1 : 0;
   }
-  exceeds = size > f.at<float>(kBand2) ? 1 : 0;
+  exceeds = size > f[kBand2] ? 1 : 0;
 }
-
-constexpr FieldDef kCompareFields[] = {
-    out("A_COMPARE", Bool), out("A_EQUAL", Bool), in("IN_1", Real), in("IN_2", Real), optionalIn("HYSTER", Real),
-};
-constexpr FieldDef kIntCompareFields[] = {
-    out("GT", Bool), out("EQ", Bool), out("LT", Bool), in("IN_1", Int), in("IN_2", Int),
-};
-constexpr FieldDef kRaiseLowerFields[] = {
-    out("RAISE_VAL", Bool), out("LOWER_VAL", Bool), out("EXCD_DB_2", Bool), in("IN_1", Real),
-    in("IN_2", Real),       in("DB", Real),         in("DB_2", Real),       in("ENABLE", Bool),
-};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "A_COMPARE", .fields = kCompareFields, .step = compareStep},

@@ -21,10 +21,23 @@ using namespace fields;
 
 constexpr int kMaxPoints = 64;
 
-// Frame: the outputs and the remembered segment, the input, then per point its abscissa and
-// ordinate inputs, the abscissa in use and the slope of the segment that starts at the point.
-enum : int { kOut, kAlarm, kFirstMoved, kSegment, kRevOut, kIn, kPoints };
-enum : int { kX, kY, kXUsed, kSlope, kPointSize };
+// The outputs and the remembered segment, the input, then per point its abscissa and ordinate
+// inputs, the abscissa in use and the slope of the segment that starts at the point.
+constexpr FieldDef kFields[] = {
+    out("CURVES_2", Real), out("LIMIT_ALM", Bool), out("FIRST_X_A", Int), hidden("segment", Int),
+    out("REV_OUT", String), in("IN", Real),
+    inEach("X", Real),     inEach("Y", Real),      hiddenEach("x_used", Real), hiddenEach("slope", Real),
+};
+constexpr Field<Real> kOut = fieldOf(kFields, "CURVES_2");
+constexpr Field<Bool> kAlarm = fieldOf(kFields, "LIMIT_ALM");
+constexpr Field<Int> kFirstMoved = fieldOf(kFields, "FIRST_X_A");
+constexpr Field<Int> kSegment = fieldOf(kFields, "segment");
+constexpr Field<String> kRevOut = fieldOf(kFields, "REV_OUT");
+constexpr Field<Real> kIn = fieldOf(kFields, "IN");
+constexpr EachField<Real> kX = fieldOf(kFields, "X");
+constexpr EachField<Real> kY = fieldOf(kFields, "Y");
+constexpr EachField<Real> kXUsed = fieldOf(kFields, "x_used");
+constexpr EachField<Real> kSlope = fieldOf(kFields, "slope");
 
 // Where the search for u starts: the segment of the previous pass, or of the abscissas either
 // side of it when u has left it. Upward it probes 2, 4, 8 .. points beyond; downward likewise.
@@ -61,30 +74,29 @@ Search startSearch(const X& x, int n, int j, float u) {
 void curveStep(const BlockFrame& f) {
   const int n = f.repeat;
   if (n < 2) return;
-  auto point = [&](int k, int member) -> float& { return f.at<float>(kPoints + k * kPointSize + member); };
-  auto x = [&](int k) { return point(k, kXUsed); };
+  auto x = [&](int k) { return f.at(kXUsed, k); };
 
-  point(n - 1, kXUsed) = point(n - 1, kX);
+  f.at(kXUsed, n - 1) = f.at(kX, n - 1);
   std::int32_t moved = 0;
   for (int k = n - 2; k >= 0; --k) {
-    if (point(k + 1, kXUsed) <= point(k, kX)) {
-      point(k, kXUsed) = point(k + 1, kXUsed) - 0.001f;
+    if (f.at(kXUsed, k + 1) <= f.at(kX, k)) {
+      f.at(kXUsed, k) = f.at(kXUsed, k + 1) - 0.001f;
       moved = k + 1;
     } else {
-      point(k, kXUsed) = point(k, kX);
+      f.at(kXUsed, k) = f.at(kX, k);
     }
   }
-  f.at<BoolWord>(kAlarm) = moved != 0 ? 1 : 0;
-  f.at<std::int32_t>(kFirstMoved) = moved;
+  f[kAlarm] = moved != 0 ? 1 : 0;
+  f[kFirstMoved] = moved;
 
   for (int k = 0; k < n - 1; ++k)
-    point(k, kSlope) = (point(k + 1, kY) - point(k, kY)) / (point(k + 1, kXUsed) - point(k, kXUsed));
-  point(n - 1, kSlope) = 0.0f;
+    f.at(kSlope, k) = (f.at(kY, k + 1) - f.at(kY, k)) / (f.at(kXUsed, k + 1) - f.at(kXUsed, k));
+  f.at(kSlope, n - 1) = 0.0f;
 
   // No search ends on the last point, so the remembered segment is kept to 0 .. n-2: a stray word
   // can then neither start a search past the table nor pin the curve flat above its last point.
-  const float u = f.at<float>(kIn);
-  std::int32_t& segment = f.at<std::int32_t>(kSegment);
+  const float u = f[kIn];
+  std::int32_t& segment = f[kSegment];
   const int j = std::clamp<std::int32_t>(segment, 0, n - 2);
   Search s = startSearch(x, n, j, u);
   while (s.hi - s.lo > 1) {
@@ -95,20 +107,14 @@ void curveStep(const BlockFrame& f) {
       s.hi = mid;
   }
   segment = s.lo;
-  f.at<float>(kOut) = std::fmaf(u - x(s.lo), point(s.lo, kSlope), point(s.lo, kY));
+  f[kOut] = std::fmaf(u - x(s.lo), f.at(kSlope, s.lo), f.at(kY, s.lo));
 }
 
 // REV_OUT is a text the curve offers but never writes.
 void curveStart(const BlockFrame& f) {
-  f.at<StoreString>(kRevOut)[0] = '\0';
-  f.at<std::int32_t>(kSegment) = 0;
+  f[kRevOut][0] = '\0';
+  f[kSegment] = 0;
 }
-
-constexpr FieldDef kFields[] = {
-    out("CURVES_2", Real), out("LIMIT_ALM", Bool), out("FIRST_X_A", Int), hidden("segment", Int),
-    out("REV_OUT", String), in("IN", Real),
-    inEach("X", Real),     inEach("Y", Real),      hiddenEach("x_used", Real), hiddenEach("slope", Real),
-};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "blocks/deviceblocks.h"
 
+#include <string_view>
+
 #include "blocks/families.h"
 
 namespace {
@@ -10,20 +12,12 @@ constexpr int kMaxDeviceTypes = 64;
 DeviceBlockCode registered[kMaxDeviceTypes] = {};
 bool missed[kMaxDeviceTypes] = {};
 
-int indexOf(std::string_view type) {
-  std::span<const BlockTypeDef> family = deviceTypes();
-  for (std::size_t i = 0; i < family.size(); ++i)
-    if (type == family[i].name) return static_cast<int>(i);
-  return -1;
-}
-
 bool inRange(int index) { return index >= 0 && index < kMaxDeviceTypes; }
 
 }  // namespace
 
-DeviceRegistration RegisterDeviceBlock(std::string_view type, const DeviceBlockCode& code) {
-  int index = indexOf(type);
-  if (!inRange(index)) return DeviceRegistration::UnknownType;
+DeviceRegistration RegisterDeviceBlock(DeviceType type, const DeviceBlockCode& code) {
+  const int index = static_cast<int>(type);
   if (code.step == nullptr) return DeviceRegistration::NoStep;
   DeviceBlockCode& slot = registered[index];
   if (slot.step != nullptr && (slot.step != code.step || slot.start != code.start || slot.stop != code.stop))
@@ -37,7 +31,11 @@ void ClearDeviceBlocks() {
   for (bool& m : missed) m = false;
 }
 
-bool isDeviceBlockType(const BlockTypeDef& type) { return indexOf(type.name) >= 0; }
+bool isDeviceBlockType(const BlockTypeDef& type) {
+  for (const BlockTypeDef& t : deviceTypes())
+    if (std::string_view(type.name) == t.name) return true;
+  return false;
+}
 
 const char* TakeUnregisteredDeviceType() {
   std::span<const BlockTypeDef> family = deviceTypes();

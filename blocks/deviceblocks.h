@@ -3,13 +3,13 @@
 // service/). The catalogue lists their fields like any other type's, so the generator lays them
 // out and wires them, and points their step and start at this registry. The folder that owns the
 // code registers it by type name once, before the first start (from the function the program or
-// the application calls first: _app_install_layers). blocks/ never includes that folder.
+// the application calls first: _app_install_layers). blocks/ never includes that folder. It
+// names the type by its handle, so a type the catalogue lacks does not compile.
 //
 // A block whose type has no code runs as nothing; block start-up reports the type by name and
 // fails, so such an application never runs a frame.
 #pragma once
 #include <cstdint>
-#include <string_view>
 
 #include "blocks/catalogue.h"
 
@@ -19,15 +19,38 @@ struct DeviceBlockCode {
   BlockStep stop = nullptr;   // at the application's stop: what start left running
 };
 
+// The device types whose code a folder registers, each at its place in the device family
+// (blocks/devicetypes.cpp checks the places while compiling). The port blocks TCP_P, UDP_P and
+// SIO_PORT have no code to register.
+enum class DeviceType : std::int8_t {
+  BI_VORN = 0,
+  TSS_VORN = 1,
+  DLOG = 2,
+  ACT_VORN = 3,
+  AO_VORN = 4,
+  AI_VORN = 5,
+  BO_VORN = 6,
+  RTC = 7,
+  KEYPAD_TARN = 8,
+  CHASS_STATUS = 9,
+  MOD_SLAVE = 10,
+  QUENPORT = 11,
+  MOD_MAP = 12,
+  TCP_LINK = 16,
+  ENET_IPS = 17,
+  RX_PDO = 18,
+  RX_PDO_OBJ = 19,
+  TX_PDO = 20,
+};
+
 enum class DeviceRegistration : std::int8_t {
   Done = 0,
-  UnknownType = -1,  // no device type of that name in the catalogue
-  NoStep = -2,       // the code has no step
-  Taken = -3,        // other code is registered for the type already
+  NoStep = -2,  // the code has no step
+  Taken = -3,   // other code is registered for the type already
 };
 
 // Registering the same code again is Done (start-up installs at every start).
-DeviceRegistration RegisterDeviceBlock(std::string_view type, const DeviceBlockCode& code);
+DeviceRegistration RegisterDeviceBlock(DeviceType type, const DeviceBlockCode& code);
 // Forgets every registration.
 void ClearDeviceBlocks();
 
@@ -38,21 +61,21 @@ bool isDeviceBlockType(const BlockTypeDef& type);
 // or null: block start-up reports each and fails.
 const char* TakeUnregisteredDeviceType();
 
-// The step and start the catalogue gives the device type at position N of its family.
+// The step, start and stop the catalogue gives a device type.
 namespace deviceblocks {
 void runStep(int index, const BlockFrame& f);
 void runStart(int index, const BlockFrame& f);
 void runStop(int index, const BlockFrame& f);
-template <int N>
+template <DeviceType T>
 void step(const BlockFrame& f) {
-  runStep(N, f);
+  runStep(static_cast<int>(T), f);
 }
-template <int N>
+template <DeviceType T>
 void start(const BlockFrame& f) {
-  runStart(N, f);
+  runStart(static_cast<int>(T), f);
 }
-template <int N>
+template <DeviceType T>
 void stop(const BlockFrame& f) {
-  runStop(N, f);
+  runStop(static_cast<int>(T), f);
 }
 }  // namespace deviceblocks

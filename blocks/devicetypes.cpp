@@ -3,6 +3,7 @@
 // position in this family.
 #include <array>
 #include <iterator>
+#include <utility>
 
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
@@ -181,38 +182,43 @@ constexpr FieldDef kRxPdoObject[] = {
 constexpr FieldDef kTxPdo[] = {
     out("CAN_ID_OUT", Int), in("TPDO", Int), in("LENGTH", Int), in("COUNT", Int), in("COMMAND", Int), in("SEND", Bool),
 };
-template <int N>
-constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields) {
-  return {.name = name, .fields = fields, .step = deviceblocks::step<N>, .start = deviceblocks::start<N>,
-          .stop = deviceblocks::stop<N>};
+template <DeviceType T>
+constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields, int maxRepeat = 0) {
+  return {.name = name, .fields = fields, .minRepeat = maxRepeat > 0 ? 1 : 0, .maxRepeat = maxRepeat,
+          .step = deviceblocks::step<T>, .start = deviceblocks::start<T>, .stop = deviceblocks::stop<T>};
 }
 
 constexpr BlockTypeDef kTypes[] = {
-    device<0>("BI_VORN", kBiVorn),
-    device<1>("TSS_VORN", kTssVorn),
-    device<2>("DLOG", kFastLog),
-    device<3>("ACT_VORN", kActVorn),
-    device<4>("AO_VORN", kAoVorn),
-    device<5>("AI_VORN", kAiVorn),
-    device<6>("BO_VORN", kBoVorn),
-    device<7>("RTC", panelfields::kRtc),
-    device<8>("KEYPAD_TARN", panelfields::kKeypad),
-    device<9>("CHASS_STATUS", panelfields::kChassis),
-    {.name = "MOD_SLAVE", .fields = kSlavePort, .minRepeat = 1, .maxRepeat = slavemap::kMaxItems,
-     .step = deviceblocks::step<10>, .start = deviceblocks::start<10>, .stop = deviceblocks::stop<10>},
-    device<11>("QUENPORT", quenportfields::kFields),
-    {.name = "MOD_MAP", .fields = kSlaveMap, .minRepeat = 1, .maxRepeat = slavemap::kMaxItems,
-     .step = deviceblocks::step<12>, .start = deviceblocks::start<12>, .stop = deviceblocks::stop<12>},
+    device<DeviceType::BI_VORN>("BI_VORN", kBiVorn),
+    device<DeviceType::TSS_VORN>("TSS_VORN", kTssVorn),
+    device<DeviceType::DLOG>("DLOG", kFastLog),
+    device<DeviceType::ACT_VORN>("ACT_VORN", kActVorn),
+    device<DeviceType::AO_VORN>("AO_VORN", kAoVorn),
+    device<DeviceType::AI_VORN>("AI_VORN", kAiVorn),
+    device<DeviceType::BO_VORN>("BO_VORN", kBoVorn),
+    device<DeviceType::RTC>("RTC", panelfields::kRtc),
+    device<DeviceType::KEYPAD_TARN>("KEYPAD_TARN", panelfields::kKeypad),
+    device<DeviceType::CHASS_STATUS>("CHASS_STATUS", panelfields::kChassis),
+    device<DeviceType::MOD_SLAVE>("MOD_SLAVE", kSlavePort, slavemap::kMaxItems),
+    device<DeviceType::QUENPORT>("QUENPORT", quenportfields::kFields),
+    device<DeviceType::MOD_MAP>("MOD_MAP", kSlaveMap, slavemap::kMaxItems),
     {.name = "TCP_P", .fields = kTcpPort, .step = portBlock},
     {.name = "UDP_P", .fields = kUdpPort, .step = portBlock},
     {.name = "SIO_PORT", .fields = kSerialPort, .step = portBlock},
-    {.name = "TCP_LINK", .fields = masterlink::kLinkFields, .minRepeat = 1, .maxRepeat = masterlink::kMaxRegisters,
-     .step = deviceblocks::step<16>, .start = deviceblocks::start<16>, .stop = deviceblocks::stop<16>},
-    device<17>("ENET_IPS", enetips::kFields),
-    device<18>("RX_PDO", kRxPdo),
-    device<19>("RX_PDO_OBJ", kRxPdoObject),
-    device<20>("TX_PDO", kTxPdo),
+    device<DeviceType::TCP_LINK>("TCP_LINK", masterlink::kLinkFields, masterlink::kMaxRegisters),
+    device<DeviceType::ENET_IPS>("ENET_IPS", enetips::kFields),
+    device<DeviceType::RX_PDO>("RX_PDO", kRxPdo),
+    device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", kRxPdoObject),
+    device<DeviceType::TX_PDO>("TX_PDO", kTxPdo),
 };
+
+// Each registered type stands at its handle's place, since the registry reports a type that
+// missed its code by that place; the port blocks fill the gaps.
+template <std::size_t... I>
+constexpr bool inTheirPlaces(std::index_sequence<I...>) {
+  return ((kTypes[I].step == portBlock || kTypes[I].step == deviceblocks::step<static_cast<DeviceType>(I)>) && ...);
+}
+static_assert(inTheirPlaces(std::make_index_sequence<std::size(kTypes)>()));
 
 }  // namespace
 

@@ -13,23 +13,6 @@ namespace {
 
 using namespace fields;
 
-enum : int { kOut, kPrevious, kState, kIn, kReset, kResetValue, kInLow, kInHigh, kLow, kHigh };
-
-void integrateStep(const BlockFrame& f) {
-  float x = f.at<float>(kIn);
-  if (!_finite(x)) x = 0.0f;
-  if (x < f.at<float>(kInLow)) x = f.at<float>(kInLow);
-  if (x > f.at<float>(kInHigh)) x = f.at<float>(kInHigh);
-  float& state = f.at<float>(kState);
-  const bool reset = f.wired(kReset) && f.at<BoolWord>(kReset) == 1;
-  float y = reset ? (f.wired(kResetValue) ? f.at<float>(kResetValue) : 0.0f) : std::fmaf(x, f.dt, state);
-  if (y < f.at<float>(kLow)) y = f.at<float>(kLow);
-  if (y > f.at<float>(kHigh)) y = f.at<float>(kHigh);
-  f.at<float>(kPrevious) = state;
-  state = y;
-  f.at<float>(kOut) = y;
-}
-
 // The limits are constants of each instance, normally literals.
 constexpr FieldDef kFields[] = {
     out("INTEGRATE", Real),      out("INT_Z", Real),       hidden("state", Real),
@@ -37,6 +20,31 @@ constexpr FieldDef kFields[] = {
     in("IN_LO_LIM", Real),       in("IN_HI_LIM", Real),    in("LO_LIM", Real),
     in("HI_LIM", Real),
 };
+constexpr Field<Real> kOut = fieldOf(kFields, "INTEGRATE");
+constexpr Field<Real> kPrevious = fieldOf(kFields, "INT_Z");
+constexpr Field<Real> kState = fieldOf(kFields, "state");
+constexpr Field<Real> kIn = fieldOf(kFields, "IN");
+constexpr Field<Bool> kReset = fieldOf(kFields, "RST");
+constexpr Field<Real> kResetValue = fieldOf(kFields, "RST_VAL");
+constexpr Field<Real> kInLow = fieldOf(kFields, "IN_LO_LIM");
+constexpr Field<Real> kInHigh = fieldOf(kFields, "IN_HI_LIM");
+constexpr Field<Real> kLow = fieldOf(kFields, "LO_LIM");
+constexpr Field<Real> kHigh = fieldOf(kFields, "HI_LIM");
+
+void integrateStep(const BlockFrame& f) {
+  float x = f[kIn];
+  if (!_finite(x)) x = 0.0f;
+  if (x < f[kInLow]) x = f[kInLow];
+  if (x > f[kInHigh]) x = f[kInHigh];
+  float& state = f[kState];
+  const bool reset = f.wired(kReset) && f[kReset] == 1;
+  float y = reset ? (f.wired(kResetValue) ? f[kResetValue] : 0.0f) : std::fmaf(x, f.dt, state);
+  if (y < f[kLow]) y = f[kLow];
+  if (y > f[kHigh]) y = f[kHigh];
+  f[kPrevious] = state;
+  state = y;
+  f[kOut] = y;
+}
 
 }  // namespace
 

@@ -25,43 +25,9 @@ namespace {
 
 using namespace fields;
 
-// Both lags share this frame; only LAG has the coefficient word.
-enum : int { kOut, kDeriv, kPrevIn, kIn, kTau, kCoeff };
-
 // A write of the time constant must recompute the coefficient.
 constexpr FieldDef sideEffectIn(const char* name, ValueType t) {
   return {name, FieldRole::Input, t, false, false, true};
-}
-
-void advance(const BlockFrame& f, float k) {
-  float& y = f.at<float>(kOut);
-  float& prevIn = f.at<float>(kPrevIn);
-  const float in = f.at<float>(kIn);
-  const float x = _finite(in) ? in : 0.0f;
-  const float pair = x + prevIn;
-  const float s = std::fmaf(y, -2.0f, pair);
-  const float d = s * k;
-  const float next = y + d;
-  const float rate = d / f.dt;
-  y = _finite(next) ? next : 0.0f;
-  f.at<float>(kDeriv) = _finite(rate) ? rate : 0.0f;
-  prevIn = x;
-}
-
-void lagStep(const BlockFrame& f) {
-  if (VmeMasterController != 1) return;
-  advance(f, f.at<float>(kCoeff));
-}
-
-void lagStart(const BlockFrame& f) { tune_lag(&f.at<float>(kCoeff), f.at<float>(kTau), f.dt); }
-
-// dt / 1.57 is the floor of tune_lag (2 dt / 3.14) to the last bit at every group period.
-void lag2Step(const BlockFrame& f) {
-  if (VmeMasterController != 1) return;
-  const float floor = f.dt / 1.57f;
-  const float tau = f.at<float>(kTau);
-  const float t = tau > floor ? tau : floor;  // a not-a-number takes the floor
-  advance(f, f.dt / (t + t + f.dt));
 }
 
 constexpr FieldDef kLag[] = {
@@ -71,6 +37,49 @@ constexpr FieldDef kLag[] = {
 constexpr FieldDef kLag2[] = {
     out("LAG_2", Real), out("DERIV", Real), hidden("prev_in", Real), in("IN", Real), in("LAG_TAU", Real),
 };
+
+// Both lags share these places; only LAG has the coefficient word.
+constexpr Field<Real> kOut = fieldOf(kLag, "LAG");
+constexpr Field<Real> kDeriv = fieldOf(kLag, "DERIV");
+constexpr Field<Real> kPrevIn = fieldOf(kLag, "prev_in");
+constexpr Field<Real> kIn = fieldOf(kLag, "IN");
+constexpr Field<Real> kTau = fieldOf(kLag, "LAG_TAU");
+constexpr Field<Real> kCoeff = fieldOf(kLag, "coeff");
+static_assert(fieldOf(kLag2, "LAG_2").index == kOut.base && fieldOf(kLag2, "DERIV").index == kDeriv.base &&
+              fieldOf(kLag2, "prev_in").index == kPrevIn.base && fieldOf(kLag2, "IN").index == kIn.base &&
+              fieldOf(kLag2, "LAG_TAU").index == kTau.base);
+
+void advance(const BlockFrame& f, float k) {
+  float& y = f[kOut];
+  float& prevIn = f[kPrevIn];
+  const float in = f[kIn];
+  const float x = _finite(in) ? in : 0.0f;
+  const float pair = x + prevIn;
+  const float s = std::fmaf(y, -2.0f, pair);
+  const float d = s * k;
+  const float next = y + d;
+  const float rate = d / f.dt;
+  y = _finite(next) ? next : 0.0f;
+  f[kDeriv] = _finite(rate) ? rate : 0.0f;
+  prevIn = x;
+}
+
+void lagStep(const BlockFrame& f) {
+  if (VmeMasterController != 1) return;
+  advance(f, f[kCoeff]);
+}
+
+void lagStart(const BlockFrame& f) { tune_lag(&f[kCoeff], f[kTau], f.dt); }
+
+// dt / 1.57 is the floor of tune_lag (2 dt / 3.14) to the last bit at every group period.
+void lag2Step(const BlockFrame& f) {
+  if (VmeMasterController != 1) return;
+  const float floor = f.dt / 1.57f;
+  const float tau = f[kTau];
+  const float t = tau > floor ? tau : floor;  // a not-a-number takes the floor
+  advance(f, f.dt / (t + t + f.dt));
+}
+
 
 }  // namespace
 

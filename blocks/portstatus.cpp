@@ -24,40 +24,48 @@ PortFrameCount frameCountSource = nullptr;
 
 constexpr std::int32_t kLongestSilenceMs = 3600000;
 
-enum : int { kAlarm, kError, kBackup, kAlarmTimeout, kErrorTimeout, kPort, kLastCount, kAlarmMs, kErrorMs, kRst };
+constexpr FieldDef kFields[] = {
+    out("LNK_ALM", Bool),   out("LNK_ERR", Bool),       out("BKUP_ERR", Bool),     in("A_TIMEOUT", Int),
+    in("E_TIMEOUT", Int),   in("PORT", Int),            hidden("last_count", Int), hidden("alarm_ms", Int),
+    hidden("error_ms", Int), optionalIn("RST", Bool),
+};
+constexpr Field<Bool> kAlarm = fieldOf(kFields, "LNK_ALM");
+constexpr Field<Bool> kError = fieldOf(kFields, "LNK_ERR");
+constexpr Field<Bool> kBackup = fieldOf(kFields, "BKUP_ERR");
+constexpr Field<Int> kAlarmTimeout = fieldOf(kFields, "A_TIMEOUT");
+constexpr Field<Int> kErrorTimeout = fieldOf(kFields, "E_TIMEOUT");
+constexpr Field<Int> kPort = fieldOf(kFields, "PORT");
+constexpr Field<Int> kLastCount = fieldOf(kFields, "last_count");
+constexpr Field<Int> kAlarmMs = fieldOf(kFields, "alarm_ms");
+constexpr Field<Int> kErrorMs = fieldOf(kFields, "error_ms");
+constexpr Field<Bool> kRst = fieldOf(kFields, "RST");
 
 std::int32_t grown(std::int32_t silence, std::int32_t passMs) {
   return silence >= kLongestSilenceMs - passMs ? kLongestSilenceMs : silence + passMs;
 }
 
 void portStatusStep(const BlockFrame& f) {
-  BoolWord& alarm = f.at<BoolWord>(kAlarm);
-  BoolWord& error = f.at<BoolWord>(kError);
-  if (f.wired(kRst) && f.at<BoolWord>(kRst) == 1) alarm = error = 0;
-  const std::int32_t count = frameCountSource ? frameCountSource(f.at<std::int32_t>(kPort)) : 0;
-  std::int32_t& last = f.at<std::int32_t>(kLastCount);
-  std::int32_t& alarmMs = f.at<std::int32_t>(kAlarmMs);
-  std::int32_t& errorMs = f.at<std::int32_t>(kErrorMs);
+  BoolWord& alarm = f[kAlarm];
+  BoolWord& error = f[kError];
+  if (f.wired(kRst) && f[kRst] == 1) alarm = error = 0;
+  const std::int32_t count = frameCountSource ? frameCountSource(f[kPort]) : 0;
+  std::int32_t& last = f[kLastCount];
+  std::int32_t& alarmMs = f[kAlarmMs];
+  std::int32_t& errorMs = f[kErrorMs];
   if (VmeMasterController == 1) {
     if (count == last) {
       const auto passMs = static_cast<std::int32_t>(std::lround(f.dt * 1000.0f));
       alarmMs = grown(alarmMs, passMs);
       errorMs = grown(errorMs, passMs);
-      if (alarmMs >= f.at<std::int32_t>(kAlarmTimeout)) alarm = 1;
-      if (errorMs >= f.at<std::int32_t>(kErrorTimeout)) error = 1;
+      if (alarmMs >= f[kAlarmTimeout]) alarm = 1;
+      if (errorMs >= f[kErrorTimeout]) error = 1;
     } else {
       alarmMs = errorMs = 0;
     }
   }
-  f.at<BoolWord>(kBackup) = 1;
+  f[kBackup] = 1;
   last = count;
 }
-
-constexpr FieldDef kFields[] = {
-    out("LNK_ALM", Bool),   out("LNK_ERR", Bool),       out("BKUP_ERR", Bool),     in("A_TIMEOUT", Int),
-    in("E_TIMEOUT", Int),   in("PORT", Int),            hidden("last_count", Int), hidden("alarm_ms", Int),
-    hidden("error_ms", Int), optionalIn("RST", Bool),
-};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "P_STAT", .fields = kFields, .step = portStatusStep},

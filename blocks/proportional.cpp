@@ -9,16 +9,19 @@ namespace {
 
 using namespace fields;
 
-enum : int { kOut, kIn, kGain, kSetPoint, kEnable };
-
-void proportionalStep(const BlockFrame& f) {
-  const bool enabled = !f.wired(kEnable) || f.at<BoolWord>(kEnable) == 1;
-  f.at<float>(kOut) = enabled ? f.at<float>(kGain) * (f.at<float>(kSetPoint) - f.at<float>(kIn)) : 0.0f;
-}
-
 constexpr FieldDef kFields[] = {
     out("PROP", Real), in("IN", Real), in("GAIN", Real), in("SP", Real), optionalIn("ENBL", Bool),
 };
+constexpr Field<Real> kOut = fieldOf(kFields, "PROP");
+constexpr Field<Real> kIn = fieldOf(kFields, "IN");
+constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");
+constexpr Field<Real> kSetPoint = fieldOf(kFields, "SP");
+constexpr Field<Bool> kEnable = fieldOf(kFields, "ENBL");
+
+void proportionalStep(const BlockFrame& f) {
+  const bool enabled = !f.wired(kEnable) || f[kEnable] == 1;
+  f[kOut] = enabled ? f[kGain] * (f[kSetPoint] - f[kIn]) : 0.0f;
+}
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "PROP", .fields = kFields, .step = proportionalStep},

@@ -15,16 +15,25 @@ namespace {
 
 using namespace fields;
 
-enum : int { kOut, kLast, kIn, kEnable, kUp, kDown };
+constexpr FieldDef kFields[] = {
+    out("RATE_LIMIT", Real), hidden("last", Real), in("IN", Real),
+    in("ENBL", Bool),        in("RATE_UP", Real),  in("RATE_DN", Real),
+};
+constexpr Field<Real> kOut = fieldOf(kFields, "RATE_LIMIT");
+constexpr Field<Real> kLast = fieldOf(kFields, "last");
+constexpr Field<Real> kIn = fieldOf(kFields, "IN");
+constexpr Field<Bool> kEnable = fieldOf(kFields, "ENBL");
+constexpr Field<Real> kUp = fieldOf(kFields, "RATE_UP");
+constexpr Field<Real> kDown = fieldOf(kFields, "RATE_DN");
 
 void rateLimitStep(const BlockFrame& f) {
-  float& out = f.at<float>(kOut);
-  float& last = f.at<float>(kLast);
-  const float x = f.at<float>(kIn);
-  if (f.at<BoolWord>(kEnable) == 1) {
+  float& out = f[kOut];
+  float& last = f[kLast];
+  const float x = f[kIn];
+  if (f[kEnable] == 1) {
     float rate = (x - last) / f.dt;
-    if (rate >= 0.0f && rate > f.at<float>(kUp)) rate = f.at<float>(kUp);
-    if (rate < 0.0f && -rate > f.at<float>(kDown)) rate = -f.at<float>(kDown);
+    if (rate >= 0.0f && rate > f[kUp]) rate = f[kUp];
+    if (rate < 0.0f && -rate > f[kDown]) rate = -f[kDown];
     out = std::fmaf(rate, f.dt, last);
     last = out;
   } else {
@@ -36,11 +45,6 @@ void rateLimitStep(const BlockFrame& f) {
     last = 0.0f;
   }
 }
-
-constexpr FieldDef kFields[] = {
-    out("RATE_LIMIT", Real), hidden("last", Real), in("IN", Real),
-    in("ENBL", Bool),        in("RATE_UP", Real),  in("RATE_DN", Real),
-};
 
 }  // namespace
 

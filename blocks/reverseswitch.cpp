@@ -11,31 +11,45 @@ namespace {
 
 using namespace fields;
 
-enum : int { kNc, kNo, kCtrl, kIn1, kIn2 };
+namespace boolroute {
+constexpr FieldDef kFields[] = {out("NC", Bool), out("NO", Bool), in("CTRL", Bool), in("IN", Bool)};
+constexpr Field<Bool> kNc = fieldOf(kFields, "NC");
+constexpr Field<Bool> kNo = fieldOf(kFields, "NO");
+constexpr Field<Bool> kCtrl = fieldOf(kFields, "CTRL");
+constexpr Field<Bool> kIn = fieldOf(kFields, "IN");
+}  // namespace boolroute
+
+namespace realcross {
+constexpr FieldDef kFields[] = {
+    out("NC", Real), out("NO", Real), in("CTRL", Bool), optionalIn("IN_1", Real), optionalIn("IN_2", Real),
+};
+constexpr Field<Real> kNc = fieldOf(kFields, "NC");
+constexpr Field<Real> kNo = fieldOf(kFields, "NO");
+constexpr Field<Bool> kCtrl = fieldOf(kFields, "CTRL");
+constexpr Field<Real> kIn1 = fieldOf(kFields, "IN_1");
+constexpr Field<Real> kIn2 = fieldOf(kFields, "IN_2");
+}  // namespace realcross
 
 void boolRouteStep(const BlockFrame& f) {
-  const bool on = f.at<BoolWord>(kCtrl) != 0;
-  const BoolWord in = f.at<BoolWord>(kIn1);
-  f.at<BoolWord>(kNo) = on ? in : 0;
-  f.at<BoolWord>(kNc) = on ? 0 : in;
+  using namespace boolroute;
+  const bool on = f[kCtrl] != 0;
+  const BoolWord in = f[kIn];
+  f[kNo] = on ? in : 0;
+  f[kNc] = on ? 0 : in;
 }
 
 void realCrossStep(const BlockFrame& f) {
-  const float in1 = f.wired(kIn1) ? f.at<float>(kIn1) : 0.0f;
-  const float in2 = f.wired(kIn2) ? f.at<float>(kIn2) : 0.0f;
-  const bool on = f.at<BoolWord>(kCtrl) != 0;
-  f.at<float>(kNc) = on ? in2 : in1;
-  f.at<float>(kNo) = on ? in1 : in2;
+  using namespace realcross;
+  const float in1 = f.wired(kIn1) ? f[kIn1] : 0.0f;
+  const float in2 = f.wired(kIn2) ? f[kIn2] : 0.0f;
+  const bool on = f[kCtrl] != 0;
+  f[kNc] = on ? in2 : in1;
+  f[kNo] = on ? in1 : in2;
 }
 
-constexpr FieldDef kBoolFields[] = {out("NC", Bool), out("NO", Bool), in("CTRL", Bool), in("IN", Bool)};
-constexpr FieldDef kRealFields[] = {
-    out("NC", Real), out("NO", Real), in("CTRL", Bool), optionalIn("IN_1", Real), optionalIn("IN_2", Real),
-};
-
 constexpr BlockTypeDef kTypes[] = {
-    {.name = "B_SW_REV", .fields = kBoolFields, .step = boolRouteStep},
-    {.name = "A_SW_REV", .fields = kRealFields, .step = realCrossStep},
+    {.name = "B_SW_REV", .fields = boolroute::kFields, .step = boolRouteStep},
+    {.name = "A_SW_REV", .fields = realcross::kFields, .step = realCrossStep},
 };
 
 }  // namespace

@@ -11,15 +11,14 @@ namespace {
 
 using namespace fields;
 
-enum : int { kEq, kIn1, kIn2 };
+constexpr FieldDef kFields[] = {out("EQ", Bool), in("IN_1", String), in("IN_2", String)};
+constexpr Field<Bool> kEq = fieldOf(kFields, "EQ");
+constexpr Field<String> kIn1 = fieldOf(kFields, "IN_1");
+constexpr Field<String> kIn2 = fieldOf(kFields, "IN_2");
 
 void textEqualStep(const BlockFrame& f) {
-  const char* a = static_cast<const char*>(f.field[kIn1]);
-  const char* b = static_cast<const char*>(f.field[kIn2]);
-  f.at<BoolWord>(kEq) = std::strncmp(a, b, kStoreStringBytes) == 0 ? 1 : 0;
+  f[kEq] = std::strncmp(f[kIn1], f[kIn2], kStoreStringBytes) == 0 ? 1 : 0;
 }
-
-constexpr FieldDef kFields[] = {out("EQ", Bool), in("IN_1", String), in("IN_2", String)};
 
 constexpr BlockTypeDef kTypes[] = {
     {.name = "S_EQ", .fields = kFields, .step = textEqualStep},

@@ -106,7 +106,7 @@ void txStep(const BlockFrame& f) {
 
 bool RegisterRx4PdoBlocks() {
   using namespace rx4pdo;
-  return RegisterDeviceBlock("RX_PDO", DeviceBlockCode{.step = rxStep}) == DeviceRegistration::Done &&
-         RegisterDeviceBlock("RX_PDO_OBJ", DeviceBlockCode{.step = objStep}) == DeviceRegistration::Done &&
-         RegisterDeviceBlock("TX_PDO", DeviceBlockCode{.step = txStep}) == DeviceRegistration::Done;
+  return RegisterDeviceBlock(DeviceType::RX_PDO, DeviceBlockCode{.step = rxStep}) == DeviceRegistration::Done &&
+         RegisterDeviceBlock(DeviceType::RX_PDO_OBJ, DeviceBlockCode{.step = objStep}) == DeviceRegistration::Done &&
+         RegisterDeviceBlock(DeviceType::TX_PDO, DeviceBlockCode{.step = txStep}) == DeviceRegistration::Done;
 }

@@ -29,20 +29,20 @@ vx::TASK_ID _VORNTARN_IO_TSS_01_5732pidOpenWireTest = 0, _VORNTARN_IO_TSS_02_573
 namespace {
 
 struct HardwareBlock {
-  const char* type;
+  DeviceType type;
   DeviceBlockCode code;
 };
 const HardwareBlock kHardwareBlocks[] = {
-    {"BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr}},
-    {"TSS_VORN", {speedsensorblock::step, speedsensorblock::start, nullptr}},
-    {"ACT_VORN", {actuatorblock::step, nullptr, nullptr}},
-    {"AO_VORN", {analogoutblock::step, nullptr, nullptr}},
-    {"AI_VORN", {analoginblock::step, nullptr, nullptr}},
-    {"BO_VORN", {relayblock::step, nullptr, nullptr}},
-    {"RTC", {clockblock::step, nullptr, nullptr}},
-    {"KEYPAD_TARN", {keypadblock::step, keypadblock::start, nullptr}},
-    {"CHASS_STATUS", {chassisstatusblock::step, chassisstatusblock::start, chassisstatusblock::stop}},
-    {"ENET_IPS", {enetipsblock::step, enetipsblock::start, enetipsblock::stop}},
+    {DeviceType::BI_VORN, {discreteinblock::step, discreteinblock::start, nullptr}},
+    {DeviceType::TSS_VORN, {speedsensorblock::step, speedsensorblock::start, nullptr}},
+    {DeviceType::ACT_VORN, {actuatorblock::step, nullptr, nullptr}},
+    {DeviceType::AO_VORN, {analogoutblock::step, nullptr, nullptr}},
+    {DeviceType::AI_VORN, {analoginblock::step, nullptr, nullptr}},
+    {DeviceType::BO_VORN, {relayblock::step, nullptr, nullptr}},
+    {DeviceType::RTC, {clockblock::step, nullptr, nullptr}},
+    {DeviceType::KEYPAD_TARN, {keypadblock::step, keypadblock::start, nullptr}},
+    {DeviceType::CHASS_STATUS, {chassisstatusblock::step, chassisstatusblock::start, chassisstatusblock::stop}},
+    {DeviceType::ENET_IPS, {enetipsblock::step, enetipsblock::start, enetipsblock::stop}},
 };
 
 BoolWord* calibrationFault = nullptr;

@@ -66,7 +66,7 @@ void stop(const BlockFrame&) { blockFields = nullptr; }
 }  // namespace
 
 bool RegisterFastLogBlock() {
-  return RegisterDeviceBlock("DLOG", {.step = fill, .start = start, .stop = stop}) == DeviceRegistration::Done;
+  return RegisterDeviceBlock(DeviceType::DLOG, {.step = fill, .start = start, .stop = stop}) == DeviceRegistration::Done;
 }
 
 void* const* FastLogBlockFields() { return blockFields; }

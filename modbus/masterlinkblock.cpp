@@ -157,6 +157,6 @@ void linkStep(const BlockFrame& f) {
 }  // namespace
 
 bool RegisterMasterLinkBlocks() {
-  return RegisterDeviceBlock("TCP_LINK", DeviceBlockCode{linkStep, linkStart, linkStop}) ==
+  return RegisterDeviceBlock(DeviceType::TCP_LINK, DeviceBlockCode{linkStep, linkStart, linkStop}) ==
          DeviceRegistration::Done;
 }

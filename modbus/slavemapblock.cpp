@@ -215,9 +215,9 @@ void step(const BlockFrame& f) {
 }  // namespace
 
 bool RegisterSlaveMapBlock() {
-  const bool port = RegisterDeviceBlock("MOD_SLAVE", DeviceBlockCode{step<kSlavePort>, start<kSlavePort>,
+  const bool port = RegisterDeviceBlock(DeviceType::MOD_SLAVE, DeviceBlockCode{step<kSlavePort>, start<kSlavePort>,
                                                                      stop<kSlavePort>}) == DeviceRegistration::Done;
-  const bool map = RegisterDeviceBlock("MOD_MAP", DeviceBlockCode{step<kSlaveMap>, start<kSlaveMap>,
+  const bool map = RegisterDeviceBlock(DeviceType::MOD_MAP, DeviceBlockCode{step<kSlaveMap>, start<kSlaveMap>,
                                                                   stop<kSlaveMap>}) == DeviceRegistration::Done;
   return port && map;
 }

@@ -71,5 +71,5 @@ void step(const BlockFrame& f) {
 }  // namespace
 
 bool RegisterQuenportBlock() {
-  return RegisterDeviceBlock("QUENPORT", DeviceBlockCode{.step = step, .start = start}) == DeviceRegistration::Done;
+  return RegisterDeviceBlock(DeviceType::QUENPORT, DeviceBlockCode{.step = step, .start = start}) == DeviceRegistration::Done;
 }

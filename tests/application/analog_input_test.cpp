@@ -32,7 +32,7 @@ struct AnalogInput : ::testing::Test {
     vx::board::reset();
     SetCalDefaults();
     ClearDeviceBlocks();
-    ASSERT_EQ(RegisterDeviceBlock("AI_VORN", {analoginblock::step, nullptr, nullptr}), DeviceRegistration::Done);
+    ASSERT_EQ(RegisterDeviceBlock(DeviceType::AI_VORN, {analoginblock::step, nullptr, nullptr}), DeviceRegistration::Done);
     // Every loop healthy from the start: a channel in use latches a low current at once.
     for (int n = 1; n <= 8; ++n) milliamps(n, 12.0);
     app = std::make_unique<AppHarness>();

@@ -33,7 +33,7 @@ struct EthernetSettings : ::testing::Test {
   void SetUp() override {
     vx::net::resetNetworkSettings();
     ClearDeviceBlocks();
-    ASSERT_EQ(RegisterDeviceBlock("ENET_IPS", {enetipsblock::step, enetipsblock::start, enetipsblock::stop}),
+    ASSERT_EQ(RegisterDeviceBlock(DeviceType::ENET_IPS, {enetipsblock::step, enetipsblock::start, enetipsblock::stop}),
               DeviceRegistration::Done);
     app = std::make_unique<AppHarness>();
     TailEvent = HeadEvent;

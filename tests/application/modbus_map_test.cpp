@@ -502,7 +502,7 @@ struct ModbusMap : ::testing::Test {
   std::unique_ptr<AppHarness> app;
   void SetUp() override {
     ClearDeviceBlocks();
-    ASSERT_EQ(RegisterDeviceBlock("MOD_MAP", {keepFrame, nullptr, nullptr}), DeviceRegistration::Done);
+    ASSERT_EQ(RegisterDeviceBlock(DeviceType::MOD_MAP, {keepFrame, nullptr, nullptr}), DeviceRegistration::Done);
     mapFrame = BlockFrame{nullptr, 0};
     app = std::make_unique<AppHarness>();
     runPasses(*app, kR160, 1);

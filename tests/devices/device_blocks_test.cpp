@@ -132,22 +132,22 @@ TEST_F(DeviceBlocks, ATypeWithoutCodeIsNamedAtEachBlockStartAndItsBlocksRunAsNot
   EXPECT_FALSE(app.getBool("CNFG_BI.BI_02_VORN.BI_VORN"));
 }
 
-TEST_F(DeviceBlocks, RegistrationIsByTypeNameAndRefusesWhatCannotRun) {
+TEST_F(DeviceBlocks, RegistrationIsByTypeHandleAndRefusesWhatCannotRun) {
+  // A type the catalogue lacks, or one that is not a device type, is not a handle and does not
+  // compile (the build's block_field_handles checks).
   struct Case {
     const char* name;
-    const char* type;
+    DeviceType type;
     DeviceBlockCode code;
     DeviceRegistration expected;
   };
   const Case cases[] = {
-      {"the same code again", "BI_VORN", {discreteinblock::step, discreteinblock::start, nullptr},
+      {"the same code again", DeviceType::BI_VORN, {discreteinblock::step, discreteinblock::start, nullptr},
        DeviceRegistration::Done},
-      {"other code for a taken type", "BI_VORN", {discreteinblock::step, nullptr, nullptr}, DeviceRegistration::Taken},
-      {"a type the catalogue lacks", "NO_SUCH_VORN", {discreteinblock::step, nullptr, nullptr},
-       DeviceRegistration::UnknownType},
-      {"a type that is not a device type", "DELAY", {discreteinblock::step, nullptr, nullptr},
-       DeviceRegistration::UnknownType},
-      {"code without a step", "BI_VORN", {nullptr, discreteinblock::start, nullptr}, DeviceRegistration::NoStep},
+      {"other code for a taken type", DeviceType::BI_VORN, {discreteinblock::step, nullptr, nullptr},
+       DeviceRegistration::Taken},
+      {"code without a step", DeviceType::BI_VORN, {nullptr, discreteinblock::start, nullptr},
+       DeviceRegistration::NoStep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

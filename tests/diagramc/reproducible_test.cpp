@@ -2,17 +2,11 @@
 // file written by one build is taken by a clean rebuild. A changed table gets a new date.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
-#include "tests/support/tempname.h"
+#include "tests/diagramc/generated_files.h"
 #include "tools/diagramc/builddate.h"
-#include "tools/diagramc/emit.h"
-#include "tools/diagramc/model.h"
-#include "tools/diagramc/parse.h"
 
 namespace {
 
@@ -28,29 +22,7 @@ const char* const kSheet =
 
 // Generates the application of one sheet into a folder of its own; the files by name.
 std::map<std::string, std::string> generate(const std::string& sheet, const std::string& folder) {
-  std::vector<Diagnostic> diags;
-  Inputs in;
-  in.files.push_back(parseSheetFile("A.sheet", sheet, diags));
-  in.pending = parsePendingList("pending.list", "B.Z.OUT real R20 = 101\n", diags);
-  Model model = buildModel(in, diags);
-  EXPECT_TRUE(diags.empty());
-  EmitOptions options;
-  options.outDir = support::ownTempPath(folder);
-  options.appName = "REPRO";
-  options.deriveBuildTime = true;
-  std::filesystem::remove_all(options.outDir);
-  std::filesystem::create_directories(options.outDir);
-  std::string error;
-  EXPECT_TRUE(emitApplication(model, options, error)) << error;
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(options.outDir)) {
-    std::ifstream f(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << f.rdbuf();
-    files[entry.path().filename().string()] = text.str();
-  }
-  std::filesystem::remove_all(options.outDir);
-  return files;
+  return diagramc_test::generatedFiles({{"A.sheet", sheet}}, "B.Z.OUT real R20 = 101\n", folder);
 }
 
 std::string coderDate(const std::map<std::string, std::string>& files) {

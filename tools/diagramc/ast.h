@@ -1,5 +1,6 @@
 // What the sheet files say, as read: sheets and user-block types with their blocks and wiring.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,15 @@ struct PlaceDecl {
   Where where;
 };
 
+// `PREFIX_* = list NAME` on a block: the fields PREFIX_1 .. PREFIX_n wired from the entries of the
+// named list, in the place of the line among the block's inputs.
+struct ListUse {
+  std::string prefix;
+  std::string list;
+  std::size_t position = 0;  // the count of inputs written before the line
+  Where where;
+};
+
 struct BlockDecl {
   std::string name;
   std::string type;
@@ -67,6 +77,7 @@ struct BlockDecl {
   std::string when;        // enable reference, or empty
   std::vector<std::pair<std::string, Wire>> inputs;  // field name -> wire, as written
   std::vector<std::pair<std::string, Wire>> overrides;  // user-block instances: INNER.FIELD -> wire
+  std::vector<ListUse> listUses;                     // inputs wired from named lists
   std::map<std::string, Literal> starts;             // start values by field
   std::vector<std::string> retained;                 // outputs kept in the EE file
   std::vector<std::string> idle;  // outputs that read their start value while the `when` gate is off
@@ -123,6 +134,14 @@ struct EnumDecl {
   Where where;
 };
 
+// `list NAME = ENTRY, ...`: wires named once for the inputs of several blocks, its ranges and
+// repeats written out; names are unique across the application.
+struct ListDecl {
+  std::string name;
+  std::vector<Wire> entries;
+  Where where;
+};
+
 // `logged SHEET.BLOCK.FIELD`: a variable a runtime log records by name; it must exist, and a
 // pending one gets its storage as if a block read it.
 struct LoggedRef {
@@ -137,6 +156,7 @@ struct SheetDecl {
   std::vector<PinDecl> pins;
   std::vector<CutDecl> cuts;
   std::vector<EnumDecl> enums;
+  std::vector<ListDecl> lists;
   std::vector<BlockDecl> blocks;
   std::vector<LoggedRef> logged;
   Where where;

@@ -3,6 +3,7 @@
 
 #include "tools/diagramc/instance_numbers.h"
 #include "tools/diagramc/latchlists.h"
+#include "tools/diagramc/namedlists.h"
 #include "tools/diagramc/placement.h"
 
 #include <algorithm>
@@ -271,216 +272,291 @@ class Builder {
     return false;
   }
 
+  // A block being placed: what the steps below learn of it and hand on.
+  struct Placing {
+    Placing(const Context& context, const BlockDecl& block, Placed placed, int sheet)
+        : c(context), b(block), at(placed), sheetIndex(sheet) {}
+    const Context& c;
+    const BlockDecl& b;
+    Placed at;
+    int sheetIndex;
+    const BlockTypeDef* type = nullptr;
+    Instance inst;
+    int instIndex = 0;
+    std::vector<std::pair<std::string, InnerWire>> wires;
+    std::vector<std::pair<std::string, const FieldDef*>> fields;
+    std::map<std::string, int> index;  // field name -> frame position
+    std::vector<bool> wired;
+  };
+
+  // A block of a sheet or of a user block's instance, placed by the rules of the sheet language:
+  // where it runs, its name and type, its wiring, its repetitions and gate, its fields and their
+  // variables, and what its further lines add.
   void placeBlock(const Context& c, const BlockDecl& b, const std::map<std::string, InnerWire>& inner, int sheetIndex) {
-    Placed at{groupIndex(b.at.group), b.at.piece, b.at.order};
-    if (c.userBlock && !placeInner(c, b, at)) return;
-    const int group = at.group, piece = at.piece, order = at.order;
+    Placing p(c, b, {groupIndex(b.at.group), b.at.piece, b.at.order}, sheetIndex);
+    if (c.userBlock && !placeInner(c, b, p.at)) return;
     if (const SheetDecl* ub = userBlockOf(b)) {
-      expandInstance(c, b, *ub, group, piece, order, inner, sheetIndex);
+      expandInstance(c, b, *ub, p.at.group, p.at.piece, p.at.order, inner, sheetIndex);
       return;
     }
+    if (!declareBlock(p)) return;
+    collectWiring(p, inner);
+    if (!countRepetitions(p)) return;
+    if (!b.when.empty()) enableRefs_.push_back({p.instIndex, b.when, c.sheet, b.where});
+    layOutFrame(p);
+    for (auto& [field, iw] : p.wires) wireField(p, field, iw);
+    giveFieldsVariables(p);
+    bindRangeFields(p);
+    if (b.type == "SAMP_TUNE") noteSampledTunable(p);
+    applyRetain(p);
+    applyIdle(p);
+    applyStartValues(p);
+    if (p.type->kind == BlockKind::Expression) parseExprs(b, p.inst);
+    else if (!b.exprs.empty())
+      error(b.exprs.front().where, "only calculation blocks take expressions");
+    blockIndex_[p.inst.sheet + "." + p.inst.name] = p.instIndex;
+    applyMaps(p);
+    addListTexts(b, p.inst, m_, diags_);
+    if (p.type->kind == BlockKind::ChartStep)
+      chartDecls_.push_back({p.instIndex, &b});
+    else if (!b.targets.empty())
+      error(b.where, "only chart steps have transition targets");
+    m_.instances.push_back(std::move(p.inst));
+  }
+
+  // `block NAME TYPE @GROUP.PIECE`: a name once per sheet, a type of the catalogue, and a rate
+  // group for a block on a record.
+  bool declareBlock(Placing& p) {
+    const BlockDecl& b = p.b;
     if (!b.cut.empty() || !b.places.empty())
       error(b.where, "block " + b.name + " is not a user-block instance: 'cut' and 'place' are for instances");
-    std::string key = c.sheet + "." + b.name;
-    if (!blockNames_.emplace(key, b.where).second) {
-      error(b.where, "block " + b.name + " is defined twice on sheet " + c.sheet);
-      return;
+    if (!blockNames_.emplace(p.c.sheet + "." + b.name, b.where).second) {
+      error(b.where, "block " + b.name + " is defined twice on sheet " + p.c.sheet);
+      return false;
     }
-    const BlockTypeDef* type = findBlockType(b.type);
-    if (!type) {
+    p.type = findBlockType(b.type);
+    if (!p.type) {
       error(b.where, "unknown block type " + b.type);
-      return;
+      return false;
     }
-    if (type->kind == BlockKind::Record && group == kGroupNone) {
+    if (p.type->kind == BlockKind::Record && p.at.group == kGroupNone) {
       error(b.where, "block " + b.name + " of type " + b.type + " is called by a piece: it needs a rate group");
-      return;
+      return false;
     }
-    Instance inst;
-    inst.sheet = c.sheet;
+    Instance& inst = p.inst;
+    inst.sheet = p.c.sheet;
     inst.name = b.name;
-    inst.type = type;
-    inst.group = group;
-    inst.piece = piece;
-    inst.order = order;
+    inst.type = p.type;
+    inst.group = p.at.group;
+    inst.piece = p.at.piece;
+    inst.order = p.at.order;
     inst.where = b.where;
-    inst.sheetIndex = sheetIndex;
+    inst.sheetIndex = p.sheetIndex;
     inst.declIndex = static_cast<int>(m_.instances.size());
+    p.instIndex = static_cast<int>(m_.instances.size());
+    return true;
+  }
 
-    // Wiring written on the block, then what the enclosing instance adds (pins, overrides).
-    std::vector<std::pair<std::string, InnerWire>> wires;
-    for (const auto& [field, w] : b.inputs) wires.push_back({field, {w, c.sheet, false}});
+  // The wiring written on the block, then what the enclosing instance adds (pins, overrides).
+  void collectWiring(Placing& p, const std::map<std::string, InnerWire>& inner) {
+    for (const auto& [field, w] : p.b.inputs) p.wires.push_back({field, {w, p.c.sheet, false}});
     for (const auto& [innerName, w] : inner) {
       auto dot = innerName.find('.');
-      if (innerName.substr(0, dot) != b.name) continue;
+      if (innerName.substr(0, dot) != p.b.name) continue;
       std::string field = innerName.substr(dot + 1);
-      auto it = std::find_if(wires.begin(), wires.end(), [&](const auto& p) { return p.first == field; });
-      if (it != wires.end())
+      auto it = std::find_if(p.wires.begin(), p.wires.end(), [&](const auto& f) { return f.first == field; });
+      if (it != p.wires.end())
         it->second = w;
       else
-        wires.push_back({field, w});
+        p.wires.push_back({field, w});
     }
+  }
 
+  // `TYPE[N]`, else the highest number wired or given a start value, within the type's bounds.
+  bool countRepetitions(Placing& p) {
+    const BlockDecl& b = p.b;
     int repeat = b.repeat;
     if (repeat == 0) {
-      for (const auto& [field, w] : wires) repeat = std::max(repeat, repetitionOf(*type, field));
-      for (const auto& [field, v] : b.starts) repeat = std::max(repeat, repetitionOf(*type, field));
+      for (const auto& [field, w] : p.wires) repeat = std::max(repeat, repetitionOf(*p.type, field));
+      for (const auto& [field, v] : b.starts) repeat = std::max(repeat, repetitionOf(*p.type, field));
     }
-    bool hasGroup = std::any_of(type->fields.begin(), type->fields.end(), [](const FieldDef& f) { return f.repeated; });
-    if (hasGroup && (repeat < type->minRepeat || repeat > type->maxRepeat)) {
+    bool hasGroup = std::any_of(p.type->fields.begin(), p.type->fields.end(), [](const FieldDef& f) { return f.repeated; });
+    if (hasGroup && (repeat < p.type->minRepeat || repeat > p.type->maxRepeat)) {
       error(b.where, "block " + b.name + " of type " + b.type + " has " + std::to_string(repeat) +
-                         " repetitions; the type takes " + std::to_string(type->minRepeat) + " to " +
-                         std::to_string(type->maxRepeat));
+                         " repetitions; the type takes " + std::to_string(p.type->minRepeat) + " to " +
+                         std::to_string(p.type->maxRepeat));
+      return false;
+    }
+    p.inst.repeat = hasGroup ? repeat : 0;
+    return true;
+  }
+
+  // The type's fields with their repetitions (and a calculation block's declared outputs).
+  void layOutFrame(Placing& p) {
+    p.fields = expandFields(*p.type, p.inst.repeat);
+    if (p.type->kind == BlockKind::Expression) declareExprOutputs(p.b, p.fields);
+    for (std::size_t i = 0; i < p.fields.size(); ++i) {
+      const FieldDef* f = p.fields[i].second;
+      p.inst.frame.push_back({p.fields[i].first, f->role, f->type});
+      p.index[p.fields[i].first] = static_cast<int>(i);
+    }
+    p.wired.assign(p.fields.size(), false);
+  }
+
+  // `FIELD = WIRE`: an input takes a reference, a literal, a constant or a tunable; inside a user
+  // block an input pin makes a variable fed from outside.
+  void wireField(Placing& p, const std::string& field, const InnerWire& iw) {
+    const BlockDecl& b = p.b;
+    auto it = p.index.find(field);
+    if (it == p.index.end()) {
+      error(iw.wire.where, "block type " + b.type + " has no field " + field);
       return;
     }
-    inst.repeat = hasGroup ? repeat : 0;
-    if (!b.when.empty()) enableRefs_.push_back({static_cast<int>(m_.instances.size()), b.when, c.sheet, b.where});
-
-    auto fields = expandFields(*type, inst.repeat);
-    if (type->kind == BlockKind::Expression) declareExprOutputs(b, fields);
-    std::map<std::string, int> index;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const FieldDef* f = fields[i].second;
-      inst.frame.push_back({fields[i].first, f->role, f->type});
-      index[fields[i].first] = static_cast<int>(i);
+    FrameField& ff = p.inst.frame[it->second];
+    if (ff.role != FieldRole::Input) {
+      error(iw.wire.where, "field " + field + " of block " + b.name + " is an output of " + b.type + " and cannot be wired");
+      return;
     }
-    std::vector<bool> wired(fields.size(), false);
-    int instIndex = static_cast<int>(m_.instances.size());
-
-    for (auto& [field, iw] : wires) {
-      auto it = index.find(field);
-      if (it == index.end()) {
-        error(iw.wire.where, "block type " + b.type + " has no field " + field);
-        continue;
+    p.wired[it->second] = true;
+    const Wire& w = iw.wire;
+    if (iw.fromPin) {
+      // An input pin of the instance: a plain variable of the inner block, fed from outside.
+      ff.var = newVar(p.inst, ff, VarKind::Plain, b.where);
+      pinVars_[p.c.sheet + "." + b.name + "." + field] = ff.var;
+      if (w.kind == WireKind::Ref) {
+        pinFeeds_.push_back({ff.var, w, iw.resolveSheet, p.at.group, p.at.piece, p.at.order, p.sheetIndex});
+      } else if (w.kind != WireKind::Pin) {
+        setValue(m_.vars[ff.var], ff, w);
       }
-      FrameField& ff = inst.frame[it->second];
-      if (ff.role != FieldRole::Input) {
-        error(iw.wire.where, "field " + field + " of block " + b.name + " is an output of " + b.type + " and cannot be wired");
-        continue;
-      }
-      wired[it->second] = true;
-      const Wire& w = iw.wire;
-      if (iw.fromPin) {
-        // An input pin of the instance: a plain variable of the inner block, fed from outside.
-        ff.var = newVar(inst, ff, VarKind::Plain, b.where);
-        pinVars_[c.sheet + "." + b.name + "." + field] = ff.var;
-        if (w.kind == WireKind::Ref) {
-          pinFeeds_.push_back({ff.var, w, iw.resolveSheet, group, piece, order, sheetIndex});
-        } else if (w.kind != WireKind::Pin) {
-          setValue(m_.vars[ff.var], ff, w);
-        }
-        continue;
-      }
-      switch (w.kind) {
-        case WireKind::Ref:
-          refs_.push_back({instIndex, it->second, w.ref, iw.resolveSheet, w.where});
-          break;
-        case WireKind::Literal:
-          ff.source.kind = Source::Literal;
-          ff.source.literal = literal(ff.type, w.value, w.where);
-          break;
-        case WireKind::Const:
-        case WireKind::Tune: {
-          const FieldDef* def = fields[it->second].second;
-          VarKind kind = w.kind == WireKind::Const ? VarKind::Plain
-                         : def->sideEffect         ? VarKind::TunableSideEffect
-                                                   : VarKind::Tunable;
-          ff.var = newVar(inst, ff, kind, w.where);
-          setValue(m_.vars[ff.var], ff, w);
-          ff.source.kind = Source::Var;
-          ff.source.var = ff.var;
-          break;
-        }
-        case WireKind::Pin:
-          error(w.where, "'pin' is not a wiring here");
-          break;
-      }
+      return;
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      FrameField& ff = inst.frame[i];
+    switch (w.kind) {
+      case WireKind::Ref:
+        refs_.push_back({p.instIndex, it->second, w.ref, iw.resolveSheet, w.where});
+        break;
+      case WireKind::Literal:
+        ff.source.kind = Source::Literal;
+        ff.source.literal = literal(ff.type, w.value, w.where);
+        break;
+      case WireKind::Const:
+      case WireKind::Tune: {
+        const FieldDef* def = p.fields[it->second].second;
+        VarKind kind = w.kind == WireKind::Const ? VarKind::Plain
+                       : def->sideEffect         ? VarKind::TunableSideEffect
+                                                 : VarKind::Tunable;
+        ff.var = newVar(p.inst, ff, kind, w.where);
+        setValue(m_.vars[ff.var], ff, w);
+        ff.source.kind = Source::Var;
+        ff.source.var = ff.var;
+        break;
+      }
+      case WireKind::Pin:
+        error(w.where, "'pin' is not a wiring here");
+        break;
+    }
+  }
+
+  // Outputs and hidden words get their variables; an input left unwired is refused unless optional.
+  void giveFieldsVariables(Placing& p) {
+    for (std::size_t i = 0; i < p.fields.size(); ++i) {
+      FrameField& ff = p.inst.frame[i];
       // An optional output (the items of a table) exists only where the sheet gives it a start value.
       const bool unnamedItem =
-          ff.role == FieldRole::Output && fields[i].second->optional && b.starts.count(ff.name) == 0;
+          ff.role == FieldRole::Output && p.fields[i].second->optional && p.b.starts.count(ff.name) == 0;
       if (unnamedItem) continue;
       if (ff.role == FieldRole::Output || ff.role == FieldRole::Hidden) {
-        ff.var = newVar(inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, b.where);
+        ff.var = newVar(p.inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, p.b.where);
         // A chart step's flag moves only at the end of the pass: reading it orders nothing.
-        if (!(type->kind == BlockKind::ChartStep && i == 0)) producer_[ff.var] = instIndex;
-      } else if (!wired[i] && !fields[i].second->optional) {
-        error(b.where, "input " + ff.name + " of block " + b.name + " is not wired");
+        if (!(p.type->kind == BlockKind::ChartStep && i == 0)) producer_[ff.var] = p.instIndex;
+      } else if (!p.wired[i] && !p.fields[i].second->optional) {
+        error(p.b.where, "input " + ff.name + " of block " + p.b.name + " is not wired");
       }
       if (ff.role == FieldRole::Input && ff.var >= 0) {
         ff.source.kind = Source::Var;
         ff.source.var = ff.var;
       }
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const char* of = fields[i].second->rangeOf;
+  }
+
+  // A field the generator sets to the range record of a tunable of the block: never wired.
+  void bindRangeFields(Placing& p) {
+    for (std::size_t i = 0; i < p.fields.size(); ++i) {
+      const char* of = p.fields[i].second->rangeOf;
       if (!of) continue;
-      if (wired[i]) error(b.where, "field " + inst.frame[i].name + " of " + b.type + " is set by the generator");
-      auto it = index.find(of);
-      int var = it == index.end() ? -1 : inst.frame[it->second].var;
+      if (p.wired[i]) error(p.b.where, "field " + p.inst.frame[i].name + " of " + p.b.type + " is set by the generator");
+      auto it = p.index.find(of);
+      int var = it == p.index.end() ? -1 : p.inst.frame[it->second].var;
       if (var >= 0 && (m_.vars[var].kind == VarKind::Tunable || m_.vars[var].kind == VarKind::TunableSideEffect) &&
           m_.vars[var].type != ValueType::Bool && m_.vars[var].type != ValueType::String)
-        inst.frame[i].rangeVar = var;
+        p.inst.frame[i].rangeVar = var;
     }
-    if (b.type == "SAMP_TUNE") {
-      auto tune = index.find("TUNE"), enable = index.find("EN_ENT_OUT");
-      if (tune != index.end() && enable != index.end() && inst.frame[tune->second].var >= 0 &&
-          m_.vars[inst.frame[tune->second].var].kind != VarKind::Plain)
-        m_.sampTunes.emplace_back(inst.frame[tune->second].var, inst.frame[enable->second].var);
-    }
-    for (const std::string& field : b.retained) {
-      auto it = index.find(field);
-      if (it == index.end() || inst.frame[it->second].var < 0 || inst.frame[it->second].role == FieldRole::Hidden) {
-        error(b.where, "retain " + field + ": not a variable of block " + b.name);
+  }
+
+  // A `SAMP_TUNE` block's tunable, whose step limit the service write waives while it is enabled.
+  void noteSampledTunable(Placing& p) {
+    auto tune = p.index.find("TUNE"), enable = p.index.find("EN_ENT_OUT");
+    if (tune != p.index.end() && enable != p.index.end() && p.inst.frame[tune->second].var >= 0 &&
+        m_.vars[p.inst.frame[tune->second].var].kind != VarKind::Plain)
+      m_.sampTunes.emplace_back(p.inst.frame[tune->second].var, p.inst.frame[enable->second].var);
+  }
+
+  // `retain FIELD`: a variable of the block kept in the EE file.
+  void applyRetain(Placing& p) {
+    for (const std::string& field : p.b.retained) {
+      auto it = p.index.find(field);
+      if (it == p.index.end() || p.inst.frame[it->second].var < 0 || p.inst.frame[it->second].role == FieldRole::Hidden) {
+        error(p.b.where, "retain " + field + ": not a variable of block " + p.b.name);
         continue;
       }
-      m_.vars[inst.frame[it->second].var].retained = true;
+      m_.vars[p.inst.frame[it->second].var].retained = true;
     }
+  }
+
+  // `idle FIELD`: a numeric or boolean output of a gated block that reads its start value while off.
+  void applyIdle(Placing& p) {
+    const BlockDecl& b = p.b;
     for (const std::string& field : b.idle) {
-      auto it = index.find(field);
+      auto it = p.index.find(field);
       if (b.when.empty()) {
         error(b.where, "idle " + field + ": block " + b.name + " has no 'when' gate");
         break;
       }
-      const int var = it == index.end() ? -1 : inst.frame[it->second].var;
-      if (var < 0 || inst.frame[it->second].role != FieldRole::Output || m_.vars[var].kind != VarKind::Plain ||
+      const int var = it == p.index.end() ? -1 : p.inst.frame[it->second].var;
+      if (var < 0 || p.inst.frame[it->second].role != FieldRole::Output || m_.vars[var].kind != VarKind::Plain ||
           m_.vars[var].type == ValueType::String || m_.vars[var].type == ValueType::Time) {
         error(b.where, "idle " + field + ": not a numeric or boolean output of block " + b.name);
         continue;
       }
-      inst.idle.push_back(var);
+      p.inst.idle.push_back(var);
     }
-    for (const auto& [field, value] : b.starts) {
-      auto it = index.find(field);
-      if (it == index.end() || inst.frame[it->second].role == FieldRole::Input) {
-        error(b.where, "start value for " + field + ", which is not an output or state of " + b.type);
+  }
+
+  // `start FIELD = VALUE`: the start value of an output or a state word.
+  void applyStartValues(Placing& p) {
+    for (const auto& [field, value] : p.b.starts) {
+      auto it = p.index.find(field);
+      if (it == p.index.end() || p.inst.frame[it->second].role == FieldRole::Input) {
+        error(p.b.where, "start value for " + field + ", which is not an output or state of " + p.b.type);
         continue;
       }
-      Var& v = m_.vars[inst.frame[it->second].var];
+      Var& v = m_.vars[p.inst.frame[it->second].var];
       Wire w;
       w.value = value;
-      w.where = b.where;
-      setValue(v, inst.frame[it->second], w);
+      w.where = p.b.where;
+      setValue(v, p.inst.frame[it->second], w);
     }
-    if (type->kind == BlockKind::Expression) parseExprs(b, inst);
-    else if (!b.exprs.empty())
-      error(b.exprs.front().where, "only calculation blocks take expressions");
-    blockIndex_[inst.sheet + "." + inst.name] = instIndex;
-    for (const std::string& field : b.mapped) {
-      auto it = index.find(field);
-      if (it == index.end() || inst.frame[it->second].role != FieldRole::Input) {
-        error(b.where, "map " + field + ": not an input of block " + b.name);
+  }
+
+  // `map FIELD`: an input named in the pin mappings with the variable that feeds it.
+  void applyMaps(Placing& p) {
+    for (const std::string& field : p.b.mapped) {
+      auto it = p.index.find(field);
+      if (it == p.index.end() || p.inst.frame[it->second].role != FieldRole::Input) {
+        error(p.b.where, "map " + field + ": not an input of block " + p.b.name);
         continue;
       }
-      inputMaps_.push_back({instIndex, it->second, b.where});
+      inputMaps_.push_back({p.instIndex, it->second, p.b.where});
     }
-    addListTexts(b, inst, m_, diags_);
-    if (type->kind == BlockKind::ChartStep)
-      chartDecls_.push_back({instIndex, &b});
-    else if (!b.targets.empty())
-      error(b.where, "only chart steps have transition targets");
-    m_.instances.push_back(std::move(inst));
   }
 
   void expandInstance(const Context& parent, const BlockDecl& b, const SheetDecl& ub, int group, int piece, int order,
@@ -739,6 +815,13 @@ class Builder {
     if (!checkValue(ff.type, *w.minimum, w.where) || !checkValue(ff.type, *w.maximum, w.where)) return;
     if (w.minimum->number > w.maximum->number) {
       error(w.where, "range minimum " + w.minimum->text + " is above its maximum " + w.maximum->text);
+      return;
+    }
+    // The service write path refuses a value outside the range, and the EE save brings one back
+    // into it: a start value outside would be changed by the first save.
+    if (w.value.number < w.minimum->number || w.value.number > w.maximum->number) {
+      error(w.where, "initial value " + w.value.text + " lies outside its range [" + w.minimum->text + ", " +
+                         w.maximum->text + "]");
       return;
     }
     v.ranged = true;
@@ -1126,7 +1209,11 @@ class Builder {
 
 Model buildModel(const Inputs& given, std::vector<Diagnostic>& diags) {
   Inputs in = given;
-  in.files = withUserBlockPartsMerged(given.files);
+  // A list's problems leave blocks without the inputs it wires: the messages about them would only
+  // repeat the list's.
+  expandNamedLists(in.files, diags);
+  if (!diags.empty()) return {};
+  in.files = withUserBlockPartsMerged(in.files);
   checkCustomFunctionBlocks(in, diags);
   Model m = Builder(in, diags).run();
   nameCustomFunctionBlocks(in, m, diags);

@@ -13,6 +13,7 @@ namespace {
 struct Token {
   std::string text;
   bool quoted = false;
+  int line = 0;  // the line it stands on, where a statement goes on over several lines
 };
 
 // Splits a line into words; a quoted text is one word, '[', ']', ',', '=' and '/' stand alone.
@@ -131,8 +132,15 @@ class SheetParser {
         continue;
       }
       if (toks.empty()) continue;
+      for (Token& k : toks) k.line = lineNo_;
+      if (!openList_.empty()) {
+        openList_.insert(openList_.end(), toks.begin(), toks.end());
+        if (!endsInComma(toks)) closeList();
+        continue;
+      }
       statement(toks);
     }
+    if (!openList_.empty()) closeList();
     if (sheet_.name.empty()) diags_.push_back({{path_, 1}, "no 'sheet NAME' or 'userblock NAME' line"});
     return std::move(sheet_);
   }
@@ -183,6 +191,7 @@ class SheetParser {
     if (element) return enumElementLine(t);
     inEnum_ = false;
     if (head == "enum") return enumLine(t);
+    if (head == "list") return listLine(t);
     if (head == "service") return serviceLine(t);
     if (head == "alias") return aliasLine(t);
     if (head == "block") return blockLine(t);
@@ -347,12 +356,105 @@ class SheetParser {
   void inputLine(const std::vector<Token>& t) {
     BlockDecl* b = lastBlock();
     if (!b) return;
+    const std::string& field = t[0].text;
+    if (field.size() > 2 && field.compare(field.size() - 2, 2, "_*") == 0) return listUseLine(*b, t);
     if (!isName(t[0].text)) return fail("bad field name '" + t[0].text + "'");
     Wire w;
     if (!wire(t, 2, w)) return;
     for (auto& [field, other] : b->inputs)
       if (field == t[0].text) return fail("field " + field + " of block " + b->name + " is wired twice");
     b->inputs.emplace_back(t[0].text, std::move(w));
+  }
+
+  // "PREFIX_* = list NAME": the list's entries wire PREFIX_1, PREFIX_2, ... once every file is read.
+  void listUseLine(BlockDecl& b, const std::vector<Token>& t) {
+    const std::string prefix = t[0].text.substr(0, t[0].text.size() - 2);
+    if (!isName(prefix) || t.size() != 4 || t[2].quoted || t[2].text != "list" || !isName(t[3].text))
+      return fail("expected 'FIELD_* = list NAME'");
+    for (const ListUse& u : b.listUses)
+      if (u.prefix == prefix) return fail("fields " + prefix + "_* of block " + b.name + " are wired from two lists");
+    b.listUses.push_back({prefix, t[3].text, b.inputs.size(), here()});
+  }
+
+  static bool endsInComma(const std::vector<Token>& t) { return !t.back().quoted && t.back().text == ","; }
+
+  // "list NAME = ENTRY, ENTRY, ...": a line that ends in a comma goes on on the next line.
+  void listLine(const std::vector<Token>& t) {
+    if (t.size() < 4 || !isName(t[1].text) || t[2].text != "=") return fail("expected 'list NAME = ENTRY, ...'");
+    afterEnum_ = true;  // a field line after it has no block
+    openCut_ = nullptr;
+    openList_ = t;
+    if (!endsInComma(t)) closeList();
+  }
+
+  void closeList() {
+    std::vector<Token> t = std::move(openList_);
+    openList_.clear();
+    const int lastLine = lineNo_;
+    ListDecl list{t[1].text, {}, {path_, t[0].line}};
+    bool good = true;
+    std::size_t from = 3;
+    int depth = 0;  // inside the brackets of a tunable's range, a comma separates its ends
+    for (std::size_t i = 3; i <= t.size(); ++i) {
+      const bool last = i == t.size();
+      if (!last && !t[i].quoted) depth += t[i].text == "[" ? 1 : t[i].text == "]" ? -1 : 0;
+      if (!last && (t[i].quoted || t[i].text != "," || depth > 0)) continue;
+      lineNo_ = i > from ? t[from].line : t[i - 1].line;
+      if (i == from) {
+        fail("list " + list.name + ": expected an entry " + (last ? "after the last comma" : "between two commas"));
+        good = false;
+      } else {
+        good = listEntry(std::vector<Token>(t.begin() + from, t.begin() + i), list.entries) && good;
+      }
+      from = i + 1;
+    }
+    lineNo_ = lastLine;
+    if (good) sheet_.lists.push_back(std::move(list));
+  }
+
+  // One entry: a wire, FIRST..LAST (the whole numbers from FIRST up to LAST), either followed by
+  // "x COUNT" for COUNT copies in a row.
+  bool listEntry(std::vector<Token> e, std::vector<Wire>& out) {
+    long count = 1;
+    if (e.size() >= 3 && !e[e.size() - 2].quoted && e[e.size() - 2].text == "x") {
+      double n = 0;
+      if (!parseNumber(e.back().text, n) || n < 1 || n > 100000 || n != static_cast<long>(n)) {
+        fail("expected 'ENTRY x COUNT' with a whole count from 1 to 100000");
+        return false;
+      }
+      count = static_cast<long>(n);
+      e.resize(e.size() - 2);
+    }
+    std::vector<Wire> one;
+    const std::size_t dots = e[0].quoted ? std::string::npos : e[0].text.find("..");
+    if (dots != std::string::npos) {
+      long first = 0, last = 0;
+      if (e.size() != 1 || !wholeNumber(e[0].text.substr(0, dots), first) ||
+          !wholeNumber(e[0].text.substr(dots + 2), last) || first > last || last - first >= 100000) {
+        fail("malformed range '" + e[0].text + "': expected FIRST..LAST, whole numbers with FIRST <= LAST");
+        return false;
+      }
+      for (long k = first; k <= last; ++k) {
+        Wire w;
+        w.value.text = std::to_string(k);
+        w.value.number = static_cast<double>(k);
+        w.where = here();
+        one.push_back(std::move(w));
+      }
+    } else {
+      Wire w;
+      if (!wire(e, 0, w)) return false;
+      one.push_back(std::move(w));
+    }
+    for (long k = 0; k < count; ++k) out.insert(out.end(), one.begin(), one.end());
+    return true;
+  }
+
+  static bool wholeNumber(const std::string& s, long& value) {
+    const std::size_t digits = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    if (s.size() == digits || s.size() > 9 || s.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+    value = std::stol(s);
+    return true;
   }
 
   void setLine(const std::vector<Token>& t) {
@@ -475,9 +577,10 @@ class SheetParser {
   std::vector<Diagnostic>& diags_;
   int lineNo_ = 0;
   bool inEnum_ = false;    // element lines follow an enum line
-  bool afterEnum_ = false;  // and no field line, until the next block line
+  bool afterEnum_ = false;  // and no field line, until the next block line (after a list too)
   SheetDecl sheet_;
   CutDecl* openCut_ = nullptr;  // the cut that "place" lines belong to, until the next block line
+  std::vector<Token> openList_;  // a list whose lines so far ended in a comma
 };
 
 }  // namespace
