@@ -78,10 +78,10 @@ struct BenchNetwork {
     VmeMasterController = 1;
     MSCANShutdown();
     CanOpenInit(image, 1);
-    CanOpenOpen(kPort);
-    CanOpenGoOperational(kPort);
+    static_cast<void>(CanOpenOpen(kPort));
+    static_cast<void>(CanOpenGoOperational(kPort));
     image[0].RxMsgCount = kRxSlots;
-    CanOpen(kPort, 10);
+    static_cast<void>(CanOpen(kPort, 10));
     emptyTransmitQueue();
   }
   void emptyTransmitQueue() { FifoOpen(&image[0].FifoParamsTx); }
@@ -107,11 +107,11 @@ void BM_ReceivePassFullFifo(benchmark::State& state) {
     net.fillReceiveFifo();
     net.image[0].RxMsgCount = kRxSlots;
     state.ResumeTiming();
-    CanOpen(kPort, 10);
+    static_cast<void>(CanOpen(kPort, 10));
   }
   if (RxPdoBufferA[0].newData != 1 || net.buffers[0].data[0] != 52) state.SkipWithError("the PDOs were not delivered");
   state.counters["frames"] = kRxSlots - 1;
-  CanOpenClose(kPort);
+  static_cast<void>(CanOpenClose(kPort));
 }
 BENCHMARK(BM_ReceivePassFullFifo);
 
@@ -124,14 +124,14 @@ void BM_SyncCycleAllPdos(benchmark::State& state) {
     MsgOnDeck[kPort] = 0;
     state.ResumeTiming();
     // The gather's SYNC, then the pass that acts on its looped-back copy.
-    CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferA, 0);
+    static_cast<void>(CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferA, 0));
     net.image[0].RxMsgCount = kRxSlots;
-    CanOpen(kPort, 10);
+    static_cast<void>(CanOpen(kPort, 10));
   }
   // Every PDO of the last cycle waits behind its SYNC in the transmit queue.
   if (FifoGetCount(&net.image[0].FifoParamsTx) < kPdos) state.SkipWithError("the PDOs were not all sent");
   state.counters["pdos"] = kPdos;
-  CanOpenClose(kPort);
+  static_cast<void>(CanOpenClose(kPort));
 }
 BENCHMARK(BM_SyncCycleAllPdos);
 

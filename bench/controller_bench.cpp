@@ -28,7 +28,7 @@ void BM_ControllerVirtualTime(benchmark::State& state) {
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     simulated += 20.0;
     state.counters["frames_10ms"] = TaskCounter_R10;
-    tRGEnd();
+    static_cast<void>(tRGEnd());
   }
   state.counters["sim_s_per_wall_s"] = simulated / wall;
 }
@@ -77,7 +77,7 @@ void BM_ControllerRealTime(benchmark::State& state) {
     state.counters["load_percent"] = bench::processorLoadPercent();
     state.counters["frames_10ms"] = TaskCounter_R10;
     state.counters["slips_10ms"] = _R10_slip_count;
-    tRGEnd();
+    static_cast<void>(tRGEnd());
 
     std::uint32_t earliest = 0xFFFFFFu;
     for (const auto& s : samples) earliest = std::min(earliest, s.tickOffset);

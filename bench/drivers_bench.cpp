@@ -41,7 +41,7 @@ BENCHMARK(BM_SpeedFilterTwoChannels);
 void BM_IoGather10ms(benchmark::State& state) {
   vx::Emulator emu;
   vx::board::reset();
-  ReadCalValues();
+  static_cast<void>(ReadCalValues());
   io_lock(kIoLockRelease);
   for (int ch = 0; ch < kVornActChannels; ++ch) stVornActData[ch].Rategroup = 10;
   stVornActData[6].S_actout = 6000.0f;

@@ -329,7 +329,7 @@ void BM_ControllerMod1(benchmark::State& state) {
       vx::runOffCpu([&] { clients.join(); });
       report(state, std::move(f));
     }
-    tRGEnd();
+    static_cast<void>(tRGEnd());
   }
 }
 BENCHMARK(BM_ControllerMod1)->Apply(mod1Cases);

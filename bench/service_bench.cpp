@@ -71,12 +71,12 @@ struct Rig {
     });
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     AllRgExecutedwMMM = 1;
-    InitializeQuenport(1, 0, 1, 7, 11);
+    static_cast<void>(InitializeQuenport(1, 0, 1, 7, 11));
     QMOS_FlushSemaphore(app_inited);
     QMOS_SleepMillisec(1100);
   }
   ~Rig() {
-    QuenportClose();
+    static_cast<void>(QuenportClose());
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     AllRgExecutedwMMM = 0;

@@ -68,7 +68,8 @@ void sendText(const char* text) {
 }
 
 void send(CoZNPlusNode* n, CanOpenFrame* frame) {
-  CanOpenSendNmtNow(port(n), n->sdo->cobIdClientToServer & 0x7FF, frame, 8);
+  // A request that cannot be sent gets no answer and times out like an unanswered one.
+  static_cast<void>(CanOpenSendNmtNow(port(n), n->sdo->cobIdClientToServer & 0x7FF, frame, 8));
 }
 
 void startRequest(CoZNPlusNode* n, CanOpenFrame* frame) {
@@ -79,7 +80,7 @@ void startRequest(CoZNPlusNode* n, CanOpenFrame* frame) {
 }
 
 std::uint32_t requestUpload(CoZNPlusNode* n, std::uint8_t lo, std::uint8_t hi, std::uint8_t sub, CanOpenFrame* frame) {
-  const std::uint8_t request[8] = {0x40, lo, hi, sub, 0, 0, 0, 0};
+  const std::uint8_t request[8] = {kSdoUploadRequest, lo, hi, sub, 0, 0, 0, 0};
   std::memcpy(frame->data, request, 8);
   startRequest(n, frame);
   return kZnBusy;
@@ -397,18 +398,19 @@ const ZnModuleDescriptor* const zn_plus_modules[8] = {nullptr,           &zn_rtd
 
 std::uint32_t CO_ZN_PLUS_ExpeditedUpload(CoZNPlusNode* n, std::uint8_t lo, std::uint8_t hi, std::uint8_t sub,
                                          std::uint8_t size, CanOpenFrame* frame) {
-  static constexpr std::uint8_t kAnswer[5] = {0x4F, 0x4F, 0x4B, 0x47, 0x43};
+  static constexpr std::uint8_t kAnswer[5] = {kSdoUpload1Byte, kSdoUpload1Byte, kSdoUpload2Bytes, kSdoUpload3Bytes,
+                                              kSdoUpload4Bytes};
   const std::uint8_t expected = kAnswer[size > 4 ? 4 : size];
   if ((state(n) & kZnOutstanding) == 0) {
     return requestUpload(n, lo, hi, sub, frame);
   }
   if (const std::uint8_t* answer = answerFor(n, lo, hi, sub)) {
-    if (answer[0] == expected || answer[0] == 0x42) {
+    if (answer[0] == expected || answer[0] == kSdoUploadUnsized) {
       std::memcpy(frame->data, answer, 8);
       state(n) &= ~kZnOutstanding;
       return kZnDone;
     }
-    if (answer[0] == 0x80) {
+    if (answer[0] == kSdoAbortTransfer) {
       state(n) &= ~kZnOutstanding;
       return kZnAborted;
     }
@@ -418,7 +420,8 @@ std::uint32_t CO_ZN_PLUS_ExpeditedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
 
 std::uint32_t CO_ZN_PLUS_ExpeditedDownload(CoZNPlusNode* n, std::uint8_t lo, std::uint8_t hi, std::uint8_t sub,
                                            std::uint8_t size, CanOpenFrame* frame) {
-  static constexpr std::uint8_t kCommand[5] = {0x2F, 0x2F, 0x2B, 0x27, 0x23};
+  static constexpr std::uint8_t kCommand[5] = {kSdoDownload1Byte, kSdoDownload1Byte, kSdoDownload2Bytes,
+                                               kSdoDownload3Bytes, kSdoDownload4Bytes};
   if ((state(n) & kZnOutstanding) == 0) {
     frame->data[0] = kCommand[size > 4 ? 4 : size];
     frame->data[1] = lo;
@@ -428,9 +431,9 @@ std::uint32_t CO_ZN_PLUS_ExpeditedDownload(CoZNPlusNode* n, std::uint8_t lo, std
     return kZnBusy;
   }
   if (const std::uint8_t* answer = answerFor(n, lo, hi, sub)) {
-    if (answer[0] == 0x60 || answer[0] == 0x80) {
+    if (answer[0] == kSdoDownloadDone || answer[0] == kSdoAbortTransfer) {
       state(n) &= ~kZnOutstanding;
-      return answer[0] == 0x60 ? kZnDone : kZnAborted;
+      return answer[0] == kSdoDownloadDone ? kZnDone : kZnAborted;
     }
   }
   return waitOrTimeOut(n);
@@ -443,11 +446,11 @@ std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
       return requestUpload(n, lo, hi, sub, frame);
     }
     if (const std::uint8_t* answer = answerFor(n, lo, hi, sub)) {
-      if (answer[0] == 0x41) {
+      if (answer[0] == kSdoUploadSegmented) {
         state(n) = (state(n) & ~kZnOutstanding) | kZnSegmenting;
         return kZnSegmentStart;
       }
-      if (answer[0] == 0x80) {
+      if (answer[0] == kSdoAbortTransfer) {
         state(n) &= ~kZnOutstanding;
         return kZnAborted;
       }
@@ -457,7 +460,7 @@ std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
   if ((state(n) & kZnOutstanding) == 0) {
     const std::uint8_t toggle = (state(n) & kZnToggle) ? 1 : 0;
     std::memset(frame->data, 0, 8);
-    frame->data[0] = static_cast<std::uint8_t>(0x60 | (toggle << 4));
+    frame->data[0] = static_cast<std::uint8_t>(kSdoUploadSegmentRequest | (toggle << 4));
     state(n) ^= kZnToggle;
     startRequest(n, frame);
     return kZnBusy;
@@ -466,7 +469,7 @@ std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
   if (r->count != 0) {
     const std::uint8_t command = r->data[0];
     const std::uint8_t requested = (state(n) & kZnToggle) ? 0 : 1;  // inverted after the request
-    if (command == 0x80) {
+    if (command == kSdoAbortTransfer) {
       state(n) &= ~kZnOutstanding;
       return kZnAborted;
     }
@@ -486,7 +489,7 @@ std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
 
 std::uint32_t CO_ZN_PLUS_Abort_Sdo(CoZNPlusNode* n, std::uint8_t lo, std::uint8_t hi, std::uint8_t sub,
                                    CanOpenFrame* frame) {
-  frame->data[0] = 0x80;
+  frame->data[0] = kSdoAbortTransfer;
   frame->data[1] = lo;
   frame->data[2] = hi;
   frame->data[3] = sub;

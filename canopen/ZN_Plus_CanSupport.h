@@ -76,17 +76,17 @@ extern const ZnModuleDescriptor* const zn_plus_modules[8];
 // Set from outside the application: results go to the partner controller instead.
 extern std::uint32_t CpuInSync;
 
-std::uint32_t Process_CO_ZN_PLUS_Sdo(CoZNPlusNode* node, std::int32_t* pending);
-std::uint32_t CO_ZN_PLUS_ExpeditedUpload(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
+[[nodiscard]] std::uint32_t Process_CO_ZN_PLUS_Sdo(CoZNPlusNode* node, std::int32_t* pending);
+[[nodiscard]] std::uint32_t CO_ZN_PLUS_ExpeditedUpload(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
                                          std::uint8_t sub, std::uint8_t size, CanOpenFrame* frame);
-std::uint32_t CO_ZN_PLUS_ExpeditedDownload(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
+[[nodiscard]] std::uint32_t CO_ZN_PLUS_ExpeditedDownload(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
                                            std::uint8_t sub, std::uint8_t size, CanOpenFrame* frame);
-std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
+[[nodiscard]] std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
                                          std::uint8_t sub, CanOpenFrame* frame);
-std::uint32_t CO_ZN_PLUS_ResetNode(CoZNPlusNode* node);
+[[nodiscard]] std::uint32_t CO_ZN_PLUS_ResetNode(CoZNPlusNode* node);
 std::uint32_t CO_ZN_PLUS_ResetNodeAlarm(CoZNPlusNode* node);
-std::uint32_t Process_CO_ZN_Chan_Config(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
+[[nodiscard]] std::uint32_t Process_CO_ZN_Chan_Config(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
                                         std::uint8_t sub, std::uint8_t size);
-std::uint32_t Process_CO_Object_Identity(CoZNPlusNode* node);
+[[nodiscard]] std::uint32_t Process_CO_Object_Identity(CoZNPlusNode* node);
 std::uint32_t CO_ZN_PLUS_Abort_Sdo(CoZNPlusNode* node, std::uint8_t indexLow, std::uint8_t indexHigh,
                                    std::uint8_t sub, CanOpenFrame* frame);

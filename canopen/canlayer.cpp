@@ -37,32 +37,34 @@ std::int32_t startNetworks() {
   return 0;
 }
 
+// A network that cannot be served is seen by its nodes' supervision; the pass goes on.
 std::int32_t serve10() {
-  if (COisused[0] != 0) CanOpen(0, 10);
+  if (COisused[0] != 0) static_cast<void>(CanOpen(0, 10));
   return 0;
 }
 
 std::int32_t serve20() {
-  if (COisused[1] != 0) CanOpen(1, 20);
-  if (COisused[2] != 0) CanOpen(2, 20);
+  if (COisused[1] != 0) static_cast<void>(CanOpen(1, 20));
+  if (COisused[2] != 0) static_cast<void>(CanOpen(2, 20));
   UnpackNetworkB();
   return 0;
 }
 
-// Network B's nodes to pre-operational, then each network closed with a pause before it.
+// Network B's nodes to pre-operational, then each network closed with a pause before it. The stop
+// goes on past a network that does not answer.
 std::int32_t stopNetworks() {
   const std::uint32_t* const nodes[] = {&CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, &CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID,
                                         &CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID, &CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID,
                                         &CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID};
-  for (const std::uint32_t* node : nodes) CanOpenNodeGoPreOperational(1, static_cast<std::int32_t>(*node & 0xFFu));
+  for (const std::uint32_t* node : nodes) static_cast<void>(CanOpenNodeGoPreOperational(1, static_cast<std::int32_t>(*node & 0xFFu)));
   QMOS_SleepMillisec(5);
-  CanOpenClose(0);
+  static_cast<void>(CanOpenClose(0));
   QMCanLed1Off();
   QMOS_SleepMillisec(5);
-  CanOpenClose(1);
+  static_cast<void>(CanOpenClose(1));
   QMCanLed2Off();
   QMOS_SleepMillisec(5);
-  CanOpenClose(2);
+  static_cast<void>(CanOpenClose(2));
   return 0;
 }
 

@@ -171,7 +171,7 @@ void CanOpenChangeCobId(std::int32_t controllerId, std::int32_t nodeId, std::int
   CanOpenFrame f;
   f.identifier = static_cast<std::uint32_t>(0x600 + nodeId) << 21;
   f.length = 8;
-  f.data[0] = 0x23;
+  f.data[0] = kSdoDownload4Bytes;
   canbytes::putU16(&f.data[1], index);
   f.data[3] = 1;
   canbytes::putU32(&f.data[4], cobId | kPdoInvalid);

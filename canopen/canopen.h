@@ -20,7 +20,7 @@ struct CanOpenFrame {
 };
 inline constexpr std::uint16_t kRxFifoSlotBytes = 14;  // identifier, data, length
 inline constexpr std::uint16_t kTxFifoSlotBytes = 28;
-inline std::uint32_t cobIdOf(const CanOpenFrame& f) { return f.identifier >> 21; }
+[[nodiscard]] inline std::uint32_t cobIdOf(const CanOpenFrame& f) { return f.identifier >> 21; }
 
 inline constexpr std::uint8_t kNmtInitialisation = 0;
 inline constexpr std::uint8_t kNmtStopped = 4;
@@ -96,27 +96,27 @@ struct CanOpenImage {
   std::uint16_t SyncTimeStamp = 0;
 };
 
-std::int32_t CanVersion();
+[[nodiscard]] std::int32_t CanVersion();
 void CanOpenInit(CanOpenImage* records, std::uint8_t count);
 CanOpenImage* GetCanOpenImage(std::int32_t controllerId);
-std::int32_t CanOpenOpen(std::int32_t controllerId);
-std::int32_t CanOpenLatchRxMsgCount(std::int32_t controllerId);
+[[nodiscard]] std::int32_t CanOpenOpen(std::int32_t controllerId);
+[[nodiscard]] std::int32_t CanOpenLatchRxMsgCount(std::int32_t controllerId);
 void SendCanOpenRtSyncObject(std::int32_t controllerId);
 void CanOpenGenRxProcessor(CanOpenImage* record, const CanOpenFrame* frame);
 void CanOpenChangeCobId(std::int32_t controllerId, std::int32_t nodeId, std::int32_t pdo, std::int32_t direction,
                         std::uint32_t cobId);
 
 // NMT slave and master, heartbeat, TIME.
-std::int32_t CanOpenProcessTimers(std::int32_t controllerId);
+[[nodiscard]] std::int32_t CanOpenProcessTimers(std::int32_t controllerId);
 void HandleNmtStateInitialize(CanOpenImage* record);
 void ProcessNmtErrorControlAsNmtSlave(CanOpenImage* record);
 void ProcessNmtCommand(CanOpenImage* record, const CanOpenFrame* frame);
 void ProcessHeartbeatConsumer(CanOpenImage* record, const CanOpenFrame* frame);
 // n from 1, length 0..8: -1 also for a PDO the dictionary does not have or a length above 8.
-std::int32_t CanOpenSendPdoNow(std::int32_t controllerId, std::int32_t pdo, std::int32_t length);
-std::int32_t CanOpenNodeGoOperational(std::int32_t controllerId, std::int32_t nodeId);
-std::int32_t CanOpenGoOperational(std::int32_t controllerId);
-std::int32_t CanOpenSendTime(std::int32_t controllerId);
+[[nodiscard]] std::int32_t CanOpenSendPdoNow(std::int32_t controllerId, std::int32_t pdo, std::int32_t length);
+[[nodiscard]] std::int32_t CanOpenNodeGoOperational(std::int32_t controllerId, std::int32_t nodeId);
+[[nodiscard]] std::int32_t CanOpenGoOperational(std::int32_t controllerId);
+[[nodiscard]] std::int32_t CanOpenSendTime(std::int32_t controllerId);
 void ProcessTimeReceive(CanOpenImage* record, const CanOpenFrame* frame);
 
 // The record's network when open, else nullptr.

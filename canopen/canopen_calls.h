@@ -15,9 +15,9 @@ extern RxPdoBufferEntry RxPdoBufferB[kRxPdoBufferBSlots];
 extern std::uint32_t COisused[3];  // networks A, B, C
 
 void init_can_protocols();
-std::int32_t CanOpen(std::int32_t port, std::int32_t periodMs);
-std::int32_t CanOpenClose(std::int32_t port);
-std::int32_t CanOpenNodeGoPreOperational(std::int32_t port, std::int32_t nodeId);
+[[nodiscard]] std::int32_t CanOpen(std::int32_t port, std::int32_t periodMs);
+[[nodiscard]] std::int32_t CanOpenClose(std::int32_t port);
+[[nodiscard]] std::int32_t CanOpenNodeGoPreOperational(std::int32_t port, std::int32_t nodeId);
 // The SYNC sends of the I/O gathers, one frame buffer per network.
 extern CanOpenFrame NmtCanMessageBufferA, NmtCanMessageBufferB, NmtCanMessageBufferC;
-std::int32_t CanOpenSendNmtNow(std::int32_t port, std::uint32_t cobId, CanOpenFrame* frame, std::int32_t length);
+[[nodiscard]] std::int32_t CanOpenSendNmtNow(std::int32_t port, std::uint32_t cobId, CanOpenFrame* frame, std::int32_t length);

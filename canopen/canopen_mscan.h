@@ -10,25 +10,25 @@ struct CanOpenImage;
 using GetCanOpenImageFn = CanOpenImage* (*)(std::int32_t controllerId);
 
 void CanOpenDriverAttachGetCanOpenImageCallBack(GetCanOpenImageFn lookup);
-std::int32_t CanOpenDriverOpen(CanOpenImage* record);   // the controller id, or -1
-std::int32_t CanOpenDriverClose(CanOpenImage* record);  // 0, or -1
+[[nodiscard]] std::int32_t CanOpenDriverOpen(CanOpenImage* record);   // the controller id, or -1
+[[nodiscard]] std::int32_t CanOpenDriverClose(CanOpenImage* record);  // 0, or -1
 void CanOpenDriverTxRequest(std::int32_t controllerId, const CanOpenFrame* frame);
 void CanOpenDriverUpdateFlags(CanOpenImage* record);
 void CanOpenDriverDisableInterrupts(int* key);
 void CanOpenDriverRestoreInterrupts(int key);
-std::int32_t CanOpenDriverGetCanControllerStatus(const CanOpenImage* record);
+[[nodiscard]] std::int32_t CanOpenDriverGetCanControllerStatus(const CanOpenImage* record);
 void CanOpenDriverRxRequest();
 
 void CanOpenHandlerRx(int controllerId, const std::uint8_t* buffer);
 void CanOpenHandlerError(int controllerId, std::uint8_t receiverFlags);
 void CanOpenHandlerTxPush(int controllerId, const std::uint8_t* buffer);
-int CanOpenHandlerTxPop(int controllerId, std::uint8_t* out);
+[[nodiscard]] int CanOpenHandlerTxPop(int controllerId, std::uint8_t* out);
 
 void CanOpenImageDump(std::int32_t controllerId);
 
-std::uint32_t QMGetCanOpenRevision();
-std::uint32_t QMGetCanOpenSerialNumber();
-std::uint32_t QMGetCanOpenPartNumber();
+[[nodiscard]] std::uint32_t QMGetCanOpenRevision();
+[[nodiscard]] std::uint32_t QMGetCanOpenSerialNumber();
+[[nodiscard]] std::uint32_t QMGetCanOpenPartNumber();
 
 void WriteFloatToCan(std::uint8_t* bytes, float value);
 float ReadFloatFromCan(const std::uint8_t* bytes);

@@ -36,9 +36,9 @@ extern std::uint32_t SyncCobIdA, SyncCobIdB, SyncCobIdC;
 void CallBackAHandler(RxPdoEvent* event);
 void CallBackBHandler(RxPdoEvent* event);
 void CallBackCHandler(RxPdoEvent* event);
-std::int32_t CallbackAltHandlerRxA();
-std::int32_t CallbackAltHandlerRxB();
-std::int32_t CallbackAltHandlerRxC();
+[[nodiscard]] std::int32_t CallbackAltHandlerRxA();
+[[nodiscard]] std::int32_t CallbackAltHandlerRxB();
+[[nodiscard]] std::int32_t CallbackAltHandlerRxC();
 
 void can_sort(std::int32_t count, PdoIdTableEntry* table);
-std::uint32_t can_duplicates(std::int32_t count, const PdoIdTableEntry* table);
+[[nodiscard]] std::uint32_t can_duplicates(std::int32_t count, const PdoIdTableEntry* table);

@@ -120,7 +120,7 @@ std::int32_t CanOpenSendNmtNow(std::int32_t controllerId, std::uint32_t cobId, C
                                std::int32_t length) {
   CanOpenImage* r = openRecord(controllerId);
   if (!r || !frame || cobId > 0x7FF || length < 0 || length > 8) return -1;
-  if (cobId == 0x80) CanOpenLatchRxMsgCount(controllerId);
+  if (cobId == 0x80) static_cast<void>(CanOpenLatchRxMsgCount(controllerId));  // the record is open
   frame->identifier = cobId << 21;
   frame->length = static_cast<std::uint16_t>(length);
   CanOpenDriverTxRequest(controllerId, frame);

@@ -25,10 +25,10 @@ void* const kOdAbsentObject = reinterpret_cast<void*>(~std::uintptr_t{0});
 // Bisection over the first count entries. Absent: position 0, the all-ones pointer, 255, 0.
 std::uint16_t GetIndex2OdEntry(const OdEntry* table, std::uint16_t index, std::uint16_t count);
 void* GetOdEntryObjectByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
-std::uint8_t GetOdEntryTypeByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
-std::uint8_t GetOdEntryAttributeByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
-std::uint8_t GetOdEntryObjectNameByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
-std::uint32_t DoesOdEntryExist(const OdEntry* table, std::uint16_t index, std::uint16_t count);
+[[nodiscard]] std::uint8_t GetOdEntryTypeByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
+[[nodiscard]] std::uint8_t GetOdEntryAttributeByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
+[[nodiscard]] std::uint8_t GetOdEntryObjectNameByOdIndex(const OdEntry* table, std::uint16_t index, std::uint16_t count);
+[[nodiscard]] std::uint32_t DoesOdEntryExist(const OdEntry* table, std::uint16_t index, std::uint16_t count);
 void* GetOdEntryObjectByIndex(const OdEntry* table, std::uint16_t position);
 
 struct PdoIdTableEntry {

@@ -8,19 +8,19 @@
 
 namespace {
 
-void abortWith(std::uint8_t* response, std::uint32_t code) {
-  response[0] = 0x80;
+void abortWith(std::uint8_t* response, SdoAbortCode code) {
+  response[0] = kSdoAbortTransfer;
   canbytes::putU32(&response[4], code);
 }
 
 void answer8(std::uint8_t* response, std::uint8_t value) {
-  response[0] = 0x4F;
+  response[0] = kSdoUpload1Byte;
   std::memset(&response[4], 0, 4);
   response[4] = value;
 }
 
 void answer16(std::uint8_t* response, std::uint16_t value) {
-  response[0] = 0x4B;
+  response[0] = kSdoUpload2Bytes;
   std::memset(&response[4], 0, 4);
   canbytes::putU16(&response[4], value);
 }
@@ -30,7 +30,7 @@ void answer16(std::uint8_t* response, const std::uint8_t* twoBytes) {
 }
 
 void answer32(std::uint8_t* response, std::uint32_t value) {
-  response[0] = 0x43;
+  response[0] = kSdoUpload4Bytes;
   canbytes::putU32(&response[4], value);
 }
 
@@ -167,31 +167,31 @@ void ProcessUploadRequest(CanOpenImage* r, std::uint16_t index, std::uint16_t po
 namespace {
 
 void downloadUnsigned(const OdEntry& e, std::uint8_t sub, const std::uint8_t* request, std::uint8_t* response,
-                      std::uint8_t command, std::uint32_t wrongLength) {
+                      SdoCommand command, SdoAbortCode wrongLength) {
   if (sub != 0) return abortWith(response, kSdoAbortSubIndex);
   if (readOnly(e.access)) return abortWith(response, kSdoAbortReadOnly);
   if (request[0] != command) return abortWith(response, wrongLength);
   if (e.dataType == kOdTypeUnsigned8) *static_cast<std::uint8_t*>(e.object) = request[4];
   if (e.dataType == kOdTypeUnsigned16) *static_cast<std::uint16_t*>(e.object) = canbytes::getU16(&request[4]);
   if (e.dataType == kOdTypeUnsigned32) *static_cast<std::uint32_t*>(e.object) = canbytes::getU32(&request[4]);
-  response[0] = 0x60;
+  response[0] = kSdoDownloadDone;
 }
 
 }  // namespace
 
 void PrepareExpeditedDownloadResponseUnsigned8(CanOpenImage* r, std::uint16_t position, std::uint8_t sub,
                                                const std::uint8_t* request, std::uint8_t* response) {
-  downloadUnsigned(entryAt(r, position), sub, request, response, 0x2F, kSdoAbortLengthHigh);
+  downloadUnsigned(entryAt(r, position), sub, request, response, kSdoDownload1Byte, kSdoAbortLengthHigh);
 }
 
 void PrepareExpeditedDownloadResponseUnsigned16(CanOpenImage* r, std::uint16_t position, std::uint8_t sub,
                                                 const std::uint8_t* request, std::uint8_t* response) {
-  downloadUnsigned(entryAt(r, position), sub, request, response, 0x2B, kSdoAbortLength);
+  downloadUnsigned(entryAt(r, position), sub, request, response, kSdoDownload2Bytes, kSdoAbortLength);
 }
 
 void PrepareExpeditedDownloadResponseUnsigned32(CanOpenImage* r, std::uint16_t position, std::uint8_t sub,
                                                 const std::uint8_t* request, std::uint8_t* response) {
-  downloadUnsigned(entryAt(r, position), sub, request, response, 0x23, kSdoAbortLengthLow);
+  downloadUnsigned(entryAt(r, position), sub, request, response, kSdoDownload4Bytes, kSdoAbortLengthLow);
 }
 
 void PrepareExpeditedDownloadResponsePdoComParameter(CanOpenImage* r, std::uint16_t position, std::uint8_t sub,
@@ -203,19 +203,19 @@ void PrepareExpeditedDownloadResponsePdoComParameter(CanOpenImage* r, std::uint1
   if ((p->cobId & kPdoInvalid) == 0 && (request[7] & 0x80) == 0) return abortWith(response, kSdoAbortState);
   switch (sub) {
     case 1:
-      if (request[0] != 0x23) return abortWith(response, kSdoAbortLengthLow);
+      if (request[0] != kSdoDownload4Bytes) return abortWith(response, kSdoAbortLengthLow);
       p->cobId = canbytes::getU32(&request[4]);
       break;
     case 2:
-      if (request[0] != 0x2F) return abortWith(response, kSdoAbortLength);
+      if (request[0] != kSdoDownload1Byte) return abortWith(response, kSdoAbortLength);
       p->transmissionType = request[4];
       break;
     case 3:
-      if (request[0] != 0x2B) return abortWith(response, kSdoAbortLength);
+      if (request[0] != kSdoDownload2Bytes) return abortWith(response, kSdoAbortLength);
       p->inhibitTime = canbytes::getU16(&request[4]);
       break;
     case 5:
-      if (request[0] != 0x2B) return abortWith(response, kSdoAbortLength);
+      if (request[0] != kSdoDownload2Bytes) return abortWith(response, kSdoAbortLength);
       p->eventTimer = canbytes::getU16(&request[4]);
       break;
     case 0:
@@ -224,17 +224,9 @@ void PrepareExpeditedDownloadResponsePdoComParameter(CanOpenImage* r, std::uint1
     default:
       return abortWith(response, kSdoAbortSubIndex);
   }
-  response[0] = 0x60;
+  response[0] = kSdoDownloadDone;
   std::memset(&response[4], 0, 4);
 }
-
-void PrepareExpeditedDownloadResponseSdoComParameter(CanOpenImage*, std::uint16_t, std::uint8_t, const std::uint8_t*,
-                                                     std::uint8_t* response) {
-  abortWith(response, kSdoAbortReadOnly);
-}
-
-void PrepareExpeditedDownloadResponsePdoMapParameter(CanOpenImage*, std::uint16_t, std::uint8_t, const std::uint8_t*,
-                                                     std::uint8_t*) {}
 
 void ProcessDownloadRequest(CanOpenImage* r, std::uint16_t position, std::uint8_t sub, const std::uint8_t* request,
                             std::uint8_t* response) {
@@ -270,13 +262,13 @@ void ProcessDefaultSdo(CanOpenImage* r, const std::uint8_t* data, std::uint16_t 
   response[2] = data[2];
   response[3] = data[3];
   const std::uint8_t service = data[0] >> 5;
-  if (service == 1) {
+  if (service == kSdoServiceDownload) {
     if (length < 4 + downloadBytes(data[0])) {
       abortWith(response, kSdoAbortLength);  // the value is not all there
     } else {
       ProcessDownloadRequest(r, position, data[3], data, response);
     }
-  } else if (service == 2) {
+  } else if (service == kSdoServiceUpload) {
     if (length < 4)
       abortWith(response, kSdoAbortLength);
     else

@@ -35,17 +35,40 @@ struct ConsumerHeartbeatObject {
   std::uint32_t* entries = nullptr;
 };
 
-// Abort codes of the server.
-inline constexpr std::uint32_t kSdoAbortCommand = 0x05040001;
-inline constexpr std::uint32_t kSdoAbortToggle = 0x05040000;
-inline constexpr std::uint32_t kSdoAbortWriteOnly = 0x06010001;
-inline constexpr std::uint32_t kSdoAbortReadOnly = 0x06010002;
-inline constexpr std::uint32_t kSdoAbortNoObject = 0x06020000;
-inline constexpr std::uint32_t kSdoAbortLength = 0x06070010;
-inline constexpr std::uint32_t kSdoAbortLengthHigh = 0x06070012;
-inline constexpr std::uint32_t kSdoAbortLengthLow = 0x06070013;
-inline constexpr std::uint32_t kSdoAbortSubIndex = 0x06090011;
-inline constexpr std::uint32_t kSdoAbortState = 0x08000022;
+// The first byte of an SDO frame: its command, with the byte count of an expedited transfer.
+enum SdoCommand : std::uint8_t {
+  kSdoDownload1Byte = 0x2F,  // expedited download requests, by the bytes they carry
+  kSdoDownload2Bytes = 0x2B,
+  kSdoDownload3Bytes = 0x27,
+  kSdoDownload4Bytes = 0x23,
+  kSdoUploadRequest = 0x40,
+  kSdoUploadSegmented = 0x41,  // an upload answer with a size: segments follow
+  kSdoUploadUnsized = 0x42,    // an expedited upload answer without a byte count
+  kSdoUpload1Byte = 0x4F,      // expedited upload answers, by the bytes they carry
+  kSdoUpload2Bytes = 0x4B,
+  kSdoUpload3Bytes = 0x47,
+  kSdoUpload4Bytes = 0x43,
+  kSdoDownloadDone = 0x60,          // the server's answer to a download
+  kSdoUploadSegmentRequest = 0x60,  // with the toggle in bit 4
+  kSdoAbortTransfer = 0x80,
+};
+
+// The client's service in the top three bits of a request's command.
+enum SdoService : std::uint8_t { kSdoServiceDownload = 1, kSdoServiceUpload = 2 };
+
+// Abort codes in the last four bytes of an abort.
+enum SdoAbortCode : std::uint32_t {
+  kSdoAbortToggle = 0x05040000,
+  kSdoAbortCommand = 0x05040001,
+  kSdoAbortWriteOnly = 0x06010001,
+  kSdoAbortReadOnly = 0x06010002,
+  kSdoAbortNoObject = 0x06020000,
+  kSdoAbortLength = 0x06070010,
+  kSdoAbortLengthHigh = 0x06070012,
+  kSdoAbortLengthLow = 0x06070013,
+  kSdoAbortSubIndex = 0x06090011,
+  kSdoAbortState = 0x08000022,
+};
 
 // The server reads `length` request bytes; a request too short for its command is refused.
 void ProcessDefaultSdo(CanOpenImage* record, const std::uint8_t* data, std::uint16_t length);

@@ -20,6 +20,6 @@ struct FifoParams {
 
 std::int32_t FifoInit(FifoParams* fifo);
 std::int32_t FifoOpen(FifoParams* fifo);
-std::int32_t FifoWrite(FifoParams* fifo, const void* record);  // -1 when not open or full
-std::int32_t FifoRead(FifoParams* fifo, void* out);            // -1 when not open or empty
-std::int32_t FifoGetCount(const FifoParams* fifo);
+[[nodiscard]] std::int32_t FifoWrite(FifoParams* fifo, const void* record);  // -1 when not open or full
+[[nodiscard]] std::int32_t FifoRead(FifoParams* fifo, void* out);            // -1 when not open or empty
+[[nodiscard]] std::int32_t FifoGetCount(const FifoParams* fifo);

@@ -23,4 +23,4 @@ void txStep(const BlockFrame& f);
 }  // namespace rx4pdo
 
 // Registers the three types' code; false when another code holds one of them.
-bool RegisterRx4PdoBlocks();
+[[nodiscard]] bool RegisterRx4PdoBlocks();

@@ -26,7 +26,8 @@ CanOpenFrame* const kNmtBuffers[kGatherNetworks] = {&NmtCanMessageBufferA, &NmtC
                                                        &NmtCanMessageBufferC};
 
 void sendSync(int network) {
-  CanOpenSendNmtNow(network, 0x80, kNmtBuffers[network], 0);
+  // Refused only for a network without a record, which has no nodes to gather.
+  static_cast<void>(CanOpenSendNmtNow(network, 0x80, kNmtBuffers[network], 0));
   *_syncgather_words.syncCounter[network] = 0;
 }
 

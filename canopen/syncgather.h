@@ -17,7 +17,7 @@ struct SyncGatherWords {
 extern SyncGatherWords _syncgather_words;
 
 // 0, or -1 when a required word is missing.
-std::int32_t BindSyncGatherWords();
+[[nodiscard]] std::int32_t BindSyncGatherWords();
 // The names it binds.
 extern const WordTable kSyncGatherWords;
 std::int32_t _R10_syncgather();

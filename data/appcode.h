@@ -65,7 +65,7 @@ void _app_stop_tasks();
 
 // The four address octets of the port block behind a UDP device (4, 6 or 7): 1 when the
 // application has that port block, else 0 (the octets untouched).
-std::int32_t _app_port_octets(std::int32_t device, std::int32_t octets[4]);
+[[nodiscard]] std::int32_t _app_port_octets(std::int32_t device, std::int32_t octets[4]);
 
 // The hidden words of the device blocks, by sheet and "BLOCK.FIELD" (the field's name in the
 // catalogue), for the code outside the pieces that fills or reads them; the table ends with a

@@ -16,12 +16,12 @@ void UnpackRG40Data(void* buffer, std::int32_t length);
 void UnpackRG80Data(void* buffer, std::int32_t length);
 void UnpackRG160Data(void* buffer, std::int32_t length);
 
-std::int32_t GenRedundantCRC(std::int32_t index);  // 0
+[[nodiscard]] std::int32_t GenRedundantCRC(std::int32_t index);  // 0
 void get_real_time1();
 void resync_ftios();
 void resync_control();
 
 // Display control of a device of the device table.
-std::int32_t clear_line(std::int32_t device, std::int32_t line);
-std::int32_t clear_screen(std::int32_t device);
-std::int32_t gotoxy(std::int32_t device, std::int32_t column, std::int32_t row);
+[[nodiscard]] std::int32_t clear_line(std::int32_t device, std::int32_t line);
+[[nodiscard]] std::int32_t clear_screen(std::int32_t device);
+[[nodiscard]] std::int32_t gotoxy(std::int32_t device, std::int32_t column, std::int32_t row);

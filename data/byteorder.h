@@ -21,7 +21,7 @@ inline std::uint16_t get16(const std::uint8_t* in) {
   return static_cast<std::uint16_t>((in[0] << 8) | in[1]);
 }
 
-inline std::uint32_t get32(const std::uint8_t* in) {
+[[nodiscard]] inline std::uint32_t get32(const std::uint8_t* in) {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = (v << 8) | in[i];
   return v;

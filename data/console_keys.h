@@ -3,4 +3,4 @@
 #include <cstdint>
 
 // The translated code; a code without a translation is returned unchanged.
-std::int32_t ConvertConsoleToServiceMap(std::uint32_t code);
+[[nodiscard]] std::int32_t ConvertConsoleToServiceMap(std::uint32_t code);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 
 namespace {
 

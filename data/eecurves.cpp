@@ -55,7 +55,7 @@ std::int32_t CheckCurves(const EeInitEntry* table) {
     return -1;
   }
   if (ReadValidateEEFileHeading(handle) == 0) {
-    QMOS_CloseFile(handle);
+    closeAfterReading(handle);
     reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
     _eeMOEDATE[0] = '\0';
     return -1;
@@ -69,6 +69,6 @@ std::int32_t CheckCurves(const EeInitEntry* table) {
     skip -= step;
   }
   const std::int32_t result = UpdatePersistantCurves(3, handle);
-  QMOS_CloseFile(handle);
+  closeAfterReading(handle);
   return result;
 }

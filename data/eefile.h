@@ -65,21 +65,21 @@ void eeSavePass(const EeInitEntry* table = _eeinittab);
 
 void ReadEETable(const EeInitEntry* table = _eeinittab);
 // 1 when the new file is in place.
-std::int32_t WriteEETable(std::int32_t mode, std::int32_t fresh, const EeInitEntry* table = _eeinittab);
+[[nodiscard]] std::int32_t WriteEETable(std::int32_t mode, std::int32_t fresh, const EeInitEntry* table = _eeinittab);
 // 2 binary, 1 text, 0 rejected.
-std::int32_t ReadValidateEEFileHeading(std::int32_t handle);
+[[nodiscard]] std::int32_t ReadValidateEEFileHeading(std::int32_t handle);
 // measure 1: the byte count of the two heading lines; otherwise 0 written, 1 failed.
-std::int32_t WriteEEFileHeading(std::int32_t handle, std::int32_t mode, std::int32_t measure);
+[[nodiscard]] std::int32_t WriteEEFileHeading(std::int32_t handle, std::int32_t mode, std::int32_t measure);
 // Reads one line into line (size bytes, always NUL-terminated; the rest of a longer line is read
 // and dropped): 0 when a line feed ended it, 1 at the end of the file or on a read failure.
-std::int32_t hGetLine(std::int32_t handle, char* line, std::int32_t size);
+[[nodiscard]] std::int32_t hGetLine(std::int32_t handle, char* line, std::int32_t size);
 // mode 1 read, 0 or 2 write, 3 compare: 1 when mode 3 found a difference.
-std::int32_t UpdatePersistantCurves(std::int32_t mode, std::int32_t handle);
-std::int32_t CheckCurves(const EeInitEntry* table = _eeinittab);  // 1 differ, 0 same, -1 no usable file
-std::int32_t getCurvesCount();
-std::int32_t CheckQuenPortVars();
+[[nodiscard]] std::int32_t UpdatePersistantCurves(std::int32_t mode, std::int32_t handle);
+[[nodiscard]] std::int32_t CheckCurves(const EeInitEntry* table = _eeinittab);  // 1 differ, 0 same, -1 no usable file
+[[nodiscard]] std::int32_t getCurvesCount();
+[[nodiscard]] std::int32_t CheckQuenPortVars();
 // Copies at most length - 1 characters and always terminates target (length bytes).
 std::int32_t PgmEEVal(char* target, const char* source, std::int32_t length);
 
 // Bytes of a record's field in the file (0 for a type the passes skip).
-std::int32_t eeFieldBytes(std::uint32_t typeWord);
+[[nodiscard]] std::int32_t eeFieldBytes(std::uint32_t typeWord);

@@ -22,12 +22,12 @@ inline PersistFileNames eeNames() { return persistFileNames(".ee"); }
 void secondHeadingLine(char (&line)[kHeadingLineBytes]);
 
 // The type code of a record, and the name of its type in the error texts.
-inline std::uint32_t typeCode(const EeInitEntry& e) { return e.type & 0xFFFFu; }
+[[nodiscard]] inline std::uint32_t typeCode(const EeInitEntry& e) { return e.type & 0xFFFFu; }
 const char* typeName(std::uint32_t code);
 
 // Bytes of the value area, and of everything after the heading.
-std::int64_t valueAreaBytes(const EeInitEntry* table);
-std::int64_t bodyBytes(const EeInitEntry* table);
+[[nodiscard]] std::int64_t valueAreaBytes(const EeInitEntry* table);
+[[nodiscard]] std::int64_t bodyBytes(const EeInitEntry* table);
 
 // A record's field as the file holds it, from its live variable (the build date from its initial
 // text), into out (at least eeFieldBytes bytes).

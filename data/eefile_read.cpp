@@ -29,7 +29,8 @@ std::int32_t hGetLine(std::int32_t handle, char* line, std::int32_t size) {
 
 std::int32_t ReadValidateEEFileHeading(std::int32_t handle) {
   char line[kHeadingLineBytes];
-  hGetLine(handle, line, sizeof line);
+  // A line cut short by the end of the file is compared all the same: it can match no heading.
+  static_cast<void>(hGetLine(handle, line, sizeof line));
   std::int32_t mode = 0;
   if (std::strcmp(line, EE_BIN_HEADER) == 0)
     mode = kEeModeBinary;
@@ -41,7 +42,7 @@ std::int32_t ReadValidateEEFileHeading(std::int32_t handle) {
   }
   char expected[kHeadingLineBytes];
   secondHeadingLine(expected);
-  hGetLine(handle, line, sizeof line);
+  static_cast<void>(hGetLine(handle, line, sizeof line));
   if (std::strcmp(line, expected) != 0) {
     report(kEventInformation, "Error in ReadValidateEEFileHeading (Invalid ApplicationName or CoderDate)");
     return 0;
@@ -53,15 +54,20 @@ namespace {
 
 void noUsableFile() { _eeMOEDATE[0] = '\0'; }
 
-// The body after the heading, whole, or nothing: a file whose size does not fit the table was
-// written for another table or was cut short, and none of it may reach the values.
+// The body after the heading up to the curve points, whole, or nothing: a file whose size does not
+// fit the table was written for another table or was cut short, and none of it may reach the
+// values. Only the curve points at the end may fall short: a save goes on past a failed point, and
+// the reader reports the points it lacks.
 bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::uint8_t>& body) {
   std::uint32_t size = 0;
   const std::int64_t heading = WriteEEFileHeading(0, kEeModeBinary, 1);
-  const std::int64_t want = bodyBytes(table);
-  if (QMOS_GetFileSize(handle, &size) != 1 || static_cast<std::int64_t>(size) != heading + want) return false;
-  body.resize(static_cast<std::size_t>(want));
-  return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(want)) == 1;
+  const std::int64_t whole = bodyBytes(table);
+  const std::int64_t fixed = whole - 4 * static_cast<std::int64_t>(getCurvesCount());
+  if (QMOS_GetFileSize(handle, &size) != 1) return false;
+  if (static_cast<std::int64_t>(size) < heading + fixed || static_cast<std::int64_t>(size) > heading + whole)
+    return false;
+  body.resize(static_cast<std::size_t>(fixed));
+  return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(fixed)) == 1;
 }
 
 }  // namespace
@@ -76,7 +82,7 @@ void ReadEETable(const EeInitEntry* table) {
   }
   const std::int32_t mode = ReadValidateEEFileHeading(handle);
   if (mode != kEeModeBinary) {
-    QMOS_CloseFile(handle);
+    closeAfterReading(handle);
     if (mode == 0) {
       keepAside("the save-file belongs to another application or build");
       reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
@@ -91,7 +97,9 @@ void ReadEETable(const EeInitEntry* table) {
   }
   std::vector<std::uint8_t> body;
   const bool whole = readBody(handle, table, body);
-  QMOS_CloseFile(handle);
+  // Reading the curve points reports each point that is missing; it has nothing to tell the load.
+  if (whole) static_cast<void>(UpdatePersistantCurves(1, handle));
+  closeAfterReading(handle);
   if (!whole) {
     keepAside("the save-file does not fit this application's values (damaged or cut short)");
     reportNamed(kEventInformation, "Initializing EE: Creating new save-file: ", n.file);
@@ -122,9 +130,4 @@ void ReadEETable(const EeInitEntry* table) {
     std::memcpy(id.old, id.live, kEeIdBytes);
     at += kEeIdBytes;
   }
-  for (int r = 0; r < NumPerAdaptCurve && r < kAdaptCurveRecords; ++r)
-    for (std::int32_t p = 0; p < AdaptCurPer[r].count; ++p) {
-      AdaptCurPer[r].points[p] = be::getWord<float>(at);
-      at += 4;
-    }
 }

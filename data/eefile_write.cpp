@@ -55,8 +55,7 @@ std::int64_t neededBytes(const EeInitEntry* table) {
 
 // The failed file goes; the old one stays as it was.
 std::int32_t abandon(std::int32_t handle, const char* temp) {
-  QMOS_CloseFile(handle);
-  QMOS_DeleteFile(temp);
+  abandonTemporary(handle, temp);
   return 0;
 }
 
@@ -101,7 +100,9 @@ bool writeSystemInformation(std::int32_t handle, bool fresh) {
     std::memcpy(kIds[i].old, field, kEeIdBytes);
   }
   if (!ok) return false;
-  UpdatePersistantCurves(fresh ? 2 : 0, handle);
+  // The curve points come last and report each failed point themselves; the rest of the file is
+  // whole, the reader takes a short curve area and reports it, so the save goes on to its rename.
+  static_cast<void>(UpdatePersistantCurves(fresh ? 2 : 0, handle));
   return true;
 }
 
@@ -133,14 +134,12 @@ std::int32_t WriteEETable(std::int32_t mode, std::int32_t fresh, const EeInitEnt
   // Closing makes the file durable before it may take the old file's place.
   if (QMOS_CloseFile(handle) != 1) {
     reportNamed(kEventError, "Error closing EE file ", n.temp);
-    QMOS_DeleteFile(n.temp);
-    return 0;
+    return abandon(0, n.temp);
   }
   // The rename replaces the old file in one step: there is never a moment without a whole file.
   if (QMOS_RenameFile(n.temp, n.file) != 1) {
     reportNamed(kEventError, "Error renaming EE file ", n.temp);
-    QMOS_DeleteFile(n.temp);
-    return 0;
+    return abandon(0, n.temp);
   }
   return 1;
 }

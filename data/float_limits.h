@@ -12,7 +12,7 @@ inline float cap_at(float value, float cap) { return value <= cap ? value : cap;
 
 // Conversion toward zero to int32 as the controller's processor does it: out-of-range values
 // saturate and a NaN gives the most negative value, where C++ would leave the result undefined.
-inline std::int32_t trunc_i32(double value) {
+[[nodiscard]] inline std::int32_t trunc_i32(double value) {
   if (std::isnan(value)) return std::numeric_limits<std::int32_t>::min();
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
   if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();

@@ -44,14 +44,14 @@ extern const LatchList* const _latch_lists[kLatchListCount + 1];
 // The items of one list: the special events that have happened (a time counts once its seconds
 // are not 0), in the order reset, all-cleared, acknowledge, then the latched entries in the order
 // they arrived.
-std::uint32_t latchListSize(const LatchList& list);
+[[nodiscard]] std::uint32_t latchListSize(const LatchList& list);
 // Item k: 1 after writing its code and time, 0 when there is none (outputs untouched).
-std::int32_t latchListItem(const LatchList& list, std::uint32_t k, std::uint16_t* code, TimeValue* time);
+[[nodiscard]] std::int32_t latchListItem(const LatchList& list, std::uint32_t k, std::uint16_t* code, TimeValue* time);
 
 // The list whose LATCH_AE output is at `latchAe`, or null.
 const LatchList* latchListOf(const BoolWord* latchAe);
 
 // The service protocol's reads of the latched-list table: only the low 8 bits of `list` select
 // it; a number outside 1 .. 16 or of a list not written yet has no items.
-std::uint32_t GetLatchAESize(std::uint32_t list);
-std::int32_t GetNextLatchAEInfo(std::uint32_t list, std::uint32_t k, std::uint16_t* code, TimeValue* time);
+[[nodiscard]] std::uint32_t GetLatchAESize(std::uint32_t list);
+[[nodiscard]] std::int32_t GetNextLatchAEInfo(std::uint32_t list, std::uint32_t k, std::uint16_t* code, TimeValue* time);

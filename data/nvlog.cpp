@@ -56,7 +56,7 @@ Parse readLog(Log& log) {
   if (handle == 0) return Parse::NoFile;
   log.bytes.resize(kMostBytes + 1);
   const std::int32_t got = QMOS_ReadFileBytes(handle, log.bytes.data(), kMostBytes + 1);
-  QMOS_CloseFile(handle);
+  closeAfterReading(handle);
   log.bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
   const std::uint8_t* data = log.bytes.data();
   const std::size_t size = log.bytes.size();
@@ -134,8 +134,7 @@ std::int32_t save(std::int32_t index) {
   const std::int32_t values = index < 0 ? 0 : index + 1;
   const std::uint32_t bytes = static_cast<std::uint32_t>(std::strlen(NV_BIN_HEADER) + 1 + std::strlen(second) + 8 + 4 * values);
   auto abandon = [&] {
-    QMOS_CloseFile(handle);
-    QMOS_DeleteFile(n.temp);
+    abandonTemporary(handle, n.temp);
     return 0;
   };
   if (QMOS_DriveSpaceAvailable(bytes + 256, 0) != 1) {
@@ -172,12 +171,12 @@ std::int32_t save(std::int32_t index) {
     char line[96];
     std::snprintf(line, sizeof line, "Error flushing file %s", n.temp);
     report(line, line);
-    QMOS_DeleteFile(n.temp);
+    abandonTemporary(0, n.temp);
     return 0;
   }
   ExistingNVFile = QMOS_RenameFile(n.temp, n.file) == 1 ? 1 : 0;
   if (ExistingNVFile == 0) {
-    QMOS_DeleteFile(n.temp);
+    abandonTemporary(0, n.temp);
     return 0;
   }
   _NVnumWrites = count;

@@ -19,11 +19,11 @@ extern const char* const NV_BIN_HEADER;
 
 // Stores value in slot index; with a non-zero save flag writes slots 0..index. 1 when a save put
 // the new log in place, else 0. An index outside -1..2000 is refused (0, nothing stored).
-std::int32_t EElog(std::int32_t index, std::int32_t save, double value);
+[[nodiscard]] std::int32_t EElog(std::int32_t index, std::int32_t save, double value);
 // Re-reads the log; slot index, the save count for -1, 0.0 for a missing or refused log or an
 // index the log does not hold.
 float EEget(std::int32_t index);
 void NVLogReadBuffer();
 float NVLogReadBufferElement(std::int32_t index);
-std::int32_t NVLogReadTable();  // values in the log (n + 1), -1 on failure
-std::int32_t GetCountNumWrites();
+[[nodiscard]] std::int32_t NVLogReadTable();  // values in the log (n + 1), -1 on failure
+[[nodiscard]] std::int32_t GetCountNumWrites();

@@ -21,7 +21,7 @@ bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameByt
       std::snprintf(keptAs, sizeof keptAs, "%.50s.bad%d", names.file, k);
     const std::int32_t handle = QMOS_OpenFileRead(keptAs);
     if (handle == 0) break;  // free
-    QMOS_CloseFile(handle);
+    closeAfterReading(handle);
   }
   return QMOS_RenameFile(names.file, keptAs) == 1;
 }

@@ -14,4 +14,4 @@ PersistFileNames persistFileNames(const char* extension);  // extension such as 
 // Renames a refused file to the first of "<file>.bad", "<file>.bad1" .. "<file>.bad9" that is not
 // taken (the last one when all are), so that a refused file never replaces an earlier one that may
 // hold the values someone wants back. True with the name it took.
-bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);
+[[nodiscard]] bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);

@@ -12,4 +12,4 @@ void special_case_tune(void* address, std::int32_t unused = 0);
 // A service write of a block output (handle flags 3): stores the value once, as if the block had
 // computed it, and puts the output's full name (at most 39 characters) into `text`; 0 then. Any
 // address that is not such an output is refused with 1 and left as it is.
-std::int32_t special_case_touch(void* address, const void* value, char* text);
+[[nodiscard]] std::int32_t special_case_touch(void* address, const void* value, char* text);

@@ -11,4 +11,4 @@ float ASC_TO_REAL(const char** cursor);
 // fraction carries into the next smaller unit, and returns it in units of unitMs milliseconds
 // (1: milliseconds, 10: hundredths of a second). Advances *cursor past what was read. A unit of 0
 // cannot be divided by and gives 0; results beyond int32 saturate.
-std::int32_t ASC_TO_TIMER(const char** cursor, std::int32_t unitMs);
+[[nodiscard]] std::int32_t ASC_TO_TIMER(const char** cursor, std::int32_t unitMs);

@@ -26,5 +26,5 @@ extern TuneLogService tuneLogService;
 // Lines are cut to kTuneLineBytes - 1 characters and always end in a line feed; the value of a
 // secret (the operator password) is never written, a mask stands in for it. Returns 1 when a line
 // went to the service.
-std::int32_t logTuneChange(std::int32_t enableWord, const char* name, const void* oldValue, const void* newValue,
+[[nodiscard]] std::int32_t logTuneChange(std::int32_t enableWord, const char* name, const void* oldValue, const void* newValue,
                            std::int32_t kind, const char* source);

@@ -27,7 +27,7 @@ inline constexpr std::int32_t kLookupNotWritable = -4;
 // the instance's own sheet "_ub<n>": a pin name through UserBlockOutputMappings, an instance name
 // followed by a point and an inner name through UserBlockNames. Returns 1 when both parts are
 // non-empty and fit; otherwise 0 with both buffers empty.
-std::int32_t parseCatBlkFld(const char* name, char (&sheet)[kSheetPartBytes],
+[[nodiscard]] std::int32_t parseCatBlkFld(const char* name, char (&sheet)[kSheetPartBytes],
                             char (&rest)[kRestPartBytes]);
 
 // Finds the variable with that full name. type: the expected type character, or 0 for any, in
@@ -37,7 +37,7 @@ std::int32_t parseCatBlkFld(const char* name, char (&sheet)[kSheetPartBytes],
 // record) and *rateGroup the record's rate-group name; on any other result neither is written.
 // A null type counts as 0 and is not written; null outputs are skipped. A signal of a sheet that is
 // not written yet (pending) is found by its full name too; it is never a tunable.
-std::int32_t get_dbug_address(const char* name, char* type, std::int32_t writable, void** value,
+[[nodiscard]] std::int32_t get_dbug_address(const char* name, char* type, std::int32_t writable, void** value,
                               const char** rateGroup);
 
 // Writes the full name of the variable record that holds this address (a value element, or the

@@ -68,7 +68,7 @@ using WordMissReport = void (*)(void* context, const WordMiss& miss);
 
 // Binds every word of the table, each one the application has; every miss goes to `report` (when
 // not null). True when every required word was bound.
-bool BindWordTable(const WordTable& table, WordMissReport report, void* context);
+[[nodiscard]] bool BindWordTable(const WordTable& table, WordMissReport report, void* context);
 
 // The address of the word a name gives, or null when the application has none of that type.
 void* FindWord(const char* name, char type, WordLookup lookup);

@@ -10,14 +10,14 @@ extern std::uint32_t MPUCntIn;
 void TriggerMisfireActivation(std::uint16_t teeth, std::uint16_t cylinders, std::uint8_t tag, std::uint8_t channel,
                               float clockHz);
 void TriggerMisfireDeActivation(std::uint8_t channel);
-std::int32_t MisfireEnabled(std::int32_t channel);
+[[nodiscard]] std::int32_t MisfireEnabled(std::int32_t channel);
 void RunMisfire(std::int32_t channel);
 void MisfireISR(std::uint32_t count);
 // Sets the model up for `teeth` per engine cycle and `cylinders` (1 .. 20) buckets per cycle;
 // refused (nothing changes) outside those ranges.
 void MisfireInit(std::int32_t teeth, std::uint32_t cylinders, std::uint8_t flag, float clockHz);
 // Runs the per-bucket part on the buckets completed since the last call. Returns 1 when it ran.
-std::uint32_t MisfireUpdate(float* out, std::uint32_t, std::uint32_t, std::uint8_t calculate, std::uint8_t enable,
+[[nodiscard]] std::uint32_t MisfireUpdate(float* out, std::uint32_t, std::uint32_t, std::uint8_t calculate, std::uint8_t enable,
                             std::uint8_t channel);
 // The per-tooth part of the model (interrupt level).
 void MisfireMlISR();

@@ -44,4 +44,4 @@ void MisfireMl_reset();
 void MisfireMlClearDelayLine();
 
 void mul_wide_su32(std::int32_t a, std::uint32_t b, std::uint32_t* high, std::uint32_t* low);
-std::int32_t mul_s32_s32_u32_sr32_zero(std::int32_t a, std::uint32_t b);
+[[nodiscard]] std::int32_t mul_s32_s32_u32_sr32_zero(std::int32_t a, std::uint32_t b);

@@ -88,7 +88,7 @@ float trimmedMean(const float (&ring)[kRing]) {
 // Two conversions, the first discarded; false when the second transfer failed.
 bool proximityLevel(std::uint32_t device, std::uint32_t select, float& volts) {
   float v = 0.0f;
-  ReadVornProxVolts(device, select, &v);
+  static_cast<void>(ReadVornProxVolts(device, select, &v));  // the conversion that is thrown away
   if (ReadVornProxVolts(device, select, &v) != 0) return false;
   volts = v;
   return true;

@@ -23,7 +23,7 @@ struct OpenWireTestWords {
 
 // Binds the words of both instances and clears their private state, before block start-up: 0, or
 // -1 when a required word is missing.
-std::int32_t BindOpenWireTestWords();
+[[nodiscard]] std::int32_t BindOpenWireTestWords();
 // The names it binds, probe 1's then probe 2's.
 extern const WordTable kOpenWireTestWords;
 OpenWireTestWords& OpenWireTestWordsOf(int channel);

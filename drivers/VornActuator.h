@@ -19,6 +19,6 @@ void CheckVornRetBkupRBFaults(std::uint32_t n);
 void CheckVornOpenWire(std::uint32_t n);
 // Actuators only: n 6 or 7.
 void CalcVornActOutput(std::uint32_t n);
-std::int32_t printVornActData(std::uint32_t n);
+[[nodiscard]] std::int32_t printVornActData(std::uint32_t n);
 // Every driver state of the current outputs back to its load value (a new run of the board).
 void ResetVornActState();

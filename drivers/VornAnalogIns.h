@@ -6,11 +6,11 @@
 #include "drivers/driverlink.h"
 
 void SetVornAnalogInsLoopPower(std::uint32_t n, std::int32_t mode);
-std::int32_t GetBacklightFault();
+[[nodiscard]] std::int32_t GetBacklightFault();
 void SetVornDisplayBrightness(std::int32_t percent);
-std::int32_t InitVornPSMon();
+[[nodiscard]] std::int32_t InitVornPSMon();
 // One conversion of supply rail n 0..7 into *value (volts). Returns 0; a failed transfer returns
 // -1 and leaves *value as it was.
-std::int32_t ReadVornPSMon(std::uint32_t n, float* value);
-std::int32_t GetDataRate();
+[[nodiscard]] std::int32_t ReadVornPSMon(std::uint32_t n, float* value);
+[[nodiscard]] std::int32_t GetDataRate();
 void ResetFpgaAdcSpi();

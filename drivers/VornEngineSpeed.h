@@ -31,13 +31,13 @@ extern std::uint32_t LastProbeType[2];
 void InitSpeedInput(std::int32_t channel, std::int32_t factor1, std::int32_t factor2, std::int32_t probeType,
                     std::int32_t groups, std::int32_t average, std::int32_t timeoutDivisor, std::int32_t spread);
 void ReadSpeed(std::int32_t channel);
-std::int32_t IsSpeedNew(std::int32_t channel);
+[[nodiscard]] std::int32_t IsSpeedNew(std::int32_t channel);
 float ReadSpeedInput(std::int32_t channel);
 void AdaptiveAlgorythmUpdate(std::int32_t channel, float gain);
 float ReadRawSpeed(std::int32_t channel);
 float ReadVornEngSpeedPhase(float speed);
 void ReadOpenWireIn(std::int32_t channel);
-std::uint32_t CheckOpenWire(std::uint32_t previous, float* out, std::int32_t mode, std::int32_t probeType,
+[[nodiscard]] std::uint32_t CheckOpenWire(std::uint32_t previous, float* out, std::int32_t mode, std::int32_t probeType,
                             std::int32_t channel);
 void InitPPWA(std::int32_t channel, std::uint16_t a, std::uint16_t b, std::uint16_t teeth);
 void UpdateTPUCount(std::uint16_t teeth, std::int32_t channel);

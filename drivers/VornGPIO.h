@@ -2,5 +2,5 @@
 #pragma once
 #include <cstdint>
 
-std::int32_t SetUSBEnable(std::int32_t on);
-std::int32_t InitUSBEnable();
+[[nodiscard]] std::int32_t SetUSBEnable(std::int32_t on);
+[[nodiscard]] std::int32_t InitUSBEnable();

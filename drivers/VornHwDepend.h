@@ -14,7 +14,7 @@ void UnAssert_IOLOCK();
 void SetVornEstop(std::int32_t on);
 void ResetVornEstop(std::int32_t on);
 // Debug LEDs 1..15; any other number is refused: reads 0 and writes nothing.
-std::int32_t ReadVornDBugLED(std::int32_t n);
+[[nodiscard]] std::int32_t ReadVornDBugLED(std::int32_t n);
 void DriveVornDBugLED(std::int32_t n, std::int32_t on);
 void ToggleVornDBugLED(std::int32_t n);
 void UseAllTPs(std::int32_t on);

@@ -16,7 +16,7 @@ void ReadOpenWire(std::int32_t ch);
 void SetVornProxVThresh(std::int32_t ch, float volts);
 // Proximity-signal level of converter input `select` into *out (volts). Returns 0; a failed
 // transfer returns -1 and leaves *out as it was.
-std::int32_t ReadVornProxVolts(std::uint32_t device, std::uint32_t select, float* out);
+[[nodiscard]] std::int32_t ReadVornProxVolts(std::uint32_t device, std::uint32_t select, float* out);
 // Magnetic-pickup input voltage; a failed transfer reads 0 V.
 float ReadVornMpuPs(std::uint32_t device);
 // Filter states back to their load values (a new run of the board).

@@ -55,7 +55,8 @@ const WordBinding kDriverLayerBindings[] = {
 // application without the flag is refused whatever its calibration.
 void bindCalibrationFault() {
   calibrationFault = nullptr;
-  BindWordsForStart(kDriverLayerWords);
+  // A missing flag is counted and refuses the start when the names are bound.
+  static_cast<void>(BindWordsForStart(kDriverLayerWords));
 }
 
 void flagCalibrationFault() {

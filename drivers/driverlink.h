@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "executive/boardregs.h"
 #include "platform/timevalue.h"
 
@@ -17,7 +17,7 @@ void Vorn_application_stop_tasks();
 void DisableInterrupts();
 void CpuIntrHandler(int arg);
 void Assert_IOLOCK();
-std::int32_t VornRS485Enable(std::int32_t on);
+[[nodiscard]] std::int32_t VornRS485Enable(std::int32_t on);
 
 // ---- discrete inputs, relays -----------------------------------------------------------------
 extern std::uint32_t LoEventLatch;
@@ -26,7 +26,7 @@ extern std::uint32_t VornTimeStampEn;
 extern TimeValue TimeStampClockVorn;
 extern std::uint32_t TimeStampMsCntrVorn;
 void UpdateVornDITimeStamp();
-std::int32_t ReadBooleanInput(std::int32_t n);
+[[nodiscard]] std::int32_t ReadBooleanInput(std::int32_t n);
 void WriteBooleanOutput(std::int32_t n, std::int32_t value);
 void InitBooleanOutput(std::int32_t n);
 
@@ -68,8 +68,8 @@ void InitVornReadbacksFpga();
 // ---- analog inputs, status -------------------------------------------------------------------
 void InitVornAnalogInsFpga(std::int32_t rate);
 float ReadVornAnalogIn(std::uint32_t n, std::int32_t* fault);
-std::int32_t ReadVornEstop();
-std::int32_t GetFpgaAdcFault();
+[[nodiscard]] std::int32_t ReadVornEstop();
+[[nodiscard]] std::int32_t GetFpgaAdcFault();
 void InitVornBackLight();
 
 // ---- speed inputs ------------------------------------------------------------------------------
@@ -110,6 +110,6 @@ struct VornCalBlock {
 };
 static_assert(sizeof(VornCalBlock) == 356);
 extern VornCalBlock VornCalData;
-std::int32_t ReadCalValues();
-std::int32_t ValidateCalChecksum();
+[[nodiscard]] std::int32_t ReadCalValues();
+[[nodiscard]] std::int32_t ValidateCalChecksum();
 void SetCalDefaults();

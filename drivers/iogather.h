@@ -32,7 +32,7 @@ extern IoGatherWords _iogather_words;
 
 // Binds every word by name (block and field, on whichever sheet holds the block); called once at
 // task creation, never in a pass. 0, or -1 when a required word is missing.
-std::int32_t BindIoGatherWords();
+[[nodiscard]] std::int32_t BindIoGatherWords();
 // The names it binds.
 extern const WordTable kIoGatherWords;
 

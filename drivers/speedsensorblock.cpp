@@ -169,7 +169,8 @@ void StartSpeedChannel(int ch) {
   // A start without the stop before it (a test's second start) replaces the task.
   const std::span<const LayerTask> task(&kSupervision[ch], 1);
   StopLayerTasks(task);
-  StartLayerTasks(task);
+  // A task that could not be created leaves its id at 0: SpeedChannelStarted answers false.
+  static_cast<void>(StartLayerTasks(task));
 }
 
 bool SpeedChannelStarted(int ch) { return supervised(ch) && *kSupervision[ch].id != 0; }

@@ -13,7 +13,7 @@ void start(const BlockFrame& f);
 // speed-sensor block still gets them from the driver layer's task start, as the probes' inputs
 // are the board's own.
 void StartSpeedChannel(int channel);
-bool SpeedChannelStarted(int channel);
+[[nodiscard]] bool SpeedChannelStarted(int channel);
 // Ends both channels' supervision tasks.
 void StopSpeedChannels();
 }  // namespace speedsensorblock

@@ -57,7 +57,8 @@ const WordBinding kComm1Bindings[] = {
 void bindComm1Words() {
   for (int i = 0; i < kComm1Settings; ++i) comm1Words.setting[i] = &absentSetting[i];
   comm1Words.flush = &absentFlush;
-  BindWordsForStart(kComm1Words);
+  // A missing required word is counted and refuses the start when the names are bound.
+  static_cast<void>(BindWordsForStart(kComm1Words));
 }
 
 // The address octets of the port blocks of the UDP peers (generated with the port blocks).

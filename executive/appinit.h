@@ -36,19 +36,19 @@ void init_REAL_mem(float* address, std::int32_t count, float value);
 void InitEthPorts();
 std::int32_t sio_control(std::int32_t apply);
 void CheckTTYControlPrams();
-std::int32_t init_io();
-std::int32_t init_local();
-std::int32_t putModInitedStatus(std::int32_t chassis);
+[[nodiscard]] std::int32_t init_io();
+[[nodiscard]] std::int32_t init_local();
+[[nodiscard]] std::int32_t putModInitedStatus(std::int32_t chassis);
 void set_service_pwds();
 void init_first_dbug_service();
 
 // Entry points kept for configurations this application does not use.
-std::int32_t resync_rmts();
+[[nodiscard]] std::int32_t resync_rmts();
 void ft_rmt_run();
 void init_ll_ram();
 void reinit_rtc();
 void reset_sio4c();
-std::int32_t StartActCorrectionBlock();
+[[nodiscard]] std::int32_t StartActCorrectionBlock();
 void ActCorrReloadResync();
 void Coder_New_App_ee_init();
 void reset_io_modules();

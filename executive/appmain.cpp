@@ -204,7 +204,8 @@ std::uint32_t tRGEnd() {
   // hand back.
   tRGEndLocation = 5;
   QMOS_SleepMillisec(200);
-  _DeleteRateGroups();
+  // A group task that is already gone needs no deletion; the stop goes on either way.
+  static_cast<void>(_DeleteRateGroups());
 
   tRGEndLocation = 6;
   RedundancyClockSetOff();

@@ -49,20 +49,20 @@ extern vx::TASK_ID TTYTaskPid;
 extern vx::TASK_ID FRTimeTaskPid;
 
 // 0 when the application runs; kStartStopRefused when already started or the start failed.
-std::uint32_t tRGStart();
+[[nodiscard]] std::uint32_t tRGStart();
 // 0 when stopped; kStartStopRefused when not started or the stop permissive is not given.
-std::uint32_t tRGEnd();
+[[nodiscard]] std::uint32_t tRGEnd();
 
-std::int32_t init_application();  // 0, or -1 when the start must fail
+[[nodiscard]] std::int32_t init_application();  // 0, or -1 when the start must fail
 void ShutdownApplicationMemory();
-std::int32_t QMOS_FindCpuType();  // 1 simplex, 2 redundant hardware, 0 neither or unknown
+[[nodiscard]] std::int32_t QMOS_FindCpuType();  // 1 simplex, 2 redundant hardware, 0 neither or unknown
 void DisconnectMsCanInt();
 
 std::uint32_t SendSysMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
-std::uint32_t SendRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+[[nodiscard]] std::uint32_t SendRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
 
 // Kept for the platform.
 void init_stest();
-std::int32_t ConvertToSlot();
+[[nodiscard]] std::int32_t ConvertToSlot();
 void reset_orvid_modules();
 void enable();

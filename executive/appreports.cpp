@@ -147,7 +147,7 @@ void AppEventMonitor(std::intptr_t) {
 
   if (GetMemorySymbols() == 0) {
     vx::printf("AppEventMonitorProcess - GetMemorySymbols failed\n");
-    AppEventCleanup();
+    static_cast<void>(AppEventCleanup());  // the monitor ends either way
     return;
   }
   QMOS_SleepMillisec(500);

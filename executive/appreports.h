@@ -40,10 +40,10 @@ extern vx::SEM_ID* phVxServiceEvent;
 int SendAppState(std::uint32_t state, const char* text);
 int SendAppEvent(std::uint32_t code, const char* text);
 // 1 when every record has been forwarded; otherwise 0, after one more wake-up when nudge is 1.
-int AppEventEmpty(std::int32_t nudge);
-int AppEventCleanup();
+[[nodiscard]] int AppEventEmpty(std::int32_t nudge);
+[[nodiscard]] int AppEventCleanup();
 // 1 when the block, its mutex and its event were all found.
-int GetMemorySymbols();
+[[nodiscard]] int GetMemorySymbols();
 // Task entry of "AppEventMonitor"; ends only when the platform offers no service block.
 void AppEventMonitor(std::intptr_t arg);
 

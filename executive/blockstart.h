@@ -19,4 +19,4 @@ enum class PortNumbering : std::uint8_t { BeforeSerial, AfterSerial };
 void NumberPortBlocks(PortNumbering which);
 
 // The service value handle of a service-visible variable by full name; 0 when it has none.
-std::uint32_t ServiceHandleOf(const char* fullName);
+[[nodiscard]] std::uint32_t ServiceHandleOf(const char* fullName);

@@ -2,4 +2,4 @@
 #pragma once
 
 // 1 for a finite value, 0 for an infinity or a not-a-number.
-int _finite(double value);
+[[nodiscard]] int _finite(double value);

@@ -44,16 +44,18 @@ using LayerHook = std::int32_t (*)();
 inline constexpr int kLayerHooksPerStage = 8;
 
 // False when the stage is full or `hook` is null; installing the same hook twice keeps one.
-bool InstallLayerHook(LayerStage stage, LayerHook hook);
+[[nodiscard]] bool InstallLayerHook(LayerStage stage, LayerHook hook);
 // A folder's hooks as one table; false when any was refused.
 struct LayerHookEntry {
   LayerStage stage;
   LayerHook hook;
 };
-bool InstallLayerHooks(std::span<const LayerHookEntry> entries);
+[[nodiscard]] bool InstallLayerHooks(std::span<const LayerHookEntry> entries);
 // Runs every hook of the stage, even after a failure: 0, or -1 when any hook failed.
+// Stages that nothing refuses (the passes, the stop, a refused start, the own I/O, a lost master)
+// drop the result: each hook reports its own failure.
 std::int32_t RunLayerHooks(LayerStage stage);
 // How many hooks the stage holds.
-int LayerHookCount(LayerStage stage);
+[[nodiscard]] int LayerHookCount(LayerStage stage);
 // Forgets every hook (tests that install their own).
 void ClearLayerHooks();

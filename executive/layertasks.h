@@ -17,7 +17,7 @@ struct LayerTask {
 };
 
 // 0, or -1 when any task could not be created (the others are started all the same).
-std::int32_t StartLayerTasks(std::span<const LayerTask> tasks);
+[[nodiscard]] std::int32_t StartLayerTasks(std::span<const LayerTask> tasks);
 // Always 0.
 std::int32_t StopLayerTasks(std::span<const LayerTask> tasks);
 

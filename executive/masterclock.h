@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "data/wordbindings.h"
 #include "image/vxtypes.h"
 #include "platform/timevalue.h"
@@ -67,7 +67,7 @@ extern std::int32_t _SYS_INFO_FAULT, _SYS_INFO_S_PWD, _SYS_INFO_EE_BUSY, _SYS_IN
     _SYS_INFO_STOP_PER, _SYS_INFO_LOCK_PER, _SYS_INFO_UPDATE_EE, _SYS_INFO_LOCK_IO,
     _SYS_INFO_ENABLE_TUNELOG, _SYS_INFO_ALARM, _SYS_INFO_ALM_RST, _SYS_INFO_A_FAULT,
     _SYS_INFO_B_FAULT, _SYS_INFO_C_FAULT, _SYS_INFO_PS1_FLT, _SYS_INFO_PS2_FLT, _SYS_INFO_FAN_FLT;
-// (_SYS_INFO_C_PWD, the I/O-lock state word, belongs to the drivers: data/iolock_standin.h.)
+// (_SYS_INFO_C_PWD, the I/O-lock state word that the drivers write: data/iolock.h.)
 extern TimeValue _SYS_INFO_TS_CLOCK, _SYS_INFO_TS_CLOCK_3, _SYS_INFO_TS_CLOCK_4, _SYS_INFO_TS_CLOCK_5,
     _SYS_INFO_TS_CLOCK_6, _SYS_INFO_TS_CLOCK_7;
 extern std::uint16_t _SYS_INFO_TS_SEC_HI, _SYS_INFO_TS_SEC_LO;
@@ -104,7 +104,7 @@ void Manage_tNet0Process(std::intptr_t arg);   // task "Manage_tNet0Process"
 // CALPERM, EE_UPDATE, IOLOCK_CMD, RTC.TOD) by name, once, outside any pass. A name the
 // application lacks is bound to a private word, so a pass never needs to test. 0, or -1 when a
 // required word is missing.
-std::int32_t BindMasterClockWords();
+[[nodiscard]] std::int32_t BindMasterClockWords();
 // The names it binds.
 extern const WordTable kMasterClockWords;
 

@@ -26,5 +26,5 @@ void _R80_TASK(std::intptr_t arg);
 void _R160_TASK(std::intptr_t arg);
 void _RGStartsFreerunThread();
 // Deletes the five tasks, 10 ms first; the result of the last deletion (1 deleted, 0 not).
-int _DeleteRateGroups();
+[[nodiscard]] int _DeleteRateGroups();
 void _SuspendRateGroups();

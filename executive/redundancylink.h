@@ -29,4 +29,4 @@ void RedundancyClockStart();
 void RedundancyClockSetOff();
 void RedundancyEnd();
 void RedundancyNetworkIdle();
-std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+[[nodiscard]] std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);

@@ -25,7 +25,8 @@ std::int32_t BindWordsForStart(const WordTable& table) { return BindWordsForStar
 
 std::int32_t BindWordsForStart(const WordTable& table, bool wholeApplication) {
   if (!wholeApplication) {
-    BindWordTable(table, nullptr, nullptr);
+    // A partial application may lack words the runtime asks for: what it has is bound.
+    static_cast<void>(BindWordTable(table, nullptr, nullptr));
     return 0;
   }
   return BindWordTable(table, reportMissing, nullptr) ? 0 : -1;

@@ -86,7 +86,8 @@ std::int32_t startHousekeeping(int) {
 }
 
 std::int32_t startOwnIo(int) {
-  init_io();
+  // The own I/O reports its own faults; the start goes on to the blocks that show them.
+  static_cast<void>(init_io());
   return 0;
 }
 

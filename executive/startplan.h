@@ -28,4 +28,4 @@ enum StartHostParts : std::uint32_t {
 // of block start-up holds the rate-group tasks back after the start barrier (RgFramesHeld); a
 // folder's memory not taken leaves out the rest of block start-up as well, so that no block gets a
 // start state and no task is created that could use what is missing.
-std::int32_t RunStartPlan(std::uint32_t hostParts);
+[[nodiscard]] std::int32_t RunStartPlan(std::uint32_t hostParts);

@@ -38,7 +38,7 @@ extern std::uint32_t FR_LooperCount;
 extern std::uint32_t FR_LooperCount2;
 
 // 1, or 0 (and a console line) when the table cannot be allocated.
-int InitTaskTimes(std::int32_t count, const std::uint32_t* affinity);
+[[nodiscard]] int InitTaskTimes(std::int32_t count, const std::uint32_t* affinity);
 void KillTaskTimes(std::int32_t count);
 
 // Slots are 0 .. count - 1; callers pass valid ones.
@@ -49,10 +49,10 @@ void UpdateTaskTimes();
 // Master clock, at each load-interval end: turns the interval sums into percentages.
 void UpdateTaskTimesLoadPercentages();
 // The slot's load in per cent; 0 while there is no table.
-std::int32_t GetLoadPercentageForRG(std::int32_t slot);
+[[nodiscard]] std::int32_t GetLoadPercentageForRG(std::int32_t slot);
 
 void UpdateClockTime();
-std::uint32_t GetClockTime();
+[[nodiscard]] std::uint32_t GetClockTime();
 
 // Task entries: "FRTimeTask" counts FR_LooperCount once per tick it gets; FRTimeTask2 the same on
 // FR_LooperCount2. Neither returns.

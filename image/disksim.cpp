@@ -34,6 +34,11 @@ void setCrashAfter(std::int64_t bytes) {
   if (s) s->crashBudget = bytes < 0 ? -1 : bytes;
 }
 
+void setWriteFaultAfter(std::int64_t bytes) {
+  ios::Session s;
+  if (s) s->writeFaultBudget = bytes < 0 ? -1 : bytes;
+}
+
 int openDescriptors() {
   ios::Session s;
   if (!s) return 0;

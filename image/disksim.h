@@ -24,6 +24,11 @@ void setSyncFault(bool fails);
 // crash (the disk works again, as after a restart).
 void setCrashAfter(std::int64_t bytes);
 
+// A medium that stops taking data after this many more bytes: the write that crosses the mark
+// delivers what still fits and answers that short count, and later writes fail with EIO, while
+// syncs, renames and removals go on working. -1 ends the fault.
+void setWriteFaultAfter(std::int64_t bytes);
+
 // Files currently open.
 int openDescriptors();
 

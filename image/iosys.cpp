@@ -97,13 +97,15 @@ ssize_t writeWithinRoom(State& s, int host, const void* buffer, std::size_t byte
   std::size_t allowed = bytes;
   if (s.room >= 0) allowed = std::min<std::size_t>(bytes, static_cast<std::size_t>(s.room));
   if (s.crashBudget >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(s.crashBudget));
+  if (s.writeFaultBudget >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(s.writeFaultBudget));
   if (bytes > 0 && allowed == 0) {
-    errno = s.crashed() ? EIO : ENOSPC;
+    errno = s.crashed() || s.writeFaultBudget == 0 ? EIO : ENOSPC;
     return -1;
   }
   ssize_t done = ::write(host, buffer, allowed);
   if (done > 0 && s.room >= 0) s.room -= done;
   if (done > 0 && s.crashBudget >= 0) s.crashBudget -= done;
+  if (done > 0 && s.writeFaultBudget >= 0) s.writeFaultBudget -= done;
   return done;
 }
 

@@ -36,6 +36,7 @@ struct State {
   bool syncFault = false;
   std::int64_t crashBudget = -1;  // bytes the disk still takes before it stops; -1: no crash
   bool crashed() const { return crashBudget == 0; }
+  std::int64_t writeFaultBudget = -1;  // bytes written before writes fail; -1: no write fault
 };
 
 // The state, locked and bound to the live emulator; everything of an earlier emulator is

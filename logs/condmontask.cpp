@@ -37,7 +37,8 @@ std::int32_t StoreCondMonCapture() {
 
   _SYS_INFO_EE_BUSY = 1;
   const std::int32_t last = w->slots - 1;
-  for (std::int32_t k = 0; k < last; ++k) EElog(k, 0, values[k]);
+  // Only storing: the one save, with the last slot, gives the result.
+  for (std::int32_t k = 0; k < last; ++k) static_cast<void>(EElog(k, 0, values[k]));
   const std::int32_t result = EElog(last, 1, values[last]);
 
   key = vx::intLock();
@@ -59,7 +60,7 @@ void COND_MON_NV_MEM_LOG_4146(std::intptr_t) {
   QMOS_SleepSeconds(1);
   for (;;) {
     while (ApplicationRunning == 0) QMOS_SleepMillisec(kIdleMs);
-    StoreCondMonCapture();
+    static_cast<void>(StoreCondMonCapture());  // a failed capture stays pending for the next poll
     QMOS_SleepMillisec(kCondMonPollMs);
     _SYS_INFO_EE_BUSY = 0;
   }

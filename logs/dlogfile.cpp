@@ -194,8 +194,9 @@ bool MakeDataLogFileNames(const char* base, DataLogFileNames& names) {
 
 std::int32_t CreateDataLogTemp(DataLogWriter& w, const DataLogFileNames& names) {
   if (const std::int32_t leftOver = QMOS_OpenFileRead(names.temp); leftOver != 0) {
-    QMOS_SetFileAttributes(leftOver, kMakeWritable);
-    QMOS_CloseFile(leftOver);
+    // A left-over that stays read-only makes the create below fail, and that failure is reported.
+    static_cast<void>(QMOS_SetFileAttributes(leftOver, kMakeWritable));
+    closeAfterReading(leftOver);
   }
   w.numAnalog = 0;
   w.numBooleanWordsToWrite = 0;
@@ -208,12 +209,11 @@ bool CommitDataLogFile(DataLogWriter& w, const DataLogFileNames& names) {
   const bool closed = QMOS_CloseFile(w.file) == 1;
   w.file = 0;
   if (closed && QMOS_RenameFile(names.temp, names.final) == 1) return true;
-  QMOS_DeleteFile(names.temp);
+  abandonTemporary(0, names.temp);
   return false;
 }
 
 void AbandonDataLogFile(DataLogWriter& w, const DataLogFileNames& names) {
-  if (w.file != 0) QMOS_CloseFile(w.file);
+  abandonTemporary(w.file, names.temp);
   w.file = 0;
-  QMOS_DeleteFile(names.temp);
 }

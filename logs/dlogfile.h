@@ -46,38 +46,38 @@ struct DataLogHead {
 // the rest of the record (the caller abandons the file).
 
 // One 4-byte big-endian word.
-std::int32_t WriteDataLogWord(DataLogWriter& w, std::uint32_t word);
+[[nodiscard]] std::int32_t WriteDataLogWord(DataLogWriter& w, std::uint32_t word);
 // Title, version, head length, name, time stamp, variable count, system-text length and the
 // system text itself. The system text is checked too: a head with a hole is no head.
-std::int32_t WriteDataLogHead(DataLogWriter& w, const DataLogHead& head);
+[[nodiscard]] std::int32_t WriteDataLogHead(DataLogWriter& w, const DataLogHead& head);
 // One variable's head: length, display name, tag and type with their NULs, interval, sample
 // count and origin (0 built-in, 1 from the configuration file).
-std::int32_t WriteCDFVarHeader(DataLogWriter& w, const char* displayName, const char* tag, const char* type,
+[[nodiscard]] std::int32_t WriteCDFVarHeader(DataLogWriter& w, const char* displayName, const char* tag, const char* type,
                                std::uint32_t intervalMs, std::uint32_t sampleCount, std::uint32_t origin);
 
 // The system text: its exact length for these arguments, and the text itself.
-std::int32_t sizeofSystemInfoBlob(const char* configName, std::int32_t intervalMs);
-std::int32_t writeSystemInfoBlob(DataLogWriter& w, const char* configName, std::int32_t intervalMs);
+[[nodiscard]] std::int32_t sizeofSystemInfoBlob(const char* configName, std::int32_t intervalMs);
+[[nodiscard]] std::int32_t writeSystemInfoBlob(DataLogWriter& w, const char* configName, std::int32_t intervalMs);
 
 // Analog samples: gathered and written 128 words at a time; the flush writes the rest (closing a
 // variable's block).
-std::int32_t AddAnalogWord(DataLogWriter& w, std::uint32_t word);
-std::int32_t FlushAnalogWords(DataLogWriter& w);
+[[nodiscard]] std::int32_t AddAnalogWord(DataLogWriter& w, std::uint32_t word);
+[[nodiscard]] std::int32_t FlushAnalogWords(DataLogWriter& w);
 
 // Boolean samples, 32 to a word, the oldest in bit 31; word and bitCount belong to the variable
 // being written. FinishBooleanWord appends a partly filled word and, with flush (the end of a
 // variable) or a full block, writes the pending words.
-std::int32_t AddBooleanBit(DataLogWriter& w, std::uint32_t& word, std::int32_t& bitCount, std::int32_t value);
-std::int32_t FinishBooleanWord(DataLogWriter& w, std::uint32_t& word, std::int32_t& bitCount, std::int32_t flush);
+[[nodiscard]] std::int32_t AddBooleanBit(DataLogWriter& w, std::uint32_t& word, std::int32_t& bitCount, std::int32_t value);
+[[nodiscard]] std::int32_t FinishBooleanWord(DataLogWriter& w, std::uint32_t& word, std::int32_t& bitCount, std::int32_t flush);
 
 // One column of a ring of lines (lineLength words each), oldest first: lines startLine,
 // startLine + step, ... below endLine, then 0, step, ... up to startLine - step; count samples in
 // all, the last line read repeated when the ring runs short. With no line to read at all nothing
 // is written. The boolean form closes the variable's block.
-std::int32_t WriteCDFAnalogData(DataLogWriter& w, const std::uint32_t* ringBase, std::int32_t lineLength,
+[[nodiscard]] std::int32_t WriteCDFAnalogData(DataLogWriter& w, const std::uint32_t* ringBase, std::int32_t lineLength,
                                 std::int32_t column, std::int32_t startLine, std::int32_t endLine,
                                 std::int32_t count, std::int32_t step);
-std::int32_t WriteCDFBooleanData(DataLogWriter& w, const std::uint32_t* ringBase, std::int32_t lineLength,
+[[nodiscard]] std::int32_t WriteCDFBooleanData(DataLogWriter& w, const std::uint32_t* ringBase, std::int32_t lineLength,
                                  std::int32_t column, std::int32_t startLine, std::int32_t endLine,
                                  std::int32_t count, std::int32_t step);
 
@@ -86,11 +86,11 @@ struct DataLogFileNames {
   char temp[kDataLogNameBytes];
   char final[kDataLogNameBytes];
 };
-bool MakeDataLogFileNames(const char* base, DataLogFileNames& names);
+[[nodiscard]] bool MakeDataLogFileNames(const char* base, DataLogFileNames& names);
 // Makes a left-over .tmp writable and creates (or truncates) it: the writer's file, or 0.
-std::int32_t CreateDataLogTemp(DataLogWriter& w, const DataLogFileNames& names);
+[[nodiscard]] std::int32_t CreateDataLogTemp(DataLogWriter& w, const DataLogFileNames& names);
 // Closes the .tmp (checked: the close flushes the cache and syncs) and renames it over the .log;
 // true when the new file is in place. On failure the .tmp is gone and the old .log untouched.
-bool CommitDataLogFile(DataLogWriter& w, const DataLogFileNames& names);
+[[nodiscard]] bool CommitDataLogFile(DataLogWriter& w, const DataLogFileNames& names);
 // Closes and deletes the .tmp of a print that failed.
 void AbandonDataLogFile(DataLogWriter& w, const DataLogFileNames& names);

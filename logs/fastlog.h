@@ -35,11 +35,11 @@ inline constexpr std::int32_t kFastLogFinished = 0x66660000;
 
 // Registers the DLOG block's code (the fill, and the start that hands its block to the task);
 // false when the catalogue has no such type.
-bool RegisterFastLogBlock();
+[[nodiscard]] bool RegisterFastLogBlock();
 
 // The samples a channel of step s gives from L lines, and the bytes a print of L lines needs.
-std::int32_t FastLogSampleCount(std::int32_t lines, std::int32_t step);
-std::uint32_t FastLogRequiredBytes(std::int32_t lines, std::int32_t sampleInterval);
+[[nodiscard]] std::int32_t FastLogSampleCount(std::int32_t lines, std::int32_t step);
+[[nodiscard]] std::uint32_t FastLogRequiredBytes(std::int32_t lines, std::int32_t sampleInterval);
 
 // One poll of the print task: begins and writes a print when one is asked for. The task runs
 // it every 100 ms.

@@ -97,7 +97,8 @@ void print(void* const* fields) {
   const std::int32_t n = std::clamp(word<std::int32_t>(fields, fastlog::kFileNo), 1, kFileNumbers);
   char base[24];
   std::snprintf(base, sizeof base, "DATALOG_FAST_DLOG%d", static_cast<int>(n));
-  MakeDataLogFileNames(base, p.names);
+  // The bases are short fixed names: they always fit.
+  static_cast<void>(MakeDataLogFileNames(base, p.names));
   if (DATALOG_FAST_DLOG_4560_SAptr == nullptr || DATALOG_FAST_DLOG_4560_LineOn == nullptr)
     return p.fail("ERROR:  No RAM for the DataLog print", kFastLogBegun);
   if (CreateDataLogTemp(writer, p.names) == 0) {

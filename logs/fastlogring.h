@@ -15,6 +15,6 @@ extern std::uint32_t DATALOG_FAST_DLOG_4560_NumLines;
 extern std::uint32_t DATALOG_FAST_DLOG_4560_LineLength;
 
 // 0, or -1 with the fatal event when the memory is short (the start then fails).
-std::int32_t TakeFastLogRing();
+[[nodiscard]] std::int32_t TakeFastLogRing();
 // Always 0; nothing to do when the ring was not taken.
 std::int32_t ReleaseFastLogRing();

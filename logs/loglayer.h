@@ -13,6 +13,6 @@ extern void* DATA_LOG_M_MEMORY_START;
 extern std::uint32_t DATA_LOG_M_MEMORY_SIZE;
 
 // The trend log's hooks (logs/trendlayer.cpp).
-bool InstallTrendLogHooks();
+[[nodiscard]] bool InstallTrendLogHooks();
 // Installs the logs' hooks (executive/layerhooks.h); false when a stage is full.
 bool InstallLogLayer();

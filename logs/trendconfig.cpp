@@ -67,7 +67,7 @@ void addRequests() {
       for (std::uint8_t* at = pToAddCfgStart; at < pToAddCfgEnd; at += sizeof(LogConfigRequest)) {
         LogConfigRequest request;
         std::memcpy(&request, at, sizeof request);
-        if (request.groupCode == 7 - g && request.entry.type == kTrendTypeChar[t]) AddToConfiguration(request);
+        if (request.groupCode == 7 - g && request.entry.type == kTrendTypeChar[t]) static_cast<void>(AddToConfiguration(request));  // always 1
       }
 }
 
@@ -187,14 +187,15 @@ void readDynamicConfiguration() {
     return;
   }
   std::uint32_t date = 0;
-  QMOS_GetFileDate(file, &date);
+  // Without a date the configuration counts as loaded at date 1, below.
+  static_cast<void>(QMOS_GetFileDate(file, &date));
   InitConfiguration();
   iLoadedConfigurationDate = date != 0 ? date : 1;
   ReportCfgFileError(0, kTrendConfigFile);
 
   char line[kTrendLineBytes];
   if (ReadLine(file, line) != 1 || std::strcmp(line, kTrendConfigHeader) != 0) {
-    QMOS_CloseFile(file);
+    closeAfterReading(file);
     ReportCfgFileError(-5, line);
     return;
   }
@@ -208,6 +209,6 @@ void readDynamicConfiguration() {
     if (std::strlen(line) < 3 || isCommentLine(line) == 1) continue;
     if (!takeLine(line)) break;
   }
-  QMOS_CloseFile(file);
+  closeAfterReading(file);
   addRequests();
 }

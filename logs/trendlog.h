@@ -25,7 +25,7 @@ inline constexpr int kTrendClasses = kTrendGroups * kTrendTypes;
 inline constexpr std::int32_t kTrendGroupPeriodMs[kTrendGroups] = {10, 20, 40, 80, 160};
 inline constexpr char kTrendTypeChar[kTrendTypes] = {'A', 'I', 'B'};
 inline constexpr int kTrendElementBytes[kTrendTypes] = {4, 4, 1};
-constexpr int trendClass(int group, int type) { return group * kTrendTypes + type; }
+[[nodiscard]] constexpr int trendClass(int group, int type) { return group * kTrendTypes + type; }
 
 // One logged variable, 128 bytes in the block as the buffer arithmetic counts it. The value is
 // kept as its distance from a fixed word of the static store: the block counts 4 bytes for it,
@@ -51,7 +51,7 @@ static_assert(sizeof(LogConfigRequest) == 132);
 // Where a value lives, from the entry's reference.
 void* trendValueAddress(std::int32_t valueRef);
 // The reference of a value; false when it cannot be expressed (the value is not static).
-bool trendValueRef(const void* address, std::int32_t* valueRef);
+[[nodiscard]] bool trendValueRef(const void* address, std::int32_t* valueRef);
 
 // A ring of one class: Middle splits it for continuous mode, Cur is the next row's place.
 struct TrendRegion {
@@ -112,19 +112,19 @@ void LoadStaticDATA_LOG_M_Configuration();
 // Frees the block at the application's stop.
 void ReleaseDATA_LOG_M_Memory();
 std::int32_t InitConfiguration();
-std::int32_t verifyItemsFit(std::int32_t n);
-std::int32_t AddValCfgToRequestList(const char* displayName, const char* tag, char type, const void* address,
+[[nodiscard]] std::int32_t verifyItemsFit(std::int32_t n);
+[[nodiscard]] std::int32_t AddValCfgToRequestList(const char* displayName, const char* tag, char type, const void* address,
                                     const char* rateGroup);
-std::int32_t AddToConfiguration(const LogConfigRequest& request);
-std::int32_t ReportIfDuplicate(const LogConfigEntry* first, const LogConfigEntry* end, const char* tag,
+[[nodiscard]] std::int32_t AddToConfiguration(const LogConfigRequest& request);
+[[nodiscard]] std::int32_t ReportIfDuplicate(const LogConfigEntry* first, const LogConfigEntry* end, const char* tag,
                                std::int32_t code);
 void UpdateStaticDATA_LOG_M_Names();
 // Lays the rings out for a new run after reading the configuration file again; false when the
 // block has no room for a single cycle behind the entries (the run is then refused).
-bool configure_Log_Dataspace();
-std::int32_t computeNumVariables();
+[[nodiscard]] bool configure_Log_Dataspace();
+[[nodiscard]] std::int32_t computeNumVariables();
 // The interval the buffers are laid out for, from the requested one (ms).
-std::int32_t trendIntervalFor(std::int32_t requestedMs);
+[[nodiscard]] std::int32_t trendIntervalFor(std::int32_t requestedMs);
 
 // ---- the configuration file (trendconfig.cpp) ---------------------------------------------------
 
@@ -136,15 +136,15 @@ inline constexpr int kTrendLineBytes = 256;
 void readDynamicConfiguration();
 void ReportCfgFileError(std::int32_t code, const char* text);
 void ResetConfigurationReader();  // empties the read buffer and the first-error mark
-std::int32_t GetNextFileChar(std::int32_t file);
+[[nodiscard]] std::int32_t GetNextFileChar(std::int32_t file);
 // Reads the next line without its end. 1 when any byte was consumed, 0 at the end of the file,
 // -1 for a line cut at 255 characters (the rest of it is skipped).
-std::int32_t ReadLine(std::int32_t file, char (&buffer)[kTrendLineBytes]);
+[[nodiscard]] std::int32_t ReadLine(std::int32_t file, char (&buffer)[kTrendLineBytes]);
 // 1 when the line has a tag and a detail, else 0; -2 when the tag is longer than 60 characters
 // (it cannot name a variable). The detail is cut at 60 characters by the caller.
-std::int32_t ExtractDetailAndTag(const char* line, char (&tag)[kTrendLineBytes], char (&detail)[kTrendLineBytes]);
-std::int32_t isCommentLine(const char* line);
-std::int32_t isWhiteSpace(char c);
+[[nodiscard]] std::int32_t ExtractDetailAndTag(const char* line, char (&tag)[kTrendLineBytes], char (&detail)[kTrendLineBytes]);
+[[nodiscard]] std::int32_t isCommentLine(const char* line);
+[[nodiscard]] std::int32_t isWhiteSpace(char c);
 
 // ---- sampling and publication (trendsampler.cpp) ------------------------------------------------
 
@@ -154,9 +154,9 @@ void populate_R40Data_Log_Values();
 void populate_R80Data_Log_Values();
 void populate_R160Data_Log_Values();
 void UpdateDataLogOutputValues();
-std::int32_t ActualSampleRate(std::int32_t periodMs);
+[[nodiscard]] std::int32_t ActualSampleRate(std::int32_t periodMs);
 void IncRealTime(TimeValue* time, std::int32_t ms);
-std::int32_t percentDatalogBufferToPrint();
+[[nodiscard]] std::int32_t percentDatalogBufferToPrint();
 void TriggerDataLogRefresh();
 void UpdateEventEE();
 
@@ -190,7 +190,7 @@ struct TrendWords {
 };
 extern TrendWords trendWords;
 // Binds them by name before the rate groups run: 0, or -1 when a required word is missing.
-std::int32_t BindTrendWords();
+[[nodiscard]] std::int32_t BindTrendWords();
 // The names it binds.
 extern const WordTable kTrendWords;
 
@@ -200,4 +200,4 @@ void DATA_LOG_M(std::intptr_t);
 // One pass of the task's loop after its 100 ms sleep: commands, layout, print.
 void TrendLogTaskPass();
 // Prints the recording; 1 when the file was written and put in place.
-std::int32_t PrintTrendLog();
+[[nodiscard]] std::int32_t PrintTrendLog();

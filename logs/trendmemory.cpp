@@ -133,7 +133,7 @@ void LoadStaticDATA_LOG_M_Configuration() {
       char type = 0;
       if (get_dbug_address(b.tag, &type, 0, &address, nullptr) != kLookupFound ||
           !trendValueRef(address, &position->valueRef))
-        trendValueRef(&unresolvedWord, &position->valueRef);
+        static_cast<void>(trendValueRef(&unresolvedWord, &position->valueRef));  // a static word: always taken
       copyText(position->tag, b.tag);
       copyText(position->displayName, b.displayName);
       ++position;
@@ -227,7 +227,7 @@ std::int32_t AddToConfiguration(const LogConfigRequest& request) {
   if (c.dynamicFirst == nullptr) c.dynamicFirst = entry;
   ++c.dynamicCount;
   if (ReportIfDuplicate(c.dynamicFirst, entry, entry->tag, -9) == 0)
-    ReportIfDuplicate(c.staticFirst, c.staticFirst + c.staticCount, entry->tag, -8);
+    static_cast<void>(ReportIfDuplicate(c.staticFirst, c.staticFirst + c.staticCount, entry->tag, -8));
   pDynamicCfgEnd += sizeof(LogConfigEntry);
   return 1;
 }
@@ -300,7 +300,9 @@ bool configure_Log_Dataspace() {
   TrendMaxSeconds = static_cast<std::int32_t>(std::trunc(seconds));
   if (*trendWords.continuing == 1) {
     TrendMaxSeconds /= 2;
-    QMOS_CreateDirectory("RamLog");
+    // Usually there from an earlier run; when it cannot be made, each continuous file's create
+    // fails and is reported on its own.
+    static_cast<void>(QMOS_CreateDirectory("RamLog"));
   }
 
   std::uint8_t* at = pDynamicCfgEnd;

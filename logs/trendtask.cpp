@@ -144,7 +144,8 @@ std::int32_t PrintTrendLog() {
   char base[kDataLogNameBytes];
   fileBase(base, scope);
   DataLogFileNames names{};
-  MakeDataLogFileNames(base, names);
+  // The bases are short fixed names: they always fit.
+  static_cast<void>(MakeDataLogFileNames(base, names));
   // Without the block there is nothing to write: the print fails like one that cannot open.
   if (!TrendLogUsable || CreateDataLogTemp(writer, names) == 0) {
     vx::printf("Error opening DataLog File %s\n", names.temp);
@@ -215,7 +216,7 @@ void TrendLogTaskPass() {
   if (*w.print == 0) printLatch = false;
   const bool commanded = *w.print != 0 && TrendCollecting == 0 && !printLatch && TrendPrinting == 0;
   if (!commanded && DatalogPrintRequested != 1) return;
-  PrintTrendLog();
+  static_cast<void>(PrintTrendLog());  // a failed print shows in TrendPrintError
   printLatch = true;
 }
 

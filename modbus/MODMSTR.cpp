@@ -29,8 +29,6 @@ constexpr std::int32_t kHoldOffMs = 20000;
 constexpr std::uint32_t kLooperWrap = 65535;
 constexpr std::int32_t kLastSuccessValue = 8;  // results up to here: the peer answered
 
-enum : std::uint32_t { kErrUnsupported = 24 };
-
 struct Transport {
   ModReadFn read = nullptr;
   ModWriteFn write = nullptr;
@@ -84,7 +82,7 @@ std::int32_t exchange(LinkState& s) {
   s.t.read(s.device, &s.reply);
   std::int32_t result = ckmoderr(&s.reply, &s.request);
   if (s.reply.status == kModOtherSlot) s.hold = true;
-  if (result == 21) s.t.read(s.device, &s.reply);  // what follows it is not looked at
+  if (result == kModOtherFunction) s.t.read(s.device, &s.reply);  // what follows it is not looked at
   return result;
 }
 
@@ -187,12 +185,12 @@ void ModMstr_SetIp(const ModbusMasterRequest* e, ModbusFrameBuffer* b) {
 std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request) {
   if (reply->status != kModOk) return static_cast<std::int32_t>(reply->status);
   if (reply->length < 2) return kModTooShort;
-  if ((reply->frame[1] & 0x80) != 0) {
+  if ((reply->frame[1] & kModExceptionFlag) != 0) {
     if (reply->length < 3) return kModTooShort;
     return reply->frame[2] <= 15 ? static_cast<std::int32_t>(reply->frame[2]) : static_cast<std::int32_t>(kModTimeout);
   }
-  if (reply->frame[0] != request->frame[0]) return 22;
-  if (reply->frame[1] != request->frame[1]) return 21;
+  if (reply->frame[0] != request->frame[0]) return kModOtherAddress;
+  if (reply->frame[1] != request->frame[1]) return kModOtherFunction;
   const std::uint8_t fc = request->frame[1];
   // A read reply must carry its byte count, a write reply the echo of start and quantity.
   if (fc >= 1 && fc <= 4 && reply->length < 3) return kModTooShort;
@@ -247,7 +245,7 @@ void do_modmstr(std::intptr_t block) {
     if (s.queue.head != s.queue.tail && modqon(&s.queue, key) == 1) {
       const auto& front = s.queue.slot[s.queue.tail];
       if (s.permit && front.delay <= 0 && front.key == key) {
-        modqrmv(&s.queue);
+        static_cast<void>(modqrmv(&s.queue));  // the queue holds the entry just looked at
         s.permit = false;
         s.retryAllowed = false;
       } else {
@@ -274,12 +272,12 @@ void do_modmstr(std::intptr_t block) {
       } else {
         // Nothing can be sent for it: the entry keeps the value reserved for it and takes no part
         // in retries, hold-off or the cycle's success.
-        MOD_SetErrorValue(errorWord, e, s.device, c.instance, kErrUnsupported);
-        s.lastResult = kErrUnsupported;
+        MOD_SetErrorValue(errorWord, e, s.device, c.instance, kModUnsupported);
+        s.lastResult = kModUnsupported;
         result = -1;
       }
       if (result >= 0) {
-        if (result == 22 && tcp) MOD_ShutdownTCPSocket(s.device, 1);
+        if (result == kModOtherAddress && tcp) MOD_ShutdownTCPSocket(s.device, 1);
         if (result == kModNotOpen) s.closed = true;
         if (result <= kLastSuccessValue) s.success = true;
         if (*errorWord != static_cast<std::uint32_t>(result))
@@ -297,7 +295,8 @@ void do_modmstr(std::intptr_t block) {
           if (tcp)
             MOD_ShutdownTCPSocket(s.device, 1);
           else
-            modqput(&s.queue, s.noSuccess ? 0 : kHoldOffMs, key);
+            // A full queue leaves the entry without its hold-off: it is polled again at once.
+            static_cast<void>(modqput(&s.queue, s.noSuccess ? 0 : kHoldOffMs, key));
         }
       }
     }

@@ -21,15 +21,15 @@ struct ModbusRequestQueue {
     std::uintptr_t key;
   } slot[kModQueueSlots] = {};
 };
-std::int32_t modqput(ModbusRequestQueue* q, std::int32_t delay, std::uintptr_t key);
-std::int32_t modqon(const ModbusRequestQueue* q, std::uintptr_t key);
-std::int32_t modqrmv(ModbusRequestQueue* q);
+[[nodiscard]] std::int32_t modqput(ModbusRequestQueue* q, std::int32_t delay, std::uintptr_t key);
+[[nodiscard]] std::int32_t modqon(const ModbusRequestQueue* q, std::uintptr_t key);
+[[nodiscard]] std::int32_t modqrmv(ModbusRequestQueue* q);
 
 // The peer's socket address from the entry's octet and server-port variables.
 void ModMstr_SetIp(const ModbusMasterRequest* entry, ModbusFrameBuffer* buffer);
-// The reply check: 0, the reply status, an exception code (23 above 15), 22 another address,
-// 21 another function code, 10 a reply too short for what it must hold.
-std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request);
+// The reply check: 0, the reply status, an exception code (kModTimeout above 15), kModOtherAddress,
+// kModOtherFunction, kModTooShort for a reply too short for what it must hold.
+[[nodiscard]] std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request);
 
 // Creates the link's task; answers its id, or 0 (empty table, refused instance, no memory).
 vx::TASK_ID modmstr(std::int32_t* port, std::int32_t* mode, const void* modbusRead, std::uint32_t* coilWrite,

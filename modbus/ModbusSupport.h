@@ -19,10 +19,10 @@ enum : std::uint32_t {
 inline constexpr std::uint32_t kModItemBit = 0x50000;
 inline constexpr std::uint32_t kModItemReg = 0x60000;
 
-std::uint32_t MOD_SendSysMessage_S_T_CMD(std::int32_t index);
-std::uint32_t MOD_SendSysMessage_S6_CMD(std::int32_t instance, std::uint32_t value, std::int32_t index);
-std::uint32_t MOD_SendSysMessage_M_T_CMD(std::int32_t instance);
-std::uint32_t MOD_SendSysMessage_M_M_CMD(std::int32_t instance, std::uint32_t value, std::uint32_t extra);
+[[nodiscard]] std::uint32_t MOD_SendSysMessage_S_T_CMD(std::int32_t index);
+[[nodiscard]] std::uint32_t MOD_SendSysMessage_S6_CMD(std::int32_t instance, std::uint32_t value, std::int32_t index);
+[[nodiscard]] std::uint32_t MOD_SendSysMessage_M_T_CMD(std::int32_t instance);
+[[nodiscard]] std::uint32_t MOD_SendSysMessage_M_M_CMD(std::int32_t instance, std::uint32_t value, std::uint32_t extra);
 
 // Counts an error and records its code; answers the result of the code's message.
 std::uint32_t set_error_exception(std::int32_t* errorCount, std::int32_t* errorCode, std::int32_t code,
@@ -32,7 +32,7 @@ void MOD_SetErrorValue(std::uint32_t* errorWord, const ModbusMasterRequest* entr
                        std::int32_t instance, std::uint32_t value);
 
 // The index of an int32 variable in mr_i.
-std::int32_t Fetch_tCntIValAddress(const std::int32_t* variable);
+[[nodiscard]] std::int32_t Fetch_tCntIValAddress(const std::int32_t* variable);
 
 // A configuration error of the stack, as application event 6.
 int QMIO_SendAppSysError(const char* text);

@@ -38,7 +38,7 @@ void QMtcp_server_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
 void QMtcp_client_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
 
 // Maps a device call's failure result to a receive status (-1); any other result: 0.
-std::int32_t QMSetModStatusValue(std::int32_t result, ModbusFrameBuffer* buffer);
+[[nodiscard]] std::int32_t QMSetModStatusValue(std::int32_t result, ModbusFrameBuffer* buffer);
 
 // Closes a TCP device's connection (kind 'f' only): abortive close, port status 12, and a 200 ms
 // pause when wait is 1.
@@ -50,4 +50,4 @@ void mod_decodeRtu(const std::uint8_t* bytes, std::int32_t count, ModbusFrameBuf
 void mod_decodeAscii(const char* line, std::int32_t count, ModbusFrameBuffer* buffer);
 // A received Modbus TCP message (header included) into the buffer: false when its length field
 // is no Modbus TCP length (2..254) or disagrees with the bytes received.
-bool mod_decodeMbap(const std::uint8_t* bytes, std::int32_t count, ModbusFrameBuffer* buffer);
+[[nodiscard]] bool mod_decodeMbap(const std::uint8_t* bytes, std::int32_t count, ModbusFrameBuffer* buffer);

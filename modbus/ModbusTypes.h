@@ -46,6 +46,18 @@ enum : std::uint32_t {
   kModNotOpen = 25,
 };
 
+// A master's result for one request, beside the receive statuses above and the peer's exception
+// codes (1 to 15): a reply to another function or from another slave, or an entry whose function
+// cannot be sent.
+enum : std::uint32_t {
+  kModOtherFunction = 21,
+  kModOtherAddress = 22,
+  kModUnsupported = 24,
+};
+
+// The bit a reply's function code carries when the reply is an exception.
+inline constexpr std::uint8_t kModExceptionFlag = 0x80;
+
 // Port status of a TCP device.
 enum : std::int32_t {
   kPortServed = 6,

@@ -17,7 +17,7 @@ inline void modControl(std::int32_t device, std::int32_t code, std::intptr_t val
 }
 
 // The device's fault variable is set (a device that cannot be initialised).
-inline bool modDeviceFault(std::int32_t device) {
+[[nodiscard]] inline bool modDeviceFault(std::int32_t device) {
   if (device < 0 || device >= ndevs) return false;
   const std::int32_t* fault = devtab[device].boolStatus;
   return fault != nullptr && *fault != 0;

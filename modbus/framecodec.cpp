@@ -37,7 +37,7 @@ void mod_decodeAscii(const char* line, std::int32_t count, ModbusFrameBuffer* b)
   const char* digits = line + colon + 1;
   std::uint8_t sum = 0;
   for (std::int32_t i = 0; i < length; ++i) b->frame[i] = htob(digits + 2 * i, &sum);
-  htob(digits + 2 * length, &sum);
+  static_cast<void>(htob(digits + 2 * length, &sum));  // the check byte counts only in the sum
   b->length = length;
   b->status = sum == 0 ? kModOk : kModCheckField;
 }

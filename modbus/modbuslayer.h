@@ -11,7 +11,7 @@ extern vx::TASK_ID _scan_tcpPid;
 
 // Binds the port blocks' status words to their devices; a TCP device starts without a connection.
 // Start-up does it before the TCP server runs: 0, or -1 when a required word is missing.
-std::int32_t BindPortStatusWords();
+[[nodiscard]] std::int32_t BindPortStatusWords();
 // The names it binds.
 extern const WordTable kPortStatusWords;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Truncation toward zero into 32 bits, held to the range; not-a-number gives the lowest value.
-inline std::int32_t SaturatedInt32(double v) {
+[[nodiscard]] inline std::int32_t SaturatedInt32(double v) {
   if (std::isnan(v) || v <= -2147483648.0) return INT32_MIN;
   if (v >= 2147483647.0) return INT32_MAX;
   return static_cast<std::int32_t>(v);

@@ -104,7 +104,7 @@ std::int32_t mod_serveRequest(const ModSlaveTables& p, ModbusFrameBuffer* b) {
 
 void moderror(std::int32_t device, ModbusFrameBuffer* b, std::int32_t code,
               void (*write)(std::int32_t, ModbusFrameBuffer*)) {
-  b->frame[1] = static_cast<std::uint8_t>(b->frame[1] | 0x80);
+  b->frame[1] = static_cast<std::uint8_t>(b->frame[1] | kModExceptionFlag);
   b->frame[2] = static_cast<std::uint8_t>(code);
   b->length = 3;
   write(device, b);

@@ -25,7 +25,7 @@ inline constexpr std::int32_t kModDrop = -1;  // nothing to answer
 
 // Answers 0 when the buffer holds the reply, an exception code to answer instead, or kModDrop for
 // a frame too short to carry a function code.
-std::int32_t mod_serveRequest(const ModSlaveTables& port, ModbusFrameBuffer* b);
+[[nodiscard]] std::int32_t mod_serveRequest(const ModSlaveTables& port, ModbusFrameBuffer* b);
 
 // Turns the request in the buffer into the exception response and sends it.
 void moderror(std::int32_t device, ModbusFrameBuffer* b, std::int32_t code,

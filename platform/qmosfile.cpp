@@ -35,6 +35,9 @@ std::int32_t openJoined(const char* name, int flags, bool create) {
 
 bool ownsCache(std::int32_t handle) { return handle != 0 && handle == _cacheOwner; }
 
+// A flush that falls short sets cacheFailed, which every caller looks at instead of the count.
+void flushCache() { static_cast<void>(QMOS_FlushCache()); }
+
 // Handles 0, 1 and 2 are the kernel's own, and the layer never hands out more than 255.
 // The refusal names the handle and the calling task, on the console and as an event.
 bool refusedHandle(const char* format, std::int32_t handle) {
@@ -83,7 +86,9 @@ std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderNam
   off_t size = vx::lseek(handle, 0, SEEK_END);
   if (static_cast<std::int64_t>(size) < static_cast<std::int64_t>(limitKiB) * 1024) return handle;
 
-  QMOS_CloseFile(handle);
+  // Opened only to measure the log: nothing was written through this handle, so its close loses
+  // nothing.
+  static_cast<void>(QMOS_CloseFile(handle));
   // The rename replaces the older copy in one step, so there is never a moment without one. When
   // it fails, the log keeps its lines and grows past the limit until a later roll-over succeeds.
   if (QMOS_RenameFile(name, olderName) != 1) {
@@ -97,7 +102,7 @@ std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderNam
 std::int32_t QMOS_CloseFile(std::int32_t handle) {
   std::int32_t result = 1;
   if (ownsCache(handle)) {
-    QMOS_FlushCache();
+    flushCache();
     if (cacheFailed) result = 0;
     _cacheOwner = 0;
     cacheFailed = false;
@@ -138,15 +143,14 @@ std::int32_t QMOS_WriteFile(std::int32_t handle, const void* buffer, std::int32_
   if (cacheFailed) return 0;
   if (length < kWriteFileCacheSize) {
     if (_cacheIndex + length > kWriteFileCacheSize) {
-      QMOS_FlushCache();
+      flushCache();
       if (cacheFailed) return 0;
     }
-    QMOS_CacheWrite(buffer, length);
-    return 1;
+    return QMOS_CacheWrite(buffer, length) == length ? 1 : 0;
   }
   // Too big to gather: what waits goes first, so the file keeps the order of the writes.
   if (_cacheIndex > 0) {
-    QMOS_FlushCache();
+    flushCache();
     if (cacheFailed) return 0;
   }
   return writeThrough(handle, buffer, length);
@@ -177,7 +181,7 @@ std::int32_t QMOS_FlushCache() {
 
 std::int32_t QMOS_seek(std::int32_t handle, std::int32_t toStart) {
   // Bytes still in the cache belong before the new position.
-  if (ownsCache(handle) && _cacheIndex > 0) QMOS_FlushCache();
+  if (ownsCache(handle) && _cacheIndex > 0) flushCache();
   vx::lseek(handle, 0, toStart != 0 ? SEEK_SET : SEEK_END);
   return 0;
 }

@@ -21,40 +21,50 @@ extern std::int32_t _cacheIndex;  // bytes waiting in the cache
 extern std::int32_t _cacheOwner;  // the handle whose writes are gathered; 0: the cache is free
 
 // ---- opening, creating, closing ----
-std::int32_t QMOS_OpenFileRead(const char* name);
-std::int32_t QMOS_OpenFileRW(const char* name);
-std::int32_t QMOS_CreateFileRW(const char* name);     // never takes the cache
-std::int32_t QMOS_CreateFileWrite(const char* name);  // takes the cache when it is free
+[[nodiscard]] std::int32_t QMOS_OpenFileRead(const char* name);
+[[nodiscard]] std::int32_t QMOS_OpenFileRW(const char* name);
+[[nodiscard]] std::int32_t QMOS_CreateFileRW(const char* name);     // never takes the cache
+[[nodiscard]] std::int32_t QMOS_CreateFileWrite(const char* name);  // takes the cache when it is free
 // Opens a log for appending; a log that has reached limitKiB KiB becomes olderName (replacing
 // it) and a new empty log is started.
-std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderName, std::int32_t limitKiB);
+[[nodiscard]] std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderName, std::int32_t limitKiB);
 // 1 when closed (and for a refused handle outside 3..255); 0 when the file's data could not all
 // be written or the close failed.
-std::int32_t QMOS_CloseFile(std::int32_t handle);
-std::int32_t QMOS_CloseSocket(std::int32_t socket);  // close's result; -1 for -1 and refused handles
+[[nodiscard]] std::int32_t QMOS_CloseFile(std::int32_t handle);
+// Closes a file that was only read: nothing of it can be lost, so a failed close has nothing to
+// tell the reader.
+inline void closeAfterReading(std::int32_t handle) { static_cast<void>(QMOS_CloseFile(handle)); }
+[[nodiscard]] std::int32_t QMOS_CloseSocket(std::int32_t socket);  // close's result; -1 for -1 and refused handles
 
 // ---- reading, writing, positioning ----
-std::int32_t QMOS_ReadFile(std::int32_t handle, void* buffer, std::int32_t length);  // 1: all read
-std::int32_t QMOS_ReadFileBytes(std::int32_t handle, void* buffer, std::int32_t length);
-std::int32_t QMOS_WriteFile(std::int32_t handle, const void* buffer, std::int32_t length);  // 1: all taken
+[[nodiscard]] std::int32_t QMOS_ReadFile(std::int32_t handle, void* buffer, std::int32_t length);  // 1: all read
+[[nodiscard]] std::int32_t QMOS_ReadFileBytes(std::int32_t handle, void* buffer, std::int32_t length);
+[[nodiscard]] std::int32_t QMOS_WriteFile(std::int32_t handle, const void* buffer, std::int32_t length);  // 1: all taken
 // Appends to the cache; -1 (nothing copied) when the bytes do not fit in it.
-std::int32_t QMOS_CacheWrite(const void* buffer, std::int32_t length);
-std::int32_t QMOS_FlushCache();
-std::int32_t QMOS_seek(std::int32_t handle, std::int32_t toStart);
+[[nodiscard]] std::int32_t QMOS_CacheWrite(const void* buffer, std::int32_t length);
+[[nodiscard]] std::int32_t QMOS_FlushCache();
+[[nodiscard]] std::int32_t QMOS_seek(std::int32_t handle, std::int32_t toStart);
 
 // ---- names and folders ----
-std::int32_t QMOS_pathCat(const char* folder, const char* name, char* result);  // 0 ok, 1 failed
-std::int32_t QMOS_RenameFile(const char* oldName, const char* newName);  // replaces newName
-std::int32_t QMOS_DeleteFile(const char* name);
-std::int32_t QMOS_CopyFile(const char* source, const char* target);
-std::int32_t QMOS_CreateDirectory(const char* name);  // 0 ok, -1 failed
-std::int32_t QMOS_DeleteDirectory(const char* name);  // 1 ok, 0 failed, -1 name not joined
+[[nodiscard]] std::int32_t QMOS_pathCat(const char* folder, const char* name, char* result);  // 0 ok, 1 failed
+[[nodiscard]] std::int32_t QMOS_RenameFile(const char* oldName, const char* newName);  // replaces newName
+[[nodiscard]] std::int32_t QMOS_DeleteFile(const char* name);
+// Gives up a temporary file whose write failed (handle 0: already closed). The file it was to
+// replace is untouched, and a temporary that stays behind is cut to nothing by the next create of
+// its name, so neither the close nor the delete can change what the writer does next.
+inline void abandonTemporary(std::int32_t handle, const char* name) {
+  if (handle != 0) static_cast<void>(QMOS_CloseFile(handle));
+  static_cast<void>(QMOS_DeleteFile(name));
+}
+[[nodiscard]] std::int32_t QMOS_CopyFile(const char* source, const char* target);
+[[nodiscard]] std::int32_t QMOS_CreateDirectory(const char* name);  // 0 ok, -1 failed
+[[nodiscard]] std::int32_t QMOS_DeleteDirectory(const char* name);  // 1 ok, 0 failed, -1 name not joined
 
 // ---- file facts, drive space, symbols, heap ----
-std::int32_t QMOS_GetFileSize(std::int32_t handle, std::uint32_t* size);
-std::int32_t QMOS_GetFileDate(std::int32_t handle, std::uint32_t* seconds);
-std::int32_t QMOS_SetFileAttributes(std::int32_t handle, std::int32_t code);
-std::int32_t QMOS_DriveSpaceAvailable(std::uint32_t bytes, std::int32_t ramDrive);
+[[nodiscard]] std::int32_t QMOS_GetFileSize(std::int32_t handle, std::uint32_t* size);
+[[nodiscard]] std::int32_t QMOS_GetFileDate(std::int32_t handle, std::uint32_t* seconds);
+[[nodiscard]] std::int32_t QMOS_SetFileAttributes(std::int32_t handle, std::int32_t code);
+[[nodiscard]] std::int32_t QMOS_DriveSpaceAvailable(std::uint32_t bytes, std::int32_t ramDrive);
 void* QMOS_FindSymbol(const char* name);
-std::int32_t QMOS_memAvail(std::uint32_t* freeBytes);
-std::int32_t QMOS_FindMaxMemChunk();
+[[nodiscard]] std::int32_t QMOS_memAvail(std::uint32_t* freeBytes);
+[[nodiscard]] std::int32_t QMOS_FindMaxMemChunk();

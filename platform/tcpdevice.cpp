@@ -23,7 +23,8 @@ void noteTcpSender(SockPortRecord* p, const sockaddr_in& from, bool reported) {
 }
 
 void markClosed(DevTabEntry* e, SockPortRecord* p) {
-  QMOS_CloseSocket(p->socket);
+  // The descriptor is given up whatever close answers: nothing of the connection is kept.
+  static_cast<void>(QMOS_CloseSocket(p->socket));
   p->socket = -1;
   if (e->intStatus != nullptr) *e->intStatus = kClosedStatus;
 }

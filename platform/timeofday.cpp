@@ -5,7 +5,7 @@
 
 #include "image/clocks.h"
 #include "platform/daylight_saving.h"
-#include "platform/time_standins.h"
+#include "platform/qmosfile.h"
 
 float Global_Time_Zone = 0.0f;
 std::uint8_t dst_mode = 0;
@@ -148,7 +148,7 @@ void setTTime_for_platform(std::int32_t type, std::uint32_t local_seconds) {
       }
       set_clock_to_local(local_seconds);
       if (auto sync =
-              reinterpret_cast<TimeSyncState>(time_standin::find_symbol("QMsetTimeSyncState"))) {
+              reinterpret_cast<TimeSyncState>(QMOS_FindSymbol("QMsetTimeSyncState"))) {
         sync(1);
       }
       break;

@@ -93,7 +93,7 @@ std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPo
   SecurityReadControlInfo = static_cast<std::uint8_t>(readLevel);
   SecurityWriteControlInfo = static_cast<std::uint8_t>(writeLevel);
   SecurityServiceUser = static_cast<std::uint8_t>(serviceLevel);
-  QuenportAllocSerialPorts(numSerialPorts);
+  static_cast<void>(QuenportAllocSerialPorts(numSerialPorts));  // a failure is its own event
 
   _ZQ_SLAVEpid = QMOS_CreateProcess(zqSlaveTask, slaveStackBytes(), kSlavePriority, "ZQ_SLAVE", 0);
   if (_ZQ_SLAVEpid != 0) QMOS_ResumeProcess(_ZQ_SLAVEpid);

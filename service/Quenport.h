@@ -7,16 +7,18 @@
 #include "image/vxtypes.h"
 #include "service/ZqDataTypeIO.h"
 
-// Reply statuses.
-inline constexpr std::uint8_t kZqOk = 0;
-inline constexpr std::uint8_t kZqBadRequest = 1;
-inline constexpr std::uint8_t kZqLimits = 2;
-inline constexpr std::uint8_t kZqStep = 3;
-inline constexpr std::uint8_t kZqState = 4;
-inline constexpr std::uint8_t kZqKind = 5;
-inline constexpr std::uint8_t kZqNotWritable = 6;
-inline constexpr std::uint8_t kZqLevel = 254;
-inline constexpr std::uint8_t kZqUnsupported = 255;
+// The status byte that leads every reply.
+enum ZqStatus : std::uint8_t {
+  kZqOk = 0,
+  kZqBadRequest = 1,   // also an operation refused in the present state (reset, shutdown)
+  kZqLimits = 2,       // outside the limits, or no data at the position
+  kZqStep = 3,         // a step too large while the control runs
+  kZqState = 4,        // no change permission, or not while running
+  kZqKind = 5,         // the request's value kind does not match the handle
+  kZqNotWritable = 6,
+  kZqLevel = 254,        // the session's security level is too low
+  kZqUnsupported = 255,  // no operation for the request
+};
 
 // One symbol of a descriptor's symbol table (no application here offers one).
 struct ZqSymbolRecord {
@@ -96,20 +98,20 @@ extern std::uint8_t ResetControlRequested, BeginProgrammingRequested;
 extern std::uint32_t StartProgramLocation, EndProgramLocation;
 extern char String1_128[kZqStringBytes], String2_128[kZqStringBytes];
 
-std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
+[[nodiscard]] std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPorts, std::int32_t readLevel,
                                 std::int32_t writeLevel, std::int32_t serviceLevel);
 void ZqApiClassicInit(const QuenportClassicDescriptor* descriptor);
 std::int32_t QuenportOpen(const RequestMapEntry_t* map, std::uint8_t count);
-std::int32_t QuenportClose();
-std::int32_t IsQuenportRunning();
+[[nodiscard]] std::int32_t QuenportClose();
+[[nodiscard]] std::int32_t IsQuenportRunning();
 int ProcessRequest();
 void Connect(std::intptr_t argument);
 void FlushMessage(std::intptr_t argument);
 void AllowChangeForAll(int allow);
-int ChangeExcluded(int a = 0, int b = 0);
+[[nodiscard]] int ChangeExcluded(int a = 0, int b = 0);
 const char* QuenportVersion();
 void* AllocZeroedMemory(std::int32_t size);
-std::int32_t QuenportAllocSerialPorts(std::int32_t count);
+[[nodiscard]] std::int32_t QuenportAllocSerialPorts(std::int32_t count);
 
 // The descriptor this application binds.
 extern const QuenportClassicDescriptor kApplicationDescriptor;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "executive/appmain.h"
 #include "executive/appreports.h"
 #include "drivers/driverlink.h"
@@ -45,10 +45,10 @@ void SetIOLock() {
 }
 
 std::int32_t ShutdownAllowed() {
-  if (CurrentSecurityLevel() < SecurityServiceUser) return 254;
-  if (_SYS_INFO_LOCK_PER == 0) return 1;
-  if (CurrentSession() == nullptr) return 1;
-  return CurrentMayChange() != 0 ? 0 : 1;
+  if (CurrentSecurityLevel() < SecurityServiceUser) return kZqLevel;
+  if (_SYS_INFO_LOCK_PER == 0) return kZqBadRequest;
+  if (CurrentSession() == nullptr) return kZqBadRequest;
+  return CurrentMayChange() != 0 ? kZqOk : kZqBadRequest;
 }
 
 std::int32_t ShutdownControl() {
@@ -59,14 +59,14 @@ std::int32_t ShutdownControl() {
 }
 
 std::int32_t ResetAllowed() {
-  if (CurrentSecurityLevel() < SecurityServiceUser) return 254;
-  if (IsIOLockSet() == 0 || _SYS_INFO_STOP_PER == 0) return 1;
-  if (CurrentSession() == nullptr) return 1;
-  return CurrentMayChange() != 0 ? 0 : 1;
+  if (CurrentSecurityLevel() < SecurityServiceUser) return kZqLevel;
+  if (IsIOLockSet() == 0 || _SYS_INFO_STOP_PER == 0) return kZqBadRequest;
+  if (CurrentSession() == nullptr) return kZqBadRequest;
+  return CurrentMayChange() != 0 ? kZqOk : kZqBadRequest;
 }
 
 std::int32_t ResetControl() {
-  if (!partnerAccepts(kResetCode)) return 1;
+  if (!partnerAccepts(kResetCode)) return kZqBadRequest;
   RestartControl();
   return 0;
 }
@@ -84,34 +84,34 @@ void RestartControl() {
 }
 
 std::int32_t SaveValues() {
-  if (CurrentSecurityLevel() < SecurityWriteControlInfo) return 254;
-  if (CurrentMayChange() == 0) return 254;
+  if (CurrentSecurityLevel() < SecurityWriteControlInfo) return kZqLevel;
+  if (CurrentMayChange() == 0) return kZqLevel;
   // The housekeeping task runs the save, under the EE lock, outside the service task.
   if (partnerAccepts(kSaveCode)) _ZQCommandUpdateEE = 1;
   return 0;
 }
 
 std::int32_t GetProductIdentifier(char* text) {
-  if (CurrentSecurityLevel() < SecurityReadControlInfo) return 254;
+  if (CurrentSecurityLevel() < SecurityReadControlInfo) return kZqLevel;
   std::strcpy(text, "Vornbox");
   return 0;
 }
 
 std::int32_t GetSystemIdentifier(char* text) {
-  if (CurrentSecurityLevel() < SecurityReadControlInfo) return 254;
+  if (CurrentSecurityLevel() < SecurityReadControlInfo) return kZqLevel;
   std::snprintf(text, kZqStringBytes, "RTOS %.39s", OSVersionNumber);
   return 0;
 }
 
 std::int32_t GetConfigIdentifier(char* text) {
-  if (CurrentSecurityLevel() < SecurityReadControlInfo) return 254;
+  if (CurrentSecurityLevel() < SecurityReadControlInfo) return kZqLevel;
   std::snprintf(text, kZqStringBytes, "%.31s", ee_ConfigID);
   return 0;
 }
 
 std::int32_t SetConfigIdentifier(const char* text) {
-  if (CurrentSecurityLevel() < SecurityWriteControlInfo) return 254;
-  if (CurrentMayChange() == 0) return 254;
+  if (CurrentSecurityLevel() < SecurityWriteControlInfo) return kZqLevel;
+  if (CurrentMayChange() == 0) return kZqLevel;
   copyIdentifier(ee_ConfigID, text);
   return 0;
 }
@@ -125,8 +125,8 @@ std::int32_t GetControlIdentifier(char* text) {
 }
 
 std::int32_t SetControlIdentifier(const char* text) {
-  if (CurrentSecurityLevel() < SecurityServiceUser) return 254;
-  if (CurrentMayChange() == 0) return 254;
+  if (CurrentSecurityLevel() < SecurityServiceUser) return kZqLevel;
+  if (CurrentMayChange() == 0) return kZqLevel;
   const char* id = std::strcmp(text, kDeleteIdentifier) == 0 ? kDefaultControlId : text;
   copyIdentifier(ram_ControlID, id);
   copyIdentifier(ee_ControlID, id);

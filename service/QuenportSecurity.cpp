@@ -5,6 +5,7 @@
 #include "image/board.h"
 #include "image/pmlog.h"
 #include "platform/qmosfile.h"
+#include "service/Quenport.h"
 #include "service/QuenportSupport.h"
 #include "service/ZqTcp.h"
 #include "service/ZqTrnspt.h"
@@ -47,21 +48,21 @@ std::int32_t ValidateSecurityItem(std::uint8_t level, std::uint32_t accessCode) 
       return 0;
     }
   }
-  return 254;
+  return kZqLevel;
 }
 
 std::int32_t QueryAccountSecurityLevel(const char* user, const char* password, std::uint8_t* level) {
   *level = 0;
   if (accountLevel == nullptr) accountLevel = reinterpret_cast<AccountLevelFn>(QMOS_FindSymbol("QMPMGetAccountLevel"));
-  if (accountLevel == nullptr) return 255;
+  if (accountLevel == nullptr) return kZqUnsupported;
   std::int32_t out = 0;
   const char* result = accountLevel(user, password, &out);
-  if (result == nullptr) return 1;
-  switch (result[0]) {
-    case '7': return 254;
-    case '8': return 2;
-    case '0': *level = static_cast<std::uint8_t>(out); return 0;
-    default: return 1;
+  if (result == nullptr) return kZqBadRequest;
+  switch (result[0]) {  // "7" and "8": the account service's two kinds of refusal
+    case '7': return kZqLevel;
+    case '8': return kZqLimits;
+    case '0': *level = static_cast<std::uint8_t>(out); return kZqOk;
+    default: return kZqBadRequest;
   }
 }
 

@@ -6,10 +6,10 @@
 #include "service/ZqDataTypeIO.h"
 
 // ---- value handles ----
-inline constexpr std::uint32_t handleFlags(std::uint32_t h) { return h >> 29; }
-inline constexpr std::uint32_t handleType(std::uint32_t h) { return (h >> 24) & 0x1F; }
-inline constexpr std::uint32_t handleTable(std::uint32_t h) { return (h >> 20) & 0xF; }
-inline constexpr std::uint32_t handleIndex(std::uint32_t h) { return h & 0xFFFFF; }
+[[nodiscard]] inline constexpr std::uint32_t handleFlags(std::uint32_t h) { return h >> 29; }
+[[nodiscard]] inline constexpr std::uint32_t handleType(std::uint32_t h) { return (h >> 24) & 0x1F; }
+[[nodiscard]] inline constexpr std::uint32_t handleTable(std::uint32_t h) { return (h >> 20) & 0xF; }
+[[nodiscard]] inline constexpr std::uint32_t handleIndex(std::uint32_t h) { return h & 0xFFFFF; }
 
 inline constexpr std::uint32_t kTableVariables = 0x0;
 inline constexpr std::uint32_t kTableControl = 0x1;
@@ -36,33 +36,33 @@ extern const std::uint8_t SidZipBuffer[];
 extern const std::uint32_t SidZipSize;
 extern const char SidApplicationIdentifier[];
 
-std::int32_t GetValueHandle(const char* name, std::uint32_t* handle, std::uint8_t* attribute, std::uint8_t* kind);
-std::uint32_t GetValueType(std::uint32_t handle);
-std::int32_t GetDataPacketBytes(std::uint32_t handle);
-std::int32_t GetValueIndex(std::uint32_t handle);
-std::int32_t ReadValForHandle(std::uint32_t handle, ZqValue* record);
+[[nodiscard]] std::int32_t GetValueHandle(const char* name, std::uint32_t* handle, std::uint8_t* attribute, std::uint8_t* kind);
+[[nodiscard]] std::uint32_t GetValueType(std::uint32_t handle);
+[[nodiscard]] std::int32_t GetDataPacketBytes(std::uint32_t handle);
+[[nodiscard]] std::int32_t GetValueIndex(std::uint32_t handle);
+[[nodiscard]] std::int32_t ReadValForHandle(std::uint32_t handle, ZqValue* record);
 std::int32_t ReadStringHash(std::int32_t index, std::uint32_t* hash);
-std::uint32_t GetArraySize(std::uint32_t handle);
-std::int32_t ReadArrayItem(std::uint32_t handle, ZqValue* record, std::uint32_t item);
-std::int32_t ReadBytes(std::uint32_t handle, const std::uint8_t** address, std::uint32_t* size);
+[[nodiscard]] std::uint32_t GetArraySize(std::uint32_t handle);
+[[nodiscard]] std::int32_t ReadArrayItem(std::uint32_t handle, ZqValue* record, std::uint32_t item);
+[[nodiscard]] std::int32_t ReadBytes(std::uint32_t handle, const std::uint8_t** address, std::uint32_t* size);
 // For the platform, by name.
 void* SidGetTuneAddressReal(std::int32_t index);
-std::int32_t SVP_LL_MW_I_READ(std::int32_t index, std::int32_t* value);
-std::int32_t SVP_LL_MW_R_READ(std::int32_t index, float* value);
+[[nodiscard]] std::int32_t SVP_LL_MW_I_READ(std::int32_t index, std::int32_t* value);
+[[nodiscard]] std::int32_t SVP_LL_MW_R_READ(std::int32_t index, float* value);
 
 // ---- value writes ----
-std::int32_t WriteValue(std::uint32_t handle, ZqValue* record);
-std::int32_t WriteArrayItem(std::uint32_t handle, ZqValue* record, std::uint32_t item);
-std::int32_t WriteValueRed(std::uint32_t handle, std::uint32_t kind, std::uint32_t word);
-std::int32_t WriteNVString(char* destination, const char* text, std::int32_t length);
+[[nodiscard]] std::int32_t WriteValue(std::uint32_t handle, ZqValue* record);
+[[nodiscard]] std::int32_t WriteArrayItem(std::uint32_t handle, ZqValue* record, std::uint32_t item);
+[[nodiscard]] std::int32_t WriteValueRed(std::uint32_t handle, std::uint32_t kind, std::uint32_t word);
+[[nodiscard]] std::int32_t WriteNVString(char* destination, const char* text, std::int32_t length);
 
 // ---- security ----
 // A new start looks the platform's account service up again.
 void SecurityStart();
-std::uint8_t GetSessionSecurityLevel();
-std::int32_t ValidateSecurityItem(std::uint8_t level, std::uint32_t accessCode);
-std::int32_t QueryAccountSecurityLevel(const char* user, const char* password, std::uint8_t* level);
-std::int32_t AccountSecurityLogin(const char* user, const char* password, std::uint8_t* level);
+[[nodiscard]] std::uint8_t GetSessionSecurityLevel();
+[[nodiscard]] std::int32_t ValidateSecurityItem(std::uint8_t level, std::uint32_t accessCode);
+[[nodiscard]] std::int32_t QueryAccountSecurityLevel(const char* user, const char* password, std::uint8_t* level);
+[[nodiscard]] std::int32_t AccountSecurityLogin(const char* user, const char* password, std::uint8_t* level);
 struct SecurityRecord {
   std::int32_t level;
   std::int32_t accessCode;
@@ -71,19 +71,19 @@ extern const SecurityRecord locSecurity[];
 
 // ---- control commands and identifiers ----
 extern char ram_ControlID[32];
-std::int32_t IsIOLockSet();
-std::int32_t IsControlRunning();
+[[nodiscard]] std::int32_t IsIOLockSet();
+[[nodiscard]] std::int32_t IsControlRunning();
 void SetIOLock();
-std::int32_t ShutdownAllowed();
-std::int32_t ShutdownControl();
-std::int32_t ResetAllowed();
-std::int32_t ResetControl();
+[[nodiscard]] std::int32_t ShutdownAllowed();
+[[nodiscard]] std::int32_t ShutdownControl();
+[[nodiscard]] std::int32_t ResetAllowed();
+[[nodiscard]] std::int32_t ResetControl();
 void RestartControl();
-std::int32_t SaveValues();
-std::int32_t GetProductIdentifier(char* text);
-std::int32_t GetSystemIdentifier(char* text);
-std::int32_t GetConfigIdentifier(char* text);
-std::int32_t SetConfigIdentifier(const char* text);
-std::int32_t GetControlIdentifier(char* text);
-std::int32_t SetControlIdentifier(const char* text);
-std::int32_t GetApplicationIdentifier(char* text);
+[[nodiscard]] std::int32_t SaveValues();
+[[nodiscard]] std::int32_t GetProductIdentifier(char* text);
+[[nodiscard]] std::int32_t GetSystemIdentifier(char* text);
+[[nodiscard]] std::int32_t GetConfigIdentifier(char* text);
+[[nodiscard]] std::int32_t SetConfigIdentifier(const char* text);
+[[nodiscard]] std::int32_t GetControlIdentifier(char* text);
+[[nodiscard]] std::int32_t SetControlIdentifier(const char* text);
+[[nodiscard]] std::int32_t GetApplicationIdentifier(char* text);

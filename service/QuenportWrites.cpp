@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/appcode.h"
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "data/sideeffects.h"
 #include "data/tunelog.h"
 #include "data/vartables.h"

@@ -77,7 +77,7 @@ int symbolListing(bool extended) {
   if (d().symbolRecord == nullptr) return reply(kZqUnsupported);
   if (!has(4)) return reply(kZqBadRequest);
   if (d().symbolCount == nullptr) {
-    ZqExtractUint32();
+    static_cast<void>(ZqExtractUint32());  // the argument is taken off the request unread
     return reply(kZqBadRequest);
   }
   const std::uint16_t total = d().symbolCount();
@@ -191,7 +191,7 @@ int WriteArray() {
   while (has(4)) {
     ZqValue value{};
     value.kind = kKindReal;
-    GetValue(&value, handle);
+    static_cast<void>(GetValue(&value, handle));  // four bytes are there: a real is always taken
     if (status == kZqOk) status = d().writeArrayItem(handle, &value, index);
     index = static_cast<std::uint16_t>(index + 1);
   }

@@ -43,11 +43,13 @@ struct ZqValue {
   const ZqLatchItem* item;  // latched-list item
 };
 
-std::uint8_t ZqExtractUint8();
+[[nodiscard]] std::uint8_t ZqExtractUint8();
 std::uint16_t ZqExtractUint16();
-std::uint32_t ZqExtractUint32();
+[[nodiscard]] std::uint32_t ZqExtractUint32();
 // Takes a string argument up to and including its NUL into a 128-byte destination (cut at 127).
 void ZqExtractString(char* destination);
+// Every insert of a reply answers alike (1 only while no reply is connected), so a handler answers
+// with its last insert.
 int ZqInsertUint8(std::uint8_t value);
 int ZqInsertUint16(std::uint16_t value);
 int ZqInsertUint32(std::uint32_t value);
@@ -56,6 +58,6 @@ int ZqInsertString(const char* text);
 
 // Fills the record's value from the request by record.kind: 0, or 1 when the request is too
 // short for it or the value cannot be taken.
-int GetValue(ZqValue* record, std::uint32_t handle);
+[[nodiscard]] int GetValue(ZqValue* record, std::uint32_t handle);
 int PutValue(const ZqValue* record);
-int SizeOfValue(const ZqValue* record);
+[[nodiscard]] int SizeOfValue(const ZqValue* record);

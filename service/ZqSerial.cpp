@@ -221,7 +221,7 @@ std::int32_t QuenportInitSerialPort(const ZqSerialPortConfig* config, const std:
   if (p.portSetUp != 0) return serialQuenportOpenChannel();
   selectFrameMode(p.device);
   if (ZqTransportInit(parameters[1]) != 0) return 255;
-  ZqTransportOpen(Connect);
+  static_cast<void>(ZqTransportOpen(Connect));  // its refusals are its own events
   const QuenportClassicDescriptor* d = ZqapiDescriptorPtr;
   InPduOpen(d != nullptr ? d->serialGetc : nullptr);
   OutPduOpen(d != nullptr ? d->serialPutc : nullptr);

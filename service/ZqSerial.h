@@ -58,7 +58,7 @@ struct ZqSerialPort {
 extern ZqSerialPort* ZQSerialPorts;
 extern std::int32_t numSerialZQPorts;
 
-std::int32_t QuenportAllocSerialPorts(std::int32_t count);
+[[nodiscard]] std::int32_t QuenportAllocSerialPorts(std::int32_t count);
 void QuenportFreeSerialPorts();
 void serialZqSlave();
 
@@ -69,33 +69,33 @@ std::uint16_t Crc16CcittNext(std::uint16_t crc, std::uint8_t byte);
 // Frame layer, on the current serial record.
 void InPduOpen(std::int32_t (*getc)(std::uint8_t*));
 void OutPduOpen(std::int32_t (*putc)(std::uint8_t));
-int PduReceive();
+[[nodiscard]] int PduReceive();
 void PduPrepare(std::uint32_t sequence, std::uint32_t kind);
-int PduSend(std::uint32_t sequence);
-std::int32_t PduPutc(std::uint8_t byte);
-int IsAddressedToMe(std::uint8_t ownAddress);
-int IsAddressed();
-int IsConnectRequest();
-std::uint8_t GetSequenceNumber();
-int CanExtract(int n);
+[[nodiscard]] int PduSend(std::uint32_t sequence);
+[[nodiscard]] std::int32_t PduPutc(std::uint8_t byte);
+[[nodiscard]] int IsAddressedToMe(std::uint8_t ownAddress);
+[[nodiscard]] int IsAddressed();
+[[nodiscard]] int IsConnectRequest();
+[[nodiscard]] std::uint8_t GetSequenceNumber();
+[[nodiscard]] int CanExtract(int n);
 void serialInstallPortInterface();
 
 // Session layer, on the current serial record.
-std::int32_t ZqTransportInit(std::uint32_t address);
-std::int32_t ZqTransportOpen(void (*connect)(std::intptr_t));
-std::int32_t ZqTransportClose();
-int ZqReceive();
-int ZqSend();
+[[nodiscard]] std::int32_t ZqTransportInit(std::uint32_t address);
+[[nodiscard]] std::int32_t ZqTransportOpen(void (*connect)(std::intptr_t));
+[[nodiscard]] std::int32_t ZqTransportClose();
+[[nodiscard]] int ZqReceive();
+[[nodiscard]] int ZqSend();
 
 // Port set-up; parameters: u16 values, the second the station address.
-std::int32_t QuenportInitSerialPort(const ZqSerialPortConfig* config, const std::uint16_t* parameters);
-std::int32_t serialQuenportOpenChannel();
+[[nodiscard]] std::int32_t QuenportInitSerialPort(const ZqSerialPortConfig* config, const std::uint16_t* parameters);
+[[nodiscard]] std::int32_t serialQuenportOpenChannel();
 void SerialSetTokenForAll(std::uint8_t permission);
-int SerialChangeExcluded();
+[[nodiscard]] int SerialChangeExcluded();
 
 // Application binding: the character operations and the gathered output.
-std::int32_t SciPutc(std::uint8_t byte);
-std::int32_t SciGetc(std::uint8_t* byte);
+[[nodiscard]] std::int32_t SciPutc(std::uint8_t byte);
+[[nodiscard]] std::int32_t SciGetc(std::uint8_t* byte);
 void serialFlushMessage(std::intptr_t);
 
 // Installs the serial members of the port interface (frame layer halves).

@@ -387,7 +387,7 @@ std::int32_t TcpZqListener() {
   any.sin_addr.s_addr = htonl(INADDR_ANY);
   if (vx::bind(listenerSocket, reinterpret_cast<sockaddr*>(&any), sizeof any) != vx::OK ||
       vx::listen(listenerSocket, kBacklog) != vx::OK) {
-    QMOS_CloseSocket(listenerSocket);
+    static_cast<void>(QMOS_CloseSocket(listenerSocket));  // never connected: nothing to lose
     listenerSocket = -1;
     return kEnded;
   }

@@ -53,13 +53,13 @@ extern std::uint32_t ZQRun;
 extern std::int32_t ZqtcpAcceptIndex;
 
 // Descriptor operations.
-std::int32_t TcpZqListener();
+[[nodiscard]] std::int32_t TcpZqListener();
 void TcpZqSlave();
-std::int32_t TcpZqClose();
+[[nodiscard]] std::int32_t TcpZqClose();
 
 // Change-permission pair of the TCP connections.
 void TcpSetTokenForAll(std::uint8_t permission);
-int TcpChangeExcluded();
+[[nodiscard]] int TcpChangeExcluded();
 
 // Exported; nothing here calls it.
 void tcpClearCurrentSocket();

@@ -36,9 +36,9 @@ extern ZqTcpPort* pCurZQTcpPort;
 // The session being served (serial first), or null outside a request.
 ZqSession* CurrentSession();
 // The level of the connection being served; 0 without one.
-std::uint8_t CurrentSecurityLevel();
+[[nodiscard]] std::uint8_t CurrentSecurityLevel();
 // 1 when the connection being served may change values (permission 2 or 3).
-int CurrentMayChange();
+[[nodiscard]] int CurrentMayChange();
 // The login name of the connection being served: its account name on TCP, else empty.
 const char* CurrentUserName();
 

@@ -11,7 +11,7 @@ namespace {
 // The protocol's own failures are its events; they never fail the start.
 std::int32_t startService() {
   ChangeTokenHandle = ServiceHandleOf("IFACE_MODE.QUENPORT.LOCK_WRITE");
-  InitializeQuenport(1, 0, 1, 7, 11);
+  static_cast<void>(InitializeQuenport(1, 0, 1, 7, 11));
   return 0;
 }
 
@@ -21,7 +21,7 @@ std::int32_t restartControl() {
 }
 
 std::int32_t closeService() {
-  if (IsQuenportRunning() == 1) QuenportClose();
+  if (IsQuenportRunning() == 1) static_cast<void>(QuenportClose());  // the stop goes on
   return 0;
 }
 

@@ -54,7 +54,7 @@ struct RunningUnit : ::testing::Test {
     ttyTaskCalls = {[] {}, kTtyTaskDefaultCalls.saveTunables, [](std::uint32_t, std::uint32_t) {},
                     [] { _SYS_INFO_C_PWD = 1; },
                     [] {
-                      if (restartEndsConnections) QuenportClose();
+                      if (restartEndsConnections) static_cast<void>(QuenportClose());
                       _SYS_INFO_C_PWD = 0;
                     },
                     [] {}};

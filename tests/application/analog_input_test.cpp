@@ -36,7 +36,7 @@ struct AnalogInput : ::testing::Test {
     // Every loop healthy from the start: a channel in use latches a low current at once.
     for (int n = 1; n <= 8; ++n) milliamps(n, 12.0);
     app = std::make_unique<AppHarness>();
-    BindIoGatherWords();
+    static_cast<void>(BindIoGatherWords());
     app->setTickHook([](const bool*) { _R20_iogather(); });  // the gather reads the board before the passes
   }
   void TearDown() override { ClearDeviceBlocks(); }

@@ -306,7 +306,7 @@ TEST_F(CondMon, ASaveCutAtAnyByteLeavesThePreviousOrTheNewLog) {
     for (int k = 0; k < words->slots; ++k) *words->captured[k] = 7.0f + static_cast<float>(k);
     *words->writeRequest = 1;
     vx::disksim::setCrashAfter(cut);
-    StoreCondMonCapture();
+    static_cast<void>(StoreCondMonCapture());
     vx::disksim::setCrashAfter(-1);
     const ValueLog now = log();
     ASSERT_TRUE(now.present);

@@ -44,7 +44,7 @@ struct TrendLog : file_layer::FileLayer {
     FileLayer::SetUp();
     HeadEvent = TailEvent = 0;
     vx::clearSystemLog();
-    BindTrendWords();
+    static_cast<void>(BindTrendWords());
     LoadStaticDATA_LOG_M_Configuration();
     ASSERT_TRUE(TrendLogUsable);
   }
@@ -151,7 +151,7 @@ TEST_F(TrendLog, SecondsTheBuffersHoldFollowTheInterval) {
     ctl.setInt("DATALOG_SLOW.MININTVL.NC", c.requestMs);
     ctl.setInt("DATALOG_SLOW.TREND_DLOG.REQ_SEC", c.reqSec);
     runPasses(ctl, kR160, 1);
-    configure_Log_Dataspace();
+    static_cast<void>(configure_Log_Dataspace());
     EXPECT_EQ(TrendSampleInterval, c.interval) << c.requestMs;
     if (c.maxSec < 0) continue;
     EXPECT_EQ(numBytesPerCycle, c.bytesPerCycle) << c.requestMs;
@@ -165,7 +165,7 @@ TEST_F(TrendLog, SecondsTheBuffersHoldFollowTheInterval) {
   command("DLOG_CMDS.IN_5");
   runPasses(ctl, kR160, 2);
   ASSERT_TRUE(ctl.getBool("DATALOG_SLOW.CONTIN.B_SW"));
-  configure_Log_Dataspace();
+  static_cast<void>(configure_Log_Dataspace());
   EXPECT_EQ(TrendSampleInterval, 10);
   EXPECT_EQ(TrendMaxSeconds, 30);
 }

@@ -28,11 +28,11 @@ TEST_F(BusTraffic, SyncCycleWithPdosBothWaysAndTheNodesHeartbeat) {
   net.txData[1] = 0x66;
   settle();
   vx::can::clearLog(kPort);
-  CanOpenGoOperational(kPort);  // the own node and the simulated one
+  static_cast<void>(CanOpenGoOperational(kPort));  // the own node and the simulated one
   for (int cycle = 0; cycle < 20; ++cycle) {  // the 10 ms task: its pass, then the gather's SYNC
     if (cycle == 7) node.sendPdo(0x7E4);
     pass();
-    CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0);
+    static_cast<void>(CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0));
     vx::taskDelay(10);
   }
   EXPECT_EQ(node.state(), kNmtOperational);
@@ -66,10 +66,10 @@ TEST_F(BusTraffic, TheNodeBootsOnResetAndFollowsPreOperational) {
   settle();
   pass();
   EXPECT_EQ(net.consumers[0].bootUps, 1);
-  CanOpenNodeGoOperational(kPort, 3);
+  static_cast<void>(CanOpenNodeGoOperational(kPort, 3));
   settle();
   EXPECT_EQ(node.state(), kNmtOperational);
-  CanOpenNodeGoPreOperational(kPort, 3);
+  static_cast<void>(CanOpenNodeGoPreOperational(kPort, 3));
   settle();
   EXPECT_EQ(node.state(), kNmtPreOperational);
   CanOpenFrame reset;

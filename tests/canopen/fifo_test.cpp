@@ -44,12 +44,12 @@ TEST(Fifo, FourSlotsHoldThreeRecordsInOrderAcrossTheWrap) {
   for (std::uint8_t k = 0; k < 2; ++k) ASSERT_EQ(FifoWrite(&f.fifo, record), 0);
   EXPECT_EQ(FifoGetCount(&f.fifo), 2);
   EXPECT_LT(f.fifo.writeIndex, f.fifo.readIndex);
-  FifoRead(&f.fifo, out);
-  FifoRead(&f.fifo, out);
+  static_cast<void>(FifoRead(&f.fifo, out));
+  static_cast<void>(FifoRead(&f.fifo, out));
   out[0] = 0xEE;
   EXPECT_EQ(FifoRead(&f.fifo, out), -1);
   EXPECT_EQ(out[0], 0xEE);  // untouched
-  FifoWrite(&f.fifo, record);
+  static_cast<void>(FifoWrite(&f.fifo, record));
   FifoOpen(&f.fifo);  // reopening empties it
   EXPECT_EQ(FifoGetCount(&f.fifo), 0);
 }

@@ -179,7 +179,7 @@ struct OpenNetwork {
     return true;
   }
   void close() {
-    CanOpenClose(kPort);
+    static_cast<void>(CanOpenClose(kPort));
     CanOpenInit(nullptr, 0);
     vx::can::resetAll();
   }

@@ -12,7 +12,7 @@ namespace {
 using Network = NetworkTest;
 
 TEST_F(Network, OpensOnlyWithANodeIdOfOneTo127AndSendsItsBootUp) {
-  CanOpenClose(kPort);
+  static_cast<void>(CanOpenClose(kPort));
   for (std::uint8_t id : {std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{128}}) {
     r.NodeId = id;
     EXPECT_EQ(CanOpenOpen(kPort), -1) << int(id);
@@ -44,7 +44,7 @@ TEST_F(Network, AFailedReopenIsReportedAndNeverLeavesTheNetworkLookingOperationa
   // A port the driver glue has no controller for.
   std::string console;
   emu.setConsole([&](std::string_view text) { console += text; });
-  CanOpenClose(kPort);
+  static_cast<void>(CanOpenClose(kPort));
   r.ControllerId = 4;
   EXPECT_EQ(CanOpenOpen(4), -1);
   EXPECT_EQ(console, "CanOpenDriverOpen - ControllerId invalid\n");
@@ -58,7 +58,7 @@ TEST_F(Network, BitTimingFollowsTheBitRate) {
     std::uint8_t timing;
   } cases[] = {{125, 0x97}, {250, 0x8B}, {500, 0x85}, {1000, 0x82}, {800, 0x82}};
   for (const auto& c : cases) {
-    CanOpenClose(kPort);
+    static_cast<void>(CanOpenClose(kPort));
     r.BaudRate = c.kbit;
     ASSERT_EQ(CanOpenOpen(kPort), 0);
     EXPECT_EQ(net.block.busTiming0, c.timing) << c.kbit;
@@ -70,7 +70,7 @@ TEST_F(Network, BitTimingFollowsTheBitRate) {
 TEST_F(Network, ThePassAfterASyncTakesExactlyTheFramesBeforeIt) {
   sendNmtAs(0x01, 0);
   for (int k = 0; k < 3; ++k) receive(0x703, {0x05});
-  CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0);
+  static_cast<void>(CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0));
   EXPECT_EQ(r.RxMsgCount, 3);
   settle();
   receive(0x704, {0x05});
@@ -86,7 +86,7 @@ TEST_F(Network, ThePassAfterASyncTakesExactlyTheFramesBeforeIt) {
 
 TEST_F(Network, NotInChargeSendsAndLoopsBackNothing) {
   VmeMasterController = 0;
-  CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0);
+  static_cast<void>(CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0));
   settle();
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(FifoGetCount(&r.FifoParamsRx), 0);
@@ -95,14 +95,14 @@ TEST_F(Network, NotInChargeSendsAndLoopsBackNothing) {
 
 TEST_F(Network, OwnFramesCountOnceInTheDriverCountersWithoutTouchingTheFrameCount) {
   const std::uint16_t irq = r.NumIrq, bytes = r.NumBytes, frames = r.RxFrameCount;
-  CanOpenNodeGoOperational(kPort, 9);  // looped back
+  static_cast<void>(CanOpenNodeGoOperational(kPort, 9));  // looped back
   EXPECT_EQ(r.NumIrq, irq + 1);
   EXPECT_EQ(r.NumBytes, bytes + 2);
   EXPECT_EQ(r.RxFrameCount, frames);
   sendNmtAs(0x01, 0);
   const std::uint16_t irq2 = r.NumIrq, bytes2 = r.NumBytes;
   net.txTimers[0].dataLength = 3;
-  CanOpenSendPdoNow(kPort, 1, 3);  // not looped back: counted on the way out
+  static_cast<void>(CanOpenSendPdoNow(kPort, 1, 3));  // not looped back: counted on the way out
   EXPECT_EQ(r.NumIrq, irq2 + 1);
   EXPECT_EQ(r.NumBytes, bytes2 + 3);
 }
@@ -119,7 +119,7 @@ TEST_F(Network, ASyncWaitsForTheFramesAheadOfItAndStampsTheNextTimeFrame) {
   int key = vx::intLock();
   CanOpenDriverTxRequest(kPort, &a);
   CanOpenDriverTxRequest(kPort, &b);
-  CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0);
+  static_cast<void>(CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0));
   CanOpenDriverTxRequest(kPort, &time);
   EXPECT_EQ(MsgOnDeck[kPort], 1);  // the SYNC waits while two buffers are busy
   vx::intUnlock(key);
@@ -159,7 +159,7 @@ TEST_F(Network, BusOffIsFlaggedUntilTheNextFrameLeaves) {
   EXPECT_EQ(r.TxStatusFlags, 3);
   vx::can::setErrorStatus(kPort, 1, 0);
   EXPECT_EQ(r.Errors, 2);
-  CanOpenNodeGoOperational(kPort, 9);
+  static_cast<void>(CanOpenNodeGoOperational(kPort, 9));
   settle();
   EXPECT_EQ(r.BusOff, 0);
   pass();
@@ -168,13 +168,13 @@ TEST_F(Network, BusOffIsFlaggedUntilTheNextFrameLeaves) {
 }
 
 TEST_F(Network, ARemotePortQueuesFramesWithoutTouchingAController) {
-  CanOpenClose(kPort);
+  static_cast<void>(CanOpenClose(kPort));
   r.RemotePort = 1;
   ASSERT_EQ(CanOpenOpen(kPort), 0);
   EXPECT_EQ(net.block.state, 0);  // the controller stayed closed
   EXPECT_EQ(FifoGetCount(&r.FifoParamsTx), 1);  // the boot-up waits in the transmit queue
   r.RxMsgCount = 0;
-  CanOpenNodeGoOperational(kPort, 9);
+  static_cast<void>(CanOpenNodeGoOperational(kPort, 9));
   EXPECT_EQ(FifoGetCount(&r.FifoParamsTx), 2);
   EXPECT_EQ(r.RxMsgCount, r.FifoParamsRx.slotCount);
   EXPECT_EQ(FifoGetCount(&r.FifoParamsRx), 1);  // looped back all the same
@@ -201,7 +201,7 @@ TEST_F(Network, ChangeCobIdGoesThroughTheOwnServerOnlyWhileOpen) {
   EXPECT_EQ(net.tpdo1.cobId, 0x1A5u);
   settle();
   EXPECT_EQ(sent().size(), 2u);  // the server answered both downloads
-  CanOpenClose(kPort);
+  static_cast<void>(CanOpenClose(kPort));
   CanOpenChangeCobId(kPort, kOwnNode, 1, 1, 0x1B5);
   EXPECT_EQ(net.tpdo1.cobId, 0x1A5u);
 }

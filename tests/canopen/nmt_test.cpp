@@ -33,13 +33,13 @@ TEST_F(Nmt, CommandsMoveTheOwnNodeAsTheStateTableSays) {
 }
 
 TEST_F(Nmt, OwnMasterCommandsReachTheOwnNodeThroughTheLoopBack) {
-  CanOpenNodeGoOperational(kPort, 9);
+  static_cast<void>(CanOpenNodeGoOperational(kPort, 9));
   pass();
   EXPECT_EQ(r.NmtState, kNmtPreOperational);
-  CanOpenGoOperational(kPort);
+  static_cast<void>(CanOpenGoOperational(kPort));
   pass();
   EXPECT_EQ(r.NmtState, kNmtOperational);
-  CanOpenNodeGoPreOperational(kPort, kOwnNode);
+  static_cast<void>(CanOpenNodeGoPreOperational(kPort, kOwnNode));
   pass();
   EXPECT_EQ(r.NmtState, kNmtPreOperational);
   settle();
@@ -68,7 +68,7 @@ TEST_F(Nmt, AResetNodeWaitsInInitialisationForTheNextTimerCall) {
 
 TEST_F(Nmt, HeartbeatEveryPeriodAtTheTimerTick) {
   net.heartbeatMs = 100;  // TimerTick 20 ms: every fifth call
-  for (int call = 1; call <= 10; ++call) CanOpenProcessTimers(kPort);
+  for (int call = 1; call <= 10; ++call) static_cast<void>(CanOpenProcessTimers(kPort));
   settle();
   auto frames = sent();
   ASSERT_EQ(frames.size(), 2u);
@@ -77,7 +77,7 @@ TEST_F(Nmt, HeartbeatEveryPeriodAtTheTimerTick) {
     EXPECT_EQ(bytesOf(f.frame), (std::vector<std::uint8_t>{kNmtPreOperational}));
   }
   net.heartbeatMs = 0;
-  for (int call = 1; call <= 10; ++call) CanOpenProcessTimers(kPort);
+  for (int call = 1; call <= 10; ++call) static_cast<void>(CanOpenProcessTimers(kPort));
   settle();
   EXPECT_EQ(sent().size(), 2u);
 }
@@ -88,7 +88,7 @@ TEST_F(Nmt, HeartbeatPeriodOnTheBusInVirtualTime) {
   sendNmtAs(0x01, 0);
   vx::can::clearLog(kPort);
   for (int k = 0; k < 9; ++k) {  // a 20 ms task
-    CanOpenProcessTimers(kPort);
+    static_cast<void>(CanOpenProcessTimers(kPort));
     vx::taskDelay(20);
   }
   std::vector<std::int64_t> at;

@@ -60,7 +60,7 @@ bool frameStep(OpenNetwork& n, Source& s) {
                        s.any());
   if (s.below(256) == 0) {
     vx::taskDelay(1);  // let answers leave
-    CanOpenProcessTimers(kPort);
+    static_cast<void>(CanOpenProcessTimers(kPort));
   }
   return true;
 }
@@ -118,7 +118,7 @@ struct RemoteNode {
     const std::uint8_t* seed = kSeeds[s.below(std::size(kSeeds))];
     for (int i = 0; i < 8; ++i)
       net.response1.data[i] = s.below(2) != 0 ? seed[i] : static_cast<std::uint8_t>(s.below(256));
-    Process_CO_ZN_PLUS_Sdo(&node, nullptr);
+    static_cast<void>(Process_CO_ZN_PLUS_Sdo(&node, nullptr));
     if (s.below(512) == 0) vx::taskDelay(1);
   }
   // The node's texts still end within their 40 bytes.

@@ -56,7 +56,7 @@ struct RemoteNode : NetworkTest {
   void run(NodeWords& w, int fiveMsSteps) {
     for (int i = 0; i < fiveMsSteps; ++i) {
       CoZNPlusNode copy = w.record;
-      Process_CO_ZN_PLUS_Sdo(&copy, nullptr);
+      static_cast<void>(Process_CO_ZN_PLUS_Sdo(&copy, nullptr));
       vx::taskDelay(5);
       if (++ticks % 4 != 0) continue;
       pass();
@@ -243,7 +243,7 @@ TEST_F(RemoteNode, AnAbortAnswerEndsTheStepAtOnce) {
   w.current = 27;
   int calls = 0;
   while (w.current == 27 && calls++ < 8) {
-    Process_CO_ZN_PLUS_Sdo(&w.record, nullptr);
+    static_cast<void>(Process_CO_ZN_PLUS_Sdo(&w.record, nullptr));
     settle();
     pass();
   }
@@ -321,12 +321,12 @@ TEST_F(RemoteNode, ThePendingCountFollowsTheOutstandingExchange) {
   NodeWords w(net, 0x6001, 10, 0);
   w.current = 16;
   std::int32_t pending = 0;
-  Process_CO_ZN_PLUS_Sdo(&w.record, &pending);
-  Process_CO_ZN_PLUS_Sdo(&w.record, &pending);
+  static_cast<void>(Process_CO_ZN_PLUS_Sdo(&w.record, &pending));
+  static_cast<void>(Process_CO_ZN_PLUS_Sdo(&w.record, &pending));
   EXPECT_EQ(pending, 1);
   settle();
   pass();
-  Process_CO_ZN_PLUS_Sdo(&w.record, &pending);
+  static_cast<void>(Process_CO_ZN_PLUS_Sdo(&w.record, &pending));
   EXPECT_EQ(pending, 0);
   EXPECT_EQ(w.current, 17);
 }

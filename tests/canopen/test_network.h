@@ -42,7 +42,7 @@ struct NetworkTest : ::testing::Test, WithEmulator, OpenNetwork {
   std::vector<std::uint8_t> bytesOf(const vx::can::Frame& f) const { return {f.data, f.data + f.length}; }
   // A SYNC and the passes that act on its copy: the first is bounded by the frames before it.
   void syncCycle() {
-    CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0);
+    static_cast<void>(CanOpenSendNmtNow(kPort, 0x80, &NmtCanMessageBufferB, 0));
     pass();
     pass();
     settle();

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 
 namespace {
 
@@ -124,23 +124,23 @@ TEST_F(CurveEdit, SplineSlopesAtInnerFirstAndLastPoints) {
   EXPECT_EQ(tune_spline_im(&x, &y, &slope, &px, &py, &nx, &ny, &w), 0);
   EXPECT_FLOAT_EQ(slope, 1.5f);
   w = 1.0f;
-  tune_spline_im(&x, &y, &slope, &px, &py, &nx, &ny, &w);
+  EXPECT_EQ(tune_spline_im(&x, &y, &slope, &px, &py, &nx, &ny, &w), 0);
   EXPECT_FLOAT_EQ(slope, 1.0f + 1.0f / 3.0f);
 
   float xf = 0, yf = 0, xa = 1, ya = 1, xb = 3, yb = 5;
   w = 0.5f;
-  tune_spline_fm(&xf, &yf, &slope, &xa, &ya, &xb, &yb, &w);
+  EXPECT_EQ(tune_spline_fm(&xf, &yf, &slope, &xa, &ya, &xb, &yb, &w), 0);
   EXPECT_FLOAT_EQ(slope, 1.0f + 0.5f * (5.0f / 3.0f - 2.0f));
 
   float xl = 3, yl = 5, xp = 1, yp = 1, xq = 0, yq = 0;
-  tune_spline_lm(&xl, &yl, &slope, &xp, &yp, &xq, &yq, &w);
+  EXPECT_EQ(tune_spline_lm(&xl, &yl, &slope, &xp, &yp, &xq, &yq, &w), 0);
   EXPECT_FLOAT_EQ(slope, 2.0f + 0.5f * (5.0f / 3.0f - 1.0f));
 
   // The weighted correction is added with one rounding.
   float y68 = 0x1.466668p+4f, ya68 = 0x1.328f5cp+3f, xa68 = 1.3f, xb68 = 3.7f, yb68 = 5.3f;
   float w68 = 0.37f;
   xf = 0;
-  tune_spline_fm(&xf, &y68, &slope, &xa68, &ya68, &xb68, &yb68, &w68);
+  EXPECT_EQ(tune_spline_fm(&xf, &y68, &slope, &xa68, &ya68, &xb68, &yb68, &w68), 0);
   EXPECT_EQ(slope, -0x1.258b3ap+3f);
 }
 
@@ -150,15 +150,15 @@ TEST_F(CurveEdit, SplinePointsKeepTheirOrderWhileUnlocked) {
   EXPECT_EQ(tune_spline_im(&x, &y, &slope, &px, &py, &nx, &ny, &w), 0);
   EXPECT_EQ(x, 3.0f - 0.001f);
   x = -1;
-  tune_spline_im(&x, &y, &slope, &px, &py, &nx, &ny, &w);
+  EXPECT_EQ(tune_spline_im(&x, &y, &slope, &px, &py, &nx, &ny, &w), 0);
   EXPECT_EQ(x, 0.0f + 0.001f);
 
   float xa = 1, ya = 1, xb = 3, yb = 5;
   x = 1;
-  tune_spline_fm(&x, &y, &slope, &xa, &ya, &xb, &yb, &w);
+  EXPECT_EQ(tune_spline_fm(&x, &y, &slope, &xa, &ya, &xb, &yb, &w), 0);
   EXPECT_EQ(x, 1.0f - 0.001f);
   x = 1;
-  tune_spline_lm(&x, &y, &slope, &xa, &ya, &xb, &yb, &w);
+  EXPECT_EQ(tune_spline_lm(&x, &y, &slope, &xa, &ya, &xb, &yb, &w), 0);
   EXPECT_EQ(x, 1.0f + 0.001f);
 
   lock_outputs();

@@ -27,7 +27,7 @@ struct AnalogOutBlock : ::testing::Test {
     ASSERT_NE(counts, nullptr);
   }
   void TearDown() override {
-    put_cal_mb(0, 8, 1.0, 0.0);
+    static_cast<void>(put_cal_mb(0, 8, 1.0, 0.0));
     ClearDeviceBlocks();
   }
 };
@@ -58,7 +58,7 @@ TEST_F(AnalogOutBlock, TrimsLimitsShutdownAndCalibrationGiveTheCounts) {
     app->setReal("AOUT.MIN_CUR.A_NAME", c.minCurrent);
     app->setReal("CNFG_AO.AO_01_VORN.MAX_CUR", c.maxCurrent);
     app->setBool("AOUT.SD.B_NAME", c.shutdown);
-    put_cal_mb(0, 8, c.slope, c.intercept);
+    static_cast<void>(put_cal_mb(0, 8, c.slope, c.intercept));
     app->runPiece(0, 4);
     EXPECT_EQ(app->getReal("CNFG_AO.AO_01_VORN.DISPLAY"), c.in) << c.what;
     EXPECT_EQ(stVornActData[0].MaDemand, c.ma) << c.what;

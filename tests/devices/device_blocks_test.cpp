@@ -56,7 +56,7 @@ TEST_F(DeviceBlocks, TheGatherBindsTheHiddenWordsByNameAndTheStartHookArmsTheRep
   ASSERT_NE(hiddenWord<std::int32_t>("BI_02_VORN.MASK"), nullptr);
   EXPECT_EQ(*hiddenWord<std::int32_t>("BI_02_VORN.MASK"), 3);
   EXPECT_EQ(*hiddenWord<std::int32_t>("BI_01_VORN.MASK"), 3);
-  BindIoGatherWords();
+  static_cast<void>(BindIoGatherWords());
   EXPECT_EQ(_iogather_words.diLevel[1], hiddenWord<BoolWord>("BI_02_VORN.RAW"));
   EXPECT_EQ(_iogather_words.diFallMask[1], hiddenWord<std::int32_t>("BI_02_VORN.LO_LATCH"));
   EXPECT_EQ(_iogather_words.diRiseMask[0], hiddenWord<std::int32_t>("BI_01_VORN.HI_LATCH"));
@@ -68,7 +68,7 @@ TEST_F(DeviceBlocks, TheGatherBindsTheHiddenWordsByNameAndTheStartHookArmsTheRep
 // piece runs.
 TEST_F(DeviceBlocks, TheRegisteredStepReportsTheFirstEdgeUntilItIsReArmed) {
   AppHarness app;
-  BindIoGatherWords();
+  static_cast<void>(BindIoGatherWords());
   auto frame = [&](std::uint16_t inputs) {
     vx::fpga::poke(kFpgaInputsLow, inputs);
     _R10_iogather();

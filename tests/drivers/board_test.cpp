@@ -276,11 +276,11 @@ TEST_F(BoardControl, ExpanderLedsLightOnlyOnOneAndReportBusFailures) {
   EXPECT_EQ(SetVornGPIOExpLeds(9, 1), 0);
   EXPECT_NE(console.find("Port expander SPI error\n"), std::string::npos);
 
-  VornRS485Enable(1);
-  SetUSBEnable(1);
+  static_cast<void>(VornRS485Enable(1));
+  static_cast<void>(SetUSBEnable(1));
   EXPECT_EQ(vx::board::gpioValue(16), 1);
   EXPECT_EQ(vx::board::gpioValue(14), 1);
-  VornRS485Enable(0);
+  static_cast<void>(VornRS485Enable(0));
   EXPECT_EQ(vx::board::gpioValue(16), 0);
 }
 

@@ -67,7 +67,7 @@ TEST_F(Calibration, FlashFileRoundTripsBigEndianAndAMissingFileFailsTheRead) {
   EXPECT_NE(console.find("Reading calibration values from Flash to RAM has failed!\n"), std::string::npos);
 
   SetCalDefaults();
-  put_cal_mb(0, 0, 2.0, 0.0);
+  static_cast<void>(put_cal_mb(0, 0, 2.0, 0.0));
   ASSERT_EQ(WriteCalValues(), 0);
   unsigned char bytes[4] = {};
   std::FILE* f = std::fopen(path.c_str(), "rb");

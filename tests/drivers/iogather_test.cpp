@@ -29,8 +29,8 @@ struct IoGather : ::testing::Test {
   vx::Emulator emu;
   void SetUp() override {
     vx::board::reset();
-    BindIoGatherWords();  // the fixture application has no channel blocks: private words
-    BindSyncGatherWords();
+    static_cast<void>(BindIoGatherWords());  // the fixture application has no channel blocks: private words
+    static_cast<void>(BindSyncGatherWords());
     openBareCanNetworks();
     LoEventLatch = HiEventLatch = 0;
     io_lock(kIoLockRelease);

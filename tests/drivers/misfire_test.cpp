@@ -26,7 +26,7 @@ struct Misfire : Board {
       MisfireISR(counts);
       if (i % (20 * perUpdate) == 0) {
         float out = 0;
-        MisfireUpdate(&out, 0, 0, 1, 1, 0);
+        static_cast<void>(MisfireUpdate(&out, 0, 0, 1, 1, 0));
       }
     }
   }
@@ -88,7 +88,7 @@ TEST_F(Misfire, EveryBucketIsProcessedOnceWhateverTheUpdateRate) {
 TEST_F(Misfire, InterruptEntryDropsLongPeriodsAndInactiveChannels) {
   TriggerMisfireActivation(120, 6, 1, 1, 64e6f);
   float out = 0;
-  MisfireUpdate(&out, 0, 0, 1, 1, 1);  // enables the per-tooth part
+  static_cast<void>(MisfireUpdate(&out, 0, 0, 1, 1, 1));  // enables the per-tooth part
   vx::fpga::poke(0x8080F278u, 0x00FF);
   vx::fpga::poke(0x8080F27Au, 0xFFFF);
   MPUCntIn = 0;

@@ -10,7 +10,7 @@ struct SupervisionTask : Board {
   OpenWireTestWords* w = nullptr;
   void SetUp() override {
     Board::SetUp();
-    BindOpenWireTestWords();  // the fixture application has none of these words: private ones
+    static_cast<void>(BindOpenWireTestWords());  // the fixture application has none of these words: private ones
     w = &OpenWireTestWordsOf(0);
   }
 };

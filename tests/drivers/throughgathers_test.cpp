@@ -16,7 +16,7 @@ TEST(ThroughTheGathers, ProbeSpeedAndActuatorCurrentMakeTheRoundTrip) {
   vx::board::reset();
   ResetVornTssState();
   ResetVornActState();
-  ReadCalValues();  // the board's factory calibration
+  static_cast<void>(ReadCalValues());  // the board's factory calibration
   io_lock(kIoLockRelease);
   VornTssData& speed = stVornTssData[0];
   speed.Tau1Ms = speed.Tau2Ms = 10;

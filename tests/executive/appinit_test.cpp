@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/appcode.h"
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "data/vartables.h"
 #include "executive/appinit.h"
 #include "executive/masterclock.h"

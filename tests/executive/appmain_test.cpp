@@ -146,7 +146,7 @@ TEST(StartStop, StopsFromEveryStartedState) {
   for (const Case& k : {Case{"failed start", notSimplex, false}, Case{"slipped", Board{}, true}}) {
     SCOPED_TRACE(k.name);
     Controller c(k.board);
-    tRGStart();
+    static_cast<void>(tRGStart());  // refused in the first case, by design
     if (k.slip) ApplicationRunning = 0;
     _SYS_INFO_STOP_PER = 0;
     EXPECT_EQ(tRGEnd(), 0u);

@@ -66,7 +66,7 @@ struct AppReports : ::testing::Test {
     SetAppStateSender(nullptr);
     if (forwarder != 0) QMOS_KillProcess(forwarder);
     if (platform != 0) QMOS_KillProcess(platform);
-    if (hAppEvent != 0) AppEventCleanup();
+    if (hAppEvent != 0) static_cast<void>(AppEventCleanup());
     host.uninstall();
   }
   void install() { ASSERT_TRUE(host.install(emu)); }

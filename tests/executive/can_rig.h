@@ -34,6 +34,6 @@ inline int canFramesWithCobId(int bus, std::uint16_t cobId) {
 }
 
 inline void closeCanNetworks() {
-  for (int n = 0; n < kNetworks; ++n) CanOpenClose(n);
+  for (int n = 0; n < kNetworks; ++n) static_cast<void>(CanOpenClose(n));
   vx::can::resetAll();
 }

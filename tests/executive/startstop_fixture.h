@@ -86,10 +86,10 @@ class Controller {
     // Leave the module stopped for the next test, whatever this one did.
     if (ApplicationIsNotStopped != 0) {
       _SYS_INFO_STOP_PER = 1;
-      tRGEnd();
+      static_cast<void>(tRGEnd());
     }
     // The forwarder's wake-up semaphore belongs to this emulator; the next one must not inherit it.
-    if (hAppEvent != 0) AppEventCleanup();
+    if (hAppEvent != 0) static_cast<void>(AppEventCleanup());
     // Reports no forwarder took (one could not be created) are not the next test's.
     HeadEvent = TailEvent = 0;
     std::error_code ec;

@@ -87,8 +87,8 @@ struct EventLog : file_layer::FileLayer {
   static void setReadOnly(bool on) {
     std::int32_t h = QMOS_OpenFileRead(kEventLogName);
     ASSERT_NE(h, 0);
-    QMOS_SetFileAttributes(h, on ? 1 : 44);
-    QMOS_CloseFile(h);
+    EXPECT_EQ(QMOS_SetFileAttributes(h, on ? 1 : 44), 0);
+    closeAfterReading(h);
   }
 };
 

@@ -23,7 +23,7 @@ struct TrendConfigLines : file_layer::FileLayer {
     std::vector<std::pair<std::int32_t, std::string>> out;
     char line[kTrendLineBytes];
     for (std::int32_t r; (r = ReadLine(file, line)) != 0;) out.emplace_back(r, line);
-    QMOS_CloseFile(file);
+    closeAfterReading(file);
     return out;
   }
 };

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "data/varlookup.h"
+#include "platform/qmosfile.h"
 #include "tests/persist/persist_rig.h"
 
 namespace {
@@ -241,6 +242,88 @@ TEST_F(Ee, AFailedSaveIsReportedAndRetried) {
     eeSavePass();
     restart();
     EXPECT_EQ(app.getInt("PLANT.MODE.IN"), -2);
+  }
+}
+
+// An adaptive curve of three points kept in the file for the length of a test.
+struct EeCurve : Rig {
+  float points[3] = {1.0f, 2.0f, 3.0f};
+  void SetUp() override {
+    Rig::SetUp();
+    AdaptCurPer[0] = {points, 0, 0, 3};
+    NumPerAdaptCurve = 1;
+  }
+  void TearDown() override {
+    NumPerAdaptCurve = 0;
+    AdaptCurPer[0] = {nullptr, 0, 0, 0};
+    Rig::TearDown();
+  }
+  int eventCount(const std::string& text) const {
+    int n = 0;
+    for (const auto& e : events) n += e.second == text ? 1 : 0;
+    return n;
+  }
+};
+
+// A curve point that does not reach the disk is reported and the save goes on to its rename: the
+// values, codes and identifiers are in place, the points the file lacks are reported on loading
+// and keep what they held, and the next good save stores everything.
+TEST_F(EeCurve, AFailedCurveWriteIsReportedAndTheSaveGoesOn) {
+  struct Case {
+    const char* what;
+    bool renameFails;
+    std::int32_t result;
+  };
+  for (const Case& k : {Case{"rename works", false, 1}, Case{"rename fails", true, 0}}) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(path("PERSIST.ee"));
+    points[0] = 1.0f, points[1] = 2.0f, points[2] = 3.0f;
+    restart();
+    const std::string old = eeBytes();
+    const auto valuesAndCodes = static_cast<std::int64_t>(old.size()) - 12;
+    Values changed = initial();
+    changed.flow = 7.0f;
+    set(app, changed);
+    points[0] = 4.0f, points[1] = 5.0f, points[2] = 6.0f;
+    // Another file holds the write cache, so each write of the save goes to the disk at once.
+    const std::int32_t holder = QMOS_CreateFileWrite("holder.log");
+    ASSERT_NE(holder, 0);
+    vx::disksim::setWriteFaultAfter(valuesAndCodes + 4);  // the first point still fits
+    vx::disksim::setRenameFault([&k](const char*, const char*) { return k.renameFails; });
+    events.clear();
+    EXPECT_EQ(WriteEETable(kEeModeBinary, 0), k.result);
+    vx::disksim::setWriteFaultAfter(-1);
+    vx::disksim::setRenameFault(nullptr);
+    EXPECT_EQ(QMOS_CloseFile(holder), 1);
+    EXPECT_EQ(eventCount("Error in WriteEETable(CAL_CUR)"), 2);
+    EXPECT_NE(console.find("Error in WriteEETable(Adapt REAL value)\n"), std::string::npos);
+    EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.ee.tmp")), -1);
+    if (k.renameFails) {
+      EXPECT_EQ(eeBytes(), old);
+      continue;
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(eeBytes().size()), valuesAndCodes + 4);
+
+    points[0] = points[1] = points[2] = -1.0f;
+    restart();
+    EXPECT_EQ(new_application_flag, 0);
+    EXPECT_EQ(get(app), changed);
+    EXPECT_EQ(eventCount("Error in ReadEETable(CAL_CUR)"), 2);
+    EXPECT_EQ(points[0], 4.0f);
+    EXPECT_EQ(points[1], -1.0f) << "a missing point keeps what it held";
+
+    points[1] = 5.0f, points[2] = 6.0f;
+    changed.flow = 8.0f;
+    set(app, changed);
+    eeSavePass();
+    points[0] = points[1] = points[2] = 0.0f;
+    restart();
+    EXPECT_EQ(get(app), changed);
+    EXPECT_EQ(eventCount("Error in ReadEETable(CAL_CUR)"), 0);
+    EXPECT_EQ(points[0], 4.0f);
+    EXPECT_EQ(points[1], 5.0f);
+    EXPECT_EQ(points[2], 6.0f);
+    EXPECT_EQ(eeBytes().size(), old.size());
   }
 }
 

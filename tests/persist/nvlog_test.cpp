@@ -19,7 +19,7 @@ struct NvLog : Rig {
   void putLogBytes(const std::string& bytes) const { disk_fixture::hostWrite(path("PERSIST.nlg"), bytes); }
   // Slots 0..last from value(k), the last one saving.
   std::int32_t saveAll(std::int32_t last, float (*value)(int)) {
-    for (std::int32_t k = 0; k < last; ++k) EElog(k, 0, value(k));
+    for (std::int32_t k = 0; k < last; ++k) EXPECT_EQ(EElog(k, 0, value(k)), 0);
     return EElog(last, 1, value(last));
   }
 };

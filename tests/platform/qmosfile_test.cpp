@@ -167,13 +167,15 @@ TEST_F(QmosFile, FailuresOnTheWayToTheDiskReachTheWriter) {
     for (std::size_t done = 0; done < c.length; done += piece.size()) allWritten = write(h, piece) && allWritten;
     bool closed = QMOS_CloseFile(h) == 1;
     EXPECT_FALSE(allWritten && closed);
-    if (allWritten && closed) QMOS_RenameFile("data.ee.tmp", "data.ee");
+    if (allWritten && closed) {
+      EXPECT_EQ(QMOS_RenameFile("data.ee.tmp", "data.ee"), 1);
+    }
     EXPECT_TRUE(holds(app("data.ee"), "previous contents"));
     EXPECT_EQ(_cacheOwner, 0);
     EXPECT_EQ(_cacheIndex, 0);
     vx::disksim::setRoom(-1);
     vx::disksim::setSyncFault(false);
-    QMOS_DeleteFile("data.ee.tmp");
+    static_cast<void>(QMOS_DeleteFile("data.ee.tmp"));  // there only when the write failed
   }
   EXPECT_EQ(vx::disksim::openDescriptors(), 0);
 }

@@ -18,7 +18,7 @@
 #include "tests/support/loopback.h"
 
 #include "data/appcode.h"
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "data/vartables.h"
 #include "executive/appmain.h"
 #include "executive/iohooks.h"

@@ -5,7 +5,7 @@
 #include <deque>
 #include <vector>
 
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 #include "service/Quenport.h"
 #include "service/QuenportSupport.h"
 #include "service/ZqSerial.h"

@@ -86,9 +86,9 @@ class BoardRig {
     else if (options.turbine) turbine_.emplace(options.plant);
     // A start: the protocol serves, and limiters clamp, once every group has run twice (tick()).
     AllRgExecutedwMMM = 0;
-    BindOpenWireTestWords();
+    static_cast<void>(BindOpenWireTestWords());
     // What start-up gives the links' port blocks: their status words.
-    if (link_ || peers_) BindPortStatusWords();
+    if (link_ || peers_) static_cast<void>(BindPortStatusWords());
     IoLockOutputs(kIoLockRelease);  // running alone: the executive frees the outputs
     // A healthy installation: the emergency-stop contact closed (vornbox's wires its others as well).
     setContacts(installation_ ? installation_->closedContacts() : kInput1);
@@ -234,7 +234,7 @@ class BoardRig {
     ClearDeviceBlocks();
     InstallDriverLayer();
     // The 10 ms gather's observers come right after the drivers' gather.
-    InstallLayerHook(LayerStage::Gather10, runAfterGather10);
+    EXPECT_TRUE(InstallLayerHook(LayerStage::Gather10, runAfterGather10));
     ResetVornTssState();
     ResetVornActState();
     for (VornActData& d : stVornActData) d = {};

@@ -58,7 +58,7 @@ struct Unit {
     });
   }
   ~Unit() {
-    if (ApplicationIsNotStopped != 0) tRGEnd();
+    if (ApplicationIsNotStopped != 0) static_cast<void>(tRGEnd());
     vx::clearAccounts();
     std::error_code ec;
     std::filesystem::remove_all(emu.config().appDir, ec);

@@ -1,4 +1,4 @@
-#include "data/iolock_standin.h"
+#include "data/iolock.h"
 
 std::int32_t _SYS_INFO_C_PWD = 0;
 
