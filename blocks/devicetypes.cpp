@@ -21,62 +21,6 @@ namespace {
 
 using namespace fields;
 
-constexpr FieldDef kBiVorn[] = {
-    out("BI_VORN", Bool),       out("BI_NOT", Bool),       out("LO_TSEVENT", Bool),   out("LO_TIME", Time),
-    out("HI_TSEVENT", Bool),    out("HI_TIME", Time),      in("CHAN", Int),           optionalIn("TS_ENA", Bool),
-    optionalIn("RESET", Bool),  hidden(kDiRawWord, Bool),  hidden(kDiFallWord, Int),  hidden(kDiRiseWord, Int),
-    hidden("MASK", Int),
-};
-static_assert(std::size(kBiVorn) == bivorn::kMask + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kTssVorn[] = {
-    out("TSS_VORN", Real),      out("MONITOR", Real),        out("DERIV", Real),           out("MIN_SPEED", Bool),
-    out("HI_LATCH", Bool),      out("LO_LATCH", Bool),       out("LATCH_OR", Bool),        out("MPU_OPENW_STATUS", Int),
-    out("MPU_OPENW_FAULT", Bool), out("PHASE_DIFF", Real),   out("TOOTH_DET", Bool),       out("MPU_VRMS", Real),
-    out("PRX_VMAX", Real),      out("PRX_VMIN", Real),       out("PRX_THRSH_FLT", Bool),   in("CHAN", Int),
-    in("TEETH", Int),           in("GEAR", Real),            in("MAX_SPD", Real),          in("LOW_SP", Real),
-    in("PROBE_TYPE", Int),      in("OVRD", Bool),            in("LATCH_RST", Bool),        in("OW_RST", Bool),
-    in("LATCH_DLY", Real),      in("MPU_10K", Bool),         hidden("factor", Real),       hidden("max_hz", Real),
-    hidden("start_teeth", Int), hidden("start_gear", Real),  hidden("start_max", Real),    hidden("hi_timer", Real),
-    hidden("lo_timer", Real),   hidden("reset_memory", Int),
-};
-static_assert(std::size(kTssVorn) == tssvorn::kResetMemory + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kActVorn[] = {
-    out("ACT_VORN", Real),   out("RDBK_SRC", Real),   out("RDBK_RET", Real),   out("RB_SRC_FLT", Bool),
-    out("RB_RET_FLT", Bool), in("CHAN", Int),         in("DMD", Real),         in("MA_0", Real),
-    in("MA_100", Real),      in("RANGE", Int),        in("GAIN", Real),        in("OFFSET", Real),
-    in("DITHER", Real),      in("SD", Bool),          hidden("RANGE_HW", Int), hidden("MA_0_HW", Real),
-    hidden("MA_100_HW", Real),
-};
-static_assert(std::size(kActVorn) == actvorn::kSpan100 + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kAoVorn[] = {
-    out("DISPLAY", Real),       in("MAX_CUR", Real),        out("RDBK_SRC", Real),       out("RDBK_RET", Real),
-    out("RB_SRC_FLT", Bool),    out("RB_RET_FLT", Bool),    in("CHAN", Int),             in("IN", Real),
-    in("GAIN", Real),           in("OFFSET", Real),         in("MIN_CUR", Real),         in("SD", Bool),
-    hidden("low_limit", Real),  hidden("high_limit", Real), hidden("limit_min", Real),   hidden("limit_max", Real),
-    hidden("intercept", Real),  hidden("slope", Real),      hidden("range_low", Real),   hidden("range_high", Real),
-    hidden(kAoCountsWord, Real),
-};
-static_assert(std::size(kAoVorn) == aovorn::kCounts + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kAiVorn[] = {
-    out("AI_4_20", Real),     out("LO_LATCH", Bool),     out("HI_LATCH", Bool),    out("LATCH_OR", Bool),
-    out("FAULT", Bool),       in("CHAN", Int),           in("TYPE_SEL", Int),      in("CH_DISAB", Bool),
-    in("GAIN", Real),         in("OFFSET", Real),        in("LATCH_RST", Bool),    in("VAL_4", Real),
-    in("VAL_20", Real),       in("LATCH_DLY", Real),     in("LO_SP_MA", Real),     in("HI_SP_MA", Real),
-    hidden(kAiValueWord, Real), hidden("hi_timer", Real), hidden("lo_timer", Real), hidden("trim_slope", Real),
-    hidden("trim_icpt", Real), hidden("trim_val4", Real), hidden("trim_val20", Real),
-};
-static_assert(std::size(kAiVorn) == aivorn::kTrimVal20 + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kBoVorn[] = {
-    out("DISPLAY", Bool), out("READBACK", Bool), hidden("LAST_CMD", Bool), out("RDBK_FAULT", Bool),
-    in("IN", Bool),       hidden(kRelayReadbackWord, Bool),
-};
-static_assert(std::size(kBoVorn) == bovorn::kCapture + 1, "the positions of blocks/devicefields.h");
-
 constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
 constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
 constexpr auto kFastLog = [] {
@@ -189,13 +133,13 @@ constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields
 }
 
 constexpr BlockTypeDef kTypes[] = {
-    device<DeviceType::BI_VORN>("BI_VORN", kBiVorn),
-    device<DeviceType::TSS_VORN>("TSS_VORN", kTssVorn),
+    device<DeviceType::BI_VORN>("BI_VORN", bivorn::kFields),
+    device<DeviceType::TSS_VORN>("TSS_VORN", tssvorn::kFields),
     device<DeviceType::DLOG>("DLOG", kFastLog),
-    device<DeviceType::ACT_VORN>("ACT_VORN", kActVorn),
-    device<DeviceType::AO_VORN>("AO_VORN", kAoVorn),
-    device<DeviceType::AI_VORN>("AI_VORN", kAiVorn),
-    device<DeviceType::BO_VORN>("BO_VORN", kBoVorn),
+    device<DeviceType::ACT_VORN>("ACT_VORN", actvorn::kFields),
+    device<DeviceType::AO_VORN>("AO_VORN", aovorn::kFields),
+    device<DeviceType::AI_VORN>("AI_VORN", aivorn::kFields),
+    device<DeviceType::BO_VORN>("BO_VORN", bovorn::kFields),
     device<DeviceType::RTC>("RTC", panelfields::kRtc),
     device<DeviceType::KEYPAD_TARN>("KEYPAD_TARN", panelfields::kKeypad),
     device<DeviceType::CHASS_STATUS>("CHASS_STATUS", panelfields::kChassis),
