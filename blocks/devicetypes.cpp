@@ -14,31 +14,13 @@
 #include "blocks/masterlinkfields.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
+#include "blocks/pdofields.h"
 #include "blocks/quenportfields.h"
 #include "blocks/slavemapfields.h"
 
 namespace {
 
 using namespace fields;
-
-constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
-constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
-constexpr auto kFastLog = [] {
-  std::array<FieldDef, fastlog::kFieldCount> f{
-      out("COLLECTING", Bool), out("BUF_FULL", Bool), out("MAX_SEC", Int),  out("PRINTING", Bool),
-      out("P_ERROR", Bool),    out("EMAIL_STS", String), in("B_ENABLE", Bool), in("P_DELAY", Int),
-      in("EVENT_STRT", Bool),  in("EVENT_STP", Bool), in("PRINT", Bool),    in("STOP_PRT", Bool),
-      in("FILE_NO", Int),      in("TOD", Time)};
-  for (int k = 0; k < fastlog::kRealChannels; ++k) f[fastlog::kFirstChannel + k] = in(kRealChannelNames.text[k], Real);
-  for (int k = 0; k < fastlog::kBoolChannels; ++k)
-    f[fastlog::kFirstChannel + fastlog::kRealChannels + k] = in(kBoolChannelNames.text[k], Bool);
-  f[fastlog::kRunning] = hidden("running", Bool);
-  f[fastlog::kSampleCount] = hidden("sample_count", Int);
-  f[fastlog::kSampleInterval] = hidden("sample_interval", Int);
-  f[fastlog::kStopTime] = hidden("stop_time", Time);
-  f[fastlog::kPrintLatch] = hidden("print_latch", Bool);
-  return f;
-}();
 
 // The slave-map types: the fields of each port, then the common inputs, then the items.
 constexpr FieldDef portFieldDef(int member, const char* name) {
@@ -114,18 +96,6 @@ constexpr FieldDef kSerialPort[] = {
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
 
-// The actuator units' PDO blocks (canopen/rx4pdo.h holds the same positions).
-constexpr FieldDef kRxPdo[] = {
-    out("NEW_DATA", Bool), out("OLD_DATA", Int), out("DATA_RATE", Real), out("MSG_TO", Bool), out("CAN_ID_OUT", Int),
-    out("READ_ID", Int),   in("TIMEOUT", Int),   in("ENTRY", Int),        in("ENABLE", Bool),
-};
-constexpr FieldDef kRxPdoObject[] = {
-    out("IOUT", Int),  out("NOT_SUP", Bool), out("ERROR", Bool),  in("ENTRY", Int),    in("BYTE", Int),
-    in("WIDTH", Int),  in("NEW", Bool),      in("MSG_TO", Bool),  in("ENABLE", Bool),  hidden("HOLD", Int),
-};
-constexpr FieldDef kTxPdo[] = {
-    out("CAN_ID_OUT", Int), in("TPDO", Int), in("LENGTH", Int), in("COUNT", Int), in("COMMAND", Int), in("SEND", Bool),
-};
 template <DeviceType T>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields, int maxRepeat = 0) {
   return {.name = name, .fields = fields, .minRepeat = maxRepeat > 0 ? 1 : 0, .maxRepeat = maxRepeat,
@@ -135,7 +105,7 @@ constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields
 constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::BI_VORN>("BI_VORN", bivorn::kFields),
     device<DeviceType::TSS_VORN>("TSS_VORN", tssvorn::kFields),
-    device<DeviceType::DLOG>("DLOG", kFastLog),
+    device<DeviceType::DLOG>("DLOG", fastlog::kFields),
     device<DeviceType::ACT_VORN>("ACT_VORN", actvorn::kFields),
     device<DeviceType::AO_VORN>("AO_VORN", aovorn::kFields),
     device<DeviceType::AI_VORN>("AI_VORN", aivorn::kFields),
@@ -151,9 +121,9 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "SIO_PORT", .fields = kSerialPort, .step = portBlock},
     device<DeviceType::TCP_LINK>("TCP_LINK", masterlink::kLinkFields, masterlink::kMaxRegisters),
     device<DeviceType::ENET_IPS>("ENET_IPS", enetips::kFields),
-    device<DeviceType::RX_PDO>("RX_PDO", kRxPdo),
-    device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", kRxPdoObject),
-    device<DeviceType::TX_PDO>("TX_PDO", kTxPdo),
+    device<DeviceType::RX_PDO>("RX_PDO", rx4pdo::kRxFields),
+    device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", rx4pdo::kObjFields),
+    device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that
