@@ -22,66 +22,6 @@ namespace {
 
 using namespace fields;
 
-// The slave-map types: the fields of each port, then the common inputs, then the items.
-constexpr FieldDef portFieldDef(int member, const char* name) {
-  switch (member) {
-    case slavemap::kLinkError:
-    case slavemap::kExError:
-      return out(name, Bool);
-    case slavemap::kErrorPct:
-      return out(name, Real);
-    case slavemap::kErrorNum:
-      return out(name, Int);
-    case slavemap::kTimeout:
-      return in(name, Real);
-    case slavemap::kWriteEnable:
-      return optionalIn(name, Bool);
-    case slavemap::kCoilEnable:
-    case slavemap::kRegEnable:
-      return hidden(name, Bool);
-    case slavemap::kSilence:
-      return hidden(name, Real);
-    default:
-      return member < slavemap::kAddressCopy ? in(name, Int) : hidden(name, Int);
-  }
-}
-constexpr const char* kPortStems[slavemap::kPortSize] = {
-    "LNK_ERR_", "EX_ERR_", "ERR_PCT_", "ERR_NUM_", "PORT_",  "INSTANCE_", "NET_ADDR_", "ASC_RTU_",  "TIME_OUT_",
-    "WRT_ENBL_", "addr_",  "coil_wen_", "reg_wen_", "served_", "errors_",  "silence_",  "err_total_", "msg_total_",
-    "request_"};
-// Each stem numbered 1 .. 3, "LNK_ERR_1" .. "LNK_ERR_3".
-struct PortNames {
-  char text[slavemap::kPortSize][slavemap::kMaxPorts][16] = {};
-  constexpr PortNames() {
-    for (int m = 0; m < slavemap::kPortSize; ++m) {
-      const NumberedNames<slavemap::kMaxPorts> numbered(kPortStems[m], "");
-      for (int p = 0; p < slavemap::kMaxPorts; ++p)
-        for (int c = 0; c < 16; ++c) text[m][p][c] = numbered.text[p][c];
-    }
-  }
-};
-constexpr PortNames kPortNames;
-
-template <int kPorts>
-constexpr auto slaveMapFields() {
-  std::array<FieldDef, kPorts * slavemap::kPortSize + slavemap::kCommonSize + slavemap::kItemSize> f{};
-  for (int p = 0; p < kPorts; ++p)
-    for (int m = 0; m < slavemap::kPortSize; ++m)
-      f[slavemap::portField(p, m)] = portFieldDef(m, kPortNames.text[m][p]);
-  const FieldDef common[slavemap::kCommonSize] = {optionalIn("RST", Bool),    optionalIn("INIT_MOD", Bool),
-                                                  optionalIn("N_COILS", Int), optionalIn("N_DISCR", Int),
-                                                  optionalIn("N_INPUTS", Int), optionalIn("N_HOLDING", Int)};
-  for (int c = 0; c < slavemap::kCommonSize; ++c) f[slavemap::common(kPorts, c)] = common[c];
-  const FieldDef items[slavemap::kItemSize] = {
-      {"BW_V", FieldRole::Output, Bool, true, true}, {"AW_V", FieldRole::Output, Real, true, true},
-      optionalInEach("AW_M", Real), optionalInEach("BR_V", Bool), optionalInEach("AR_V", Real),
-      optionalInEach("AR_M", Real)};
-  for (int i = 0; i < slavemap::kItemSize; ++i) f[slavemap::item(kPorts, 1, i)] = items[i];
-  return f;
-}
-constexpr auto kSlavePort = slaveMapFields<1>();
-constexpr auto kSlaveMap = slaveMapFields<slavemap::kMaxPorts>();
-
 // The port blocks: a device number that start-up sets, and the device's status words that the
 // socket and serial layers write.
 constexpr FieldDef kTcpPort[] = {out("TCP_P", Int), out("P_STATUS", Int), out("FAULT", Bool)};
@@ -113,9 +53,9 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::RTC>("RTC", rtcfields::kFields),
     device<DeviceType::KEYPAD_TARN>("KEYPAD_TARN", keypadfields::kFields),
     device<DeviceType::CHASS_STATUS>("CHASS_STATUS", chassisfields::kFields),
-    device<DeviceType::MOD_SLAVE>("MOD_SLAVE", kSlavePort, slavemap::kMaxItems),
+    device<DeviceType::MOD_SLAVE>("MOD_SLAVE", slavemap::kSlavePortFields, slavemap::kMaxItems),
     device<DeviceType::QUENPORT>("QUENPORT", quenportfields::kFields),
-    device<DeviceType::MOD_MAP>("MOD_MAP", kSlaveMap, slavemap::kMaxItems),
+    device<DeviceType::MOD_MAP>("MOD_MAP", slavemap::kSlaveMapFields, slavemap::kMaxItems),
     {.name = "TCP_P", .fields = kTcpPort, .step = portBlock},
     {.name = "UDP_P", .fields = kUdpPort, .step = portBlock},
     {.name = "SIO_PORT", .fields = kSerialPort, .step = portBlock},

@@ -41,7 +41,8 @@ inline constexpr Field<Bool> kErrorReset = fieldOf(kLinkFields, "E_RST_1");  // 
 inline constexpr Field<Real> kTimeout = fieldOf(kLinkFields, "TIMEOUT_1");  // reply time-out, s; twice it: stall limit
 // Framing handed to the link task; a change sets the link up anew.
 inline constexpr Field<Int> kMode = fieldOf(kLinkFields, "ASCII_RTU");
-inline constexpr Field<Int> kPort = fieldOf(kLinkFields, "PORT");  // the device variable of the port block (TCP_P.TCP_P)
+// The device variable of the port block (TCP_P.TCP_P).
+inline constexpr Field<Int> kPort = fieldOf(kLinkFields, "PORT");
 inline constexpr Field<Int> kInstance = fieldOf(kLinkFields, "INSTANCE");  // the master instance counting the polls
 inline constexpr Field<Int> kFirstAddress = fieldOf(kLinkFields, "FIRST");  // the first register address of the read
 inline constexpr Field<Int> kAddress = fieldOf(kLinkFields, "NET_ADDR");   // slave address (unit id)
