@@ -6,7 +6,6 @@
 #include <array>
 
 #include "blocks/fielddefs.h"
-#include "blocks/fieldruns.h"
 #include "blocks/numberednames.h"
 
 namespace enetips {
@@ -47,7 +46,7 @@ inline constexpr FieldDef kFields[] = {
 
 // Four octets of an address, highest first.
 using Octets = std::array<Field<Int>, 4>;
-consteval Octets octets(const NumberedNames<4, 24>& names) { return fieldRunOf<Int, 4>(kFields, names.text); }
+consteval Octets octets(const NumberedNames<4, 24>& names) { return fieldRun<Field<Int>>(kFields, names); }
 
 // Per port what the image holds: its address, its mask and its broadcast address.
 inline constexpr Octets kAddressOut[kPorts] = {octets({"IP", "_ADDR_1"}), octets({"IP", "_ADDR_2"}),
@@ -62,12 +61,12 @@ inline constexpr Field<Int> kSntpRateRead = fieldOf(kFields, "SNTP_RATE_RD");
 inline constexpr Field<Int> kSntpTimeoutRead = fieldOf(kFields, "SNTP_TIMEOUT_RD");
 inline constexpr Field<String> kGatewayText = fieldOf(kFields, "GATEWAY_ADDR");
 inline constexpr Field<String> kSntpText = fieldOf(kFields, "SNTP_ADDR");
-inline constexpr auto kMacText = fieldRunOf<String, kPorts>(kFields, NumberedNames<kPorts>("MAC_ADDR_", "").text);
+inline constexpr auto kMacText = fieldRun<Field<String>>(kFields, NumberedNames<kPorts>("MAC_ADDR_", ""));
 inline constexpr Field<Bool> kSntpEnabled = fieldOf(kFields, "SNTP_ENABLED");
 inline constexpr Field<Bool> kSntpFault = fieldOf(kFields, "SNTP_FAULT");
 
 // The pulses and settings of the sheet.
-inline constexpr auto kSetPort = fieldRunOf<Bool, kPorts>(kFields, NumberedNames<kPorts>("SET_IP_", "").text);
+inline constexpr auto kSetPort = fieldRun<Field<Bool>>(kFields, NumberedNames<kPorts>("SET_IP_", ""));
 inline constexpr Field<Bool> kSetGateway = fieldOf(kFields, "SET_GATEWAY");
 inline constexpr Field<Bool> kSetSntp = fieldOf(kFields, "SET_SNTP");
 inline constexpr Field<Int> kSntpRate = fieldOf(kFields, "SNTP_RATE");
@@ -75,9 +74,9 @@ inline constexpr Field<Int> kSntpTimeout = fieldOf(kFields, "SNTP_TIMEOUT");
 inline constexpr Field<Bool> kSntpEnable = fieldOf(kFields, "SNTP_ENABLE");
 // Per port the address to set in octets 1 .. 4 and the mask in 5 .. 8.
 inline constexpr std::array<Field<Int>, 8> kPortOctetsIn[kPorts] = {
-    fieldRunOf<Int, 8>(kFields, NumberedNames<8>("P0_OCTET_", "").text),
-    fieldRunOf<Int, 8>(kFields, NumberedNames<8>("P1_OCTET_", "").text),
-    fieldRunOf<Int, 8>(kFields, NumberedNames<8>("P2_OCTET_", "").text)};
+    fieldRun<Field<Int>>(kFields, NumberedNames<8>("P0_OCTET_", "")),
+    fieldRun<Field<Int>>(kFields, NumberedNames<8>("P1_OCTET_", "")),
+    fieldRun<Field<Int>>(kFields, NumberedNames<8>("P2_OCTET_", ""))};
 inline constexpr Octets kGatewayIn = octets({"GW_OCTET_", ""});
 inline constexpr Octets kSntpIn = octets({"SNTP_OCTET_", ""});
 
@@ -85,11 +84,11 @@ inline constexpr Octets kSntpIn = octets({"SNTP_OCTET_", ""});
 inline constexpr const char* kAddressRequestNames[kPorts] = {"req_addr_0", "req_addr_1", "req_addr_2"};
 inline constexpr const char* kMaskRequestNames[kPorts] = {"req_mask_0", "req_mask_1", "req_mask_2"};
 inline constexpr const char* kPortEdgeNames[kPorts] = {"edge_port_0", "edge_port_1", "edge_port_2"};
-inline constexpr auto kAddressRequest = fieldRunOf<Bool, kPorts>(kFields, kAddressRequestNames);
-inline constexpr auto kMaskRequest = fieldRunOf<Bool, kPorts>(kFields, kMaskRequestNames);
+inline constexpr auto kAddressRequest = fieldRun<Field<Bool>>(kFields, kAddressRequestNames);
+inline constexpr auto kMaskRequest = fieldRun<Field<Bool>>(kFields, kMaskRequestNames);
 inline constexpr Field<Bool> kGatewayRequest = fieldOf(kFields, "req_gateway");
 inline constexpr Field<Bool> kSntpRequest = fieldOf(kFields, "req_sntp");
-inline constexpr auto kPortEdge = fieldRunOf<Bool, kPorts>(kFields, kPortEdgeNames);
+inline constexpr auto kPortEdge = fieldRun<Field<Bool>>(kFields, kPortEdgeNames);
 inline constexpr Field<Bool> kGatewayEdge = fieldOf(kFields, "edge_gateway");
 inline constexpr Field<Bool> kSntpEdge = fieldOf(kFields, "edge_sntp");
 

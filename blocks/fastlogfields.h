@@ -6,7 +6,6 @@
 #include <array>
 
 #include "blocks/fielddefs.h"
-#include "blocks/fieldruns.h"
 #include "blocks/numberednames.h"
 
 namespace fastlog {
@@ -48,8 +47,8 @@ inline constexpr Field<Bool> kPrint = fieldOf(kFields, "PRINT");            // p
 inline constexpr Field<Bool> kAbort = fieldOf(kFields, "STOP_PRT");         // abort a print in progress
 inline constexpr Field<Int> kFileNo = fieldOf(kFields, "FILE_NO");          // the file number of the next print
 inline constexpr Field<Time> kTimeOfDay = fieldOf(kFields, "TOD");  // the controller clock, stamped at the stop
-inline constexpr auto kRealChannel = fieldRunOf<Real, kRealChannels>(kFields, kRealChannelNames.text);
-inline constexpr auto kBoolChannel = fieldRunOf<Bool, kBoolChannels>(kFields, kBoolChannelNames.text);
+inline constexpr auto kRealChannel = fieldRun<Field<Real>>(kFields, kRealChannelNames);
+inline constexpr auto kBoolChannel = fieldRun<Field<Bool>>(kFields, kBoolChannelNames);
 inline constexpr Field<Bool> kRunning = fieldOf(kFields, "running");        // the fill's own capture flag
 inline constexpr Field<Int> kSampleCount = fieldOf(kFields, "sample_count");  // passes since the last stored line
 inline constexpr Field<Int> kSampleInterval = fieldOf(kFields, "sample_interval");  // passes per stored line

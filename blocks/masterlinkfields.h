@@ -8,7 +8,6 @@
 // takes its optional default `AR_D_k` (0 when unwired) and the register is rewritten from it.
 #pragma once
 #include "blocks/fielddefs.h"
-#include "blocks/fieldruns.h"
 #include "blocks/numberednames.h"
 
 namespace masterlink {
@@ -46,7 +45,7 @@ inline constexpr Field<Int> kPort = fieldOf(kLinkFields, "PORT");
 inline constexpr Field<Int> kInstance = fieldOf(kLinkFields, "INSTANCE");  // the master instance counting the polls
 inline constexpr Field<Int> kFirstAddress = fieldOf(kLinkFields, "FIRST");  // the first register address of the read
 inline constexpr Field<Int> kAddress = fieldOf(kLinkFields, "NET_ADDR");   // slave address (unit id)
-inline constexpr auto kIp = fieldRunOf<Int, 4>(kLinkFields, NumberedNames<4>("IP_", "").text);  // the peer's octets
+inline constexpr auto kIp = fieldRun<Field<Int>>(kLinkFields, NumberedNames<4>("IP_", ""));  // the peer's octets
 inline constexpr Field<Bool> kReset = fieldOf(kLinkFields, "RST");         // clears the error latches
 // The request's slave-address and time-out words (ms).
 inline constexpr Field<Int> kAddressWord = fieldOf(kLinkFields, "addr");
@@ -58,7 +57,7 @@ inline constexpr Field<Int> kCode2 = fieldOf(kLinkFields, "code_2");
 // + the cycle each pass; the link task resets it after each poll cycle.
 inline constexpr Field<Int> kElapsedMs = fieldOf(kLinkFields, "elapsed_ms");
 inline constexpr Field<Int> kCycleMs = fieldOf(kLinkFields, "cycle_ms");
-inline constexpr auto kOctet = fieldRunOf<Int, 4>(kLinkFields, NumberedNames<4>("octet_", "").text);  // the request's
+inline constexpr auto kOctet = fieldRun<Field<Int>>(kLinkFields, NumberedNames<4>("octet_", ""));  // the request's
 // The poll count seen last, and the seconds it has stood still (half-rate).
 inline constexpr Field<Int> kLastLooper = fieldOf(kLinkFields, "last_looper");
 inline constexpr Field<Real> kStall = fieldOf(kLinkFields, "stall");

@@ -6,7 +6,6 @@
 
 #include "blocks/devicefields.h"
 #include "blocks/fielddefs.h"
-#include "blocks/fieldruns.h"
 #include "blocks/numberednames.h"
 
 // RTC: the calendar clock of the application, read each pass, with its set commands.
@@ -83,15 +82,15 @@ inline constexpr auto kFields = [] {
   return f;
 }();
 inline constexpr Field<Bool> kEstop = fieldOf(kFields, "ESTOP");
-inline constexpr auto kKey = fieldRunOf<Bool, kKeys>(kFields, kKeyNames);  // in stretcher order
+inline constexpr auto kKey = fieldRun<Field<Bool>>(kFields, kKeyNames);  // in stretcher order
 inline constexpr Field<Real> kBrightnessOut = fieldOf(kFields, "BRIGHTNESS_OUT");  // the backlight's level, %
 inline constexpr Field<Bool> kBacklightFault = fieldOf(kFields, "DISP_BKLT_FLT");
 inline constexpr Field<Real> kDelay = fieldOf(kFields, "DELAY_TIME");  // ms a key output stays 1 at least
 inline constexpr Field<Int> kSetPoint = fieldOf(kFields, "BRIGHT_SP");  // the brightness to show, %
 inline constexpr Field<Real> kEstopIn = fieldOf(kFields, kEstopWord);  // as the 10 ms gather read it (0.0, 1.0)
 inline constexpr Field<Real> kLastSent = fieldOf(kFields, "last_sent");  // the brightness last sent
-inline constexpr auto kRaw = fieldRunOf<Int, kKeys>(kFields, kRawKeyNames.text);       // the key's register bit
-inline constexpr auto kTimer = fieldRunOf<Real, kKeys>(kFields, kKeyTimerNames.text);  // ms
+inline constexpr auto kRaw = fieldRun<Field<Int>>(kFields, kRawKeyNames);       // the key's register bit
+inline constexpr auto kTimer = fieldRun<Field<Real>>(kFields, kKeyTimerNames);  // ms
 }  // namespace keypadfields
 
 // CHASS_STATUS: the chassis monitors, identity and LEDs, read by a task of their own.
@@ -110,7 +109,7 @@ inline constexpr FieldDef kFields[] = {
     hidden("taken_over", Bool),
 };
 inline constexpr Field<Real> kCelsius = fieldOf(kFields, "CELSIUS");  // board temperature for the pieces
-inline constexpr auto kRail = fieldRunOf<Real, kRails>(kFields, kRailNames);
+inline constexpr auto kRail = fieldRun<Field<Real>>(kFields, kRailNames);
 inline constexpr Field<String> kModel = fieldOf(kFields, "PRODUCT_MODEL");
 inline constexpr Field<Int> kControlPn = fieldOf(kFields, "CONTROL_PN");
 inline constexpr Field<String> kControlRev = fieldOf(kFields, "CONTROL_REV");

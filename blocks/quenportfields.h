@@ -5,7 +5,6 @@
 #include <array>
 
 #include "blocks/fielddefs.h"
-#include "blocks/fieldruns.h"
 #include "blocks/numberednames.h"
 
 namespace quenportfields {
@@ -37,9 +36,9 @@ inline constexpr Field<String> kProductId = fieldOf(kFields, "PRODUCT_ID");    /
 inline constexpr Field<String> kProtocolId = fieldOf(kFields, "PROTOCOL_ID");  // at start
 inline constexpr Field<String> kSystemId = fieldOf(kFields, "SYSTEM_ID");  // the runtime's version, at start
 // Peer address a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d, connection status, user level, last error.
-inline constexpr auto kIpAddr = fieldRunOf<Int, kSlots>(kFields, kAddrNames.text);
-inline constexpr auto kIpStatus = fieldRunOf<Int, kSlots>(kFields, kStatusNames.text);
-inline constexpr auto kIpLevel = fieldRunOf<Int, kSlots>(kFields, kLevelNames.text);
-inline constexpr auto kIpError = fieldRunOf<Int, kSlots>(kFields, kErrorNames.text);
+inline constexpr auto kIpAddr = fieldRun<Field<Int>>(kFields, kAddrNames);
+inline constexpr auto kIpStatus = fieldRun<Field<Int>>(kFields, kStatusNames);
+inline constexpr auto kIpLevel = fieldRun<Field<Int>>(kFields, kLevelNames);
+inline constexpr auto kIpError = fieldRun<Field<Int>>(kFields, kErrorNames);
 
 }  // namespace quenportfields
