@@ -1,7 +1,10 @@
-// The fields of the device block types (blocks/devicetypes.cpp), by position, for the folders
-// that register their code. Hidden words carry names, so that code outside the pieces (the I/O
-// gathers) binds them by "BLOCK.FIELD" through the generated table of hidden words.
+// The fields of the device block types, for the catalogue (blocks/devicetypes.cpp) and for the
+// folders that register their code, which reach them through the handles declared with each list.
+// Hidden words carry names, so that code outside the pieces (the I/O gathers) binds them by
+// "BLOCK.FIELD" through the generated table of hidden words.
 #pragma once
+
+#include "blocks/fielddefs.h"
 
 // The hidden words the I/O gathers (drivers/iogather.h) fill or read, by their field names. A
 // device type that a gather serves takes these names for those words.
@@ -17,158 +20,198 @@ inline constexpr const char* kSyncCounterWord = "SYNC_CNT";     // network block
 // BI_VORN: one discrete input of the controller, its level and its first falling and rising edge
 // since the report was last re-armed, time-stamped by the driver.
 namespace bivorn {
-enum : int {
-  kLevel,     // BI_VORN: the input's state this frame
-  kNot,       // BI_NOT
-  kLoEvent,   // LO_TSEVENT: a falling edge is reported
-  kLoTime,    // LO_TIME
-  kHiEvent,   // HI_TSEVENT
-  kHiTime,    // HI_TIME
-  kChannel,   // CHAN: input number 1 .. 20 (a literal)
-  kEnable,    // TS_ENA: the channel's time-stamp function; unwired: always on
-  kReset,     // RESET: re-arm in this frame; unwired: never
-  kRaw,       // RAW: the input as the 10 ms gather read it
-  kLoLatch,   // LO_LATCH: the driver's falling-edge latch word as the gather copied it
-  kHiLatch,   // HI_LATCH: the rising-edge latch word
-  kMask,      // MASK: bit 0 a falling, bit 1 a rising edge may still be reported
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("BI_VORN", Bool),       out("BI_NOT", Bool),       out("LO_TSEVENT", Bool),   out("LO_TIME", Time),
+    out("HI_TSEVENT", Bool),    out("HI_TIME", Time),      in("CHAN", Int),           optionalIn("TS_ENA", Bool),
+    optionalIn("RESET", Bool),  hidden(kDiRawWord, Bool),  hidden(kDiFallWord, Int),  hidden(kDiRiseWord, Int),
+    hidden("MASK", Int),
 };
+inline constexpr Field<Bool> kLevel = fieldOf(kFields, "BI_VORN");  // the input's state this frame
+inline constexpr Field<Bool> kNot = fieldOf(kFields, "BI_NOT");
+inline constexpr Field<Bool> kLoEvent = fieldOf(kFields, "LO_TSEVENT");  // a falling edge is reported
+inline constexpr Field<Time> kLoTime = fieldOf(kFields, "LO_TIME");
+inline constexpr Field<Bool> kHiEvent = fieldOf(kFields, "HI_TSEVENT");
+inline constexpr Field<Time> kHiTime = fieldOf(kFields, "HI_TIME");
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");      // input number 1 .. 20 (a literal)
+inline constexpr Field<Bool> kEnable = fieldOf(kFields, "TS_ENA");    // the time-stamp function; unwired: on
+inline constexpr Field<Bool> kReset = fieldOf(kFields, "RESET");      // re-arm in this frame; unwired: never
+inline constexpr Field<Bool> kRaw = fieldOf(kFields, kDiRawWord);     // as the 10 ms gather read it
+inline constexpr Field<Int> kLoLatch = fieldOf(kFields, kDiFallWord); // the driver's latch words as copied
+inline constexpr Field<Int> kHiLatch = fieldOf(kFields, kDiRiseWord);
+inline constexpr Field<Int> kMask = fieldOf(kFields, "MASK");  // bit 0 a falling, bit 1 a rising edge may be reported
 }  // namespace bivorn
 
 // TSS_VORN: one speed-probe input of the controller, its speed in rpm from the driver's tooth
 // frequency, its latches and the state of its open-wire test.
 namespace tssvorn {
-enum : int {
-  kSpeed,          // TSS_VORN: the speed for control, rpm
-  kMonitor,        // MONITOR: the measured speed, rpm
-  kDeriv,          // DERIV: the speed derivative, rpm/s
-  kMinSpeed,       // MIN_SPEED: the driver sees less than its minimum speed
-  kHiLatch,        // HI_LATCH
-  kLoLatch,        // LO_LATCH
-  kLatchOr,        // LATCH_OR
-  kOpenWireState,  // MPU_OPENW_STATUS: 0 idle, 1 armed, 2 test current on, 3 measured
-  kOpenWireFault,  // MPU_OPENW_FAULT
-  kPhase,          // PHASE_DIFF: degrees between the two probes' pulses
-  kToothSeen,      // TOOTH_DET: the tooth counter moved since the last pass
-  kPickupVolts,    // MPU_VRMS, PRX_VMAX, PRX_VMIN, PRX_THRSH_FLT: the supervision task's
-  kProxHigh,
-  kProxLow,
-  kThresholdFault,
-  kChannel,        // CHAN: driver channel 0 or 1 (a literal)
-  kTeeth,          // TEETH: teeth of the speed wheel
-  kGear,           // GEAR: wheel speed per rotor speed
-  kMaxSpeed,       // MAX_SPD: rpm
-  kLowSpeed,       // LOW_SP: rpm
-  kProbeType,      // PROBE_TYPE: 1 magnetic pickup, 2 proximity probe
-  kOverride,       // OVRD: the low latch is held off
-  kLatchReset,     // LATCH_RST
-  kOpenWireReset,  // OW_RST: its rising edge clears the open-wire fault
-  kLatchDelay,     // LATCH_DLY: ms
-  kPickupOption,   // MPU_10K
-  kFactor,         // tooth pulses per second at 1 rpm
-  kMaxHz,          // the maximum speed as tooth frequency
-  kStartTeeth,     // the wheel as the start-up passes took it over
-  kStartGear,
-  kStartMaxSpeed,
-  kHiTimer,        // ms
-  kLoTimer,
-  kResetMemory,    // OW_RST of the previous pass
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("TSS_VORN", Real),      out("MONITOR", Real),        out("DERIV", Real),           out("MIN_SPEED", Bool),
+    out("HI_LATCH", Bool),      out("LO_LATCH", Bool),       out("LATCH_OR", Bool),        out("MPU_OPENW_STATUS", Int),
+    out("MPU_OPENW_FAULT", Bool), out("PHASE_DIFF", Real),   out("TOOTH_DET", Bool),       out("MPU_VRMS", Real),
+    out("PRX_VMAX", Real),      out("PRX_VMIN", Real),       out("PRX_THRSH_FLT", Bool),   in("CHAN", Int),
+    in("TEETH", Int),           in("GEAR", Real),            in("MAX_SPD", Real),          in("LOW_SP", Real),
+    in("PROBE_TYPE", Int),      in("OVRD", Bool),            in("LATCH_RST", Bool),        in("OW_RST", Bool),
+    in("LATCH_DLY", Real),      in("MPU_10K", Bool),         hidden("factor", Real),       hidden("max_hz", Real),
+    hidden("start_teeth", Int), hidden("start_gear", Real),  hidden("start_max", Real),    hidden("hi_timer", Real),
+    hidden("lo_timer", Real),   hidden("reset_memory", Int),
 };
+inline constexpr Field<Real> kSpeed = fieldOf(kFields, "TSS_VORN");    // the speed for control, rpm
+inline constexpr Field<Real> kMonitor = fieldOf(kFields, "MONITOR");   // the measured speed, rpm
+inline constexpr Field<Real> kDeriv = fieldOf(kFields, "DERIV");       // rpm/s
+inline constexpr Field<Bool> kMinSpeed = fieldOf(kFields, "MIN_SPEED");  // below the driver's minimum speed
+inline constexpr Field<Bool> kHiLatch = fieldOf(kFields, "HI_LATCH");
+inline constexpr Field<Bool> kLoLatch = fieldOf(kFields, "LO_LATCH");
+inline constexpr Field<Bool> kLatchOr = fieldOf(kFields, "LATCH_OR");
+// 0 idle, 1 armed, 2 test current on, 3 measured
+inline constexpr Field<Int> kOpenWireState = fieldOf(kFields, "MPU_OPENW_STATUS");
+inline constexpr Field<Bool> kOpenWireFault = fieldOf(kFields, "MPU_OPENW_FAULT");
+inline constexpr Field<Real> kPhase = fieldOf(kFields, "PHASE_DIFF");   // degrees between the probes' pulses
+inline constexpr Field<Bool> kToothSeen = fieldOf(kFields, "TOOTH_DET");  // the tooth counter moved
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");       // driver channel 0 or 1 (a literal)
+inline constexpr Field<Int> kTeeth = fieldOf(kFields, "TEETH");        // teeth of the speed wheel
+inline constexpr Field<Real> kGear = fieldOf(kFields, "GEAR");         // wheel speed per rotor speed
+inline constexpr Field<Real> kMaxSpeed = fieldOf(kFields, "MAX_SPD");  // rpm
+inline constexpr Field<Real> kLowSpeed = fieldOf(kFields, "LOW_SP");   // rpm
+inline constexpr Field<Int> kProbeType = fieldOf(kFields, "PROBE_TYPE");  // 1 magnetic pickup, 2 proximity probe
+inline constexpr Field<Bool> kOverride = fieldOf(kFields, "OVRD");     // the low latch is held off
+inline constexpr Field<Bool> kLatchReset = fieldOf(kFields, "LATCH_RST");
+inline constexpr Field<Bool> kOpenWireReset = fieldOf(kFields, "OW_RST");  // its rising edge clears the fault
+inline constexpr Field<Real> kLatchDelay = fieldOf(kFields, "LATCH_DLY");  // ms
+inline constexpr Field<Bool> kPickupOption = fieldOf(kFields, "MPU_10K");
+inline constexpr Field<Real> kFactor = fieldOf(kFields, "factor");     // tooth pulses per second at 1 rpm
+inline constexpr Field<Real> kMaxHz = fieldOf(kFields, "max_hz");      // the maximum speed as tooth frequency
+// The wheel as the start-up passes took it over.
+inline constexpr Field<Int> kStartTeeth = fieldOf(kFields, "start_teeth");
+inline constexpr Field<Real> kStartGear = fieldOf(kFields, "start_gear");
+inline constexpr Field<Real> kStartMaxSpeed = fieldOf(kFields, "start_max");
+inline constexpr Field<Real> kHiTimer = fieldOf(kFields, "hi_timer");  // ms
+inline constexpr Field<Real> kLoTimer = fieldOf(kFields, "lo_timer");
+inline constexpr Field<Int> kResetMemory = fieldOf(kFields, "reset_memory");  // OW_RST of the previous pass
 }  // namespace tssvorn
 
 // ACT_VORN: one actuator current output of the controller: the demand in percent given to the
 // output, the driver's filtered readbacks and their faults. The block hands the demand as mA on
 // the output's span to the board driver's record of its channel.
 namespace actvorn {
-enum : int {
-  kDemandOut,   // ACT_VORN: the demand given to the output, %, -10 .. 110
-  kSourceMa,    // RDBK_SRC: filtered source readback, mA
-  kReturnMa,    // RDBK_RET: filtered return readback, mA
-  kSourceFault, // RB_SRC_FLT
-  kReturnFault, // RB_RET_FLT
-  kChannel,     // CHAN: driver channel 6 or 7 (a literal)
-  kDemand,      // DMD: the channel's demand, %
-  kMa0,         // MA_0: mA at 0 %
-  kMa100,       // MA_100: mA at 100 %
-  kRange,       // RANGE: hardware range 0 (4-20 mA) or 1 (0-200 mA) as configured
-  kGain,        // GAIN
-  kOffsetPct,   // OFFSET: the offset in percent of the span
-  kDither,      // DITHER: mA
-  kShutdown,    // SD
-  kLatchedRange,  // the range taken while the rate groups had not all run
-  kSpan0,         // the mA at 0 % and at 100 % as limited to the hardware
-  kSpan100,
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("ACT_VORN", Real),   out("RDBK_SRC", Real),   out("RDBK_RET", Real),   out("RB_SRC_FLT", Bool),
+    out("RB_RET_FLT", Bool), in("CHAN", Int),         in("DMD", Real),         in("MA_0", Real),
+    in("MA_100", Real),      in("RANGE", Int),        in("GAIN", Real),        in("OFFSET", Real),
+    in("DITHER", Real),      in("SD", Bool),          hidden("RANGE_HW", Int), hidden("MA_0_HW", Real),
+    hidden("MA_100_HW", Real),
 };
+inline constexpr Field<Real> kDemandOut = fieldOf(kFields, "ACT_VORN");  // the demand given, %, -10 .. 110
+inline constexpr Field<Real> kSourceMa = fieldOf(kFields, "RDBK_SRC");   // filtered readbacks, mA
+inline constexpr Field<Real> kReturnMa = fieldOf(kFields, "RDBK_RET");
+inline constexpr Field<Bool> kSourceFault = fieldOf(kFields, "RB_SRC_FLT");
+inline constexpr Field<Bool> kReturnFault = fieldOf(kFields, "RB_RET_FLT");
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");         // driver channel 6 or 7 (a literal)
+inline constexpr Field<Real> kDemand = fieldOf(kFields, "DMD");          // the channel's demand, %
+inline constexpr Field<Real> kMa0 = fieldOf(kFields, "MA_0");            // mA at 0 %
+inline constexpr Field<Real> kMa100 = fieldOf(kFields, "MA_100");        // mA at 100 %
+inline constexpr Field<Int> kRange = fieldOf(kFields, "RANGE");  // hardware range 0 (4-20 mA) or 1 (0-200 mA)
+inline constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");
+inline constexpr Field<Real> kOffsetPct = fieldOf(kFields, "OFFSET");    // the offset in percent of the span
+inline constexpr Field<Real> kDither = fieldOf(kFields, "DITHER");       // mA
+inline constexpr Field<Bool> kShutdown = fieldOf(kFields, "SD");
+// The range taken while the rate groups had not all run, and the span limited to the hardware.
+inline constexpr Field<Int> kLatchedRange = fieldOf(kFields, "RANGE_HW");
+inline constexpr Field<Real> kSpan0 = fieldOf(kFields, "MA_0_HW");
+inline constexpr Field<Real> kSpan100 = fieldOf(kFields, "MA_100_HW");
 }  // namespace actvorn
 
 // AO_VORN: one 4-20 mA analog output of the controller: the channel's current after its trims,
 // limited and calibrated into the converter counts that the 10 ms gather writes, and the
 // output's source and return current readbacks with their faults.
 namespace aovorn {
-enum : int {
-  kDisplay,        // DISPLAY: the channel's current before trims and limits, mA
-  kMaxCurrent,     // MAX_CUR: the highest current driven, mA
-  kSourceMa,       // RDBK_SRC: filtered source-side readback, mA
-  kReturnMa,       // RDBK_RET: filtered return-side readback, mA
-  kSourceFault,    // RB_SRC_FLT
-  kReturnFault,    // RB_RET_FLT
-  kChannel,        // CHAN: output number 1 .. 6 (a literal)
-  kIn,             // IN: the channel's current, mA
-  kGain,           // GAIN
-  kOffset,         // OFFSET: mA
-  kMinCurrent,     // MIN_CUR: the lowest current driven while not shut down, mA
-  kShutdown,       // SD: drive no current
-  kLowLimit,       // the limits and the pair they were computed for
-  kHighLimit,
-  kLimitMin,
-  kLimitMax,
-  kIntercept,      // the range map and the input range it was computed for
-  kSlope,
-  kRangeLow,
-  kRangeHigh,
-  kCounts,         // COUNTS: converter counts for the next gather
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("DISPLAY", Real),       in("MAX_CUR", Real),        out("RDBK_SRC", Real),       out("RDBK_RET", Real),
+    out("RB_SRC_FLT", Bool),    out("RB_RET_FLT", Bool),    in("CHAN", Int),             in("IN", Real),
+    in("GAIN", Real),           in("OFFSET", Real),         in("MIN_CUR", Real),         in("SD", Bool),
+    hidden("low_limit", Real),  hidden("high_limit", Real), hidden("limit_min", Real),   hidden("limit_max", Real),
+    hidden("intercept", Real),  hidden("slope", Real),      hidden("range_low", Real),   hidden("range_high", Real),
+    hidden(kAoCountsWord, Real),
 };
+inline constexpr Field<Real> kDisplay = fieldOf(kFields, "DISPLAY");  // the current before trims and limits, mA
+inline constexpr Field<Real> kMaxCurrent = fieldOf(kFields, "MAX_CUR");  // the highest current driven, mA
+inline constexpr Field<Real> kSourceMa = fieldOf(kFields, "RDBK_SRC");   // filtered readbacks, mA
+inline constexpr Field<Real> kReturnMa = fieldOf(kFields, "RDBK_RET");
+inline constexpr Field<Bool> kSourceFault = fieldOf(kFields, "RB_SRC_FLT");
+inline constexpr Field<Bool> kReturnFault = fieldOf(kFields, "RB_RET_FLT");
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");        // output number 1 .. 6 (a literal)
+inline constexpr Field<Real> kIn = fieldOf(kFields, "IN");              // the channel's current, mA
+inline constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");
+inline constexpr Field<Real> kOffset = fieldOf(kFields, "OFFSET");      // mA
+inline constexpr Field<Real> kMinCurrent = fieldOf(kFields, "MIN_CUR");  // the lowest current while not shut down
+inline constexpr Field<Bool> kShutdown = fieldOf(kFields, "SD");        // drive no current
+// The limits and the pair they were computed for.
+inline constexpr Field<Real> kLowLimit = fieldOf(kFields, "low_limit");
+inline constexpr Field<Real> kHighLimit = fieldOf(kFields, "high_limit");
+inline constexpr Field<Real> kLimitMin = fieldOf(kFields, "limit_min");
+inline constexpr Field<Real> kLimitMax = fieldOf(kFields, "limit_max");
+// The range map and the input range it was computed for.
+inline constexpr Field<Real> kIntercept = fieldOf(kFields, "intercept");
+inline constexpr Field<Real> kSlope = fieldOf(kFields, "slope");
+inline constexpr Field<Real> kRangeLow = fieldOf(kFields, "range_low");
+inline constexpr Field<Real> kRangeHigh = fieldOf(kFields, "range_high");
+inline constexpr Field<Real> kCounts = fieldOf(kFields, kAoCountsWord);  // converter counts for the next gather
 }  // namespace aovorn
 
 // AI_VORN: one 4-20 mA input of the controller: loop power, factory calibration, the user's trim,
 // gain and offset, and the range faults latched on the calibrated current.
 namespace aivorn {
-enum : int {
-  kCurrent,    // AI_4_20: the trimmed current with gain and offset, mA
-  kLoLatch,    // LO_LATCH
-  kHiLatch,    // HI_LATCH
-  kLatchOr,    // LATCH_OR
-  kFault,      // FAULT: the driver's read fault, written by the 20 ms gather
-  kChannel,    // CHAN: driver channel 0 .. 7 (a literal)
-  kTypeSel,    // TYPE_SEL: 2 powers the loop
-  kDisabled,   // CH_DISAB: no low check
-  kGain,       // GAIN
-  kOffset,     // OFFSET: mA
-  kLatchReset, // LATCH_RST
-  kVal4,       // VAL_4: what 4 mA reads after the trim
-  kVal20,      // VAL_20
-  kLatchDelay, // LATCH_DLY: ms
-  kLoSetpoint, // LO_SP_MA
-  kHiSetpoint, // HI_SP_MA
-  kRaw,        // RAW_MA: the input as the 20 ms gather read it
-  kHiTimer,    // ms
-  kLoTimer,
-  kTrimSlope,
-  kTrimIntercept,
-  kTrimVal4,   // the VAL_4 and VAL_20 the trim was computed for
-  kTrimVal20,
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("AI_4_20", Real),     out("LO_LATCH", Bool),     out("HI_LATCH", Bool),    out("LATCH_OR", Bool),
+    out("FAULT", Bool),       in("CHAN", Int),           in("TYPE_SEL", Int),      in("CH_DISAB", Bool),
+    in("GAIN", Real),         in("OFFSET", Real),        in("LATCH_RST", Bool),    in("VAL_4", Real),
+    in("VAL_20", Real),       in("LATCH_DLY", Real),     in("LO_SP_MA", Real),     in("HI_SP_MA", Real),
+    hidden(kAiValueWord, Real), hidden("hi_timer", Real), hidden("lo_timer", Real), hidden("trim_slope", Real),
+    hidden("trim_icpt", Real), hidden("trim_val4", Real), hidden("trim_val20", Real),
 };
+inline constexpr Field<Real> kCurrent = fieldOf(kFields, "AI_4_20");  // trimmed, with gain and offset, mA
+inline constexpr Field<Bool> kLoLatch = fieldOf(kFields, "LO_LATCH");
+inline constexpr Field<Bool> kHiLatch = fieldOf(kFields, "HI_LATCH");
+inline constexpr Field<Bool> kLatchOr = fieldOf(kFields, "LATCH_OR");
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");      // driver channel 0 .. 7 (a literal)
+inline constexpr Field<Int> kTypeSel = fieldOf(kFields, "TYPE_SEL");  // 2 powers the loop
+inline constexpr Field<Bool> kDisabled = fieldOf(kFields, "CH_DISAB");  // no low check
+inline constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");
+inline constexpr Field<Real> kOffset = fieldOf(kFields, "OFFSET");    // mA
+inline constexpr Field<Bool> kLatchReset = fieldOf(kFields, "LATCH_RST");
+inline constexpr Field<Real> kVal4 = fieldOf(kFields, "VAL_4");       // what 4 mA reads after the trim
+inline constexpr Field<Real> kVal20 = fieldOf(kFields, "VAL_20");
+inline constexpr Field<Real> kLatchDelay = fieldOf(kFields, "LATCH_DLY");  // ms
+inline constexpr Field<Real> kLoSetpoint = fieldOf(kFields, "LO_SP_MA");
+inline constexpr Field<Real> kHiSetpoint = fieldOf(kFields, "HI_SP_MA");
+inline constexpr Field<Real> kRaw = fieldOf(kFields, kAiValueWord);   // as the 20 ms gather read it, mA
+inline constexpr Field<Real> kHiTimer = fieldOf(kFields, "hi_timer");  // ms
+inline constexpr Field<Real> kLoTimer = fieldOf(kFields, "lo_timer");
+inline constexpr Field<Real> kTrimSlope = fieldOf(kFields, "trim_slope");
+inline constexpr Field<Real> kTrimIntercept = fieldOf(kFields, "trim_icpt");
+// The VAL_4 and VAL_20 the trim was computed for.
+inline constexpr Field<Real> kTrimVal4 = fieldOf(kFields, "trim_val4");
+inline constexpr Field<Real> kTrimVal20 = fieldOf(kFields, "trim_val20");
 }  // namespace aivorn
 
 // BO_VORN: one relay output of the controller: the energize command the 10 ms gather writes at
 // the next frame's start, and the readback contact compared with the command that stood in the
 // output register when the contact was captured.
 namespace bovorn {
-enum : int {
-  kDisplay,   // DISPLAY: the command for the gather to write
-  kReadback,  // READBACK: the contact as captured at this frame's start
-  kLastCmd,   // LAST_CMD: DISPLAY as the previous pass left it, the command now in the register
-  kFault,     // RDBK_FAULT: the contact differs from that command
-  kIn,        // IN: the channel's energize command
-  kCapture,   // RDBK_CAPT: the contact as the 10 ms gather read it
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("DISPLAY", Bool), out("READBACK", Bool), hidden("LAST_CMD", Bool), out("RDBK_FAULT", Bool),
+    in("IN", Bool),       hidden(kRelayReadbackWord, Bool),
 };
+inline constexpr Field<Bool> kDisplay = fieldOf(kFields, "DISPLAY");    // the command for the gather to write
+inline constexpr Field<Bool> kReadback = fieldOf(kFields, "READBACK");  // the contact as captured this frame
+// DISPLAY as the previous pass left it, the command now in the register.
+inline constexpr Field<Bool> kLastCmd = fieldOf(kFields, "LAST_CMD");
+inline constexpr Field<Bool> kFault = fieldOf(kFields, "RDBK_FAULT");   // the contact differs from that command
+inline constexpr Field<Bool> kIn = fieldOf(kFields, "IN");              // the channel's energize command
+inline constexpr Field<Bool> kCapture = fieldOf(kFields, kRelayReadbackWord);  // as the 10 ms gather read it
 }  // namespace bovorn

@@ -14,147 +14,13 @@
 #include "blocks/masterlinkfields.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
+#include "blocks/pdofields.h"
 #include "blocks/quenportfields.h"
 #include "blocks/slavemapfields.h"
 
 namespace {
 
 using namespace fields;
-
-constexpr FieldDef kBiVorn[] = {
-    out("BI_VORN", Bool),       out("BI_NOT", Bool),       out("LO_TSEVENT", Bool),   out("LO_TIME", Time),
-    out("HI_TSEVENT", Bool),    out("HI_TIME", Time),      in("CHAN", Int),           optionalIn("TS_ENA", Bool),
-    optionalIn("RESET", Bool),  hidden(kDiRawWord, Bool),  hidden(kDiFallWord, Int),  hidden(kDiRiseWord, Int),
-    hidden("MASK", Int),
-};
-static_assert(std::size(kBiVorn) == bivorn::kMask + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kTssVorn[] = {
-    out("TSS_VORN", Real),      out("MONITOR", Real),        out("DERIV", Real),           out("MIN_SPEED", Bool),
-    out("HI_LATCH", Bool),      out("LO_LATCH", Bool),       out("LATCH_OR", Bool),        out("MPU_OPENW_STATUS", Int),
-    out("MPU_OPENW_FAULT", Bool), out("PHASE_DIFF", Real),   out("TOOTH_DET", Bool),       out("MPU_VRMS", Real),
-    out("PRX_VMAX", Real),      out("PRX_VMIN", Real),       out("PRX_THRSH_FLT", Bool),   in("CHAN", Int),
-    in("TEETH", Int),           in("GEAR", Real),            in("MAX_SPD", Real),          in("LOW_SP", Real),
-    in("PROBE_TYPE", Int),      in("OVRD", Bool),            in("LATCH_RST", Bool),        in("OW_RST", Bool),
-    in("LATCH_DLY", Real),      in("MPU_10K", Bool),         hidden("factor", Real),       hidden("max_hz", Real),
-    hidden("start_teeth", Int), hidden("start_gear", Real),  hidden("start_max", Real),    hidden("hi_timer", Real),
-    hidden("lo_timer", Real),   hidden("reset_memory", Int),
-};
-static_assert(std::size(kTssVorn) == tssvorn::kResetMemory + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kActVorn[] = {
-    out("ACT_VORN", Real),   out("RDBK_SRC", Real),   out("RDBK_RET", Real),   out("RB_SRC_FLT", Bool),
-    out("RB_RET_FLT", Bool), in("CHAN", Int),         in("DMD", Real),         in("MA_0", Real),
-    in("MA_100", Real),      in("RANGE", Int),        in("GAIN", Real),        in("OFFSET", Real),
-    in("DITHER", Real),      in("SD", Bool),          hidden("RANGE_HW", Int), hidden("MA_0_HW", Real),
-    hidden("MA_100_HW", Real),
-};
-static_assert(std::size(kActVorn) == actvorn::kSpan100 + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kAoVorn[] = {
-    out("DISPLAY", Real),       in("MAX_CUR", Real),        out("RDBK_SRC", Real),       out("RDBK_RET", Real),
-    out("RB_SRC_FLT", Bool),    out("RB_RET_FLT", Bool),    in("CHAN", Int),             in("IN", Real),
-    in("GAIN", Real),           in("OFFSET", Real),         in("MIN_CUR", Real),         in("SD", Bool),
-    hidden("low_limit", Real),  hidden("high_limit", Real), hidden("limit_min", Real),   hidden("limit_max", Real),
-    hidden("intercept", Real),  hidden("slope", Real),      hidden("range_low", Real),   hidden("range_high", Real),
-    hidden(kAoCountsWord, Real),
-};
-static_assert(std::size(kAoVorn) == aovorn::kCounts + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kAiVorn[] = {
-    out("AI_4_20", Real),     out("LO_LATCH", Bool),     out("HI_LATCH", Bool),    out("LATCH_OR", Bool),
-    out("FAULT", Bool),       in("CHAN", Int),           in("TYPE_SEL", Int),      in("CH_DISAB", Bool),
-    in("GAIN", Real),         in("OFFSET", Real),        in("LATCH_RST", Bool),    in("VAL_4", Real),
-    in("VAL_20", Real),       in("LATCH_DLY", Real),     in("LO_SP_MA", Real),     in("HI_SP_MA", Real),
-    hidden(kAiValueWord, Real), hidden("hi_timer", Real), hidden("lo_timer", Real), hidden("trim_slope", Real),
-    hidden("trim_icpt", Real), hidden("trim_val4", Real), hidden("trim_val20", Real),
-};
-static_assert(std::size(kAiVorn) == aivorn::kTrimVal20 + 1, "the positions of blocks/devicefields.h");
-
-constexpr FieldDef kBoVorn[] = {
-    out("DISPLAY", Bool), out("READBACK", Bool), hidden("LAST_CMD", Bool), out("RDBK_FAULT", Bool),
-    in("IN", Bool),       hidden(kRelayReadbackWord, Bool),
-};
-static_assert(std::size(kBoVorn) == bovorn::kCapture + 1, "the positions of blocks/devicefields.h");
-
-constexpr NumberedNames<fastlog::kRealChannels> kRealChannelNames("A_IN_", "");
-constexpr NumberedNames<fastlog::kBoolChannels> kBoolChannelNames("B_IN_", "");
-constexpr auto kFastLog = [] {
-  std::array<FieldDef, fastlog::kFieldCount> f{
-      out("COLLECTING", Bool), out("BUF_FULL", Bool), out("MAX_SEC", Int),  out("PRINTING", Bool),
-      out("P_ERROR", Bool),    out("EMAIL_STS", String), in("B_ENABLE", Bool), in("P_DELAY", Int),
-      in("EVENT_STRT", Bool),  in("EVENT_STP", Bool), in("PRINT", Bool),    in("STOP_PRT", Bool),
-      in("FILE_NO", Int),      in("TOD", Time)};
-  for (int k = 0; k < fastlog::kRealChannels; ++k) f[fastlog::kFirstChannel + k] = in(kRealChannelNames.text[k], Real);
-  for (int k = 0; k < fastlog::kBoolChannels; ++k)
-    f[fastlog::kFirstChannel + fastlog::kRealChannels + k] = in(kBoolChannelNames.text[k], Bool);
-  f[fastlog::kRunning] = hidden("running", Bool);
-  f[fastlog::kSampleCount] = hidden("sample_count", Int);
-  f[fastlog::kSampleInterval] = hidden("sample_interval", Int);
-  f[fastlog::kStopTime] = hidden("stop_time", Time);
-  f[fastlog::kPrintLatch] = hidden("print_latch", Bool);
-  return f;
-}();
-
-// The slave-map types: the fields of each port, then the common inputs, then the items.
-constexpr FieldDef portFieldDef(int member, const char* name) {
-  switch (member) {
-    case slavemap::kLinkError:
-    case slavemap::kExError:
-      return out(name, Bool);
-    case slavemap::kErrorPct:
-      return out(name, Real);
-    case slavemap::kErrorNum:
-      return out(name, Int);
-    case slavemap::kTimeout:
-      return in(name, Real);
-    case slavemap::kWriteEnable:
-      return optionalIn(name, Bool);
-    case slavemap::kCoilEnable:
-    case slavemap::kRegEnable:
-      return hidden(name, Bool);
-    case slavemap::kSilence:
-      return hidden(name, Real);
-    default:
-      return member < slavemap::kAddressCopy ? in(name, Int) : hidden(name, Int);
-  }
-}
-constexpr const char* kPortStems[slavemap::kPortSize] = {
-    "LNK_ERR_", "EX_ERR_", "ERR_PCT_", "ERR_NUM_", "PORT_",  "INSTANCE_", "NET_ADDR_", "ASC_RTU_",  "TIME_OUT_",
-    "WRT_ENBL_", "addr_",  "coil_wen_", "reg_wen_", "served_", "errors_",  "silence_",  "err_total_", "msg_total_",
-    "request_"};
-// Each stem numbered 1 .. 3, "LNK_ERR_1" .. "LNK_ERR_3".
-struct PortNames {
-  char text[slavemap::kPortSize][slavemap::kMaxPorts][16] = {};
-  constexpr PortNames() {
-    for (int m = 0; m < slavemap::kPortSize; ++m) {
-      const NumberedNames<slavemap::kMaxPorts> numbered(kPortStems[m], "");
-      for (int p = 0; p < slavemap::kMaxPorts; ++p)
-        for (int c = 0; c < 16; ++c) text[m][p][c] = numbered.text[p][c];
-    }
-  }
-};
-constexpr PortNames kPortNames;
-
-template <int kPorts>
-constexpr auto slaveMapFields() {
-  std::array<FieldDef, kPorts * slavemap::kPortSize + slavemap::kCommonSize + slavemap::kItemSize> f{};
-  for (int p = 0; p < kPorts; ++p)
-    for (int m = 0; m < slavemap::kPortSize; ++m)
-      f[slavemap::portField(p, m)] = portFieldDef(m, kPortNames.text[m][p]);
-  const FieldDef common[slavemap::kCommonSize] = {optionalIn("RST", Bool),    optionalIn("INIT_MOD", Bool),
-                                                  optionalIn("N_COILS", Int), optionalIn("N_DISCR", Int),
-                                                  optionalIn("N_INPUTS", Int), optionalIn("N_HOLDING", Int)};
-  for (int c = 0; c < slavemap::kCommonSize; ++c) f[slavemap::common(kPorts, c)] = common[c];
-  const FieldDef items[slavemap::kItemSize] = {
-      {"BW_V", FieldRole::Output, Bool, true, true}, {"AW_V", FieldRole::Output, Real, true, true},
-      optionalInEach("AW_M", Real), optionalInEach("BR_V", Bool), optionalInEach("AR_V", Real),
-      optionalInEach("AR_M", Real)};
-  for (int i = 0; i < slavemap::kItemSize; ++i) f[slavemap::item(kPorts, 1, i)] = items[i];
-  return f;
-}
-constexpr auto kSlavePort = slaveMapFields<1>();
-constexpr auto kSlaveMap = slaveMapFields<slavemap::kMaxPorts>();
 
 // The port blocks: a device number that start-up sets, and the device's status words that the
 // socket and serial layers write.
@@ -170,18 +36,6 @@ constexpr FieldDef kSerialPort[] = {
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
 
-// The actuator units' PDO blocks (canopen/rx4pdo.h holds the same positions).
-constexpr FieldDef kRxPdo[] = {
-    out("NEW_DATA", Bool), out("OLD_DATA", Int), out("DATA_RATE", Real), out("MSG_TO", Bool), out("CAN_ID_OUT", Int),
-    out("READ_ID", Int),   in("TIMEOUT", Int),   in("ENTRY", Int),        in("ENABLE", Bool),
-};
-constexpr FieldDef kRxPdoObject[] = {
-    out("IOUT", Int),  out("NOT_SUP", Bool), out("ERROR", Bool),  in("ENTRY", Int),    in("BYTE", Int),
-    in("WIDTH", Int),  in("NEW", Bool),      in("MSG_TO", Bool),  in("ENABLE", Bool),  hidden("HOLD", Int),
-};
-constexpr FieldDef kTxPdo[] = {
-    out("CAN_ID_OUT", Int), in("TPDO", Int), in("LENGTH", Int), in("COUNT", Int), in("COMMAND", Int), in("SEND", Bool),
-};
 template <DeviceType T>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields, int maxRepeat = 0) {
   return {.name = name, .fields = fields, .minRepeat = maxRepeat > 0 ? 1 : 0, .maxRepeat = maxRepeat,
@@ -189,27 +43,27 @@ constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields
 }
 
 constexpr BlockTypeDef kTypes[] = {
-    device<DeviceType::BI_VORN>("BI_VORN", kBiVorn),
-    device<DeviceType::TSS_VORN>("TSS_VORN", kTssVorn),
-    device<DeviceType::DLOG>("DLOG", kFastLog),
-    device<DeviceType::ACT_VORN>("ACT_VORN", kActVorn),
-    device<DeviceType::AO_VORN>("AO_VORN", kAoVorn),
-    device<DeviceType::AI_VORN>("AI_VORN", kAiVorn),
-    device<DeviceType::BO_VORN>("BO_VORN", kBoVorn),
-    device<DeviceType::RTC>("RTC", panelfields::kRtc),
-    device<DeviceType::KEYPAD_TARN>("KEYPAD_TARN", panelfields::kKeypad),
-    device<DeviceType::CHASS_STATUS>("CHASS_STATUS", panelfields::kChassis),
-    device<DeviceType::MOD_SLAVE>("MOD_SLAVE", kSlavePort, slavemap::kMaxItems),
+    device<DeviceType::BI_VORN>("BI_VORN", bivorn::kFields),
+    device<DeviceType::TSS_VORN>("TSS_VORN", tssvorn::kFields),
+    device<DeviceType::DLOG>("DLOG", fastlog::kFields),
+    device<DeviceType::ACT_VORN>("ACT_VORN", actvorn::kFields),
+    device<DeviceType::AO_VORN>("AO_VORN", aovorn::kFields),
+    device<DeviceType::AI_VORN>("AI_VORN", aivorn::kFields),
+    device<DeviceType::BO_VORN>("BO_VORN", bovorn::kFields),
+    device<DeviceType::RTC>("RTC", rtcfields::kFields),
+    device<DeviceType::KEYPAD_TARN>("KEYPAD_TARN", keypadfields::kFields),
+    device<DeviceType::CHASS_STATUS>("CHASS_STATUS", chassisfields::kFields),
+    device<DeviceType::MOD_SLAVE>("MOD_SLAVE", slavemap::kSlavePortFields, slavemap::kMaxItems),
     device<DeviceType::QUENPORT>("QUENPORT", quenportfields::kFields),
-    device<DeviceType::MOD_MAP>("MOD_MAP", kSlaveMap, slavemap::kMaxItems),
+    device<DeviceType::MOD_MAP>("MOD_MAP", slavemap::kSlaveMapFields, slavemap::kMaxItems),
     {.name = "TCP_P", .fields = kTcpPort, .step = portBlock},
     {.name = "UDP_P", .fields = kUdpPort, .step = portBlock},
     {.name = "SIO_PORT", .fields = kSerialPort, .step = portBlock},
     device<DeviceType::TCP_LINK>("TCP_LINK", masterlink::kLinkFields, masterlink::kMaxRegisters),
     device<DeviceType::ENET_IPS>("ENET_IPS", enetips::kFields),
-    device<DeviceType::RX_PDO>("RX_PDO", kRxPdo),
-    device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", kRxPdoObject),
-    device<DeviceType::TX_PDO>("TX_PDO", kTxPdo),
+    device<DeviceType::RX_PDO>("RX_PDO", rx4pdo::kRxFields),
+    device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", rx4pdo::kObjFields),
+    device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

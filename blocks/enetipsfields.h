@@ -3,45 +3,14 @@
 // the operating image's settings services and reads the results back into the outputs
 // (drivers/enetipsblock.h).
 #pragma once
+#include <array>
+
 #include "blocks/fielddefs.h"
+#include "blocks/numberednames.h"
 
 namespace enetips {
 
 inline constexpr int kPorts = 3;
-inline constexpr int kOctetsPerPort = 8;  // address 1 .. 4, then mask 1 .. 4
-
-enum : int {
-  kPortOutputs = 0,  // per port: address octets 4, mask octets 4, broadcast octets 4
-  kGatewayOctets = kPortOutputs + 12 * kPorts,
-  kSntpOctets = kGatewayOctets + 4,
-  kSntpRateRead = kSntpOctets + 4,
-  kSntpTimeoutRead,
-  kGatewayText,
-  kSntpText,
-  kMacText,  // one per port
-  kSntpEnabled = kMacText + kPorts,
-  kSntpFault,
-  kSetPort,  // one per port
-  kSetGateway = kSetPort + kPorts,
-  kSetSntp,
-  kSntpRate,
-  kSntpTimeout,
-  kSntpEnable,
-  kPortOctetsIn,  // kOctetsPerPort per port
-  kGatewayIn = kPortOctetsIn + kOctetsPerPort * kPorts,
-  kSntpIn = kGatewayIn + 4,
-  kRequests = kSntpIn + 4,  // address and mask of each port, then gateway, then time client
-  kEdges = kRequests + 2 * kPorts + 2,  // the previous pulse of each port, the gateway's, the client's
-  kFieldCount = kEdges + kPorts + 2,
-};
-
-constexpr int addressOut(int port, int octet) { return kPortOutputs + 12 * port + octet; }
-constexpr int maskOut(int port, int octet) { return kPortOutputs + 12 * port + 4 + octet; }
-constexpr int broadcastOut(int port, int octet) { return kPortOutputs + 12 * port + 8 + octet; }
-constexpr int addressRequest(int port) { return kRequests + 2 * port; }
-constexpr int maskRequest(int port) { return kRequests + 2 * port + 1; }
-inline constexpr int kGatewayRequest = kRequests + 2 * kPorts;
-inline constexpr int kSntpRequest = kGatewayRequest + 1;
 
 using namespace fields;
 
@@ -74,6 +43,53 @@ inline constexpr FieldDef kFields[] = {
     hidden("req_sntp", Bool), hidden("edge_port_0", Bool), hidden("edge_port_1", Bool), hidden("edge_port_2", Bool),
     hidden("edge_gateway", Bool), hidden("edge_sntp", Bool),
 };
-static_assert(sizeof kFields / sizeof kFields[0] == kFieldCount, "the positions above");
+
+// Four octets of an address, highest first.
+using Octets = std::array<Field<Int>, 4>;
+consteval Octets octets(const NumberedNames<4, 24>& names) { return fieldRun<Field<Int>>(kFields, names); }
+
+// Per port what the image holds: its address, its mask and its broadcast address.
+inline constexpr Octets kAddressOut[kPorts] = {octets({"IP", "_ADDR_1"}), octets({"IP", "_ADDR_2"}),
+                                               octets({"IP", "_ADDR_3"})};
+inline constexpr Octets kMaskOut[kPorts] = {octets({"MASK", "_ADD_1"}), octets({"MASK", "_ADD_2"}),
+                                            octets({"MASK", "_ADD_3"})};
+inline constexpr Octets kBroadcastOut[kPorts] = {octets({"BCAST_IP", "_1"}), octets({"BCAST_IP", "_2"}),
+                                                 octets({"BCAST_IP", "_3"})};
+inline constexpr Octets kGatewayOut = octets({"GATEWAY_IP", "_ADDR"});
+inline constexpr Octets kSntpOut = octets({"SNTP_IP", "_ADDR"});
+inline constexpr Field<Int> kSntpRateRead = fieldOf(kFields, "SNTP_RATE_RD");
+inline constexpr Field<Int> kSntpTimeoutRead = fieldOf(kFields, "SNTP_TIMEOUT_RD");
+inline constexpr Field<String> kGatewayText = fieldOf(kFields, "GATEWAY_ADDR");
+inline constexpr Field<String> kSntpText = fieldOf(kFields, "SNTP_ADDR");
+inline constexpr auto kMacText = fieldRun<Field<String>>(kFields, NumberedNames<kPorts>("MAC_ADDR_", ""));
+inline constexpr Field<Bool> kSntpEnabled = fieldOf(kFields, "SNTP_ENABLED");
+inline constexpr Field<Bool> kSntpFault = fieldOf(kFields, "SNTP_FAULT");
+
+// The pulses and settings of the sheet.
+inline constexpr auto kSetPort = fieldRun<Field<Bool>>(kFields, NumberedNames<kPorts>("SET_IP_", ""));
+inline constexpr Field<Bool> kSetGateway = fieldOf(kFields, "SET_GATEWAY");
+inline constexpr Field<Bool> kSetSntp = fieldOf(kFields, "SET_SNTP");
+inline constexpr Field<Int> kSntpRate = fieldOf(kFields, "SNTP_RATE");
+inline constexpr Field<Int> kSntpTimeout = fieldOf(kFields, "SNTP_TIMEOUT");
+inline constexpr Field<Bool> kSntpEnable = fieldOf(kFields, "SNTP_ENABLE");
+// Per port the address to set in octets 1 .. 4 and the mask in 5 .. 8.
+inline constexpr std::array<Field<Int>, 8> kPortOctetsIn[kPorts] = {
+    fieldRun<Field<Int>>(kFields, NumberedNames<8>("P0_OCTET_", "")),
+    fieldRun<Field<Int>>(kFields, NumberedNames<8>("P1_OCTET_", "")),
+    fieldRun<Field<Int>>(kFields, NumberedNames<8>("P2_OCTET_", ""))};
+inline constexpr Octets kGatewayIn = octets({"GW_OCTET_", ""});
+inline constexpr Octets kSntpIn = octets({"SNTP_OCTET_", ""});
+
+// The requests the 80 ms pass raises and the supervisor task takes, and the previous pulses.
+inline constexpr const char* kAddressRequestNames[kPorts] = {"req_addr_0", "req_addr_1", "req_addr_2"};
+inline constexpr const char* kMaskRequestNames[kPorts] = {"req_mask_0", "req_mask_1", "req_mask_2"};
+inline constexpr const char* kPortEdgeNames[kPorts] = {"edge_port_0", "edge_port_1", "edge_port_2"};
+inline constexpr auto kAddressRequest = fieldRun<Field<Bool>>(kFields, kAddressRequestNames);
+inline constexpr auto kMaskRequest = fieldRun<Field<Bool>>(kFields, kMaskRequestNames);
+inline constexpr Field<Bool> kGatewayRequest = fieldOf(kFields, "req_gateway");
+inline constexpr Field<Bool> kSntpRequest = fieldOf(kFields, "req_sntp");
+inline constexpr auto kPortEdge = fieldRun<Field<Bool>>(kFields, kPortEdgeNames);
+inline constexpr Field<Bool> kGatewayEdge = fieldOf(kFields, "edge_gateway");
+inline constexpr Field<Bool> kSntpEdge = fieldOf(kFields, "edge_sntp");
 
 }  // namespace enetips

@@ -8,39 +8,9 @@
 // takes its optional default `AR_D_k` (0 when unwired) and the register is rewritten from it.
 #pragma once
 #include "blocks/fielddefs.h"
+#include "blocks/numberednames.h"
 
 namespace masterlink {
-enum : int {
-  kLinkError,     // L_ERR_1_1: the link failed in this pass
-  kError1,        // E_ERR_1_1, E_NUM_1_1: latched request error and its code
-  kErrorNum1,
-  kLinkError2,    // L_ERR_2_1: 1 in every pass
-  kError2,        // E_ERR_2_1, E_NUM_2_1: the second latch, whose code source is always 0
-  kErrorNum2,
-  kBitValue,      // BR_V_1_1: not computed
-  kInhibit,       // I_MOD_1: defaults instead of the received values
-  kErrorReset,    // E_RST_1: holds the error latches cleared
-  kTimeout,       // TIMEOUT_1: reply time-out, s; twice it is the stall limit
-  kMode,          // ASCII_RTU: framing handed to the link task; a change sets the link up anew
-  kPort,          // PORT: the device variable of the port block (TCP_P.TCP_P)
-  kInstance,      // INSTANCE: the master instance, which counts the link's polls
-  kFirstAddress,  // FIRST: the first register address of the read
-  kAddress,       // NET_ADDR: slave address (unit id)
-  kIp1, kIp2, kIp3, kIp4,  // IP_1 .. IP_4: the peer's address octets
-  kReset,         // RST: clears the error latches
-  kAddressWord,   // the request's slave-address and time-out words (ms)
-  kTimeoutMs,
-  kFlag,          // working link-error flag and codes of the pass
-  kCode1,
-  kCode2,
-  kElapsedMs,     // + the cycle each pass; the link task resets it after each poll cycle
-  kCycleMs,
-  kOctet1, kOctet2, kOctet3, kOctet4,  // the octets the request points at
-  kLastLooper,    // the poll count seen last, and the seconds it has stood still (half-rate)
-  kStall,
-  kFirstItem,     // the repeat group, per register:
-};
-inline constexpr int kValue = 0, kScale = 1, kDefault = 2, kItemSize = 3;
 inline constexpr int kMaxRegisters = 250;
 
 using namespace fields;
@@ -56,8 +26,44 @@ inline constexpr FieldDef kLinkFields[] = {
     hidden("stall", Real),     outEach("AR_V_1", Real),       optionalInEach("AR_M", Real),
     optionalInEach("AR_D", Real),
 };
-static_assert(sizeof kLinkFields / sizeof kLinkFields[0] == int{kFirstItem} + kItemSize, "the positions above");
 
-inline int item(int k, int member) { return int{kFirstItem} + (k - 1) * kItemSize + member; }
+inline constexpr Field<Bool> kLinkError = fieldOf(kLinkFields, "L_ERR_1_1");  // the link failed in this pass
+// The latched request error and its code.
+inline constexpr Field<Bool> kError1 = fieldOf(kLinkFields, "E_ERR_1_1");
+inline constexpr Field<Int> kErrorNum1 = fieldOf(kLinkFields, "E_NUM_1_1");
+inline constexpr Field<Bool> kLinkError2 = fieldOf(kLinkFields, "L_ERR_2_1");  // 1 in every pass
+// The second latch, whose code source is always 0.
+inline constexpr Field<Bool> kError2 = fieldOf(kLinkFields, "E_ERR_2_1");
+inline constexpr Field<Int> kErrorNum2 = fieldOf(kLinkFields, "E_NUM_2_1");
+inline constexpr Field<Bool> kInhibit = fieldOf(kLinkFields, "I_MOD_1");  // defaults instead of the received values
+inline constexpr Field<Bool> kErrorReset = fieldOf(kLinkFields, "E_RST_1");  // holds the error latches cleared
+inline constexpr Field<Real> kTimeout = fieldOf(kLinkFields, "TIMEOUT_1");  // reply time-out, s; twice it: stall limit
+// Framing handed to the link task; a change sets the link up anew.
+inline constexpr Field<Int> kMode = fieldOf(kLinkFields, "ASCII_RTU");
+// The device variable of the port block (TCP_P.TCP_P).
+inline constexpr Field<Int> kPort = fieldOf(kLinkFields, "PORT");
+inline constexpr Field<Int> kInstance = fieldOf(kLinkFields, "INSTANCE");  // the master instance counting the polls
+inline constexpr Field<Int> kFirstAddress = fieldOf(kLinkFields, "FIRST");  // the first register address of the read
+inline constexpr Field<Int> kAddress = fieldOf(kLinkFields, "NET_ADDR");   // slave address (unit id)
+inline constexpr auto kIp = fieldRun<Field<Int>>(kLinkFields, NumberedNames<4>("IP_", ""));  // the peer's octets
+inline constexpr Field<Bool> kReset = fieldOf(kLinkFields, "RST");         // clears the error latches
+// The request's slave-address and time-out words (ms).
+inline constexpr Field<Int> kAddressWord = fieldOf(kLinkFields, "addr");
+inline constexpr Field<Int> kTimeoutMs = fieldOf(kLinkFields, "timeout_ms");
+// The working link-error flag and codes of the pass.
+inline constexpr Field<Bool> kFlag = fieldOf(kLinkFields, "flag");
+inline constexpr Field<Int> kCode1 = fieldOf(kLinkFields, "code_1");
+inline constexpr Field<Int> kCode2 = fieldOf(kLinkFields, "code_2");
+// + the cycle each pass; the link task resets it after each poll cycle.
+inline constexpr Field<Int> kElapsedMs = fieldOf(kLinkFields, "elapsed_ms");
+inline constexpr Field<Int> kCycleMs = fieldOf(kLinkFields, "cycle_ms");
+inline constexpr auto kOctet = fieldRun<Field<Int>>(kLinkFields, NumberedNames<4>("octet_", ""));  // the request's
+// The poll count seen last, and the seconds it has stood still (half-rate).
+inline constexpr Field<Int> kLastLooper = fieldOf(kLinkFields, "last_looper");
+inline constexpr Field<Real> kStall = fieldOf(kLinkFields, "stall");
+// Per register: its value, its scale and its default.
+inline constexpr EachField<Real> kValue = fieldOf(kLinkFields, "AR_V_1");
+inline constexpr EachField<Real> kScale = fieldOf(kLinkFields, "AR_M");
+inline constexpr EachField<Real> kDefault = fieldOf(kLinkFields, "AR_D");
 
 }  // namespace masterlink

@@ -40,3 +40,14 @@ consteval std::array<Handle, kCount> fieldRun(std::span<const FieldDef> fields,
                                               const NumberedNames<kCount, kWidth>& names) {
   return fieldRun<Handle>(fields, names, std::make_index_sequence<kCount>{});
 }
+
+// The same for a run whose names are listed rather than numbered (the keys of the keypad).
+template <typename Handle, std::size_t kCount, std::size_t... K>
+consteval std::array<Handle, kCount> fieldRun(std::span<const FieldDef> fields, const char* const (&names)[kCount],
+                                              std::index_sequence<K...>) {
+  return {Handle(fieldOf(fields, names[K]))...};
+}
+template <typename Handle, std::size_t kCount>
+consteval std::array<Handle, kCount> fieldRun(std::span<const FieldDef> fields, const char* const (&names)[kCount]) {
+  return fieldRun<Handle>(fields, names, std::make_index_sequence<kCount>{});
+}

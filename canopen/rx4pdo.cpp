@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "blocks/deviceblocks.h"
+#include "blocks/pdofields.h"
 #include "canopen/canopen_networks.h"
 #include "canopen/canopen_pdo.h"
 #include "canopen/network_block_words.h"
@@ -31,17 +32,17 @@ RxPdoBufferEntry* entryAt(std::int32_t entry) {
 }  // namespace
 
 void rxStep(const BlockFrame& f) {
-  RxPdoBufferEntry* e = entryAt(f.at<std::int32_t>(kEntry));
-  if (!e || !networkRunning() || f.at<BoolWord>(kEnable) != 1) return;
-  auto& fresh = f.at<BoolWord>(kNewData);
-  auto& silence = f.at<std::int32_t>(kOldData);
-  auto& timedOut = f.at<BoolWord>(kMsgTo);
+  RxPdoBufferEntry* e = entryAt(f[kEntry]);
+  if (!e || !networkRunning() || f[kEnable] != 1) return;
+  auto& fresh = f[kNewData];
+  auto& silence = f[kOldData];
+  auto& timedOut = f[kMsgTo];
   const int key = vx::intLock();
   fresh = e->newData;
   if (e->newData == 1) e->newData = 0;
   vx::intUnlock(key);
   if (fresh == 1) {
-    auto& rate = f.at<float>(kDataRate);
+    auto& rate = f[kDataRate];
     rate = (9.0f * rate + static_cast<float>(std::int64_t{silence} + kPassMs)) / 10.0f;
     silence = 0;
     timedOut = 0;
@@ -49,19 +50,19 @@ void rxStep(const BlockFrame& f) {
   }
   // A unit silent for weeks keeps its time-out; the count stops short of wrapping negative.
   if (silence <= std::numeric_limits<std::int32_t>::max() - kPassMs) silence += kPassMs;
-  if (timedOut == 0 && silence >= f.at<std::int32_t>(kTimeout)) timedOut = 1;
+  if (timedOut == 0 && silence >= f[kTimeout]) timedOut = 1;
 }
 
 void objStep(const BlockFrame& f) {
-  const std::int32_t first = f.at<std::int32_t>(kByte);
-  const bool wide = f.at<std::int32_t>(kWidth) == 16;
-  RxPdoBufferEntry* e = entryAt(f.at<std::int32_t>(kObjEntry));
+  const std::int32_t first = f[kByte];
+  const bool wide = f[kWidth] == 16;
+  RxPdoBufferEntry* e = entryAt(f[kObjEntry]);
   if (!e || first < 0 || first + (wide ? 1 : 0) > 7) return;
-  if (!networkRunning() || f.at<BoolWord>(kObjEnable) != 1) return;
-  auto& value = f.at<std::int32_t>(kIout);
-  auto& hold = f.at<std::int32_t>(kHold);
-  if (f.at<BoolWord>(kNew) != 1) {
-    if (f.at<BoolWord>(kObjMsgTo) == 1) value = hold = 0;
+  if (!networkRunning() || f[kObjEnable] != 1) return;
+  auto& value = f[kIout];
+  auto& hold = f[kHold];
+  if (f[kNew] != 1) {
+    if (f[kObjMsgTo] == 1) value = hold = 0;
     return;
   }
   const int key = vx::intLock();
@@ -72,30 +73,30 @@ void objStep(const BlockFrame& f) {
   value = hold & (wide ? 0xFFFF : 0xFF);
   // The reserved values: all-ones in the high part says not supported, one below it an error.
   if ((value & notSupported) == notSupported) {
-    f.at<BoolWord>(kNotSup) = 1;
+    f[kNotSup] = 1;
     return;
   }
-  f.at<BoolWord>(kNotSup) = 0;
-  f.at<BoolWord>(kError) = (value & errorValue) == errorValue ? 1 : 0;
+  f[kNotSup] = 0;
+  f[kError] = (value & errorValue) == errorValue ? 1 : 0;
 }
 
 void txStep(const BlockFrame& f) {
   // Before network A was set up the types are the set-up's; nothing is touched.
   if (!networkStarted()) return;
-  const std::int32_t tpdo = f.at<std::int32_t>(kTpdo);
+  const std::int32_t tpdo = f[kTpdo];
   if (tpdo < 1 || tpdo > kTxPdoSynced[0]) return;
   const int k = tpdo - 1;
   PdoCommParameter* comm = TxPdoCommParameter(&COImagesApp[0], k);
-  if (!word(CanNetworkBlock.networkAEnable) || f.at<BoolWord>(kSend) != 1) {
+  if (!word(CanNetworkBlock.networkAEnable) || f[kSend] != 1) {
     // Out of the SYNC transmission; the data stay for the next enable.
     if (comm) comm->transmissionType = kNotCyclic;
     return;
   }
-  const std::int32_t length = f.at<std::int32_t>(kLength);
-  const auto count = static_cast<std::uint32_t>(f.at<std::int32_t>(kCount));
+  const std::int32_t length = f[kLength];
+  const auto count = static_cast<std::uint32_t>(f[kCount]);
   const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(count & 0xFFu),
                                  static_cast<std::uint8_t>((count >> 8) & 0xFFu),
-                                 static_cast<std::uint8_t>(f.at<std::int32_t>(kCommand) & 0xFF)};
+                                 static_cast<std::uint8_t>(f[kCommand] & 0xFF)};
   std::uint8_t* slot = COAFifoTx + k * kTxPdoSlotBytes;
   for (int i = 0; i < 8; ++i) slot[i] = i < length && i < 3 ? bytes[i] : 0;
   TxPdoTimerA[k].dataLength = static_cast<std::uint16_t>(length < 0 ? 0 : length > 3 ? 3 : length);

@@ -22,16 +22,16 @@ constexpr float kHighTop = 210.0f;
 
 // The hardware keeps the range the start-up chose: a new one takes effect at the next start.
 std::int32_t latchedRange(const BlockFrame& f) {
-  std::int32_t& range = f.at<std::int32_t>(kLatchedRange);
-  if (AllRgExecutedwMMM == 0 && range != f.at<std::int32_t>(kRange)) range = f.at<std::int32_t>(kRange);
+  std::int32_t& range = f[kLatchedRange];
+  if (AllRgExecutedwMMM == 0 && range != f[kRange]) range = f[kRange];
   return range;
 }
 
 // The span is taken again only when the channel changes it, and held to what the range can drive.
 void hardwareSpan(const BlockFrame& f, std::int32_t range) {
-  float& c0 = f.at<float>(kSpan0);
-  float& c100 = f.at<float>(kSpan100);
-  const float ma0 = f.at<float>(kMa0), ma100 = f.at<float>(kMa100);
+  float& c0 = f[kSpan0];
+  float& c100 = f[kSpan100];
+  const float ma0 = f[kMa0], ma100 = f[kMa100];
   if (ma0 == c0 && ma100 == c100) return;
   c0 = ma0;
   c100 = ma100;
@@ -52,30 +52,30 @@ float outputDemand(float demand) {
 }  // namespace
 
 void step(const BlockFrame& f) {
-  const std::int32_t ch = f.at<std::int32_t>(kChannel);
+  const std::int32_t ch = f[kChannel];
   if (ch != 6 && ch != 7) return;
   VornActData& d = stVornActData[ch];
   const std::int32_t range = latchedRange(f);
   d.Command = range == kHighRange ? 1 : 0;
 
   CalcVornSrcRetReadback(static_cast<std::uint32_t>(ch));
-  f.at<float>(kSourceMa) = d.FiltSrcRbMa;
-  f.at<float>(kReturnMa) = d.FiltRtnRbMa;
+  f[kSourceMa] = d.FiltSrcRbMa;
+  f[kReturnMa] = d.FiltRtnRbMa;
   CheckVornSrcRetReadbackFaults(static_cast<std::uint32_t>(ch));
-  f.at<BoolWord>(kSourceFault) = d.SourceRbErr == 1 ? 1 : 0;
-  f.at<BoolWord>(kReturnFault) = d.ReturnRbErr == 1 ? 1 : 0;
+  f[kSourceFault] = d.SourceRbErr == 1 ? 1 : 0;
+  f[kReturnFault] = d.ReturnRbErr == 1 ? 1 : 0;
 
   hardwareSpan(f, range);
-  const float c0 = f.at<float>(kSpan0), c100 = f.at<float>(kSpan100);
-  const float percent = outputDemand(f.at<float>(kDemand));
-  f.at<float>(kDemandOut) = percent;
-  const float scaled = percent * f.at<float>(kGain) + f.at<float>(kOffsetPct);
+  const float c0 = f[kSpan0], c100 = f[kSpan100];
+  const float percent = outputDemand(f[kDemand]);
+  f[kDemandOut] = percent;
+  const float scaled = percent * f[kGain] + f[kOffsetPct];
   const float ma = c0 + ((c100 - c0) / 100.0f) * scaled;
   d.MaDemand = std::isnan(ma) ? c0 : ma;
   d.SlopeMaBits = range == kHighRange ? kHighSlope : kLowSlope;
-  const float dither = f.at<float>(kDither);
+  const float dither = f[kDither];
   d.Dither = dither > 0.0f ? dither : 0.0f;
-  d.Shutdown = f.at<BoolWord>(kShutdown) == 1 ? 1u : 0u;
+  d.Shutdown = f[kShutdown] == 1 ? 1u : 0u;
   CalcVornActOutput(static_cast<std::uint32_t>(ch));
 }
 

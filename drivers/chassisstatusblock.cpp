@@ -33,14 +33,14 @@ void copyText(StoreString& target, const char* text) { std::snprintf(target, siz
 
 // Until the application changes an LED request from 0, the platform keeps the CPU LEDs.
 void driveCpuLeds(const BlockFrame& f) {
-  const BoolWord red = f.at<BoolWord>(kRedLed), green = f.at<BoolWord>(kGreenLed);
-  BoolWord& redDriven = f.at<BoolWord>(kRedDriven);
-  BoolWord& greenDriven = f.at<BoolWord>(kGreenDriven);
+  const BoolWord red = f[kRedLed], green = f[kGreenLed];
+  BoolWord& redDriven = f[kRedDriven];
+  BoolWord& greenDriven = f[kGreenDriven];
   if (red == redDriven && green == greenDriven) return;
-  if (f.at<BoolWord>(kTakenOver) == 0) {
+  if (f[kTakenOver] == 0) {
     DriveVornRedLED(0);
     DriveVornGreenLED(0);
-    f.at<BoolWord>(kTakenOver) = 1;
+    f[kTakenOver] = 1;
   }
   if (red != redDriven) {
     DriveVornRedLED(red);
@@ -55,20 +55,20 @@ void driveCpuLeds(const BlockFrame& f) {
 void readIdentity(const BlockFrame& f) {
   char text[kChassisTextBytes];
   QMGetControlSN(text);
-  f.at<std::int32_t>(kControlSn) = static_cast<std::int32_t>(vornStrtoI(text));
-  f.at<std::int32_t>(kFootprintPn) = static_cast<std::int32_t>(QNVersionGetFootprintPN());
-  copyText(f.at<StoreString>(kFootprintRev), QNVersionGetFootprintRevString());
+  f[kControlSn] = static_cast<std::int32_t>(vornStrtoI(text));
+  f[kFootprintPn] = static_cast<std::int32_t>(QNVersionGetFootprintPN());
+  copyText(f[kFootprintRev], QNVersionGetFootprintRevString());
   QMGetSerialNumber(text);
-  f.at<std::int32_t>(kCpuSn) = static_cast<std::int32_t>(vornStrtoI(text));
-  QMGetModel(f.at<StoreString>(kModel));
-  QMGetControlRev(f.at<StoreString>(kControlRev));
+  f[kCpuSn] = static_cast<std::int32_t>(vornStrtoI(text));
+  QMGetModel(f[kModel]);
+  QMGetControlRev(f[kControlRev]);
   QMGetControlPN(text);
-  f.at<std::int32_t>(kControlPn) = static_cast<std::int32_t>(vornStrtoI(text));
+  f[kControlPn] = static_cast<std::int32_t>(vornStrtoI(text));
 }
 
 }  // namespace
 
-void step(const BlockFrame& f) { f.at<float>(kCelsius) = VORNTARN_IO_CHASS_STATUS_5695TemperatureValue; }
+void step(const BlockFrame& f) { f[kCelsius] = VORNTARN_IO_CHASS_STATUS_5695TemperatureValue; }
 
 // A start is a fresh load: no reading yet until the task's first cycle.
 void start(const BlockFrame& f) {
@@ -83,12 +83,12 @@ void ChassisCycle() {
   if (QMGetTemperature(&celsius) == 0) VORNTARN_IO_CHASS_STATUS_5695TemperatureValue = celsius;
   if (blockFields == nullptr) return;
   const BlockFrame f = frame();
-  SetVornGPIOExpLeds(kAlarmLedPort, f.at<BoolWord>(kAlarmLed));
-  SetVornGPIOExpLeds(kTripLedPort, f.at<BoolWord>(kTripLed));
+  SetVornGPIOExpLeds(kAlarmLedPort, f[kAlarmLed]);
+  SetVornGPIOExpLeds(kTripLedPort, f[kTripLed]);
   driveCpuLeds(f);
   for (int r = 0; r < kRails; ++r) {
     float volts = 0.0f;
-    if (ReadVornPSMon(static_cast<std::uint32_t>(r), &volts) == 0) f.at<float>(kFirstRail + r) = volts;
+    if (ReadVornPSMon(static_cast<std::uint32_t>(r), &volts) == 0) f[kRail[r]] = volts;
   }
   readIdentity(f);
 }

@@ -50,31 +50,31 @@ bool dateExists(std::int32_t yy, std::int32_t month, std::int32_t day) {
 }
 
 void publish(const BlockFrame& f, const CalendarTime& t) {
-  f.at<std::int32_t>(kYears) = t.year;
-  f.at<std::int32_t>(kMonths) = t.month;
-  f.at<std::int32_t>(kDays) = t.day;
-  f.at<std::int32_t>(kDayOfWeek) = static_cast<std::int32_t>(t.dow);
-  f.at<std::int32_t>(kHours) = t.hour;
-  f.at<std::int32_t>(kMinutes) = t.minute;
-  f.at<std::int32_t>(kSeconds) = t.second;
-  f.at<std::int32_t>(kMillis) = static_cast<std::int32_t>(t.usec / 1000u);
+  f[kYears] = t.year;
+  f[kMonths] = t.month;
+  f[kDays] = t.day;
+  f[kDayOfWeek] = static_cast<std::int32_t>(t.dow);
+  f[kHours] = t.hour;
+  f[kMinutes] = t.minute;
+  f[kSeconds] = t.second;
+  f[kMillis] = static_cast<std::int32_t>(t.usec / 1000u);
 }
 
 // A clock coarser than the pass shows the time one pass ahead on the pass that finds the same
 // millisecond, so the time stamps keep moving; a clock that stays still is a fault.
 void supervise(const BlockFrame& f, TimeValue& tod) {
-  const std::int32_t ms = f.at<std::int32_t>(kMillis);
-  std::int32_t& still = f.at<std::int32_t>(kStillPasses);
-  if (ms != f.at<std::int32_t>(kLastMs)) {
-    f.at<std::int32_t>(kLastMs) = ms;
+  const std::int32_t ms = f[kMillis];
+  std::int32_t& still = f[kStillPasses];
+  if (ms != f[kLastMs]) {
+    f[kLastMs] = ms;
     still = 0;
-    f.at<BoolWord>(kFault) = 0;
+    f[kFault] = 0;
     return;
   }
   const std::int32_t before = still;
   still = before + 1;
   if (before > kForgivenPasses) {
-    f.at<BoolWord>(kFault) = 1;
+    f[kFault] = 1;
     return;
   }
   tod.usec += kPassMicros;
@@ -87,41 +87,41 @@ void supervise(const BlockFrame& f, TimeValue& tod) {
 // The entered date is composed once, on the clock's present time of day: setting field by field
 // would roll 15 February on 31 January into March. A date that does not exist sets nothing.
 void setClock(const BlockFrame& f) {
-  std::int32_t& armed = f.at<std::int32_t>(kArmed);
-  const BoolWord setDate = f.at<BoolWord>(kSetDate), setTime = f.at<BoolWord>(kSetTime);
-  const std::int32_t yy = f.at<std::int32_t>(kYearIn), month = f.at<std::int32_t>(kMonthIn),
-                     day = f.at<std::int32_t>(kDayIn);
+  std::int32_t& armed = f[kArmed];
+  const BoolWord setDate = f[kSetDate], setTime = f[kSetTime];
+  const std::int32_t yy = f[kYearIn], month = f[kMonthIn],
+                     day = f[kDayIn];
   const bool validDate = dateExists(yy, month, day);
   bool dateCommand = fires(armed, kYearOp, setDate);
   dateCommand = fires(armed, kMonthOp, setDate) || dateCommand;
   dateCommand = fires(armed, kDayOp, setDate) || dateCommand;
-  if (fires(armed, kDowOp, setDate)) set_dow(f.at<std::int32_t>(kDowIn));
+  if (fires(armed, kDowOp, setDate)) set_dow(f[kDowIn]);
   const bool refused = dateCommand && !validDate;
   if (dateCommand && validDate) {
     CalendarTime now{};
     get_time(&now);
     set_all(yy, month, day, now.hour, now.minute, now.second);
   }
-  if (fires(armed, kHourOp, setTime) && !refused) set_hours(f.at<std::int32_t>(kHourIn));
-  if (fires(armed, kMinuteOp, setTime) && !refused) set_minutes(f.at<std::int32_t>(kMinIn));
-  if (fires(armed, kSecondOp, setTime) && !refused) set_seconds(f.at<std::int32_t>(kSecIn));
-  if (fires(armed, kAllOp, f.at<BoolWord>(kSetAll)) && validDate) {
-    set_all(yy, month, day, f.at<std::int32_t>(kHourIn), f.at<std::int32_t>(kMinIn), f.at<std::int32_t>(kSecIn));
-    set_dow(f.at<std::int32_t>(kDowIn));
+  if (fires(armed, kHourOp, setTime) && !refused) set_hours(f[kHourIn]);
+  if (fires(armed, kMinuteOp, setTime) && !refused) set_minutes(f[kMinIn]);
+  if (fires(armed, kSecondOp, setTime) && !refused) set_seconds(f[kSecIn]);
+  if (fires(armed, kAllOp, f[kSetAll]) && validDate) {
+    set_all(yy, month, day, f[kHourIn], f[kMinIn], f[kSecIn]);
+    set_dow(f[kDowIn]);
   }
 }
 
 }  // namespace
 
 void step(const BlockFrame& f) {
-  set_zone(f.at<float>(kZone));
+  set_zone(f[kZone]);
   CalendarTime now{};
   get_time(&now);
   publish(f, now);
   TimeValue tod{tontp(&now), now.usec};
   supervise(f, tod);
-  f.at<TimeValue>(kTod) = tod;
-  f.at<BoolWord>(kDst) = 0;
+  f[kTod] = tod;
+  f[kDst] = 0;
   setClock(f);
 }
 

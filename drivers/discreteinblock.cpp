@@ -17,9 +17,9 @@ constexpr std::int32_t kBothArmed = 3;
 // The driver sets latch bits at interrupt level: every clear is done with interrupts locked, so
 // an edge latched in between is never lost.
 void rearm(const BlockFrame& f, std::uint32_t bit) {
-  f.at<BoolWord>(bivorn::kLoEvent) = 0;
-  f.at<BoolWord>(bivorn::kHiEvent) = 0;
-  f.at<std::int32_t>(bivorn::kMask) = kBothArmed;
+  f[bivorn::kLoEvent] = 0;
+  f[bivorn::kHiEvent] = 0;
+  f[bivorn::kMask] = kBothArmed;
   int key = vx::intLock();
   LoEventLatch &= ~bit;
   HiEventLatch &= ~bit;
@@ -31,33 +31,33 @@ TimeValue stamp(const DinTimeStamp& s) { return {s.sec, s.usec}; }
 }  // namespace
 
 void step(const BlockFrame& f) {
-  const BoolWord raw = f.at<BoolWord>(bivorn::kRaw);
-  f.at<BoolWord>(bivorn::kLevel) = raw != 0 ? 1 : 0;
-  f.at<BoolWord>(bivorn::kNot) = raw != 0 ? 0 : 1;
+  const BoolWord raw = f[bivorn::kRaw];
+  f[bivorn::kLevel] = raw != 0 ? 1 : 0;
+  f[bivorn::kNot] = raw != 0 ? 0 : 1;
   // A channel number from outside the board's inputs reports nothing and touches no latch.
-  const std::int32_t channel = f.at<std::int32_t>(bivorn::kChannel);
+  const std::int32_t channel = f[bivorn::kChannel];
   if (channel < 1 || channel > kVornDiscreteInputs) return;
   const int n = channel - 1;
   const std::uint32_t bit = 1u << n;
-  if (f.wired(bivorn::kEnable) && f.at<BoolWord>(bivorn::kEnable) != 1) {
+  if (f.wired(bivorn::kEnable) && f[bivorn::kEnable] != 1) {
     rearm(f, bit);
     return;
   }
-  if (f.wired(bivorn::kReset) && f.at<BoolWord>(bivorn::kReset) == 1) rearm(f, bit);
+  if (f.wired(bivorn::kReset) && f[bivorn::kReset] == 1) rearm(f, bit);
   // The copies were taken at the frame's start, before any re-arm of this frame.
-  std::int32_t& mask = f.at<std::int32_t>(bivorn::kMask);
-  if ((static_cast<std::uint32_t>(f.at<std::int32_t>(bivorn::kLoLatch)) & bit) != 0 && (mask & 1) != 0) {
-    f.at<BoolWord>(bivorn::kLoEvent) = 1;
+  std::int32_t& mask = f[bivorn::kMask];
+  if ((static_cast<std::uint32_t>(f[bivorn::kLoLatch]) & bit) != 0 && (mask & 1) != 0) {
+    f[bivorn::kLoEvent] = 1;
     mask &= ~1;
-    f.at<TimeValue>(bivorn::kLoTime) = stamp(DinTimeStampLo[n]);
+    f[bivorn::kLoTime] = stamp(DinTimeStampLo[n]);
   }
-  if ((static_cast<std::uint32_t>(f.at<std::int32_t>(bivorn::kHiLatch)) & bit) != 0 && (mask & 2) != 0) {
-    f.at<BoolWord>(bivorn::kHiEvent) = 1;
+  if ((static_cast<std::uint32_t>(f[bivorn::kHiLatch]) & bit) != 0 && (mask & 2) != 0) {
+    f[bivorn::kHiEvent] = 1;
     mask &= ~2;
-    f.at<TimeValue>(bivorn::kHiTime) = stamp(DinTimeStampHi[n]);
+    f[bivorn::kHiTime] = stamp(DinTimeStampHi[n]);
   }
 }
 
-void start(const BlockFrame& f) { f.at<std::int32_t>(bivorn::kMask) = kBothArmed; }
+void start(const BlockFrame& f) { f[bivorn::kMask] = kBothArmed; }
 
 }  // namespace discreteinblock

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "blocks/enetipsfields.h"
 #include "data/vartables.h"
@@ -26,49 +27,48 @@ constexpr int kImageTextBytes = 100;
 // null while the application has no such block.
 std::atomic<void* const*> blockFields{nullptr};
 
-BoolWord& word(const BlockFrame& f, int index) { return f.at<BoolWord>(index); }
+using Flag = Field<ValueType::Bool>;
 
 // The 80 ms pass only sets a request and the supervisor task only takes it, in one exchange: a
 // request raised while the task serves the previous one of its kind is served on the next step.
-void raise(const BlockFrame& f, int request) { std::atomic_ref<BoolWord>(word(f, request)).store(1); }
-bool take(const BlockFrame& f, int request) { return std::atomic_ref<BoolWord>(word(f, request)).exchange(0) != 0; }
+void raise(const BlockFrame& f, Flag request) { std::atomic_ref<BoolWord>(f[request]).store(1); }
+bool take(const BlockFrame& f, Flag request) { return std::atomic_ref<BoolWord>(f[request]).exchange(0) != 0; }
 
-bool rose(const BlockFrame& f, int input, int edge) {
-  const BoolWord now = word(f, input) != 0 ? 1 : 0;
-  const bool rising = now == 1 && word(f, edge) == 0;
-  word(f, edge) = now;
+bool rose(const BlockFrame& f, Flag input, Flag edge) {
+  const BoolWord now = f[input] != 0 ? 1 : 0;
+  const bool rising = now == 1 && f[edge] == 0;
+  f[edge] = now;
   return rising;
 }
 
 std::uint32_t clampOctet(std::int32_t v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<std::uint32_t>(v); }
 
-// "%u.%u.%u.%u" of four octet inputs from `first` on; at most 15 characters.
-void dotted(const BlockFrame& f, int first, char (&text)[16]) {
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", clampOctet(f.at<std::int32_t>(first)),
-                clampOctet(f.at<std::int32_t>(first + 1)), clampOctet(f.at<std::int32_t>(first + 2)),
-                clampOctet(f.at<std::int32_t>(first + 3)));
+// "%u.%u.%u.%u" of four octet inputs; at most 15 characters.
+void dotted(const BlockFrame& f, std::span<const Field<ValueType::Int>, 4> octet, char (&text)[16]) {
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", clampOctet(f[octet[0]]), clampOctet(f[octet[1]]),
+                clampOctet(f[octet[2]]), clampOctet(f[octet[3]]));
 }
 
-void setOctets(const BlockFrame& f, int first, bool ok, std::uint32_t value) {
+void setOctets(const BlockFrame& f, const Octets& octet, bool ok, std::uint32_t value) {
   for (int k = 0; k < 4; ++k)
-    f.at<std::int32_t>(first + k) = ok ? static_cast<std::int32_t>((value >> (24 - 8 * k)) & 0xFFu) : kUnreadOctet;
+    f[octet[k]] = ok ? static_cast<std::int32_t>((value >> (24 - 8 * k)) & 0xFFu) : kUnreadOctet;
 }
 
 void readPort(const BlockFrame& f, int port) {
   std::uint32_t mask = 0, address = 0;
   const bool maskOk = vx::QMNetworkMaskGet(port, &mask) == 0;
   const bool addressOk = vx::QMNetworkAddrGet(port, &address) == 0;
-  setOctets(f, addressOut(port, 0), addressOk, address);
-  setOctets(f, maskOut(port, 0), maskOk, mask);
-  setOctets(f, broadcastOut(port, 0), addressOk && maskOk, address | ~mask);
+  setOctets(f, kAddressOut[port], addressOk, address);
+  setOctets(f, kMaskOut[port], maskOk, mask);
+  setOctets(f, kBroadcastOut[port], addressOk && maskOk, address | ~mask);
 }
 
 // A dotted text the image gave into octets and the "%03d" text, or the marks of a failed read.
-void showAddress(const BlockFrame& f, const char* text, int firstOctet, int textField) {
+void showAddress(const BlockFrame& f, const char* text, const Octets& octets, Field<ValueType::String> textField) {
   std::uint32_t value = 0;
   const bool ok = vx::QMNetworkIPString2UINT(text, &value) == 0;
-  setOctets(f, firstOctet, ok, value);
-  StoreString& shown = f.at<StoreString>(textField);
+  setOctets(f, octets, ok, value);
+  StoreString& shown = f[textField];
   if (!ok) {
     std::snprintf(shown, sizeof shown, "%s", kUnreadAddress);
     return;
@@ -83,16 +83,16 @@ void showAddress(const BlockFrame& f, const char* text, int firstOctet, int text
 void readGateway(const BlockFrame& f) {
   char text[kImageTextBytes] = {};
   vx::QMGatewayGet(0, text);
-  showAddress(f, text, kGatewayOctets, kGatewayText);
+  showAddress(f, text, kGatewayOut, kGatewayText);
 }
 
 void readSntp(const BlockFrame& f) {
   char text[kImageTextBytes] = {};
   vx::QNSntp_GetServerAddress(text);
-  showAddress(f, text, kSntpOctets, kSntpText);
-  f.at<std::int32_t>(kSntpRateRead) = vx::QNSntp_GetUpdateRate();
-  f.at<std::int32_t>(kSntpTimeoutRead) = vx::QNSntp_GetServerTimeout();
-  word(f, kSntpEnabled) = vx::QNSntp_ClientTaskActive() != 0 ? 1 : 0;
+  showAddress(f, text, kSntpOut, kSntpText);
+  f[kSntpRateRead] = vx::QNSntp_GetUpdateRate();
+  f[kSntpTimeoutRead] = vx::QNSntp_GetServerTimeout();
+  f[kSntpEnabled] = vx::QNSntp_ClientTaskActive() != 0 ? 1 : 0;
 }
 
 char upper(char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -109,7 +109,7 @@ void readHardwareAddress(const BlockFrame& f, int port) {
         shown[3 * pair + 1] = upper(text[2 * pair + 1]);
       }
   }
-  StoreString& target = f.at<StoreString>(kMacText + port);
+  StoreString& target = f[kMacText[port]];
   std::snprintf(target, sizeof target, "%s", shown);
 }
 
@@ -120,17 +120,17 @@ void send(std::uint32_t code, int port, const char* text) {
 }
 
 void servePort(const BlockFrame& f, int port) {
-  const bool address = take(f, addressRequest(port));
-  const bool mask = take(f, maskRequest(port));
-  const int octets = kPortOctetsIn + kOctetsPerPort * port;
+  const bool address = take(f, kAddressRequest[port]);
+  const bool mask = take(f, kMaskRequest[port]);
+  const std::span<const Field<ValueType::Int>, 8> octets = kPortOctetsIn[port];
   char text[16];
   if (address) {
-    dotted(f, octets, text);
+    dotted(f, octets.first<4>(), text);
     vx::QMIPSet(port, text);
     send(kAddressApplied, port, text);
   }
   if (mask) {
-    dotted(f, octets + 4, text);
+    dotted(f, octets.last<4>(), text);
     vx::QMMaskSet(port, text);
     send(kMaskApplied, port, text);
   }
@@ -144,10 +144,10 @@ void serveSntp(const BlockFrame& f) {
   char server[16];
   dotted(f, kSntpIn, server);
   vx::QNSntp_SetServerAddress(server);
-  const std::int32_t rate = limitSetting(f.at<std::int32_t>(kSntpRate));
+  const std::int32_t rate = limitSetting(f[kSntpRate]);
   vx::QNSntp_SetUpdateRate(static_cast<std::uint16_t>(rate));
-  vx::QNSntp_SetServerTimeout(static_cast<std::uint16_t>(limitSetting(f.at<std::int32_t>(kSntpTimeout))));
-  if (word(f, kSntpEnable) == 1) {
+  vx::QNSntp_SetServerTimeout(static_cast<std::uint16_t>(limitSetting(f[kSntpTimeout])));
+  if (f[kSntpEnable] == 1) {
     vx::QNSntp_ClientStart();
     SendAppEvent(kSntpStarted, server);
     char text[16];
@@ -173,17 +173,18 @@ void serveGateway(const BlockFrame& f) {
 
 void step(const BlockFrame& f) {
   for (int port = 0; port < kPorts; ++port)
-    if (rose(f, kSetPort + port, kEdges + port)) {
-      raise(f, addressRequest(port));
-      raise(f, maskRequest(port));
+    if (rose(f, kSetPort[port], kPortEdge[port])) {
+      raise(f, kAddressRequest[port]);
+      raise(f, kMaskRequest[port]);
     }
-  if (rose(f, kSetGateway, kEdges + kPorts)) raise(f, kGatewayRequest);
-  if (rose(f, kSetSntp, kEdges + kPorts + 1)) raise(f, kSntpRequest);
-  word(f, kSntpFault) = vx::QNSntp_ClientError() != 0 ? 1 : 0;
+  if (rose(f, kSetGateway, kGatewayEdge)) raise(f, kGatewayRequest);
+  if (rose(f, kSetSntp, kSntpEdge)) raise(f, kSntpRequest);
+  f[kSntpFault] = vx::QNSntp_ClientError() != 0 ? 1 : 0;
 }
 
 void start(const BlockFrame& f) {
-  for (int k = kRequests; k < kFieldCount; ++k) word(f, k) = 0;
+  for (int port = 0; port < kPorts; ++port) f[kAddressRequest[port]] = f[kMaskRequest[port]] = f[kPortEdge[port]] = 0;
+  f[kGatewayRequest] = f[kSntpRequest] = f[kGatewayEdge] = f[kSntpEdge] = 0;
   blockFields.store(f.field);
 }
 
@@ -211,7 +212,7 @@ void CNFG_ENET1_ENET_IPS_3217_FreeRunTaskInit() {
     enetipsblock::readHardwareAddress(f, port);
   }
   for (int port = 0; port < enetips::kPorts; ++port) {
-    enetipsblock::take(f, enetips::addressRequest(port));
-    enetipsblock::take(f, enetips::maskRequest(port));
+    enetipsblock::take(f, enetips::kAddressRequest[port]);
+    enetipsblock::take(f, enetips::kMaskRequest[port]);
   }
 }

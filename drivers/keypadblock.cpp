@@ -20,12 +20,12 @@ constexpr float kPassMs = 10.0f;
 // The output follows a press at once and holds for at least the delay; a key still held past
 // the delay keeps it until the first pass after its release.
 void stretch(const BlockFrame& f, int key) {
-  const std::int32_t raw = f.at<std::int32_t>(kFirstRaw + key);
-  BoolWord& out = f.at<BoolWord>(kFirstKey + key);
-  float& timer = f.at<float>(kFirstTimer + key);
+  const std::int32_t raw = f[kRaw[key]];
+  BoolWord& out = f[kKey[key]];
+  float& timer = f[kTimer[key]];
   if (raw == 1) out = 1;
   if (out != 1) return;
-  if (timer > f.at<float>(kDelay)) {
+  if (timer > f[kDelay]) {
     if (raw == 0) {
       timer = 0.0f;
       out = 0;
@@ -40,20 +40,20 @@ void stretch(const BlockFrame& f, int key) {
 // The keypad driver writes each key's register bit straight into the block's raw word; the
 // frames live as long as the program, so the words are handed over once.
 void start(const BlockFrame& f) {
-  for (int k = 0; k < kKeys; ++k) vornKeypad1.key[kSlotOfKey[k]] = &f.at<std::int32_t>(kFirstRaw + k);
+  for (int k = 0; k < kKeys; ++k) vornKeypad1.key[kSlotOfKey[k]] = &f[kRaw[k]];
 }
 
 void step(const BlockFrame& f) {
-  f.at<BoolWord>(kEstop) = f.at<float>(kEstopIn) != 0.0f ? 1 : 0;
+  f[kEstop] = f[kEstopIn] != 0.0f ? 1 : 0;
 
-  const std::int32_t brightness = f.at<std::int32_t>(kSetPoint);
-  float& lastSent = f.at<float>(kLastSent);
+  const std::int32_t brightness = f[kSetPoint];
+  float& lastSent = f[kLastSent];
   if (static_cast<float>(brightness) != lastSent) {
     SetVornDisplayBrightness(brightness);
     lastSent = static_cast<float>(brightness);
   }
-  f.at<float>(kBrightnessOut) = QNReadBacklightPercent();
-  f.at<BoolWord>(kBacklightFault) = GetBacklightFault();
+  f[kBrightnessOut] = QNReadBacklightPercent();
+  f[kBacklightFault] = GetBacklightFault();
 
   ReadKeypad(&vornKeypad1);
   ResetVornEstop(1);

@@ -9,13 +9,13 @@ namespace relayblock {
 // answers the command before that one: the word kept from the previous pass. A contact that
 // follows its coil within one frame never shows a fault; nothing latches, nothing is reset.
 void step(const BlockFrame& f) {
-  const BoolWord contact = f.at<BoolWord>(bovorn::kCapture) != 0 ? 1 : 0;
-  BoolWord& last = f.at<BoolWord>(bovorn::kLastCmd);
-  BoolWord& display = f.at<BoolWord>(bovorn::kDisplay);
-  f.at<BoolWord>(bovorn::kReadback) = contact;
-  f.at<BoolWord>(bovorn::kFault) = contact != last ? 1 : 0;
+  const BoolWord contact = f[bovorn::kCapture] != 0 ? 1 : 0;
+  BoolWord& last = f[bovorn::kLastCmd];
+  BoolWord& display = f[bovorn::kDisplay];
+  f[bovorn::kReadback] = contact;
+  f[bovorn::kFault] = contact != last ? 1 : 0;
   last = display;
-  display = f.at<BoolWord>(bovorn::kIn) != 0 ? 1 : 0;
+  display = f[bovorn::kIn] != 0 ? 1 : 0;
 }
 
 }  // namespace relayblock

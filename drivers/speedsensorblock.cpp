@@ -31,7 +31,7 @@ const LayerTask kSupervision[] = {
 bool supervised(int ch) { return ch == 0 || ch == 1; }
 
 int channelOf(const BlockFrame& f) {
-  const std::int32_t ch = f.at<std::int32_t>(kChannel);
+  const std::int32_t ch = f[kChannel];
   return ch >= 0 && ch < kVornTssChannels ? ch : -1;
 }
 
@@ -39,15 +39,15 @@ int channelOf(const BlockFrame& f) {
 // reach the period capture; afterwards they stay as the start left them.
 void configureWheel(const BlockFrame& f, int ch) {
   VornTssData& d = stVornTssData[ch];
-  const std::int32_t teeth = f.at<std::int32_t>(kTeeth);
-  const float gear = f.at<float>(kGear), maxRpm = f.at<float>(kMaxSpeed);
-  f.at<std::int32_t>(kStartTeeth) = teeth;
-  f.at<float>(kStartGear) = gear;
-  f.at<float>(kStartMaxSpeed) = maxRpm;
-  float& factor = f.at<float>(kFactor);
+  const std::int32_t teeth = f[kTeeth];
+  const float gear = f[kGear], maxRpm = f[kMaxSpeed];
+  f[kStartTeeth] = teeth;
+  f[kStartGear] = gear;
+  f[kStartMaxSpeed] = maxRpm;
+  float& factor = f[kFactor];
   factor = static_cast<float>(teeth) * gear / 60.0f;
   if (factor <= 0.0f) factor = 0.000001f;
-  float& maxHz = f.at<float>(kMaxHz);
+  float& maxHz = f[kMaxHz];
   maxHz = maxRpm * factor;
   if (maxHz > 35000.0f) maxHz = 35000.0f;
   if (maxHz < 5.0f) maxHz = 5.0f;
@@ -60,9 +60,9 @@ void applyProbe(const BlockFrame& f, int ch) {
   VornTssData& d = stVornTssData[ch];
   d.SlewPpm = 100.0f;
   ConfigVornTss(ch);
-  d.ProbeType = static_cast<std::uint32_t>(f.at<std::int32_t>(kProbeType));
+  d.ProbeType = static_cast<std::uint32_t>(f[kProbeType]);
   ConfigVornTss(ch);
-  d.ProbeOption = f.at<BoolWord>(kPickupOption) == 1 ? 1u : 0u;
+  d.ProbeOption = f[kPickupOption] == 1 ? 1u : 0u;
   ConfigVornTss(ch);
 }
 
@@ -70,23 +70,23 @@ void applyProbe(const BlockFrame& f, int ch) {
 // maximum speed the start took over.
 void speeds(const BlockFrame& f, int ch) {
   const VornTssData& d = stVornTssData[ch];
-  const float factor = f.at<float>(kFactor);
+  const float factor = f[kFactor];
   const float measured = d.Speed / factor;
-  const float ceiling = 1.1f * f.at<float>(kStartMaxSpeed);
+  const float ceiling = 1.1f * f[kStartMaxSpeed];
   const float limited = measured > ceiling ? ceiling : measured;
-  f.at<float>(kDeriv) = d.Derivative / factor;
+  f[kDeriv] = d.Derivative / factor;
   if ((d.Status & kBelowMinimum) != 0) {
-    f.at<BoolWord>(kMinSpeed) = 1;
-    f.at<float>(kSpeed) = f.at<float>(kMaxHz) / 50.0f / factor;
+    f[kMinSpeed] = 1;
+    f[kSpeed] = f[kMaxHz] / 50.0f / factor;
   } else {
-    f.at<BoolWord>(kMinSpeed) = 0;
-    f.at<float>(kSpeed) = limited;
+    f[kMinSpeed] = 0;
+    f[kSpeed] = limited;
   }
   if ((d.Status & kBelowAbsoluteMinimum) != 0) {
-    f.at<float>(kMonitor) = 0.0f;
-    f.at<float>(kDeriv) = 0.0f;
+    f[kMonitor] = 0.0f;
+    f[kDeriv] = 0.0f;
   } else {
-    f.at<float>(kMonitor) = limited;
+    f[kMonitor] = limited;
   }
 }
 
@@ -104,26 +104,26 @@ void latch(bool condition, bool reset, float delayMs, float& timer, BoolWord& ou
 }
 
 void latches(const BlockFrame& f) {
-  const float speed = f.at<float>(kSpeed), delay = f.at<float>(kLatchDelay);
-  const bool reset = f.at<BoolWord>(kLatchReset) == 1;
-  latch(speed >= f.at<float>(kMaxSpeed), reset, delay, f.at<float>(kHiTimer), f.at<BoolWord>(kHiLatch));
-  const bool low = f.at<BoolWord>(kOverride) == 0 && speed < f.at<float>(kLowSpeed);
-  latch(low, reset, delay, f.at<float>(kLoTimer), f.at<BoolWord>(kLoLatch));
-  f.at<BoolWord>(kLatchOr) = f.at<BoolWord>(kHiLatch) == 1 || f.at<BoolWord>(kLoLatch) == 1 ? 1 : 0;
+  const float speed = f[kSpeed], delay = f[kLatchDelay];
+  const bool reset = f[kLatchReset] == 1;
+  latch(speed >= f[kMaxSpeed], reset, delay, f[kHiTimer], f[kHiLatch]);
+  const bool low = f[kOverride] == 0 && speed < f[kLowSpeed];
+  latch(low, reset, delay, f[kLoTimer], f[kLoLatch]);
+  f[kLatchOr] = f[kHiLatch] == 1 || f[kLoLatch] == 1 ? 1 : 0;
 }
 
 // The block arms and disarms the test; the supervision task runs it (1 to 2 to 3). Only the
 // reset's rising edge ends a finished test.
 void openWire(const BlockFrame& f, int ch) {
   VornTssData& d = stVornTssData[ch];
-  std::int32_t& state = f.at<std::int32_t>(kOpenWireState);
-  const float monitor = f.at<float>(kMonitor);
-  const bool pickup = f.at<std::int32_t>(kProbeType) == kMagneticPickup;
+  std::int32_t& state = f[kOpenWireState];
+  const float monitor = f[kMonitor];
+  const bool pickup = f[kProbeType] == kMagneticPickup;
   if (monitor < kNoSignalRpm && state == kIdle && pickup) state = kArmed;
   if (monitor > kNoSignalRpm && state == kArmed) state = kIdle;
   if (!pickup) state = kIdle;
-  std::int32_t& memory = f.at<std::int32_t>(kResetMemory);
-  const bool reset = f.at<BoolWord>(kOpenWireReset) == 1;
+  std::int32_t& memory = f[kResetMemory];
+  const bool reset = f[kOpenWireReset] == 1;
   if (reset && memory == 0) {
     d.OpenWire = 0;
     SetOpenWireTest(ch, 0);
@@ -132,7 +132,7 @@ void openWire(const BlockFrame& f, int ch) {
   } else if (!reset && memory == 1) {
     memory = 0;
   }
-  f.at<BoolWord>(kOpenWireFault) = d.OpenWire != 0 ? 1 : 0;
+  f[kOpenWireFault] = d.OpenWire != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -148,14 +148,14 @@ void step(const BlockFrame& f) {
   openWire(f, ch);
   // Probes of different types give no phase between them.
   if (AllRgExecutedwMMM == 1)
-    f.at<float>(kPhase) = stVornTssData[0].ProbeType == stVornTssData[1].ProbeType ? ReadVornSpeedPhase(ch) : 0.0f;
+    f[kPhase] = stVornTssData[0].ProbeType == stVornTssData[1].ProbeType ? ReadVornSpeedPhase(ch) : 0.0f;
   const std::uint16_t before = stVornTssData[ch].ToothCount;
   ReadToothCount(ch);
-  f.at<BoolWord>(kToothSeen) = stVornTssData[ch].ToothCount != before ? 1 : 0;
+  f[kToothSeen] = stVornTssData[ch].ToothCount != before ? 1 : 0;
 }
 
 void start(const BlockFrame& f) {
-  f.at<float>(kFactor) = 1.0f;
+  f[kFactor] = 1.0f;
   const int ch = channelOf(f);
   if (ch >= 0) StartSpeedChannel(ch);
 }

@@ -29,23 +29,23 @@ const char* const kConfigName = "<static configuration only>";
 
 DataLogWriter writer;  // the task's own: its pending blocks never mix with the trend log's
 
-template <typename T>
-T& word(void* const* fields, int k) {
-  return *static_cast<T*>(fields[k]);
+template <FieldHandle Handle>
+typename Handle::Value& word(void* const* fields, Handle h) {
+  return BlockFrame{fields, 0}[h];
 }
 
 struct Print {
   void* const* fields;
   DataLogFileNames names;
 
-  BoolWord& printing() const { return word<BoolWord>(fields, fastlog::kPrinting); }
-  bool aborted() const { return word<BoolWord>(fields, fastlog::kAbort) == 1; }
+  BoolWord& printing() const { return word(fields, fastlog::kPrinting); }
+  bool aborted() const { return word(fields, fastlog::kAbort) == 1; }
 
   void fail(const char* message, std::int32_t progress) const {
     SendAppEvent(kAppEventError, message);
     DLogLocationVal1 = progress;
     AbandonDataLogFile(writer, names);
-    word<BoolWord>(fields, fastlog::kPError) = 1;
+    word(fields, fastlog::kPError) = 1;
     printing() = 0;
   }
 };
@@ -53,17 +53,17 @@ struct Print {
 // Begins a print when one is asked for and the capture has stopped; the test of COLLECTING and
 // the raising of PRINTING happen with no 10 ms pass in between.
 bool begin(void* const* fields) {
-  BoolWord& latch = word<BoolWord>(fields, fastlog::kPrintLatch);
-  if (word<BoolWord>(fields, fastlog::kPrint) != 1) {
+  BoolWord& latch = word(fields, fastlog::kPrintLatch);
+  if (word(fields, fastlog::kPrint) != 1) {
     latch = 0;
     return false;
   }
   const int key = vx::intLock();
-  const bool go = word<BoolWord>(fields, fastlog::kCollecting) == 0 && latch == 0;
+  const bool go = word(fields, fastlog::kCollecting) == 0 && latch == 0;
   if (go) {
     latch = 1;
-    word<BoolWord>(fields, fastlog::kPrinting) = 1;
-    word<BoolWord>(fields, fastlog::kPError) = 0;
+    word(fields, fastlog::kPrinting) = 1;
+    word(fields, fastlog::kPError) = 0;
   }
   vx::intUnlock(key);
   return go;
@@ -94,7 +94,7 @@ bool writeChannels(const Print& p, std::int32_t firstLine, std::int32_t lines, s
 void print(void* const* fields) {
   Print p{fields, {}};
   DLogLocationVal1 = kFastLogBegun;
-  const std::int32_t n = std::clamp(word<std::int32_t>(fields, fastlog::kFileNo), 1, kFileNumbers);
+  const std::int32_t n = std::clamp(word(fields, fastlog::kFileNo), 1, kFileNumbers);
   char base[24];
   std::snprintf(base, sizeof base, "DATALOG_FAST_DLOG%d", static_cast<int>(n));
   // The bases are short fixed names: they always fit.
@@ -108,15 +108,15 @@ void print(void* const* fields) {
     return p.fail(message, kFastLogBegun);
   }
   DLogLocationVal1 = kFastLogCreated;
-  const bool full = word<BoolWord>(fields, fastlog::kBufFull) == 1;
+  const bool full = word(fields, fastlog::kBufFull) == 1;
   const std::int32_t stopLine = *DATALOG_FAST_DLOG_4560_LineOn;
   const std::int32_t firstLine = full ? stopLine : 0;
   const std::int32_t lines = full ? static_cast<std::int32_t>(DATALOG_FAST_DLOG_4560_NumLines) : stopLine;
-  const std::int32_t interval = std::max(word<std::int32_t>(fields, fastlog::kSampleInterval), 1);
+  const std::int32_t interval = std::max(word(fields, fastlog::kSampleInterval), 1);
   if (QMOS_DriveSpaceAvailable(FastLogRequiredBytes(lines, interval), 0) == 0)
     return p.fail("ERROR:  Insufficient memory space for DATA_LOG print file", kFastLogNoSpace);
 
-  const TimeValue stopped = word<TimeValue>(fields, fastlog::kStopTime);
+  const TimeValue stopped = word(fields, fastlog::kStopTime);
   const DataLogHead head{kLogName, static_cast<std::int32_t>(stopped.sec), stopped.usec, kFastLogChannelCount,
                          kConfigName, -1};
   if (WriteDataLogHead(writer, head) != 1 || p.aborted())

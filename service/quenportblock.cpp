@@ -49,22 +49,22 @@ std::int32_t peerValue(const ZqTcpPort& slot) {
 }
 
 void start(const BlockFrame& f) {
-  copyIdentifier(&f.at<char>(kAppId), SidApplicationIdentifier);
-  copyIdentifier(&f.at<char>(kProductId), kProductText);
-  copyIdentifier(&f.at<char>(kProtocolId), kProtocolText);
-  copyIdentifier(&f.at<char>(kSystemId), OSVersionNumber, sizeof OSVersionNumber);
+  copyIdentifier(f[kAppId], SidApplicationIdentifier);
+  copyIdentifier(f[kProductId], kProductText);
+  copyIdentifier(f[kProtocolId], kProtocolText);
+  copyIdentifier(f[kSystemId], OSVersionNumber, sizeof OSVersionNumber);
 }
 
 void step(const BlockFrame& f) {
-  copyIdentifier(&f.at<char>(kControlId), ram_ControlID, sizeof ram_ControlID);
-  copyIdentifier(&f.at<char>(kConfigId), ee_ConfigID, sizeof ee_ConfigID);
+  copyIdentifier(f[kControlId], ram_ControlID, sizeof ram_ControlID);
+  copyIdentifier(f[kConfigId], ee_ConfigID, sizeof ee_ConfigID);
   for (int n = 0; n < kSlots; ++n) {
     const ZqTcpPort& slot = ZQTcpPorts[n];
     const bool used = slot.session.inUse != 0;
-    f.at<std::int32_t>(kIpAddr + n) = used ? peerValue(slot) : 0;
-    f.at<std::int32_t>(kIpStatus + n) = used ? slot.connected : 0;
-    f.at<std::int32_t>(kIpLevel + n) = used ? slot.session.securityLevel : 0;
-    f.at<std::int32_t>(kIpError + n) = used ? slot.lastError : 0;
+    f[kIpAddr[n]] = used ? peerValue(slot) : 0;
+    f[kIpStatus[n]] = used ? slot.connected : 0;
+    f[kIpLevel[n]] = used ? slot.session.securityLevel : 0;
+    f[kIpError[n]] = used ? slot.lastError : 0;
   }
 }
 

@@ -511,29 +511,32 @@ struct ModbusMap : ::testing::Test {
   void TearDown() override { ClearDeviceBlocks(); }
 
   // Items past the highest one the sheet writes have no field.
-  static void* field(int k, int member) {
-    return k <= mapFrame.repeat ? mapFrame.field[slavemap::item(slavemap::kMaxPorts, k, member)] : nullptr;
+  template <EachHandle Item>
+  static void* field(int k, Item member) {
+    return k <= mapFrame.repeat ? mapFrame.slot(member, k - 1) : nullptr;
   }
   // As the block sizes a table: its highest item, or the sheet's count when that is longer.
-  static int tableLength(int member, int countField) {
-    const void* n = mapFrame.field[slavemap::common(slavemap::kMaxPorts, countField)];
+  template <EachHandle Item>
+  static int tableLength(Item member, Field<ValueType::Int> countField) {
+    const void* n = mapFrame.slot(countField);
     const int count = n != nullptr ? *static_cast<const std::int32_t*>(n) : 0;
     return std::max(highest(member), count);
   }
-  static int highest(int member) {
+  template <EachHandle Item>
+  static int highest(Item member) {
     int count = 0;
     for (int k = 1; k <= mapFrame.repeat; ++k)
       if (field(k, member) != nullptr) count = k;
     return count;
   }
-  static bool discrete(int k) { return *static_cast<BoolWord*>(field(k, slavemap::kDiscrete)) != 0; }
+  static bool discrete(int k) { return *static_cast<BoolWord*>(field(k, slavemap::kSlaveMap.discrete)) != 0; }
   // An item nobody writes holds 0.
   static float value(int k) {
-    void* v = field(k, slavemap::kInput);
+    void* v = field(k, slavemap::kSlaveMap.input);
     return v != nullptr ? *static_cast<float*>(v) : 0.0f;
   }
   static float multiplier(int k) {
-    void* m = field(k, slavemap::kInputScale);
+    void* m = field(k, slavemap::kSlaveMap.inputScale);
     return m != nullptr ? *static_cast<float*>(m) : 1.0f;
   }
 
@@ -567,13 +570,13 @@ std::uint16_t served(float value, float multiplier) {
 }
 
 TEST_F(ModbusMap, EveryDiscreteInputCarriesItsSourceOrItsFixedValue) {
-  EXPECT_EQ(tableLength(slavemap::kDiscrete, slavemap::kDiscreteCount), 585);
+  EXPECT_EQ(tableLength(slavemap::kSlaveMap.discrete, slavemap::kSlaveMap.discreteCount), 585);
   int rows = 0;
   for (const DiscreteRow& r : kDiscreteInputs) {
     for (int k = r.first; k <= r.last; ++k, ++rows) {
       SCOPED_TRACE("discrete input " + std::to_string(k));
       const std::string from = r.from;
-      void* item = field(k, slavemap::kDiscrete);
+      void* item = field(k, slavemap::kSlaveMap.discrete);
       if (from.empty()) {
         EXPECT_EQ(item, nullptr);  // nobody writes it
         continue;
@@ -597,13 +600,13 @@ TEST_F(ModbusMap, EveryDiscreteInputCarriesItsSourceOrItsFixedValue) {
 }
 
 TEST_F(ModbusMap, EveryInputRegisterCarriesItsValueAndMultiplier) {
-  EXPECT_EQ(tableLength(slavemap::kInput, slavemap::kInputCount), 265);
+  EXPECT_EQ(tableLength(slavemap::kSlaveMap.input, slavemap::kSlaveMap.inputCount), 265);
   int rows = 0;
   for (const RegisterRow& r : kInputRegisters) {
     for (int k = r.first; k <= r.last; ++k, ++rows) {
       SCOPED_TRACE("input register " + std::to_string(k));
       const std::string from = r.from;
-      auto* item = static_cast<float*>(field(k, slavemap::kInput));
+      auto* item = static_cast<float*>(field(k, slavemap::kSlaveMap.input));
       if (from.empty()) {
         EXPECT_EQ(item, nullptr);  // nobody writes it
         continue;
@@ -611,7 +614,7 @@ TEST_F(ModbusMap, EveryInputRegisterCarriesItsValueAndMultiplier) {
       ASSERT_NE(item, nullptr);
       EXPECT_TRUE(carries(nthName(from, r.to, k - r.first), item)) << nthName(from, r.to, k - r.first);
       const std::string m = r.multiplier;
-      auto* scale = static_cast<float*>(field(k, slavemap::kInputScale));
+      auto* scale = static_cast<float*>(field(k, slavemap::kSlaveMap.inputScale));
       ASSERT_NE(scale, nullptr);
       if (m == "L") {
         EXPECT_TRUE(carries("MOD.AR_MULTS.LIST_" + std::to_string(k), scale));

@@ -13,26 +13,26 @@ TEST(FastLogType, FieldsStandWhereTheFillAndTheTaskReadThem) {
   const BlockTypeDef* type = findBlockType("DLOG");
   ASSERT_NE(type, nullptr);
   EXPECT_TRUE(isDeviceBlockType(*type));
-  ASSERT_EQ(type->fields.size(), static_cast<std::size_t>(fastlog::kFieldCount));
+  ASSERT_EQ(type->fields.size(), std::size(fastlog::kFields));
   struct Case {
     int position;
     const char* name;
     FieldRole role;
     ValueType value;
   } cases[] = {
-      {fastlog::kCollecting, "COLLECTING", FieldRole::Output, ValueType::Bool},
-      {fastlog::kMaxSec, "MAX_SEC", FieldRole::Output, ValueType::Int},
-      {fastlog::kEmailSts, "EMAIL_STS", FieldRole::Output, ValueType::String},
-      {fastlog::kEnable, "B_ENABLE", FieldRole::Input, ValueType::Bool},
-      {fastlog::kFileNo, "FILE_NO", FieldRole::Input, ValueType::Int},
-      {fastlog::kTimeOfDay, "TOD", FieldRole::Input, ValueType::Time},
-      {fastlog::kFirstChannel, "A_IN_1", FieldRole::Input, ValueType::Real},
-      {fastlog::kFirstChannel + 79, "A_IN_80", FieldRole::Input, ValueType::Real},
-      {fastlog::kFirstChannel + 80, "B_IN_1", FieldRole::Input, ValueType::Bool},
-      {fastlog::kFirstChannel + 127, "B_IN_48", FieldRole::Input, ValueType::Bool},
-      {fastlog::kRunning, "running", FieldRole::Hidden, ValueType::Bool},
-      {fastlog::kStopTime, "stop_time", FieldRole::Hidden, ValueType::Time},
-      {fastlog::kPrintLatch, "print_latch", FieldRole::Hidden, ValueType::Bool},
+      {fastlog::kCollecting.frameIndex(0), "COLLECTING", FieldRole::Output, ValueType::Bool},
+      {fastlog::kMaxSec.frameIndex(0), "MAX_SEC", FieldRole::Output, ValueType::Int},
+      {5, "EMAIL_STS", FieldRole::Output, ValueType::String},
+      {fastlog::kEnable.frameIndex(0), "B_ENABLE", FieldRole::Input, ValueType::Bool},
+      {fastlog::kFileNo.frameIndex(0), "FILE_NO", FieldRole::Input, ValueType::Int},
+      {fastlog::kTimeOfDay.frameIndex(0), "TOD", FieldRole::Input, ValueType::Time},
+      {fastlog::kRealChannel[0].frameIndex(0), "A_IN_1", FieldRole::Input, ValueType::Real},
+      {fastlog::kRealChannel[79].frameIndex(0), "A_IN_80", FieldRole::Input, ValueType::Real},
+      {fastlog::kBoolChannel[0].frameIndex(0), "B_IN_1", FieldRole::Input, ValueType::Bool},
+      {fastlog::kBoolChannel[47].frameIndex(0), "B_IN_48", FieldRole::Input, ValueType::Bool},
+      {fastlog::kRunning.frameIndex(0), "running", FieldRole::Hidden, ValueType::Bool},
+      {fastlog::kStopTime.frameIndex(0), "stop_time", FieldRole::Hidden, ValueType::Time},
+      {fastlog::kPrintLatch.frameIndex(0), "print_latch", FieldRole::Hidden, ValueType::Bool},
   };
   for (const Case& c : cases) {
     const FieldDef& f = type->fields[c.position];

@@ -15,17 +15,18 @@ namespace {
 using namespace rtcfields;
 
 struct StandingClock {
-  std::array<std::int32_t, kArmed + 1> words{};
+  std::array<std::int32_t, std::size(kFields)> words{};
   TimeValue tod{};
-  std::array<void*, kArmed + 1> fields{};
+  std::array<void*, std::size(kFields)> fields{};
   StandingClock() {
-    for (int k = 0; k <= kArmed; ++k) fields[k] = &words[k];
-    fields[kTod] = &tod;
-    fields[kZone] = &zone;
+    for (std::size_t k = 0; k < fields.size(); ++k) fields[k] = &words[k];
+    fields[kTod.frameIndex(0)] = &tod;
+    fields[kZone.frameIndex(0)] = &zone;
   }
   float zone = 0.0f;
-  void pass() { clockblock::step(BlockFrame{fields.data(), 0}); }
-  bool fault() const { return words[kFault] == 1; }
+  BlockFrame frame() const { return BlockFrame{fields.data(), 0}; }
+  void pass() { clockblock::step(frame()); }
+  bool fault() const { return frame()[kFault] == 1; }
 };
 
 TEST(ClockBlock, AStillClockIsShownAPassAheadUntilItsStandStillIsAFault) {
@@ -39,8 +40,8 @@ TEST(ClockBlock, AStillClockIsShownAPassAheadUntilItsStandStillIsAFault) {
   c.pass();
   EXPECT_TRUE(c.fault()) << "the 402nd pass in a row";
   EXPECT_EQ(c.tod.usec, 0u) << "the clock's own value";
-  EXPECT_EQ(c.words[kYears], 1970);
-  EXPECT_EQ(c.words[kDayOfWeek], 5) << "1 January 1970 was a Thursday";
+  EXPECT_EQ(c.frame()[kYears], 1970);
+  EXPECT_EQ(c.frame()[kDayOfWeek], 5) << "1 January 1970 was a Thursday";
 }
 
 }  // namespace

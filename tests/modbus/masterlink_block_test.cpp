@@ -32,23 +32,28 @@ constexpr int kInstanceUnderTest = 3;
 
 // One block's fields as plain words, every optional field wired.
 struct Link {
-  std::vector<std::int32_t> words = std::vector<std::int32_t>(kFirstItem + kRegisters * kItemSize, 0);
+  std::vector<std::int32_t> words =
+      std::vector<std::int32_t>(static_cast<std::size_t>(frameSize(*findBlockType("TCP_LINK"), kRegisters)), 0);
   std::vector<void*> fields;
   Link() {
     for (auto& w : words) fields.push_back(&w);
-    real(kTimeout) = 2.0f;
-    words[kInstance] = kInstanceUnderTest;
-    words[kCycleMs] = 80;
+    word(kTimeout) = 2.0f;
+    word(kInstance) = kInstanceUnderTest;
+    word(kCycleMs) = 80;
     for (int k = 1; k <= kRegisters; ++k) scale(k) = 1.0f;
     ModbusLooper[kInstanceUnderTest] = 0;
     EXPECT_TRUE(RegisterMasterLinkBlocks());
   }
-  float& real(int i) { return *reinterpret_cast<float*>(&words[static_cast<std::size_t>(i)]); }
-  float& value(int k) { return real(item(k, kValue)); }
-  float& scale(int k) { return real(item(k, kScale)); }
-  float& fallback(int k) { return real(item(k, kDefault)); }
-  void unscaled(int k) { fields[static_cast<std::size_t>(item(k, kScale))] = nullptr; }
-  void pass() { deviceblocks::runStep(linkTypeIndex(), BlockFrame{fields.data(), kRegisters, 0.08f}); }
+  BlockFrame frame() const { return BlockFrame{fields.data(), kRegisters, 0.08f}; }
+  template <FieldHandle H>
+  typename H::Value& word(H h) const {
+    return frame()[h];
+  }
+  float& value(int k) const { return frame().at(kValue, k - 1); }
+  float& scale(int k) const { return frame().at(kScale, k - 1); }
+  float& fallback(int k) const { return frame().at(kDefault, k - 1); }
+  void unscaled(int k) { fields[static_cast<std::size_t>(kScale.memberIndex(k - 1))] = nullptr; }
+  void pass() { deviceblocks::runStep(linkTypeIndex(), frame()); }
 };
 
 // The image is written here as the link writes it while it has failed: from the defaults.
@@ -58,16 +63,16 @@ TEST(MasterLinkBlock, DecodesSignedRegistersTimesTheirScale) {
   l.fallback(2) = -1.0f;  // rewritten as -100: 0xFF9C
   l.unscaled(3);
   l.fallback(3) = 7.0f;  // unscaled: the register is 0 whatever the default
-  l.words[kInhibit] = 1;
+  l.word(kInhibit) = 1;
   l.pass();
   EXPECT_EQ(l.value(2), -1.0f);
   EXPECT_EQ(l.value(3), 7.0f);
-  l.words[kInhibit] = 0;
+  l.word(kInhibit) = 0;
   l.pass();  // decoded from the rewritten image
   EXPECT_FLOAT_EQ(l.value(2), -1.0f);
   EXPECT_EQ(l.value(3), 0.0f);
-  EXPECT_EQ(l.words[kLinkError], 0);
-  EXPECT_EQ(l.words[kLinkError2], 1);
+  EXPECT_EQ(l.word(kLinkError), 0);
+  EXPECT_EQ(l.word(kLinkError2), 1);
 }
 
 // A scale of 0 (the power scale before the peer has sent its code) turns the default into 0/0 or
@@ -83,9 +88,9 @@ TEST(MasterLinkBlock, ADefaultOverAZeroScaleRewritesAWholeNumber) {
     Link l;
     l.scale(1) = 0.0f;
     l.fallback(1) = c.fallback;
-    l.words[kInhibit] = 1;
+    l.word(kInhibit) = 1;
     l.pass();
-    l.words[kInhibit] = 0;
+    l.word(kInhibit) = 0;
     l.scale(1) = 1.0f;
     l.pass();
     EXPECT_EQ(l.value(1), c.decoded);
@@ -97,13 +102,13 @@ TEST(MasterLinkBlock, ADefaultOverAZeroScaleRewritesAWholeNumber) {
 TEST(MasterLinkBlock, AStalledPollCountFailsTheLinkAndAPollRecoversIt) {
   Link l;
   l.unscaled(1);          // rewritten as 0 while the link has failed
-  l.words[kInhibit] = 1;  // an image of zeros to start from
+  l.word(kInhibit) = 1;  // an image of zeros to start from
   l.pass();
-  l.words[kInhibit] = 0;
-  l.real(kStall) = 0.0f;
+  l.word(kInhibit) = 0;
+  l.word(kStall) = 0.0f;
   l.fallback(1) = 5.0f;
   int passes = 0;
-  while (l.words[kLinkError] == 0 && passes < 200) {
+  while (l.word(kLinkError) == 0 && passes < 200) {
     l.pass();
     ++passes;
   }
@@ -119,7 +124,7 @@ TEST(MasterLinkBlock, AStalledPollCountFailsTheLinkAndAPollRecoversIt) {
   EXPECT_EQ(l.value(1), 5.0f);
   ++ModbusLooper[kInstanceUnderTest];
   l.pass();
-  EXPECT_EQ(l.words[kLinkError], 0);
+  EXPECT_EQ(l.word(kLinkError), 0);
   EXPECT_EQ(l.value(1), 5.0f);  // decoding resumes in the next pass
   l.pass();
   EXPECT_EQ(l.value(1), 0.0f);
@@ -127,12 +132,12 @@ TEST(MasterLinkBlock, AStalledPollCountFailsTheLinkAndAPollRecoversIt) {
 
 TEST(MasterLinkBlock, TheTimeOutWordIsTheTruncatedMillisecondsAndNaNGivesTheLowestValue) {
   Link l;
-  l.real(kTimeout) = 2.5009f;
+  l.word(kTimeout) = 2.5009f;
   l.pass();
-  EXPECT_EQ(l.words[kTimeoutMs], 2500);
-  l.real(kTimeout) = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(l.word(kTimeoutMs), 2500);
+  l.word(kTimeout) = std::numeric_limits<float>::quiet_NaN();
   l.pass();
-  EXPECT_EQ(l.words[kTimeoutMs], std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(l.word(kTimeoutMs), std::numeric_limits<std::int32_t>::min());
 }
 
 }  // namespace

@@ -27,30 +27,34 @@ const BlockTypeDef& mapType() {
 // One block's fields as plain words, every field wired, with one item; ports 1 to 3 on three
 // consecutive runtime instances.
 struct Map {
-  std::vector<std::int32_t> words = std::vector<std::int32_t>(item(kMaxPorts, 2, 0), 0);
+  std::vector<std::int32_t> words =
+      std::vector<std::int32_t>(static_cast<std::size_t>(frameSize(mapType(), 1)), 0);
   std::vector<void*> fields;
   BlockStep step = mapType().step;
   explicit Map(int firstInstance = 2) {
     for (auto& w : words) fields.push_back(&w);
     for (int p = 0; p < kMaxPorts; ++p) {
-      at(p, kInstance) = firstInstance + p;
+      at(port(p).instance) = firstInstance + p;
       timeout(p) = 10.0f;
     }
     EXPECT_TRUE(RegisterSlaveMapBlock());
   }
-  std::int32_t& at(int port, int member) { return words[static_cast<std::size_t>(portField(port, member))]; }
-  float& real(int port, int member) { return *reinterpret_cast<float*>(&at(port, member)); }
-  float& timeout(int port) { return real(port, kTimeout); }
-  float share(int port) { return real(port, kErrorPct); }
-  std::int32_t& shared(int member) { return words[static_cast<std::size_t>(common(kMaxPorts, member))]; }
-  std::int32_t& reset() { return shared(kReset); }
+  BlockFrame frame() const { return BlockFrame{fields.data(), 1, kPass}; }
+  static const PortFields& port(int p) { return kSlaveMap.port[static_cast<std::size_t>(p)]; }
+  template <FieldHandle H>
+  typename H::Value& at(H h) const {
+    return frame()[h];
+  }
+  float& timeout(int p) const { return at(port(p).timeout); }
+  float share(int p) const { return at(port(p).errorPct); }
+  BoolWord& reset() const { return at(kSlaveMap.reset); }
   // What the port task counted since the last pass.
-  void counted(int port, std::int32_t served, std::int32_t errors) {
-    at(port, kServed) += served;
-    at(port, kErrors) += errors;
+  void counted(int p, std::int32_t served, std::int32_t errors) {
+    at(port(p).served) += served;
+    at(port(p).errors) += errors;
   }
   void pass(int n = 1) {
-    for (int i = 0; i < n; ++i) step(BlockFrame{fields.data(), 1, kPass});
+    for (int i = 0; i < n; ++i) step(frame());
   }
 };
 
@@ -74,10 +78,10 @@ TEST(SlaveMapBlock, LinkErrorComesJustPastTheTimeOutAndOnlyAServedRequestEndsIt)
       m.counted(1, 0, 1);
       m.pass();
     }
-    EXPECT_EQ(m.at(1, kLinkError), c.linkError ? 1 : 0);
+    EXPECT_EQ(m.at(m.port(1).linkError), c.linkError ? 1 : 0);
     m.counted(1, 1, 0);
     m.pass();
-    EXPECT_EQ(m.at(1, kLinkError), 0) << "a served request restarts the timer";
+    EXPECT_EQ(m.at(m.port(1).linkError), 0) << "a served request restarts the timer";
   }
 }
 
@@ -86,23 +90,23 @@ TEST(SlaveMapBlock, LinkErrorComesJustPastTheTimeOutAndOnlyAServedRequestEndsIt)
 TEST(SlaveMapBlock, AResetForgetsTheFlagAndCodeButNotTheShare) {
   Map m;
   m.counted(2, 7, 3);
-  m.at(2, kErrorNum) = 4;  // as the port task writes it
+  m.at(m.port(2).errorNum) = 4;  // as the port task writes it
   m.reset() = 1;
   m.pass();
-  EXPECT_EQ(m.at(2, kExError), 0);
-  EXPECT_EQ(m.at(2, kErrorNum), 0);
+  EXPECT_EQ(m.at(m.port(2).exError), 0);
+  EXPECT_EQ(m.at(m.port(2).errorNum), 0);
   EXPECT_FLOAT_EQ(m.share(2), 30.0f);
   m.reset() = 0;
   m.counted(2, 0, 1);
   m.pass();
-  EXPECT_EQ(m.at(2, kExError), 1);
+  EXPECT_EQ(m.at(m.port(2).exError), 1);
   m.counted(2, 5, 0);
   m.pass(3);
-  EXPECT_EQ(m.at(2, kExError), 1);
-  EXPECT_EQ(m.at(0, kExError), 0);
+  EXPECT_EQ(m.at(m.port(2).exError), 1);
+  EXPECT_EQ(m.at(m.port(0).exError), 0);
   m.reset() = 1;
   m.pass();
-  EXPECT_EQ(m.at(2, kExError), 0);
+  EXPECT_EQ(m.at(m.port(2).exError), 0);
 }
 
 // The share is taken from the full totals; only past 1024 counted requests are both halved, and
@@ -124,17 +128,17 @@ TEST(SlaveMapBlock, ErrorShareHalvesTheTotalsOnlyPast1024) {
 // has no fields, and the words that follow are another block's.
 TEST(SlaveMapBlock, ItemsPastTheLastOneOnTheSheetLeaveTheNextBlocksWordsAlone) {
   Map m(150);  // instances of no other test: the block lays out its tables under the first
-  m.shared(kCoilCount) = 3;
-  m.shared(kHoldingCount) = 3;
-  m.shared(kDiscreteCount) = 3;
-  m.shared(kInputCount) = 3;
-  std::vector<std::int32_t> next(2 * kItemSize, 7);
+  m.at(kSlaveMap.coilCount) = 3;
+  m.at(kSlaveMap.holdingCount) = 3;
+  m.at(kSlaveMap.discreteCount) = 3;
+  m.at(kSlaveMap.inputCount) = 3;
+  std::vector<std::int32_t> next(2 * std::size(kItemFields), 7);
   for (auto& w : next) m.fields.push_back(&w);
   const BlockFrame frame{m.fields.data(), 1, kPass};
   mapType().start(frame);  // no kernel here: the port tasks are not created
   m.pass();
   mapType().stop(frame);
-  EXPECT_EQ(next, std::vector<std::int32_t>(2 * kItemSize, 7));
+  EXPECT_EQ(next, std::vector<std::int32_t>(2 * std::size(kItemFields), 7));
 }
 
 }  // namespace
