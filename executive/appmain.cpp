@@ -61,8 +61,9 @@ void copyText(StoreString& to, const char* from) {
   to[sizeof to - 1] = '\0';
 }
 
+// A task that has already ended needs no kill; the stop goes on.
 void killTask(vx::TASK_ID& id) {
-  if (id != 0) QMOS_KillProcess(id);
+  if (id != 0) static_cast<void>(QMOS_KillProcess(id));
   id = 0;
 }
 
@@ -143,17 +144,20 @@ std::uint32_t tRGStart() {
   QMOS_SleepMillisec(10);
 
   tRGStartLocation = 4;
-  QMOS_TaskLock();
+  // The start never runs at interrupt level, the one place where the lock and its release are
+  // refused.
+  static_cast<void>(QMOS_TaskLock());
   if (ApplicationInitedOK == 0) {
     char line[80];
     std::snprintf(line, sizeof line, "Zed Coder Version : %s", OSVersionNumber);
     SendAppState(kStateInfo, line);
     vx::QMClkConnect(RgSchedDoRun, 0);
   }
-  if (app_inited != 0) QMOS_FlushSemaphore(app_inited);
+  // The gate was made by this start and is not yet deleted, so its flush is not refused.
+  if (app_inited != 0) static_cast<void>(QMOS_FlushSemaphore(app_inited));
   // A failed start is never shown as running, not even to the tasks the flush releases.
   ApplicationRunning = ApplicationInitedOK == 0 ? 1 : 0;
-  QMOS_TaskUnlock();
+  static_cast<void>(QMOS_TaskUnlock());
   tRGStartLocation = 5;
 
   if (ApplicationInitedOK != 0) {
@@ -216,8 +220,8 @@ std::uint32_t tRGEnd() {
   tRGEndLocation = 8;
   // An EE save in progress finishes first: deleting its task between writing the temporary file
   // and renaming it would lose the save. The lock stays taken so that no save starts until it is
-  // deleted below.
-  if (update_ee_Mutex != 0) QMOS_WaitSemaphore(update_ee_Mutex, -1);
+  // deleted below; a wait without limit ends only with the lock.
+  if (update_ee_Mutex != 0) static_cast<void>(QMOS_WaitSemaphore(update_ee_Mutex, -1));
   if (TTYTaskPid != 0) {
     QN_WaitSpi5Sem();
     killTask(TTYTaskPid);

@@ -291,7 +291,7 @@ void RgSchedDoRun(int) {
   IoTick();
   // A process still busy with the previous pass is not suspended: the resume does nothing and
   // this tick is lost rather than queued.
-  QMOS_ResumeProcess(RunMasterClockSched);
+  static_cast<void>(QMOS_ResumeProcess(RunMasterClockSched));
 }
 
 void RunMasterClockProcess(std::intptr_t) {
@@ -299,7 +299,7 @@ void RunMasterClockProcess(std::intptr_t) {
     ServiceWatchdog();
     RedundancyClockStart();
     MasterClockSched();
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    suspendSelf();
   }
 }
 
@@ -380,7 +380,7 @@ void Manage_tNet0Process(std::intptr_t) {
   for (;;) {
     RedundancyNetworkIdle();
     ++QMDB_tNet0TimeoutError;
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    suspendSelf();
   }
 }
 

@@ -75,9 +75,10 @@ std::int32_t startModbus() {
 
 std::int32_t stopModbus() {
   StopLayerTasks(kScanTask);
+  // A task that has already ended needs no kill.
   for (int i = 0; i < kModbusInstanceLimit; ++i) {
-    if (_modSPid[i] > 0) QMOS_KillProcess(_modSPid[i]);
-    if (_modMPid[i] > 0) QMOS_KillProcess(_modMPid[i]);
+    if (_modSPid[i] > 0) static_cast<void>(QMOS_KillProcess(_modSPid[i]));
+    if (_modMPid[i] > 0) static_cast<void>(QMOS_KillProcess(_modMPid[i]));
   }
   forgetInstances();
   unbindPortStatus();

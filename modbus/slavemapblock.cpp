@@ -101,7 +101,8 @@ void start(const BlockFrame& f) {
   for (int p = 0; p < kKind.ports; ++p) {
     const int instance = instanceOf(f, p);
     if (instance < 0) continue;
-    if (_modSPid[instance] > 0) QMOS_KillProcess(_modSPid[instance]);
+    // A task that has already ended needs no kill.
+    if (_modSPid[instance] > 0) static_cast<void>(QMOS_KillProcess(_modSPid[instance]));
     _modSPid[instance] = -1;
     word<std::int32_t>(f, p, kAddressCopy) = word<std::int32_t>(f, p, kAddress);
     const std::int32_t enable = f.wired(portField(p, kWriteEnable)) ? word<std::int32_t>(f, p, kWriteEnable) : 1;
@@ -124,7 +125,8 @@ void stop(const BlockFrame& f) {
   for (int p = 0; p < kKind.ports; ++p) {
     const int n = instanceOf(f, p);
     if (n < 0 || _modSPid[n] <= 0) continue;
-    QMOS_KillProcess(_modSPid[n]);
+    // A task that has already ended needs no kill.
+    static_cast<void>(QMOS_KillProcess(_modSPid[n]));
     _modSPid[n] = -1;
   }
 }

@@ -110,7 +110,7 @@ struct ModbusMap : ::testing::Test {
   }
   void TearDown() override {
     if (master != nullptr) dropConnection();
-    if (server > 0) QMOS_KillProcess(server);
+    if (server > 0) static_cast<void>(QMOS_KillProcess(server));
   }
 };
 

@@ -68,11 +68,11 @@ struct ClockRig {
     MThread = QMOS_CreateProcess(SlipMonitor, 4096, 40, "SlipMonitor", 0);
     RunMasterClockSched = QMOS_CreateProcess(RunMasterClockProcess, 4096, 6, "MasterClockProcess", 0);
     Manage_tNet0Priority = QMOS_CreateProcess(Manage_tNet0Process, 4096, 2, "Manage_tNet0Process", 0);
-    QMOS_TaskLock();
+    static_cast<void>(QMOS_TaskLock());
     vx::QMClkConnect(RgSchedDoRun, 0);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     ApplicationRunning = 1;
-    QMOS_TaskUnlock();
+    static_cast<void>(QMOS_TaskUnlock());
     vx::taskDelay(2);
   }
 

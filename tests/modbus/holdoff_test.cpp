@@ -111,12 +111,12 @@ struct UdpLink : ::testing::Test {
       peer.run();
       vx::semGive(peerDone);
     });
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
   }
   void TearDown() override {
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modMPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
     peer.close();

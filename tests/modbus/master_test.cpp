@@ -51,7 +51,7 @@ struct MasterLink : ::testing::Test {
     ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1,
                       kInstance, 0),
               0);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(1950);
     peerDone = vx::semCCreate(vx::SEM_Q_FIFO, 0);
     emu->spawn("peer", 60, [this] {
@@ -62,7 +62,7 @@ struct MasterLink : ::testing::Test {
   void TearDown() override {
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modMPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
     peer.stop();

@@ -70,7 +70,7 @@ struct SlaveRig : ::testing::Test {
   }
   // Lets the ports past the start barrier and their settling time.
   void release() {
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(2100);
   }
   // The host port the Modbus TCP listener was moved to.
@@ -85,10 +85,10 @@ struct SlaveRig : ::testing::Test {
   void TearDown() override {
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modSPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
-    if (server > 0) QMOS_KillProcess(server);
+    if (server > 0) static_cast<void>(QMOS_KillProcess(server));
     DeleteDevs();
     for (DevFamily f : {DevFamily::Serial, DevFamily::Tcp, DevFamily::Udp}) QMIO_devRegisterDriver(f, DevDriver{});
     for (int d = 1; d < ndevs; ++d) QMIO_devBindStatus(d, nullptr, nullptr);

@@ -108,11 +108,11 @@ class BoardRig {
     vx::clearAccounts();
     if (link_ || peers_) {
       for (vx::TASK_ID& t : _modSPid) {
-        if (t > 0) QMOS_KillProcess(t);
+        if (t > 0) static_cast<void>(QMOS_KillProcess(t));
         t = -1;
       }
       for (vx::TASK_ID& t : _modMPid) {
-        if (t > 0) QMOS_KillProcess(t);
+        if (t > 0) static_cast<void>(QMOS_KillProcess(t));
         t = -1;
       }
       DeleteDevs();
