@@ -150,8 +150,8 @@ void BM_ControllerTcpServer(benchmark::State& state) {
     BoolWord enable = 1;
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
     for (int d : {2, 3, 5}) {
-      QMIO_devBindStatus(d, &status[d], &fault[d]);
-      QMIO_devInit(d);
+      static_cast<void>(QMIO_devBindStatus(d, &status[d], &fault[d]));
+      static_cast<void>(QMIO_devInit(d));
     }
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     mr_i[0] = 2;

@@ -56,8 +56,9 @@ const WordBinding kPortStatusBindings[] = {
     {"IFACE_TVRX.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[7]), kRequired},
 };
 
+// Every port device is in the table, so binding its status words is not refused.
 void unbindPortStatus() {
-  for (std::int32_t device : kPortDevices) QMIO_devBindStatus(device, nullptr, nullptr);
+  for (std::int32_t device : kPortDevices) static_cast<void>(QMIO_devBindStatus(device, nullptr, nullptr));
 }
 
 // The slave ports and master links create their tasks from their blocks' start hooks, which come
@@ -96,7 +97,8 @@ std::int32_t BindPortStatusWords() {
   const std::int32_t bound = BindWordsForStart(kPortStatusWords);
   for (int i = 0; i < kPortBlocks; ++i) {
     const std::int32_t device = kPortDevices[i];
-    QMIO_devBindStatus(device, portStatus[i], portFault[i]);
+    // Every port device is in the table, so binding its status words is not refused.
+    static_cast<void>(QMIO_devBindStatus(device, portStatus[i], portFault[i]));
     if (portStatus[i] != nullptr && devtab[device].kind == kDevTcp) *portStatus[i] = kPortNoConnection;
   }
   return bound;

@@ -168,7 +168,8 @@ bool supervise(const BlockFrame& f, int p, bool servedOnly, bool reset) {
   std::int32_t& request = word<std::int32_t>(f, p, kRequest);
   if (request != 0) {
     request = 0;
-    QMIO_devControl(word<std::int32_t>(f, p, kPort), kDevControlRequest, 0, 0);
+    // The request is taken once: a port that refuses it is asked again only by a new request.
+    static_cast<void>(QMIO_devControl(word<std::int32_t>(f, p, kPort), kDevControlRequest, 0, 0));
   }
   return linkError;
 }

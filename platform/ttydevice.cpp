@@ -398,14 +398,15 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
     case 8:
       p->inputCr = static_cast<std::uint8_t>(v);
       break;
+    // The display characters go out if the device takes them; the control answers 0 either way.
     case 11:
-      QMIO_devPutc(dev, displayChar(u(value) + 128 + 64 * u(value2)));
+      static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 128 + 64 * u(value2))));
       break;
     case 12:
-      QMIO_devPutc(dev, 1);
+      static_cast<void>(QMIO_devPutc(dev, 1));
       break;
     case 13:
-      QMIO_devPutc(dev, displayChar(u(value) + 11));
+      static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 11)));
       break;
     case 14:
       vx::ttyRs485Enable(v != 1);
@@ -419,11 +420,11 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
       break;
     case 19:
       if (value2 < 50) {
-        QMIO_devPutc(dev, displayChar(u(value2) + 128));
-        QMIO_devPutc(dev, displayChar(u(value) + 128));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value2) + 128)));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 128)));
       } else {
-        QMIO_devPutc(dev, displayChar(u(value2) + 142));
-        QMIO_devPutc(dev, displayChar(u(value) + 192));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value2) + 142)));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 192)));
       }
       break;
     case 20:

@@ -34,7 +34,7 @@ struct MasterLink : ::testing::Test {
   void SetUp() override {
     emu = new vx::Emulator();
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
-    QMIO_devBindStatus(kDevice, &portStatus, &portFault);
+    static_cast<void>(QMIO_devBindStatus(kDevice, &portStatus, &portFault));
     ASSERT_EQ(QMIO_devInit(kDevice), 0);
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     ApplicationRunning = 1;
@@ -69,7 +69,7 @@ struct MasterLink : ::testing::Test {
     if (peerDone != 0) vx::semTake(peerDone, vx::WAIT_FOREVER);
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
-    QMIO_devBindStatus(kDevice, nullptr, nullptr);
+    static_cast<void>(QMIO_devBindStatus(kDevice, nullptr, nullptr));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     RodeEthPortIP[kDevice] = 0;

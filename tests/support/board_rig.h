@@ -119,7 +119,7 @@ class BoardRig {
       QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});
       QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
       for (int d = 0; d < ndevs; ++d) {
-        QMIO_devBindStatus(d, nullptr, nullptr);
+        static_cast<void>(QMIO_devBindStatus(d, nullptr, nullptr));
         RodeEthPortIP[d] = 0;
         RodeEthPortNum[d] = 0;
       }
