@@ -124,8 +124,9 @@ std::uint32_t tRGStart() {
   tRGStartLocation = 1;
 
   IoWatchdog(false);
-  vx::QMClkConnect(RgSchedDoNotRun, 0);
-  vx::QMCpuRqstConnect(IoCpuRequest, 0);
+  // The board refuses only a missing hook, and these are named.
+  static_cast<void>(vx::QMClkConnect(RgSchedDoNotRun, 0));
+  static_cast<void>(vx::QMCpuRqstConnect(IoCpuRequest, 0));
   vx::QMCpuRqstInit();
 
   tRGStartLocation = 2;
@@ -151,7 +152,8 @@ std::uint32_t tRGStart() {
     char line[80];
     std::snprintf(line, sizeof line, "Zed Coder Version : %s", OSVersionNumber);
     SendAppState(kStateInfo, line);
-    vx::QMClkConnect(RgSchedDoRun, 0);
+    // The board refuses only a missing hook, and this one is named.
+    static_cast<void>(vx::QMClkConnect(RgSchedDoRun, 0));
   }
   // The gate was made by this start and is not yet deleted, so its flush is not refused.
   if (app_inited != 0) static_cast<void>(QMOS_FlushSemaphore(app_inited));
@@ -202,7 +204,8 @@ std::uint32_t tRGEnd() {
   IoStopOutputs();
   IoLockOutputs(kIoLockAssert);
   IoDisableInterrupts();
-  vx::QMClkDisconnect();
+  // The board refuses a disconnect only before it runs, and a stop runs on a running board.
+  static_cast<void>(vx::QMClkDisconnect());
 
   // The default I/O path is left as the platform set it: the module has no path of its own to
   // hand back.
@@ -267,7 +270,8 @@ std::uint32_t tRGEnd() {
   tRGEndLocation = 18;
   vx::TASK_ID net = vx::taskNameToId("tNet0");
   if (net != vx::ERROR) vx::taskPrioritySet(net, kNetTaskPriority);
-  vx::QMClkDisconnect();
+  // The board refuses a disconnect only before it runs, and a stop runs on a running board.
+  static_cast<void>(vx::QMClkDisconnect());
   ApplicationIsNotStopped = 0;
   Manage_tNet0Priority = 0;
   RunMasterClockSched = 0;

@@ -326,7 +326,8 @@ void _Slip_Error(std::int32_t periodMs) {
   if (slipRecord != 0) return;
   slipRecord = static_cast<std::uint32_t>(periodMs);
   ApplicationRunning = 0;
-  vx::QMClkConnect(RgSchedDoNotRun, 0);
+  // The board refuses only a missing hook, and this one is named.
+  static_cast<void>(vx::QMClkConnect(RgSchedDoNotRun, 0));
   QMIO_fpgaWrUint16(kFpgaCpuDisable, 2);
   VmeMasterController = 0;
   SendAppState(kStateNotRunning, "Application is NOT running");
