@@ -186,7 +186,7 @@ void CheckTTYControlPrams() {
 // The display lines are for whoever watches the controller; the start goes on without them.
 std::int32_t init_io() {
   static_cast<void>(QMIO_devPutc(0, 11));
-  QMIO_devPuts(0, "Initializing IO Modules ");
+  static_cast<void>(QMIO_devPuts(0, "Initializing IO Modules "));
   static_cast<void>(QMIO_devPutc(0, 12));
   return init_local();
 }
