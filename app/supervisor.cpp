@@ -13,8 +13,10 @@ constexpr std::uint32_t kSettleSeconds = 3, kLoopMs = 5;
 
 // The chassis supervisor: once the application has started and settled, it reads the network
 // settings back, then serves the settings requests of the 80 ms group on every loop.
+// The start releases every waiter at once and takes nothing back: the task goes on however the
+// wait ends.
 void _MASTER_CHASS_TARN_12550(std::intptr_t) {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  if (app_inited != 0) static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepSeconds(kSettleSeconds);
   CNFG_ENET1_ENET_IPS_3217_FreeRunTaskInit();
   QMOS_SleepMillisec(kLoopMs);

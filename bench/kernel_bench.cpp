@@ -29,11 +29,11 @@ void recordLateness(int) {
 
 // Wall seconds that ten simulated seconds take, the clock interrupt calling `hook`.
 double wallOfTenSimulatedSeconds(void (*hook)(int)) {
-  vx::QMClkConnect(hook, 0);
+  static_cast<void>(vx::QMClkConnect(hook, 0));
   auto start = std::chrono::steady_clock::now();
   vx::taskDelay(10'000);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  vx::QMClkDisconnect();
+  static_cast<void>(vx::QMClkDisconnect());
   return wall;
 }
 
@@ -87,9 +87,9 @@ void BM_RealTimeClockLateness(benchmark::State& state) {
     running = &emu;
     lateness.clear();
     lateness.reserve(2000);
-    vx::QMClkConnect(recordLateness, 0);
+    static_cast<void>(vx::QMClkConnect(recordLateness, 0));
     vx::taskDelay(5000);
-    vx::QMClkDisconnect();
+    static_cast<void>(vx::QMClkDisconnect());
     running = nullptr;
   }
   std::sort(lateness.begin(), lateness.end());

@@ -150,8 +150,8 @@ void BM_ControllerTcpServer(benchmark::State& state) {
     BoolWord enable = 1;
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
     for (int d : {2, 3, 5}) {
-      QMIO_devBindStatus(d, &status[d], &fault[d]);
-      QMIO_devInit(d);
+      static_cast<void>(QMIO_devBindStatus(d, &status[d], &fault[d]));
+      static_cast<void>(QMIO_devInit(d));
     }
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     mr_i[0] = 2;
@@ -166,7 +166,7 @@ void BM_ControllerTcpServer(benchmark::State& state) {
     for (int i = 0; i < 2; ++i)
       modbus(&mr_i[2 * i], &mr_i[2 * i + 1], &mode, nullptr, map.coils, 0, 32, map.discretes, 0, 64, map.inputs, 0,
              16, map.holding, 0, 8, &counts[i][0], &counts[i][1], &counts[i][2], 3 + i, 0, &timeout, &enable, &enable);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(2100);
     auto* r = static_cast<SockPortRecord*>(*devtab[3].pram);
     sockaddr_in a{};
@@ -177,10 +177,10 @@ void BM_ControllerTcpServer(benchmark::State& state) {
     report(state, std::move(f));
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modSPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
-    QMOS_KillProcess(server);
+    static_cast<void>(QMOS_KillProcess(server));
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
     QMOS_CloseSemaphore(app_inited);

@@ -72,7 +72,7 @@ struct Rig {
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     AllRgExecutedwMMM = 1;
     static_cast<void>(InitializeQuenport(1, 0, 1, 7, 11));
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(1100);
   }
   ~Rig() {

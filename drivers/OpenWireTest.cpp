@@ -95,11 +95,13 @@ bool proximityLevel(std::uint32_t device, std::uint32_t select, float& volts) {
 }
 
 [[noreturn]] void endTask() {
-  for (;;) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+  for (;;) suspendSelf();
 }
 
 void runTask(int ch) {
-  QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepSeconds(1);
   while (ApplicationRunning == 1) {
     OpenWireTestCycle(ch);

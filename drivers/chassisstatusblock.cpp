@@ -96,7 +96,9 @@ void ChassisCycle() {
 }  // namespace chassisstatusblock
 
 void VORNTARN_IO_CHASS_STATUS_5695Temp(std::intptr_t) {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  if (app_inited != 0) static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepSeconds(1);
   while (ApplicationRunning == 1) {
     chassisstatusblock::ChassisCycle();

@@ -7,6 +7,7 @@
 
 void HandleFailover() {}
 
+// A process still busy with its previous pass is not suspended: the resume does nothing.
 void HandleTimer1Function() {
-  if (Manage_tNet0Priority != 0) QMOS_ResumeProcess(Manage_tNet0Priority);
+  if (Manage_tNet0Priority != 0) static_cast<void>(QMOS_ResumeProcess(Manage_tNet0Priority));
 }

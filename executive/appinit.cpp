@@ -155,36 +155,39 @@ void InitEthPorts() {
   RodeEthPortNum[7] = 0;
 }
 
+// A setting the port refuses is not applied; the port goes on with the settings it took.
 std::int32_t sio_control(std::int32_t apply) {
   QMOS_SleepMillisec(100);
   if (apply != 1) return 0;
   for (int i = 0; i < kComm1Settings; ++i)
-    QMIO_devControl(kSerialDevice, kComm1ControlCodes[i], *comm1Words.setting[i], 0);
-  QMIO_devControl(kSerialDevice, kCodeLineMode, 1, 0);
+    static_cast<void>(QMIO_devControl(kSerialDevice, kComm1ControlCodes[i], *comm1Words.setting[i], 0));
+  static_cast<void>(QMIO_devControl(kSerialDevice, kCodeLineMode, 1, 0));
   return 0;
 }
 
+// A setting the port refuses is not applied; the port goes on with the settings it took.
 void CheckTTYControlPrams() {
   if (comm1Words.flush == nullptr) return;  // before the first start
   auto flush = static_cast<std::uint32_t>(*comm1Words.flush);
   if (flush != CNFG_SIO_COMM1_PORT_3590Temps[0]) {
-    if (flush == 1) QMIO_devControl(kSerialDevice, kCodeFlush, 0, 0);
+    if (flush == 1) static_cast<void>(QMIO_devControl(kSerialDevice, kCodeFlush, 0, 0));
     CNFG_SIO_COMM1_PORT_3590Temps[0] = flush;
     return;
   }
   for (int i = 0; i < kComm1Settings; ++i) {
     auto value = static_cast<std::uint32_t>(*comm1Words.setting[i]);
     if (value == CNFG_SIO_COMM1_PORT_3590Temps[i + 1]) continue;
-    QMIO_devControl(kSerialDevice, kComm1ControlCodes[i], *comm1Words.setting[i], 0);
+    static_cast<void>(QMIO_devControl(kSerialDevice, kComm1ControlCodes[i], *comm1Words.setting[i], 0));
     CNFG_SIO_COMM1_PORT_3590Temps[i + 1] = value;
     return;
   }
 }
 
+// The display lines are for whoever watches the controller; the start goes on without them.
 std::int32_t init_io() {
-  QMIO_devPutc(0, 11);
-  QMIO_devPuts(0, "Initializing IO Modules ");
-  QMIO_devPutc(0, 12);
+  static_cast<void>(QMIO_devPutc(0, 11));
+  static_cast<void>(QMIO_devPuts(0, "Initializing IO Modules "));
+  static_cast<void>(QMIO_devPutc(0, 12));
   return init_local();
 }
 

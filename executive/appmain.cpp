@@ -61,8 +61,9 @@ void copyText(StoreString& to, const char* from) {
   to[sizeof to - 1] = '\0';
 }
 
+// A task that has already ended needs no kill; the stop goes on.
 void killTask(vx::TASK_ID& id) {
-  if (id != 0) QMOS_KillProcess(id);
+  if (id != 0) static_cast<void>(QMOS_KillProcess(id));
   id = 0;
 }
 
@@ -123,8 +124,9 @@ std::uint32_t tRGStart() {
   tRGStartLocation = 1;
 
   IoWatchdog(false);
-  vx::QMClkConnect(RgSchedDoNotRun, 0);
-  vx::QMCpuRqstConnect(IoCpuRequest, 0);
+  // The board refuses only a missing hook, and these are named.
+  static_cast<void>(vx::QMClkConnect(RgSchedDoNotRun, 0));
+  static_cast<void>(vx::QMCpuRqstConnect(IoCpuRequest, 0));
   vx::QMCpuRqstInit();
 
   tRGStartLocation = 2;
@@ -143,17 +145,21 @@ std::uint32_t tRGStart() {
   QMOS_SleepMillisec(10);
 
   tRGStartLocation = 4;
-  QMOS_TaskLock();
+  // The start never runs at interrupt level, the one place where the lock and its release are
+  // refused.
+  static_cast<void>(QMOS_TaskLock());
   if (ApplicationInitedOK == 0) {
     char line[80];
     std::snprintf(line, sizeof line, "Zed Coder Version : %s", OSVersionNumber);
     SendAppState(kStateInfo, line);
-    vx::QMClkConnect(RgSchedDoRun, 0);
+    // The board refuses only a missing hook, and this one is named.
+    static_cast<void>(vx::QMClkConnect(RgSchedDoRun, 0));
   }
-  if (app_inited != 0) QMOS_FlushSemaphore(app_inited);
+  // The gate was made by this start and is not yet deleted, so its flush is not refused.
+  if (app_inited != 0) static_cast<void>(QMOS_FlushSemaphore(app_inited));
   // A failed start is never shown as running, not even to the tasks the flush releases.
   ApplicationRunning = ApplicationInitedOK == 0 ? 1 : 0;
-  QMOS_TaskUnlock();
+  static_cast<void>(QMOS_TaskUnlock());
   tRGStartLocation = 5;
 
   if (ApplicationInitedOK != 0) {
@@ -198,7 +204,8 @@ std::uint32_t tRGEnd() {
   IoStopOutputs();
   IoLockOutputs(kIoLockAssert);
   IoDisableInterrupts();
-  vx::QMClkDisconnect();
+  // The board refuses a disconnect only before it runs, and a stop runs on a running board.
+  static_cast<void>(vx::QMClkDisconnect());
 
   // The default I/O path is left as the platform set it: the module has no path of its own to
   // hand back.
@@ -216,8 +223,8 @@ std::uint32_t tRGEnd() {
   tRGEndLocation = 8;
   // An EE save in progress finishes first: deleting its task between writing the temporary file
   // and renaming it would lose the save. The lock stays taken so that no save starts until it is
-  // deleted below.
-  if (update_ee_Mutex != 0) QMOS_WaitSemaphore(update_ee_Mutex, -1);
+  // deleted below; a wait without limit ends only with the lock.
+  if (update_ee_Mutex != 0) static_cast<void>(QMOS_WaitSemaphore(update_ee_Mutex, -1));
   if (TTYTaskPid != 0) {
     QN_WaitSpi5Sem();
     killTask(TTYTaskPid);
@@ -263,7 +270,8 @@ std::uint32_t tRGEnd() {
   tRGEndLocation = 18;
   vx::TASK_ID net = vx::taskNameToId("tNet0");
   if (net != vx::ERROR) vx::taskPrioritySet(net, kNetTaskPriority);
-  vx::QMClkDisconnect();
+  // The board refuses a disconnect only before it runs, and a stop runs on a running board.
+  static_cast<void>(vx::QMClkDisconnect());
   ApplicationIsNotStopped = 0;
   Manage_tNet0Priority = 0;
   RunMasterClockSched = 0;

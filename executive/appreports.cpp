@@ -97,7 +97,8 @@ bool forwardTail() {
     if (!platformFullNoted) vx::printf("AppEventMonitor: platform service block full, reports dropped\n");
     platformFullNoted = true;
   }
-  QMOS_SignalSemaphore(*phVxServiceMutex);
+  // Giving back a lock this task holds is not refused.
+  static_cast<void>(QMOS_SignalSemaphore(*phVxServiceMutex));
   TailEvent = nextIndex(TailEvent);
   return true;
 }
@@ -112,7 +113,8 @@ int SendAppEvent(std::uint32_t code, const char* text) { return appendRecord(cod
 
 int AppEventEmpty(std::int32_t nudge) {
   if (HeadEvent == TailEvent) return 1;
-  if (nudge == 1) QMOS_SignalSemaphore(hAppEvent);
+  // A nudge that is not given leaves the reports for the next one.
+  if (nudge == 1) static_cast<void>(QMOS_SignalSemaphore(hAppEvent));
   return 0;
 }
 
@@ -159,7 +161,8 @@ void AppEventMonitor(std::intptr_t) {
     }
     if (HeadEvent == TailEvent) continue;
     if (forwardTail()) reportLostRecords();
-    QMOS_SignalSemaphore(*phVxServiceEvent);
+    // A nudge that is not given leaves the reports for the next one.
+    static_cast<void>(QMOS_SignalSemaphore(*phVxServiceEvent));
   }
 }
 

@@ -15,11 +15,13 @@ void init_eeram() {
   set_service_pwds();
 }
 
+// The lock is deleted only at the stop, after it has taken the lock itself: a wait without limit
+// ends with the lock, and giving it back is not refused.
 void update_ee() {
-  if (update_ee_Mutex != 0) QMOS_WaitSemaphore(update_ee_Mutex, -1);
+  if (update_ee_Mutex != 0) static_cast<void>(QMOS_WaitSemaphore(update_ee_Mutex, -1));
   _SYS_INFO_EE_BUSY = 1;
   eeSavePass();
   QMOS_SleepMillisec(kSettleMs);
   _SYS_INFO_EE_BUSY = 0;
-  if (update_ee_Mutex != 0) QMOS_SignalSemaphore(update_ee_Mutex);
+  if (update_ee_Mutex != 0) static_cast<void>(QMOS_SignalSemaphore(update_ee_Mutex));
 }

@@ -291,7 +291,7 @@ void RgSchedDoRun(int) {
   IoTick();
   // A process still busy with the previous pass is not suspended: the resume does nothing and
   // this tick is lost rather than queued.
-  QMOS_ResumeProcess(RunMasterClockSched);
+  static_cast<void>(QMOS_ResumeProcess(RunMasterClockSched));
 }
 
 void RunMasterClockProcess(std::intptr_t) {
@@ -299,7 +299,7 @@ void RunMasterClockProcess(std::intptr_t) {
     ServiceWatchdog();
     RedundancyClockStart();
     MasterClockSched();
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    suspendSelf();
   }
 }
 
@@ -326,7 +326,8 @@ void _Slip_Error(std::int32_t periodMs) {
   if (slipRecord != 0) return;
   slipRecord = static_cast<std::uint32_t>(periodMs);
   ApplicationRunning = 0;
-  vx::QMClkConnect(RgSchedDoNotRun, 0);
+  // The board refuses only a missing hook, and this one is named.
+  static_cast<void>(vx::QMClkConnect(RgSchedDoNotRun, 0));
   QMIO_fpgaWrUint16(kFpgaCpuDisable, 2);
   VmeMasterController = 0;
   SendAppState(kStateNotRunning, "Application is NOT running");
@@ -380,7 +381,7 @@ void Manage_tNet0Process(std::intptr_t) {
   for (;;) {
     RedundancyNetworkIdle();
     ++QMDB_tNet0TimeoutError;
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    suspendSelf();
   }
 }
 

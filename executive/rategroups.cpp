@@ -53,8 +53,10 @@ void runPieces(int g) {
 [[noreturn]] void rateGroupTask(int g) {
   const RateGroupWords& w = kRateGroupWords[g];
   if (g == 0) _RGStartsFreerunThread();
-  QMOS_WaitSemaphore(app_inited, -1);
-  while (RgFramesHeld != 0) QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
+  while (RgFramesHeld != 0) suspendSelf();
   for (;;) {
     RunFrameMoves(g);
     serveNetworks(g);
@@ -67,7 +69,7 @@ void runPieces(int g) {
     }
     EndTaskTimeForRG(w.statsSlot);
     ++*w.framesDone;
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    suspendSelf();
     // Resumed by the next release: sample the frame just ended for the data logs.
     RunLayerHooks(kTasks[g].passEnd);
   }

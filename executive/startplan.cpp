@@ -80,8 +80,9 @@ std::int32_t checkHardware(int) {
 std::int32_t startHousekeeping(int) {
   TTYTaskPid = QMOS_CreateProcess(ttytask, 8192, 40, "ttytask", 0);
   FRTimeTaskPid = QMOS_CreateProcess(FRTimeTask, 4096, 251, "FRTimeTask", 0);
-  QMIO_devPuts(0, "System Initializing");
-  QMIO_devPutc(0, 12);
+  // The display lines are for whoever watches the controller; the start goes on without them.
+  static_cast<void>(QMIO_devPuts(0, "System Initializing"));
+  static_cast<void>(QMIO_devPutc(0, 12));
   return TTYTaskPid == 0 || FRTimeTaskPid == 0 ? -1 : 0;
 }
 

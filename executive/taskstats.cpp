@@ -164,8 +164,10 @@ std::int32_t GetLoadPercentageForRG(std::int32_t slot) {
   return static_cast<std::int32_t>(TaskTimesRG[slot].load);
 }
 
+// The start releases every waiter at once and takes nothing back: the task goes on however the wait
+// ends.
 void FRTimeTask(std::intptr_t) {
-  QMOS_WaitSemaphore(app_inited, -1);
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   for (;;) {
     ++FR_LooperCount;
     QMOS_SleepMillisec(1);
@@ -173,7 +175,7 @@ void FRTimeTask(std::intptr_t) {
 }
 
 void FRTimeTask2(std::intptr_t) {
-  QMOS_WaitSemaphore(app_inited, -1);
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   for (;;) {
     ++FR_LooperCount2;
     QMOS_SleepMillisec(1);

@@ -116,7 +116,9 @@ void ttytaskPass(TtyLatches& latches) {
 }
 
 void ttytask(std::intptr_t) {
-  QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepMillisec(kStartPauseMs);
   ttytaskSetUp();
   TtyLatches latches;

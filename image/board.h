@@ -9,21 +9,21 @@ namespace vx {
 // The 5 ms clock interrupt: one hook at a time; connecting another replaces it and keeps the
 // interrupt's phase.
 using ClockHook = void (*)(int);
-STATUS QMClkConnect(ClockHook hook, int arg);
-STATUS QMClkDisconnect();
+[[nodiscard]] STATUS QMClkConnect(ClockHook hook, int arg);
+[[nodiscard]] STATUS QMClkDisconnect();
 
 // The processor-request interrupt, which the FPGA raises while one of its interrupt sources is
 // pending and enabled: one handler at a time, entered in interrupt context once the request is
 // enabled.
 using CpuRqstHandler = void (*)(int);
-STATUS QMCpuRqstConnect(CpuRqstHandler handler, int arg);
+[[nodiscard]] STATUS QMCpuRqstConnect(CpuRqstHandler handler, int arg);
 STATUS QMCpuRqstInit();
 
 // Free-running microsecond counter.
 std::uint32_t QMGetTimer();
 
 // Optional platform services by name: 0 and the address when present, -1 when absent.
-int QMSymFindByName(const char* name, void** address);
+[[nodiscard]] int QMSymFindByName(const char* name, void** address);
 
 const char* vxWorksVersion();
 

@@ -56,7 +56,9 @@ std::int32_t StoreCondMonCapture() {
 }
 
 void COND_MON_NV_MEM_LOG_4146(std::intptr_t) {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  if (app_inited != 0) static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepSeconds(1);
   for (;;) {
     while (ApplicationRunning == 0) QMOS_SleepMillisec(kIdleMs);

@@ -109,7 +109,9 @@ void LogEventMonitor(std::intptr_t) {
   LogEventHead = LogEventTail = 0;
   pLatchAEqueue = ring;
   vx::intUnlock(key);
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  if (app_inited != 0) static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   chooseNames();
 
   bool failing = false;

@@ -151,7 +151,9 @@ void FastLogPrintPoll() {
 }
 
 void DATALOG_FAST_DLOG_4560(std::intptr_t) {
-  if (app_inited != 0) QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  if (app_inited != 0) static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepMillisec(1000);
   for (;;) {
     QMOS_SleepMillisec(kPollMs);

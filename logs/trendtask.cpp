@@ -221,7 +221,9 @@ void TrendLogTaskPass() {
 }
 
 void DATA_LOG_M(std::intptr_t) {
-  QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepMillisec(1000);
   printLatch = false;
   for (;;) {

@@ -123,7 +123,9 @@ void do_modbus(std::intptr_t block) {
   const ModbusSlaveConfig c = *given;
   const std::int32_t servedIndex = Fetch_tCntIValAddress(c.servedCount);
   QMOS_FreeMem(given, sizeof *given);
-  QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   ModTaskEnable();
   QMOS_SleepMillisec(kSettleMs);
   *c.errorCode = 0;
@@ -219,7 +221,8 @@ vx::TASK_ID modbus(std::int32_t* port, std::int32_t* address, std::int32_t* mode
     return 0;
   }
   _modSPid[instance] = tid;
-  QMOS_ResumeProcess(tid);
+  // A task that is already running needs no resume.
+  static_cast<void>(QMOS_ResumeProcess(tid));
   QMOS_SleepMillisec(20);
   return tid;
 }

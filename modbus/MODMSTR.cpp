@@ -202,7 +202,9 @@ void do_modmstr(std::intptr_t block) {
   auto* given = reinterpret_cast<ModbusMasterConfig*>(block);
   const ModbusMasterConfig c = *given;
   QMOS_FreeMem(given, sizeof *given);
-  QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   ModTaskEnable();
   QMOS_SleepMillisec(kSettleMs);
   *c.elapsedMs = 0;
@@ -345,7 +347,8 @@ vx::TASK_ID modmstr(std::int32_t* port, std::int32_t* mode, const void* modbusRe
     return 0;
   }
   _modMPid[instance] = tid;
-  QMOS_ResumeProcess(tid);
+  // A task that is already running needs no resume.
+  static_cast<void>(QMOS_ResumeProcess(tid));
   QMOS_SleepMillisec(20);
   return tid;
 }

@@ -40,35 +40,39 @@ std::int32_t withCrc(const ModbusFrameBuffer* b, std::uint8_t* out) {
   return b->length + 2;
 }
 
+// An answer that does not go out is, to the master, one that never came: it asks again.
 void sendMessage(std::int32_t device, const ModbusFrameBuffer* b, const std::uint8_t header[kMbapBytes]) {
   std::uint8_t message[kMbapBytes + kModFrameBytes];
   std::memcpy(message, header, kMbapBytes);
   std::memcpy(message + kMbapBytes, b->frame, static_cast<std::size_t>(b->length));
-  QMIO_devSendto(device, message, kMbapBytes + b->length, 0, reinterpret_cast<const sockaddr*>(&b->peer),
-                 sizeof b->peer);
+  static_cast<void>(QMIO_devSendto(device, message, kMbapBytes + b->length, 0,
+                                   reinterpret_cast<const sockaddr*>(&b->peer), sizeof b->peer));
 }
 
 void closeSocket(SockPortRecord* p) {
   if (p != nullptr && p->socket != -1) {
-    ShutdownSocket(p->socket);
+    dropSocket(p->socket);
     p->socket = -1;
   }
 }
 
 }  // namespace
 
+// An answer that does not go out is, to the master, one that never came: it asks again.
 void rtu_modwrite(std::int32_t device, ModbusFrameBuffer* b) {
   if (!frameFits(b)) return;
   std::uint8_t out[kModFrameBytes];
-  QMIO_devWrite(device, out, withCrc(b, out));
+  static_cast<void>(QMIO_devWrite(device, out, withCrc(b, out)));
 }
 
+// An answer that does not go out is, to the master, one that never came: it asks again.
 void udp_modwrite(std::int32_t device, ModbusFrameBuffer* b) {
   if (!frameFits(b)) return;
   std::uint8_t out[kModFrameBytes];
-  QMIO_devSendto(device, out, withCrc(b, out), 0, reinterpret_cast<const sockaddr*>(&b->peer), sizeof b->peer);
+  static_cast<void>(QMIO_devSendto(device, out, withCrc(b, out), 0, reinterpret_cast<const sockaddr*>(&b->peer), sizeof b->peer));
 }
 
+// An answer that does not go out is, to the master, one that never came: it asks again.
 void asc_modwrite(std::int32_t device, ModbusFrameBuffer* b) {
   if (!frameFits(b)) return;
   char line[2 * kModFrameBytes + 4];
@@ -78,7 +82,7 @@ void asc_modwrite(std::int32_t device, ModbusFrameBuffer* b) {
   std::uint8_t unused = 0;
   btoh(line + 1 + 2 * b->length, &unused, static_cast<std::uint8_t>(-sum));
   line[3 + 2 * b->length] = '\n';
-  QMIO_devWrite(device, line, 2 * b->length + 4);
+  static_cast<void>(QMIO_devWrite(device, line, 2 * b->length + 4));
 }
 
 void tcp_server_modwrite(std::int32_t device, ModbusFrameBuffer* b) {

@@ -12,8 +12,9 @@ enum : std::int32_t {
   kCtlSlaveAddress = 26,
 };
 
+// A setting the port refuses is not applied; the task goes on with the settings the port took.
 inline void modControl(std::int32_t device, std::int32_t code, std::intptr_t value) {
-  QMIO_devControl(device, code, value, 0);
+  static_cast<void>(QMIO_devControl(device, code, value, 0));
 }
 
 // The device's fault variable is set (a device that cannot be initialised).

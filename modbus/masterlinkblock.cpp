@@ -52,7 +52,9 @@ void copyAddress(const BlockFrame& f) {
 void linkStart(const BlockFrame& f) {
   const int n = instanceOf(f);
   if (n < 0) return;
-  if (_modMPid[n] > 0) QMOS_KillProcess(_modMPid[n]);
+  // A task that has already ended needs no kill.
+  // A task that has already ended needs no kill.
+  if (_modMPid[n] > 0) static_cast<void>(QMOS_KillProcess(_modMPid[n]));
   _modMPid[n] = -1;
   LinkData& d = links[n];
   d = LinkData{};
@@ -81,7 +83,7 @@ void linkStart(const BlockFrame& f) {
 void linkStop(const BlockFrame& f) {
   const int n = instanceOf(f);
   if (n < 0 || _modMPid[n] <= 0) return;
-  QMOS_KillProcess(_modMPid[n]);
+  static_cast<void>(QMOS_KillProcess(_modMPid[n]));
   _modMPid[n] = -1;
 }
 

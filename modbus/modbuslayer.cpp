@@ -56,8 +56,9 @@ const WordBinding kPortStatusBindings[] = {
     {"IFACE_TVRX.TCP_P.FAULT", kTypeBool, kFull, SlotOf(portFault[7]), kRequired},
 };
 
+// Every port device is in the table, so binding its status words is not refused.
 void unbindPortStatus() {
-  for (std::int32_t device : kPortDevices) QMIO_devBindStatus(device, nullptr, nullptr);
+  for (std::int32_t device : kPortDevices) static_cast<void>(QMIO_devBindStatus(device, nullptr, nullptr));
 }
 
 // The slave ports and master links create their tasks from their blocks' start hooks, which come
@@ -75,9 +76,10 @@ std::int32_t startModbus() {
 
 std::int32_t stopModbus() {
   StopLayerTasks(kScanTask);
+  // A task that has already ended needs no kill.
   for (int i = 0; i < kModbusInstanceLimit; ++i) {
-    if (_modSPid[i] > 0) QMOS_KillProcess(_modSPid[i]);
-    if (_modMPid[i] > 0) QMOS_KillProcess(_modMPid[i]);
+    if (_modSPid[i] > 0) static_cast<void>(QMOS_KillProcess(_modSPid[i]));
+    if (_modMPid[i] > 0) static_cast<void>(QMOS_KillProcess(_modMPid[i]));
   }
   forgetInstances();
   unbindPortStatus();
@@ -95,7 +97,8 @@ std::int32_t BindPortStatusWords() {
   const std::int32_t bound = BindWordsForStart(kPortStatusWords);
   for (int i = 0; i < kPortBlocks; ++i) {
     const std::int32_t device = kPortDevices[i];
-    QMIO_devBindStatus(device, portStatus[i], portFault[i]);
+    // Every port device is in the table, so binding its status words is not refused.
+    static_cast<void>(QMIO_devBindStatus(device, portStatus[i], portFault[i]));
     if (portStatus[i] != nullptr && devtab[device].kind == kDevTcp) *portStatus[i] = kPortNoConnection;
   }
   return bound;

@@ -61,7 +61,7 @@ SockPortRecord* recordOf(std::int32_t device) {
 }
 
 void drop(Pending& p) {
-  if (p.socket != -1) ShutdownSocket(p.socket);
+  if (p.socket != -1) dropSocket(p.socket);
   p.socket = -1;
   p.fill = 0;
 }
@@ -108,7 +108,7 @@ void acceptWaiting(Scanner& sc) {
     int on = 1;
     if (vx::sockIoctl(s, vx::kFionBio, reinterpret_cast<std::intptr_t>(&on)) != vx::OK ||
         vx::setsockopt(s, vx::kIpProtoTcp, vx::kTcpNoDelay, &on, sizeof on) != vx::OK) {
-      ShutdownSocket(s);
+      dropSocket(s);
       continue;
     }
     p.socket = s;
@@ -154,7 +154,7 @@ void handOver(Scanner& sc, Pending& p) {
   }
   std::memcpy(Tcp502Buf, p.bytes, static_cast<std::size_t>(p.fill));
   Tcp502ct = p.fill;
-  if (r->socket != -1) ShutdownSocket(r->socket);
+  if (r->socket != -1) dropSocket(r->socket);
   r->socket = p.socket;
   *devtab[device].intStatus = kPortHandedOver;  // last: the port's read looks at it
   sc.handOverDevice = device;

@@ -99,7 +99,8 @@ void start(const BlockFrame& f) {
   for (const PortFields& p : h.port) {
     const int instance = instanceOf(f, p);
     if (instance < 0) continue;
-    if (_modSPid[instance] > 0) QMOS_KillProcess(_modSPid[instance]);
+    // A task that has already ended needs no kill.
+    if (_modSPid[instance] > 0) static_cast<void>(QMOS_KillProcess(_modSPid[instance]));
     _modSPid[instance] = -1;
     f[p.addressCopy] = f[p.address];
     const std::int32_t enable = f.wired(p.writeEnable) ? f[p.writeEnable] : 1;
@@ -120,7 +121,8 @@ void stop(const BlockFrame& f) {
   for (const PortFields& p : kKind.fields.port) {
     const int n = instanceOf(f, p);
     if (n < 0 || _modSPid[n] <= 0) continue;
-    QMOS_KillProcess(_modSPid[n]);
+    // A task that has already ended needs no kill.
+    static_cast<void>(QMOS_KillProcess(_modSPid[n]));
     _modSPid[n] = -1;
   }
 }
@@ -161,7 +163,8 @@ bool supervise(const BlockFrame& f, const PortFields& p, bool servedOnly, bool r
   std::int32_t& request = f[p.request];
   if (request != 0) {
     request = 0;
-    QMIO_devControl(f[p.port], kDevControlRequest, 0, 0);
+    // The request is taken once: a port that refuses it is asked again only by a new request.
+    static_cast<void>(QMIO_devControl(f[p.port], kDevControlRequest, 0, 0));
   }
   return linkError;
 }

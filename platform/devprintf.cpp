@@ -35,7 +35,8 @@ int QMIO_devPrintf(std::int32_t dev, const char* format, ...) {
   va_start(ap, format);
   int n = _xdoprnt(format, ap, area);
   va_end(ap);
-  QMIO_devWrite(dev, area, n);
+  // A line the device does not take is lost to the console; the answer is still what was formatted.
+  static_cast<void>(QMIO_devWrite(dev, area, n));
   return n;
 }
 

@@ -30,7 +30,7 @@ std::int32_t xionull_VxCpu(DevTabEntry*, std::int32_t, std::intptr_t, std::intpt
 // A receiver on a device that never receives waits here until somebody resumes it.
 std::int32_t xionullblock_VxCpu(DevTabEntry*, void*, std::int32_t, std::int32_t, sockaddr*,
                                 std::int32_t*) {
-  QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+  suspendSelf();
   return 0;
 }
 

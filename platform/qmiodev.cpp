@@ -173,8 +173,9 @@ std::int32_t QMIO_devControl(std::int32_t dev, std::int32_t code, std::intptr_t 
   return valid(dev) ? devtab[dev].cntl(&devtab[dev], code, value, value2) : QMIO_REFUSED;
 }
 
+// A device whose init fails refuses its calls later; the other devices still start.
 int init_devs() {
-  for (int dev = 0; dev < ndevs; ++dev) QMIO_devInit(dev);
+  for (int dev = 0; dev < ndevs; ++dev) static_cast<void>(QMIO_devInit(dev));
   return 0;
 }
 

@@ -85,19 +85,19 @@ extern void* Sockpram9;
 extern std::uint32_t CpuSlot;
 
 // ---- the ten device calls ----
-std::int32_t QMIO_devInit(std::int32_t dev);
-std::int32_t QMIO_devOpen(std::int32_t dev);
-std::int32_t QMIO_devClose(std::int32_t dev);
-std::int32_t QMIO_devRead(std::int32_t dev, void* buffer, std::int32_t length);  // 0 for a bad dev
-std::int32_t QMIO_devWrite(std::int32_t dev, const void* buffer, std::int32_t length);
-std::int32_t QMIO_devGetc(std::int32_t dev);
-std::int32_t QMIO_devPutc(std::int32_t dev, std::int32_t character);
-std::int32_t QMIO_devRecvfrom(std::int32_t dev, void* buffer, std::int32_t length,
-                              std::int32_t flags, sockaddr* source, std::int32_t* sourceLength);
-std::int32_t QMIO_devSendto(std::int32_t dev, const void* buffer, std::int32_t length,
-                            std::int32_t flags, const sockaddr* target, std::int32_t targetLength);
-std::int32_t QMIO_devControl(std::int32_t dev, std::int32_t code, std::intptr_t value,
-                             std::intptr_t value2);
+[[nodiscard]] std::int32_t QMIO_devInit(std::int32_t dev);
+[[nodiscard]] std::int32_t QMIO_devOpen(std::int32_t dev);
+[[nodiscard]] std::int32_t QMIO_devClose(std::int32_t dev);
+[[nodiscard]] std::int32_t QMIO_devRead(std::int32_t dev, void* buffer, std::int32_t length);  // 0 for a bad dev
+[[nodiscard]] std::int32_t QMIO_devWrite(std::int32_t dev, const void* buffer, std::int32_t length);
+[[nodiscard]] std::int32_t QMIO_devGetc(std::int32_t dev);
+[[nodiscard]] std::int32_t QMIO_devPutc(std::int32_t dev, std::int32_t character);
+[[nodiscard]] std::int32_t QMIO_devRecvfrom(std::int32_t dev, void* buffer, std::int32_t length,
+                                            std::int32_t flags, sockaddr* source, std::int32_t* sourceLength);
+[[nodiscard]] std::int32_t QMIO_devSendto(std::int32_t dev, const void* buffer, std::int32_t length,
+                                          std::int32_t flags, const sockaddr* target, std::int32_t targetLength);
+[[nodiscard]] std::int32_t QMIO_devControl(std::int32_t dev, std::int32_t code, std::intptr_t value,
+                                           std::intptr_t value2);
 
 // ---- the table as a whole ----
 // Runs QMIO_devInit on every device in order, ignoring the results; returns 0.
@@ -140,8 +140,8 @@ const DevDriver& QMIO_nullDriver();
 
 // Binds a device's status variables (either may be null). Returns 0, or QMIO_REFUSED for a
 // device number outside the table.
-std::int32_t QMIO_devBindStatus(std::int32_t dev, std::int32_t* intStatus,
-                                std::int32_t* boolStatus);
+[[nodiscard]] std::int32_t QMIO_devBindStatus(std::int32_t dev, std::int32_t* intStatus,
+                                              std::int32_t* boolStatus);
 
 // ---- the null device (and the serial device's receive and send entries) ----
 // Every shape but the receive pauses the caller 100 ms and answers QMIO_TIMEOUT.

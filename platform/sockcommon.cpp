@@ -83,23 +83,24 @@ std::int32_t sharedControl(DevTabEntry* e, SockPortRecord* p, std::int32_t code,
                            std::intptr_t value2, bool tcp) {
   const int v = static_cast<int>(value);
   switch (code) {
-    // The display characters of the serial control codes.
+    // The display characters of the serial control codes go out if the device takes them; the
+    // control answers 0 either way.
     case 11:
-      QMIO_devPutc(e->devNum, displayChar(u(value) + 128 + 64 * u(value2)));
+      static_cast<void>(QMIO_devPutc(e->devNum, displayChar(u(value) + 128 + 64 * u(value2))));
       return 0;
     case 12:
-      QMIO_devPutc(e->devNum, 1);
+      static_cast<void>(QMIO_devPutc(e->devNum, 1));
       return 0;
     case 13:
-      QMIO_devPutc(e->devNum, displayChar(u(value) + 11));
+      static_cast<void>(QMIO_devPutc(e->devNum, displayChar(u(value) + 11)));
       return 0;
     case 19:
       if (value2 < 50) {
-        QMIO_devPutc(e->devNum, displayChar(u(value2) + 128));
-        QMIO_devPutc(e->devNum, displayChar(u(value) + 128));
+        static_cast<void>(QMIO_devPutc(e->devNum, displayChar(u(value2) + 128)));
+        static_cast<void>(QMIO_devPutc(e->devNum, displayChar(u(value) + 128)));
       } else {
-        QMIO_devPutc(e->devNum, displayChar(u(value2) + 142));
-        QMIO_devPutc(e->devNum, displayChar(u(value) + 192));
+        static_cast<void>(QMIO_devPutc(e->devNum, displayChar(u(value2) + 142)));
+        static_cast<void>(QMIO_devPutc(e->devNum, displayChar(u(value) + 192)));
       }
       return 0;
     case 16: {

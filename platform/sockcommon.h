@@ -32,14 +32,14 @@ void raiseFirewallFailure(const char* pattern);
 
 // The control codes both families share (11..13, 16, 19, 24, 25); `tcp` picks the firewall
 // services. Code 20 is each family's own. Answers 0 or QMIO_REFUSED.
-std::int32_t sharedControl(DevTabEntry* e, SockPortRecord* p, std::int32_t code, std::intptr_t value,
-                           std::intptr_t value2, bool tcp);
+[[nodiscard]] std::int32_t sharedControl(DevTabEntry* e, SockPortRecord* p, std::int32_t code, std::intptr_t value,
+                                         std::intptr_t value2, bool tcp);
 
 // Who sent what a receive returned; the family decides what becomes of it.
 using NoteSender = void (*)(SockPortRecord* p, const sockaddr_in& from, bool reported);
 
 // Receives up to length bytes, pausing 5 ms while nothing comes; ends only with data, or with
 // QMIO_REFUSED once the socket is -1.
-std::int32_t pollingReceive(SockPortRecord* p, void* buffer, std::int32_t length, NoteSender note);
+[[nodiscard]] std::int32_t pollingReceive(SockPortRecord* p, void* buffer, std::int32_t length, NoteSender note);
 
 }  // namespace sockdev

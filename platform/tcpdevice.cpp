@@ -84,10 +84,12 @@ std::int32_t vxtcpinit_WSock(DevTabEntry* e) {
   return 0;
 }
 
+// The record's locks are deleted only by the device's kill: a wait without limit ends with the
+// lock, and giving back a held lock is not refused.
 std::int32_t vxtcpopen_WSock(DevTabEntry* e) {
   SockPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr) return QMIO_REFUSED;
-  if (p->devMutex != 0) QMOS_WaitSemaphore(p->devMutex, -1);
+  if (p->devMutex != 0) static_cast<void>(QMOS_WaitSemaphore(p->devMutex, -1));
   return 0;
 }
 
@@ -95,7 +97,7 @@ std::int32_t vxtcpclose_WSock(DevTabEntry* e) {
   SockPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr) return QMIO_REFUSED;
   markClosed(e, p);
-  if (p->devMutex != 0) QMOS_SignalSemaphore(p->devMutex);
+  if (p->devMutex != 0) static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
   return 0;
 }
 

@@ -257,17 +257,19 @@ std::int32_t xttykill_VxCpu(DevTabEntry* e) {
   return 0;
 }
 
+// The record's locks are deleted only by the device's kill: a wait without limit ends with the
+// lock, and giving back a held lock is not refused.
 std::int32_t xttyopen_VxCpu(DevTabEntry* e) {
   TtyPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr || p->devMutex == 0) return QMIO_REFUSED;
-  QMOS_WaitSemaphore(p->devMutex, -1);
+  static_cast<void>(QMOS_WaitSemaphore(p->devMutex, -1));
   return 0;
 }
 
 std::int32_t xttyclose_VxCpu(DevTabEntry* e) {
   TtyPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr || p->devMutex == 0) return QMIO_REFUSED;
-  QMOS_SignalSemaphore(p->devMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
   return 0;
 }
 
@@ -275,12 +277,12 @@ std::int32_t xttyputc_VxCpu(DevTabEntry* e, std::int32_t character) {
   TtyPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr || p->wrMutex == 0) return QMIO_REFUSED;
   if (e->kind == kDevSerialOff) return switchedOff();
-  QMOS_WaitSemaphore(p->wrMutex, -1);
+  static_cast<void>(QMOS_WaitSemaphore(p->wrMutex, -1));
   if (e->kind != kDevSerialDiscard) {
     auto c = static_cast<std::uint8_t>(character & 0xff);
     vx::ttyWrite(p->outHandle, &c, 1);
   }
-  QMOS_SignalSemaphore(p->wrMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->wrMutex));
   return 0;
 }
 
@@ -291,7 +293,7 @@ std::int32_t xttywrite_VxCpu(DevTabEntry* e, const void* buffer, std::int32_t le
   if (length < 0 || (buffer == nullptr && length > 0)) return QMIO_REFUSED;
   if (length == 0) return 0;  // no last byte to turn into a line end
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  QMOS_WaitSemaphore(p->wrMutex, -1);
+  static_cast<void>(QMOS_WaitSemaphore(p->wrMutex, -1));
   if (e->kind != kDevSerialDiscard) {
     // The line end takes the place of the last byte. The caller's buffer is left as it was and
     // nothing is written past its end: the ending goes out from a copy.
@@ -308,7 +310,7 @@ std::int32_t xttywrite_VxCpu(DevTabEntry* e, const void* buffer, std::int32_t le
     // (A port with an RS-485 driver turns its transmitter on here; the line needs nothing.)
     if (written < expected) ++ttyWriteError;
   }
-  QMOS_SignalSemaphore(p->wrMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->wrMutex));
   return 0;
 }
 
@@ -349,15 +351,15 @@ std::int32_t xttyread_VxCpu(DevTabEntry* e, void* buffer, std::int32_t length) {
 std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t value, std::intptr_t value2) {
   TtyPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr || p->devMutex == 0) return QMIO_REFUSED;
-  QMOS_WaitSemaphore(p->devMutex, -1);
+  static_cast<void>(QMOS_WaitSemaphore(p->devMutex, -1));
   if (code == 0 && !inRange(value, 1, kBaudTableSize - 1)) {
     p->baudIndex = kBaud38400Index;
     vx::ttyIoctl(p->inHandle, vx::kFioBaudRate, BaudTable[kBaud38400Index]);
-    QMOS_SignalSemaphore(p->devMutex);
+    static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
     return QMIO_REFUSED;
   }
   if (!valueAccepted(code, value)) {
-    QMOS_SignalSemaphore(p->devMutex);
+    static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
     return QMIO_REFUSED;
   }
   const int v = static_cast<int>(value);
@@ -396,14 +398,15 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
     case 8:
       p->inputCr = static_cast<std::uint8_t>(v);
       break;
+    // The display characters go out if the device takes them; the control answers 0 either way.
     case 11:
-      QMIO_devPutc(dev, displayChar(u(value) + 128 + 64 * u(value2)));
+      static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 128 + 64 * u(value2))));
       break;
     case 12:
-      QMIO_devPutc(dev, 1);
+      static_cast<void>(QMIO_devPutc(dev, 1));
       break;
     case 13:
-      QMIO_devPutc(dev, displayChar(u(value) + 11));
+      static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 11)));
       break;
     case 14:
       vx::ttyRs485Enable(v != 1);
@@ -417,11 +420,11 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
       break;
     case 19:
       if (value2 < 50) {
-        QMIO_devPutc(dev, displayChar(u(value2) + 128));
-        QMIO_devPutc(dev, displayChar(u(value) + 128));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value2) + 128)));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 128)));
       } else {
-        QMIO_devPutc(dev, displayChar(u(value2) + 142));
-        QMIO_devPutc(dev, displayChar(u(value) + 192));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value2) + 142)));
+        static_cast<void>(QMIO_devPutc(dev, displayChar(u(value) + 192)));
       }
       break;
     case 20:
@@ -440,7 +443,7 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
       break;
   }
   setShared(p->gap, TtyInterFrameGap(*p));
-  QMOS_SignalSemaphore(p->devMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
   return 0;
 }
 

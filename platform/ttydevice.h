@@ -41,18 +41,18 @@ extern const std::int32_t BaudTable[kBaudTableSize];  // index 0 is no valid sel
 extern const std::int32_t ProtocolTable[2];           // receive modes 1 (line), 2 (frame)
 extern std::uint32_t ttyWriteError;                  // writes the line took short
 
-std::int32_t xttyinit_VxCpu(DevTabEntry* entry);
-std::int32_t xttyopen_VxCpu(DevTabEntry* entry);
-std::int32_t xttyclose_VxCpu(DevTabEntry* entry);
-std::int32_t xttyread_VxCpu(DevTabEntry* entry, void* buffer, std::int32_t length);
-std::int32_t xttywrite_VxCpu(DevTabEntry* entry, const void* buffer, std::int32_t length);
-std::int32_t xttygetc_VxCpu(DevTabEntry* entry);
-std::int32_t xttyputc_VxCpu(DevTabEntry* entry, std::int32_t character);
-std::int32_t xttycntl_VxCpu(DevTabEntry* entry, std::int32_t code, std::intptr_t value,
-                            std::intptr_t value2);
+[[nodiscard]] std::int32_t xttyinit_VxCpu(DevTabEntry* entry);
+[[nodiscard]] std::int32_t xttyopen_VxCpu(DevTabEntry* entry);
+[[nodiscard]] std::int32_t xttyclose_VxCpu(DevTabEntry* entry);
+[[nodiscard]] std::int32_t xttyread_VxCpu(DevTabEntry* entry, void* buffer, std::int32_t length);
+[[nodiscard]] std::int32_t xttywrite_VxCpu(DevTabEntry* entry, const void* buffer, std::int32_t length);
+[[nodiscard]] std::int32_t xttygetc_VxCpu(DevTabEntry* entry);
+[[nodiscard]] std::int32_t xttyputc_VxCpu(DevTabEntry* entry, std::int32_t character);
+[[nodiscard]] std::int32_t xttycntl_VxCpu(DevTabEntry* entry, std::int32_t code, std::intptr_t value,
+                                          std::intptr_t value2);
 // Ends the device at DeleteDevs: removes the hook, closes the port, deletes the semaphores, frees
 // the record and clears the parameter word.
-std::int32_t xttykill_VxCpu(DevTabEntry* entry);
+[[nodiscard]] std::int32_t xttykill_VxCpu(DevTabEntry* entry);
 
 // The receive hook, called at interrupt level with the port record for every received
 // character; 1 drops the character.

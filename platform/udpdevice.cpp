@@ -91,10 +91,12 @@ bool firewallRule(DevTabEntry* e, int code) {
 }
 
 // Takes the socket away in a failed init.
+// The record's locks are deleted only by the device's kill: a wait without limit ends with the
+// lock, and giving back a held lock is not refused.
 std::int32_t failInit(DevTabEntry* e, SockPortRecord* p) {
   if (p->socket != -1) vx::sockClose(p->socket);
   p->socket = -1;
-  QMOS_SignalSemaphore(p->devMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
   fault(e);
   return QMIO_REFUSED;
 }
@@ -117,7 +119,7 @@ std::int32_t vxudpinit_WSock(DevTabEntry* e) {
     fault(e);
     return QMIO_REFUSED;
   }
-  QMOS_WaitSemaphore(p->devMutex, -1);
+  static_cast<void>(QMOS_WaitSemaphore(p->devMutex, -1));
   p->socket = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
   if (p->socket == vx::ERROR) {
     p->socket = -1;
@@ -137,7 +139,7 @@ std::int32_t vxudpinit_WSock(DevTabEntry* e) {
   local.sin_port = htons(static_cast<std::uint16_t>(e->port));
   if (vx::bind(p->socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != vx::OK)
     return failInit(e, p);
-  QMOS_SignalSemaphore(p->devMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
   if (firewallActive() && !firewallRule(e, kFirewallAdd))
     raiseFirewallFailure("FirewallRuleAdd failed.  TaskID 0x%x,-%s\n");
   return 0;
@@ -146,14 +148,14 @@ std::int32_t vxudpinit_WSock(DevTabEntry* e) {
 std::int32_t vxudpopen_WSock(DevTabEntry* e) {
   SockPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr || p->devMutex == 0) return QMIO_REFUSED;
-  QMOS_WaitSemaphore(p->devMutex, -1);
+  static_cast<void>(QMOS_WaitSemaphore(p->devMutex, -1));
   return 0;
 }
 
 std::int32_t vxudpclose_WSock(DevTabEntry* e) {
   SockPortRecord* p = recordOf(e);
   if (otherSlot(e) || p == nullptr || p->devMutex == 0) return QMIO_REFUSED;
-  QMOS_SignalSemaphore(p->devMutex);
+  static_cast<void>(QMOS_SignalSemaphore(p->devMutex));
   return 0;
 }
 
@@ -255,7 +257,7 @@ std::int32_t xudpupdate_WSock(DevTabEntry* e) {
 }
 
 std::int32_t xionullblock_WSock(DevTabEntry*) {
-  QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+  suspendSelf();
   return 0;
 }
 

@@ -50,7 +50,9 @@ void zqSlaveTask(std::intptr_t) {
 
 void tcpListenerTask(std::intptr_t) {
   if (app_inited == 0) return;
-  QMOS_WaitSemaphore(app_inited, -1);
+  // The start releases every waiter at once and takes nothing back: the task goes on however the
+  // wait ends.
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   QMOS_SleepMillisec(kListenerDelayMs);
   if (pTcpZqListener != nullptr) pTcpZqListener();
 }
@@ -96,7 +98,8 @@ std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPo
   static_cast<void>(QuenportAllocSerialPorts(numSerialPorts));  // a failure is its own event
 
   _ZQ_SLAVEpid = QMOS_CreateProcess(zqSlaveTask, slaveStackBytes(), kSlavePriority, "ZQ_SLAVE", 0);
-  if (_ZQ_SLAVEpid != 0) QMOS_ResumeProcess(_ZQ_SLAVEpid);
+  // A task that is already running needs no resume.
+  if (_ZQ_SLAVEpid != 0) static_cast<void>(QMOS_ResumeProcess(_ZQ_SLAVEpid));
   if (numSerialZQPorts > 0) pSerialZqSlave = serialZqSlave;
   const QuenportClassicDescriptor* d = ZqapiDescriptorPtr;
   if (tcpEnable != 0 && d->tcpSlave != nullptr && d->tcpListener != nullptr) {
@@ -104,7 +107,8 @@ std::int32_t InitializeQuenport(std::int32_t tcpEnable, std::int32_t numSerialPo
     pTcpZqListener = d->tcpListener;
     pTcpZqClose = d->tcpClose;
     _TCP_LISTENERpid = QMOS_CreateProcess(tcpListenerTask, kDefaultStack, kListenerPriority, "TCP_LISTENER", 0);
-    if (_TCP_LISTENERpid != 0) QMOS_ResumeProcess(_TCP_LISTENERpid);
+    // A task that is already running needs no resume.
+    if (_TCP_LISTENERpid != 0) static_cast<void>(QMOS_ResumeProcess(_TCP_LISTENERpid));
   }
   QuenportRunning = 1;
   return 0;

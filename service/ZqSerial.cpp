@@ -47,10 +47,11 @@ int serialMaxDataPacketBytes(std::uint32_t handle) {
 
 // The device receives in frame mode; a frame begins with SOH, so that the driver keeps frames and
 // drops line noise between them. Anything received before is discarded.
+// A setting the port refuses is not applied; the port goes on with the settings it took.
 void selectFrameMode(std::uint16_t device) {
-  QMIO_devControl(device, kProtocolSetting, 2, 0);
-  QMIO_devControl(device, kFirstCharacter, kSoh, 0);
-  QMIO_devControl(device, kFlush, 0, 0);
+  static_cast<void>(QMIO_devControl(device, kProtocolSetting, 2, 0));
+  static_cast<void>(QMIO_devControl(device, kFirstCharacter, kSoh, 0));
+  static_cast<void>(QMIO_devControl(device, kFlush, 0, 0));
 }
 
 std::uint8_t initialPermission() { return ChangeExcluded(0, 0) != 0 ? kChangeExcluded : kChangeAllowed; }
@@ -296,13 +297,15 @@ std::int32_t SciPutc(std::uint8_t byte) {
 std::int32_t SciGetc(std::uint8_t* byte) {
   if (pCurZQSerialPort == nullptr) return 254;
   std::uint32_t waiting = 0;
-  QMIO_devControl(port().device, kWaiting, reinterpret_cast<std::intptr_t>(&waiting), 0);
+  // A port that does not answer the question counts as having nothing waiting.
+  static_cast<void>(QMIO_devControl(port().device, kWaiting, reinterpret_cast<std::intptr_t>(&waiting), 0));
   if (waiting < 1) return 254;
   *byte = static_cast<std::uint8_t>(QMIO_devGetc(port().device));
   return 0;
 }
 
+// A message that does not go out is, to the service tool, one that never came: it asks again.
 void serialFlushMessage(std::intptr_t) {
-  if (curIndex > 0 && pCurZQSerialPort != nullptr) QMIO_devWrite(port().device, szBuffer, curIndex);
+  if (curIndex > 0 && pCurZQSerialPort != nullptr) static_cast<void>(QMIO_devWrite(port().device, szBuffer, curIndex));
   curIndex = 0;
 }

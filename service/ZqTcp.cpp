@@ -133,7 +133,7 @@ void FreeCurTcpSocket() {
   std::snprintf(line, sizeof line, "ZQ/TCP Socket Expired (%d)\n", p->socket);
   vx::printf("%s", line);
   QMLogPMMsg(line);
-  ShutdownSocket(p->socket);
+  dropSocket(p->socket);
   p->connected = 0;
   p->lastActivity = 0;
   p->session.securityLevel = 0;
@@ -408,7 +408,7 @@ std::int32_t TcpZqListener() {
       continue;
     }
     if (!AddSocketToPortList(s, peer.sin_addr.s_addr)) {
-      ShutdownSocket(s);
+      dropSocket(s);
       continue;
     }
     const int nonBlocking = 1;
@@ -428,7 +428,7 @@ std::int32_t TcpZqClose() {
   std::int32_t result = listener >= 0 ? ShutdownSocket(listener) : 0;
   for (ZqTcpPort& p : ZQTcpPorts) {
     if (p.session.inUse == 0) continue;
-    ShutdownSocket(p.socket);
+    dropSocket(p.socket);
     p.socket = -1;
     p.session.inUse = 0;
     p.session.securityLevel = 0;

@@ -59,15 +59,15 @@ struct PlantOf : Base {
     ASSERT_EQ(StartEventLog(), 0);
     task = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
     ASSERT_NE(task, 0);
-    QMOS_ResumeProcess(task);
+    static_cast<void>(QMOS_ResumeProcess(task));
     QMOS_SleepMillisec(1);  // to the start barrier
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     setStartMode(c.app, 2);
     clock({k2020 + 10, 0});
   }
   void TearDown() override {
     StopEventLog();
-    QMOS_KillProcess(task);
+    static_cast<void>(QMOS_KillProcess(task));
     setLatchEventSink(nullptr);
     vx::clearAccounts();
   }

@@ -54,12 +54,12 @@ struct FastLog : file_layer::FileLayer {
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 1);
     task = QMOS_CreateProcess(DATALOG_FAST_DLOG_4560, 8192, 42, "DATALOG_FAST_DLOG_4560", 0);
     ASSERT_NE(task, 0);
-    QMOS_ResumeProcess(task);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_ResumeProcess(task));
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     tick(200);  // the task's first second
   }
   void TearDown() override {
-    QMOS_KillProcess(task);
+    static_cast<void>(QMOS_KillProcess(task));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     vx::disksim::setRoom(-1);

@@ -73,10 +73,10 @@ struct CondMon : file_layer::FileLayer {
     ApplicationRunning = 1;
     task = QMOS_CreateProcess(COND_MON_NV_MEM_LOG_4146, 8192, 40, "COND_MON_NV_MEM_LOG_4146", 0);
     ASSERT_NE(task, 0);
-    QMOS_ResumeProcess(task);
+    static_cast<void>(QMOS_ResumeProcess(task));
   }
   void TearDown() override {
-    QMOS_KillProcess(task);
+    static_cast<void>(QMOS_KillProcess(task));
     ApplicationRunning = 0;
     vx::disksim::setRenameFault(nullptr);
     FileLayer::TearDown();

@@ -44,9 +44,9 @@ struct StartSequence : file_layer::FileLayer {
     fastTask = QMOS_CreateProcess(DATALOG_FAST_DLOG_4560, 8192, 42, "DATALOG_FAST_DLOG_4560", 0);
     ASSERT_NE(logTask, 0);
     ASSERT_NE(fastTask, 0);
-    QMOS_ResumeProcess(logTask);
-    QMOS_ResumeProcess(fastTask);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_ResumeProcess(logTask));
+    static_cast<void>(QMOS_ResumeProcess(fastTask));
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
 
     // Manual start, standstill below minimum governor; the power-up trip reset, then the
     // shutdowns clear for 1.5 s and the configuration checks' delay passed.
@@ -59,8 +59,8 @@ struct StartSequence : file_layer::FileLayer {
   }
   void TearDown() override {
     StopEventLog();
-    QMOS_KillProcess(fastTask);
-    QMOS_KillProcess(logTask);
+    static_cast<void>(QMOS_KillProcess(fastTask));
+    static_cast<void>(QMOS_KillProcess(logTask));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     setLatchEventSink(nullptr);

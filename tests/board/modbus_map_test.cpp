@@ -27,7 +27,7 @@ const std::string kMap = "MOD.MOD1.";
 // Put back after the rig has stopped the port tasks and deleted the devices.
 struct TcpDevicesOff {
   ~TcpDevicesOff() {
-    for (int d = 1; d < ndevs; ++d) QMIO_devBindStatus(d, nullptr, nullptr);
+    for (int d = 1; d < ndevs; ++d) static_cast<void>(QMIO_devBindStatus(d, nullptr, nullptr));
     QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
   }
 };
@@ -54,7 +54,7 @@ struct ModbusMap : ::testing::Test {
     // What start-up does after the blocks' start: the Ethernet devices, their numbers and status
     // words, and the TCP server.
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
-    for (int d : {2, 3, 5}) QMIO_devInit(d);
+    for (int d : {2, 3, 5}) static_cast<void>(QMIO_devInit(d));
     const struct {
       int device;
       const char* block;
@@ -64,7 +64,7 @@ struct ModbusMap : ::testing::Test {
     for (const auto& p : ports) {
       const std::string block = p.block;
       rig.setInt(block + "." + p.number, p.device);
-      QMIO_devBindStatus(p.device, word<std::int32_t>(block + ".P_STATUS"), word<std::int32_t>(block + ".FAULT"));
+      static_cast<void>(QMIO_devBindStatus(p.device, word<std::int32_t>(block + ".P_STATUS"), word<std::int32_t>(block + ".FAULT")));
     }
     for (int d : {2, 5}) *devtab[d].intStatus = kPortNoConnection;
     server = QMOS_CreateProcess(scan_tcp, 8192, 40, "scan_tcp", 0);
@@ -110,7 +110,7 @@ struct ModbusMap : ::testing::Test {
   }
   void TearDown() override {
     if (master != nullptr) dropConnection();
-    if (server > 0) QMOS_KillProcess(server);
+    if (server > 0) static_cast<void>(QMOS_KillProcess(server));
   }
 };
 

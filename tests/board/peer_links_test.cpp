@@ -65,9 +65,9 @@ struct PeerLinks : ::testing::Test {
     std::filesystem::remove(folder / kEventLogName);
     ASSERT_EQ(StartEventLog(), 0);
     logTask = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
-    QMOS_ResumeProcess(logTask);
+    static_cast<void>(QMOS_ResumeProcess(logTask));
     QMOS_SleepMillisec(1);  // the log task to the start barrier, which the rig has passed
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     rig.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 20000.0f); rig.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);
     configure("CNFG_COM_TVRX.", "USE_TVRX.B_NAME", 5);
     configure("CNFG_COM_PXLR.", "USE_PXLR2.B_NAME", 6);
@@ -88,7 +88,7 @@ struct PeerLinks : ::testing::Test {
     tovrex.stop();
     pxlr.stop();
     StopEventLog();
-    QMOS_KillProcess(logTask);
+    static_cast<void>(QMOS_KillProcess(logTask));
   }
   std::vector<std::string> logLines(const std::string& part) {
     QMOS_SleepMillisec(50);

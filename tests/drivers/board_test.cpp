@@ -205,7 +205,7 @@ TEST_F(BoardControl, ASourceMaskedBeforeTheCpuTakesTheRequestWaitsForItsEnable) 
   CpuIntrHandlerInit();
   EnableMisfireIntr(1);
   for (std::uint32_t& n : CpuIntrCount) n = 0;
-  vx::QMCpuRqstConnect(CpuIntrHandler, 0);
+  static_cast<void>(vx::QMCpuRqstConnect(CpuIntrHandler, 0));
   vx::QMCpuRqstInit();
   vx::board::raiseSources(0x0040);
   DisableMisfireIntr(1);

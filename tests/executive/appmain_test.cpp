@@ -48,7 +48,7 @@ TEST(StartStop, StartAndStopRunTheirStepsInOrder) {
   // The barrier was flushed, not given: every group runs, and a task that waits on it later stays
   // waiting.
   EXPECT_GT(TaskCounter_R160, 0u);
-  vx::TASK_ID late = c.emu.spawn("late", 50, [] { QMOS_WaitSemaphore(app_inited, -1); });
+  vx::TASK_ID late = c.emu.spawn("late", 50, [] { static_cast<void>(QMOS_WaitSemaphore(app_inited, -1)); });
   c.settle(100);
   char status[16];
   vx::taskStatusString(late, status);
@@ -361,11 +361,11 @@ TEST(StartStop, AStopWaitsForAnEESaveToFinish) {
   ASSERT_EQ(tRGStart(), 0u);
   bool renamed = false;
   vx::TASK_ID saver = c.emu.spawn("saver", 120, [&renamed] {
-    QMOS_WaitSemaphore(update_ee_Mutex, -1);
+    static_cast<void>(QMOS_WaitSemaphore(update_ee_Mutex, -1));
     QMOS_SleepMillisec(3000);  // between the write and the rename
     renamed = true;
-    QMOS_SignalSemaphore(update_ee_Mutex);
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    static_cast<void>(QMOS_SignalSemaphore(update_ee_Mutex));
+    suspendSelf();
   });
   c.settle(10);
   vx::TASK_ID housekeeping = TTYTaskPid;

@@ -64,8 +64,8 @@ struct AppReports : ::testing::Test {
   void TearDown() override {
     SetAppEventSender(nullptr);
     SetAppStateSender(nullptr);
-    if (forwarder != 0) QMOS_KillProcess(forwarder);
-    if (platform != 0) QMOS_KillProcess(platform);
+    if (forwarder != 0) static_cast<void>(QMOS_KillProcess(forwarder));
+    if (platform != 0) static_cast<void>(QMOS_KillProcess(platform));
     if (hAppEvent != 0) static_cast<void>(AppEventCleanup());
     host.uninstall();
   }

@@ -64,15 +64,15 @@ struct ClockRig {
   // Start steps of the clock: one pass under the not-running hook, then the running hook and the
   // flush with preemption locked, so that every group runs its first frame.
   void start() {
-    vx::QMClkConnect(RgSchedDoNotRun, 0);
+    static_cast<void>(vx::QMClkConnect(RgSchedDoNotRun, 0));
     MThread = QMOS_CreateProcess(SlipMonitor, 4096, 40, "SlipMonitor", 0);
     RunMasterClockSched = QMOS_CreateProcess(RunMasterClockProcess, 4096, 6, "MasterClockProcess", 0);
     Manage_tNet0Priority = QMOS_CreateProcess(Manage_tNet0Process, 4096, 2, "Manage_tNet0Process", 0);
-    QMOS_TaskLock();
-    vx::QMClkConnect(RgSchedDoRun, 0);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_TaskLock());
+    static_cast<void>(vx::QMClkConnect(RgSchedDoRun, 0));
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     ApplicationRunning = 1;
-    QMOS_TaskUnlock();
+    static_cast<void>(QMOS_TaskUnlock());
     vx::taskDelay(2);
   }
 

@@ -40,12 +40,12 @@ struct TaskStats : ::testing::Test {
     emu.setConsole([this](std::string_view text) { console += text; });
     ticksSinceInit = 0;
     loadIntervalTicks = 0;
-    vx::QMClkConnect(clockHook, 0);
+    static_cast<void>(vx::QMClkConnect(clockHook, 0));
     // Just past a tick, as block start-up runs while the clock already keeps time.
     emu.consume(5 * kMs - emu.nowNs() % (5 * kMs) + 1 * kUs);
   }
   void TearDown() override {
-    vx::QMClkDisconnect();
+    static_cast<void>(vx::QMClkDisconnect());
     KillTaskTimes(kTaskTimeSlots);
   }
   void init() { ASSERT_EQ(InitTaskTimes(kTaskTimeSlots, affinity), 1); }

@@ -204,13 +204,13 @@ TEST_F(TtyTask, TaskWaitsForTheStartBarrierThenPassesEvery400Ms) {
   ASSERT_NE(id, 0);
   QMOS_SleepMillisec(1000);
   EXPECT_EQ(serialChecks, 0);
-  QMOS_FlushSemaphore(app_inited);
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
   QMOS_SleepMillisec(4000 + 3 * 400 - 10);
   EXPECT_EQ(serialChecks, 2);
   QMOS_SleepMillisec(20);
   EXPECT_EQ(serialChecks, 3);
   EXPECT_EQ(ttyStatus, 6);
-  QMOS_KillProcess(id);
+  static_cast<void>(QMOS_KillProcess(id));
   QMOS_CloseSemaphore(app_inited);
   app_inited = 0;
 }

@@ -41,16 +41,16 @@ TEST_F(ClockInterrupt, RunsEveryFiveMillisecondsAtExactInstants) {
   ASSERT_EQ(vx::QMClkConnect(recordingHook, 7), vx::OK);
   vx::taskDelay(21);
   EXPECT_EQ(times, (std::vector<std::uint32_t>{5000, 10000, 15000, 20000}));
-  vx::QMClkDisconnect();
+  static_cast<void>(vx::QMClkDisconnect());
   vx::taskDelay(20);
   EXPECT_EQ(times.size(), 4u);
 }
 
 TEST_F(ClockInterrupt, ReconnectingKeepsThePhase) {
   Emulator emu;
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   vx::taskDelay(7);
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   vx::taskDelay(6);
   EXPECT_EQ(times, (std::vector<std::uint32_t>{5000, 10000}));
 }
@@ -64,13 +64,13 @@ TEST_F(ClockInterrupt, ResumedTaskPreemptsATaskConsumingCpuTime) {
       log.push_back("high at " + std::to_string(vx::QMGetTimer()));
     }
   });
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   emu.spawn("busy", 50, [&] {
     emu.consume(12'000'000);
     log.push_back("busy done at " + std::to_string(vx::QMGetTimer()));
   });
   vx::taskDelay(30);
-  vx::QMClkDisconnect();
+  static_cast<void>(vx::QMClkDisconnect());
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "high at 5000");
   EXPECT_EQ(log[1], "high at 10000");
@@ -79,7 +79,7 @@ TEST_F(ClockInterrupt, ResumedTaskPreemptsATaskConsumingCpuTime) {
 
 TEST_F(ClockInterrupt, WaitsWhileARunningTaskHoldsTheInterruptLock) {
   Emulator emu;
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   int key = vx::intLock();
   emu.consume(7'000'000);
   EXPECT_TRUE(times.empty());
@@ -92,7 +92,7 @@ TEST_F(ClockInterrupt, WaitsWhileARunningTaskHoldsTheInterruptLock) {
 
 TEST_F(ClockInterrupt, NestedLockOpensOnlyAtTheOutermostUnlock) {
   Emulator emu;
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   int outer = vx::intLock();
   int inner = vx::intLock();
   emu.consume(6'000'000);
@@ -112,7 +112,7 @@ TEST_F(ClockInterrupt, BlockedTaskGivesTheInterruptLockUp) {
     relocked = true;
     vx::intUnlock(key);
   });
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   vx::taskDelay(11);
   EXPECT_EQ(times.size(), 2u);  // the interrupt ran while the holder was blocked
   int key = vx::intLock();      // and the lock is free for others
@@ -129,7 +129,7 @@ TEST_F(ClockInterrupt, TaskLockHoldsOffTasksButNotInterrupts) {
     vx::semTake(sem, vx::WAIT_FOREVER);
     log.push_back("high");
   });
-  vx::QMClkConnect(recordingHook, 7);
+  static_cast<void>(vx::QMClkConnect(recordingHook, 7));
   ASSERT_EQ(vx::taskLock(), vx::OK);
   vx::semGive(sem);
   log.push_back("root still running");
@@ -261,13 +261,13 @@ TEST(RealTime, TicksArriveTasksRunAndStopWorks) {
     emu.spawn("worker", 50, [&, sem] {
       while (vx::semTake(sem, vx::WAIT_FOREVER) == vx::OK) ++wakes;
     });
-    vx::QMClkConnect([](int) { ++*counter; }, 0);
+    static_cast<void>(vx::QMClkConnect([](int) { ++*counter; }, 0));
     for (int i = 0; i < 5; ++i) {
       vx::taskDelay(10);
       vx::semGive(sem);
     }
     vx::taskDelay(10);
-    vx::QMClkDisconnect();
+    static_cast<void>(vx::QMClkDisconnect());
     EXPECT_GT(ticks.load(), 0);
     EXPECT_EQ(wakes.load(), 5);
   }

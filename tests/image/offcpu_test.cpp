@@ -53,7 +53,7 @@ TEST(OffCpu, WaitingTaskGivesTheCpuToLowerPriorities) {
 
 TEST(OffCpu, PacedVirtualTimeDoesNotRunAheadOfTheHost) {
   Emulator emu({.pacing = 1.0});
-  vx::QMClkConnect([](int) {}, 0);  // something to advance to
+  static_cast<void>(vx::QMClkConnect([](int) {}, 0));  // something to advance to
   Pipe p;
   std::int64_t virtualAtRead = -1;
   emu.spawn("reader", 10, [&] {
@@ -72,7 +72,7 @@ TEST(OffCpu, PacedVirtualTimeDoesNotRunAheadOfTheHost) {
   auto realNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   ASSERT_GE(virtualAtRead, 0);
   EXPECT_LE(virtualAtRead, realNs + 10'000'000);  // within two ticks of the host's time
-  vx::QMClkDisconnect();
+  static_cast<void>(vx::QMClkDisconnect());
 }
 
 }  // namespace
@@ -82,18 +82,18 @@ namespace {
 // Unpaced, host work takes no virtual time, however long the host takes over it.
 TEST(OffCpu, UnpacedVirtualTimeWaitsForHostWork) {
   Emulator emu;
-  vx::QMClkConnect([](int) {}, 0);  // something the clock could run on to
+  static_cast<void>(vx::QMClkConnect([](int) {}, 0));  // something the clock could run on to
   const std::int64_t before = emu.nowNs();
   vx::runOffCpu([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
   EXPECT_EQ(emu.nowNs(), before);
-  vx::QMClkDisconnect();
+  static_cast<void>(vx::QMClkDisconnect());
 }
 
 // While a client outside the emulator is connected to one of its sockets, virtual time runs no
 // faster than the wall clock; once the emulator's end of it is closed it runs free again.
 TEST(OffCpu, AnOutsidePeerPacesVirtualTimeWhileItIsConnected) {
   Emulator emu({.pacing = 1.0});
-  vx::QMClkConnect([](int) {}, 0);
+  static_cast<void>(vx::QMClkConnect([](int) {}, 0));
   const int listener = vx::socket(vx::kAfInet, vx::kSockStream, 0);
   sockaddr_in any = loopback(0);
   ASSERT_EQ(vx::bind(listener, reinterpret_cast<sockaddr*>(&any), sizeof any), vx::OK);
@@ -111,7 +111,7 @@ TEST(OffCpu, AnOutsidePeerPacesVirtualTimeWhileItIsConnected) {
   vx::sockClose(served);
   ::close(client);
   vx::sockClose(listener);
-  vx::QMClkDisconnect();
+  static_cast<void>(vx::QMClkDisconnect());
 }
 
 // A connection to an address outside that is refused never paces virtual time; one that is made

@@ -98,7 +98,7 @@ TEST(KernelSockets, ReceiveTimeOutAndSelectCountKernelTime) {
     EXPECT_EQ(emu.nowNs(), start);
     EXPECT_TRUE(FD_ISSET(s, &readable));
     ::close(peer);
-    if (clockRuns) vx::QMClkDisconnect();
+    if (clockRuns) static_cast<void>(vx::QMClkDisconnect());
     vx::sockClose(s);
   }
 }

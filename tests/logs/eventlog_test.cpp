@@ -46,12 +46,12 @@ struct EventLog : file_layer::FileLayer {
     ASSERT_EQ(StartEventLog(), 0);
     task = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
     ASSERT_NE(task, 0);
-    QMOS_ResumeProcess(task);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_ResumeProcess(task));
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
   }
   void TearDown() override {
     StopEventLog();
-    QMOS_KillProcess(task);
+    static_cast<void>(QMOS_KillProcess(task));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     setLatchEventSink(nullptr);

@@ -85,7 +85,7 @@ struct UdpLink : ::testing::Test {
     emu = new vx::Emulator(c);
     ASSERT_TRUE(peer.open());
     QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
-    QMIO_devBindStatus(kDevice, &devStatus, &devFault);
+    static_cast<void>(QMIO_devBindStatus(kDevice, &devStatus, &devFault));
     ASSERT_EQ(QMIO_devInit(kDevice), 0);
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     ApplicationRunning = 1;
@@ -111,19 +111,19 @@ struct UdpLink : ::testing::Test {
       peer.run();
       vx::semGive(peerDone);
     });
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
   }
   void TearDown() override {
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modMPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
     peer.close();
     if (peerDone != 0) vx::semTake(peerDone, vx::WAIT_FOREVER);
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});
-    QMIO_devBindStatus(kDevice, nullptr, nullptr);
+    static_cast<void>(QMIO_devBindStatus(kDevice, nullptr, nullptr));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     delete emu;

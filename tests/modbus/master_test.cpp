@@ -34,7 +34,7 @@ struct MasterLink : ::testing::Test {
   void SetUp() override {
     emu = new vx::Emulator();
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
-    QMIO_devBindStatus(kDevice, &portStatus, &portFault);
+    static_cast<void>(QMIO_devBindStatus(kDevice, &portStatus, &portFault));
     ASSERT_EQ(QMIO_devInit(kDevice), 0);
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     ApplicationRunning = 1;
@@ -51,7 +51,7 @@ struct MasterLink : ::testing::Test {
     ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1,
                       kInstance, 0),
               0);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(1950);
     peerDone = vx::semCCreate(vx::SEM_Q_FIFO, 0);
     emu->spawn("peer", 60, [this] {
@@ -62,14 +62,14 @@ struct MasterLink : ::testing::Test {
   void TearDown() override {
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modMPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
     peer.stop();
     if (peerDone != 0) vx::semTake(peerDone, vx::WAIT_FOREVER);
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
-    QMIO_devBindStatus(kDevice, nullptr, nullptr);
+    static_cast<void>(QMIO_devBindStatus(kDevice, nullptr, nullptr));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     RodeEthPortIP[kDevice] = 0;

@@ -45,7 +45,7 @@ struct SlaveRig : ::testing::Test {
     QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver());
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
     QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
-    for (int d = 1; d < ndevs; ++d) QMIO_devBindStatus(d, &portStatus[d], &portFault[d]);
+    for (int d = 1; d < ndevs; ++d) static_cast<void>(QMIO_devBindStatus(d, &portStatus[d], &portFault[d]));
     init_devs();
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     mr_i[0] = 2;  // instance 3 on device 2, address 3
@@ -70,7 +70,7 @@ struct SlaveRig : ::testing::Test {
   }
   // Lets the ports past the start barrier and their settling time.
   void release() {
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(2100);
   }
   // The host port the Modbus TCP listener was moved to.
@@ -85,13 +85,13 @@ struct SlaveRig : ::testing::Test {
   void TearDown() override {
     ApplicationRunning = 0;
     for (vx::TASK_ID& t : _modSPid) {
-      if (t > 0) QMOS_KillProcess(t);
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
       t = -1;
     }
-    if (server > 0) QMOS_KillProcess(server);
+    if (server > 0) static_cast<void>(QMOS_KillProcess(server));
     DeleteDevs();
     for (DevFamily f : {DevFamily::Serial, DevFamily::Tcp, DevFamily::Udp}) QMIO_devRegisterDriver(f, DevDriver{});
-    for (int d = 1; d < ndevs; ++d) QMIO_devBindStatus(d, nullptr, nullptr);
+    for (int d = 1; d < ndevs; ++d) static_cast<void>(QMIO_devBindStatus(d, nullptr, nullptr));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
     TCPMods[0] = {-1, -1, -1};

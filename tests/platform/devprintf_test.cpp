@@ -94,7 +94,7 @@ TEST_F(DevWriters, RealsLoseDecimalsBeforeTheMark) {
       {2, 8, -1e39, " -1.0E38"},
   };
   for (const Row& row : rows) {
-    QMIO_devPut_real(kDev, row.decimals, row.width, row.value);
+    static_cast<void>(QMIO_devPut_real(kDev, row.decimals, row.width, row.value));
     EXPECT_EQ(out(), row.expected) << row.value << " width " << row.width;
   }
 }
@@ -114,7 +114,7 @@ TEST_F(DevWriters, ClockTimesShrinkTheirDecimalsToFit) {
       {3661, 0, "         1:01:01.500"},  // 1970: no date
   };
   for (const Row& row : rows) {
-    QMIO_devPut_wtimer(kDev, row.seconds, 500000, row.width);
+    static_cast<void>(QMIO_devPut_wtimer(kDev, row.seconds, 500000, row.width));
     EXPECT_EQ(out(), row.expected) << row.width;
   }
   EXPECT_EQ(QMIO_devPut_dtimer(kDev, t, 0, 20), 0);
@@ -122,14 +122,14 @@ TEST_F(DevWriters, ClockTimesShrinkTheirDecimalsToFit) {
 }
 
 TEST_F(DevWriters, WidthsBeyondTheLocalAreaAreCut) {
-  QMIO_devPut_char(kDev, 'x', 1000);
+  static_cast<void>(QMIO_devPut_char(kDev, 'x', 1000));
   EXPECT_EQ(out(), std::string(255, ' ') + "x");
-  QMIO_devPut_int(kDev, 1, 1000);
+  static_cast<void>(QMIO_devPut_int(kDev, 1, 1000));
   EXPECT_EQ(out().size(), 256u);
-  QMIO_devPut_wtimer(kDev, 0, 0, 1000);
+  static_cast<void>(QMIO_devPut_wtimer(kDev, 0, 0, 1000));
   EXPECT_EQ(out().size(), 256u);
   const std::string longText(1000, 'z');
-  QMIO_devPut_strn(kDev, longText.c_str(), 0);
+  static_cast<void>(QMIO_devPut_strn(kDev, longText.c_str(), 0));
   EXPECT_EQ(out(), longText);  // a whole text needs no local copy
 }
 

@@ -49,7 +49,7 @@ std::vector<int>* events = nullptr;
 void suspendingTask(std::intptr_t arg) {
   for (;;) {
     events->push_back(static_cast<int>(arg));
-    QMOS_SuspendProcess(QMOS_GetCurrentProcessid());
+    suspendSelf();
   }
 }
 
@@ -69,7 +69,7 @@ TEST_F(Qmos, SuspendAndResumeAnswerWhetherTheyActed) {
   vx::SEM_ID sem = QMOS_CreateSemaphore("s", 0, 1);
   vx::TASK_ID ready = emu.spawn("ready", 200, [] {});
   vx::TASK_ID delayed = emu.spawn("delayed", 50, [] { QMOS_SleepMillisec(100); });
-  vx::TASK_ID pended = emu.spawn("pended", 50, [sem] { QMOS_WaitSemaphore(sem, -1); });
+  vx::TASK_ID pended = emu.spawn("pended", 50, [sem] { static_cast<void>(QMOS_WaitSemaphore(sem, -1)); });
   for (vx::TASK_ID id : {ready, delayed, pended, QMOS_GetCurrentProcessid()}) EXPECT_EQ(QMOS_ResumeProcess(id), 0);
   // A pended task is suspended in addition, and stays pended.
   EXPECT_EQ(QMOS_SuspendProcess1(pended), 1);
@@ -80,7 +80,7 @@ TEST_F(Qmos, SuspendAndResumeAnswerWhetherTheyActed) {
   vx::taskStatusString(pended, status);
   EXPECT_STREQ(status, "PEND");
   events = nullptr;
-  QMOS_KillProcess(t);
+  static_cast<void>(QMOS_KillProcess(t));
 }
 
 TEST_F(Qmos, TaskQueriesAndMissingTasks) {
@@ -128,7 +128,7 @@ TEST_F(Qmos, SemaphoreWaitsConvertMillisecondsToTicks) {
   EXPECT_EQ(QMOS_WaitSemaphore(sem, 25), -1);
   EXPECT_EQ(emu.nowNs(), 25'000'000);
   // -1 waits without limit: here until a give 10 s later.
-  emu.raiseAt(emu.nowNs() + 10'000'000'000, "give", [sem] { QMOS_SignalSemaphore(sem); });
+  emu.raiseAt(emu.nowNs() + 10'000'000'000, "give", [sem] { static_cast<void>(QMOS_SignalSemaphore(sem)); });
   EXPECT_EQ(QMOS_WaitSemaphore(sem, -1), 0);
   EXPECT_EQ(emu.nowNs(), 10'025'000'000);
   EXPECT_EQ(QMOS_SemaphoreCount(sem), 0);
@@ -147,7 +147,7 @@ TEST_F(Qmos, SemaphoreWaitsConvertMillisecondsToTicks) {
 
 TEST_F(Qmos, SemaphoreCountShowsWaiters) {
   vx::SEM_ID sem = QMOS_CreateSemaphore("s", 0, 1);
-  emu.spawn("waiter", 50, [sem] { QMOS_WaitSemaphore(sem, -1); });
+  emu.spawn("waiter", 50, [sem] { static_cast<void>(QMOS_WaitSemaphore(sem, -1)); });
   EXPECT_EQ(QMOS_SemaphoreCount(sem), -1);
   EXPECT_EQ(QMOS_FlushSemaphore(sem), 1);
   EXPECT_EQ(QMOS_SemaphoreCount(sem), 0);

@@ -93,9 +93,9 @@ struct SocketDevices : ::testing::Test {
     SetAppStateSender(recordState);
     std::memset(RodeEthPortIP, 0, sizeof RodeEthPortIP);
     std::memset(RodeEthPortNum, 0, sizeof RodeEthPortNum);
-    QMIO_devBindStatus(kTcp, &tcpStatus, &tcpFault);
-    QMIO_devBindStatus(kUdp, nullptr, &udpFault);
-    QMIO_devBindStatus(kUdpBusy, nullptr, &busyFault);
+    static_cast<void>(QMIO_devBindStatus(kTcp, &tcpStatus, &tcpFault));
+    static_cast<void>(QMIO_devBindStatus(kUdp, nullptr, &udpFault));
+    static_cast<void>(QMIO_devBindStatus(kUdpBusy, nullptr, &busyFault));
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
     QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
   }
@@ -103,7 +103,7 @@ struct SocketDevices : ::testing::Test {
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
     QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});
-    for (int d : {kTcp, kUdp, kUdpBusy}) QMIO_devBindStatus(d, nullptr, nullptr);
+    for (int d : {kTcp, kUdp, kUdpBusy}) static_cast<void>(QMIO_devBindStatus(d, nullptr, nullptr));
     SetAppEventSender(nullptr);
     SetAppStateSender(nullptr);
     CpuSlot = 1;
@@ -258,7 +258,7 @@ TEST_F(TcpDevice, BytesAndBlocksGoBothWays) {
 TEST_F(TcpDevice, ClosingFromAnotherTaskEndsAWaitingCharacterRead) {
   emu->spawn("closer", 120, [] {
     QMOS_SleepMillisec(20);
-    QMIO_devClose(kTcp);
+    static_cast<void>(QMIO_devClose(kTcp));
   });
   EXPECT_EQ(QMIO_devGetc(kTcp), QMIO_REFUSED);
   EXPECT_EQ(tcpStatus, 12);

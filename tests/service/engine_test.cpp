@@ -38,7 +38,7 @@ TEST_F(Engine, ConnectionsAreAcceptedButNotServedUntilTheRateGroupsRun) {
   app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
   AllRgExecutedwMMM = 0;
   ASSERT_EQ(InitializeQuenport(1, 0, 1, 7, 11), 0);
-  QMOS_FlushSemaphore(app_inited);
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
   QMOS_SleepMillisec(1100);
   rig::VxLink link(boundPort(listenerSocket));
   ASSERT_TRUE(link.ok());

@@ -146,7 +146,7 @@ class Controller {
     app.start(kHostPlatform | hostParts);
     AllRgExecutedwMMM = 1;
     ChangeTokenHandle = token.empty() ? 0 : handle(token);
-    QMOS_FlushSemaphore(app_inited);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
     // The listener starts a second after the start barrier.
     if (awaitListener) QMOS_SleepMillisec(1100);
   }

@@ -108,18 +108,18 @@ class BoardRig {
     vx::clearAccounts();
     if (link_ || peers_) {
       for (vx::TASK_ID& t : _modSPid) {
-        if (t > 0) QMOS_KillProcess(t);
+        if (t > 0) static_cast<void>(QMOS_KillProcess(t));
         t = -1;
       }
       for (vx::TASK_ID& t : _modMPid) {
-        if (t > 0) QMOS_KillProcess(t);
+        if (t > 0) static_cast<void>(QMOS_KillProcess(t));
         t = -1;
       }
       DeleteDevs();
       QMIO_devRegisterDriver(DevFamily::Udp, DevDriver{});
       QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
       for (int d = 0; d < ndevs; ++d) {
-        QMIO_devBindStatus(d, nullptr, nullptr);
+        static_cast<void>(QMIO_devBindStatus(d, nullptr, nullptr));
         RodeEthPortIP[d] = 0;
         RodeEthPortNum[d] = 0;
       }
