@@ -79,13 +79,12 @@ int main(int argc, char** argv) {
     timespec t{0, 0};
     if (left > 0) t = timespec{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
     ::ppoll(&wake, 1, &t, nullptr);
-    if (!memory.empty() && ++wakes % touchEvery == 0) {
+    ++wakes;
+    if (!memory.empty() && wakes % touchEvery == 0) {
       const std::int64_t c = cpuNs();
       sink = sink + walk(memory);
       walkCpu += cpuNs() - c;
       ++walks;
-    } else if (memory.empty()) {
-      ++wakes;
     }
   }
   const double wall = static_cast<double>(monotonicNs() - start) / 1e9;
