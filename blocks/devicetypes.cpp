@@ -7,6 +7,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
+#include "blocks/drxfields.h"
 #include "blocks/enetipsfields.h"
 #include "blocks/families.h"
 #include "blocks/fastlogfields.h"
@@ -64,6 +65,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::RX_PDO>("RX_PDO", rx4pdo::kRxFields),
     device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", rx4pdo::kObjFields),
     device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
+    device<DeviceType::CAN_DRVR>("CAN_DRVR", drxfields::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

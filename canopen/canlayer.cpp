@@ -1,6 +1,7 @@
 #include "canopen/canlayer.h"
 
 #include "canopen/canopen_calls.h"
+#include "canopen/drxblock.h"
 #include "canopen/networkb.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
@@ -18,11 +19,6 @@ std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_20
 vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
 
 namespace {
-
-// The servo position controllers' tasks (not written yet): they start after a fixed delay, not at
-// the start barrier.
-void CANOPEN_DRXSlowMsg0(std::intptr_t) { RestAsStandIn(false); }
-void DRX_Tx_Rcv_Identity0(std::intptr_t) { RestAsStandIn(false); }
 
 const LayerTask kTasks[] = {
     {CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", &_CANOPEN_DRXSlowMsgPid0},
@@ -69,7 +65,8 @@ std::int32_t stopNetworks() {
 }
 
 const LayerHookEntry kHooks[] = {
-    {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::Gather10, _R10_syncgather},
+    {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::BindWords, BindDrxWords},
+    {LayerStage::Gather10, _R10_syncgather},
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
     {LayerStage::StopNetworks, stopNetworks},
@@ -79,5 +76,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks();
 }

@@ -25,6 +25,7 @@
 #include "vornbox/access_codes.h"
 #include "image/boardsim.h"
 #include "sim/plant/plant.h"
+#include "vornbox/drx_sim.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
 #include "vornbox/scheduling.h"
@@ -39,11 +40,17 @@ int QMGetVornDR() { return 1; }
 // of it for the status line.
 sim::GeneratorPlant* plant = nullptr;
 const ControllerView* controllerView = nullptr;
+// The DRX servo controllers on network A, attached as the configuration comes to use them.
+SimulatedDrxs* drxs = nullptr;
 
 void runPlant() {
-  for (;;) {
+  constexpr int kStepsPerDrxCheck = 200;  // once a second
+  for (int steps = 0;;) {
     vx::taskDelay(5 * vx::sysClkRateGet() / 1000);
     plant->step(0.005);
+    if (++steps < kStepsPerDrxCheck) continue;
+    steps = 0;
+    drxs->attachUsed();
   }
 }
 
@@ -145,7 +152,9 @@ int main(int argc, char** argv) {
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
     std::optional<sim::GeneratorPlant> simPlant;
     std::optional<ControllerView> view;
+    std::optional<SimulatedDrxs> simDrxs;
     if (opts->simTurbine) {
+      drxs = &simDrxs.emplace();
       plant = &simPlant.emplace();
       controllerView = &view.emplace();
       emu.spawn("simTurbine", 4, runPlant);

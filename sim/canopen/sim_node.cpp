@@ -5,6 +5,7 @@
 #include "canopen/canbytes.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "sim/canopen/intlock.h"
 
 namespace sim {
 
@@ -14,16 +15,7 @@ struct CanOpenNode::Alive {
 
 namespace {
 
-class Lock {
- public:
-  Lock() : key_(vx::intLock()) {}
-  ~Lock() { vx::intUnlock(key_); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  int key_;
-};
+using Lock = IntLock;
 
 vx::can::Frame frameOf(std::uint16_t cob, std::initializer_list<std::uint8_t> bytes) {
   vx::can::Frame f;
