@@ -4,6 +4,7 @@
 #include "canopen/networkb.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
+#include "canopen/znrtd.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
 #include "image/canboard.h"
@@ -79,5 +80,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterZnRtdBlock();
 }
