@@ -42,6 +42,7 @@ enum class DeviceType : std::int8_t {
   RX_PDO_OBJ = 19,
   TX_PDO = 20,
   CAN_DRVR = 21,
+  ZN_RTD = 22,
 };
 
 enum class DeviceRegistration : std::int8_t {

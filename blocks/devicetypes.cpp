@@ -17,6 +17,7 @@
 #include "blocks/panelfields.h"
 #include "blocks/pdofields.h"
 #include "blocks/quenportfields.h"
+#include "blocks/rtdfields.h"
 #include "blocks/slavemapfields.h"
 
 namespace {
@@ -66,6 +67,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", rx4pdo::kObjFields),
     device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
     device<DeviceType::CAN_DRVR>("CAN_DRVR", drxfields::kFields),
+    device<DeviceType::ZN_RTD>("ZN_RTD", znrtd::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

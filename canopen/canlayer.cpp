@@ -5,6 +5,7 @@
 #include "canopen/networkb.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
+#include "canopen/znrtd.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
 #include "image/canboard.h"
@@ -76,5 +77,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock();
 }

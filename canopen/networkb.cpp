@@ -11,6 +11,7 @@ struct NodeStorage {
   BoolWord received[3];
   std::int32_t raw[3][2];
   std::int32_t channel[16];
+  BoolWord commLost;
 };
 NodeStorage nodeStorage[kNetworkBNodes] = {};
 
@@ -23,6 +24,7 @@ RemoteNodeWords privateNodeWords(int node) {
     w.raw[m][1] = &s.raw[m][1];
   }
   for (int c = 0; c < 16; ++c) w.channel[c] = &s.channel[c];
+  w.commLost = &s.commLost;
   return w;
 }
 

@@ -142,9 +142,15 @@ TEST(RemoteIoTrips, AnUnusedNetworkOverridesTheTripSummary) {
   for (bool used : {true, false}) {
     AppHarness app;
     app.setBool("CNFG_CAN2.USE_ZN.IN", used);
+    app.setInt("CLVN_VIB.WIZ_RQRD.IN", 2);  // two good vibration signals required, one configured
     runPasses(app, kR160, 2);  // the network's use reaches the 80 ms group
-    app.setBool("CLVN_VIB.SIG_RQRD.LT", true);
-    app.setBool("ZN3_RTD.RTD_2_EVENT.TRIP_LVL2_OUT", true);
+    // RTD 2's event set to trip at once, at standstill; its hardware block has no code in the sheet
+    // tests, so its temperature is set where the block would put it.
+    for (const char* on : {"_ub115.USE_SP2.IN", "_ub115.TRIP_SP2.IN"}) app.setBool(on, true);
+    app.setReal("_ub115.ALM_DLY.IN", 0.0f);
+    app.setInt("_ub115.SPEED_ENA.IN", -1);
+    app.setReal("_ub115.SPDENA.HYSTER", 0.0f);
+    app.setReal("ZN3_RTD.RTD_2.ZN_RTD", 100.0f);
     runPasses(app, kR80, 3);
     EXPECT_EQ(app.getBool("CLVN_ALMS.OVRD_SDS.OR"), !used);
     EXPECT_TRUE(app.getBool("CLVN_ALMS.SD_ZN3_RTD2_LVL2.B_NAME"));
