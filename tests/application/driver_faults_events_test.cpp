@@ -1,6 +1,8 @@
-// Sheets DRVR_FLTS and RX4_DATA_N1 .. N3: the fault of the output behind each driver's analog
-// demand, and the CAN actuator units 1 to 3 treated as shut down. The configuration and the faults
-// of the other sheets are held where the test puts them.
+// Sheets DRVR_FLTS, RX4_DATA_N1 .. N3, DRVR_EVENTS, DRVR_REDUN, DRVR_LP and DRVR_SCALE: the fault of
+// the output behind each driver's analog demand, the CAN actuator units 1 to 3 treated as shut
+// down, the HP and LP actuator fault events, the shutdown-free delay, the driver-shutdown commands
+// for the CAN network and the self-powered actuator's release after a trip. The configuration and
+// the faults of the other sheets are held where the test puts them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -178,6 +180,262 @@ TEST_F(DriverFaults, CanUnitsOneToThreeAreShutDownWhenTheySaySoOrHaveNoUsableDem
   held.hold("_ub167.COMM_FLT_USE.AND", true);
   settle();
   EXPECT_FALSE(app.getBool("RX4_DATA_N4.CAN_OK.NOT")) << "unit 4's link";
+}
+
+// --- Actuator fault events ------------------------------------------------------------------------
+
+// One side's event: the actuator kinds with the faults that make each kind's condition, the
+// driver-shutdown command that blanks it, and the single-coil alarm with its option.
+struct Kind {
+  const char* flag;
+  std::vector<const char*> faults;  // all of them needed
+};
+struct Side {
+  const char* name;
+  const char* event;
+  const char* driverShutdown;
+  const char* singleCoilAlarm;
+  const char* noFaultShutdown;
+  Kind kinds[6];
+};
+const Side kSides[] = {
+    {"HP",
+     "DRVR_EVENTS.HP_FLT.AND",
+     "DRVR_SCALE.SDDRV_HP.B_NAME",
+     "DRVR_EVENTS.HP_SINGLCOIL_FLT.AND",
+     "DRVR_EVENTS.NOT1.NOT",
+     {{"CNFG_DRIVER.HP_SINGL_COIL.B_NAME", {"ACT_MUX.HP_A_FLT.B_NAME"}},
+      {"CNFG_DRIVER.HP_DUAL_COIL.B_NAME", {"ALARMS.ALM_130.B_ALARM", "ALARMS.ALM_131.B_ALARM"}},
+      {"CNFG_DRIVER.HP_REDUND_ACT.B_NAME", {"ALARMS.ALM_041.B_ALARM", "DRVR_EVENTS.SD_HP_B.IN"}},
+      {"CNFG_DRIVER.RX4_HP.OR", {"ACT_MUX.HP_A_FLT.B_NAME"}},
+      {"CNFG_DRIVER.HP_ON_DRX.B_NAME", {"ACT_MUX.HP_A_FLT.B_NAME"}},
+      {"CNFG_DRIVER.HP_ON_QX_7.B_NAME", {"DRVR_EVENTS.QX_A_FLT.OR", "DRVR_EVENTS.QX_B_FLT.OR"}}}},
+    {"LP",
+     "DRVR_EVENTS.LP_FLT.AND",
+     "DRVR_SCALE.SDDRV_LP.B_NAME",
+     "DRVR_EVENTS.LP_SINGLCOIL_FLT.AND",
+     "DRVR_EVENTS.NOTSD_LP.NOT",
+     {{"CNFG_DRIVER.LP_SINGL_COIL.B_NAME", {"ACT_MUX.LP_A_FLT.B_NAME"}},
+      {"CNFG_DRIVER.LP_DUAL_COIL.B_NAME", {"ALARMS.ALM_134.B_ALARM", "ALARMS.ALM_135.B_ALARM"}},
+      {"CNFG_DRIVER.LP_REDUND_ACT.B_NAME", {"DRVR_EVENTS.SD_LP_A.IN", "ALARMS.ALM_137.B_ALARM"}},
+      {"CNFG_DRIVER.RX4_LP.OR", {"ACT_MUX.LP_A_FLT.B_NAME"}},
+      {"CNFG_DRIVER.LP_ON_DRX.B_NAME", {"ACT_MUX.LP_A_FLT.B_NAME"}},
+      {"CNFG_DRIVER.LP_ON_QX_7.B_NAME", {"DRVR_EVENTS.LPAFLT.OR", "DRVR_EVENTS.LPBFLT.OR"}}}},
+};
+
+struct ActuatorEvents : ::testing::Test {
+  AppHarness app;
+  HeldValues held{app};
+  ActuatorEvents() {
+    for (const Side& side : kSides) {
+      held.hold(side.driverShutdown, false);
+      for (const Kind& k : side.kinds) {
+        held.hold(k.flag, false);
+        for (const char* f : k.faults) held.hold(f, false);
+      }
+    }
+  }
+  // The kind flags and fault-shutdown options are 160 ms values: the 10 ms pieces take them at the
+  // next frame.
+  void kind(const Side& side, const Kind* on) {
+    for (const Kind& k : side.kinds) held.hold(k.flag, &k == on);
+    runPasses(app, kR160, 2);
+  }
+};
+
+// Each kind of actuator raises its side's event with all of its faults, not with one of two, and
+// not while another kind is configured.
+TEST_F(ActuatorEvents, EachKindRaisesTheEventWithItsOwnFaults) {
+  for (const Side& side : kSides) {
+    for (const Kind& k : side.kinds) {
+      SCOPED_TRACE(std::string(side.name) + " " + k.flag);
+      for (const char* f : k.faults) held.hold(f, true);
+      kind(side, nullptr);
+      runPasses(app, kR10, 1);
+      EXPECT_FALSE(app.getBool(side.event)) << "another kind";
+      kind(side, &k);
+      runPasses(app, kR10, 1);
+      EXPECT_TRUE(app.getBool(side.event));
+      if (k.faults.size() == 2) {
+        for (const char* f : k.faults) {
+          held.hold(f, false);
+          runPasses(app, kR10, 1);
+          EXPECT_FALSE(app.getBool(side.event)) << "without " << f;
+          held.hold(f, true);
+        }
+      }
+      for (const char* f : k.faults) held.hold(f, false);
+      runPasses(app, kR10, 1);
+      EXPECT_FALSE(app.getBool(side.event));
+    }
+    kind(side, nullptr);
+  }
+}
+
+// A driver-shutdown command of one pass blanks the event for that pass and the 2.0 s after it,
+// counted in 10 ms passes as the delay adds them in float32. The shutdown logic's unit delay takes
+// the event of each pass for the next.
+TEST_F(ActuatorEvents, ADriverShutdownBlanksTheEventForTwoSecondsAfterIt) {
+  for (const Side& side : kSides) {
+    SCOPED_TRACE(side.name);
+    const Kind& single = side.kinds[0];
+    kind(side, &single);
+    held.hold(single.faults[0], true);
+    runPasses(app, kR10, 2);
+    ASSERT_TRUE(app.getBool(side.event));
+
+    held.hold(side.driverShutdown, true);
+    runPasses(app, kR10, 1);
+    held.hold(side.driverShutdown, false);
+    const std::string staged = std::string("SD_LOGIC.") + side.name + "_FLT_Z.ZMINUS1_B";
+    int blank = 1;
+    EXPECT_FALSE(app.getBool(side.event));
+    for (int n = 0; n < 400 && !app.getBool(side.event); ++n) {
+      runPasses(app, kR10, 1);
+      if (!app.getBool(side.event)) ++blank;
+      EXPECT_EQ(app.getBool(staged), app.getBool(side.event));
+    }
+    EXPECT_EQ(blank, 1 + timerPasses(2.0f, 0.01f));
+    EXPECT_TRUE(app.getBool(side.event));
+
+    held.hold(single.faults[0], false);
+    kind(side, nullptr);
+  }
+}
+
+// A single coil's driver fault raises the alarm-only event only without the fault shutdown; the
+// event for the shutdown logic rises either way.
+TEST_F(ActuatorEvents, ASingleCoilFaultIsAnAlarmOnlyWithoutTheFaultShutdown) {
+  for (const Side& side : kSides) {
+    const Kind& single = side.kinds[0];
+    kind(side, &single);
+    held.hold(single.faults[0], true);
+    for (bool faultShutdown : {false, true}) {
+      SCOPED_TRACE(std::string(side.name) + (faultShutdown ? " with" : " without") + " the fault shutdown");
+      held.hold(side.noFaultShutdown, !faultShutdown);
+      runPasses(app, kR160, 2);
+      EXPECT_TRUE(app.getBool(side.event));
+      EXPECT_EQ(app.getBool(side.singleCoilAlarm), !faultShutdown);
+    }
+    held.hold(single.faults[0], false);
+    kind(side, nullptr);
+  }
+  held.hold("ACT_MUX.LP2_FAULT.B_NAME", true);
+  held.hold("CNFG_DRIVER.LP2_USED.B_NAME", true);
+  for (bool faultShutdown : {false, true}) {
+    held.hold("DRVR_EVENTS.NOTSD_LP2.NOT", !faultShutdown);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("DRVR_EVENTS.LP2_SINGLCOIL_FLT.AND"), !faultShutdown);
+  }
+}
+
+// --- Shutdown-free delay and the CAN network's driver-shutdown commands --------------------------
+
+// The redundant actuators' health inputs count once the unit has been free of shutdowns for the
+// tunable delay, and no longer from the pass a shutdown stands.
+TEST(DriverRedundancy, TheShutdownFreeDelayRisesAfterItsTimeAndFallsAtOnce) {
+  AppHarness app;
+  HeldValues held(app);
+  EXPECT_EQ(app.getReal("DRVR_REDUN.NO_SD.DLY_TIME"), 3.5f);
+  for (float delay : {3.5f, 0.2f}) {
+    SCOPED_TRACE(delay);
+    app.setReal("DRVR_REDUN.NO_SD.DLY_TIME", delay);
+    held.hold("SHUTDOWNS.NOT_SD.NOT", true);
+    int waited = 0;
+    for (runPasses(app, kR10, 1); !app.getBool("DRVR_REDUN.NO_SD.DELAY") && waited < 1000; runPasses(app, kR10, 1))
+      ++waited;
+    EXPECT_EQ(waited, timerPasses(delay, 0.01f));
+    held.hold("SHUTDOWNS.NOT_SD.NOT", false);
+    runPasses(app, kR10, 1);
+    EXPECT_FALSE(app.getBool("DRVR_REDUN.NO_SD.DELAY"));
+  }
+}
+
+// Entries 2 and 3 of the CAN network's driver-shutdown list follow the drivers' shutdown, never in
+// calibration mode; the LP one only while its tunable lets it through.
+TEST(DriverRedundancy, TheCanDriverShutdownCommandsAreGatedByCalibrationMode) {
+  const struct {
+    bool shutdown, calibration, lpGate;
+    bool redundant, lp;
+  } cases[] = {
+      {false, false, true, false, false}, {true, false, true, true, true},   {true, true, true, false, false},
+      {true, false, false, true, false},  {false, true, false, false, false},
+  };
+  AppHarness app;
+  HeldValues held(app);
+  EXPECT_TRUE(app.getBool("DRVR_LP.SD_DRV_AND.IN_2"));
+  for (const auto& c : cases) {
+    held.hold("DRVR_SCALE.SD_DRV.AND", c.shutdown);
+    held.hold("CALMODE.CALMODE.B_NAME", c.calibration);
+    app.setBool("DRVR_LP.SD_DRV_AND.IN_2", c.lpGate);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("DRVR_REDUN.N_SD_DRVB.AND"), c.redundant) << c.shutdown << c.calibration << c.lpGate;
+    EXPECT_EQ(app.getBool("DRVR_LP.SDDRV.B_NAME"), c.lp) << c.shutdown << c.calibration << c.lpGate;
+  }
+}
+
+// --- Self-powered actuator release ----------------------------------------------------------------
+
+// The speed level, 20 % of minimum governor 3000 rpm (just below 600 rpm in float32), with 10 % of
+// it as hysteresis above: set at the level or below, cleared once the speed is more than the band
+// above it, held in between.
+TEST(SelfPoweredRelease, TheSpeedLevelHasItsHysteresisAboveIt) {
+  AppHarness app;
+  commissionUnit(app);
+  HeldValues held(app);
+  runPasses(app, kR160, 2);
+  const float level = app.getReal("DRVR_SCALE.SLF_PWR_PCT.MULTIPLY");
+  const float band = -app.getReal("DRVR_SCALE.SLF_PWR_HYST.MULTIPLY");
+  EXPECT_NEAR(level, 600.0f, 1e-3f);
+  EXPECT_NEAR(band, 60.0f, 1e-4f);
+  const struct {
+    float rpm;
+    bool below;
+  } steps[] = {{level + 100.0f, false}, {level, true},         {level + band - 0.1f, true},
+               {level + band + 0.1f, false}, {level + 30.0f, false}, {level, true}};
+  for (const auto& s : steps) {
+    held.hold("MPU.TURB_SPD.A_NAME", s.rpm);
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getBool("DRVR_SCALE.SLF_PWR_SPD.A_COMPARE"), s.below) << s.rpm;
+  }
+}
+
+// After a trip the actuator is released once the shutdown has stood for its delay with the turbine
+// coasted down; after an overspeed trip it never is.
+TEST(SelfPoweredRelease, ReleasedAfterTheDelayButNeverAfterAnOverspeed) {
+  AppHarness app;
+  commissionUnit(app);
+  setPowerUpTrip(app, false);
+  app.setInt("IFACE_IN_VLV.SELFPWR_TDLY.IN", 5);
+  runPasses(app, kR10, 250);  // past the power-up pulse
+  clearShutdowns(app);
+  runPasses(app, kR160, 2);
+  ASSERT_FALSE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
+  ASSERT_EQ(app.getReal("DRVR_SCALE.SLF_PWR_DLY_A.OUT_1"), 5.0f);
+
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  for (int n = 0; n < 50 && !app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"); ++n) runPasses(app, kR10, 1);
+  ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
+  int waited = 0;
+  for (; !app.getBool("DRVR_SCALE.SLF_PWR_GO.AND") && waited < 1000; runPasses(app, kR10, 1)) ++waited;
+  EXPECT_EQ(waited, timerPasses(5.0f, 0.01f));
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", false);
+  clearShutdowns(app);
+  runPasses(app, kR10, 2);
+  ASSERT_FALSE(app.getBool("DRVR_SCALE.SLF_PWR_GO.AND"));
+
+  for (int n = 0; n < 200 && app.getBool("RESET.RESET.B_NAME"); ++n) runPasses(app, kR10, 1);
+  runPasses(app, kR80, 2);  // the end of the reset reaches the 10 ms shutdown list
+  setCommissionedSpeed(app, 4000.0f);  // above the 3900 rpm trip
+  runPasses(app, kR10, 5);
+  setCommissionedSpeed(app, 0.0f);
+  ASSERT_TRUE(app.getBool("SHUTDOWNS.SD_03.B_ALARM"));
+  EXPECT_EQ(passesWith(app, kR10, 1500, "DRVR_SCALE.SLF_PWR_GO.AND"), 0);
+  EXPECT_TRUE(app.getBool("DRVR_SCALE.DELAY.DELAY")) << "the delay has passed";
+  EXPECT_TRUE(app.getBool("DRVR_SCALE.SLF_PWR_SPD.A_COMPARE")) << "and the turbine stands";
+  EXPECT_TRUE(app.getBool("SHUTDOWNS.SD_03.B_ALARM"));
+  EXPECT_FALSE(app.getBool("SHUTDOWNS.SD_04.B_ALARM"));
+  EXPECT_FALSE(app.getBool("SHUTDOWNS.SD_37.B_ALARM"));
 }
 
 }  // namespace
