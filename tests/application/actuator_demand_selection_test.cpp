@@ -26,9 +26,12 @@ std::string faultSource(int selection) {
   if (selection == 3) return "CNFG_ACT.ACT_02_FLT_ANY.IN_3";
   if (selection >= 4 && selection <= 9) return "CNFG_AO.AO_0" + std::to_string(selection - 3) + "_VORN.RB_SRC_FLT";
   if (selection >= 12 && selection <= 15) return "DRX" + std::to_string(selection - 1) + ".FAULT_SUM.B_NAME";
-  if (selection >= 16 && selection <= 18) return "RX4_DATA_N" + std::to_string(selection - 15) + ".RX4_IS_SD.B_NAME";
   return "";
 }
+
+// The status word of CAN actuator unit 1 .. 4 (drive selections 16 .. 19): its bit 0 reports the
+// unit shut down, which counts while the link is good, as it is for a unit not in use.
+std::string unitStatus(int unit) { return "_ub" + std::to_string(163 + unit) + ".ID2416.IOUT"; }
 
 // The analog outputs in use (function 2, taken while the configuration window was open), so that a
 // readback fault of their hardware blocks counts.
@@ -44,19 +47,17 @@ void useActuatorChannels(AppHarness& app) {
   app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), 2);
 }
 
-// Every output's fault at once; unit 4 is shut down through a shutdown it reports over a good link.
+// Every output's fault at once; the CAN units are shut down through a shutdown each reports.
 void allFaults(AppHarness& app, bool on) {
-  for (int s = 1; s <= 18; ++s)
+  for (int s = 1; s <= 15; ++s)
     if (!faultSource(s).empty()) app.setBool(faultSource(s), on);
-  app.setInt("_ub167.ID2416.IOUT", on ? 1 : 0);  // status bit 0: the unit shut down
-  app.setBool("RX4_DATA_N4.CAN_OK.NOT", on);
+  for (int unit = 1; unit <= 4; ++unit) app.setInt(unitStatus(unit), on ? 1 : 0);
 }
 
 void oneFault(AppHarness& app, int selection) {
   allFaults(app, false);
-  if (selection == 19) {
-    app.setInt("_ub167.ID2416.IOUT", 1);
-    app.setBool("RX4_DATA_N4.CAN_OK.NOT", true);
+  if (selection >= 16) {
+    app.setInt(unitStatus(selection - 15), 1);
   } else if (!faultSource(selection).empty()) {
     app.setBool(faultSource(selection), true);
   }
@@ -250,25 +251,26 @@ TEST(ActuatorDriverShutdown, ATripShutsTheDriversDownThePassAfterTheRelayOpens) 
   for (const char* r : requests) EXPECT_FALSE(app.getBool(r)) << r << " in calibration mode";
 }
 
-// CAN actuator unit 4 is treated as shut down when it reports a shutdown over a good link, its
-// health input is lost, or it has no usable demand left. Its backup analog demand rides on analog
+// CAN actuator unit 4 is treated as shut down when it reports a shutdown over a good link (a lost
+// receive PDO of the unit in use loses the link), its health input is lost, or it has no usable
+// demand left. Its backup analog demand rides on analog
 // output 2 (selection 5) and its primary on analog output 3 (selection 6).
 TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
   const struct {
     const char* what;
-    bool reported, canGood, healthyInput, healthUsed, canDemand, backup, primary, canFailed, backupFlt, primaryFlt;
+    bool reported, healthyInput, healthUsed, canDemand, backup, primary, canFailed, backupFlt, primaryFlt;
     bool shutDown;
   } cases[] = {
-      {"reported over a good link", true, true, true, false, false, false, false, false, false, false, true},
-      {"reported over a lost link", true, false, true, false, false, false, false, false, false, false, false},
-      {"health input lost", false, true, false, true, false, false, false, false, false, false, true},
-      {"health input not configured", false, true, false, false, false, false, false, false, false, false, false},
-      {"CAN demand lost, no backup", false, true, true, false, true, false, false, true, false, false, true},
-      {"CAN demand lost, backup healthy", false, true, true, false, true, true, false, true, false, false, false},
-      {"CAN demand lost, backup faulted", false, true, true, false, true, true, false, true, true, false, true},
-      {"primary faulted, backup healthy", false, true, true, false, false, true, true, false, false, true, false},
-      {"primary and backup faulted", false, true, true, false, false, true, true, false, true, true, true},
-      {"primary faulted, no backup", false, true, true, false, false, false, true, false, false, true, true},
+      {"reported over a good link", true, true, false, false, false, false, false, false, false, true},
+      {"reported over a lost link", true, true, false, true, true, false, true, false, false, false},
+      {"health input lost", false, false, true, false, false, false, false, false, false, true},
+      {"health input not configured", false, false, false, false, false, false, false, false, false, false},
+      {"CAN demand lost, no backup", false, true, false, true, false, false, true, false, false, true},
+      {"CAN demand lost, backup healthy", false, true, false, true, true, false, true, false, false, false},
+      {"CAN demand lost, backup faulted", false, true, false, true, true, false, true, true, false, true},
+      {"primary faulted, backup healthy", false, true, false, false, true, true, false, false, true, false},
+      {"primary and backup faulted", false, true, false, false, true, true, false, true, true, true},
+      {"primary faulted, no backup", false, true, false, false, false, true, false, false, true, true},
   };
   AppHarness app;
   useActuatorChannels(app);
@@ -279,7 +281,6 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     app.setInt("_ub167.ID2416.IOUT", c.reported ? 1 : 0);
-    app.setBool("RX4_DATA_N4.CAN_OK.NOT", c.canGood);
     // A remote node input routes the contact without counting it as used.
     removeContact(app, 104);
     app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_1", c.healthUsed ? 0 : 104);
@@ -295,6 +296,7 @@ TEST(ActuatorUnitFour, ShutDownWhenItSaysSoOrHasNoUsableDemandLeft) {
     runPasses(app, kR160, 3);
     EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_BKUP_AI_FLT.B_NAME"), c.backupFlt);
     EXPECT_EQ(app.getBool("DRVR_FLTS.NODE4_PRIM_AI_FLT.B_NAME"), c.primaryFlt);
+    EXPECT_EQ(app.getBool("RX4_DATA_N4.CAN_OK.NOT"), !c.canFailed);
     EXPECT_EQ(app.getBool("RX4_DATA_N4.RX4_IS_SD.B_NAME"), c.shutDown);
     EXPECT_EQ(app.getBool("ACT_MUX.HP_A_FLT.B_NAME"), c.shutDown) << "drive selection 19 reads it in the same pass";
   }

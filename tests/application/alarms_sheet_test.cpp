@@ -12,6 +12,7 @@
 #include "tests/application/app_clock.h"
 #include "tests/application/speed_settings.h"
 #include "tests/application/full_arc.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -197,7 +198,8 @@ TEST(AlarmConditions, HpPositionDifferenceAlarmsAfterItsDelay) {
 // is still present; the fault sets it again once the short override is over.
 TEST_F(AlarmList, TheResetThatEmptiesTheShutdownListClearsAnActuatorAlarmForAMoment) {
   app.setBool("SHUTDOWNS.NOT_SD.NOT", false);  // a trip is latched
-  app.setBool("DRVR_EVENTS.HP_SINGLCOIL_FLT.AND", true);
+  HeldValues fault(app);
+  fault.hold("DRVR_EVENTS.HP_SINGLCOIL_FLT.AND", true);
   runPasses(app, kR40, 5);
   ASSERT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM"));
 

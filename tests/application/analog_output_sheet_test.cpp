@@ -9,6 +9,7 @@
 #include "data/vartables.h"
 #include "data/varlookup.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -192,14 +193,15 @@ TEST_F(AnalogOutput, ADriverChannelFollowsItsDriversDemandAndShutdown) {
 TEST_F(AnalogOutput, TheOwnActuatorsFaultLatchesTheShutdownUntilReset) {
   configureDriver(5);
   runPasses(app, kR80, 40);  // past the power-up reset
-  app.setBool("DRVR_EVENTS.HP_A_FAULT.OR", true);
+  HeldValues fault(app);
+  fault.hold("DRVR_EVENTS.HP_A_FAULT.OR", true);
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool(var("IAM_FLTD.OR")));
   EXPECT_FALSE(app.getBool(var("SD_DRIVER.LATCH_R"))) << "one frame late";
   runPasses(app, kR10, 1);
   EXPECT_TRUE(app.getBool(var("SD_DRIVER.LATCH_R")));
   EXPECT_TRUE(app.getBool(var("SD.B_NAME")));
-  app.setBool("DRVR_EVENTS.HP_A_FAULT.OR", false);
+  fault.release("DRVR_EVENTS.HP_A_FAULT.OR", false);
   runPasses(app, kR80, 2);
   EXPECT_TRUE(app.getBool(var("SD_DRIVER.LATCH_R"))) << "latched";
   app.setBool("RESET.DEBUG_RST.TRIGGER", true);  // the operator's reset, a 1 s pulse
@@ -224,13 +226,14 @@ TEST_F(AnalogOutput, OnlyTheDrivenActuatorsFaultIsTheChannelsFault) {
       {5, "DRVR_EVENTS.HP_A_FAULT.OR", true},  // last: its shutdown stays latched
   };
   runPasses(app, kR80, 40);  // past the power-up reset
+  HeldValues faults(app);
   for (const auto& c : cases) {
     configureDriver(c.code);
-    app.setBool(c.fault, true);
+    faults.hold(c.fault, true);
     runPasses(app, kR10, 2);
     EXPECT_EQ(app.getBool(var("IAM_FLTD.OR")), c.own) << c.code << " " << c.fault;
     EXPECT_EQ(app.getBool(var("SD_DRIVER.LATCH_R")), c.own) << c.code << " " << c.fault;
-    app.setBool(c.fault, false);
+    faults.release(c.fault, false);
   }
 }
 

@@ -1,10 +1,12 @@
 // User block PID_OPTI_STATUS: the optimising PIDs' status, alarm and fault words as texts and flags,
-// and the caution while a loop settles, through the instances of the four process controllers.
+// and the caution while a loop settles, through the instances of the speed controller and the four
+// process controllers.
 // The PIDs' words are held where the test puts them: only a running auto-tuner would step them.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
@@ -23,7 +25,9 @@ struct Member {
 
 const Member kInlet = {"INL_CTRL.OPTI_STATUS", "INL_CTRL.INL_PID"};
 const Member kExhaust = {"EXH_CTRL.OPTI_STATUS", "EXH_CTRL.EXH_PID"};
+const Member kSpeed = {"SPD_CTRL.OPTI_STATUS", "SPD_CTRL.SPD_PID"};
 const Member kMembers[] = {
+    kSpeed,
     kInlet,
     kExhaust,
     {"EXT_CTRL.OPTI_STATUS", "EXT_CTRL.EXT_PID"},
@@ -57,6 +61,7 @@ TEST_F(OptimiserStatus, EveryMemberHasItsNumberAndTheTunablesWithTheirStartValue
   EXPECT_EQ(instanceSheet("EXH_CTRL.OPTI_STATUS"), "_ub63");
   EXPECT_EQ(instanceSheet("EXT_CTRL.OPTI_STATUS"), "_ub65");
   EXPECT_EQ(instanceSheet("INL_CTRL.OPTI_STATUS"), "_ub69");
+  EXPECT_EQ(instanceSheet("SPD_CTRL.OPTI_STATUS"), "_ub163");
   const std::set<std::string> common = {"SETTLING_TIME.IN",  "PROC_MV_LMT_MULTIPLY.IN_2", "DROOP_MV_LMT_MULT.IN_2",
                                         "OPTIDYN_ON.IN_2",   "OPTI_CMPLT.IN_2",           "HOLD_FLT.TUNE",
                                         "OPTI_STAT_RDY.RST"};
@@ -155,7 +160,7 @@ TEST_F(OptimiserStatus, AlarmWordsNameTheirBits) {
 // operator's reset clears the latch.
 TEST_F(OptimiserStatus, AFaultIsLatchedHeldLimitedAndNamedUntilResetAndSampledAgain) {
   runPasses(app, kR80, 40);  // past the power-up reset
-  for (const Member& m : {kExhaust, kInlet}) {
+  for (const Member& m : {kExhaust, kInlet, kSpeed}) {
     SCOPED_TRACE(m.instance);
     word(m, "OPTI_FAULT", 25);
     settle();
@@ -220,7 +225,7 @@ TEST_F(OptimiserStatus, EveryHeldFaultCodeHasItsText) {
 // window has found the value still.
 TEST_F(OptimiserStatus, AProcessValueMovingMoreThanItsThresholdCautionsUntilAWindowFindsItStill) {
   InCharge inCharge;  // the transmitter's filter advances
-  const Member& aux = kMembers[3];
+  const Member& aux = kMembers[4];
   analogin::auxiliaryTransmitter(app, 1);
   app.setReal(var(aux, "SETTLING_TIME.IN"), 2.0f);
   word(aux, "OPTI_STATUS", 1);
@@ -282,6 +287,54 @@ TEST_F(OptimiserStatus, ReadinessCautionsForTheSettlingTimeAndTheSlowPartFollows
   held.hold("INL_CTRL.SP_MV.OR", true);
   runPasses(app, kR80, 2);
   EXPECT_TRUE(app.getBool(var(kInlet, "SETTLING.B_NAME"))) << "a moving set point settles anew";
+}
+
+// The speed member: its pins name the variables the speed controller reads, and its movement limits
+// scale the speed and droop sampled as the optimiser becomes ready by the speed settings' allowed
+// movements: 1 % of 3600 rpm with the factor 0.1 is 3.6 rpm peak to peak. The droop's movement
+// counts only while the speed controller is in droop.
+TEST_F(OptimiserStatus, TheSpeedMemberMeasuresSpeedAndDroopAgainstTheirAllowedMovement) {
+  const std::pair<const char*, const char*> pins[] = {
+      {"STATUS_STRING", "OPID_STATUS.I_TO_STR"},     {"ALMS_STRING", "OPID_ALMS.I_TO_STR"},
+      {"FAULTS_STRING", "OPID_FLTS.I_TO_STR"},       {"FAULT_FLAG", "OPTI_FLT.LATCH"},
+      {"OPTIDYN_USED", "OPTIDYN_IN_USE.AND"},        {"OPTI_CMPLT_EQ", "OPTI_CMPLT.EQ"},
+      {"OPTI_ACTIVE_AND", "OPTI_ACTIVE.AND"},        {"OPTI_TEST_CAUTION", "OPTI_CAUTION.B_NAME"},
+      {"SP_SETTLING", "SETTLING.B_NAME"},            {"SIGNAL_NOISE_HIGH", "NOISE_HIGH.B_NAME"},
+      {"PROC_NOISE", "NOISE_MAX.SUBTRACT"},          {"DROOP_NOISE", "DROOP_NOISE_MAX.SUBTRACT"},
+  };
+  for (const auto& [pin, inner] : pins)
+    EXPECT_EQ(pinVariable(std::string(kSpeed.instance) + "." + pin), var(kSpeed, inner)) << pin;
+
+  held.hold("IFACE_IN_SPEED.SPEED.A_NAME", 3600.0f);
+  held.hold("IFACE_IN_SPEED.PRCMV_PCT.A_NAME", 1.0f);
+  held.hold("SPD_CTRL.DROOP_VAL.A_SW", 50.0f);
+  held.hold("IFACE_IN_SPEED.DRPMV_PCT.A_NAME", 2.0f);
+  held.hold("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", false);
+  word(kSpeed, "OPTI_STATUS", 1);
+  settle();
+  EXPECT_EQ(app.getReal(var(kSpeed, "SPD_SAMP.OUT_1")), 3600.0f);
+  EXPECT_NEAR(app.getReal(var(kSpeed, "PROC_MV_LMT_MULTIPLY.MULTIPLY")), 3.6f, 1e-5f);
+  EXPECT_NEAR(app.getReal(var(kSpeed, "DROOP_MV_LMT_MULT.MULTIPLY")), 0.1f, 1e-6f);
+
+  const struct {
+    float speed, droop;
+    bool inDroop;
+    bool speedMoved, droopMoved;
+  } steps[] = {
+      {3603.0f, 50.0f, false, false, false},
+      {3604.0f, 50.0f, false, true, false},
+      {3600.0f, 50.5f, false, true, false},
+      {3600.0f, 50.5f, true, true, true},
+  };
+  for (const auto& st : steps) {
+    held.hold("IFACE_IN_SPEED.SPEED.A_NAME", st.speed);
+    held.hold("SPD_CTRL.DROOP_VAL.A_SW", st.droop);
+    held.hold("IFACE_IN_SPEED.DROOP_CTRL.B_NAME", st.inDroop);
+    runPasses(app, kR10, 2);
+    SCOPED_TRACE(::testing::Message() << st.speed << " rpm, droop " << st.droop << (st.inDroop ? " in droop" : ""));
+    EXPECT_EQ(app.getBool(var(kSpeed, "HI_SPD_MV.A_COMPARE")), st.speedMoved);
+    EXPECT_EQ(app.getBool(var(kSpeed, "DROOP_N_RDY.AND")), st.droopMoved);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/application/map_entries.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -230,7 +231,8 @@ TEST(SelfPoweredRamp, RisesAtItsRateHoldsAndFallsAtOnceOnAShutdown) {
   clearShutdowns(app);
   runPasses(app, kR20, 2);
   ASSERT_FALSE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
-  app.setBool("DRVR_SCALE.SLF_PWR_GO.AND", true);
+  HeldValues release(app);  // the release after a trip, whatever the trip
+  release.hold("DRVR_SCALE.SLF_PWR_GO.AND", true);
   runPasses(app, kR20, 2);
   const float start = app.getReal("DRVR_SCALE.SELF_PWR_R.RAMP");
   runPasses(app, kR20, 10);
@@ -239,7 +241,7 @@ TEST(SelfPoweredRamp, RisesAtItsRateHoldsAndFallsAtOnceOnAShutdown) {
   EXPECT_NEAR(app.getReal("DRVR_SCALE.SELF_PWR_R.RAMP"), expected, 1e-5f);
   EXPECT_GT(expected, 2.0f);
 
-  app.setBool("DRVR_SCALE.SLF_PWR_GO.AND", false);
+  release.hold("DRVR_SCALE.SLF_PWR_GO.AND", false);
   runPasses(app, kR20, 5);
   const float held = app.getReal("DRVR_SCALE.SELF_PWR_R.RAMP");
   EXPECT_NEAR(held, expected, 0.21f);  // at most the pass that ran before the 20 ms group saw it
