@@ -41,6 +41,7 @@ enum class DeviceType : std::int8_t {
   RX_PDO = 18,
   RX_PDO_OBJ = 19,
   TX_PDO = 20,
+  CANOPEN_NTW = 21,
 };
 
 enum class DeviceRegistration : std::int8_t {

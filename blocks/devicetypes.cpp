@@ -12,6 +12,7 @@
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
 #include "blocks/masterlinkfields.h"
+#include "blocks/networkfields.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
 #include "blocks/pdofields.h"
@@ -64,6 +65,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::RX_PDO>("RX_PDO", rx4pdo::kRxFields),
     device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", rx4pdo::kObjFields),
     device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
+    device<DeviceType::CANOPEN_NTW>("CANOPEN_NTW", networkblock::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

@@ -1,6 +1,8 @@
 #include "canopen/canlayer.h"
 
 #include "canopen/canopen_calls.h"
+#include "canopen/network_a_setup.h"
+#include "canopen/network_block.h"
 #include "canopen/networkb.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
@@ -69,7 +71,8 @@ std::int32_t stopNetworks() {
 }
 
 const LayerHookEntry kHooks[] = {
-    {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::Gather10, _R10_syncgather},
+    {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::BindWords, BindNetworkASetupWords},
+    {LayerStage::Gather10, _R10_syncgather},
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
     {LayerStage::StopNetworks, stopNetworks},
@@ -79,5 +82,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterNetworkBlock();
 }
