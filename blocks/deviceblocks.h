@@ -43,6 +43,7 @@ enum class DeviceType : std::int8_t {
   TX_PDO = 20,
   CAN_DRVR = 21,
   ZN_RTD = 22,
+  CANOPEN_NTW = 23,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -13,6 +13,7 @@
 #include "blocks/fastlogfields.h"
 #include "blocks/fielddefs.h"
 #include "blocks/masterlinkfields.h"
+#include "blocks/networkfields.h"
 #include "blocks/numberednames.h"
 #include "blocks/panelfields.h"
 #include "blocks/pdofields.h"
@@ -68,6 +69,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
     device<DeviceType::CAN_DRVR>("CAN_DRVR", drxfields::kFields),
     device<DeviceType::ZN_RTD>("ZN_RTD", znrtd::kFields),
+    device<DeviceType::CANOPEN_NTW>("CANOPEN_NTW", networkblock::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

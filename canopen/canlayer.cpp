@@ -2,6 +2,8 @@
 
 #include "canopen/canopen_calls.h"
 #include "canopen/drxblock.h"
+#include "canopen/network_a_setup.h"
+#include "canopen/network_block.h"
 #include "canopen/networkb.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
@@ -67,6 +69,7 @@ std::int32_t stopNetworks() {
 
 const LayerHookEntry kHooks[] = {
     {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::BindWords, BindDrxWords},
+    {LayerStage::BindWords, BindNetworkASetupWords},
     {LayerStage::Gather10, _R10_syncgather},
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
@@ -77,5 +80,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() && RegisterNetworkBlock();
 }

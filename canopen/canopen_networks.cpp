@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "blocks/portstatus.h"
+#include "canopen/network_a_dictionary.h"
 #include "canopen/network_block_words.h"
 #include "image/canboard.h"
 
@@ -134,6 +135,7 @@ void init_can_protocols() {
   setPortFrameCountSource(portFrameCount);
   BindCanNetworkBlockWords();
   buildConsumerLists();
+  BuildNetworkADictionary();
   for (int n = 0; n < kNetworks; ++n) prepareArrays(n);
   QMCan4Enable();
   MSCANShutdown();

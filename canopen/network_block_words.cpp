@@ -29,8 +29,8 @@ void BindCanNetworkBlockWords() {
   CanNetworkBlock.networkAEnable = &ownEnable;
   for (std::int32_t*& led : redLed) led = nullptr;
   // Every word is optional: a network a configuration lacks stays on its private words (the
-  // controller's application has none of the three network blocks yet; the network sheets
-  // CNFG_CAN1, CNFG_CAN2 and CNFG_CAN3 will bring them).
+  // controller's application places network A's block so far; CNFG_CAN2 and CNFG_CAN3 will bring
+  // the other two).
   static_cast<void>(BindWordsForStart(kCanNetworkBlockWords));  // optional words only: always 0
   for (int n = 0; n < 3; ++n) CanNetworkBlock.inUse[n] = redLed[n] != nullptr ? redLed[n] + 1 : &ownInUse[n];
 }

@@ -42,8 +42,8 @@ constexpr WordLookup kNamed = WordLookup::BlockField;
 constexpr WordNeed kOptional = WordNeed::Optional;
 
 // A network block a configuration does not place leaves its network on the gather's own words.
-// Optional: the controller's application has none of the three yet; the network sheets CNFG_CAN1,
-// CNFG_CAN2 and CNFG_CAN3 will bring them.
+// Optional: the controller's application places network A's block so far; CNFG_CAN2 and CNFG_CAN3
+// will bring the other two.
 const WordBinding kSyncGatherBindings[] = {
     {"DRVRS_NTW.SYNC_CNT", kTypeInt, kHidden, SlotOf(_syncgather_words.syncCounter[0]), kOptional},
     {"CAN2_NTW1.SYNC_CNT", kTypeInt, kHidden, SlotOf(_syncgather_words.syncCounter[1]), kOptional},

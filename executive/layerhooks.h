@@ -41,7 +41,7 @@ enum class LayerStage : std::uint8_t {
 // 0, or nonzero for a failure the stage reports (a start stage then fails the start).
 using LayerHook = std::int32_t (*)();
 
-inline constexpr int kLayerHooksPerStage = 8;
+inline constexpr int kLayerHooksPerStage = 16;
 
 // False when the stage is full or `hook` is null; installing the same hook twice keeps one.
 [[nodiscard]] bool InstallLayerHook(LayerStage stage, LayerHook hook);

@@ -160,7 +160,8 @@ std::uint8_t transmitterFlags(int id) {
 
 void loadFreeBuffers(int id) {
   Controller& c = controllers[id];
-  if (!c.open || !c.block || !c.block->onTxPop) return;
+  // Off the bus the transmitter raises no buffer-empty interrupt: the stack's frames wait.
+  if (!c.open || busOff(c) || !c.block || !c.block->onTxPop) return;
   for (;;) {
     int free = -1;
     for (int i = 0; i < 3 && free < 0; ++i)
@@ -249,6 +250,7 @@ void setErrorStatus(int controller, int receiverStatus, int transmitterStatus) {
   core::Controller& c = controllers[controller];
   c.receiverFlags = static_cast<std::uint8_t>(((receiverStatus & 3) << 4) | ((transmitterStatus & 3) << 2));
   if (c.open && c.interruptEnabled && c.block && c.block->onError) c.block->onError(controller, c.receiverFlags);
+  core::loadFreeBuffers(controller);
   core::kick(controller);
 }
 

@@ -41,7 +41,7 @@ void clearLog(int bus);
 
 // Error injection: receiver and transmitter status 0 ok, 1 warning, 2 error passive, 3 bus-off.
 // The controller's receiver flag register takes them and its error callback runs. A controller
-// in bus-off sends nothing until both are set back below 3.
+// in bus-off takes no frame from the stack and sends nothing until both are set back below 3.
 void setErrorStatus(int controller, int receiverStatus, int transmitterStatus);
 // Frames the controller missed while its interrupt was masked or it was closed.
 std::uint32_t framesMissed(int controller);

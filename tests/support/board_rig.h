@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/supervisor.h"
 #include "blocks/deviceblocks.h"
+#include "canopen/canlayer.h"
 #include "drivers/OpenWireTest.h"
 #include "drivers/VornActuator.h"
 #include "drivers/VornTurbineSpeed.h"
@@ -24,6 +26,7 @@
 #include "executive/layerhooks.h"
 #include "executive/startplan.h"
 #include "image/boardsim.h"
+#include "image/canbus.h"
 #include "image/sockets.h"
 #include "modbus/MODBUS.h"
 #include "modbus/MODMSTR.h"
@@ -74,6 +77,8 @@ struct RigOptions {
   bool simulatorLink = false;  // the UDP device 7 open and the Modbus slave of the simulator link on it
   double pacing = 0.0;         // at most this many simulated seconds per real one while a host peer is connected
   bool peerLinks = false;      // the TCP devices and the master links to the peer units on them
+  bool canNetworks = false;    // the CAN stack on the simulated buses, served with the 10 and 20 ms
+                               // frames, and the chassis supervisor task that opens the networks
 };
 
 class BoardRig {
@@ -81,7 +86,8 @@ class BoardRig {
   explicit BoardRig(const RigOptions& options = {})
       : c_(options.pacing, [options](vx::Emulator&) { prepareHost(options); }, "", kHostBoard, false),
         link_(options.simulatorLink),
-        peers_(options.peerLinks) {
+        peers_(options.peerLinks),
+        can_(options.canNetworks) {
     if (options.installation) installation_.emplace(options.plant);
     else if (options.turbine) turbine_.emplace(options.plant);
     // A start: the protocol serves, and limiters clamp, once every group has run twice (tick()).
@@ -98,6 +104,11 @@ class BoardRig {
   ~BoardRig() {
     tool_.reset();
     afterGather10 = nullptr;
+    if (can_) {
+      RunLayerHooks(LayerStage::StopFreeRun);
+      RunLayerHooks(LayerStage::StopNetworks);
+      vx::can::resetAll();
+    }
     IoLockOutputs(kIoLockAssert);
     RunLayerHooks(LayerStage::StopTasks);
     ApplicationRunning = 0;
@@ -247,6 +258,16 @@ class BoardRig {
       QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
     }
     if (options.simulatorLink || options.peerLinks) init_devs();
+    if (options.canNetworks) {
+      vx::can::resetAll();
+      EXPECT_TRUE(InstallCanLayer());
+      EXPECT_TRUE(InstallSupervisorTasks());
+      // The 10 and 20 ms tasks serve their networks before their pieces; the supervisor starts
+      // with the communications, waiting for the start barrier as it does under the 10 ms task.
+      EXPECT_TRUE(InstallLayerHook(LayerStage::Gather10, [] { return RunLayerHooks(LayerStage::Serve10); }));
+      EXPECT_TRUE(InstallLayerHook(LayerStage::Gather20, [] { return RunLayerHooks(LayerStage::Serve20); }));
+      EXPECT_TRUE(InstallLayerHook(LayerStage::StartComms, [] { return RunLayerHooks(LayerStage::FreeRun); }));
+    }
     ApplicationRunning = 1;
     VmeMasterController = 1;  // the controller in charge: its lags advance
   }
@@ -259,6 +280,7 @@ class BoardRig {
   long ticks_ = 0;
   bool link_;
   bool peers_;
+  bool can_;
 };
 
 }  // namespace board
