@@ -43,6 +43,8 @@ enum class DeviceType : std::int8_t {
   TX_PDO = 20,
   CAN_DRVR = 21,
   ZN_RTD = 22,
+  RXC_PDO = 23,
+  RXC_PDO_OBJ = 24,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -18,6 +18,7 @@
 #include "blocks/pdofields.h"
 #include "blocks/quenportfields.h"
 #include "blocks/rtdfields.h"
+#include "blocks/rxcpdofields.h"
 #include "blocks/slavemapfields.h"
 
 namespace {
@@ -68,6 +69,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
     device<DeviceType::CAN_DRVR>("CAN_DRVR", drxfields::kFields),
     device<DeviceType::ZN_RTD>("ZN_RTD", znrtd::kFields),
+    device<DeviceType::RXC_PDO>("RXC_PDO", rxcpdo::kRxFields),
+    device<DeviceType::RXC_PDO_OBJ>("RXC_PDO_OBJ", rxcpdo::kObjFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

@@ -4,6 +4,7 @@
 #include "canopen/drxblock.h"
 #include "canopen/networkb.h"
 #include "canopen/rx4pdo.h"
+#include "canopen/rxcpdo.h"
 #include "canopen/syncgather.h"
 #include "canopen/znrtd.h"
 #include "executive/layerhooks.h"
@@ -77,5 +78,6 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
+         RegisterRxcPdoBlocks();
 }
