@@ -44,6 +44,8 @@ enum class DeviceType : std::int8_t {
   CAN_DRVR = 21,
   ZN_RTD = 22,
   CANOPEN_NTW = 23,
+  RXC_PDO = 24,
+  RXC_PDO_OBJ = 25,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -19,6 +19,7 @@
 #include "blocks/pdofields.h"
 #include "blocks/quenportfields.h"
 #include "blocks/rtdfields.h"
+#include "blocks/rxcpdofields.h"
 #include "blocks/slavemapfields.h"
 
 namespace {
@@ -70,6 +71,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::CAN_DRVR>("CAN_DRVR", drxfields::kFields),
     device<DeviceType::ZN_RTD>("ZN_RTD", znrtd::kFields),
     device<DeviceType::CANOPEN_NTW>("CANOPEN_NTW", networkblock::kFields),
+    device<DeviceType::RXC_PDO>("RXC_PDO", rxcpdo::kRxFields),
+    device<DeviceType::RXC_PDO_OBJ>("RXC_PDO_OBJ", rxcpdo::kObjFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

@@ -1,12 +1,11 @@
 #include "canopen/rx4pdo.h"
 
-#include <limits>
-
 #include "blocks/deviceblocks.h"
 #include "blocks/pdofields.h"
 #include "canopen/canopen_networks.h"
 #include "canopen/canopen_pdo.h"
 #include "canopen/network_block_words.h"
+#include "canopen/pdoreceipt.h"
 #include "data/vartables.h"
 #include "image/kernel.h"
 
@@ -34,22 +33,15 @@ RxPdoBufferEntry* entryAt(std::int32_t entry) {
 void rxStep(const BlockFrame& f) {
   RxPdoBufferEntry* e = entryAt(f[kEntry]);
   if (!e || !networkRunning() || f[kEnable] != 1) return;
-  auto& fresh = f[kNewData];
   auto& silence = f[kOldData];
   auto& timedOut = f[kMsgTo];
-  const int key = vx::intLock();
-  fresh = e->newData;
-  if (e->newData == 1) e->newData = 0;
-  vx::intUnlock(key);
-  if (fresh == 1) {
-    auto& rate = f[kDataRate];
-    rate = (9.0f * rate + static_cast<float>(std::int64_t{silence} + kPassMs)) / 10.0f;
-    silence = 0;
+  f[kNewData] = pdoreceipt::takeNewData(*e);
+  if (f[kNewData] == 1) {
+    pdoreceipt::arrived(f[kDataRate], silence, kPassMs);
     timedOut = 0;
     return;
   }
-  // A unit silent for weeks keeps its time-out; the count stops short of wrapping negative.
-  if (silence <= std::numeric_limits<std::int32_t>::max() - kPassMs) silence += kPassMs;
+  pdoreceipt::silent(silence, kPassMs);
   if (timedOut == 0 && silence >= f[kTimeout]) timedOut = 1;
 }
 

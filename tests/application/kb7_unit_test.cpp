@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -72,6 +73,7 @@ TEST(Kb7Signal, TimedOutMessageIsALinkFaultOnlyWhileTheUnitIsUsed) {
 // The range check sets at the maximum load plus 100 and clears only below the maximum load.
 TEST(Kb7Signal, PowerAboveTheMaximumLoadIsAFaultWithHysteresis) {
   AppHarness app;
+  HeldValues held{app};  // the unit's power, in place of its message
   frames(app);
   const float maxLoad = app.getReal("IFACE_IN_SPEED.MAX_LOAD.A_NAME");
   const struct {
@@ -83,7 +85,7 @@ TEST(Kb7Signal, PowerAboveTheMaximumLoadIsAFaultWithHysteresis) {
       {maxLoad + 99.9f, false},
   };
   for (const auto& s : steps) {
-    app.setReal(kPower, s.power);
+    held.hold(kPower, s.power);
     frames(app);
     EXPECT_EQ(app.getBool("IFACE_KB7.RANGE_CHK.A_COMPARE"), s.fault) << s.power - maxLoad;
     EXPECT_EQ(app.getBool("IFACE_KB7.KW_FAULT.OR"), s.fault) << s.power - maxLoad;
