@@ -1,6 +1,7 @@
 // An instance line that wires an inner input to another sheet's signal (`set INNER.FIELD =
 // SHEET.BLOCK.FIELD`): the inner block reads the signal itself, each instance its own, and no
-// pin variable is made; a two-part name there is refused.
+// pin variable is made; a two-part name there is refused. An input pin given a tunable on the outer
+// sheet is the instance's tunable, with its levels; given a constant, a plain variable.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +59,35 @@ TEST(InstanceWire, ATwoPartNameIsRefused) {
   build("sheet A\nblock SRC A_NAME @R10.1\n  IN = 1\nblock C1 CH @R10.2\n  set COPY.IN = SRC.A_NAME\n", diags);
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0].where.line, 5);
+}
+
+TEST(InstanceWire, AnInputPinGivenATunableIsATunableOfTheInstance) {
+  const char* const type =
+      "userblock SW\n"
+      "pin SEL in PICK.CTRL\n"
+      "block PICK B_SW\n  NO = 1\n  NC = 0\n";
+  const std::string sheet =
+      "sheet A\n"
+      "block T SW @R10.1\n  SEL = tune 0 levels 0/3\n"
+      "block C SW @R10.1\n  SEL = const 1\n";
+  std::vector<Diagnostic> diags;
+  Inputs in;
+  in.files.push_back(parseSheetFile("SW.ublock", type, diags));
+  in.files.push_back(parseSheetFile("A.sheet", sheet, diags));
+  ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
+  Model m = buildModel(in, diags);
+  ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
+  int seen = 0;
+  for (const Var& v : m.vars) {
+    if (v.block != "PICK" || v.field != "CTRL") continue;
+    ++seen;
+    const bool tuned = v.sheet == "_ub2";  // A.T, after A.C in byte order
+    EXPECT_EQ(v.kind, tuned ? VarKind::Tunable : VarKind::Plain) << v.fullName();
+    if (tuned) {
+      EXPECT_EQ(v.writeLevel, 3);
+    }
+  }
+  EXPECT_EQ(seen, 2);
 }
 
 }  // namespace

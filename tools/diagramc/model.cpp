@@ -420,8 +420,13 @@ class Builder {
     p.wired[it->second] = true;
     const Wire& w = iw.wire;
     if (iw.fromPin) {
-      // An input pin of the instance: a plain variable of the inner block, fed from outside.
-      ff.var = newVar(p.inst, ff, VarKind::Plain, b.where);
+      // An input pin of the instance: a variable of the inner block, fed from outside, or the
+      // instance's own tunable when the outer sheet gives it one.
+      const FieldDef* def = p.fields[it->second].second;
+      const VarKind kind = w.kind != WireKind::Tune ? VarKind::Plain
+                           : def->sideEffect       ? VarKind::TunableSideEffect
+                                                   : VarKind::Tunable;
+      ff.var = newVar(p.inst, ff, kind, b.where);
       pinVars_[p.c.sheet + "." + b.name + "." + field] = ff.var;
       if (w.kind == WireKind::Ref) {
         pinFeeds_.push_back({ff.var, w, iw.resolveSheet, p.at.group, p.at.piece, p.at.order, p.sheetIndex});
