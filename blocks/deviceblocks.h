@@ -41,6 +41,8 @@ enum class DeviceType : std::int8_t {
   RX_PDO = 18,
   RX_PDO_OBJ = 19,
   TX_PDO = 20,
+  ZN_AI = 21,
+  ZN_AO = 22,
 };
 
 enum class DeviceRegistration : std::int8_t {

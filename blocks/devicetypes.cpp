@@ -64,6 +64,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::RX_PDO>("RX_PDO", rx4pdo::kRxFields),
     device<DeviceType::RX_PDO_OBJ>("RX_PDO_OBJ", rx4pdo::kObjFields),
     device<DeviceType::TX_PDO>("TX_PDO", rx4pdo::kTxFields),
+    device<DeviceType::ZN_AI>("ZN_AI", znai::kFields),
+    device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

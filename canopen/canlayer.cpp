@@ -2,6 +2,7 @@
 
 #include "canopen/canopen_calls.h"
 #include "canopen/networkb.h"
+#include "canopen/remoteanalog.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/syncgather.h"
 #include "executive/layerhooks.h"
@@ -79,5 +80,5 @@ const LayerHookEntry kHooks[] = {
 }  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterRemoteAnalogBlocks();
 }
