@@ -46,6 +46,8 @@ enum class DeviceType : std::int8_t {
   CANOPEN_NTW = 23,
   RXC_PDO = 24,
   RXC_PDO_OBJ = 25,
+  ZN_AI = 26,
+  ZN_AO = 27,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -215,3 +215,97 @@ inline constexpr Field<Bool> kFault = fieldOf(kFields, "RDBK_FAULT");   // the c
 inline constexpr Field<Bool> kIn = fieldOf(kFields, "IN");              // the channel's energize command
 inline constexpr Field<Bool> kCapture = fieldOf(kFields, kRelayReadbackWord);  // as the 10 ms gather read it
 }  // namespace bovorn
+
+// ZN_AI: one 4-20 mA input of a remote analog node on network B: the node's channel word as a
+// corrected current, its high and low latches, and the channel's hardware and communication fault.
+namespace znai {
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("ZN_AI", Real),       out("LO_LATCH", Bool),    out("HI_LATCH", Bool),    out("LATCH_OR", Bool),
+    out("FAULT", Bool),       in("NODE", Int),          in("CHAN", Int),          in("VAL_MIN", Real),
+    in("VAL_MAX", Real),      in("LATCH_DLY", Real),    in("LO_SP", Real),        in("HI_SP", Real),
+    in("GAIN", Real),         in("OFFSET", Real),       in("ACTIVE", Bool),       in("NODE_FLT", Bool),
+    in("RST", Bool),          in("CH_DISAB", Bool),     hidden("val_min", Real),  hidden("val_max", Real),
+    hidden("slope", Real),    hidden("intercept", Real), hidden("hi_timer", Real), hidden("lo_timer", Real),
+    hidden("passes", Int),
+};
+inline constexpr Field<Real> kCurrent = fieldOf(kFields, "ZN_AI");  // corrected, with gain and offset, mA
+inline constexpr Field<Bool> kLoLatch = fieldOf(kFields, "LO_LATCH");
+inline constexpr Field<Bool> kHiLatch = fieldOf(kFields, "HI_LATCH");
+inline constexpr Field<Bool> kLatchOr = fieldOf(kFields, "LATCH_OR");
+inline constexpr Field<Bool> kFault = fieldOf(kFields, "FAULT");
+inline constexpr Field<Int> kNode = fieldOf(kFields, "NODE");  // analog node 1 or 2 (a literal)
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");  // input 1 .. 8 of the node (a literal)
+inline constexpr Field<Real> kValMin = fieldOf(kFields, "VAL_MIN");  // what a raw 4 mA reads
+inline constexpr Field<Real> kValMax = fieldOf(kFields, "VAL_MAX");  // what a raw 20 mA reads
+inline constexpr Field<Real> kLatchDelay = fieldOf(kFields, "LATCH_DLY");  // ms
+inline constexpr Field<Real> kLoSetpoint = fieldOf(kFields, "LO_SP");
+inline constexpr Field<Real> kHiSetpoint = fieldOf(kFields, "HI_SP");
+inline constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");
+inline constexpr Field<Real> kOffset = fieldOf(kFields, "OFFSET");  // mA
+inline constexpr Field<Bool> kActive = fieldOf(kFields, "ACTIVE");  // the node is started and heard from
+inline constexpr Field<Bool> kNodeFault = fieldOf(kFields, "NODE_FLT");
+inline constexpr Field<Bool> kReset = fieldOf(kFields, "RST");  // clears a latch whose limit is no longer passed
+inline constexpr Field<Bool> kDisabled = fieldOf(kFields, "CH_DISAB");  // no low check
+// The VAL_MIN and VAL_MAX the correction was computed for, and the correction.
+inline constexpr Field<Real> kLastMin = fieldOf(kFields, "val_min");
+inline constexpr Field<Real> kLastMax = fieldOf(kFields, "val_max");
+inline constexpr Field<Real> kSlope = fieldOf(kFields, "slope");
+inline constexpr Field<Real> kIntercept = fieldOf(kFields, "intercept");
+inline constexpr Field<Real> kHiTimer = fieldOf(kFields, "hi_timer");  // ms
+inline constexpr Field<Real> kLoTimer = fieldOf(kFields, "lo_timer");
+inline constexpr Field<Int> kPasses = fieldOf(kFields, "passes");  // since start, held at 1000
+}  // namespace znai
+
+// ZN_AO: one 4-20 mA output of a remote analog node on network B: the channel's current after the
+// calibration trim and the node's window, zeroed on shutdown and output lock, as the fixed-point
+// word the network B output task sends; the current the node reports back and its check.
+inline constexpr const char* kZnOutputWord = "OUT_WORD";  // ZN_AO: the command, mA x 1024
+namespace znao {
+using namespace fields;
+inline constexpr FieldDef kFields[] = {
+    out("DISPLAY", Real),      in("SD", Bool),            in("MIN_CUR", Real),       in("MAX_CUR", Real),
+    out("RDBK_MA", Real),      out("FAULT", Bool),        in("NODE", Int),           in("CHAN", Int),
+    in("IN", Real),            in("GAIN", Real),          in("OFFSET", Real),        in("ACTIVE", Bool),
+    in("NODE_FLT", Bool),      hidden("low_clamp", Real), hidden("high_clamp", Real), hidden("last_min", Real),
+    hidden("last_max", Real),  hidden("range_low", Real), hidden("range_high", Real), hidden("scale", Real),
+    hidden("scale_offset", Real), hidden(kZnOutputWord, Int), hidden("cmd_1", Real), hidden("cmd_2", Real),
+    hidden("tolerance", Real), hidden("low_count", Int),  hidden("high_count", Int), hidden("low_fault", Bool),
+    hidden("low_copy", Bool),  hidden("high_fault", Bool), hidden("passes", Int),
+};
+inline constexpr Field<Real> kDisplay = fieldOf(kFields, "DISPLAY");  // the current sent, mA
+inline constexpr Field<Bool> kShutdown = fieldOf(kFields, "SD");      // command 0 mA
+inline constexpr Field<Real> kMinCurrent = fieldOf(kFields, "MIN_CUR");
+inline constexpr Field<Real> kMaxCurrent = fieldOf(kFields, "MAX_CUR");
+inline constexpr Field<Real> kReadback = fieldOf(kFields, "RDBK_MA");  // the current the node reports, mA
+inline constexpr Field<Bool> kFault = fieldOf(kFields, "FAULT");
+inline constexpr Field<Int> kNode = fieldOf(kFields, "NODE");     // analog node 1 or 2 (a literal)
+inline constexpr Field<Int> kChannel = fieldOf(kFields, "CHAN");  // output 1 or 2 of the node (a literal)
+inline constexpr Field<Real> kIn = fieldOf(kFields, "IN");        // the channel's current, mA
+inline constexpr Field<Real> kGain = fieldOf(kFields, "GAIN");
+inline constexpr Field<Real> kOffset = fieldOf(kFields, "OFFSET");  // mA
+inline constexpr Field<Bool> kActive = fieldOf(kFields, "ACTIVE");
+inline constexpr Field<Bool> kNodeFault = fieldOf(kFields, "NODE_FLT");
+// The node's current window and the MIN_CUR and MAX_CUR it was computed for.
+inline constexpr Field<Real> kLowClamp = fieldOf(kFields, "low_clamp");
+inline constexpr Field<Real> kHighClamp = fieldOf(kFields, "high_clamp");
+inline constexpr Field<Real> kLastMin = fieldOf(kFields, "last_min");
+inline constexpr Field<Real> kLastMax = fieldOf(kFields, "last_max");
+// The conversion range, held at 4 .. 20 mA with scale 1 and offset 0.
+inline constexpr Field<Real> kRangeLow = fieldOf(kFields, "range_low");
+inline constexpr Field<Real> kRangeHigh = fieldOf(kFields, "range_high");
+inline constexpr Field<Real> kScale = fieldOf(kFields, "scale");
+inline constexpr Field<Real> kScaleOffset = fieldOf(kFields, "scale_offset");
+inline constexpr Field<Int> kWord = fieldOf(kFields, kZnOutputWord);  // low 16 bits go on the bus
+// The readback check, in quarter milliamps: the commands of the last two passes, the tolerance,
+// the counters and the faults.
+inline constexpr Field<Real> kCommand1 = fieldOf(kFields, "cmd_1");
+inline constexpr Field<Real> kCommand2 = fieldOf(kFields, "cmd_2");
+inline constexpr Field<Real> kTolerance = fieldOf(kFields, "tolerance");
+inline constexpr Field<Int> kLowCount = fieldOf(kFields, "low_count");
+inline constexpr Field<Int> kHighCount = fieldOf(kFields, "high_count");
+inline constexpr Field<Bool> kLowFault = fieldOf(kFields, "low_fault");
+inline constexpr Field<Bool> kLowCopy = fieldOf(kFields, "low_copy");
+inline constexpr Field<Bool> kHighFault = fieldOf(kFields, "high_fault");
+inline constexpr Field<Int> kPasses = fieldOf(kFields, "passes");  // since start, held at 1000
+}  // namespace znao

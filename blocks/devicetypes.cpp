@@ -73,6 +73,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::CANOPEN_NTW>("CANOPEN_NTW", networkblock::kFields),
     device<DeviceType::RXC_PDO>("RXC_PDO", rxcpdo::kRxFields),
     device<DeviceType::RXC_PDO_OBJ>("RXC_PDO_OBJ", rxcpdo::kObjFields),
+    device<DeviceType::ZN_AI>("ZN_AI", znai::kFields),
+    device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

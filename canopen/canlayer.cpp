@@ -5,6 +5,7 @@
 #include "canopen/network_a_setup.h"
 #include "canopen/network_block.h"
 #include "canopen/networkb.h"
+#include "canopen/remoteanalog.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/rxcpdo.h"
 #include "canopen/syncgather.h"
@@ -14,12 +15,10 @@
 #include "image/canboard.h"
 #include "platform/qmosproc.h"
 
-// Node ids of network B's remote I/O nodes (the configuration sheet's blocks; 0
-// until they are written).
-std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
+// Node ids of network B's remote I/O nodes (the configuration sheet's blocks; 0 until they are
+// written).
+std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
+              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
               CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
 
 vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
@@ -27,10 +26,8 @@ vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
 namespace {
 
 const LayerTask kTasks[] = {
-    {CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg",
-     &_CANOPEN_DRXSlowMsgPid0},
-    {DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity",
-     &_DRX_Tx_Rcv_IdentityPid0},
+    {CANOPEN_DRXSlowMsg0, 8192, 39, "_CANOPEN_DRXSlowMsg", &_CANOPEN_DRXSlowMsgPid0},
+    {DRX_Tx_Rcv_Identity0, 8192, 39, "_DRX_Tx_Rcv_Identity", &_DRX_Tx_Rcv_IdentityPid0},
 };
 
 std::int32_t startTasks() { return StartLayerTasks(kTasks); }
@@ -41,34 +38,26 @@ std::int32_t startNetworks() {
   return 0;
 }
 
-// A network that cannot be served is seen by its nodes' supervision; the pass
-// goes on.
+// A network that cannot be served is seen by its nodes' supervision; the pass goes on.
 std::int32_t serve10() {
-  if (COisused[0] != 0)
-    static_cast<void>(CanOpen(0, 10));
+  if (COisused[0] != 0) static_cast<void>(CanOpen(0, 10));
   return 0;
 }
 
 std::int32_t serve20() {
-  if (COisused[1] != 0)
-    static_cast<void>(CanOpen(1, 20));
-  if (COisused[2] != 0)
-    static_cast<void>(CanOpen(2, 20));
+  if (COisused[1] != 0) static_cast<void>(CanOpen(1, 20));
+  if (COisused[2] != 0) static_cast<void>(CanOpen(2, 20));
   UnpackNetworkB();
   return 0;
 }
 
-// Network B's nodes to pre-operational, then each network closed with a pause
-// before it. The stop goes on past a network that does not answer.
+// Network B's nodes to pre-operational, then each network closed with a pause before it. The stop
+// goes on past a network that does not answer.
 std::int32_t stopNetworks() {
-  const std::uint32_t *const nodes[] = {&CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID,
-                                        &CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID,
-                                        &CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID,
-                                        &CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID,
+  const std::uint32_t* const nodes[] = {&CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, &CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID,
+                                        &CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID, &CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID,
                                         &CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID};
-  for (const std::uint32_t *node : nodes)
-    static_cast<void>(CanOpenNodeGoPreOperational(
-        1, static_cast<std::int32_t>(*node & 0xFFu)));
+  for (const std::uint32_t* node : nodes) static_cast<void>(CanOpenNodeGoPreOperational(1, static_cast<std::int32_t>(*node & 0xFFu)));
   QMOS_SleepMillisec(5);
   static_cast<void>(CanOpenClose(0));
   QMCanLed1Off();
@@ -81,23 +70,18 @@ std::int32_t stopNetworks() {
 }
 
 const LayerHookEntry kHooks[] = {
-    {LayerStage::BindWords, BindSyncGatherWords},
-    {LayerStage::BindWords, BindDrxWords},
+    {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::BindWords, BindDrxWords},
     {LayerStage::BindWords, BindNetworkASetupWords},
     {LayerStage::Gather10, _R10_syncgather},
-    {LayerStage::Gather20, _R20_syncgather},
-    {LayerStage::Serve10, serve10},
-    {LayerStage::Serve20, serve20},
-    {LayerStage::StartComms, startNetworks},
+    {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
+    {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
     {LayerStage::StopNetworks, stopNetworks},
-    {LayerStage::StartTasks, startTasks},
-    {LayerStage::StopTasks, stopTasks},
+    {LayerStage::StartTasks, startTasks},         {LayerStage::StopTasks, stopTasks},
 };
 
-} // namespace
+}  // namespace
 
 bool InstallCanLayer() {
-  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() &&
-         RegisterDrxBlocks() && RegisterZnRtdBlock() &&
-         RegisterNetworkBlock() && RegisterRxcPdoBlocks();
+  return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
+         RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks();
 }

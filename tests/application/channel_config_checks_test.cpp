@@ -37,6 +37,9 @@ std::string contactFunction(int channel) {
   return instanceSheet("CNFG_BI.BI_" + two(channel)) + ".BI_FUNCTION.SAMP_ITUNE";
 }
 std::string analogFunction(int channel) { return instanceSheet("CNFG_AI.AI_" + two(channel)) + ".FUN_NUM.SAMP_ITUNE"; }
+std::string remoteAnalogFunction(int node, int channel) {
+  return instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(channel)) + ".FUN_NUM.SAMP_ITUNE";
+}
 std::string contactError(int channel) { return "CNFG_CHECK_BI.DI" + two(channel) + "CFG_ER.B_NAME"; }
 std::string relayError(int relay) { return "CNFG_CHECK_BO.RLY" + std::to_string(relay) + "ER.B_NAME"; }
 
@@ -238,9 +241,9 @@ TEST_F(ChannelChecks, DuplicateFunctionsAcrossControllerAndRemoteChannels) {
       {"a function 0 counts nowhere", {{contactFunction(5), 0}, {contactFunction(6), 0}}, {}, false, false},
       {"a number beyond the slots", {{contactFunction(5), 111}}, {}, true, false},
       {"two analog inputs", {{analogFunction(1), 7}, {analogFunction(8), 7}}, {}, false, true},
-      {"analog and node 2", {{analogFunction(3), 50}, {"ZN2_AIO.CNFG_AI_8.FUNCT_INT_OUT", 50}}, {"ZN2"}, false, true},
-      {"the same, node 2 unused", {{analogFunction(3), 50}, {"ZN2_AIO.CNFG_AI_8.FUNCT_INT_OUT", 50}}, {}, false, false},
-      {"nodes 1 and 2", {{"ZN1_AIO.CNFG_AI_1.FUNCT_INT_OUT", 41}, {"ZN2_AIO.CNFG_AI_7.FUNCT_INT_OUT", 41}},
+      {"analog and node 2", {{analogFunction(3), 50}, {remoteAnalogFunction(2, 8), 50}}, {"ZN2"}, false, true},
+      {"the same, node 2 unused", {{analogFunction(3), 50}, {remoteAnalogFunction(2, 8), 50}}, {}, false, false},
+      {"nodes 1 and 2", {{remoteAnalogFunction(1, 1), 41}, {remoteAnalogFunction(2, 7), 41}},
        {"ZN1", "ZN2"}, false, true},
   };
   for (const auto& c : cases) {

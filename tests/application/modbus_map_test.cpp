@@ -13,6 +13,7 @@
 #include "blocks/deviceblocks.h"
 #include "blocks/slavemapfields.h"
 #include "data/appcode.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
@@ -681,8 +682,8 @@ TEST_F(ModbusMap, ValuesByAddress) {
   enterSpeedEntry(*app, 3, "MAX_GOV", 3780.0f);
   HeldValues held(*app);
   held.hold("MPU.TURB_SPD.A_NAME", 3600.0f);  // as the speed selection gives it
-  app->setReal("CLVN_OUTS.ZN_AINS.LIST_3", 12.34f);
-  app->setReal("_ub80.MOD_MULT.A_NAME", 100.0f);  // the channel's "x 100"
+  analogin::remoteValue(*app, 3, 1, 12.34f);
+  app->setInt(pinVariable("ZN1_AIO.CNFG_AI_3.AI_MOD_X_C"), 5);  // the channel's "x 100"
   app->setReal("_ub57.DRVR_DMD.AO_FORCE", 45.67f);  // a servo demand in percent
   held.hold("IFACE_OUT_VLV.HP_DMD_COIL_A.A_NAME", 45.67f);  // the HP valve demand in percent
   // The scaling pieces run after the map in a pass: their values are served one pass later.

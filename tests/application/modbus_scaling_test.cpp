@@ -4,6 +4,7 @@
 // droop entered over Modbus or at the front panel.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -118,12 +119,15 @@ TEST_F(ModbusEntryScaling, SetPointInHundredthsOfAPercentOfRange) {
 // Each remote analog input's Modbus multiplier reaches the map's list in its own place: node 1's
 // eight channels first, then node 2's.
 TEST_F(ModbusEntryScaling, RemoteAnalogInputMultipliersInChannelOrder) {
-  const std::vector<std::string> channels = {"_ub78", "_ub79", "_ub80", "_ub81", "_ub82", "_ub83", "_ub84", "_ub85",
-                                             "_ub96", "_ub97", "_ub98", "_ub99", "_ub100", "_ub101", "_ub102", "_ub103"};
-  for (std::size_t k = 0; k < channels.size(); ++k) app.setReal(channels[k] + ".MOD_MULT.A_NAME", 0.01f * float(k + 1));
+  const float multipliers[] = {0.01f, 0.1f, 1.0f, 10.0f, 100.0f};
+  std::vector<std::string> channels;
+  for (int node = 1; node <= 2; ++node)
+    for (int k = 1; k <= 8; ++k) channels.push_back("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(k));
+  for (std::size_t k = 0; k < channels.size(); ++k)
+    app.setInt(pinVariable(channels[k] + ".AI_MOD_X_C"), static_cast<std::int32_t>(k % 5) + 1);
   runPasses(app, kR160, 1);
   for (std::size_t k = 0; k < channels.size(); ++k)
-    EXPECT_EQ(app.getReal("CLVN_OUTS.ZN_AI_MODMULT.LIST_" + std::to_string(k + 1)), 0.01f * float(k + 1)) << channels[k];
+    EXPECT_EQ(app.getReal("CLVN_OUTS.ZN_AI_MODMULT.LIST_" + std::to_string(k + 1)), multipliers[k % 5]) << channels[k];
 }
 
 // Port 3's link alarm is one pulse per failure, and re-arms after a pass of a sound link; all

@@ -259,8 +259,21 @@ TEST_F(RtdNode, AnEventTripsOnTheTwentySixthPassIntoTheTripSummary) {
   EXPECT_TRUE(app->getBool("CLVN_OUTS.CLVN_TRIP_SUM.B_NAME"));
 }
 
+// The remote analog inputs of node 1 held faulted (1 .. 8), as their channels report it after the
+// pieces of the 20 ms group.
+AppHarness* faultHarness = nullptr;
+bool faultedInput[9] = {};
+void holdInputFaults(int group, int /*piece*/) {
+  if (group != kR20 || faultHarness == nullptr) return;
+  for (int n = 1; n <= 8; ++n)
+    if (faultedInput[n]) faultHarness->setBool("_ub" + std::to_string(77 + n) + ".CHNL_FLT.B_NAME", true);
+}
+
 // Only the inputs of node 1 that the vibration wizard uses count as lost vibration signals.
 TEST_F(RtdNode, OnlyFaultedVibrationInputsReduceTheGoodSignalCount) {
+  faultHarness = app.get();
+  for (bool& f : faultedInput) f = false;
+  app->setPieceHook(holdInputFaults);
   app->setBool("CLVN_VIB.WIZ_VIB.IN", true);
   app->setInt("CLVN_VIB.WIZ_VIB_QTY.IN", 3);  // inputs 1 .. 3
   app->setInt("CLVN_VIB.WIZ_RQRD.IN", 2);
@@ -271,12 +284,14 @@ TEST_F(RtdNode, OnlyFaultedVibrationInputsReduceTheGoodSignalCount) {
     bool lost;
   } cases[] = {{0, 3, false}, {5, 3, false}, {2, 2, false}, {3, 1, true}};
   for (const Case& c : cases) {
-    if (c.faulted) app->setBool("ZN1_AIO.CNFG_AI_" + std::to_string(c.faulted) + ".CHN_FLT_OUT", true);
+    faultedInput[c.faulted] = c.faulted != 0;
     runPasses(*app, kR160, 1);
     EXPECT_EQ(app->getInt("CLVN_VIB.NUM_GOOD.I_SUBTRACT"), c.good) << "input " << c.faulted << " faulted";
     EXPECT_EQ(app->getBool("CLVN_VIB.SIG_RQRD.LT"), c.lost);
     EXPECT_EQ(app->getBool("CLVN_ALMS.VIB_SIGS_LOST.B_NAME"), c.lost);
   }
+  app->setPieceHook(nullptr);
+  faultHarness = nullptr;
 }
 
 }  // namespace
