@@ -24,6 +24,7 @@
 #include "image/kernel.h"
 #include "sim/drx/drx_node.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -112,8 +113,19 @@ class DrxProtocol : public ::testing::Test {
     drx.start();
     static_cast<void>(CanOpenGoOperational(0));
     held.hold("CNFG_DRX.DRX11_USED.B_NAME", true);
+    // DRX11 healthy and the turbine's shutdown kept from it, so that once the power-up reset has
+    // cleared the latch of the contact's first, unrouted passes only what a test sets commands it.
+    app.setBool("CNFG_CAN1.ANY_SD.CTRL", true);
+    contacts::setContact(app, 83, true);
     app.setTickHook(serveNetworkA);
     run(10);
+    bool reset = false;
+    for (int n = 0; n < 400; ++n) {
+      reset = reset || app.getBool("DRX11.DRVR_RST.OR");
+      if (reset && !app.getBool("DRX11.DRVR_RST.OR") && !app.getBool("_ub57.DRVR_SD.OR")) break;
+      run(1);
+    }
+    run(16);  // the 10 ms group sees the reset gone at the 160 ms group's next frame
     vx::can::clearLog(0);
   }
   void TearDown() override {
@@ -146,6 +158,13 @@ class DrxProtocol : public ::testing::Test {
     return out;
   }
   static Bytes bytesOf(const vx::can::Frame& f) { return {f.data, f.data + f.length}; }
+  // DRX11's demand as its configuration block selects it: function 2, the HP valve demand. The
+  // function comes from the 160 ms group, so the first demand waits for its frame.
+  void demand(float percent) {
+    held.hold("CNFG_DRX.CNFG_FUNC.LIST_1", std::int32_t{2});
+    held.hold("ACT_MUX.DRVR_SEL.LIST_1", percent);
+    for (int n = 0; n < 40 && app.getReal("CNFG_DRX.FUNCT_DRX11.A_MUX_N_1") != percent; ++n) run(1);
+  }
 
   vx::Emulator emu;
   AppHarness app;
@@ -155,7 +174,7 @@ class DrxProtocol : public ::testing::Test {
 };
 
 // The demand of every pass on 0x20B: its code, the command bits and the fixed word 0x8000, five
-// bytes. The demand comes from the configuration block's forcing output, here set directly.
+// bytes. The demand comes from the configuration block, here the HP valve demand it selects.
 TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
   const struct {
     float percent;
@@ -164,7 +183,7 @@ TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
                {-10.0f, {0x00, 0x00}}, {250.0f, {0xFF, 0xFF}}, {-40.0f, {0x00, 0x00}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.percent);
-    app.setReal("_ub57.DRVR_DMD.AO_FORCE", c.percent);
+    demand(c.percent);
     vx::can::clearLog(0);
     run(3);
     const auto frames = sent(kDemand);
@@ -173,7 +192,7 @@ TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
     EXPECT_FLOAT_EQ(app.getReal(D + "DRX"), c.percent);
   }
   // The DRX follows: at 200 %/s it stands on a demand of 40 % within a quarter second.
-  app.setReal("_ub57.DRVR_DMD.AO_FORCE", 40.0f);
+  demand(40.0f);
   runMs(300);
   EXPECT_NEAR(drx.demand(), 40.0, 0.01);
   EXPECT_NEAR(drx.position(), 40.0, 0.01);
@@ -234,7 +253,7 @@ TEST(DrxDemand, CommandBitsAndCodesOfTheStep) {
 }
 
 TEST_F(DrxProtocol, FeedbackDecodedAndTimedOut) {
-  app.setReal("_ub57.DRVR_DMD.AO_FORCE", 110.0f);
+  demand(110.0f);
   drx.setStatusBits(0x1FBE);  // every status bit; 0 and 6 ignored
   drx.setSensorBits(0x0050);  // open wire of sensor 1, bit 6 ignored
   drx.setFaultBits(0x3FF3);
