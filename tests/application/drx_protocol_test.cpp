@@ -207,8 +207,29 @@ TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
   app.setBool(D + "FB_2_FAIL", false);
 }
 
-// The command bits of every source, encoded by the block's step on a block of its own: the shutdown
-// and the three overrides come from the configuration block, which is not placed yet.
+// The configuration block's shutdown request and override flags and the sheet's reset reach the
+// command byte: the manual shutdown with the reset gives 0x03, each flag its own bit.
+TEST_F(DrxProtocol, ShutdownResetAndFlagsOfTheSheetsReachTheCommandByte) {
+  const struct {
+    const char* setting;  // the configuration block's, or the driver sheet's reset
+    std::uint8_t bits;
+  } cases[] = {{"", 0x00}, {"CNFG_DRX.DRX11.DRVR_SD_IN_2", 0x01}, {"CNFG_DRX.DRX11.FBDIFF_OVR_IN", 0x04},
+               {"CNFG_DRX.DRX11.POSERR_OVR_IN", 0x08}, {"CNFG_DRX.DRX11.CT_ENA_IN", 0x10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    if (*c.setting != 0) app.setBool(pinVariable(c.setting), true);
+    runMs(100);
+    EXPECT_EQ(drx.command(), c.bits);
+    if (*c.setting != 0) app.setBool(pinVariable(c.setting), false);
+  }
+  app.setBool(pinVariable("CNFG_DRX.DRX11.DRVR_SD_IN_2"), true);
+  app.setBool("DRX11.DRVR_RST.IN_2", true);
+  runMs(400);
+  EXPECT_EQ(drx.command(), 0x03);
+  app.setBool("DRX11.DRVR_RST.IN_2", false);
+}
+
+// The command bits of every source, encoded by the block's step on a block of its own.
 TEST(DrxDemand, CommandBitsAndCodesOfTheStep) {
   using namespace drxfields;
   struct Store {
@@ -391,6 +412,7 @@ TEST_F(DrxProtocol, SlowMessagesEvery217Ms) {
     EXPECT_NEAR(gapUs, 217000, 2500) << k;  // the waits end on the 5 ms clock
   }
   EXPECT_EQ(gains.back().frame.length, 8);
+  EXPECT_EQ(bytesOf(gains.back().frame), (Bytes{0, 0, 0x80, 0x3F, 0, 0, 0, 0})) << "the default gains 1.0 and 0.0";
   const auto fixed2 = sent(kFixed2);
   ASSERT_FALSE(fixed2.empty());
   EXPECT_EQ(bytesOf(fixed2.back().frame), (Bytes{0, 0, 0, 0, 0x00, 0x00, 0x48, 0x43}));
