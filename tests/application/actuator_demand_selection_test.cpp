@@ -25,7 +25,9 @@ std::string faultSource(int selection) {
   if (selection == 2) return "CNFG_ACT.ACT_01_FLT_ANY.IN_3";
   if (selection == 3) return "CNFG_ACT.ACT_02_FLT_ANY.IN_3";
   if (selection >= 4 && selection <= 9) return "CNFG_AO.AO_0" + std::to_string(selection - 3) + "_VORN.RB_SRC_FLT";
-  if (selection >= 12 && selection <= 15) return "DRX" + std::to_string(selection - 1) + ".FAULT_SUM.B_NAME";
+  // A servo controller's fault summary is its fault list's latch, which override and no reset
+  // leave as the test sets it (servoFaultsByHand).
+  if (selection >= 12 && selection <= 15) return "_ub" + std::to_string(selection + 147) + ".DRVR_FAULTS.LATCH1";
   return "";
 }
 
@@ -45,6 +47,12 @@ void useAnalogOutputs(AppHarness& app) {
 void useActuatorChannels(AppHarness& app) {
   app.setInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_C"), 2);
   app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), 2);
+}
+
+// The servo controllers' fault lists overridden, so that no entry of theirs latches and their
+// summaries stand as the test sets them.
+void servoFaultsByHand(AppHarness& app) {
+  for (int ub = 159; ub <= 162; ++ub) app.setBool("_ub" + std::to_string(ub) + ".OVRD.IN_2", true);
 }
 
 // Every output's fault at once; the CAN units are shut down through a shutdown each reports.
@@ -81,6 +89,7 @@ void configure(AppHarness& app, const Role& r, int selection) {
 
 TEST(ActuatorRoleFaults, EachRoleReadsTheFaultOfTheOutputItsSelectionNames) {
   AppHarness app;
+  servoFaultsByHand(app);
   useActuatorChannels(app);
   useAnalogOutputs(app);
   for (const Role& r : {kHpA, kHpB, kHp2, kLpA, kLpB, kLp2}) {

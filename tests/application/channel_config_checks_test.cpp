@@ -17,8 +17,8 @@ namespace {
 
 using namespace appclock;
 
-// The options as the configuration window leaves them (an option list's entry and its copy, or a
-// tuned flag's input).
+// The options as the configuration window leaves them (an option list's entry and its copy where
+// the entry is a tunable, or a tuned flag's input).
 const std::string kCascade = "CNFG_CASC.CONFIG_B.LIST_1";
 const std::string kRemoteCascade = "CNFG_CASC.CONFIG_B.LIST_4";
 const std::string kLoadShareLink = "CNFG_COM_TVRX.CONFIG_B.LIST_1";  // load share over the link
@@ -26,7 +26,9 @@ const std::string kLoadShareLink = "CNFG_COM_TVRX.CONFIG_B.LIST_1";  // load sha
 void setSource(AppHarness& app, const std::string& name, bool on) {
   app.setBool(name, on);
   const auto list = name.rfind(".LIST_");
-  if (list != std::string::npos) app.setBool(name.substr(0, list) + ".IN_" + name.substr(list + 6), on);
+  if (list == std::string::npos) return;
+  const std::string entry = name.substr(0, list) + ".IN_" + name.substr(list + 6);
+  if (variableExists(entry)) app.setBool(entry, on);
 }
 
 std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -72,8 +74,8 @@ TEST_F(ChannelChecks, AContactFunctionIsJudgedByWhatItNeeds) {
       {56, {"CNFG_START.CONFIG_B.LIST_17"}},  // hot/cold starts of the idle/rated sequence
       {64, {"CNFG_EXTRACT.CONFIG_B.LIST_1"}},
       {69, {"CNFG_INLET.CONFIG_B.LIST_1"}},
-      {84, {"CNFG_DRX.DRX12_USED.B_NAME"}},  // from the 10 ms group
-      {86, {"CNFG_DRX.DRX14_USED.B_NAME"}},
+      {84, {"CNFG_DRX.CNFG_USED.LIST_2"}},  // held by the 10 ms group while the window is shut
+      {86, {"CNFG_DRX.CNFG_USED.LIST_4"}},
       {88, {"CNFG_TTV.TTV_LIM_USED.IN"}},
       {110, {}},
   };

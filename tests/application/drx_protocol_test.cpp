@@ -24,6 +24,7 @@
 #include "image/kernel.h"
 #include "sim/drx/drx_node.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
@@ -112,8 +113,19 @@ class DrxProtocol : public ::testing::Test {
     drx.start();
     static_cast<void>(CanOpenGoOperational(0));
     held.hold("CNFG_DRX.DRX11_USED.B_NAME", true);
+    // DRX11 healthy and the turbine's shutdown kept from it, so that once the power-up reset has
+    // cleared the latch of the contact's first, unrouted passes only what a test sets commands it.
+    app.setBool("CNFG_CAN1.ANY_SD.CTRL", true);
+    contacts::setContact(app, 83, true);
     app.setTickHook(serveNetworkA);
     run(10);
+    bool reset = false;
+    for (int n = 0; n < 400; ++n) {
+      reset = reset || app.getBool("DRX11.DRVR_RST.OR");
+      if (reset && !app.getBool("DRX11.DRVR_RST.OR") && !app.getBool("_ub57.DRVR_SD.OR")) break;
+      run(1);
+    }
+    run(16);  // the 10 ms group sees the reset gone at the 160 ms group's next frame
     vx::can::clearLog(0);
   }
   void TearDown() override {
@@ -146,6 +158,13 @@ class DrxProtocol : public ::testing::Test {
     return out;
   }
   static Bytes bytesOf(const vx::can::Frame& f) { return {f.data, f.data + f.length}; }
+  // DRX11's demand as its configuration block selects it: function 2, the HP valve demand. The
+  // function comes from the 160 ms group, so the first demand waits for its frame.
+  void demand(float percent) {
+    held.hold("CNFG_DRX.CNFG_FUNC.LIST_1", std::int32_t{2});
+    held.hold("ACT_MUX.DRVR_SEL.LIST_1", percent);
+    for (int n = 0; n < 40 && app.getReal("CNFG_DRX.FUNCT_DRX11.A_MUX_N_1") != percent; ++n) run(1);
+  }
 
   vx::Emulator emu;
   AppHarness app;
@@ -155,7 +174,7 @@ class DrxProtocol : public ::testing::Test {
 };
 
 // The demand of every pass on 0x20B: its code, the command bits and the fixed word 0x8000, five
-// bytes. The demand comes from the configuration block's forcing output, here set directly.
+// bytes. The demand comes from the configuration block, here the HP valve demand it selects.
 TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
   const struct {
     float percent;
@@ -164,7 +183,7 @@ TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
                {-10.0f, {0x00, 0x00}}, {250.0f, {0xFF, 0xFF}}, {-40.0f, {0x00, 0x00}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.percent);
-    app.setReal("_ub57.DRVR_DMD.AO_FORCE", c.percent);
+    demand(c.percent);
     vx::can::clearLog(0);
     run(3);
     const auto frames = sent(kDemand);
@@ -173,7 +192,7 @@ TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
     EXPECT_FLOAT_EQ(app.getReal(D + "DRX"), c.percent);
   }
   // The DRX follows: at 200 %/s it stands on a demand of 40 % within a quarter second.
-  app.setReal("_ub57.DRVR_DMD.AO_FORCE", 40.0f);
+  demand(40.0f);
   runMs(300);
   EXPECT_NEAR(drx.demand(), 40.0, 0.01);
   EXPECT_NEAR(drx.position(), 40.0, 0.01);
@@ -188,8 +207,29 @@ TEST_F(DrxProtocol, DemandFrameCarriesCodeCommandBitsAndFixedWord) {
   app.setBool(D + "FB_2_FAIL", false);
 }
 
-// The command bits of every source, encoded by the block's step on a block of its own: the shutdown
-// and the three overrides come from the configuration block, which is not placed yet.
+// The configuration block's shutdown request and override flags and the sheet's reset reach the
+// command byte: the manual shutdown with the reset gives 0x03, each flag its own bit.
+TEST_F(DrxProtocol, ShutdownResetAndFlagsOfTheSheetsReachTheCommandByte) {
+  const struct {
+    const char* setting;  // the configuration block's, or the driver sheet's reset
+    std::uint8_t bits;
+  } cases[] = {{"", 0x00}, {"CNFG_DRX.DRX11.DRVR_SD_IN_2", 0x01}, {"CNFG_DRX.DRX11.FBDIFF_OVR_IN", 0x04},
+               {"CNFG_DRX.DRX11.POSERR_OVR_IN", 0x08}, {"CNFG_DRX.DRX11.CT_ENA_IN", 0x10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    if (*c.setting != 0) app.setBool(pinVariable(c.setting), true);
+    runMs(100);
+    EXPECT_EQ(drx.command(), c.bits);
+    if (*c.setting != 0) app.setBool(pinVariable(c.setting), false);
+  }
+  app.setBool(pinVariable("CNFG_DRX.DRX11.DRVR_SD_IN_2"), true);
+  app.setBool("DRX11.DRVR_RST.IN_2", true);
+  runMs(400);
+  EXPECT_EQ(drx.command(), 0x03);
+  app.setBool("DRX11.DRVR_RST.IN_2", false);
+}
+
+// The command bits of every source, encoded by the block's step on a block of its own.
 TEST(DrxDemand, CommandBitsAndCodesOfTheStep) {
   using namespace drxfields;
   struct Store {
@@ -234,7 +274,7 @@ TEST(DrxDemand, CommandBitsAndCodesOfTheStep) {
 }
 
 TEST_F(DrxProtocol, FeedbackDecodedAndTimedOut) {
-  app.setReal("_ub57.DRVR_DMD.AO_FORCE", 110.0f);
+  demand(110.0f);
   drx.setStatusBits(0x1FBE);  // every status bit; 0 and 6 ignored
   drx.setSensorBits(0x0050);  // open wire of sensor 1, bit 6 ignored
   drx.setFaultBits(0x3FF3);
@@ -372,6 +412,7 @@ TEST_F(DrxProtocol, SlowMessagesEvery217Ms) {
     EXPECT_NEAR(gapUs, 217000, 2500) << k;  // the waits end on the 5 ms clock
   }
   EXPECT_EQ(gains.back().frame.length, 8);
+  EXPECT_EQ(bytesOf(gains.back().frame), (Bytes{0, 0, 0x80, 0x3F, 0, 0, 0, 0})) << "the default gains 1.0 and 0.0";
   const auto fixed2 = sent(kFixed2);
   ASSERT_FALSE(fixed2.empty());
   EXPECT_EQ(bytesOf(fixed2.back().frame), (Bytes{0, 0, 0, 0, 0x00, 0x00, 0x48, 0x43}));

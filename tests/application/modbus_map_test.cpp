@@ -684,7 +684,7 @@ TEST_F(ModbusMap, ValuesByAddress) {
   held.hold("MPU.TURB_SPD.A_NAME", 3600.0f);  // as the speed selection gives it
   analogin::remoteValue(*app, 3, 1, 12.34f);
   app->setInt(pinVariable("ZN1_AIO.CNFG_AI_3.AI_MOD_X_C"), 5);  // the channel's "x 100"
-  app->setReal("_ub57.DRVR_DMD.AO_FORCE", 45.67f);  // a servo demand in percent
+  held.hold("_ub57.DRVR_DMD.AO_FORCE", 45.67f);  // a servo demand in percent
   held.hold("IFACE_OUT_VLV.HP_DMD_COIL_A.A_NAME", 45.67f);  // the HP valve demand in percent
   // The scaling pieces run after the map in a pass: their values are served one pass later.
   runPasses(*app, kR160, 2);
