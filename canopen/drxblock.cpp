@@ -264,7 +264,10 @@ bool serveIdentity(int drx) {
 }
 
 void sendSlowMessages(int drx) {
-  const BlockFrame& f = *blockOf(drx);
+  // The block may have gone with a stop of the application since the task found it used.
+  const BlockFrame* b = blockOf(drx);
+  if (b == nullptr) return;
+  const BlockFrame& f = *b;
   const int first = kTxPerDrx * drx + 2;
   auto slot = [](int tpdo) { return COAFifoTx + (tpdo - 1) * kTxPdoSlotBytes; };
   WriteFloatToCan(slot(first), f.wired(kKpIn) ? f[kKpIn] : 0.0f);
