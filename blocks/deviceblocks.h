@@ -46,6 +46,7 @@ enum class DeviceType : std::int8_t {
   CANOPEN_NTW = 23,
   RXC_PDO = 24,
   RXC_PDO_OBJ = 25,
+  ZN_NODE = 26,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -21,6 +21,7 @@
 #include "blocks/rtdfields.h"
 #include "blocks/rxcpdofields.h"
 #include "blocks/slavemapfields.h"
+#include "blocks/znnodefields.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::CANOPEN_NTW>("CANOPEN_NTW", networkblock::kFields),
     device<DeviceType::RXC_PDO>("RXC_PDO", rxcpdo::kRxFields),
     device<DeviceType::RXC_PDO_OBJ>("RXC_PDO_OBJ", rxcpdo::kObjFields),
+    device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that
