@@ -6,7 +6,10 @@
 #include "canopen/network_a_dictionary.h"
 #include "canopen/network_a_setup.h"
 #include "canopen/network_bc_objects.h"
+#include "canopen/network_bc_setup.h"
 #include "canopen/network_block_words.h"
+#include "canopen/znnode.h"
+#include "data/iolock.h"
 #include "drivers/enetipsblock.h"
 #include "executive/appinit.h"
 #include "executive/appmain.h"
@@ -22,11 +25,6 @@ namespace {
 
 constexpr std::uint32_t kSettleSeconds = 3, kLoopMs = 5;
 constexpr int kPassesPerSerialCheck = 80;
-
-// Networks B and C are set up with their nodes' supervision; until then their steps open them as
-// the record stands.
-void CNFG_CAN2_CAN2_NTW1_2064_InitForCopenReset() {}
-void CNFG_CAN3_NETWORK3_2144_InitForCopenReset() {}
 
 // What the supervision of one network reads and writes: the network block's words (found by name;
 // private words where the application lacks the block) and the network's objects.
@@ -165,6 +163,60 @@ void COpenNtwCheckCNFG_CAN1_DRVRS_NTW_2032() { check(networks[0]); }
 void COpenNtwCheckCNFG_CAN2_CAN2_NTW1_2064() { check(networks[1]); }
 void COpenNtwCheckCNFG_CAN3_NETWORK3_2144() { check(networks[2]); }
 
+namespace {
+
+// The order the task serves the remote I/O nodes in: the RTD node first (indices of nodes 1 .. 5).
+constexpr int kNodeOrder[kZnNodes] = {2, 0, 1, 3, 4};
+constexpr std::int16_t kSlipPerFailure = 32;
+constexpr std::int16_t kSlipLimit = 128;
+
+// One node's SDO client step, its SDO slip count and its NMT start or stop.
+void nodeStep(int k) {
+  ZnNodeShared& n = ZnNode(k);
+  CoZNPlusNode& record = *n.record;
+  std::uint32_t& state = *record.SdoState;
+  if (*networks[1].w.opened == 1) {
+    CoZNPlusNode copy = record;
+    static_cast<void>(Process_CO_ZN_PLUS_Sdo(&copy, nullptr));
+    if ((state & kZnInService) == 0 && (state & kZnStepFailed) != 0) *n.commLost = 1;
+  }
+  std::int16_t& slip = *n.sdoSlip;
+  const std::uint8_t step = *record.Current_SDO;
+  if (step == 2 || step == 6) {
+    if ((state & kZnStepFailed) != 0) {
+      state &= ~kZnStepFailed;
+      slip = static_cast<std::int16_t>(slip + kSlipPerFailure);
+    } else if (slip > 0) {
+      --slip;
+    }
+    if (slip > kSlipLimit) *n.commLost = 1;
+  }
+  if (*networks[1].w.nmtStatus != kNmtOperational) return;
+  const std::int32_t node = static_cast<std::int32_t>(*n.nodeId & 0xFFu);
+  // A refused command shows in the node's own state; the NMT calls' results are not used.
+  const auto stop = [&] {
+    static_cast<void>(CanOpenNodeGoPreOperational(1, node));
+    *n.startSent = 0;
+    *n.nodeRun = 0;
+  };
+  if (*n.enable == 1 && *n.startLatch == 0 && (state & kZnInService) != 0) {
+    if (*record.CFG_FAULT == 0 && *record.ID_FAULT == 0 && *n.commFlt1 == 0) {
+      static_cast<void>(CanOpenNodeGoOperational(1, node));
+      *n.startSent = 1;
+      *n.nodeRun = 1;
+    }
+    *n.startLatch = 1;
+  } else {
+    if (*n.enable == 0) *n.startLatch = 0;
+    if (*n.enable == 0 || *n.commFlt1 == 1) {
+      if (*n.startSent == 1) stop();
+    }
+  }
+  if (*n.nodeRun == 1 && Query_IOLOCK() != 0) stop();
+}
+
+}  // namespace
+
 std::int32_t AllRtCanNtwGoPreOperational() {
   // A node the closed network cannot reach is sent nothing; the stop goes on.
   for (const std::int32_t* node : remoteNodeIds) static_cast<void>(CanOpenNodeGoPreOperational(1, *node & 0xFF));
@@ -191,6 +243,7 @@ void _MASTER_CHASS_TARN_12550(std::intptr_t) {
     COpenNtwCheckCNFG_CAN1_DRVRS_NTW_2032();
     COpenNtwCheckCNFG_CAN2_CAN2_NTW1_2064();
     COpenNtwCheckCNFG_CAN3_NETWORK3_2144();
+    for (int k : kNodeOrder) nodeStep(k);
     QMOS_SleepMillisec(kLoopMs);
     if (pass > kPassesPerSerialCheck) {
       CheckSIOControlPrams();

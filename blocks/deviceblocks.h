@@ -48,6 +48,7 @@ enum class DeviceType : std::int8_t {
   RXC_PDO_OBJ = 25,
   ZN_AI = 26,
   ZN_AO = 27,
+  ZN_NODE = 28,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -21,6 +21,7 @@
 #include "blocks/rtdfields.h"
 #include "blocks/rxcpdofields.h"
 #include "blocks/slavemapfields.h"
+#include "blocks/znnodefields.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::RXC_PDO_OBJ>("RXC_PDO_OBJ", rxcpdo::kObjFields),
     device<DeviceType::ZN_AI>("ZN_AI", znai::kFields),
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
+    device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

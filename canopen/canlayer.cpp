@@ -3,23 +3,19 @@
 #include "canopen/canopen_calls.h"
 #include "canopen/drxblock.h"
 #include "canopen/network_a_setup.h"
+#include "canopen/network_bc_setup.h"
 #include "canopen/network_block.h"
 #include "canopen/networkb.h"
 #include "canopen/remoteanalog.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/rxcpdo.h"
 #include "canopen/syncgather.h"
+#include "canopen/znnode.h"
 #include "canopen/znrtd.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
 #include "image/canboard.h"
 #include "platform/qmosproc.h"
-
-// Node ids of network B's remote I/O nodes (the configuration sheet's blocks; 0 until they are
-// written).
-std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID = 0, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID = 0, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID = 0,
-              CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID = 0;
 
 vx::TASK_ID _CANOPEN_DRXSlowMsgPid0 = 0, _DRX_Tx_Rcv_IdentityPid0 = 0;
 
@@ -72,6 +68,8 @@ std::int32_t stopNetworks() {
 const LayerHookEntry kHooks[] = {
     {LayerStage::BindWords, BindSyncGatherWords}, {LayerStage::BindWords, BindDrxWords},
     {LayerStage::BindWords, BindNetworkASetupWords},
+    {LayerStage::BindWords, BindNetworkBCSetupWords},
+    {LayerStage::BindWords, BindZnNodeWords},
     {LayerStage::Gather10, _R10_syncgather},
     {LayerStage::Gather20, _R20_syncgather},      {LayerStage::Serve10, serve10},
     {LayerStage::Serve20, serve20},               {LayerStage::StartComms, startNetworks},
@@ -83,5 +81,6 @@ const LayerHookEntry kHooks[] = {
 
 bool InstallCanLayer() {
   return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
-         RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks();
+         RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks() &&
+         RegisterZnNodeBlock();
 }

@@ -4,11 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "canopen/znnode.h"  // the node ids of network B that the stop sends to pre-operational
 #include "image/vxtypes.h"
-
-// Node ids of network B's remote I/O nodes, which the stop sends to pre-operational.
-extern std::uint32_t CNFG_CAN2_ZN_NODE1_AIO_2097_NODE_ID, CNFG_CAN2_ZN_NODE2_AIO_2098_NODE_ID,
-    CNFG_CAN2_ZN_NODE3_RTD_8C_2099_NODE_ID, CNFG_CAN2_ZN_NODE4_BI_2100_NODE_ID, CNFG_CAN2_ZN_NODE5_BO_2101_NODE_ID;
 
 // The servo position controllers' tasks (0: none).
 extern vx::TASK_ID _CANOPEN_DRXSlowMsgPid0, _DRX_Tx_Rcv_IdentityPid0;

@@ -4,6 +4,7 @@
 
 #include "blocks/portstatus.h"
 #include "canopen/network_a_dictionary.h"
+#include "canopen/network_bc_objects.h"
 #include "canopen/network_block_words.h"
 #include "image/canboard.h"
 
@@ -136,6 +137,7 @@ void init_can_protocols() {
   BindCanNetworkBlockWords();
   buildConsumerLists();
   BuildNetworkADictionary();
+  BuildNetworkBCDictionaries();
   for (int n = 0; n < kNetworks; ++n) prepareArrays(n);
   QMCan4Enable();
   MSCANShutdown();

@@ -42,39 +42,45 @@ PdoCommParameter pdoBefore(std::uint32_t cobIdWord) {
 
 }  // namespace
 
-void BuildNetworkADictionary() {
-  Sdo1A = sdoBefore(2, nullptr);
-  for (int k = 0; k < kClientSdosA; ++k) {
-    ResponseDataSdoA[k] = SdoResponseData{};
-    cSdoA[k] = sdoBefore(3, &ResponseDataSdoA[k]);
+void ResetProfileObjects(const CommProfile& p, SdoResponseData* responses) {
+  *p.server = sdoBefore(2, nullptr);
+  for (int k = 0; k < p.clientCount; ++k) {
+    responses[k] = SdoResponseData{};
+    p.clients[k] = sdoBefore(3, &responses[k]);
   }
-  for (int k = 0; k < kPdosA; ++k) {
-    RxPdoCommunicationTableA[k] = pdoBefore(0x0C000201);
-    TxPdoCommunicationTableA[k] = pdoBefore(0x0C000181);
-  }
-  ProducerHeartbeatTimeA = 0;
-  IdentityA = IdentityObject{};
-  IdentityA.value[0] = kMakerVendorId;
-  ErrorRegister = 0;
-  ManufacturerErrorRegister = 0;
+  for (int k = 0; k < p.rxCount; ++k) p.rx[k] = pdoBefore(0x0C000201);
+  for (int k = 0; k < p.txCount; ++k) p.tx[k] = pdoBefore(0x0C000181);
+  *p.producerHeartbeat = 0;
+  *p.identity = IdentityObject{};
+  p.identity->value[0] = kMakerVendorId;
+}
 
-  OdEntry* od = CANOpenACommProfileArea;
+void FillCommProfile(OdEntry* od, const CommProfile& p) {
   int at = 0;
   od[at++] = {0x0020, kDefinition, kOdTypeByteList, kReadOnly, PdoComDefStruct};
   od[at++] = {0x0022, kDefinition, kOdTypeByteList, kReadOnly, SdoDefStruct};
   od[at++] = {0x0023, kDefinition, kOdTypeByteList, kReadOnly, IdentityDefStruct};
-  od[at++] = {0x1000, kVariable, kOdTypeUnsigned32, kReadOnly, &CAN_ADeviceType};
+  od[at++] = {0x1000, kVariable, kOdTypeUnsigned32, kReadOnly, p.deviceType};
   od[at++] = {0x1001, kVariable, kOdTypeUnsigned8, kReadOnly, &ErrorRegister};
   od[at++] = {0x1002, kVariable, kOdTypeUnsigned32, kReadOnly, &ManufacturerErrorRegister};
-  od[at++] = {0x1005, kVariable, kOdTypeUnsigned32, kReadOnly, &SyncCobIdA};
-  od[at++] = {0x1017, kVariable, kOdTypeUnsigned16, kReadOnly, &ProducerHeartbeatTimeA};
-  od[at++] = {0x1018, kRecord, kOdTypeIdentity, kReadOnly, &IdentityA};
-  od[at++] = {0x1200, kRecord, kOdTypeSdoParameter, kReadWrite, &Sdo1A};
-  for (int k = 0; k < kClientSdosA; ++k)
-    od[at++] = {static_cast<std::uint16_t>(0x1280 + k), kRecord, kOdTypeSdoParameter, kReadWrite, &cSdoA[k]};
-  for (int k = 0; k < kPdosA; ++k)
-    od[at++] = {static_cast<std::uint16_t>(0x1400 + k), kRecord, kOdTypePdoComm, kReadWrite, &RxPdoCommunicationTableA[k]};
-  for (int k = 0; k < kPdosA; ++k)
-    od[at++] = {static_cast<std::uint16_t>(0x1800 + k), kRecord, kOdTypePdoComm, kReadWrite, &TxPdoCommunicationTableA[k]};
+  od[at++] = {0x1005, kVariable, kOdTypeUnsigned32, kReadOnly, p.syncCobId};
+  od[at++] = {0x1017, kVariable, kOdTypeUnsigned16, kReadOnly, p.producerHeartbeat};
+  od[at++] = {0x1018, kRecord, kOdTypeIdentity, kReadOnly, p.identity};
+  od[at++] = {0x1200, kRecord, kOdTypeSdoParameter, kReadWrite, p.server};
+  for (int k = 0; k < p.clientCount; ++k)
+    od[at++] = {static_cast<std::uint16_t>(0x1280 + k), kRecord, kOdTypeSdoParameter, kReadWrite, &p.clients[k]};
+  for (int k = 0; k < p.rxCount; ++k)
+    od[at++] = {static_cast<std::uint16_t>(0x1400 + k), kRecord, kOdTypePdoComm, kReadWrite, &p.rx[k]};
+  for (int k = 0; k < p.txCount; ++k)
+    od[at++] = {static_cast<std::uint16_t>(0x1800 + k), kRecord, kOdTypePdoComm, kReadWrite, &p.tx[k]};
   od[at] = {0xFFFF, 0xFF, 0xFF, 0xFF, kOdAbsentObject};
+}
+
+void BuildNetworkADictionary() {
+  const CommProfile a = {&CAN_ADeviceType, &SyncCobIdA, &ProducerHeartbeatTimeA, &IdentityA, &Sdo1A, cSdoA,
+                         kClientSdosA, RxPdoCommunicationTableA, kPdosA, TxPdoCommunicationTableA, kPdosA};
+  ResetProfileObjects(a, ResponseDataSdoA);
+  ErrorRegister = 0;
+  ManufacturerErrorRegister = 0;
+  FillCommProfile(CANOpenACommProfileArea, a);
 }

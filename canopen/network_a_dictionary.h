@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "canopen/canopen_obj_dctn.h"
 #include "canopen/canopen_pdo.h"
 #include "canopen/canopen_sdo.h"
 
@@ -25,3 +26,25 @@ inline constexpr std::uint16_t kOdPosSyncA = 6, kOdPosServerA = 9, kOdPosClientA
 
 // The dictionary and every object to the values they hold before the first set-up.
 void BuildNetworkADictionary();
+
+// The communication profile every network's dictionary lists, in index order: the shared record
+// definitions, device type, error registers, SYNC COB-ID, producer heartbeat time, identity, own
+// SDO server, client SDOs, receive and transmit PDOs, then the terminator. The objects keep their
+// values; only the entries are written.
+struct CommProfile {
+  std::uint32_t* deviceType;
+  std::uint32_t* syncCobId;
+  std::uint16_t* producerHeartbeat;
+  IdentityObject* identity;
+  SdoParameter* server;
+  SdoParameter* clients;
+  int clientCount;
+  PdoCommParameter* rx;
+  int rxCount;
+  PdoCommParameter* tx;
+  int txCount;
+};
+void FillCommProfile(OdEntry* od, const CommProfile& p);
+// The objects of a profile to their values before the first set-up: the client SDOs answering into
+// `responses`, the PDOs holding the words of an unconfigured PDO.
+void ResetProfileObjects(const CommProfile& p, SdoResponseData* responses);

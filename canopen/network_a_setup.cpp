@@ -6,6 +6,7 @@
 #include "canopen/canopen_networks.h"
 #include "canopen/drxblock.h"
 #include "canopen/network_a_dictionary.h"
+#include "canopen/network_setup_parts.h"
 #include "executive/startbindings.h"
 
 namespace {
@@ -111,28 +112,7 @@ void useOwnWords() {
   for (std::size_t i = 0; i < slots().size(); ++i) *slots()[i] = &ownWords()[i];
 }
 
-// An SDO COB-ID keeps its function code (bits 10..7) and takes the node in bits 6..0.
-std::uint32_t withNode(std::uint32_t cobId, std::int32_t node) {
-  return (cobId & 0x780u) | (static_cast<std::uint32_t>(node) & 0x7Fu);
-}
-
-void setSdoCobIds(SdoParameter& sdo, std::int32_t node) {
-  sdo.cobIdClientToServer = withNode(sdo.cobIdClientToServer, node);
-  sdo.cobIdServerToClient = withNode(sdo.cobIdServerToClient, node);
-}
-
-void setClientSdo(SdoParameter& sdo, std::int32_t node) {
-  setSdoCobIds(sdo, node);
-  sdo.nodeId = static_cast<std::uint8_t>(node);
-}
-
-void setPdo(PdoCommParameter& pdo, std::uint32_t cobId, std::uint8_t transmissionType) {
-  pdo.cobId = cobId;
-  pdo.transmissionType = transmissionType;
-  pdo.configured = 1;
-}
-
-constexpr std::uint8_t kNotSynced = 254, kEverySync = 1;
+constexpr std::uint8_t kEverySync = 1;
 // COB-ID bases of a servo controller's seven received and five sent messages.
 constexpr std::uint32_t kDrxRxBase[kDrxRx] = {0x180, 0x280, 0x380, 0x480, 0x1E0, 0x2E0, 0x3E0};
 constexpr std::uint32_t kDrxTxBase[kDrxTx] = {0x200, 0x300, 0x400, 0x500, 0x260};
@@ -197,12 +177,6 @@ void writeIdTable() {
   COImagesApp[0].PdoIdCount = static_cast<std::uint16_t>(at);
 }
 
-// Bit-rate codes 0..3; any other code keeps the rate the record has.
-void setBaudRate(CanOpenImage& r, std::int32_t code) {
-  constexpr std::uint16_t kRates[] = {125, 250, 500, 1000};
-  if (code >= 0 && code <= 3) r.BaudRate = kRates[code];
-}
-
 }  // namespace
 
 WordTable NetworkASetupWords() {
@@ -221,14 +195,7 @@ void CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset() {
   const std::int32_t ownNode = *words.ownNodeId;
   setSdoCobIds(Sdo1A, ownNode);
   *words.rcvMask = 0;
-  CanOpenImage& r = COImagesApp[0];
-  r.ControllerId = 0;
-  r.TimerTick = 10000;
-  setBaudRate(r, *words.baudCode);
-  r.NmtState = 0;
-  r.NodeId = static_cast<std::uint8_t>(ownNode);
-  r.Errors = 0;
-  r.BusOff = 0;
+  setRecord(COImagesApp[0], 0, *words.baudCode, ownNode);
   for (int d = 0; d < kDrx; ++d) setUpDrx(d);
   for (int u = 0; u < kUnits; ++u) setUpUnitPdos(u);
   for (int u = 0; u < kUnits; ++u) setUpUnitSdos(u);

@@ -2,16 +2,12 @@
 
 #include <cstdint>
 #include <cmath>
-#include <cstdio>
 
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
 #include "data/iolock.h"
-#include "data/namedwords.h"
 
 namespace {
-
-BoolWord commLostStorage[kNetworkBNodes] = {};
 
 // The block runs in the 20 ms group only: its latch delays count in these steps.
 constexpr float kPassMs = 20.0f;
@@ -23,14 +19,6 @@ constexpr std::int32_t kStartGrace = 5;
 constexpr int kAnalogNodes = 2;
 constexpr int kInputs = 8;
 constexpr int kOutputs = 2;
-
-// The node's communication-lost flag, taken from its node block once the block exists.
-void bindCommLost(std::int32_t node) {
-  if (node < 1 || node > kAnalogNodes) return;
-  char name[40];
-  std::snprintf(name, sizeof name, "ZN_NODE%d_AIO.COMM_LOST", static_cast<int>(node));
-  BindHiddenWord(_netb_comm_lost[node - 1], name, kTypeBool);
-}
 
 std::int32_t countPass(std::int32_t& passes) {
   const std::int32_t before = passes;
@@ -67,7 +55,6 @@ void limit(const BlockFrame& f, bool beyond, Field<ValueType::Real> timerField, 
   if (f[znai::kReset] == 1) f[latchField] = 0;
 }
 
-void start(const BlockFrame& f) { bindCommLost(f[znai::kNode]); }
 
 void step(const BlockFrame& f) {
   const std::int32_t node = f[znai::kNode];
@@ -82,7 +69,7 @@ void step(const BlockFrame& f) {
   // A node lost, or not active once the start grace is over, has no current to show.
   const std::int32_t passes = countPass(f[znai::kPasses]);
   const bool silent = f[znai::kActive] == 0 && passes >= kStartGrace;
-  if (*_netb_comm_lost[node - 1] == 1 || silent) {
+  if (*_netb_nodes[node - 1].commLost == 1 || silent) {
     fault = 1;
     current = 0.0f;
   }
@@ -181,7 +168,6 @@ void checkReadback(const BlockFrame& f, float command) {
 }
 
 void start(const BlockFrame& f) {
-  bindCommLost(f[znao::kNode]);
   f[znao::kTolerance] = kTightTolerance;
   f[znao::kLowCount] = 0;
   f[znao::kHighCount] = 0;
@@ -212,7 +198,7 @@ void step(const BlockFrame& f) {
   checkReadback(f, c);
 
   const std::int32_t passes = countPass(f[znao::kPasses]);
-  const bool lost = *_netb_comm_lost[node - 1] == 1 || (f[znao::kActive] == 0 && passes >= kStartGrace);
+  const bool lost = *_netb_nodes[node - 1].commLost == 1 || (f[znao::kActive] == 0 && passes >= kStartGrace);
   const bool failed = f[znao::kNodeFault] == 1 || f[znao::kLowFault] == 1 || f[znao::kHighFault] == 1;
   f[znao::kFault] = lost || failed ? 1 : 0;
   if (lost) f[znao::kReadback] = 0.0f;
@@ -222,11 +208,9 @@ void step(const BlockFrame& f) {
 
 }  // namespace
 
-BoolWord* _netb_comm_lost[kNetworkBNodes] = {&commLostStorage[0], &commLostStorage[1], &commLostStorage[2],
-                                             &commLostStorage[3], &commLostStorage[4]};
 
 bool RegisterRemoteAnalogBlocks() {
-  return RegisterDeviceBlock(DeviceType::ZN_AI, DeviceBlockCode{.step = ai::step, .start = ai::start}) ==
+  return RegisterDeviceBlock(DeviceType::ZN_AI, DeviceBlockCode{.step = ai::step}) ==
              DeviceRegistration::Done &&
          RegisterDeviceBlock(DeviceType::ZN_AO, DeviceBlockCode{.step = ao::step, .start = ao::start}) ==
              DeviceRegistration::Done;

@@ -5,9 +5,5 @@
 #include "canopen/networkb.h"
 #include "data/vartables.h"
 
-// Per node (1..5 at 0..4): communication with the node is lost, the node block's hidden word
-// COMM_LOST. Until the node blocks exist each lies in private storage, 0, that tests may set.
-extern BoolWord* _netb_comm_lost[kNetworkBNodes];
-
 // Registers the code of ZN_AI and ZN_AO; false when other code holds a type.
 bool RegisterRemoteAnalogBlocks();

@@ -113,31 +113,32 @@ TEST(CanNetworkA, BackupErrorAndSystemFaultOnlyWhileInUse) {
 // then; not operational for 2 s before the delayed flag rises, and it drops at once.
 TEST(CanNetworkB, StateFivePulseAndNotOperationalDelay) {
   AppHarness app;
+  HeldValues own(app);  // the own node's state as network B's block would show it
   runPasses(app, kR160, 1);
-  app.setBool("CNFG_CAN2.STAT_5.EQ", true);
+  own.hold("CNFG_CAN2.STAT_5.EQ", true);
   std::vector<bool> pulse;
   for (int k = 0; k < 10; ++k) {
     runPasses(app, kR160, 1);
     pulse.push_back(app.getBool("CNFG_CAN2.GO_OPER_RST.ONE_SHOT"));
-    if (k == 2) app.setBool("CNFG_CAN2.STAT_5.EQ", false);
+    if (k == 2) own.hold("CNFG_CAN2.STAT_5.EQ", false);
   }
   EXPECT_EQ(pulse, std::vector<bool>({1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
-  app.setBool("CNFG_CAN2.STAT_5.EQ", true);
+  own.hold("CNFG_CAN2.STAT_5.EQ", true);
   EXPECT_EQ(passesWith(app, kR160, 10, "CNFG_CAN2.GO_OPER_RST.ONE_SHOT"), 7);
   EXPECT_EQ(passesWith(app, kR160, 10, "CNFG_CAN2.GO_OPER_RST.ONE_SHOT"), 0) << "flag held at 1";
 
   // The node starts not operational: let it come up, so that the flag's delay starts from 0.
-  app.setBool("CNFG_CAN2.NOT_OPER.OR", false);
+  own.hold("CNFG_CAN2.NOT_OPER.OR", false);
   runPasses(app, kR160, 1);
   ASSERT_FALSE(app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY"));
-  app.setBool("CNFG_CAN2.NOT_OPER.OR", true);
+  own.hold("CNFG_CAN2.NOT_OPER.OR", true);
   int rises = 0;
   while (!app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY") && rises < 30) {
     runPasses(app, kR160, 1);
     ++rises;
   }
   EXPECT_EQ(rises, 14);
-  app.setBool("CNFG_CAN2.NOT_OPER.OR", false);
+  own.hold("CNFG_CAN2.NOT_OPER.OR", false);
   runPasses(app, kR160, 1);
   EXPECT_FALSE(app.getBool("CNFG_CAN2.NO_OPERDLY.DELAY"));
 }
@@ -181,11 +182,12 @@ TEST(CanNetworkB, ResetRequestGivesOnePulseOfItsLength) {
   EXPECT_TRUE(app.getBool("CNFG_CAN2.RST_OR.OR"));
 }
 
-// The bit-rate search of network C, which has no link yet (it starts healthy).
+// The bit-rate search of network C, whose health the test decides in place of its link supervision.
 class BitRateSearch : public ::testing::Test {
  protected:
-  BitRateSearch() { app.setBool("CNFG_CAN3.NTW_HLTHY.NOT", false); }
+  BitRateSearch() { health.hold("CNFG_CAN3.NTW_HLTHY.NOT", false); }
   AppHarness app;
+  HeldValues health{app};
   std::string ub = instanceSheet("CNFG_CAN3.FIND_BAUD");
   std::string at(const std::string& blockField) { return ub + "." + blockField; }
   int rate() { return app.getInt("CNFG_CAN3.PWR_MGMT_BAUD.SAMP_ITUNE"); }
@@ -244,7 +246,7 @@ TEST_F(BitRateSearch, HealthEndsTheSearchOnTheRateFound) {
   start(false);
   for (int k = 0; k < 200 && rate() != 2; ++k) runPasses(app, kR160, 1);
   ASSERT_EQ(rate(), 2);
-  app.setBool("CNFG_CAN3.NTW_HLTHY.NOT", true);
+  health.hold("CNFG_CAN3.NTW_HLTHY.NOT", true);
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool(at("ENBLD.LATCH_R")));
   runPasses(app, kR160, 200);

@@ -65,6 +65,7 @@ TEST(NetworkAPieces, NetworkBStartPermissive) {
   AppHarness app;
   HeldValues held(app);
   held.hold("MPU.PWR_UP_DLY.DELAY", true);
+  held.hold("CNFG_CAN2.NOT.NOT", true);
   runPasses(app, kR10, 3);
   EXPECT_TRUE(app.getBool("CNFG_CAN2.GO_OPER.AND"));
   held.hold("CNFG_CAN2.NOT.NOT", false);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -43,7 +44,8 @@ TEST_F(ConfigPieceBlocks, NetworkCIsResetOnlyOnAResetWhileFaulty) {
   EXPECT_EQ(healthy.passedOn, healthy.reset);
   EXPECT_EQ(healthy.requests, 0);
 
-  app->setBool("CNFG_CAN3.CAN3_FLT.AND", true);
+  HeldValues fault(*app);  // network C's fault as its link supervision would raise it
+  fault.hold("CNFG_CAN3.CAN3_FLT.AND", true);
   EXPECT_EQ(resetOnce().requests, timerPasses(1.0f, 0.08f));
   // The forcing input keeps the request off.
   app->setBool("CNFG_CAN3.CAN3_RST_OS.RST", true);

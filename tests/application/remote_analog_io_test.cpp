@@ -35,7 +35,7 @@ struct RemoteAnalog : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(registered);
-    for (int node = 0; node < kNetworkBNodes; ++node) *_netb_comm_lost[node] = 0;
+    for (int node = 0; node < kNetworkBNodes; ++node) *_netb_nodes[node].commLost = 0;
   }
   // The gains, offsets and ranges are 160 ms values: the 20 ms group has them from the first
   // frame boundary on.
@@ -45,7 +45,7 @@ struct RemoteAnalog : ::testing::Test {
     ClearDeviceBlocks();
     for (RemoteNodeWords& w : _netb_nodes)
       for (std::int32_t* channel : w.channel) *channel = 0;
-    for (int node = 0; node < kNetworkBNodes; ++node) *_netb_comm_lost[node] = 0;
+    for (int node = 0; node < kNetworkBNodes; ++node) *_netb_nodes[node].commLost = 0;
     _SYS_INFO_C_PWD = 0;
   }
   static void word(int node, int index, std::int32_t raw) { *_netb_nodes[node - 1].channel[index] = raw; }
@@ -118,13 +118,13 @@ TEST_F(RemoteAnalog, NodeStateFaultsTheChannels) {
   EXPECT_FALSE(app.getBool(hw + "FAULT"));
   EXPECT_EQ(app.getReal(hw + "ZN_AI"), 12.0f);
 
-  *_netb_comm_lost[0] = 1;
+  *_netb_nodes[0].commLost = 1;
   runPasses(app, kR20, 1);
   EXPECT_TRUE(app.getBool(hw + "FAULT"));
   EXPECT_EQ(app.getReal(hw + "ZN_AI"), 0.0f);
   EXPECT_FALSE(app.getBool("ZN2_AIO.AI_3.FAULT")) << "only the lost node's channels";
 
-  *_netb_comm_lost[0] = 0;
+  *_netb_nodes[0].commLost = 0;
   app.setBool("CNFG_CAN2.ZN_NODE1_AIO.NODE_FLT", true);
   runPasses(app, kR20, 1);
   EXPECT_TRUE(app.getBool(hw + "FAULT"));

@@ -7,6 +7,7 @@
 
 #include "data/latchlists.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -59,10 +60,16 @@ TEST(RemoteIoAlarmTables, TwoLoggedListsWithTheirEntriesAndSpecialRecords) {
   }
 }
 
-// A controller whose remote network is in use with node 1 enabled.
+// A controller whose remote network is in use with node 1 enabled; the nodes' states are the
+// test's, in place of their supervision blocks.
 struct RemoteIoLists : ::testing::Test {
   AppHarness app;
+  HeldValues nodes{app};
   void SetUp() override {
+    for (const char* n : {"ZN_NODE1_AIO", "ZN_NODE2_AIO", "ZN_NODE3_RTD_8C", "ZN_NODE4_BI", "ZN_NODE5_BO"})
+      for (const char* flag : {"ACTIVE", "CFG_FAULT", "COMM_FLT_1", "ID_FAULT", "NODE_FLT"})
+        nodes.hold(std::string("CNFG_CAN2.") + n + "." + flag, false);
+    nodes.hold("CNFG_CAN2.COPEN_ERRS.OR", false);
     app.setBool("CNFG_CAN2.USE_ZN.IN", true);
     app.setBool("CNFG_CAN2.ZN1_ENA.IN", true);  // node 1 enabled by its configuration
     runPasses(app, kR80, 4);
@@ -81,7 +88,7 @@ struct RemoteIoLists : ::testing::Test {
 // and its entry come on the 26th pass that sees the flag.
 TEST_F(RemoteIoLists, AMessageErrorFlagLatchesItsEntryAfterTheDelay) {
   app.setTime("VORNTARN_IO.RTC.TOD", {7000, 0});
-  app.setBool("CNFG_CAN2.COPEN_ERRS.OR", true);
+  nodes.hold("CNFG_CAN2.COPEN_ERRS.OR", true);
   int faultAt = 0;
   for (int pass = 1; pass <= 40 && faultAt == 0; ++pass) {
     runPasses(app, kR80, 1);
@@ -100,9 +107,9 @@ TEST_F(RemoteIoLists, AMessageErrorFlagLatchesItsEntryAfterTheDelay) {
 
 // A node's faults count only while it is enabled; two arriving together take entry order.
 TEST_F(RemoteIoLists, NodeFaultsOfAnEnabledNodeArriveInEntryOrder) {
-  app.setBool("CNFG_CAN2.ZN_NODE2_AIO.COMM_FLT_1", true);  // node 2 is not enabled
-  app.setBool("CNFG_CAN2.ZN_NODE1_AIO.ID_FAULT", true);
-  app.setBool("CNFG_CAN2.ZN_NODE1_AIO.COMM_FLT_1", true);
+  nodes.hold("CNFG_CAN2.ZN_NODE2_AIO.COMM_FLT_1", true);  // node 2 is not enabled
+  nodes.hold("CNFG_CAN2.ZN_NODE1_AIO.ID_FAULT", true);
+  nodes.hold("CNFG_CAN2.ZN_NODE1_AIO.COMM_FLT_1", true);
   runPasses(app, kR80, 3);
   EXPECT_FALSE(app.getBool("CLVN_ALMS.SUMMARY.SEL_2"));
   EXPECT_TRUE(app.getBool("CLVN_ALMS.SUMMARY.SEL_1"));
@@ -114,7 +121,7 @@ TEST_F(RemoteIoLists, NodeFaultsOfAnEnabledNodeArriveInEntryOrder) {
 
 // Under override nothing new latches and a reset empties the list whatever the conditions.
 TEST_F(RemoteIoLists, TheOverrideKeepsLatchedEntriesUntilAResetEmptiesTheList) {
-  app.setBool("CNFG_CAN2.ZN_NODE1_AIO.COMM_FLT_1", true);
+  nodes.hold("CNFG_CAN2.ZN_NODE1_AIO.COMM_FLT_1", true);
   runPasses(app, kR80, 3);
   ASSERT_TRUE(app.getBool("CLVN_ALMS.SUMMARY.SEL_1"));
 
@@ -122,7 +129,7 @@ TEST_F(RemoteIoLists, TheOverrideKeepsLatchedEntriesUntilAResetEmptiesTheList) {
   EXPECT_TRUE(app.getBool("CLVN_ALMS.SUMMARY.SEL_1")) << "its condition is still there";
 
   app.setBool("CLVN_ALMS.OVRD_ALMS.IN_1", true);
-  app.setBool("CNFG_CAN2.ZN_NODE1_AIO.NODE_FLT", true);
+  nodes.hold("CNFG_CAN2.ZN_NODE1_AIO.NODE_FLT", true);
   runPasses(app, kR80, 3);
   EXPECT_TRUE(app.getBool("CLVN_ALMS.SUMMARY.SEL_1"));
   EXPECT_FALSE(app.getBool("CLVN_ALMS.SUMMARY.SEL_6")) << "nothing latches under override";

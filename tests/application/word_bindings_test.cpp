@@ -8,6 +8,8 @@
 
 #include "app/supervisor.h"
 #include "canopen/network_a_setup.h"
+#include "canopen/network_bc_setup.h"
+#include "canopen/znnode.h"
 #include "canopen/network_block_words.h"
 #include "canopen/syncgather.h"
 #include "data/appcode.h"
@@ -38,7 +40,7 @@ struct Misses {
 };
 
 // Words the application does not have yet, all optional: the platform's system-information sheet
-// _MASTER (of which only the pending signals exist) and the three CAN network blocks.
+// _MASTER (of which only the pending signals exist) and the actuator units' SDO channels.
 const char* const kNotInTheApplicationYet[] = {
     "executive: _MASTER._SYS_INFO.SYS_FLT (optional)",   "executive: _MASTER._SYS_INFO.S_PWD (optional)",
     "executive: _MASTER._SYS_INFO.EE_BUSY (optional)",   "executive: _MASTER._SYS_INFO.RG_SLIP (optional)",
@@ -49,22 +51,10 @@ const char* const kNotInTheApplicationYet[] = {
     "executive: _MASTER._SYS_INFO.RG10_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG5_LOAD (optional)",
     "executive: _MASTER._SYS_INFO.RG1_LOAD (optional)",  "executive: _MASTER._SYS_INFO.SYS_LOAD (optional)",
     "executive: _MASTER._SYS_INFO.IDLE_TIME (optional)", "executive: _MASTER._SYS_INFO.M_TOT_LOAD_C2 (optional)",
-    "canopen: CAN2_NTW1.SYNC_CNT (optional)",            "canopen: NETWORK3.SYNC_CNT (optional)",
-    "canopen: CAN2_NTW1.NMT_MSTR (optional)",            "canopen: NETWORK3.NMT_MSTR (optional)",
-    "canopen: NETWORK3.SYNC_RATE (optional)",            "canopen: CNFG_CAN2.CAN2_NTW1.RED_LED (optional)",
-    "canopen: CNFG_CAN3.NETWORK3.RED_LED (optional)",
 };
 
 std::vector<std::string> expectedMisses() {
   std::vector<std::string> lines(std::begin(kNotInTheApplicationYet), std::end(kNotInTheApplicationYet));
-  // The supervision of networks B and C, whose blocks come with their sheets.
-  for (const char* block : {"CAN2_NTW1", "NETWORK3"}) {
-    for (const char* word : {"STATE", "NMT_STATUS", "OPENED", "RST_LATCH", "LAST_IRQ", "LAST_BYTES"})
-      lines.push_back(std::string("supervisor: ") + block + "." + word + " (optional)");
-    if (std::string(block) == "NETWORK3") lines.push_back("supervisor: NETWORK3.HB_PDCR_RT (optional)");
-  }
-  for (const char* node : {"ZN_NODE1_AIO", "ZN_NODE2_AIO", "ZN_NODE3_RTD_8C", "ZN_NODE4_BI", "ZN_NODE5_BO"})
-    lines.push_back(std::string("supervisor: CNFG_CAN2.") + node + ".NODE_ID (optional)");
   // Network A's set-up: the units' SDO channels.
   for (const char* unit : {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"})
     for (const char* channel : {"SDO_1TIME", "SDO_GRP1", "SDO_GRP2"})
@@ -80,6 +70,8 @@ TEST(WordBindings, EveryTableBindsAgainstTheApplication) {
     EXPECT_TRUE(BindWordTable(*table, Misses::collect, &misses));
   }
   EXPECT_TRUE(BindWordTable(NetworkASetupWords(), Misses::collect, &misses));
+  EXPECT_TRUE(BindWordTable(kNetworkBCSetupWords, Misses::collect, &misses));
+  EXPECT_TRUE(BindWordTable(kZnNodeWords, Misses::collect, &misses));
   // One name a line, so that a difference shows as the lines that differ.
   const auto lines = [](const std::vector<std::string>& names) {
     std::string text;

@@ -1,0 +1,177 @@
+// CAN networks B (bus 1, the remote I/O nodes) and C (bus 2, the KB-7 unit) on the simulated buses:
+// opened by the chassis supervisor with their real set-ups, a remote node brought into service by
+// its node block and the SDO client, the link supervision, and network C's receive PDO.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "canopen/canopen_networks.h"
+#include "canopen/network_bc_objects.h"
+#include "data/namedwords.h"
+#include "image/canbus.h"
+#include "sim/kb7/kb7_node.h"
+#include "tests/support/board_rig.h"
+
+namespace {
+
+using namespace board;
+
+const std::string kB = "CNFG_CAN2.";
+const std::string kC = "CNFG_CAN3.";
+
+RigOptions withNetworks() {
+  RigOptions o;
+  o.canNetworks = true;
+  return o;
+}
+
+// The controller's frames on `bus` with this COB-ID, oldest first.
+std::vector<vx::can::LoggedFrame> sent(int bus, std::uint16_t cobId) {
+  std::vector<vx::can::LoggedFrame> out;
+  for (const vx::can::LoggedFrame& f : vx::can::frameLog(bus))
+    if (f.from == nullptr && f.frame.cobId == cobId) out.push_back(f);
+  return out;
+}
+
+// NMT commands of the controller to one node on bus 1: the command bytes in order.
+std::vector<int> nmtTo(int node) {
+  std::vector<int> out;
+  for (const auto& f : sent(1, 0))
+    if (f.frame.length == 2 && f.frame.data[1] == node) out.push_back(f.frame.data[0]);
+  return out;
+}
+
+void untilOpen(BoardRig& rig, const std::string& block) {
+  ASSERT_GE(rig.passesUntil(kR20, 1000, [&] { return rig.getInt(block + "STATE") == 2; }), 0) << block;
+}
+
+// An analog I/O node as the SDO client expects it: module code, identity, texts, port answer and
+// the writable timing objects.
+void fillAnalogNode(sim::CanOpenNode& n) {
+  n.setU32(0x2000, 0, 0x6001, false);
+  for (std::uint8_t sub = 1; sub <= 4; ++sub) n.setU32(0x1018, sub, 0x100u + sub, false);
+  n.setText(0x1008, 0, "ZN-AIO-10C");
+  n.setText(0x100A, 0, "V2.07");
+  n.setU8(0x2264, 2, 1, false);
+  n.setU8(0x2264, 1, 0);
+  n.setU16(0x1017, 0, 1000);
+  n.setU16(0x1403, 5, 0);
+  for (std::uint16_t i = 0x1800; i <= 0x1803; ++i) n.setU16(i, 5, 0);
+  n.setU8(0x1001, 0, 0, false);
+}
+
+// Network B's own node boots not before the settling time; node 1 (id 10) is reset, identified,
+// given its output watchdog and timers, switched to silent heartbeats and started exactly once.
+TEST(CanNetworkB, CommissioningOfARemoteNode) {
+  BoardRig rig(withNetworks());
+  sim::CanOpenNode node(1, 10);
+  fillAnalogNode(node);
+  node.powerOn();
+  rig.writeInt(kB + "ZN_NODE1_AIO.NODE_ID", 10);
+  rig.write(kB + "ZN1_ENA.IN", true);
+  untilOpen(rig, kB + "CAN2_NTW1.");
+  EXPECT_EQ(COImagesApp[1].PdoIdCount, 25);
+  for (int k = 0; k + 1 < 25; ++k) EXPECT_LE(IdTableB[k].cobId, IdTableB[k + 1].cobId) << k;
+  EXPECT_EQ(IdTableB[24].cobId, 0xFFFFFFFFu);
+  EXPECT_EQ(cSdoB[0].cobIdClientToServer, 0x60Au);
+  EXPECT_EQ(cSdoB[0].cobIdServerToClient, 0x58Au);
+  EXPECT_EQ(NmtErrCntrlStB[0].cobId, 0x70Au);
+  EXPECT_EQ(RxPdoCommunicationTableB[1].cobId, 0x28Au);
+  EXPECT_EQ(RxPdoCommunicationTableB[3].cobId, 0x48Au);
+  EXPECT_EQ(TxPdoCommunicationTableB[0].cobId, 0x50Au);
+
+  ASSERT_GE(rig.passesUntil(kR20, 1500, [&] { return nmtTo(10).size() >= 2; }), 0) << "no start of node 10";
+  rig.passes(kR20, 2);
+  const auto boot = sent(1, 0x764);
+  ASSERT_FALSE(boot.empty());
+  EXPECT_GE(boot[0].atNs, 3'000'000'000) << "the own node's boot-up";
+  EXPECT_EQ(nmtTo(10), (std::vector<int>{0x81, 0x01})) << "one reset, one start";
+  const auto& writes = node.downloads();
+  EXPECT_NE(std::find(writes.begin(), writes.end(), std::make_pair<std::uint16_t, std::uint8_t>(0x1017, 0)), writes.end());
+  EXPECT_EQ(node.u32(0x1017, 0), 0u);
+  EXPECT_EQ(node.u32(0x1403, 5), 200u) << "output watchdog: scan rate + 100 ms";
+  EXPECT_EQ(node.u32(0x1803, 5), 100u);
+  EXPECT_EQ(rig.svcInt(kB + "CAN2_NTW1.STATE"), 2);
+  EXPECT_EQ(rig.svcInt(kB + "CAN2_NTW1.NMT_STATUS"), 5);
+  EXPECT_FALSE(rig.svcFlag(kB + "ZN_NODE1_AIO.CFG_FAULT"));
+  EXPECT_FALSE(rig.svcFlag(kB + "ZN_NODE1_AIO.ID_FAULT"));
+  EXPECT_EQ(rig.svcInt(kB + "ZN_NODE1_AIO.NODE_FUNC"), 0x6001);
+  EXPECT_EQ(node.state(), 5);
+}
+
+// A node whose main message stops after its start (its other two go on): slips of 64 every 120 ms,
+// and the communication lost at the third, 360 ms after the last message.
+TEST(CanNetworkB, ASilentNodeIsLostAfterThreeOverdueIntervals) {
+  BoardRig rig(withNetworks());
+  sim::CanOpenNode node(1, 1);
+  fillAnalogNode(node);
+  node.powerOn();
+  rig.write(kB + "ZN1_ENA.IN", true);
+  untilOpen(rig, kB + "CAN2_NTW1.");
+  ASSERT_GE(rig.passesUntil(kR20, 1500, [&] { return node.state() == 5; }), 0);
+  // The node's three messages every 100 ms for a second.
+  const std::uint16_t messages[] = {0x481, 0x281, 0x381};
+  for (std::uint16_t cob : messages) node.addTransmitPdo(cob, {0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80}, 0);
+  const auto sendAll = [&] {
+    for (std::uint16_t cob : messages) node.sendPdo(cob);
+  };
+  for (int k = 0; k < 10; ++k) {
+    sendAll();
+    rig.passes(kR20, 5);
+  }
+  EXPECT_TRUE(rig.svcFlag(kB + "ZN_NODE1_AIO.ACTIVE"));
+  const auto& lost = *static_cast<const BoolWord*>(HiddenWordOf("ZN_NODE1_AIO.COMM_LOST", kTypeBool));
+  sendAll();
+  ASSERT_GE(rig.passesUntil(kR20, 5, [&] { return rig.getInt(kB + "ZN_NODE1_AIO.LAST_MSG_2") == 0; }), 0);
+  std::vector<std::int32_t> slips = {rig.getInt(kB + "ZN_NODE1_AIO.DBS_M2_P1")};
+  int passes = 0;
+  while (lost == 0 && passes < 30) {
+    if (passes % 5 == 4) {
+      node.sendPdo(0x481);
+      node.sendPdo(0x381);
+    }
+    rig.passes(kR20, 1);
+    ++passes;
+    const std::int32_t s = rig.getInt(kB + "ZN_NODE1_AIO.DBS_M2_P1");
+    if (slips.back() != s) slips.push_back(s);
+  }
+  EXPECT_EQ(slips, (std::vector<std::int32_t>{0, 64, 128, 192}));
+  EXPECT_EQ(passes * 20, 360) << "ms after the pass that took the last message";
+  rig.passes(kR20, 1);
+  EXPECT_FALSE(rig.svcFlag(kB + "ZN_NODE1_AIO.ACTIVE"));
+  EXPECT_TRUE(rig.svcFlag(kB + "ZN_NODE1_AIO.COMM_FLT_1"));
+}
+
+// Network C: the KB-7 unit's node id gives receive PDO 1 its COB-ID, shown by the unit's block; a
+// bit-rate code outside 0..3 keeps the rate at the next reset.
+TEST(CanNetworkC, TheKb7ReceivePdoAndAnUnknownBitRateCode) {
+  BoardRig rig(withNetworks());
+  rig.writeInt(kC + "CNFG_I_KB7.IN_1", 3);
+  untilOpen(rig, kC + "NETWORK3.");
+  EXPECT_EQ(RxPdoCommunicationTableC[0].cobId, 0x183u);
+  EXPECT_EQ(RxPdoCommunicationTableC[0].configured, 1u);
+  EXPECT_EQ(RxPdoCommunicationTableC[0].transmissionType, 254);
+  EXPECT_EQ(rig.svcInt("_ub66.RD_00.CAN_ID_OUT"), 0x183);
+  EXPECT_EQ(COImagesApp[2].PdoIdCount, 11);
+  EXPECT_EQ(COImagesApp[2].BaudRate, 1000) << "code 3";
+  EXPECT_EQ(COImagesApp[2].NodeId, 55);
+
+  // A code outside 0..3, as a damaged settings file may hold it, written ahead of every 10 ms pass
+  // while the reset request stands, so that the set-up reads it.
+  const std::uint16_t before = COImagesApp[2].BaudRate;
+  rig.write(kC + "RST_OR.IN_2", true);
+  for (int k = 0; k < 80; ++k) {
+    rig.setInt(kC + "PWR_MGMT_BAUD.SAMP_ITUNE", 9);
+    rig.passes(kR10, 1);
+  }
+  ASSERT_TRUE(*static_cast<const BoolWord*>(HiddenWordOf("NETWORK3.RST_LATCH", kTypeBool)) == 1 ||
+              rig.getInt(kC + "NETWORK3.NMT_STATUS") != 5)
+      << "the reset was served";
+  rig.write(kC + "RST_OR.IN_2", false);
+  untilOpen(rig, kC + "NETWORK3.");
+  EXPECT_EQ(COImagesApp[2].BaudRate, before);
+  EXPECT_EQ(rig.svcInt(kC + "NETWORK3.STATE"), 2);
+}
+
+}  // namespace
