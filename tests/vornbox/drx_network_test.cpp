@@ -53,8 +53,10 @@ TEST(VornboxDrx, NetworkAComesUpWithTheSimulatedDrxTheConfigurationUses) {
   EXPECT_TRUE(tool.until(5.0, [&] { return tool.read("CNFG_CAN1.DRVRS_NTW.NMT_STATUS") == 5.0; }));
   EXPECT_TRUE(tool.flag("CNFG_CAN1.DRVRS_NTW.GRN_LED"));
   EXPECT_TRUE(tool.until(5.0, [&] { return tool.read("DRX11.CAN_DRVR.RD_ID_STAT") == 4369.0; }));
-  EXPECT_FALSE(tool.flag("DRX11.CAN_DRVR.MSG_TO1"));
-  EXPECT_FALSE(tool.flag("DRX11.CAN_DRVR.MSG_TO2"));
+  // Its messages come once the network has started it (the start of every node, once a second).
+  EXPECT_TRUE(tool.until(5.0, [&] {
+    return !tool.flag("DRX11.CAN_DRVR.MSG_TO1") && !tool.flag("DRX11.CAN_DRVR.MSG_TO2");
+  }));
   EXPECT_NEAR(tool.read("DRX11.CAN_DRVR.POS_RDBK"), tool.read("DRX11.CAN_DRVR.DRX"), 0.002);
   EXPECT_FALSE(tool.failed) << tool.console();
   EXPECT_EQ(vornbox.stop(), 0) << vornbox.out();
