@@ -29,7 +29,19 @@ std::int32_t* hiddenInt(const std::string& sheet, const std::string& blockField)
   return &scratch;
 }
 
+// What the first event of node 1 has compared once the piece that starts it has run, ahead of
+// the piece that holds its second level and latches.
+AppHarness* probed = nullptr;
+bool level1AfterFirstPiece = false;
+bool level2AfterFirstPiece = false;
+void probeFirstEventPiece(int group, int piece) {
+  if (group != kR20 || piece != 18 || probed == nullptr) return;
+  level1AfterFirstPiece = probed->getBool("_ub70.ALM_LVL1.A_COMPARE");
+  level2AfterFirstPiece = probed->getBool("_ub70.ALM_LVL2.A_COMPARE");
+}
+
 struct RemoteAnalog : ::testing::Test {
+  InCharge inCharge;  // the channels' filters advance only in the controller in charge
   bool registered = RegisterRemoteAnalogBlocks();  // before the harness starts the blocks
   AppHarness app;
 
@@ -52,15 +64,54 @@ struct RemoteAnalog : ::testing::Test {
   void nodeUp(int node, bool active) {
     app.setBool("CNFG_CAN2.ZN_NODE" + std::to_string(node) + "_AIO.ACTIVE", active);
   }
+  static std::string event(int node, int chan) {
+    return instanceSheet("ZN" + std::to_string(node) + "_AIO.AI_" + std::to_string(chan) + "_EVENT") + ".";
+  }
+  // A generic input: in use without a function, so its value and fault are those of its word.
+  void generic(int node, int chan) {
+    app.setBool(instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(chan)) + ".GENERIC_INPUT.IN", true);
+  }
+  // A control reset past the power-up one, to clear the limit latches the inputs took before their
+  // gains came.
+  void controlReset() {
+    runPasses(app, kR80, 40);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    runPasses(app, kR80, 20);
+    app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+    runPasses(app, kR80, 2);
+  }
+  // The ranges are taken in a remote configuration window, at its next sample.
+  void configurationWindow() {
+    holdConfigWindow(app, false);
+    app.setBool("CNFG_CAN2.CNFG_LIVE.IN", true);
+    runPasses(app, kR160, 4);
+    app.setBool("CNFG_CAN2.CNFG_LIVE.IN", false);
+    runPasses(app, kR160, 2);
+  }
+  // Level 2 of an event in use above the enable speed; the 20 ms passes until `output` latches.
+  int passesUntilLevel2(const std::string& ev, const std::string& output, bool trip, const std::string& summary) {
+    app.setBool(ev + "USE_SP2.IN", true);
+    app.setBool(ev + "TRIP_SP2.IN", trip);
+    int passes = 0;
+    while (!app.getBool(ev + output) && passes < 150) {
+      runPasses(app, kR20, 1);
+      ++passes;
+      EXPECT_FALSE(app.getBool(summary)) << "pass " << passes;
+    }
+    return passes;
+  }
 };
 
-// The remote channels keep the numbers the service tool and the data logs know them by.
-TEST(RemoteAnalogInstances, InputsThenOutputsOfEachNode) {
+// The remote channels and their events keep the numbers the service tool and the data logs know
+// them by: the events ahead of each node's channels.
+TEST(RemoteAnalogInstances, EventsThenInputsThenOutputsOfEachNode) {
   for (int node = 1; node <= 2; ++node) {
     const std::string sheet = "ZN" + std::to_string(node) + "_AIO.";
     const int first = node == 1 ? 78 : 96;
-    for (int k = 1; k <= 8; ++k)
+    for (int k = 1; k <= 8; ++k) {
+      EXPECT_EQ(instanceSheet(sheet + "AI_" + std::to_string(k) + "_EVENT"), "_ub" + std::to_string(first - 9 + k));
       EXPECT_EQ(instanceSheet(sheet + "CNFG_AI_" + std::to_string(k)), "_ub" + std::to_string(first + k - 1));
+    }
     for (int k = 1; k <= 2; ++k)
       EXPECT_EQ(instanceSheet(sheet + "CNFG_AO_" + std::to_string(k)), "_ub" + std::to_string(first + 7 + k));
   }
@@ -227,6 +278,97 @@ TEST_F(RemoteAnalog, ForcedOutputWordReadbackAndLock) {
   EXPECT_EQ(out, 0);
   EXPECT_EQ(app.getReal("ZN1_AIO.AO_1.DISPLAY"), 0.0f);
   EXPECT_EQ(app.getReal(ub + ".MA_SIGNAL.A_NAME"), 12.0f) << "the channel still forces";
+}
+
+// Each event watches its own channel: its value, its fault and its range maximum, with the texts
+// that name node and input.
+TEST_F(RemoteAnalog, EachEventWatchesItsOwnChannel) {
+  nodeUp(1, true);
+  nodeUp(2, true);
+  for (int node = 1; node <= 2; ++node)
+    for (int chan = 1; chan <= 8; ++chan) {
+      const int k = chan + 8 * (node - 1);
+      generic(node, chan);
+      word(node, chan - 1, (chan == 3 ? 0x8000 : 0) | (5 * 1024 + 512 * k));
+      app.setReal(instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(chan)) + ".RANGE_HI.IN",
+                  100.0f + static_cast<float>(k));
+    }
+  controlReset();
+  configurationWindow();
+  for (int node = 1; node <= 2; ++node)
+    for (int chan = 1; chan <= 8; ++chan) {
+      const std::string ev = event(node, chan);
+      const std::string ch = "ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(chan) + ".";
+      const std::string name = "ZN" + std::to_string(node) + "_AI_" + std::to_string(chan);
+      EXPECT_EQ(app.getReal(ev + "PV_VAL.A_NAME"), app.getReal(pinVariable(ch + "VALUE_OUT"))) << ev;
+      EXPECT_EQ(app.getBool(ev + "PV_SIGFLT.B_NAME"), chan == 3) << ev;
+      EXPECT_EQ(app.getBool(pinVariable(ch + "CHN_FLT_OUT")), chan == 3) << ev;
+      EXPECT_EQ(app.getReal(ev + "ALM_SP1_MAX.IN_2"), 100.0f + static_cast<float>(chan + 8 * (node - 1))) << ev;
+      EXPECT_EQ(app.getText(ev + "MSG.LIST_1"), name + " Event1 Message");
+      EXPECT_EQ(app.getText(ev + "MSG.LIST_2"), name + " Event2 Message");
+    }
+  EXPECT_NE(app.getReal(event(1, 1) + "PV_VAL.A_NAME"), app.getReal(event(1, 2) + "PV_VAL.A_NAME"));
+}
+
+// The first event of node 1 set to trip: the level-2 trip on the 102nd pass of its condition (the
+// delay of 2.0 s is tested before it grows, and 100 float steps of 0.02 stay below 2.0), its entry
+// in the remote trip summary in the next 80 ms frame; its level-1 comparison runs a piece ahead of
+// the rest of the block.
+TEST_F(RemoteAnalog, AnInputEventTripsOnTheHundredAndSecondPassIntoTheTripSummary) {
+  app.setBool("CNFG_CAN2.USE_ZN.IN", true);  // the remote network in use: its lists not overridden
+  setTurbineSpeed(app, 200.0f);
+  nodeUp(1, true);
+  generic(1, 1);
+  word(1, 0, 0x3000);  // 12 mA: 50, below both set points (60, 70)
+  controlReset();
+  probed = &app;
+  app.setPieceHook(probeFirstEventPiece);
+  const std::string ev = event(1, 1);
+  app.setBool(ev + "USE_SP1.IN", true);
+  runPasses(app, kR20, 2);
+  ASSERT_TRUE(app.getBool(ev + "SPDENA.A_COMPARE"));
+  ASSERT_FALSE(app.getBool(ev + "PV_SIGFLT.B_NAME"));
+
+  word(1, 0, 0x5000);  // 20 mA: 100 on the range 0 .. 100, above both set points (60, 70)
+  runPasses(app, kR20, 1);
+  EXPECT_TRUE(level1AfterFirstPiece) << "level 1 compared in the first piece";
+  EXPECT_FALSE(level2AfterFirstPiece) << "level 2 compared in the second";
+  EXPECT_TRUE(app.getBool(ev + "ALM_LVL2.A_COMPARE"));
+
+  const int passes = passesUntilLevel2(ev, "TRIP_LVL2.B_NAME", true, "CLVN_ALMS.TRIP_SUM.SEL_2");
+  probed = nullptr;
+  EXPECT_EQ(passes, timerPasses(2.0f, 0.02f) + 1);
+  EXPECT_EQ(passes, 102);
+  EXPECT_TRUE(app.getBool(pinVariable("ZN1_AIO.AI_1_EVENT.TRIP_LVL2_OUT")));
+  EXPECT_FALSE(app.getBool(pinVariable("ZN1_AIO.AI_1_EVENT.ALM_LVL2_OUT")));
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool("CLVN_ALMS.SD_ZN1_AI1_LVL2.B_NAME"));
+  EXPECT_TRUE(app.getBool("CLVN_ALMS.TRIP_SUM.SEL_2"));
+  EXPECT_EQ(app.getInt("CLVN_ALMS.TRIP_SUM.FIRST_ALM"), 2);
+  EXPECT_TRUE(app.getBool("CLVN_OUTS.CLVN_TRIP_SUM.B_NAME"));
+}
+
+// An event of node 2 acts at its channel's range maximum when its set point lies above it, and
+// its level-2 alarm reaches the remote alarm summary in the next 80 ms frame.
+TEST_F(RemoteAnalog, ANodeTwoEventAlarmsAtItsChannelsRangeMaximum) {
+  app.setBool("CNFG_CAN2.USE_ZN.IN", true);
+  setTurbineSpeed(app, 200.0f);
+  nodeUp(2, true);
+  generic(2, 1);
+  app.setReal(instanceSheet("ZN2_AIO.CNFG_AI_1") + ".RANGE_HI.IN", 50.0f);
+  word(2, 0, 0x3000);  // 12 mA: 25
+  controlReset();
+  configurationWindow();
+  const std::string ev = event(2, 1);
+  word(2, 0, 0x5400);  // 21 mA: 53.1, below the set point of 70 but above the range maximum
+  runPasses(app, kR20, 5);  // through the channel's filter
+  ASSERT_TRUE(app.getBool(ev + "ALM_LVL2.A_COMPARE"));
+  EXPECT_EQ(app.getReal(pinVariable("ZN2_AIO.AI_1_EVENT.ALM_SP2_OUT")), 50.0f);
+  const int passes = passesUntilLevel2(ev, "ALARM_LVL2.B_NAME", false, "CLVN_ALMS.SUMMARY.SEL_56");
+  EXPECT_EQ(passes, timerPasses(2.0f, 0.02f) + 1);
+  EXPECT_FALSE(app.getBool(ev + "TRIP_LVL2.B_NAME"));
+  runPasses(app, kR80, 1);
+  EXPECT_TRUE(app.getBool("CLVN_ALMS.SUMMARY.SEL_56"));
 }
 
 }  // namespace
