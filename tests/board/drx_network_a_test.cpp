@@ -133,9 +133,15 @@ TEST_F(DrxOnNetworkA, FeedbackIsDecodedAndTimedOut) {
 
   // MSG1 stops: the fourth pass without it times it out and zeroes the readback; the mode reads
   // run mode while the link is not healthy.
+  // A frame already on its way may still arrive after the stop: the silent passes count from the
+  // last pass that took one.
+  ASSERT_GE(rig.passesUntil(kR10, 10, [&] { return rig.getBool(D + "NEW_MSG1"); }), 0);
   drx.stopMessage(1, true);
-  ASSERT_GE(rig.passesUntil(kR10, 10, [&] { return rig.getBool(D + "NEW_MSG1"); }), 0);  // the last frame
-  const int silent = rig.passesUntil(kR10, 10, [&] { return rig.getBool(D + "MSG_TO1"); });
+  int silent = 0;
+  for (int k = 0; k < 20 && !rig.getBool(D + "MSG_TO1"); ++k) {
+    rig.passes10(1);
+    silent = rig.getBool(D + "NEW_MSG1") ? 0 : silent + 1;
+  }
   EXPECT_EQ(silent, 4);
   EXPECT_EQ(rig.svcReal(D + "POS_RDBK"), 0.0f);
   EXPECT_TRUE(rig.svcFlag(D + "MSG_TO1"));
