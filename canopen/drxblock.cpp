@@ -1,7 +1,6 @@
 #include "canopen/drxblock.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "blocks/deviceblocks.h"
 #include "blocks/drxfields.h"
@@ -10,6 +9,7 @@
 #include "canopen/canopen_networks.h"
 #include "canopen/canopen_obj_dctn.h"
 #include "canopen/network_block_words.h"
+#include "canopen/pdoreceipt.h"
 #include "executive/runwords.h"
 #include "executive/startbindings.h"
 #include "image/kernel.h"
@@ -148,21 +148,15 @@ void receive(const BlockFrame& f, int drx) {
     RxPdoBufferEntry& e = RxPdoBufferA[kRxPerDrx * drx + m];
     BoolWord& fresh = f[kNewMsg[m]];
     std::int32_t& age = f[kAge[m]];
-    const int key = vx::intLock();
-    fresh = e.newData;
-    if (fresh == 1) e.newData = 0;
-    vx::intUnlock(key);
+    fresh = pdoreceipt::takeNewData(e);
     const std::int32_t mask = std::int32_t{1} << m;
     if (fresh == 1) {
       decode(f, m, e);
-      float& rate = f[kRate[m]];
-      rate = (9.0f * rate + static_cast<float>(std::int64_t{age} + kPassMs)) / 10.0f;
-      age = 0;
+      pdoreceipt::arrived(f[kRate[m]], age, kPassMs);
       timeouts &= ~mask;
       continue;
     }
-    // A DRX silent for weeks keeps its time-out; the age stops short of wrapping negative.
-    if (age <= std::numeric_limits<std::int32_t>::max() - kPassMs) age += kPassMs;
+    pdoreceipt::silent(age, kPassMs);
     const std::int32_t limit = m < 2 ? f[kTimeout1] : f[kTimeout2];
     if ((timeouts & mask) == 0 && age >= limit) {
       timeouts |= mask;
@@ -239,8 +233,6 @@ void readIdentity(int drx) {
     f[kReadStatus] = (f[kReadStatus] & ~(0xF << shift)) | (v.digit << shift);
   }
 }
-
-bool networkGate() { return networkRunning(); }
 
 // One DRX of a cycle; false when it was skipped.
 bool serveIdentity(int drx) {
@@ -342,10 +334,10 @@ void DRX_Tx_Rcv_Identity0(std::intptr_t) {
   QMOS_SleepMillisec(2000);
   for (;;) {
     QMOS_SleepMillisec(200);
-    if (!networkGate()) continue;
+    if (!networkRunning()) continue;
     bool previousHandled = false;
     for (int drx = 0; drx < kDrxCount; ++drx) {
-      if (drx > 0 && previousHandled && !networkGate()) break;
+      if (drx > 0 && previousHandled && !networkRunning()) break;
       previousHandled = serveIdentity(drx);
     }
   }

@@ -16,13 +16,6 @@ namespace {
 constexpr float kBitsPerFrame = 51.0f, kBitsPerByte = 8.0f;
 constexpr std::int32_t kLedCycleMs = 1200;
 
-// The record of the port: the first whose controller is the port, else the first of all.
-CanOpenImage& recordOf(std::int32_t port) {
-  for (CanOpenImage& r : COImagesApp)
-    if (r.ControllerId == port) return r;
-  return COImagesApp[0];
-}
-
 void reportNotRunning(const BlockFrame& f) {
   f[kRxTxErrs] = f[kRxOverflow] = f[kTxOverflow] = 0;
   f[kBusOff] = 1;
@@ -87,12 +80,13 @@ void indicators(const BlockFrame& f, const CanOpenImage& r, std::int32_t passMs)
 
 void step(const BlockFrame& f) {
   const std::int32_t port = f[kPort];
-  CanOpenImage& r = recordOf(port);
   // A network the supervision could not open is as closed as one it never opened.
-  if (f[kInUse] != 1 || f[kOpened] != 1 || r.ControllerId != port || r.Open != 1) {
+  CanOpenImage* const open = openRecord(port);
+  if (f[kInUse] != 1 || f[kOpened] != 1 || open == nullptr) {
     reportNotRunning(f);
     return;
   }
+  CanOpenImage& r = *open;
   const auto passMs = static_cast<std::int32_t>(std::lround(f.dt * 1000.0f));
   const std::int32_t passesPerSecond = passMs > 0 ? 1000 / passMs : 1;
   // The NMT calls' results are not used: a refused command shows in the nodes' states.

@@ -1,9 +1,9 @@
 // The remote RTD node (network B, node 3) on sheet ZN3_RTD: the hardware block on the node's raw
 // channel words, the channels' configuration and function, the event blocks and their trips, the
 // RTD lists of CLVN_OUTS, and the vibration signal count of CLVN_VIB, through the harness in
-// virtual time. Network B's node supervision is not built yet: the tests write the node's raw
-// channel words and its communication-lost flag where the unpacking and the node block would put
-// them (canopen/networkb.h), and the node block's ACTIVE and NODE_FLT as pending signals.
+// virtual time. The harness runs network B's node block as nothing: the tests write the node's raw
+// channel words and its communication-lost flag where the unpacking and the node block put them
+// (canopen/networkb.h), and the node block's ACTIVE and NODE_FLT as its supervision would.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blocks/networkfields.h"
+#include "canopen/canopen.h"
 #include "canopen/canopen_networks.h"
 #include "canopen/network_block.h"
 #include "executive/runwords.h"
@@ -42,6 +43,7 @@ struct NetworkBlock : ::testing::Test {
     // Nothing leaves the controller: the NMT calls of the pass are refused by the driver.
     master = VmeMasterController;
     VmeMasterController = 0;
+    CanOpenInit(COImagesApp, 3);  // the stack finds the port's record among the three
     r = CanOpenImage{};
     r.ControllerId = 0;
     r.Open = 1;
