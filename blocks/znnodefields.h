@@ -18,7 +18,6 @@ inline constexpr FieldDef kFields[] = {
     out("DBS_M3_P1", Int),      out("DBS_M1_P2", Int),      out("DBS_M2_P2", Int),       out("DBS_M3_P2", Int),
     in("NODE", Int),            in("NODE_ID", Int),         in("INIT_PERM", Bool),       in("HT_SCAN_RT", Int),
     optionalIn("NODE_T_EN", Bool), in("RST", Bool),         in("INIT", Bool),            in("ENABLE", Bool),
-    optionalIn("OUT_1", Int),   optionalIn("OUT_2", Int),
     hidden("COMM_LOST", Bool),  hidden("NODE_RUN", Bool),   hidden("START_LATCH", Bool), hidden("START_SENT", Bool),
     hidden("RST_LATCH", Bool),  hidden("INIT_LATCH", Bool), hidden("RX_1", Bool),        hidden("RX_2", Bool),
     hidden("RX_3", Bool),       hidden("RAW_1A", Int),      hidden("RAW_1B", Int),       hidden("RAW_2A", Int),
@@ -57,8 +56,6 @@ inline constexpr Field<Bool> kTempEnable = fieldOf(kFields, "NODE_T_EN");
 inline constexpr Field<Bool> kReset = fieldOf(kFields, "RST");
 inline constexpr Field<Bool> kInit = fieldOf(kFields, "INIT");
 inline constexpr Field<Bool> kEnable = fieldOf(kFields, "ENABLE");
-// The analog node's two output words (1/1024 mA) for its transmit PDO.
-inline constexpr Field<Int> kOut[2] = {fieldOf(kFields, "OUT_1"), fieldOf(kFields, "OUT_2")};
 inline constexpr Field<Bool> kCommLost = fieldOf(kFields, "COMM_LOST");
 inline constexpr Field<Bool> kNodeRun = fieldOf(kFields, "NODE_RUN");
 inline constexpr Field<Bool> kStartLatch = fieldOf(kFields, "START_LATCH");

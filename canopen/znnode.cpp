@@ -88,6 +88,10 @@ char ownText[2][kRtdChannels][kStoreStringBytes];
 char* ohmText[kRtdChannels];
 char* curveText[kRtdChannels];
 
+// The analog nodes' output words (1/1024 mA), hidden words of their output blocks AO_1 and AO_2.
+std::int32_t ownOutWord[2][2];
+std::int32_t* outWord[2][2] = {{&ownOutWord[0][0], &ownOutWord[0][1]}, {&ownOutWord[1][0], &ownOutWord[1][1]}};
+
 void wireRecord(int k) {
   NodeStore& s = store[k];
   const NodeKind& kind = kKinds[k];
@@ -314,16 +318,17 @@ void pathFaults(const BlockFrame& f, int k) {
   else f[kCommFlt2] = 1;
 }
 
-// The analog node's outputs refresh every pass; a PDO leaves at the scan rate while the node is
-// started, configured, communicating and enabled. The relay node's PDO carries its relay word.
+// The analog node's outputs refresh every pass, sent or not: the output channels computed them
+// earlier in the same frame. A PDO leaves at the scan rate while the node is started, configured,
+// communicating and enabled. The relay node's PDO carries its relay word.
 void transmit(const BlockFrame& f, int k) {
   const int slot = kKinds[k].txSlot;
   if (slot < 0) return;
   std::uint8_t* data = &COBFifoTx[slot * kTxPdoSlotBytes];
   const bool analog = k < 2;
   if (analog) {
-    const std::uint32_t out1 = f.wired(kOut[0]) ? static_cast<std::uint32_t>(f[kOut[0]]) & 0xFFFFu : 0;
-    const std::uint32_t out2 = f.wired(kOut[1]) ? static_cast<std::uint32_t>(f[kOut[1]]) & 0xFFFFu : 0;
+    const std::uint32_t out1 = static_cast<std::uint32_t>(*outWord[k][0]) & 0xFFFFu;
+    const std::uint32_t out2 = static_cast<std::uint32_t>(*outWord[k][1]) & 0xFFFFu;
     const std::uint32_t w = out2 << 16 | out1;
     for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(w >> (8 * i));
   }
@@ -523,6 +528,8 @@ const WordBinding kBindings[] = {
     {"RTD_%d.UNITS", kTypeInt, kHidden, SlotsOf(unitsWord), kOptional},
     RTD_TEXTS(0, 106), RTD_TEXTS(1, 107), RTD_TEXTS(2, 108), RTD_TEXTS(3, 109),
     RTD_TEXTS(4, 110), RTD_TEXTS(5, 111), RTD_TEXTS(6, 112), RTD_TEXTS(7, 113),
+    {"ZN1_AIO.AO_%d.OUT_WORD", kTypeInt, kHidden, SlotsOf(outWord[0]), kOptional},
+    {"ZN2_AIO.AO_%d.OUT_WORD", kTypeInt, kHidden, SlotsOf(outWord[1]), kOptional},
 };
 #undef RTD_TEXTS
 
@@ -539,6 +546,11 @@ std::int32_t BindZnNodeWords() {
     ohmText[c] = ownText[0][c];
     curveText[c] = ownText[1][c];
   }
+  for (int node = 0; node < 2; ++node)
+    for (int out = 0; out < 2; ++out) {
+      ownOutWord[node][out] = 0;
+      outWord[node][out] = &ownOutWord[node][out];
+    }
   static_cast<void>(BindWordsForStart(kZnNodeWords));  // optional words only
   for (int c = 0; c < kRtdChannels; ++c) {
     rtdConfig[2 * c] = sensorWord[c];

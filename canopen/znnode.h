@@ -39,8 +39,9 @@ ZnNodeShared& ZnNode(int k);
 // Back to the start state: records, private words, node ids (a new start of the application).
 void ResetZnNodes();
 
-// The RTD node's channel configuration: sensor type and units word of each channel, and the texts
-// the sensor type is built from, bound by name (LayerStage::BindWords).
+// The RTD node's channel configuration (sensor type and units word of each channel, and the texts
+// the sensor type is built from) and the analog nodes' output words, bound by name
+// (LayerStage::BindWords).
 [[nodiscard]] std::int32_t BindZnNodeWords();
 extern const WordTable kZnNodeWords;
 

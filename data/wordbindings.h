@@ -13,7 +13,7 @@
 enum class WordLookup : std::uint8_t {
   FullName,    // "SHEET.BLOCK.FIELD": the variable's value element (a tunable's value)
   BlockField,  // "BLOCK.FIELD" on whichever sheet holds the block: the variable's value element
-  Hidden,      // "BLOCK.WORD": a device block's hidden word
+  Hidden,      // "BLOCK.WORD" or "SHEET.BLOCK.WORD": a device block's hidden word
 };
 
 // Where the bound address goes: a pointer of the word's own type, or each pointer of an array of

@@ -9,57 +9,14 @@
 #include "canopen/canopen_networks.h"
 #include "canopen/network_bc_objects.h"
 #include "data/namedwords.h"
-#include "image/canbus.h"
 #include "sim/kb7/kb7_node.h"
-#include "tests/support/board_rig.h"
+#include "tests/board/network_b.h"
 
 namespace {
 
 using namespace board;
 
-const std::string kB = "CNFG_CAN2.";
 const std::string kC = "CNFG_CAN3.";
-
-RigOptions withNetworks() {
-  RigOptions o;
-  o.canNetworks = true;
-  return o;
-}
-
-// The controller's frames on `bus` with this COB-ID, oldest first.
-std::vector<vx::can::LoggedFrame> sent(int bus, std::uint16_t cobId) {
-  std::vector<vx::can::LoggedFrame> out;
-  for (const vx::can::LoggedFrame& f : vx::can::frameLog(bus))
-    if (f.from == nullptr && f.frame.cobId == cobId) out.push_back(f);
-  return out;
-}
-
-// NMT commands of the controller to one node on bus 1: the command bytes in order.
-std::vector<int> nmtTo(int node) {
-  std::vector<int> out;
-  for (const auto& f : sent(1, 0))
-    if (f.frame.length == 2 && f.frame.data[1] == node) out.push_back(f.frame.data[0]);
-  return out;
-}
-
-void untilOpen(BoardRig& rig, const std::string& block) {
-  ASSERT_GE(rig.passesUntil(kR20, 1000, [&] { return rig.getInt(block + "STATE") == 2; }), 0) << block;
-}
-
-// An analog I/O node as the SDO client expects it: module code, identity, texts, port answer and
-// the writable timing objects.
-void fillAnalogNode(sim::CanOpenNode& n) {
-  n.setU32(0x2000, 0, 0x6001, false);
-  for (std::uint8_t sub = 1; sub <= 4; ++sub) n.setU32(0x1018, sub, 0x100u + sub, false);
-  n.setText(0x1008, 0, "ZN-AIO-10C");
-  n.setText(0x100A, 0, "V2.07");
-  n.setU8(0x2264, 2, 1, false);
-  n.setU8(0x2264, 1, 0);
-  n.setU16(0x1017, 0, 1000);
-  n.setU16(0x1403, 5, 0);
-  for (std::uint16_t i = 0x1800; i <= 0x1803; ++i) n.setU16(i, 5, 0);
-  n.setU8(0x1001, 0, 0, false);
-}
 
 // Network B's own node boots not before the settling time; node 1 (id 10) is reset, identified,
 // given its output watchdog and timers, switched to silent heartbeats and started exactly once.

@@ -1,16 +1,14 @@
 // The peer-unit links: the controller polls the Tovrex generator-set control and the PXLR2
 // load-control unit, simulated peers on the host, over Modbus TCP. The links connect to port 502
 // of the configured addresses, which lead to the peers' own ports.
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/sockets.h"
-#include "logs/eventlog.h"
 #include "sim/modbus/tcppeer.h"
-#include "tests/image/disk_fixture.h"
+#include "tests/board/event_log_task.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -47,8 +45,7 @@ struct PeerLinks : ::testing::Test {
   BoardRig rig{RigOptions{.peerLinks = true}};
   Peer tovrex{135, 0x0A000005};  // 10.0.0.5
   Peer pxlr{76, 0x0A000006};     // 10.0.0.6
-  std::filesystem::path folder = rig::config().appDir;
-  vx::TASK_ID logTask = 0;
+  EventLogTask log;
 
   // The link used, with unit id 1 at 10.0.0.last, as a configuration window leaves its lists:
   // the entries, the lists' copies and the names the link sheets read.
@@ -62,12 +59,7 @@ struct PeerLinks : ::testing::Test {
     rig.setBool(sheet + use, true);
   }
   void SetUp() override {
-    std::filesystem::remove(folder / kEventLogName);
-    ASSERT_EQ(StartEventLog(), 0);
-    logTask = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
-    static_cast<void>(QMOS_ResumeProcess(logTask));
-    QMOS_SleepMillisec(1);  // the log task to the start barrier, which the rig has passed
-    static_cast<void>(QMOS_FlushSemaphore(app_inited));
+    log.start();
     rig.setReal("CNFG_OPERATE.CONFIG_A.IN_1", 20000.0f); rig.setReal("CNFG_OPERATE.CONFIG_A.LIST_1", 20000.0f);
     configure("CNFG_COM_TVRX.", "USE_TVRX.B_NAME", 5);
     configure("CNFG_COM_PXLR.", "USE_PXLR2.B_NAME", 6);
@@ -87,13 +79,9 @@ struct PeerLinks : ::testing::Test {
   void TearDown() override {
     tovrex.stop();
     pxlr.stop();
-    StopEventLog();
-    static_cast<void>(QMOS_KillProcess(logTask));
+    log.stop();
   }
-  std::vector<std::string> logLines(const std::string& part) {
-    QMOS_SleepMillisec(50);
-    return disk_fixture::hostLinesWith(folder / kEventLogName, part);
-  }
+  std::vector<std::string> logLines(const std::string& part) { return log.lines(part); }
 };
 
 TEST_F(PeerLinks, EachPollReadsTheInputRegistersAndWritesNothing) {

@@ -111,4 +111,19 @@ TEST(ServiceSpaces, AUserBlockInPartsShowsTheNamesOfEveryPart) {
   for (const char* name : {"A_OUT", "B_OUT", "QT_B"}) EXPECT_NE(itemBody(doc, {"S", "X"}, name), "(none)") << name;
 }
 
+// An alias under an instance's block line names a variable of that instance alone: another
+// instance of the type, whose inner input reads a signal, has no such name.
+TEST(ServiceSpaces, AnInstancesOwnAliasNamesItsVariableForItAlone) {
+  const Built b = build({
+      {"U.ublock", "userblock U\nblock F I_NAME\n  IN = 1\n"},
+      {"S.sheet", "sheet S\nblock X U @R160.1\n  set F.IN = tune 3 [1, 50]\n  alias F_C F.IN\n"
+                  "block Y U @R160.1\n"},
+  });
+  ASSERT_TRUE(b.diags.empty()) << b.diags[0].message;
+  const std::string doc = sidDocument(b.model, serviceEntries(b.model), {});
+  EXPECT_EQ(itemBody(doc, {"S", "X"}, "F_C"), itemBody(doc, {"_ub1", "F"}, "IN"));
+  EXPECT_NE(itemBody(doc, {"S", "X"}, "F_C"), "(none)");
+  EXPECT_EQ(itemBody(doc, {"S", "Y"}, "F_C"), "(none)");
+}
+
 }  // namespace

@@ -67,6 +67,14 @@ struct ListUse {
   Where where;
 };
 
+struct PinDecl {
+  std::string name;
+  bool input = true;
+  bool alias = false;  // a second name of an inner variable, wired by nobody
+  std::string inner;  // BLOCK.FIELD inside the user block
+  Where where;
+};
+
 struct BlockDecl {
   std::string name;
   std::string type;
@@ -83,6 +91,7 @@ struct BlockDecl {
   std::vector<std::string> idle;  // outputs that read their start value while the `when` gate is off
   std::vector<std::pair<std::string, std::string>> targets;  // chart steps: TRAN_n -> step block
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them
+  std::vector<PinDecl> aliases;     // user-block instances: further outer names of this instance alone
   struct ServiceName {
     std::string field;
     std::string name;         // the item's own name in the service tool ([SPACE.]NAME), or empty
@@ -103,14 +112,6 @@ struct BlockDecl {
     Where where;
   };
   std::vector<Expr> exprs;  // calculation blocks
-  Where where;
-};
-
-struct PinDecl {
-  std::string name;
-  bool input = true;
-  bool alias = false;  // a second name of an inner variable, wired by nobody
-  std::string inner;  // BLOCK.FIELD inside the user block
   Where where;
 };
 

@@ -328,8 +328,8 @@ class Builder {
   // group for a block on a record.
   bool declareBlock(Placing& p) {
     const BlockDecl& b = p.b;
-    if (!b.cut.empty() || !b.places.empty())
-      error(b.where, "block " + b.name + " is not a user-block instance: 'cut' and 'place' are for instances");
+    if (!b.cut.empty() || !b.places.empty() || !b.aliases.empty())
+      error(b.where, "block " + b.name + " is not a user-block instance: 'cut', 'place' and 'alias' are for instances");
     if (!blockNames_.emplace(p.c.sheet + "." + b.name, b.where).second) {
       error(b.where, "block " + b.name + " is defined twice on sheet " + p.c.sheet);
       return false;
@@ -598,14 +598,15 @@ class Builder {
     std::map<std::string, InnerWire> inner;
     std::set<std::string> pinNames;
     placedInstances_.insert(parent.sheet + "." + b.name);
+    // A pin or alias in the pin mappings; an output pin or alias readable by its outer name.
+    const auto outerName = [&](const PinDecl& p) {
+      mappings_.push_back({num->second, static_cast<int>(mappings_.size()), name + "." + p.name + " " + c.sheet + "." + p.inner});
+      if (!p.input) outputPins_[parent.sheet + "." + b.name + "." + p.name] = {c.sheet + "." + p.inner, p.where};
+    };
     for (const PinDecl& p : ub.pins) {
       pinNames.insert(p.name);
-      std::string outerPin = parent.sheet + "." + b.name + "." + p.name;
-      mappings_.push_back({num->second, static_cast<int>(mappings_.size()), name + "." + p.name + " " + c.sheet + "." + p.inner});
-      if (!p.input) {
-        outputPins_[outerPin] = {c.sheet + "." + p.inner, p.where};
-        continue;
-      }
+      outerName(p);
+      if (!p.input) continue;
       InnerWire iw;
       iw.fromPin = true;
       iw.wire.kind = WireKind::Pin;
@@ -618,6 +619,13 @@ class Builder {
       if (iw.wire.kind == WireKind::Pin && !w_optionalPin(p))
         error(b.where, "input pin " + p.name + " of instance " + b.name + " is not wired");
       inner[p.inner] = iw;
+    }
+    for (const PinDecl& p : b.aliases) {
+      if (!pinNames.insert(p.name).second) {
+        error(p.where, "alias " + p.name + " of instance " + b.name + " is a pin of user block " + ub.name);
+        continue;
+      }
+      outerName(p);
     }
     for (const auto& [field, w] : outerWires) {
       if (pinNames.count(field)) continue;

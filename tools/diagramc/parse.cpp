@@ -564,13 +564,20 @@ class SheetParser {
     b->service.push_back(std::move(s));
   }
 
+  // In a user block, a name of every instance; on a sheet, under an instance's block line, a
+  // name of that instance alone.
   void aliasLine(const std::vector<Token>& t) {
-    if (!sheet_.userBlock) return fail("aliases belong to user blocks");
+    std::vector<PinDecl>* names = &sheet_.pins;
+    if (!sheet_.userBlock) {
+      BlockDecl* b = lastBlock();
+      if (!b) return;
+      names = &b->aliases;
+    }
     if (t.size() != 3 || !isName(t[1].text) || !isRef(t[2].text) || t[2].text.find('.') != t[2].text.rfind('.'))
       return fail("expected 'alias NAME BLOCK.FIELD'");
-    for (const PinDecl& p : sheet_.pins)
+    for (const PinDecl& p : *names)
       if (p.name == t[1].text) return fail("pin " + p.name + " declared twice");
-    sheet_.pins.push_back({t[1].text, false, true, t[2].text, here()});
+    names->push_back({t[1].text, false, true, t[2].text, here()});
   }
 
   std::string path_;

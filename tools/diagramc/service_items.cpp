@@ -129,9 +129,10 @@ class ItemBuilder {
     if (sheet == sheets_.end()) return;
     const SheetDecl* owner = sheet->second;
     const SheetDecl* ub = nullptr;
+    const BlockDecl* block = nullptr;
     for (std::size_t i = 1; i < path.size() && owner != nullptr; ++i) {
-      const BlockDecl* b = findBlock(*owner, path[i]);
-      auto it = b != nullptr ? userBlocks_.find(b->type) : userBlocks_.end();
+      block = findBlock(*owner, path[i]);
+      auto it = block != nullptr ? userBlocks_.find(block->type) : userBlocks_.end();
       ub = it != userBlocks_.end() ? it->second : nullptr;
       owner = ub;
     }
@@ -149,6 +150,14 @@ class ItemBuilder {
       }
     }
     if (!first) diags_.erase(diags_.begin() + static_cast<std::ptrdiff_t>(before), diags_.end());
+    for (const PinDecl& p : block->aliases) {
+      auto var = vars_.find(inner + p.inner);
+      if (var == vars_.end()) {
+        error(p.where, "alias " + p.name + " to " + p.inner + ", which instance " + name + " has no variable for");
+        continue;
+      }
+      item(path, p.name, var->second, p.where);
+    }
   }
 
   const Inputs& in_;
