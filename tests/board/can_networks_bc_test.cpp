@@ -11,6 +11,7 @@
 #include "data/namedwords.h"
 #include "image/canbus.h"
 #include "sim/kb7/kb7_node.h"
+#include "tests/board/remote_node_objects.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -49,16 +50,9 @@ void untilOpen(BoardRig& rig, const std::string& block) {
 // An analog I/O node as the SDO client expects it: module code, identity, texts, port answer and
 // the writable timing objects.
 void fillAnalogNode(sim::CanOpenNode& n) {
-  n.setU32(0x2000, 0, 0x6001, false);
-  for (std::uint8_t sub = 1; sub <= 4; ++sub) n.setU32(0x1018, sub, 0x100u + sub, false);
-  n.setText(0x1008, 0, "ZN-AIO-10C");
-  n.setText(0x100A, 0, "V2.07");
-  n.setU8(0x2264, 2, 1, false);
-  n.setU8(0x2264, 1, 0);
-  n.setU16(0x1017, 0, 1000);
+  fillRemoteNode(n, 0x6001, "ZN-AIO-10C");
   n.setU16(0x1403, 5, 0);
-  for (std::uint16_t i = 0x1800; i <= 0x1803; ++i) n.setU16(i, 5, 0);
-  n.setU8(0x1001, 0, 0, false);
+  for (std::uint16_t i = 0x1801; i <= 0x1803; ++i) n.setU16(i, 5, 0);
 }
 
 // Network B's own node boots not before the settling time; node 1 (id 10) is reset, identified,
