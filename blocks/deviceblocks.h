@@ -49,6 +49,7 @@ enum class DeviceType : std::int8_t {
   ZN_AI = 26,
   ZN_AO = 27,
   ZN_NODE = 28,
+  ZN_BIN = 29,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -21,6 +21,7 @@
 #include "blocks/rtdfields.h"
 #include "blocks/rxcpdofields.h"
 #include "blocks/slavemapfields.h"
+#include "blocks/znbinfields.h"
 #include "blocks/znnodefields.h"
 
 namespace {
@@ -77,6 +78,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_AI>("ZN_AI", znai::kFields),
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
     device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
+    device<DeviceType::ZN_BIN>("ZN_BIN", znbin::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

@@ -10,6 +10,7 @@
 #include "canopen/rx4pdo.h"
 #include "canopen/rxcpdo.h"
 #include "canopen/syncgather.h"
+#include "canopen/znbin.h"
 #include "canopen/znnode.h"
 #include "canopen/znrtd.h"
 #include "executive/layerhooks.h"
@@ -82,5 +83,5 @@ const LayerHookEntry kHooks[] = {
 bool InstallCanLayer() {
   return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
          RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks() &&
-         RegisterZnNodeBlock();
+         RegisterZnNodeBlock() && RegisterZnBinBlock();
 }

@@ -42,6 +42,9 @@ std::string analogFunction(int channel) { return instanceSheet("CNFG_AI.AI_" + t
 std::string remoteAnalogFunction(int node, int channel) {
   return instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(channel)) + ".FUN_NUM.SAMP_ITUNE";
 }
+std::string remoteContactFunction(int input) {
+  return instanceSheet("ZN4_BI.BI_" + std::to_string(input)) + ".BI_FUNCTION.SAMP_ITUNE";
+}
 std::string contactError(int channel) { return "CNFG_CHECK_BI.DI" + two(channel) + "CFG_ER.B_NAME"; }
 std::string relayError(int relay) { return "CNFG_CHECK_BO.RLY" + std::to_string(relay) + "ER.B_NAME"; }
 
@@ -226,19 +229,19 @@ TEST(ChannelCheckSampling, TwoContactsOnOneFunctionAreADuplicateOnlyOnceSampled)
 TEST_F(ChannelChecks, DuplicateFunctionsAcrossControllerAndRemoteChannels) {
   const struct {
     const char* what;
-    std::vector<std::pair<std::string, int>> functions;  // sampled functions or remote outputs
+    std::vector<std::pair<std::string, int>> functions;  // sampled functions
     std::vector<std::string> nodes;                      // remote nodes in use
     bool contact, analog;
   } cases[] = {
       {"every channel unused", {}, {"ZN1", "ZN2", "ZN4"}, false, false},
-      {"distinct functions", {{contactFunction(2), 2}, {contactFunction(3), 110}, {"ZN4_BI.BI_16.FUNCT_INT_OUT", 3}},
+      {"distinct functions", {{contactFunction(2), 2}, {contactFunction(3), 110}, {remoteContactFunction(16), 3}},
        {"ZN4"}, false, false},
-      {"several at function 1", {{contactFunction(4), 1}, {"ZN4_BI.BI_1.FUNCT_INT_OUT", 1}}, {"ZN4"}, false, false},
-      {"a controller and a remote input", {{contactFunction(7), 30}, {"ZN4_BI.BI_4.FUNCT_INT_OUT", 30}}, {"ZN4"}, true,
+      {"several at function 1", {{contactFunction(4), 1}, {remoteContactFunction(1), 1}}, {"ZN4"}, false, false},
+      {"a controller and a remote input", {{contactFunction(7), 30}, {remoteContactFunction(4), 30}}, {"ZN4"}, true,
        false},
-      {"the same, node 4 unused", {{contactFunction(7), 30}, {"ZN4_BI.BI_4.FUNCT_INT_OUT", 30}}, {}, false, false},
+      {"the same, node 4 unused", {{contactFunction(7), 30}, {remoteContactFunction(4), 30}}, {}, false, false},
       {"three remote inputs at 2",
-       {{"ZN4_BI.BI_1.FUNCT_INT_OUT", 2}, {"ZN4_BI.BI_9.FUNCT_INT_OUT", 2}, {"ZN4_BI.BI_16.FUNCT_INT_OUT", 2}},
+       {{remoteContactFunction(1), 2}, {remoteContactFunction(9), 2}, {remoteContactFunction(16), 2}},
        {"ZN4"}, true, false},
       {"a function 0 counts nowhere", {{contactFunction(5), 0}, {contactFunction(6), 0}}, {}, false, false},
       {"a number beyond the slots", {{contactFunction(5), 111}}, {}, true, false},

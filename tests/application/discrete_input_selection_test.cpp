@@ -28,9 +28,13 @@ struct DiscreteInputs : ::testing::Test {
     contacts::setFunction(app, n, function);
     contacts::setLevel(app, n, closed);
   }
+  // Remote input k of node 4 at a function as its window would have sampled it, its node input in
+  // the given state (the plain harness runs no hardware code: the level written stands).
   void remote(int k, int function, bool closed) {
-    app.setInt("CLVN_OUTS.ZN_BINS_FUN.LIST_" + std::to_string(k), function);
-    app.setBool("CLVN_OUTS.ZN_BINS.LIST_" + std::to_string(k), closed);
+    const std::string ub = instanceSheet("ZN4_BI.BI_" + std::to_string(k)) + ".";
+    for (const char* var : {"FUNCT.IN", "BI_FUNCTION.TUNE", "BI_FUNCTION.SAMP_ITUNE", "FUNCT_INT.I_NAME"})
+      app.setInt(ub + var, function);
+    app.setBool("ZN4_BI.BIN_" + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".ZN_BIN", closed);
   }
   // The 160 ms group takes the function numbers, then one 10 ms frame routes the contacts.
   void settle() {

@@ -43,14 +43,13 @@ struct Misses {
 // _MASTER (of which only the pending signals exist) and the actuator units' SDO channels.
 const char* const kNotInTheApplicationYet[] = {
     "executive: _MASTER._SYS_INFO.SYS_FLT (optional)",   "executive: _MASTER._SYS_INFO.S_PWD (optional)",
-    "executive: _MASTER._SYS_INFO.EE_BUSY (optional)",   "executive: _MASTER._SYS_INFO.RG_SLIP (optional)",
-    "executive: _MASTER._SYS_INFO.A_STEP_EN (optional)", "executive: _MASTER._SYS_INFO.TUNELOG_ON (optional)",
-    "executive: _MASTER._SYS_INFO.SYS_ALM (optional)",   "executive: _MASTER._SYS_INFO.ALM_RST (optional)",
-    "executive: _MASTER._SYS_INFO.RG160_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG80_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.RG40_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG20_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.RG10_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG5_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.RG1_LOAD (optional)",  "executive: _MASTER._SYS_INFO.SYS_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.IDLE_TIME (optional)", "executive: _MASTER._SYS_INFO.M_TOT_LOAD_C2 (optional)",
+    "executive: _MASTER._SYS_INFO.RG_SLIP (optional)",   "executive: _MASTER._SYS_INFO.A_STEP_EN (optional)",
+    "executive: _MASTER._SYS_INFO.TUNELOG_ON (optional)", "executive: _MASTER._SYS_INFO.SYS_ALM (optional)",
+    "executive: _MASTER._SYS_INFO.ALM_RST (optional)",   "executive: _MASTER._SYS_INFO.RG160_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.RG80_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG40_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.RG20_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG10_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.RG5_LOAD (optional)",  "executive: _MASTER._SYS_INFO.RG1_LOAD (optional)",
+    "executive: _MASTER._SYS_INFO.SYS_LOAD (optional)",  "executive: _MASTER._SYS_INFO.M_TOT_LOAD_C2 (optional)",
 };
 
 std::vector<std::string> expectedMisses() {
