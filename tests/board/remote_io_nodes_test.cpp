@@ -1,6 +1,7 @@
 // Network B with the five simulated remote I/O nodes on bus 1: the controller resets, identifies,
 // configures and starts each node as a commissioning engineer sees it on the bus and through the
 // service tool, and a node's input word reaches its channel.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ TEST_F(RemoteIoNodesOnNetworkB, TheControllerCommissionsEveryNode) {
     SCOPED_TRACE(kBlocks[n - 1]);
     EXPECT_EQ(nmtTo(kIds[n - 1]), (std::vector<int>{0x81, 0x01})) << "one reset, one start";
     EXPECT_EQ(node(n).state(), 5);
+    const auto& writes = node(n).downloads();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), std::make_pair<std::uint16_t, std::uint8_t>(0x1017, 0)),
+              writes.end());
     EXPECT_EQ(node(n).u32(0x1017, 0), 0u) << "heartbeat off";
     EXPECT_EQ(node(n).u32(0x2264, 1), 1u) << "port mode";
     EXPECT_EQ(rig_.svcInt(kB + kBlocks[n - 1] + ".NODE_FUNC"),
