@@ -28,6 +28,7 @@
 #include "vornbox/drx_sim.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
+#include "vornbox/remote_io_sim.h"
 #include "vornbox/scheduling.h"
 #include "vornbox/turbine_status.h"
 
@@ -42,6 +43,8 @@ sim::GeneratorPlant* plant = nullptr;
 const ControllerView* controllerView = nullptr;
 // The DRX servo controllers on network A, attached as the configuration comes to use them.
 SimulatedDrxs* drxs = nullptr;
+// The remote I/O nodes on network B and the KB-7 unit on network C, likewise.
+SimulatedRemoteIo* remoteIo = nullptr;
 
 void runPlant() {
   constexpr int kStepsPerDrxCheck = 200;  // once a second
@@ -51,6 +54,7 @@ void runPlant() {
     if (++steps < kStepsPerDrxCheck) continue;
     steps = 0;
     drxs->attachUsed();
+    remoteIo->attachUsed(plant->turbine().breakerClosed());
   }
 }
 
@@ -153,8 +157,10 @@ int main(int argc, char** argv) {
     std::optional<sim::GeneratorPlant> simPlant;
     std::optional<ControllerView> view;
     std::optional<SimulatedDrxs> simDrxs;
+    std::optional<SimulatedRemoteIo> simRemoteIo;
     if (opts->simTurbine) {
       drxs = &simDrxs.emplace();
+      remoteIo = &simRemoteIo.emplace();
       plant = &simPlant.emplace();
       controllerView = &view.emplace();
       emu.spawn("simTurbine", 4, runPlant);

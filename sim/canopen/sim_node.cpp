@@ -42,6 +42,13 @@ void CanOpenNode::powerOn() {
   bootUp();
 }
 
+void CanOpenNode::powerOff() {
+  Lock lock;
+  state_ = 0;
+  segmenting_ = downloading_ = false;
+  ++heartbeatGeneration_;
+}
+
 void CanOpenNode::bootUp() {
   state_ = 127;
   segmenting_ = false;
@@ -71,7 +78,9 @@ void CanOpenNode::armHeartbeat() {
   });
 }
 
-void CanOpenNode::send(const vx::can::Frame& f) { vx::can::send(bus_, this, f); }
+void CanOpenNode::send(const vx::can::Frame& f) {
+  if (!muted_) vx::can::send(bus_, this, f);
+}
 
 void CanOpenNode::reply(const vx::can::Frame& answer) {
   vx::can::Frame f = answer;

@@ -23,6 +23,8 @@ class CanOpenNode : public vx::can::Node {
 
   // Power-up: boot-up message, pre-operational, heartbeat running when its period is set.
   void powerOn();
+  // Power off: deaf and silent, heartbeat stopped, until the next powerOn.
+  void powerOff();
   std::uint8_t state() const { return state_; }
   std::uint8_t nodeId() const { return nodeId_; }
 
@@ -47,6 +49,8 @@ class CanOpenNode : public vx::can::Node {
   void setAnswerIndexOffset(std::uint16_t offset) { indexOffset_ = offset; }
   void setAnswerNodeOffset(std::uint8_t offset) { nodeOffset_ = offset; }  // answers as another node
   void setAbortEverything(std::uint32_t code) { abortAll_ = code; }
+  // No frame leaves the node (boot-up, heartbeat, SDO answers, PDOs) while muted.
+  void setMuted(bool muted) { muted_ = muted; }
 
   // PDOs: a receive PDO on a COB-ID keeps its last data; a transmit PDO goes on the event send
   // or every `syncEvery` SYNCs in operational (0: event only).
@@ -59,6 +63,11 @@ class CanOpenNode : public vx::can::Node {
 
   void onFrame(int bus, const vx::can::Frame& frame) override;
 
+ protected:
+  void send(const vx::can::Frame& f);
+  void reply(const vx::can::Frame& f);  // after the answer latency
+  void sdoAbort(std::uint16_t index, std::uint8_t sub, std::uint32_t code);
+
  private:
   struct Alive;
   struct Tpdo {
@@ -66,13 +75,10 @@ class CanOpenNode : public vx::can::Node {
     int syncEvery;
     int countdown;
   };
-  void send(const vx::can::Frame& f);
-  void reply(const vx::can::Frame& f);
   void bootUp();
   void armHeartbeat();
   void handleNmt(const vx::can::Frame& f);
   void handleSdo(const vx::can::Frame& f);
-  void sdoAbort(std::uint16_t index, std::uint8_t sub, std::uint32_t code);
 
   int bus_;
   std::uint8_t nodeId_;
@@ -85,6 +91,7 @@ class CanOpenNode : public vx::can::Node {
   std::uint16_t indexOffset_ = 0;
   std::uint8_t nodeOffset_ = 0;
   std::uint32_t abortAll_ = 0;
+  bool muted_ = false;
   std::map<std::uint16_t, std::pair<std::vector<std::uint8_t>, std::uint32_t>> rpdos_;
   std::map<std::uint16_t, Tpdo> tpdos_;
   // Segmented upload or download in progress.

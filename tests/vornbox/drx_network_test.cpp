@@ -8,13 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "image/accounts.h"
 #include "tests/support/tempname.h"
 #include "tests/vornbox/service_tool.h"
 
 namespace {
 
-using vornboxtest::kPassword;
 using vornboxtest::Program;
 using vornboxtest::Tool;
 
@@ -22,26 +20,13 @@ TEST(VornboxDrx, NetworkAComesUpWithTheSimulatedDrxTheConfigurationUses) {
   const std::string state = support::ownTempPath("vornbox_drx");
   const int port = vornboxtest::freePort();
   ASSERT_GT(port, 0);
-  std::filesystem::remove_all(state);
-  std::filesystem::create_directories(state);
-  std::ofstream(state + "/accounts") << vx::accountLine("service", 11, kPassword, vx::AccountCost::Least) << "\n";
+  const std::vector<std::string> options = vornboxtest::simTurbineUnit(state, port);
   // The HP valve's actuator a DRX with CAN, driven by DRX11; its healthy contact on input 3, which
   // the installation keeps closed.
   std::ofstream(state + "/drx.settings") << "CNFG_DRIVER.QT_HP_ACT_TYPE 8\n"
                                             "CNFG_DRIVER.QT_HP_A_DRIVE_SEL 12\n"
                                             "CNFG_BI.BI_03.QT_BI_FUNCT 83\n";
-  const std::vector<std::string> options = {"--sim-turbine", "--virtual-time", "--app-dir", state + "/Applications",
-                                            "--port-map", "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1),
-                                            "--accounts", state + "/accounts"};
-  {
-    Program vornbox(options);
-    ASSERT_TRUE(vornbox.waitFor("Application is running")) << vornbox.out();
-    ASSERT_TRUE(vornboxtest::serving(port)) << vornbox.out();
-    const support::CommandRun applied = vornboxtest::apply(port, state + "/drx.settings");
-    ASSERT_EQ(applied.status, 0) << applied.out;
-    ASSERT_TRUE(vornbox.waitFor("the application asked to be restarted")) << vornbox.out();
-    EXPECT_EQ(vornbox.stop(), 0) << vornbox.out();
-  }
+  ASSERT_TRUE(vornboxtest::configured(options, port, state + "/drx.settings"));
 
   Program vornbox(options);
   ASSERT_TRUE(vornbox.waitFor("Application is running")) << vornbox.out();

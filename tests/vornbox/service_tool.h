@@ -3,10 +3,16 @@
 #pragma once
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "image/accounts.h"
 #include "tests/support/command.h"
 #include "tests/vornbox/program.h"
 
@@ -76,6 +82,32 @@ inline bool serving(int port) {
 inline support::CommandRun apply(int port, const std::string& file) {
   return support::runCommand("SVC_PASSWORD=" + std::string(kPassword) + " '" SVC_TOOL "' --port " +
                              std::to_string(port) + " --user service apply '" + file + "' 2>&1 </dev/null");
+}
+
+// A unit on the simulated turbine in virtual time, its state in a fresh folder with the service
+// account, serving the service protocol on `port` and Modbus on the next: the options of its runs.
+inline std::vector<std::string> simTurbineUnit(const std::string& state, int port) {
+  std::filesystem::remove_all(state);
+  std::filesystem::create_directories(state);
+  std::ofstream(state + "/accounts") << vx::accountLine("service", 11, kPassword, vx::AccountCost::Least) << "\n";
+  return {"--sim-turbine", "--virtual-time", "--app-dir", state + "/Applications",
+          "--port-map", "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1),
+          "--accounts", state + "/accounts"};
+}
+
+// A run that applies a settings file and ends at the restart the application then asks for: the
+// settings are in force from the next run on.
+inline ::testing::AssertionResult configured(const std::vector<std::string>& options, int port,
+                                             const std::string& settingsFile) {
+  Program vornbox(options);
+  if (!vornbox.waitFor("Application is running") || !serving(port))
+    return ::testing::AssertionFailure() << "not serving\n" << vornbox.out();
+  const support::CommandRun applied = apply(port, settingsFile);
+  if (applied.status != 0) return ::testing::AssertionFailure() << "apply: " << applied.out;
+  if (!vornbox.waitFor("the application asked to be restarted"))
+    return ::testing::AssertionFailure() << "no restart\n" << vornbox.out();
+  if (vornbox.stop() != 0) return ::testing::AssertionFailure() << "stop\n" << vornbox.out();
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace vornboxtest
