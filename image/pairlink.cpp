@@ -156,7 +156,8 @@ void InProcessPairHardware::notify() {
 namespace {
 LoggedFrame describe(const std::uint8_t* frame, int fromUnit, int group, int length) {
   auto u32 = [frame](int at) {
-    return static_cast<std::uint32_t>(frame[at] << 24 | frame[at + 1] << 16 | frame[at + 2] << 8 | frame[at + 3]);
+    return static_cast<std::uint32_t>(frame[at]) << 24 | static_cast<std::uint32_t>(frame[at + 1]) << 16 |
+           static_cast<std::uint32_t>(frame[at + 2]) << 8 | frame[at + 3];
   };
   Emulator* emu = Emulator::instance();
   return {emu ? emu->nowNs() : 0, fromUnit, group, length, u32(kEthernetHeader + 8),

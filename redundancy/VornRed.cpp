@@ -48,21 +48,23 @@ void VornMFT_ClockStart() {
 }
 
 std::uint32_t VornMFT_ClockSync(std::int32_t) {
-  const auto expected = static_cast<std::int32_t>(_Adj_DTimeVorn + static_cast<std::int32_t>(rdWord(_ReceivedStatusVals, 4)));
+  // The partner's offset is a 24-bit count; whatever arrives, the sums stay in 64 bits.
+  const std::int64_t expected = static_cast<std::int64_t>(_Adj_DTimeVorn) +
+                                static_cast<std::int32_t>(rdWord(_ReceivedStatusVals, 4));
   wrWord(_ReceivedStatusVals, 4, 0);
-  _Adj_DTime = expected;
+  _Adj_DTime = static_cast<std::int32_t>(expected);
   const std::uint32_t t = vx::QMGetTimer();
   ClkSync[0] = t;
-  auto e = static_cast<std::int32_t>((t - ClkSync[1]) & 0xFFFFFFu);
+  std::int64_t e = (t - ClkSync[1]) & 0xFFFFFFu;
   if (e > 2500) e -= 5000;
   ClkSync[2] = static_cast<std::uint32_t>(e);
 
   _VornDelayAdjCountFast = _VornDelayAdjCountMedium = DRSystemMftInSync <= 100 ? 4 : 100;
   _VornDelayAdjCountSlow = 1;
-  const std::int32_t adder = _MFTInSync > 32 ? _VornRuntimeAdder : 0;
+  const std::int64_t adder = _MFTInSync > 32 ? _VornRuntimeAdder : 0;
   struct Band {
     bool matches;
-    std::int32_t limit;
+    std::int64_t limit;
     std::int16_t bias;
     bool clearsOwn;
   };
@@ -75,7 +77,7 @@ std::uint32_t VornMFT_ClockSync(std::int32_t) {
       {e < expected - _Adj_DVTime3, _VornDelayAdjCountSlow, static_cast<std::int16_t>(-_AdjSlow), true}};
   for (int b = 0; b < 6; ++b) {
     if (!bands[b].matches) continue;
-    if (static_cast<std::int32_t>(++VornClockSyncAdjust[b]) > bands[b].limit) {
+    if (++VornClockSyncAdjust[b] > bands[b].limit) {
       MFTBiasVal = bands[b].bias;
       // An outer band keeps its own count, so that it corrects again at its next observation.
       for (int k = 0; k < 6; ++k)
