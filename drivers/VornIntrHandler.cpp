@@ -4,6 +4,7 @@
 #include "drivers/VornEngineSpeed.h"
 #include "drivers/qmiobus.h"
 #include "executive/appreports.h"
+#include "executive/redundancylink.h"
 #include "image/kernel.h"
 
 std::uint32_t CpuIntrCount[kCpuIntrSources + 1] = {};
@@ -46,8 +47,8 @@ void CpuIntrHandler(int) {
       case 4: ReadSpeed(1); break;
       case 5: RunMisfire(0); break;
       case 6: RunMisfire(1); break;
-      case 7: HandleFailover(); break;
-      case 8: HandleTimer1Function(); break;
+      case 7: RedundancyFailover(); break;
+      case 8: RedundancyCounter1(); break;
       default: break;
     }
     acknowledge(bit);

@@ -20,7 +20,3 @@ void DisableCounterIntr(std::int32_t n);
 void CpuIntrCallbackConnect(CpuIntrCallback routine, std::uint32_t arg);
 void CpuIntrCallbackDisconnect();
 void Counter2_ISR();
-
-// The redundancy's handlers of the failover and counter-1 sources (interrupt level).
-void HandleFailover();
-void HandleTimer1Function();

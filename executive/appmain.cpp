@@ -155,12 +155,16 @@ std::uint32_t tRGStart() {
     // The board refuses only a missing hook, and this one is named.
     static_cast<void>(vx::QMClkConnect(RgSchedDoRun, 0));
   }
+  // A redundant platform creates the links and the resync task, which waits at the gate.
+  if (RedundantPlatformHost != 0 && ApplicationInitedOK == 0) RedundancyInit();
   // The gate was made by this start and is not yet deleted, so its flush is not refused.
   if (app_inited != 0) static_cast<void>(QMOS_FlushSemaphore(app_inited));
   // A failed start is never shown as running, not even to the tasks the flush releases.
   ApplicationRunning = ApplicationInitedOK == 0 ? 1 : 0;
   static_cast<void>(QMOS_TaskUnlock());
   tRGStartLocation = 5;
+  // The pairing blocks this start until the roles are decided.
+  if (RedundantPlatformHost != 0 && ApplicationRunning == 1) RedundancySync();
 
   if (ApplicationInitedOK != 0) {
     ApplicationRunning = 0;

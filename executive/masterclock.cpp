@@ -299,6 +299,8 @@ void RunMasterClockProcess(std::intptr_t) {
     ServiceWatchdog();
     RedundancyClockStart();
     MasterClockSched();
+    // The redundant platform's status send, once per tick.
+    if (RedundantPlatformHost != 0) RedundancySendStatus();
     suspendSelf();
   }
 }

@@ -1,8 +1,15 @@
 #include "executive/redundancylink.h"
 
+#include "executive/appmain.h"
+#include "executive/appreports.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
+
 std::int32_t BackupCpuStatus = -1;
 std::uint32_t VornDrRuningAlone = 0;
 std::uint32_t RedundantCpusExpected = 0;
+std::uint32_t RedundantPlatformHost = 0;
+std::uint32_t* RedundancyPollCounters = nullptr;
 
 namespace {
 RedundancyHooks installed;
@@ -22,6 +29,34 @@ void RedundancyEnd() {
 void RedundancyNetworkIdle() {
   if (installed.networkIdle != nullptr) installed.networkIdle();
 }
+void RedundancyInit() {
+  if (installed.init != nullptr) installed.init();
+}
+void RedundancySync() {
+  if (installed.sync != nullptr) installed.sync();
+}
+void RedundancySendStatus() {
+  if (installed.sendStatus != nullptr) installed.sendStatus();
+}
+void RedundancyFailover() {
+  if (installed.failover != nullptr) installed.failover();
+}
+void RedundancyCounter1() {
+  if (installed.counter1 != nullptr) {
+    installed.counter1();
+    return;
+  }
+  // A process still busy with its previous pass is not suspended: the resume does nothing.
+  if (Manage_tNet0Priority != 0) static_cast<void>(QMOS_ResumeProcess(Manage_tNet0Priority));
+}
 std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
   return installed.send != nullptr ? installed.send(type, index, value, extra) : 1u;
+}
+
+void QMLogOLCEvent(const char* text, std::int32_t alsoEvent) {
+  using LogFn = std::int32_t (*)(const char*);
+  void* log = QMOS_FindSymbol("QMLogOLCMsg");
+  if (log == nullptr || text == nullptr) return;
+  static_cast<void>(reinterpret_cast<LogFn>(log)(text));
+  if (alsoEvent == 1) SendAppEvent(3, text);
 }

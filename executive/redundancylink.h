@@ -12,6 +12,14 @@ extern std::uint32_t VornDrRuningAlone;
 inline constexpr std::uint32_t kStandbyMarker = 0x5354424Eu;  // "STBN"
 // 0 unless the platform expects a partner.
 extern std::uint32_t RedundantCpusExpected;
+// Nonzero only on a test host that plays the redundant platform: the start then accepts redundant
+// hardware and drives the redundancy's entry points (start, per-tick status, stop). The start a
+// controller is specified with refuses redundant hardware.
+extern std::uint32_t RedundantPlatformHost;
+// The Modbus master's 7 poll counters, which a poll count mirrored from the partner advances; set
+// by the Modbus layer (null: no master in this build).
+inline constexpr int kRedundancyPollCounters = 7;
+extern std::uint32_t* RedundancyPollCounters;
 
 struct RedundancyHooks {
   void (*clockStart)() = nullptr;     // each master-clock pass, before the releases
@@ -21,6 +29,13 @@ struct RedundancyHooks {
   // A message to the partner: 1 when taken (or when there is no partner to take it).
   std::uint32_t (*send)(std::uint32_t type, std::uint32_t index, std::uint32_t value,
                         std::uint32_t extra) = nullptr;
+  // Driven only by a redundant platform: before the start barrier opens, after it, each tick.
+  void (*init)() = nullptr;
+  void (*sync)() = nullptr;
+  void (*sendStatus)() = nullptr;
+  // The CPU interrupt's failover and counter-1 sources (interrupt level).
+  void (*failover)() = nullptr;
+  void (*counter1)() = nullptr;
 };
 
 void InstallRedundancyHooks(const RedundancyHooks& hooks);
@@ -29,4 +44,16 @@ void RedundancyClockStart();
 void RedundancyClockSetOff();
 void RedundancyEnd();
 void RedundancyNetworkIdle();
+void RedundancyInit();
+void RedundancySync();
+void RedundancySendStatus();
+// Without redundancy a failover changes nothing, and the counter-1 window's end resumes the
+// network-priority task.
+void RedundancyFailover();
+void RedundancyCounter1();
 [[nodiscard]] std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+
+// The redundancy's online-change log: the text goes to the platform's log "QMLogOLCMsg" when the
+// platform offers one, and with alsoEvent 1 is also raised as information event 3. Without the
+// log, or without a text, nothing happens.
+void QMLogOLCEvent(const char* text, std::int32_t alsoEvent);

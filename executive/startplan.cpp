@@ -15,6 +15,7 @@
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
+#include "executive/redundancylink.h"
 #include "executive/releaseschedule.h"
 #include "executive/runwords.h"
 #include "executive/startbindings.h"
@@ -63,11 +64,13 @@ std::int32_t openDevices(int) {
 std::int32_t checkHardware(int) {
   std::int32_t result = 0;
   _CpuHWType = static_cast<std::uint32_t>(QMOS_FindCpuType());
-  if (_CpuHWType == 2) {
+  // Only a test host playing the redundant platform lifts the refusal of redundant hardware.
+  const bool redundantHost = _CpuHWType == 2 && RedundantPlatformHost != 0;
+  if (_CpuHWType == 2 && !redundantHost) {
     SendAppEvent(6, "To run Vornbox the hardware must be configured for non-Redundant.");
     result = -1;
   }
-  if (_CpuHWType != 1) {
+  if (_CpuHWType != 1 && !redundantHost) {
     SendAppEvent(6, "Switch settings are not correct for simplex Vornbox.");
     result = -1;
   }

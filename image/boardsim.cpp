@@ -4,6 +4,7 @@
 #include "image/boardsim_state.h"
 #include "image/chassiscalls.h"
 #include "image/fpga.h"
+#include "image/pairlink.h"
 
 namespace vx::board {
 namespace detail {
@@ -32,6 +33,7 @@ void attach() {
     detail::loopsOnWrite(address);
     detail::ioOnWrite(address, value);
     detail::irqOnWrite(address, value);
+    pair::detail_pair::onWrite(address, value);
   });
 }
 
@@ -46,6 +48,7 @@ void reset() {
     detail::resetChips();
   }
   resetChassisCalls();
+  pair::detach();
   attach();
 }
 

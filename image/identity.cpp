@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "image/kernel_core.h"
+#include "image/pairlink.h"
 #include "image/sockets.h"
 
 namespace vx {
@@ -18,11 +19,15 @@ void QMGetFootprintVersion(char* text) {
 }
 
 std::uint32_t QNGetDipSw() {
+  std::uint32_t paired = 0;
+  if (pair::dipSwitches(false, &paired)) return paired;
   Kernel* k = kernelOrNull();
   return k ? k->cfg.dipSwitches : 0;
 }
 
 std::uint32_t QNGetLatchedDipSw() {
+  std::uint32_t paired = 0;
+  if (pair::dipSwitches(true, &paired)) return paired;
   Kernel* k = kernelOrNull();
   return k ? k->cfg.latchedDipSwitches : 0;
 }

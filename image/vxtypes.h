@@ -26,7 +26,8 @@ inline constexpr int SEM_Q_PRIORITY = 1;
 
 inline constexpr int VX_FP_TASK = 0x01000000;
 
-inline constexpr int kMaxTaskNameLength = 31;
+// Long enough for the names the redundancy links give their producer tasks.
+inline constexpr int kMaxTaskNameLength = 63;
 inline constexpr int kLowestPriority = 255;
 
 // Error numbers left by failing calls (errnoGet).

@@ -5,6 +5,7 @@
 #include "executive/startbindings.h"
 #include "executive/layerhooks.h"
 #include "executive/layertasks.h"
+#include "executive/redundancylink.h"
 #include "modbus/MODBUS.h"
 #include "modbus/MODMSTR.h"
 #include "modbus/scan_tcp.h"
@@ -105,6 +106,8 @@ std::int32_t BindPortStatusWords() {
 }
 
 bool InstallModbusLayer() {
+  // A poll count mirrored from the system controller advances the backup's own counters.
+  RedundancyPollCounters = ModbusLooper;
   RegisterSlaveMapBlock();
   RegisterMasterLinkBlocks();
   const LayerHookEntry hooks[] = {{LayerStage::BindWords, forgetTasks},

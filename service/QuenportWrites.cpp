@@ -9,6 +9,7 @@
 #include "data/tunelog.h"
 #include "data/vartables.h"
 #include "executive/appmain.h"
+#include "executive/redundancylink.h"
 #include "executive/tunelog_entry.h"
 #include "image/kernel.h"
 #include "platform/calendar.h"
@@ -180,9 +181,15 @@ std::int32_t writeTime(std::uint32_t handle, std::int32_t index, const ZqValue* 
     status = kZqLimits;
   } else {
     LogTuneEvent(HmiDataName[index], value, &newValue, kTuneTimer, CurrentUserName());
-    if (SendSysMessage(kMsgTime, positionIn(value, mr_t, NUM_mr_t), newValue.sec,
-                       kMirrorBase + static_cast<std::uint32_t>(index) * 4096u + newValue.usec) == 1)
-      *value = newValue;
+    // The partner's log entry sits beside the low 12 bits of the microseconds, so those are all
+    // that share the extra word; the rest ride above the position. An entry the partner's 15 bits
+    // cannot name is written there without a log line rather than logged under another name.
+    const auto entry = static_cast<std::uint32_t>(index);
+    const std::uint32_t position = positionIn(value, mr_t, NUM_mr_t);
+    const std::uint32_t indexWord =
+        position == ~0u ? position : (position & 0xFFFFFu) | ((newValue.usec >> 12) & 0xFFFu) << 20;
+    const std::uint32_t extra = (entry < 32768u ? kMirrorBase + entry * 4096u : 0u) + (newValue.usec & 0xFFFu);
+    if (SendSysMessage(kMsgTime, indexWord, newValue.sec, extra) == 1) *value = newValue;
   }
   vx::intUnlock(key);
   return status;

@@ -211,7 +211,7 @@ TEST(Errors, BadArgumentsAnswerErrorAndNothingHangs) {
   EXPECT_EQ(vx::taskPrioritySet(0, -1), vx::ERROR);
   EXPECT_EQ(emu.spawn("bad", 256, [] {}), vx::ERROR);
   EXPECT_EQ(emu.spawn("bad", -1, [] {}), vx::ERROR);
-  EXPECT_EQ(emu.spawn("a_name_that_is_longer_than_31_chars", 10, [] {}), vx::ERROR);
+  EXPECT_EQ(emu.spawn("a_name_that_is_longer_than_the_sixty_three_characters_a_task_name_holds", 10, [] {}), vx::ERROR);
   EXPECT_EQ(vx::taskDelay(-5), vx::ERROR);
   EXPECT_EQ(vx::semTake(sem, -2), vx::ERROR);
   EXPECT_EQ(vx::semTake(sem, INT32_MIN), vx::ERROR);

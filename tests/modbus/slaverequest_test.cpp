@@ -8,6 +8,7 @@
 #include "executive/redundancylink.h"
 #include "modbus/ModbusSupport.h"
 #include "modbus/slaverequest.h"
+#include "redundancy/VornSupport.h"
 #include "redundancy/redlayer.h"
 
 namespace {
@@ -144,12 +145,12 @@ TEST_F(SlavePort, ARegisterWrittenWithItsOwnValueIsEchoedButNotMirrored) {
   InstallRedundancyLayer();
   RedundantCpusExpected = 1;
   BackupCpuStatus = 0;
-  PartnerQueueStandInCount = 0;
+  RedQueueHead = RedQueueTail = 0;
   EXPECT_EQ(serve({1, 6, 0, 1, 0, 20}), "reply 01 06 00 01 00 14");
-  EXPECT_EQ(PartnerQueueStandInCount, 0u);
+  EXPECT_EQ(RedQueueHead, 0u);
   EXPECT_EQ(serve({1, 6, 0, 1, 0, 21}), "reply 01 06 00 01 00 15");
-  EXPECT_EQ(PartnerQueueStandInCount, 1u);
-  EXPECT_EQ(PartnerQueueStandIn[0].value, kModItemReg + 21);
+  EXPECT_EQ(RedQueueHead, 1u);
+  EXPECT_EQ(qBuf[0].value, kModItemReg + 21);
   RedundantCpusExpected = 0;
   BackupCpuStatus = -1;
 }

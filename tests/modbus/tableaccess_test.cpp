@@ -9,6 +9,7 @@
 #include "modbus/MODUTIL.h"
 #include "modbus/ModbusSupport.h"
 #include "platform/qmiodev.h"
+#include "redundancy/VornSupport.h"
 #include "redundancy/redlayer.h"
 
 namespace {
@@ -19,15 +20,14 @@ struct Mirrored : ::testing::Test {
     InstallRedundancyLayer();
     RedundantCpusExpected = 1;
     BackupCpuStatus = 0;
-    PartnerQueueStandInCount = 0;
+    RedQueueHead = RedQueueTail = 0;
   }
   void TearDown() override {
     RedundantCpusExpected = 0;
     BackupCpuStatus = -1;
   }
-  static std::vector<SysMessage> sent() {
-    return {PartnerQueueStandIn, PartnerQueueStandIn + PartnerQueueStandInCount};
-  }
+  // The messages waiting in the partner ring (nothing empties it here).
+  static std::vector<SysMessage> sent() { return {qBuf + RedQueueTail, qBuf + RedQueueHead}; }
 };
 
 TEST(TableAccess, BitsArePackedFirstInBitZeroAndPaddedPastWhatIsAvailable) {
@@ -69,7 +69,7 @@ TEST_F(Mirrored, OnlyChangedItemsAreMirroredAndStoredUnlessForced) {
   EXPECT_EQ(sent()[0].value, kModItemBit + 0);
   EXPECT_EQ(sent()[0].extra, 12u);
 
-  PartnerQueueStandInCount = 0;
+  RedQueueHead = RedQueueTail = 0;
   std::uint16_t regs[2] = {7, 9};
   const std::uint8_t same[] = {0, 7, 0, 9};
   storereg(regs, 2, same, 3, 0, 0);
@@ -95,12 +95,12 @@ TEST_F(Mirrored, CountersAndCodesAreSentByTheirIndexInTheIntegerArray) {
 }
 
 TEST(TableAccess, WithNoPartnerExpectedEveryWriteTakesEffectAndNothingIsQueued) {
-  PartnerQueueStandInCount = 0;
+  RedQueueHead = RedQueueTail = 0;
   std::uint16_t regs[1] = {0};
   const std::uint8_t data[] = {0x12, 0x34};
   storereg(regs, 1, data, 2, 0, 0);
   EXPECT_EQ(regs[0], 0x1234);
-  EXPECT_EQ(PartnerQueueStandInCount, 0u);
+  EXPECT_EQ(RedQueueHead, 0u);
 }
 
 TEST(CheckFields, CrcOfTheStandardExampleAndHexadecimalCharacters) {

@@ -102,10 +102,10 @@ TEST_F(Qmos, TaskQueriesAndMissingTasks) {
 }
 
 TEST_F(Qmos, RefusedCreationPrintsTwoLinesAndAnswersZero) {
-  EXPECT_EQ(QMOS_CreateProcess(suspendingTask, 4096, 50, "a_task_name_far_too_long_for_the_kernel", 0), 0);
+  EXPECT_EQ(QMOS_CreateProcess(suspendingTask, 4096, 50, "a_task_name_far_too_long_for_the_kernel_which_keeps_sixty_three_at_most", 0), 0);
   EXPECT_EQ(console,
             "ERROR Detecteed in CreateThread().\n"
-            "     Could not Create Thread a_task_name_far_too_long_for_the_kernel.\n");
+            "     Could not Create Thread a_task_name_far_too_long_for_the_kernel_which_keeps_sixty_three_at_most.\n");
   console.clear();
   EXPECT_EQ(QMOS_CreateProcess(suspendingTask, 4096, 256, "badprio", 0), 0);
   EXPECT_NE(console.find("Could not Create Thread badprio."), std::string::npos);

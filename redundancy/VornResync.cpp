@@ -1,0 +1,117 @@
+#include "redundancy/VornResync.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "executive/appmain.h"
+#include "executive/appreports.h"
+#include "executive/redundancylink.h"
+#include "executive/runwords.h"
+#include "image/board.h"
+#include "image/kernel.h"
+#include "platform/qmosproc.h"
+#include "redundancy/VornNetwk.h"
+#include "redundancy/VornRedDiag.h"
+#include "redundancy/VornRed_init.h"
+#include "redundancy/VornSupport.h"
+
+vx::TASK_ID vornRedResync = 0;
+std::uint32_t IAmAPickupCPU = 0;
+std::uint32_t _SYS_INFO_QMC_OLC_SWOVER = 0;
+
+namespace {
+bool standbyEventRaised = false;
+}
+
+void VornRedResync(std::intptr_t) {
+  static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
+  if (ApplicationRunning != 1) return;
+  std::uint32_t passesWithoutBackup = 0;
+  bool hadBackup = false;
+  std::uint32_t _BackupIOMessageZ1 = 0;
+  std::uint32_t _BackupIOMessageDelay = 0;
+  std::uint8_t* values = _BackupIOValues + kNetHeader;
+  for (;;) {
+    if (VmeMasterController == 1) {
+      const bool ownPermissive = (CpuSlot == 1 && _SYS_INFO_VORN_RUN_ALONE_P == 1) ||
+                                 (CpuSlot == 14 && _SYS_INFO_VORN_RUN_ALONE_S == 1);
+      if (VornDrRuningAlone == kStandbyMarker && ownPermissive) {
+        VornDrRuningAlone = 0;
+        EnableWithIntervention();
+      }
+      if (BackupCpuStatus == -1) {
+        if (hadBackup) {
+          InvalidateCompatableData();
+          hadBackup = false;
+        }
+        if (passesWithoutBackup > 101) {
+          CheckForBackupResync();
+          passesWithoutBackup = 0;
+        } else {
+          ++passesWithoutBackup;
+        }
+      } else {
+        hadBackup = true;
+      }
+    }
+    if (BackupCpuStatus == 0) {
+      EmptySendVornRedMessage();
+    } else {
+      const int key = vx::intLock();
+      RedQueueHead = RedQueueTail = 0;
+      vx::intUnlock(key);
+    }
+    if (VmeMasterController == 0) {
+      if (_BackupIOMessageZ1 < 10000) ++_BackupIOMessageZ1;
+      _SYS_INFO_QMC_OLC_SWOVER = 0;
+      if (AllRgExecutedwMMM == 1 && ++_BackupIOMessageDelay >= 10) {
+        _BackupIOMessageDelay = 0;
+        if (_BackupIOMessageZ1 > 32) wrWord(values, 0, kBackupValuesMarker);
+        for (int w : {0, 1, 3, 4, 5, 6, 7, 8}) wrWord(_BackupIOValuesIn, w, 0);
+        if (ApplicationRunning == 1) static_cast<void>(QMOS_SignalSemaphore(_BackupIOMessage));
+      }
+    } else {
+      _BackupIOMessageZ1 = 0;
+      for (int w : {0, 1, 3, 4, 5, 6, 7, 8}) wrWord(values, w, 0);
+    }
+    RunTimeDRChecks();
+    QMOS_SleepMillisec(5);
+    if (ApplicationRunning != 1) return;
+  }
+}
+
+void CheckForBackupResync() {
+  LoadCompatableData();
+  std::uint8_t* own = _VornRedCompatibleArray + kNetHeader;
+  wrWord(own, 0, kResyncOfferWord);
+  static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
+  if (rdWord(_VornRedCompatibleOtherArray, 9) != kResyncRequestWord) return;
+  if (VornDrRuningAlone == kStandbyMarker) {
+    if (!standbyEventRaised) SendAppEvent(3, "Resync not allowed when in STANDBY mode");
+    standbyEventRaised = true;
+    return;
+  }
+  wrWord(own, 9, kResyncReadyWord);
+  static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
+  static_cast<void>(IsCompatibleSyscon(1));
+  InvalidateCompatableData();
+}
+
+std::int32_t VornRedBackupResync() {
+  std::uint8_t* own = _VornRedCompatibleArray + kNetHeader;
+  for (;;) {
+    wrWord(own, 9, kResyncRequestWord);
+    static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
+    for (int round = 0; round < 600; ++round) {
+      static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
+      if (rdWord(_VornRedCompatibleOtherArray, 9) == kResyncReadyWord) {
+        vx::printf("The SYSCON is ready to check my compatibility\n");
+        const std::int32_t result = IsCompatibleBackup(1);
+        IAmAPickupCPU = 1;
+        InvalidateCompatableData();
+        return result;
+      }
+      QMOS_SleepMillisec(100);
+    }
+  }
+}

@@ -1,0 +1,152 @@
+// The compatibility check of a joining backup, seen from each side, with the partner's record
+// laid into the consumer buffer as the partner would have sent it; and the run-alone decision.
+#include "data/eetable.h"
+#include "executive/appmain.h"
+#include "tests/redundancy/pair_rig.h"
+
+namespace pairtest {
+namespace {
+
+std::vector<std::string>* olcLog = nullptr;
+std::int32_t recordOlc(const char* text) {
+  if (olcLog != nullptr) olcLog->emplace_back(text);
+  return 0;
+}
+
+struct Compat : PairRig {
+  std::vector<std::string> olc;
+  void SetUp() override {
+    PairRig::SetUp();
+    olcLog = &olc;
+    emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&recordOlc));
+    std::snprintf(OSReleaseDate, sizeof OSReleaseDate, "5/15/2022");
+    std::snprintf(OSVersionNumber, sizeof OSVersionNumber, "1.04-2");
+    std::snprintf(_uvMOEDATE, sizeof _uvMOEDATE, "Thu Mar 28 15:19:14 2024");
+  }
+  void TearDown() override {
+    olcLog = nullptr;
+    PairRig::TearDown();
+  }
+  std::uint8_t* partner() { return _VornRedCompatibleOtherArray; }
+  // The partner's record: this controller's own data, past the handshake.
+  void partnerLikeMe(std::uint32_t hello, std::uint32_t step) {
+    LoadCompatableData();
+    std::memcpy(partner(), _VornRedCompatibleArray + kNetHeader, 1200);
+    wrWord(partner(), 0, hello);
+    wrWord(partner(), 1, step);
+  }
+};
+
+TEST_F(Compat, TheSysconRefusesWithTheFlagsOfEachMismatch) {
+  struct Case {
+    const char* what;
+    int word;            // partner word changed
+    std::uint32_t value;
+    std::uint32_t flags;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"same application", -1, 0, 0},
+      {"build stamp", 10, 0x46726920, 0x040},
+      {"release date", 25, 0x362F3135, 0x020},
+      {"OS version", 30, 0x322E3030, 0x010},
+      {"footprint part number", 42, 0x39393939, 0x004},
+      {"footprint version", 41, 'Z', 0x002},
+  };
+  for (const Case& c : cases) {
+    InvalidateCompatableData();
+    OLC_SyncAlarm = 0;
+    partnerLikeMe(kBackupHello, kBackupStep);
+    if (c.word >= 0) wrWord(partner(), c.word, c.value);
+    HeadEvent = TailEvent = 0;
+    olc.clear();
+    EXPECT_EQ(IsCompatibleSyscon(1), 0);
+    const std::uint8_t* mine = _VornRedCompatibleArray + kNetHeader;
+    EXPECT_EQ(rdWord(mine, 3), c.flags == 0 ? kCompatibleWord : kIncompatibleWord) << c.what;
+    EXPECT_EQ(rdWord(mine, 4), c.flags == 0 ? 1u : c.flags) << c.what;
+    const std::vector<std::string> texts = reports();
+    EXPECT_TRUE(has(texts, c.flags == 0 ? "CPU: SysCon  -  Status: ** Backup Ready **!"
+                                         : "CPU: SysCon  -  Status: ** Backup not running **!"))
+        << c.what;
+  }
+  EXPECT_EQ(olc, std::vector<std::string>{}) << "the last case logs nothing";
+}
+
+TEST_F(Compat, ADifferentBuildStampWithoutTheOnlineChangePermissiveIsRefusedWith0x040) {
+  partnerLikeMe(kBackupHello, kBackupStep);
+  wrWord(partner(), 15, 0x30323500);  // "...2025"
+  EXPECT_EQ(IsCompatibleSyscon(1), 0);
+  EXPECT_EQ(rdWord(_VornRedCompatibleArray + kNetHeader, 4), 0x040u);
+  EXPECT_EQ(OLC_SyncAlarm, 0x008u);
+  EXPECT_EQ(olc, std::vector<std::string>{"CPU: SysCon  -  OLC not allowed, ZED permissive not set"});
+
+  // The backup's side of the same verdict.
+  pair(2, 1);
+  CpuSlot = 14;
+  olc.clear();
+  wrWord(partner(), 0, kSysconHello);
+  wrWord(partner(), 1, kSysconStep);
+  wrWord(partner(), 3, kIncompatibleWord);
+  wrWord(partner(), 4, 0x040);
+  EXPECT_EQ(IsCompatibleBackup(1), -1);
+  EXPECT_EQ(olc, std::vector<std::string>{"CPU: Backup  -  OLC not allowed, ZED permissive not set"});
+}
+
+// The OS texts travel cut to 16 bytes; both sides compare the same cut, so a long text still pairs.
+TEST_F(Compat, AnOsVersionLongerThanSixteenCharactersStillMatches) {
+  std::snprintf(OSVersionNumber, sizeof OSVersionNumber, "1.04-2 build 2031-07");
+  partnerLikeMe(kBackupHello, kBackupStep);
+  EXPECT_EQ(IsCompatibleSyscon(1), 0);
+  EXPECT_EQ(rdWord(_VornRedCompatibleArray + kNetHeader, 3), kCompatibleWord);
+}
+
+// A partner revision count outside the record's 81 entries names no revision: refused, not read.
+TEST_F(Compat, ARevisionCountOutsideTheRecordIsARevisionFault) {
+  _SYS_INFO_QMC_OL_EN = 1;
+  _SysBaselineVal[0] = 7;
+  _SysBaselineVal[1] = 9;
+  for (const std::uint32_t count : {81u, 0xFFFFFFFFu, 100000u}) {
+    partnerLikeMe(kBackupHello, kBackupStep);
+    wrWord(partner(), 10, 0x4F746865);  // another application
+    wrWord(partner(), 37, count);
+    olc.clear();
+    EXPECT_EQ(CheckOLCCompatible(), 0x100) << count;
+    EXPECT_EQ(olc, std::vector<std::string>{"CPU: SysCon  -  REVISION blocks are not compatible"});
+    EXPECT_EQ(IsBlockTouchable(0xFFFFFFFFu, 0xFFFFFFFFu), 0);
+  }
+  wrWord(partner(), 37, 0);
+  EXPECT_EQ(CheckOLCCompatible(), 0);
+  _SysBaselineVal[0] = _SysBaselineVal[1] = 0;
+}
+
+// Alone without its slot's permissive a controller stands by; the permissive releases it.
+TEST_F(Compat, RunningAloneNeedsTheSlotsOwnPermissive) {
+  pair(2, 1);
+  hardware->setRoleOwner(0);
+  CpuSlot = 14;
+  _SYS_INFO_VORN_RUN_ALONE_P = 1;  // the other slot's permissive does not count
+  CheckRunAlone();
+  EXPECT_EQ(VornDrRuningAlone, kStandbyMarker);
+  EXPECT_EQ(WaitingForIntervention, 1u);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedService), 2);
+  EXPECT_EQ(reports(), std::vector<std::string>{"CPU disabled and waiting for run permissive!"});
+
+  app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
+  ApplicationRunning = 1;
+  vornRedResync = QMOS_CreateProcess(VornRedResync, 8192, 39, "VornRedResync", 0);
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  vx::taskDelay(20);
+  EXPECT_EQ(VornDrRuningAlone, kStandbyMarker);
+  _SYS_INFO_VORN_RUN_ALONE_S = 1;
+  vx::taskDelay(20);
+  EXPECT_EQ(VornDrRuningAlone, 0u);
+  EXPECT_EQ(WaitingForIntervention, 0u);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedService), 0);
+  EXPECT_EQ(reports(), std::vector<std::string>{"CPU was enabled with run permissive"});
+  ApplicationRunning = 0;
+  vx::taskDelay(10);
+  QMOS_CloseSemaphore(app_inited);
+  app_inited = 0;
+}
+
+}  // namespace
+}  // namespace pairtest

@@ -1,0 +1,86 @@
+// The inter-controller links: what each producer puts on interface 3, and how the master consumer
+// hands the partner's frames to its records.
+#include "tests/redundancy/pair_rig.h"
+
+namespace pairtest {
+namespace {
+
+using Links = PairRig;
+
+TEST_F(Links, EachChassisSendsItsBuffersOnceAtCreationWithItsOwnIdsAndGroup) {
+  struct Case {
+    std::uint32_t dip;
+    std::uint32_t firstId;
+    int group;
+  };
+  for (const Case c : {Case{1, 0xA0, 2}, Case{2, 0x6E, 1}}) {
+    pair(c.dip, c.dip == 1 ? 2 : 1);
+    link.log.clear();
+    ASSERT_EQ(InitRedundant(), 0);
+    vx::taskDelay(1);
+    // The producers that have a size send at once: status, compatibility, messages, backup values,
+    // memory resynchronisation.
+    std::vector<std::pair<std::uint32_t, int>> seen;
+    for (const auto& f : link.log) {
+      EXPECT_EQ(f.group, c.group);
+      seen.emplace_back(f.exchangeId, f.length);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, int>>{{c.firstId, 172},
+                                                                 {c.firstId + 8, 1268},
+                                                                 {c.firstId + 9, 1108},
+                                                                 {c.firstId + 10, 1172},
+                                                                 {c.firstId + 11, 1076}}))
+        << "dip " << c.dip;
+    EXPECT_EQ(CpuSlot, c.dip == 1 ? 1u : 14u);
+    EXPECT_EQ(QMIO_fpgaRdUint16(kRedControl) & 0x0002, 0x0002);
+    sent();
+    static_cast<void>(EndRedundant());
+  }
+}
+
+TEST_F(Links, ASecondGiveSendsAgainWithTheNextSequenceAndTheCompatibilityRecordIsCutAtItsConsumer) {
+  pair(1, 2);
+  ASSERT_EQ(InitRedundant(), 0);
+  vx::taskDelay(1);
+  sent();
+  static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
+  static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
+  vx::taskDelay(1);
+  const std::vector<Frame> frames = sent();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].sequence, 2);
+  EXPECT_EQ(frames[1].sequence, 3);
+  EXPECT_EQ(frames[0].payload.size(), 1268u - kNetHeader);
+
+  // The partner's compatibility record arrives as one 1268-byte frame: its first 1200 bytes are kept.
+  std::vector<std::uint8_t> record(1216, 0);
+  wrWord(record.data(), 0, 0xCAFE);
+  wrWord(record.data(), 299, 0xBEEF);
+  partnerSends(8, record);
+  vx::taskDelay(1);
+  EXPECT_EQ(rdWord(_VornRedCompatibleOtherArray, 0), 0xCAFEu);
+  EXPECT_EQ(rdWord(_VornRedCompatibleOtherArray, 299), 0xBEEFu);
+  EXPECT_EQ(QMDB_MasterConLimiter, 1u);
+  EXPECT_EQ(VornNWConsumerMasterPtr[8].sequence, partnerSequence);
+}
+
+TEST_F(Links, ConsumerNumbersAndTheRateGroupPacketWriter) {
+  const std::uint32_t id = 0x55;
+  EXPECT_EQ(CreateVornNWConsumer(13, &id, 4, nullptr, 0, 0, nullptr), 0);
+  EXPECT_EQ(CreateVornNWConsumer(14, &id, 4, nullptr, 0, 0, nullptr), -1);
+
+  std::vector<std::uint32_t> words(301);
+  for (std::uint32_t k = 0; k < words.size(); ++k) words[k] = k + 1;
+  std::vector<std::uint8_t> buffer(2 * kFrameStride, 0);
+  const std::uint32_t before = QMIO_RGStateWD[9];
+  EXPECT_EQ(QMIO_EthCommWrite(words.data(), 1204, 9, buffer.data(), 0), 0);
+  EXPECT_EQ(rdWord(buffer.data(), 0), 300u);
+  EXPECT_EQ(rdWord(buffer.data(), 1), 0u);
+  EXPECT_EQ(rdWord(buffer.data() + kFrameStride, 0), 1u);
+  EXPECT_EQ(rdWord(buffer.data() + kFrameStride, 1), 300u);
+  EXPECT_EQ(rdWord(buffer.data() + kFrameStride, 4), 301u);
+  EXPECT_EQ(QMIO_RGStateWD[9], before + 2);
+}
+
+}  // namespace
+}  // namespace pairtest

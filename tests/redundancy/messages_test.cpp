@@ -1,0 +1,143 @@
+// System messages to the partner: the ring on the system controller, the packet, and how the
+// partner applies it, with the safe forms of the clock, correction and time messages.
+#include <cmath>
+
+#include "data/vartables.h"
+#include "platform/calendar.h"
+#include "platform/timeofday.h"
+#include "tests/redundancy/pair_rig.h"
+
+namespace pairtest {
+namespace {
+
+using Messages = PairRig;
+
+// A packet of messages as the partner's consumer receives it.
+void receive(std::uint32_t count, const std::vector<SysMessage>& messages) {
+  std::memset(_VornSendMessageIn, 0, sizeof _VornSendMessageIn);
+  wrWord(_VornSendMessageIn, 0, count);
+  for (std::size_t k = 0; k < messages.size() && k < 64; ++k) {
+    std::uint8_t* at = _VornSendMessageIn + 8 + 16 * k;
+    wrWord(at, 0, messages[k].type);
+    wrWord(at, 1, messages[k].index);
+    wrWord(at, 2, messages[k].value);
+    wrWord(at, 3, messages[k].extra);
+  }
+  RecvVornRedMessage();
+}
+
+TEST_F(Messages, SixtyThreeWaitTheSixtyFourthSenderWaitsUntilAPassEmptiesTheRing) {
+  EXPECT_EQ(SendVornRedMessage(0x9000, 1, 2, 0), 1u);
+  EXPECT_EQ(RedQueueHead, 0u) << "nothing queued without a partner in service";
+
+  RedundantCpusExpected = 1;
+  BackupCpuStatus = 0;
+  for (std::uint32_t k = 0; k < 63; ++k) ASSERT_EQ(SendVornRedMessage(0x9000, k, k, 0), 1u);
+  bool taken = false;
+  emu.spawn("sender", 50, [&] { taken = SendVornRedMessage(0x9000, 63, 63, 0) == 1; });
+  vx::taskDelay(30);  // kernel ticks are milliseconds
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(QMDB_SendMessageWait, 4u);  // at 0, 10, 20 and 30 ms
+
+  EmptySendVornRedMessage();
+  EXPECT_EQ(rdWord(_VornSendMessage + kNetHeader, 0), 63u);
+  EXPECT_EQ(QMDB_SendMsgMax, 63u);
+  vx::taskDelay(15);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(RedQueueHead, 0u);  // the 64th went into slot 63
+  EXPECT_EQ(qBuf[63].index, 63u);
+}
+
+TEST_F(Messages, APacketOfSixtyFiveIsRefusedWholeAndSixtyFourAreApplied) {
+  std::vector<SysMessage> ones(64);
+  for (std::uint32_t k = 0; k < 64; ++k) ones[k] = {0x9000, k % 4, 100 + k, 0};
+  for (int k = 0; k < 4; ++k) mr_i[k] = 0;
+  receive(65, ones);
+  EXPECT_EQ(QMDB_RedMessageReceiveError, 1u);
+  EXPECT_EQ(mr_i[0], 0);
+  receive(64, ones);
+  EXPECT_EQ(mr_i[0], 160);  // the last write to element 0 was message 60
+  EXPECT_EQ(mr_i[3], 163);
+  EXPECT_EQ(QMDB_RedMessageReceiveError, 1u);
+}
+
+TEST_F(Messages, RefusalsRecordTheirCodeAndTheRestOfThePacketGoesOn) {
+  struct Case {
+    SysMessage m;
+    std::uint32_t code, value;
+  };
+  const auto nb = static_cast<std::uint32_t>(NUM_mr_b);
+  const Case cases[] = {
+      {{0x2201, static_cast<std::uint32_t>(NUM_mr_i), 0, 0}, 33, static_cast<std::uint32_t>(NUM_mr_i)},
+      {{0x2208, 1, 0x00070001, 9}, 35, 9},
+      {{0x2211, 7, 0, 0}, 34, 7},
+      {{0x7710, 0x1223, nb, 0}, 46, nb},
+      {{0x9006, 5, 0, 0}, 50, 5},
+      {{0x9007, static_cast<std::uint32_t>(NUM_mr_c), 0, 0}, 39, static_cast<std::uint32_t>(NUM_mr_c)},
+      {{0x9005, static_cast<std::uint32_t>(NUM_mr_t), 0, 0}, 40, static_cast<std::uint32_t>(NUM_mr_t)},
+  };
+  for (const Case& c : cases) {
+    mr_r[3] = 0;
+    receive(2, {c.m, {0x9001, 3, 0x3F800000, 0}});
+    EXPECT_EQ(_LogRedErrorNum1, c.code) << std::hex << c.m.type;
+    EXPECT_EQ(_LogRedErrorNum2, c.value) << std::hex << c.m.type;
+    EXPECT_EQ(mr_r[3], 1.0f) << std::hex << c.m.type;
+  }
+  EXPECT_EQ(QMDB_LogRedErrorNum, 7u);
+}
+
+TEST_F(Messages, StringPiecesAndTheLastPieceKeepsTwoCharacters) {
+  std::memset(mr_c[0], 'x', sizeof mr_c[0]);
+  receive(2, {{0x9007, 0, 0x41424344, 0x45464748}, {0x900B, 0, 0x31323334, 0x41424344}});
+  EXPECT_EQ(std::string(mr_c[0], 8), "ABCDEFGH");
+  EXPECT_EQ(std::string(mr_c[0] + 32, 6), "1234AB");
+  EXPECT_EQ(mr_c[0][38], 0);
+  EXPECT_EQ(mr_c[0][39], 0);
+}
+
+// A time write keeps its whole microsecond word, and its log entry is not disturbed by it.
+TEST_F(Messages, ATimeWriteCarriesItsWholeMicrosecondsBesideAnIntactLogEntry) {
+  const std::uint32_t usec = 987654;
+  mr_t[1] = {0, 0};
+  receive(1, {{0x9005, RedTimeIndexWord(1, usec), 77, RedTimeExtraWord(2, usec)}});
+  EXPECT_EQ(mr_t[1].sec, 77u);
+  EXPECT_EQ(mr_t[1].usec, usec);
+  EXPECT_EQ((RedTimeExtraWord(2, usec) >> 12) & 0x7FFF, 2u);
+  EXPECT_EQ(QMDB_LogRedErrorNum, 0u);
+}
+
+// Only a date followed by a valid time sets the clock; a record with a field out of range is not
+// handed to the clock.
+TEST_F(Messages, ThePartnerClockIsSetOnlyFromADateAndAValidTime) {
+  CalendarTime before{};
+  get_time(&before);
+  receive(1, {{0x8811, 10, 11, 12}});
+  receive(2, {{0x8800, 2031, 13, 40}, {0x8811, 10, 11, 12}});  // month 13
+  receive(2, {{0x8800, 2031, 2, 30}, {0x8811, 10, 11, 12}});   // 30 February
+  receive(2, {{0x8800, 2031, 5, 6}, {0x8811, 25, 11, 12}});    // hour 25
+  CalendarTime now{};
+  get_time(&now);
+  EXPECT_EQ(now.year, before.year);
+  receive(2, {{0x8800, 2031, 5, 6}, {0x8811, 10, 11, 12}});
+  get_time(&now);
+  EXPECT_EQ(now.year, 2031);
+  EXPECT_EQ(now.month, 5);
+  EXPECT_EQ(now.day, 6);
+  EXPECT_EQ(now.hour, 10);
+}
+
+TEST_F(Messages, ACorrectionPointIsWrittenOnlyThroughAValidTable) {
+  receive(1, {{0x9004, 0, 0x00010000, 0x3F800000}});  // the system's record holds no table
+  float points[6] = {};
+  std::int32_t count = 2;
+  act_corr_tabs[0] = {points, &count};
+  receive(2, {{0x9004, 0, 0x00020001, 0x40000000}, {0x9004, 0, 0x00010005, 0x40000000}});
+  EXPECT_EQ(points[4], 2.0f);  // point 1, second value
+  EXPECT_EQ(points[3], 0.0f);
+  receive(1, {{0x9004, 0, 0x00000000, 0x40400000}});
+  EXPECT_EQ(count, 3);
+  act_corr_tabs[0] = {nullptr, nullptr};
+}
+
+}  // namespace
+}  // namespace pairtest

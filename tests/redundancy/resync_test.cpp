@@ -1,0 +1,133 @@
+// Memory resynchronisation packets, the backup's frame-timer bands, the run-time checks and the
+// debug counters.
+#include <sstream>
+
+#include "data/vartables.h"
+#include "image/board.h"
+#include "tests/redundancy/pair_rig.h"
+
+namespace pairtest {
+namespace {
+
+using Resync = PairRig;
+
+void receivePacket(std::uint32_t tag, std::uint32_t count, std::uint32_t first, std::uint32_t sequence,
+                   std::uint32_t fill = 0) {
+  std::memset(_MemSyncValuesIn, 0, sizeof _MemSyncValuesIn);
+  wrWord(_MemSyncValuesIn, 0, tag);
+  wrWord(_MemSyncValuesIn, 1, count);
+  wrWord(_MemSyncValuesIn, 2, first);
+  wrWord(_MemSyncValuesIn, 3, sequence);
+  for (int k = 0; k < 250; ++k) wrWord(_MemSyncValuesIn, 4 + k, fill + static_cast<std::uint32_t>(k));
+  RecvMemSyncValues();
+}
+
+std::uint32_t packetsFor(std::int32_t words) { return static_cast<std::uint32_t>((words + 249) / 250); }
+
+TEST_F(Resync, TheWholeStoreGoesOutAsNumberedPacketsOf250Words) {
+  pair(1, 2);
+  ASSERT_EQ(InitRedundant(), 0);
+  vx::taskDelay(1);
+  sent();
+  static_cast<void>(RedMemoryUpdateMaster());
+  vx::taskDelay(1);
+  std::vector<Frame> frames;
+  for (const Frame& f : sent())
+    if (f.id == 0xAB) frames.push_back(f);
+  const std::uint32_t expected = 2 + packetsFor(NUM_mr_r) + packetsFor(NUM_mr_i) + packetsFor(NUM_mr_b) +
+                                 packetsFor(2 * NUM_mr_t) + packetsFor(10 * NUM_mr_c);
+  ASSERT_EQ(frames.size(), expected);
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    EXPECT_EQ(frames[k].payload.size(), 1024u);
+    EXPECT_EQ(frames[k].word(3), frames[0].word(3) + k);
+  }
+  EXPECT_EQ(frames.front().word(0), kResyncStart);
+  EXPECT_EQ(frames.back().word(0), kResyncEnd);
+  // The strings go 25 to a packet, their first index counting strings.
+  for (const Frame& f : frames) {
+    if (f.word(0) == kResyncString && f.word(1) == 250) {
+      EXPECT_EQ(f.word(2) % 25, 0u);
+    }
+  }
+  EXPECT_EQ(QMDB_OversizePacket, 0u);
+  std::printf("resync packets for this application: %u\n", expected);
+}
+
+TEST_F(Resync, TheReceiverChecksSequenceClearsOnEachStartAndRefusesBrokenCounts) {
+  float keep = mr_r[NUM_mr_r - 1];
+  receivePacket(kResyncReal, 2, 0, 7);  // before any start: no sequence check
+  EXPECT_EQ(IncorrectResyncPacketCounter, 0u);
+  receivePacket(kResyncStart, 1, 0, 10);
+  receivePacket(kResyncReal, 3, static_cast<std::uint32_t>(NUM_mr_r) - 1, 12);  // a gap; 2 past the end
+  EXPECT_EQ(IncorrectResyncPacketCounter, 1u);
+  EXPECT_EQ(BCKP_RCVD_NUM_mr_r, 3u);
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &mr_r[NUM_mr_r - 1], 4);
+  EXPECT_EQ(bits, 0u) << "the element inside the array was written; the two beyond were cut";
+
+  // A later resynchronisation starts afresh: the earlier gap does not fail it...
+  receivePacket(kResyncStart, 1, 0, 20);
+  EXPECT_EQ(IncorrectResyncPacketCounter, 0u);
+  EXPECT_EQ(ResyncEndPacketRecieved, 0u);
+  // ...a count past the payload is refused and counts against completeness...
+  receivePacket(kResyncInt, 251, 0, 21, 5);
+  EXPECT_EQ(IncorrectResyncPacketCounter, 1u);
+  EXPECT_EQ(BCKP_RCVD_NUM_mr_i, 0u);
+  // ...and a first index near the top of 32 bits does not wrap onto the array.
+  mr_i[0] = 42;
+  receivePacket(kResyncInt, 250, 0xFFFFFF00u, 22, 5);
+  EXPECT_EQ(mr_i[0], 42);
+  receivePacket(kResyncEnd, 1, 0, 23);
+  EXPECT_EQ(ResyncEndPacketRecieved, 1u);
+  mr_r[NUM_mr_r - 1] = keep;
+}
+
+// Receive offsets against the expected 160 us: the band each falls in.
+TEST_F(Resync, TheBackupsReceiveOffsetFallsInItsBand) {
+  struct Case {
+    std::int32_t offset;
+    int band;  // -1: inside 10 us
+  };
+  const Case cases[] = {{2600, 3}, {160 + 1001, 0}, {160 + 101, 1}, {160 + 11, 2}, {160 - 101, 4}, {160 - 11, 5}, {165, -1}};
+  for (const Case& c : cases) {
+    std::memset(VornClockSyncAdjust, 0, sizeof VornClockSyncAdjust);
+    ClkSync[1] = vx::QMGetTimer() - static_cast<std::uint32_t>(c.offset);
+    wrWord(_ReceivedStatusVals, 4, 0);
+    static_cast<void>(VornMFT_ClockSync(0));
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(VornClockSyncAdjust[b], b == c.band ? 1u : 0u) << c.offset << " band " << b;
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(ClkSync[2]), 165);  // within half a tick: not folded
+}
+
+TEST_F(Resync, AnOuterBandCorrectsOnItsFifthObservationAndAgainAtOnce) {
+  for (int k = 1; k <= 6; ++k) {
+    ClkSync[1] = vx::QMGetTimer() - 2600;
+    static_cast<void>(VornMFT_ClockSync(0));
+    EXPECT_EQ(MFTBiasVal, k >= 5 ? -200 : 0) << "observation " << k;
+  }
+  ClkSync[1] = vx::QMGetTimer() - 160;
+  static_cast<void>(VornMFT_ClockSync(0));
+  EXPECT_EQ(MFTBiasVal, 0);
+  EXPECT_EQ(VornClockSyncAdjust[3], 0u);
+  EXPECT_EQ(DRSystemMftInSync, 1u);
+}
+
+TEST_F(Resync, ShowPrintsFourHeadingsAndNineteenLinesAndClearLeavesTheLinkCounters) {
+  QMDB_OversizePacket = 3;
+  QMDB_SendMessageWait = 5;
+  console.clear();
+  QMDB_Show();
+  std::istringstream lines(console);
+  int headings = 0, counters = 0;
+  for (std::string line; std::getline(lines, line);) (line.rfind("****", 0) == 0 ? headings : counters) += 1;
+  EXPECT_EQ(headings, 4);
+  EXPECT_EQ(counters, 19);
+  EXPECT_NE(console.find("QMDB_SendMessageWait        = 5\n"), std::string::npos);
+  QMDB_Clear();
+  EXPECT_EQ(QMDB_SendMessageWait, 0u);
+  EXPECT_EQ(QMDB_OversizePacket, 3u);
+  QMDB_OversizePacket = 0;
+}
+
+}  // namespace
+}  // namespace pairtest
