@@ -49,6 +49,7 @@ enum class DeviceType : std::int8_t {
   ZN_AI = 26,
   ZN_AO = 27,
   ZN_NODE = 28,
+  RX4_SDO = 31,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -20,6 +20,7 @@
 #include "blocks/quenportfields.h"
 #include "blocks/rtdfields.h"
 #include "blocks/rxcpdofields.h"
+#include "blocks/sdofields.h"
 #include "blocks/slavemapfields.h"
 #include "blocks/znnodefields.h"
 
@@ -77,6 +78,10 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_AI>("ZN_AI", znai::kFields),
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
     device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
+    // Places 29 and 30 are the remote discrete nodes' types.
+    {.name = "_DEVICE_29", .fields = {}, .step = portBlock},
+    {.name = "_DEVICE_30", .fields = {}, .step = portBlock},
+    device<DeviceType::RX4_SDO>("RX4_SDO", rx4sdo::kChannelFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

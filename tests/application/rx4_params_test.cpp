@@ -69,12 +69,13 @@ TEST(Rx4Params, ReadBacksConvertAndReturnThroughTheTunables) {
     EXPECT_TRUE(app.getBool(u + ".ID2523_CALC.B_OUT_1"));
   }
 
-  // A real read-back that is no number reads 0 and latches the alarm.
-  app.setReal("_ub164.GRP2_32VALS.A_OUT_8", 1.0f / 0.0f);
+  // A real read-back that is no number reads 0 and latches the alarm (the store would take it back
+  // to 0 itself: it is held in its place).
+  held.hold("_ub164.GRP2_32VALS.A_OUT_8", 1.0f / 0.0f);
   settle(app);
   EXPECT_EQ(app.getReal("_ub164.ID24D1_CALC.A_OUT_1"), 0.0f);
   EXPECT_TRUE(app.getBool("_ub164.ID24D1_CALC.ALM"));
-  app.setReal("_ub164.GRP2_32VALS.A_OUT_8", 3.0f);
+  held.hold("_ub164.GRP2_32VALS.A_OUT_8", 3.0f);
   settle(app);
   EXPECT_EQ(app.getReal("_ub164.ID24D1_CALC.A_OUT_1"), 3.0f);
   EXPECT_TRUE(app.getBool("_ub164.ID24D1_CALC.ALM"));
