@@ -450,8 +450,13 @@ TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
   }
   held.hold(at("GROUP1_LIST.COUNTER"), 0.0f);
 
-  // Group 2 stuck on its first entry for 4 s.
+  // Group 2 on its first entry does not count while the other groups have their turn; stuck there
+  // for 4 s while it gathers, it is a fault.
   held.hold(at("GRP2_MUX_IN.I_ADD"), std::int32_t{1});
+  held.hold(at("GRP2_GATHER_Z.ZMINUS1_B"), false);
+  pass(timerPasses(4.0f, 0.08f) + 5);
+  EXPECT_FALSE(flag("GRP2_DELY.DELAY"));
+  held.hold(at("GRP2_GATHER_Z.ZMINUS1_B"), true);
   pass(timerPasses(4.0f, 0.08f));
   EXPECT_FALSE(flag("GRP2FLT.OR"));
   pass();
