@@ -4,6 +4,8 @@
 // units through the service protocol and powered once the network is open; values are read and
 // written by full name through the protocol, frames taken from the bus's log.
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -201,6 +203,122 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   EXPECT_EQ(at->second, 409u) << "the value read goes back unchanged";
   EXPECT_TRUE(unit4.written().empty());
   EXPECT_EQ(rig.svcInt("_ub167.GRP0_VALS.I_OUT_12"), 1);
+}
+
+// What the unit answers besides its four bytes. A refused answer (an abort, or the object's own
+// size) counts and moves the walk on but leaves the object's slot as it was, where the channel's
+// value still holds the object before it; an answer naming another object, or two answers at once,
+// is not taken and the request is repeated. A real that is no number, an infinity or a negative zero
+// reads 0.
+TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
+  // Group 1's objects; the one whose answers stray comes last but one, since it holds group 1 on
+  // it until the group's time-out.
+  const struct {
+    std::uint16_t object;
+    const char* slot;
+    Reply reply;
+  } cases[] = {
+      {0x2446, "GRP1_16VALS.I_OUT_3", Reply::Abort},
+      {0x2447, "GRP1_16VALS.I_OUT_4", Reply::Sized},
+      {0x2505, "GRP1_16VALS.I_OUT_31", Reply::WrongIndex},
+  };
+  unit1.set(0x2437, 100);
+  for (const auto& c : cases) unit1.set(c.object, 200);
+  unit1.set(0x2400, 300);
+  unit1.setReal(0x24D6, 2.0f);
+  powerUnits();
+  requestsOfUnit1(12 + 55 + 9 + 1);
+  for (const auto& c : cases) ASSERT_EQ(rig.svcInt("_ub164." + std::string(c.slot)), 200) << c.slot;
+  ASSERT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_9"), 2.0f);
+
+  for (const auto& c : cases) {
+    unit1.set(c.object, 222);
+    unit1.setReply(c.object, c.reply);
+  }
+  unit1.set(0x2400, 333);
+  // Group 2: its last object answered twice at once, the first three with no number.
+  unit1.setReal(0x24D6, 3.0f);
+  unit1.setReply(0x24D6, Reply::Twice);
+  unit1.setReal(0x245C, std::numeric_limits<float>::quiet_NaN());
+  unit1.setReal(0x24DA, std::numeric_limits<float>::infinity());
+  unit1.setReal(0x24D2, -0.0f);
+  unit1.setReal(0x2474, 1.5f);
+  const std::uint32_t turnsBefore = unit1.requests(0x2431);
+  std::uint32_t before[4];
+  for (int k = 0; k < 3; ++k) before[k] = unit1.requests(cases[k].object);
+  before[3] = unit1.requests(0x24D6);
+  rig.passes10(1000);  // more turns of groups 1 and 2, each held by its stray answers to its time-out
+  const std::uint32_t turns = unit1.requests(0x2431) - turnsBefore;
+  ASSERT_GE(turns, 1u);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(cases[k].slot);
+    EXPECT_EQ(rig.svcInt("_ub164." + std::string(cases[k].slot)), 200);
+    const std::uint32_t asked = unit1.requests(cases[k].object) - before[k];
+    if (cases[k].reply == Reply::WrongIndex)
+      EXPECT_GT(asked, 100u) << "asked again every 20 ms until group 1's time-out";
+    else
+      EXPECT_EQ(asked, turns + 1) << "counted as answered: once a turn (the turn under way included)";
+  }
+  EXPECT_EQ(rig.svcInt("_ub164.GRP1_16VALS.I_OUT_30"), 333) << "the walk went on past the refused answers";
+  EXPECT_GT(unit1.requests(0x24D6) - before[3], 50u);
+  EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_9"), 2.0f);
+  for (const char* slot : {"A_OUT_1", "A_OUT_2", "A_OUT_3"}) EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS." + std::string(slot)), 0.0f) << slot;
+  EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_4"), 1.5f);
+  EXPECT_FALSE(rig.svcFlag("_ub164.GRP2_32VALS.ALM"));
+}
+
+// A write cycle with nothing changed gives the unit back what it reported, count for count: the
+// scaled objects through the exact inverse of their scaling, rounded, 0x24DC's large counts as read,
+// the modes 3 as 3. A changed tunable is sent as its own counts.
+TEST_F(Rx4Exchange, AnUnchangedValueIsWrittenBackAsRead) {
+  const std::pair<std::uint16_t, std::uint32_t> reported[] = {
+      {0x2462, 8389262}, {0x2463, 1677852}, {0x24DC, 1000000007}, {0x24DD, 3},
+      {0x24DB, 409},     {0x245D, 3},       {0x2473, 3},          {0x2475, 3},
+  };
+  for (const auto& [object, value] : reported) unit3.set(object, value);
+  powerUnits();
+  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return sent(0x603).size() >= 12 + 55 + 9 + 55; }), 0);
+  rig.passes(kR160, 4);
+  const auto applyOnce = [&] {
+    unit3.clearWritten();
+    rig.write("RX4_DATA.UNIT3.QT_ENA_TUNE", true);
+    rig.passes(kR160, 2);
+    rig.write("RX4_DATA.UNIT3.QT_APPLY_CHNG", true);
+    rig.passes10(800);
+  };
+  const auto writtenOf = [&](std::uint16_t object) {
+    for (const auto& [o, v] : unit3.written())
+      if (o == object) return static_cast<std::int64_t>(v);
+    return std::int64_t{-1};
+  };
+  applyOnce();
+  for (const auto& [object, value] : reported) EXPECT_EQ(writtenOf(object), value) << std::hex << object;
+
+  rig.write("RX4_DATA.UNIT3.QT_SB_PERIOD", 25.0f);  // within the service's step of a tenth
+  rig.passes(kR160, 2);
+  applyOnce();
+  EXPECT_EQ(writtenOf(0x24DC), 900002520) << "25 s in counts of 2.77777e-8 s, 900002520.007 rounded";
+}
+
+// With the read lists chosen during a write cycle (READS.IN_1), a download would name a read
+// position's object with a write position's value: none is sent. Group 1 waits on its first position
+// until the write cycle's 3 s are over and then reads on.
+TEST_F(Rx4Exchange, NoDownloadNamesAnotherPositionsObject) {
+  powerUnits();
+  requestsOfUnit1(12 + 55 + 9 + 55 + 9);
+  rig.passes(kR160, 4);
+  rig.write("_ub164.READS.IN_1", true);
+  rig.write("RX4_DATA.UNIT1.QT_ENA_TUNE", true);
+  rig.passes(kR160, 2);
+  unit1.clearWritten();
+  vx::can::clearLog(0);
+  rig.write("RX4_DATA.UNIT1.QT_APPLY_CHNG", true);
+  ASSERT_GE(rig.passesUntil(kR10, 800, [&] { return rig.getBool("_ub164.WRITE_ALL.NC"); }), 0);
+  ASSERT_GE(rig.passesUntil(kR10, 400, [&] { return !rig.getBool("_ub164.WRITE_ALL.NC"); }), 0);
+  rig.passes10(300);
+  EXPECT_TRUE(unit1.written().empty());
+  for (const auto& f : sent(0x601)) EXPECT_EQ(f.frame.data[0], 0x40);
+  EXPECT_GT(sent(0x601).size(), 10u) << "the walk reads on";
 }
 
 }  // namespace
