@@ -41,6 +41,8 @@ constexpr FieldDef kSerialPort[] = {
 };
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
+// A place of the family kept for a type that another change brings.
+constexpr FieldDef kReservedPlace[] = {out("RESERVED", Int)};
 
 template <DeviceType T>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields, int maxRepeat = 0) {
@@ -79,8 +81,8 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
     device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
     // Places 29 and 30 are the remote discrete nodes' types.
-    {.name = "_DEVICE_29", .fields = {}, .step = portBlock},
-    {.name = "_DEVICE_30", .fields = {}, .step = portBlock},
+    {.name = "_DEVICE_29", .fields = kReservedPlace, .step = portBlock},
+    {.name = "_DEVICE_30", .fields = kReservedPlace, .step = portBlock},
     device<DeviceType::RX4_SDO>("RX4_SDO", rx4sdo::kChannelFields),
 };
 
