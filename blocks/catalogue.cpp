@@ -29,6 +29,7 @@ constexpr Family kFamilies[] = {
     nvMemLogTypes,
     trendLogTypes,
     textCompareTypes,
+    sdoReplyTypes,
     deviceTypes,
 };
 

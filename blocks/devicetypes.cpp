@@ -20,6 +20,7 @@
 #include "blocks/quenportfields.h"
 #include "blocks/rtdfields.h"
 #include "blocks/rxcpdofields.h"
+#include "blocks/sdofields.h"
 #include "blocks/slavemapfields.h"
 #include "blocks/znbinfields.h"
 #include "blocks/znnodefields.h"
@@ -41,6 +42,8 @@ constexpr FieldDef kSerialPort[] = {
 };
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
+// A place of the family kept for a type that another change brings.
+constexpr FieldDef kReservedPlace[] = {out("RESERVED", Int)};
 
 template <DeviceType T>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields, int maxRepeat = 0) {
@@ -79,6 +82,9 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
     device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
     device<DeviceType::ZN_BIN>("ZN_BIN", znbin::kFields),
+    // Place 30 is the remote relay node's type.
+    {.name = "_DEVICE_30", .fields = kReservedPlace, .step = portBlock},
+    device<DeviceType::RX4_SDO>("RX4_SDO", rx4sdo::kChannelFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

@@ -19,6 +19,14 @@ constexpr Field<Bool> kCtrl = fieldOf(kFields, "CTRL");
 constexpr Field<Bool> kIn = fieldOf(kFields, "IN");
 }  // namespace boolroute
 
+// B_ROUTE: NC follows CTRL and NO its negation (the write/read mode pair of the actuator units).
+namespace route {
+constexpr FieldDef kFields[] = {out("NC", Bool), out("NO", Bool), in("CTRL", Bool)};
+constexpr Field<Bool> kNc = fieldOf(kFields, "NC");
+constexpr Field<Bool> kNo = fieldOf(kFields, "NO");
+constexpr Field<Bool> kCtrl = fieldOf(kFields, "CTRL");
+}  // namespace route
+
 namespace realcross {
 constexpr FieldDef kFields[] = {
     out("NC", Real), out("NO", Real), in("CTRL", Bool), optionalIn("IN_1", Real), optionalIn("IN_2", Real),
@@ -38,6 +46,12 @@ void boolRouteStep(const BlockFrame& f) {
   f[kNc] = on ? 0 : in;
 }
 
+void routeStep(const BlockFrame& f) {
+  const bool on = f[route::kCtrl] != 0;
+  f[route::kNc] = on ? 1 : 0;
+  f[route::kNo] = on ? 0 : 1;
+}
+
 void realCrossStep(const BlockFrame& f) {
   using namespace realcross;
   const float in1 = f.wired(kIn1) ? f[kIn1] : 0.0f;
@@ -50,6 +64,7 @@ void realCrossStep(const BlockFrame& f) {
 constexpr BlockTypeDef kTypes[] = {
     {.name = "B_SW_REV", .fields = boolroute::kFields, .step = boolRouteStep},
     {.name = "A_SW_REV", .fields = realcross::kFields, .step = realCrossStep},
+    {.name = "B_ROUTE", .fields = route::kFields, .step = routeStep},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "canopen/networkb.h"
 #include "canopen/remoteanalog.h"
 #include "canopen/rx4pdo.h"
+#include "canopen/rx4sdo.h"
 #include "canopen/rxcpdo.h"
 #include "canopen/syncgather.h"
 #include "canopen/znbin.h"
@@ -83,5 +84,6 @@ const LayerHookEntry kHooks[] = {
 bool InstallCanLayer() {
   return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
          RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks() &&
-         RegisterZnNodeBlock() && RegisterZnBinBlock();
+         RegisterZnNodeBlock() && RegisterZnBinBlock() &&
+         RegisterRx4SdoBlock();
 }

@@ -56,8 +56,8 @@ TEST(Rx4ParamObjects, StartValuesPerUnitAndTheirWrittenValues) {
   const struct {
     const char* block;
     std::int32_t sent;
-  } written[] = {{"ID2462_VAL", truncated(167785.0f * 50.0f)},
-                 {"ID2463_VAL", truncated(167785.0f * 10.0f)},
+  } written[] = {{"ID2462_VAL", 8389262},  // 50 / 5.96e-6 = 8389261.7, rounded
+                 {"ID2463_VAL", 1677852},  // 10 / 5.96e-6 = 1677852.3
                  {"ID2465_VAL", 2000},
                  {"ID2466_VAL", 600},
                  {"ID24D3_VAL", 327},

@@ -51,10 +51,10 @@ TEST(Rx4Params, ReadBacksConvertAndReturnThroughTheTunables) {
     EXPECT_EQ(app.getReal(u + ".ID2400_CALC.A_OUT_1"), scaled(409, 0.00610352));
     EXPECT_FLOAT_EQ(app.getReal(u + ".ID2400_CALC.A_OUT_1"), 2.4963398f);
     EXPECT_EQ(app.getReal(u + ".ID2419_CALC.A_OUT_1"), static_cast<float>(19200 * 0.015625 - 273.15));
-    // Round trips: 409 counts come back as 409, 80 as 80, 188.5 as 188.5; the single-precision
-    // write of 0x2462 comes back 12 counts low.
+    // Round trips: 409 counts come back as 409, 80 as 80, 188.5 as 188.5, and 0x2462's 8389261
+    // through the exact inverse of its scaling, not 12 counts low.
     EXPECT_EQ(app.getInt(u + ".ID24DB_VAL.I_OUT_1"), 409);
-    EXPECT_EQ(app.getInt(u + ".ID2462_VAL.I_OUT_1"), 8389261 - 12);
+    EXPECT_EQ(app.getInt(u + ".ID2462_VAL.I_OUT_1"), 8389261);
     EXPECT_EQ(app.getReal(u + ".ID24D9_TUNE.TUNE"), 5.0f);
     EXPECT_EQ(app.getInt(u + ".ID24D9_VAL.I_OUT_1"), 80);
     EXPECT_FLOAT_EQ(app.getReal(u + ".ID24DA_CALC.A_OUT_1"), 12.98765f);
@@ -69,12 +69,13 @@ TEST(Rx4Params, ReadBacksConvertAndReturnThroughTheTunables) {
     EXPECT_TRUE(app.getBool(u + ".ID2523_CALC.B_OUT_1"));
   }
 
-  // A real read-back that is no number reads 0 and latches the alarm.
-  app.setReal("_ub164.GRP2_32VALS.A_OUT_8", 1.0f / 0.0f);
+  // A real read-back that is no number reads 0 and latches the alarm (the store would take it back
+  // to 0 itself: it is held in its place).
+  held.hold("_ub164.GRP2_32VALS.A_OUT_8", 1.0f / 0.0f);
   settle(app);
   EXPECT_EQ(app.getReal("_ub164.ID24D1_CALC.A_OUT_1"), 0.0f);
   EXPECT_TRUE(app.getBool("_ub164.ID24D1_CALC.ALM"));
-  app.setReal("_ub164.GRP2_32VALS.A_OUT_8", 3.0f);
+  held.hold("_ub164.GRP2_32VALS.A_OUT_8", 3.0f);
   settle(app);
   EXPECT_EQ(app.getReal("_ub164.ID24D1_CALC.A_OUT_1"), 3.0f);
   EXPECT_TRUE(app.getBool("_ub164.ID24D1_CALC.ALM"));
@@ -135,10 +136,11 @@ TEST(Rx4Params, TheFirstSampleTakesZerosWithinTheEntryLimits) {
   EXPECT_EQ(app.getInt("_ub164.ID24E0_VAL.I_OUT_1"), 1638);
   EXPECT_EQ(app.getInt("_ub164.ID24DC_VAL.I_OUT_1"), static_cast<std::int32_t>(static_cast<double>(0.001f) / 2.77777e-08));
 
-  // The feedback mode: unit 1 takes and holds 0 .. 2; the other units take 1 .. 3 and hold 0 .. 2.
+  // The feedback mode: unit 1 takes and holds 0 .. 2; the other units take and hold 1 .. 3, so a
+  // unit's mode 3 is written back as 3.
   const struct {
     std::int32_t reported, unit1, unit2;
-  } modes[] = {{3, 2, 2}, {-1, 0, 1}, {0, 0, 1}, {1, 1, 1}};
+  } modes[] = {{3, 2, 3}, {-1, 0, 1}, {0, 0, 1}, {2, 2, 2}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.reported);
     app.setInt("_ub164.GRP1_16VALS.I_OUT_20", m.reported);
@@ -147,9 +149,9 @@ TEST(Rx4Params, TheFirstSampleTakesZerosWithinTheEntryLimits) {
     EXPECT_EQ(app.getInt("_ub164.ID2473_TUNE.SAMP_ITUNE"), m.unit1);
     EXPECT_EQ(app.getInt("_ub165.ID2473_TUNE.SAMP_ITUNE"), m.unit2);
     EXPECT_EQ(app.getInt("_ub165.ID2473_VAL.I_NAME"), m.unit2);
-    EXPECT_EQ(app.getBool("_ub165.ID2473_TUNE.LIMITED"), m.unit2 != 1);
+    EXPECT_EQ(app.getBool("_ub165.ID2473_TUNE.LIMITED"), m.unit2 != 2);
   }
-  EXPECT_EQ(app.getInt("_ub165.ID2473_TUNE.HI_LIM_OUT"), 2);
+  EXPECT_EQ(app.getInt("_ub165.ID2473_TUNE.HI_LIM_OUT"), 3);
 }
 
 TEST(Rx4Params, WhileTuningIsPermittedTheEnteredValueStays) {

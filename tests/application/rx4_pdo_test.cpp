@@ -300,9 +300,9 @@ TEST_F(Rx4Pdo, OneWriteCyclePerArming) {
   settle();
   ASSERT_TRUE(app.getBool(U1 + "CNFGAPPLY_OS.ONE_SHOT"));
   const auto groupTwoEnds = [&] {
-    app.setBool(U1 + "GRP2_CLR_GATHR.ONE_SHOT", true);
+    held.hold(U1 + "GRP2_CLR_GATHR.ONE_SHOT", true);
     pass();
-    app.setBool(U1 + "GRP2_CLR_GATHR.ONE_SHOT", false);
+    held.release(U1 + "GRP2_CLR_GATHR.ONE_SHOT", false);
   };
   groupTwoEnds();
   // Per pass, read after it: the counter's flag, its two delays (already showing this pass's input

@@ -409,7 +409,11 @@ TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
   held.hold(at("ALMRST_CMD.OR"), false);
   held.hold(at("DISABL_SDOS.OR"), false);
   held.hold(at("PDO_FLT.OR"), false);
-  app.setBool(at("GRP1_TIMEOUT.DELAY"), true);
+  // The walk's own supervision values, decided here.
+  for (const char* f : {"GRP1_DELY.DELAY", "GRP2_TIMEOUT.DELAY", "GRP2_CNT1_ERR.A_COMPARE"}) held.hold(at(f), false);
+  held.hold(at("GROUP2_LIST.COUNTER"), 0.0f);
+  held.hold(at("GRP2_MUX_IN.I_ADD"), std::int32_t{2});
+  held.hold(at("GRP1_TIMEOUT.DELAY"), true);
   pass(timerPasses(2.0f, 0.08f));
   EXPECT_FALSE(flag("GRP1_SDOFLT.B_ALARM"));
   pass();
@@ -427,39 +431,44 @@ TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
   EXPECT_FALSE(flag("GRP1_SDOFLT.HORN"));
   held.hold(at("ALMRST_CMD.OR"), false);
   held.hold(at("DISABL_SDOS.OR"), false);
-  app.setBool(at("GRP1_TIMEOUT.DELAY"), false);
+  held.hold(at("GRP1_TIMEOUT.DELAY"), false);
 
   // The counters: 5 values, or the list 10 beyond its length.
-  app.setReal(at("GROUP1_VALS.COUNTER"), 5.0f);
+  held.hold(at("GROUP1_VALS.COUNTER"), 5.0f);
   pass();
   EXPECT_TRUE(flag("GRP1_CNT1_ERR.A_COMPARE"));
   EXPECT_TRUE(flag("GRP1_CNT1_ERR.A_EQUAL"));
-  app.setReal(at("GROUP1_VALS.COUNTER"), 4.9f);
+  held.hold(at("GROUP1_VALS.COUNTER"), 4.9f);
   pass();
   EXPECT_FALSE(flag("GRP1_CNT1_ERR.A_COMPARE"));
   EXPECT_FALSE(flag("GRP1_CNT1_ERR.A_EQUAL"));
-  app.setReal(at("GRP1_MAX.A_SW"), 35.0f);
+  held.hold(at("GRP1_MAX.A_SW"), 35.0f);
   for (float count : {44.0f, 45.0f}) {
-    app.setReal(at("GROUP1_LIST.COUNTER"), count);
+    held.hold(at("GROUP1_LIST.COUNTER"), count);
     pass();
     EXPECT_EQ(flag("GRP1_CNT_ERR.A_COMPARE"), count == 45.0f) << count;
   }
-  app.setReal(at("GROUP1_LIST.COUNTER"), 0.0f);
+  held.hold(at("GROUP1_LIST.COUNTER"), 0.0f);
 
-  // Group 2 stuck on its first entry for 4 s.
-  app.setInt(at("GRP2_MUX_IN.I_ADD"), 1);
+  // Group 2 on its first entry does not count while the other groups have their turn; stuck there
+  // for 4 s while it gathers, it is a fault.
+  held.hold(at("GRP2_MUX_IN.I_ADD"), std::int32_t{1});
+  held.hold(at("GRP2_GATHER_Z.ZMINUS1_B"), false);
+  pass(timerPasses(4.0f, 0.08f) + 5);
+  EXPECT_FALSE(flag("GRP2_DELY.DELAY"));
+  held.hold(at("GRP2_GATHER_Z.ZMINUS1_B"), true);
   pass(timerPasses(4.0f, 0.08f));
   EXPECT_FALSE(flag("GRP2FLT.OR"));
   pass();
   EXPECT_TRUE(flag("GRP2_DELY.DELAY"));
   EXPECT_TRUE(flag("GRP2FLT.OR"));
-  app.setInt(at("GRP2_MUX_IN.I_ADD"), 2);
+  held.hold(at("GRP2_MUX_IN.I_ADD"), std::int32_t{2});
   pass();
   EXPECT_FALSE(flag("GRP2FLT.OR"));
 
   // Not alarmed while the unit's PDOs have timed out.
   held.hold(at("PDO_FLT.OR"), true);
-  app.setBool(at("GRP2_TIMEOUT.DELAY"), true);
+  held.hold(at("GRP2_TIMEOUT.DELAY"), true);
   pass(40);
   EXPECT_FALSE(flag("GRP2_SDOFLT.B_ALARM"));
 }

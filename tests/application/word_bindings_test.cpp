@@ -53,12 +53,7 @@ const char* const kNotInTheApplicationYet[] = {
 };
 
 std::vector<std::string> expectedMisses() {
-  std::vector<std::string> lines(std::begin(kNotInTheApplicationYet), std::end(kNotInTheApplicationYet));
-  // Network A's set-up: the units' SDO channels.
-  for (const char* unit : {"_ub164", "_ub165", "_ub166", "_ub167", "_ub168"})
-    for (const char* channel : {"SDO_1TIME", "SDO_GRP1", "SDO_GRP2"})
-      lines.push_back(std::string("canopen: ") + unit + "." + channel + ".CAN_ID_OUT (optional)");
-  return lines;
+  return std::vector<std::string>(std::begin(kNotInTheApplicationYet), std::end(kNotInTheApplicationYet));
 }
 
 // Every other name binds; when a sheet that is still missing is written, its words leave the list.

@@ -319,7 +319,10 @@ std::string exprCode(const ExprNode& n, ValueType want) {
       own = "(" + arg(0, ValueType::Bool) + " != 0 ? " + arg(1, t) + " : " + arg(2, t) + ")";
       break;
     case ExprNode::Call:
-      if (n.text == "int")
+      // int(wide(x)) rounds x once, from double straight to the integer.
+      if (n.text == "int" && n.args[0]->kind == ExprNode::Call && n.args[0]->text == "wide")
+        own = arg(0, ValueType::Int);
+      else if (n.text == "int")
         own = n.args[0]->type == ValueType::Real ? "realToInt(" + arg(0, ValueType::Real) + ")" : arg(0, ValueType::Int);
       else if (n.text == "real")
         own = arg(0, ValueType::Real);
