@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "blocks/boutfields.h"
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
 #include "blocks/drxfields.h"
@@ -79,6 +80,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
     device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
     device<DeviceType::ZN_BIN>("ZN_BIN", znbin::kFields),
+    device<DeviceType::BOUT>("BOUT", bout::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

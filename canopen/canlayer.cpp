@@ -7,6 +7,7 @@
 #include "canopen/network_block.h"
 #include "canopen/networkb.h"
 #include "canopen/remoteanalog.h"
+#include "canopen/remoterelays.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/rxcpdo.h"
 #include "canopen/syncgather.h"
@@ -83,5 +84,6 @@ const LayerHookEntry kHooks[] = {
 bool InstallCanLayer() {
   return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
          RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks() &&
-         RegisterZnNodeBlock() && RegisterZnBinBlock();
+         RegisterZnNodeBlock() && RegisterZnBinBlock() &&
+         RegisterRemoteRelayBlock();
 }
