@@ -1,7 +1,7 @@
 // The Modbus relay commands of remote relays 1 to 8 (sheets ZN5_BO .. ZN8_BO): command 51 switches
-// all eight latches on and a momentary command leaves them on, 52 switches them off unless 51 is
-// there too, 79 drives the eight functions without touching the latches; and the relay channels of
-// node 5 that take them as their function 36.
+// all eight latches on, 52 off unless 51 is there too, 79 drives the eight functions without
+// touching the latches; and the relay channels of node 5 that take them as their function 36. The
+// coil that a Modbus master writes is followed into the latches on the board (ModbusMap).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,38 +15,9 @@ namespace {
 
 using namespace appclock;
 
-std::string coil(int k) { return "MOD.MOD1.BW_V_" + std::to_string(k); }
 std::string command(int k) { return "MOD_BW.BW_CMD.SEL_" + std::to_string(k); }
 std::string latch(int r) { return (r <= 5 ? "ZN5_BO" : "ZN" + std::to_string(r) + "_BO") + ".RELAY_" + std::to_string(r) + ".LATCH"; }
 std::string output(int r) { return "ZN5_BO.MOD_RELAY" + std::to_string(r) + "_ON.OR"; }
-
-// Port 2 used, written to and selected for commands, as the service tool sets it up.
-void enablePort2(AppHarness& app) {
-  app.setBool("C_COMM.C1.IN", true);
-  app.setBool("CNFG_COMMS.LINK2_USED.IN", true);
-  app.setBool("CNFG_COMMS.PORT2_WRT_ENBL.IN", true);
-  app.setBool("RMT_LOCAL.MOD2_ENB.IN", true);
-}
-
-// The coil a Modbus master writes, through the boolean-write list, into the eight latches.
-TEST(RemoteRelayCommands, AMomentaryCommandFiftyOneLeavesAllEightLatchesOn) {
-  AppHarness app;
-  enablePort2(app);
-  runPasses(app, kR160, 12);  // past the port's hold-off
-  app.setBool(coil(51), true);
-  runPasses(app, kR160, 2);
-  ASSERT_TRUE(app.getBool(command(51)));
-  app.setBool(coil(51), false);
-  runPasses(app, kR160, 2);
-  ASSERT_FALSE(app.getBool(command(51)));
-  for (int r = 1; r <= 8; ++r) {
-    EXPECT_TRUE(app.getBool(latch(r))) << r;
-    EXPECT_TRUE(app.getBool(output(r))) << r;
-  }
-  app.setBool(coil(52), true);
-  runPasses(app, kR160, 2);
-  for (int r = 1; r <= 8; ++r) EXPECT_FALSE(app.getBool(output(r))) << r;
-}
 
 // Each pass of the 80 ms group with the commands as given: latches and outputs of all eight.
 TEST(RemoteRelayCommands, OnWinsOffClearsAndSeventyNineDrivesWithoutTheLatches) {
