@@ -7,61 +7,30 @@
 #include <vector>
 
 #include "drivers/VornHwDepend.h"
-#include "image/canbus.h"
-#include "sim/canopen/sim_node.h"
-#include "tests/support/board_rig.h"
+#include "tests/board/network_b.h"
 
 namespace {
 
 using namespace board;
 
-const std::string kB = "CNFG_CAN2.";
 const std::string kNode = kB + "ZN_NODE5_BO.";
 constexpr std::uint8_t kId = 5;
 constexpr std::uint16_t kRelayPdo = 0x200 + kId;
 constexpr std::uint16_t kReadbackPdo = 0x180 + kId;
-
-RigOptions withNetworks() {
-  RigOptions o;
-  o.canNetworks = true;
-  return o;
-}
 
 std::string relay(int n) { return std::string("ZN5_BO.RELAY_") + (n < 10 ? "0" : "") + std::to_string(n); }
 // Relay n is instance _ub(137 + n).
 std::string ub(int n) { return "_ub" + std::to_string(137 + n); }
 std::string point(int n) { return std::string("ZN5_BO.BOUT_") + (n < 10 ? "0" : "") + std::to_string(n); }
 
-// The controller's frames on bus 1 with this COB-ID, oldest first.
-std::vector<vx::can::LoggedFrame> sent(std::uint16_t cobId) {
-  std::vector<vx::can::LoggedFrame> out;
-  for (const vx::can::LoggedFrame& f : vx::can::frameLog(1))
-    if (f.from == nullptr && f.frame.cobId == cobId) out.push_back(f);
-  return out;
-}
-
-// The relay node as the SDO client expects it: module code, identity, texts, port answer, output
-// watchdog and the timing of its one message.
-void fillRelayNode(sim::CanOpenNode& n) {
-  n.setU32(0x2000, 0, 0x4001, false);
-  for (std::uint8_t sub = 1; sub <= 4; ++sub) n.setU32(0x1018, sub, 0x200u + sub, false);
-  n.setText(0x1008, 0, "ZN-BO-16C");
-  n.setText(0x100A, 0, "V1.03");
-  n.setU8(0x2264, 2, 1, false);
-  n.setU8(0x2264, 1, 0);
-  n.setU16(0x1017, 0, 1000);
-  n.setU16(0x1400, 5, 0);
-  n.setU16(0x1800, 5, 0);
-  n.setU8(0x1001, 0, 0, false);
-}
-
 struct RemoteRelays : ::testing::Test {
   BoardRig rig{withNetworks()};
   sim::CanOpenNode node{1, kId};
 
-  // Remote I/O in use, node 5 enabled, commissioned and started; it reports every 100 ms what it was last told.
+  // Remote I/O in use, node 5 enabled, commissioned and started; it reports every 100 ms what it
+  // was last told.
   void SetUp() override {
-    fillRelayNode(node);
+    fillRemoteNode(node, 0x4001);
     node.addReceivePdo(kRelayPdo);
     node.addTransmitPdo(kReadbackPdo, {0, 0}, 0);
     node.powerOn();
@@ -94,7 +63,7 @@ struct RemoteRelays : ::testing::Test {
     for (const auto& [n, f] : relayFunction) ASSERT_EQ(rig.svcInt(relay(n) + ".FUNCT_INT_OUT"), f) << relay(n);
   }
   std::vector<std::uint8_t> lastRelayData() {
-    const auto frames = sent(kRelayPdo);
+    const auto frames = sent(1, kRelayPdo);
     if (frames.empty()) return {};
     const vx::can::Frame& f = frames.back().frame;
     return std::vector<std::uint8_t>(f.data, f.data + f.length);
@@ -116,7 +85,7 @@ TEST_F(RemoteRelays, ForcedRelaysLeaveInTheRelayPdoWithTheWatchdogByte) {
     EXPECT_EQ(rig.svcFlag(point(n) + ".DISPLAY"), on) << n;
     EXPECT_EQ(rig.svcFlag(point(n) + ".RDBK"), !on) << n << ": the node's readback";
   }
-  const auto frames = sent(kRelayPdo);
+  const auto frames = sent(1, kRelayPdo);
   ASSERT_GE(frames.size(), 2u);
   const vx::can::Frame& last = frames.back().frame;
   const vx::can::Frame& before = frames[frames.size() - 2].frame;
@@ -149,9 +118,10 @@ TEST_F(RemoteRelays, TheOutputLockZeroesTheSentBitsButNotTheCommands) {
   EXPECT_TRUE(rig.svcFlag(point(3) + ".DISPLAY"));
 }
 
-// Relay 2 on function 36 follows its Modbus command, here its service input: bit 1 of the PDO.
-TEST_F(RemoteRelays, AModbusRelayCommandSetsItsRelaysBit) {
-  functions({{2, 36}});
+// Function 36: relay 2 follows its Modbus command, here the command's service input, on bit 1 of
+// the PDO; relay 9 its own setting, on bit 8.
+TEST_F(RemoteRelays, FunctionThirtySixSetsTheRelaysBitFromItsCommand) {
+  functions({{2, 36}, {9, 36}});
   run(8 * 2);
   ASSERT_EQ(lastRelayData().size(), 3u);
   EXPECT_EQ(lastRelayData()[0], 0x00);
@@ -161,8 +131,10 @@ TEST_F(RemoteRelays, AModbusRelayCommandSetsItsRelaysBit) {
   EXPECT_EQ(lastRelayData()[0], 0x02);
   EXPECT_EQ(lastRelayData()[1], 0x00);
   rig.write("ZN5_BO.MOD_RELAY2_ON.IN_2", false);
+  rig.write(relay(9) + ".RLY_SEL_STAT_IN_36", true);
   run(8 * 2);
   EXPECT_EQ(lastRelayData()[0], 0x00);
+  EXPECT_EQ(lastRelayData()[1], 0x01);
 }
 
 // A node that stops reporting is lost: COMM_FLT_1, one command to pre-operational, and the remote
@@ -170,21 +142,13 @@ TEST_F(RemoteRelays, AModbusRelayCommandSetsItsRelaysBit) {
 TEST_F(RemoteRelays, ASilentNodeIsStoppedOnceAndItsAlarmLatches) {
   run(8 * 3);
   ASSERT_TRUE(rig.svcFlag(kNode + "ACTIVE"));
-  const auto nmtTo5 = [] {
-    std::vector<int> out;
-    for (const auto& f : sent(0))
-      if (f.frame.length == 2 && f.frame.data[1] == kId) out.push_back(f.frame.data[0]);
-    return out;
-  };
-  const std::size_t commandsBefore = nmtTo5().size();
+  vx::can::clearLog(1);
   ASSERT_GE(rig.passesUntil(kR20, 50, [&] { return rig.getBool(kNode + "COMM_FLT_1"); }), 0);
-  const std::size_t pdos = sent(kRelayPdo).size();
+  const std::size_t pdos = sent(1, kRelayPdo).size();
   rig.passes(kR160, 10);
   EXPECT_TRUE(rig.svcFlag(kNode + "COMM_FLT_1"));
-  const std::vector<int> commands = nmtTo5();
-  EXPECT_EQ(std::vector<int>(commands.begin() + static_cast<long>(commandsBefore), commands.end()),
-            (std::vector<int>{0x80}));
-  EXPECT_EQ(sent(kRelayPdo).size(), pdos) << "nothing more to a lost node";
+  EXPECT_EQ(nmtTo(kId), (std::vector<int>{0x80})) << "stopped once";
+  EXPECT_EQ(sent(1, kRelayPdo).size(), pdos) << "nothing more to a lost node";
   EXPECT_TRUE(rig.svcFlag("CLVN_ALMS.SUMMARY.SEL_5"));
   EXPECT_EQ(node.state(), 127) << "pre-operational";
 }
