@@ -50,6 +50,7 @@ enum class DeviceType : std::int8_t {
   ZN_AO = 27,
   ZN_NODE = 28,
   ZN_BIN = 29,
+  BOUT = 30,
   RX4_SDO = 31,
 };
 

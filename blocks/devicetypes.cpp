@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "blocks/boutfields.h"
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
 #include "blocks/drxfields.h"
@@ -42,8 +43,6 @@ constexpr FieldDef kSerialPort[] = {
 };
 // No group runs them (they are placed @None); the words are the devices'.
 void portBlock(const BlockFrame&) {}
-// A place of the family kept for a type that another change brings.
-constexpr FieldDef kReservedPlace[] = {out("RESERVED", Int)};
 
 template <DeviceType T>
 constexpr BlockTypeDef device(const char* name, std::span<const FieldDef> fields, int maxRepeat = 0) {
@@ -82,8 +81,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_AO>("ZN_AO", znao::kFields),
     device<DeviceType::ZN_NODE>("ZN_NODE", znnode::kFields),
     device<DeviceType::ZN_BIN>("ZN_BIN", znbin::kFields),
-    // Place 30 is the remote relay node's type.
-    {.name = "_DEVICE_30", .fields = kReservedPlace, .step = portBlock},
+    device<DeviceType::BOUT>("BOUT", bout::kFields),
     device<DeviceType::RX4_SDO>("RX4_SDO", rx4sdo::kChannelFields),
 };
 

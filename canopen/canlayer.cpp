@@ -7,6 +7,7 @@
 #include "canopen/network_block.h"
 #include "canopen/networkb.h"
 #include "canopen/remoteanalog.h"
+#include "canopen/remoterelays.h"
 #include "canopen/rx4pdo.h"
 #include "canopen/rx4sdo.h"
 #include "canopen/rxcpdo.h"
@@ -85,5 +86,5 @@ bool InstallCanLayer() {
   return InstallLayerHooks(kHooks) && RegisterRx4PdoBlocks() && RegisterDrxBlocks() && RegisterZnRtdBlock() &&
          RegisterNetworkBlock() && RegisterRxcPdoBlocks() && RegisterRemoteAnalogBlocks() &&
          RegisterZnNodeBlock() && RegisterZnBinBlock() &&
-         RegisterRx4SdoBlock();
+         RegisterRemoteRelayBlock() && RegisterRx4SdoBlock();
 }

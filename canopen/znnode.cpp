@@ -11,6 +11,7 @@
 #include "canopen/network_bc_objects.h"
 #include "canopen/network_block_words.h"
 #include "canopen/networkb.h"
+#include "canopen/remoterelays.h"
 #include "data/iolock.h"
 #include "executive/masterclock.h"
 #include "executive/startbindings.h"
@@ -342,8 +343,9 @@ void transmit(const BlockFrame& f, int k) {
         static_cast<void>(CanOpenSendPdoNow(1, slot + 1, 5));
       } else {
         TxPdoCommunicationTableB[2].transmissionType = 254;
-        data[0] = 0;
-        data[1] = 0;
+        const std::uint16_t relays = RemoteRelayWord();
+        data[0] = static_cast<std::uint8_t>(relays & 0xFFu);
+        data[1] = static_cast<std::uint8_t>(relays >> 8);
         data[2] = zn_R20_watchdog;
         data[3] = 0;
         static_cast<void>(CanOpenSendPdoNow(1, 3, 3));

@@ -339,4 +339,26 @@ TEST_F(ModbusMap, ExceptionsCountAsServedAndAsErrorsUntilAReset) {
   EXPECT_EQ(rig.getInt(kMap + "ERR_NUM_2"), 0);
 }
 
+// Coil 51 switches the Modbus latches of the eight remote relays on; written back to 0, it leaves
+// them on, each offering its relay function 36.
+TEST_F(ModbusMap, CoilFiftyOneLeavesTheEightRemoteRelayLatchesOn) {
+  enablePort2();
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  pastPowerUp();
+  const auto latch = [](int r) {
+    return (r <= 5 ? std::string("ZN5_BO") : "ZN" + std::to_string(r) + "_BO") + ".RELAY_" + std::to_string(r) + ".LATCH";
+  };
+  ASSERT_FALSE(rig.svcFlag(latch(1)));
+  asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, 50, 1), 1); });
+  ASSERT_GE(rig.passesUntil(kR80, 10, [&] { return rig.getBool("MOD_BW.BW_CMD.SEL_51"); }), 0);
+  asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, 50, 0), 1); });
+  ASSERT_GE(rig.passesUntil(kR80, 10, [&] { return !rig.getBool("MOD_BW.BW_CMD.SEL_51"); }), 0);
+  rig.passes(kR80, 2);
+  for (int r = 1; r <= 8; ++r) {
+    EXPECT_TRUE(rig.svcFlag(latch(r))) << r;
+    EXPECT_TRUE(rig.svcFlag("ZN5_BO.MOD_RELAY" + std::to_string(r) + "_ON.OR")) << r;
+  }
+}
+
 }  // namespace

@@ -238,7 +238,8 @@ TEST_F(RemoteNodes, AResetReopensOnceResetsAllFiveNodesAndTheOwnNodeIsBackAfterT
   // network block's next pass.
   constexpr std::int64_t kMs = 1'000'000;
   EXPECT_GE(pulse - left, 2000 * kMs);
-  EXPECT_LE(pulse - left, 2400 * kMs);
+  // Fourteen 0.16 s passes, begun up to one frame after the node left and seen a frame late.
+  EXPECT_LE(pulse - left, (14 + 2) * 160 * kMs);
   EXPECT_GE(pulseEnd - pulse, 1000 * kMs);
   EXPECT_LE(pulseEnd - pulse, 1020 * kMs);
   EXPECT_LE(back - pulseEnd, 60 * kMs);
