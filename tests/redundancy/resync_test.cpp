@@ -112,6 +112,54 @@ TEST_F(Resync, AnOuterBandCorrectsOnItsFifthObservationAndAgainAtOnce) {
   EXPECT_EQ(DRSystemMftInSync, 1u);
 }
 
+// A syscon without a backup offers a resync on the pass after 101 counted ones: every 102 passes
+// of 5 ms, 510 ms apart.
+TEST_F(Resync, TheSysconSearchesForAJoiningBackupEvery102Passes) {
+  pair(1, 2);
+  hardware->setRoleOwner(0);
+  app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
+  ASSERT_EQ(InitRedundant(), 0);
+  VmeMasterController = 1;
+  ApplicationRunning = 1;
+  vx::taskDelay(1);
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  const std::int64_t flushed = emu.nowNs();
+  vx::taskDelay(1600);
+  std::vector<std::int64_t> offers;
+  for (const vx::pair::LoggedFrame& f : link.log)
+    if (f.fromUnit == 0 && f.exchangeId == 0xA8 && f.atNs >= flushed) offers.push_back(f.atNs - flushed);
+  ASSERT_EQ(offers.size(), 3u);
+  EXPECT_EQ(offers[1] - offers[0], 510'000'000);
+  EXPECT_EQ(offers[2] - offers[1], 510'000'000);
+  ApplicationRunning = 0;
+  vx::taskDelay(10);
+  QMOS_CloseSemaphore(app_inited);
+  app_inited = 0;
+}
+
+// The backup-values payload by word: stored big-endian behind the network header, read back from
+// it and from the partner's copy; a word beyond the payload is refused.
+TEST_F(Resync, BackupValuesAreStoredAndReadByPayloadWord) {
+  std::memset(_BackupIOValues, 0, sizeof _BackupIOValues);
+  EXPECT_EQ(loadBackupDataToBuf(3, 2.5f), 52 + 12);
+  EXPECT_EQ(GetLocalDataFromBuf(3), 2.5f);
+  EXPECT_EQ(rdWord(_BackupIOValues, 13 + 3), 0x40200000u);
+  EXPECT_EQ(loadBackupDataToBufInt(279, -7), 52 + 4 * 279);
+  EXPECT_EQ(rdWord(_BackupIOValues, 13 + 279), 0xFFFFFFF9u);
+  EXPECT_EQ(loadBackupDataToBuf(280, 1.0f), -1);
+  EXPECT_EQ(loadBackupDataToBufInt(-1, 1), -1);
+  EXPECT_EQ(GetLocalDataFromBuf(280), 0.0f);
+
+  wrWord(_BackupIOValuesIn, 0, 0x424B5556u);
+  wrWord(_BackupIOValuesIn, 279, 0xC0A00000u);  // -5.0
+  EXPECT_EQ(GetBackupDataFromBufInt(0), 0x424B5556);
+  EXPECT_EQ(GetBackupDataFromBuf(279), -5.0f);
+  EXPECT_EQ(GetBackupDataFromBufInt(279), static_cast<std::int32_t>(0xC0A00000u));
+  EXPECT_EQ(GetBackupDataFromBuf(280), 0.0f);
+  EXPECT_EQ(GetBackupDataFromBufInt(-1), 0);
+  std::memset(_BackupIOValuesIn, 0, sizeof _BackupIOValuesIn);
+}
+
 TEST_F(Resync, ShowPrintsFourHeadingsAndNineteenLinesAndClearLeavesTheLinkCounters) {
   QMDB_OversizePacket = 3;
   QMDB_SendMessageWait = 5;
