@@ -112,6 +112,49 @@ TEST_F(Resync, AnOuterBandCorrectsOnItsFifthObservationAndAgainAtOnce) {
   EXPECT_EQ(DRSystemMftInSync, 1u);
 }
 
+// The frame timer counts the 5 ms frame in 0.5 us units; a loaded bias holds it back, and a load
+// of 0 withdraws the bias while its frame runs.
+TEST_F(Resync, TheFrameTimerCountsTheFrameAndALoadedBiasMovesIt) {
+  pair(2, 1);
+  vx::taskDelay(5 - static_cast<int>(emu.nowNs() / 1'000'000 % 5) + 1);  // 1 ms into a frame
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2000);
+  QMIO_fpgaWrUint16(kRedBias, 150);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2000) << "only a load applies the bias";
+  QMIO_fpgaWrUint16(kRedBiasLoad, 1);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 1700);
+  QMIO_fpgaWrUint16(kRedBiasLoad, 0);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2000) << "withdrawn";
+  QMIO_fpgaWrUint16(kRedBias, static_cast<std::uint16_t>(-150));
+  QMIO_fpgaWrUint16(kRedBiasLoad, 1);
+  vx::taskDelay(5);
+  QMIO_fpgaWrUint16(kRedBiasLoad, 0);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2300) << "kept once its frame has ended";
+}
+
+// A backup whose frames begin 300 us before the syscon's: the syscon's records arrive 300 us late
+// against the expected offset, and the biases pull the backup's frames into step with the syscon's.
+TEST_F(Resync, TheBackupsFramesArePulledIntoStepWithTheSysconsByTheBias) {
+  pair(2, 1);
+  hardware->setRoleOwner(1);
+  CpuSlot = 14;
+  VmeMasterController = 0;
+  vx::taskDelay(5 - static_cast<int>(emu.nowNs() / 1'000'000 % 5));  // a clock tick
+  constexpr std::uint32_t kSendOffset = 540;  // the syscon's: sent at 840 us, in by 1000 us
+  for (int tick = 0; tick < 400; ++tick) {
+    VornMFT_ClockStart();
+    vx::taskDelay(1);
+    wrWord(_ReceivedStatusVals, 4, kSendOffset);
+    static_cast<void>(VornMFT_ClockSync(0));
+    ExpectSyncMessage = 0;
+    vx::taskDelay(4);
+  }
+  EXPECT_NEAR(static_cast<std::int32_t>(ClkSync[2]), _Adj_DTime, 10);
+  EXPECT_GT(DRSystemMftInSync, 0u);
+  // At the clock tick the backup's frame now has 300 us to run, as the syscon's has.
+  VornMFT_ClockStart();
+  EXPECT_NEAR(QMIO_fpgaRdUint16(kRedFrameTimer), 2 * (5000 - 300), 2 * 10);
+}
+
 // A syscon without a backup offers a resync on the pass after 101 counted ones: every 102 passes
 // of 5 ms, 510 ms apart.
 TEST_F(Resync, TheSysconSearchesForAJoiningBackupEvery102Passes) {
