@@ -163,8 +163,12 @@ std::uint32_t tRGStart() {
   ApplicationRunning = ApplicationInitedOK == 0 ? 1 : 0;
   static_cast<void>(QMOS_TaskUnlock());
   tRGStartLocation = 5;
-  // The pairing blocks this start until the roles are decided.
-  if (RedundantPlatformHost != 0 && ApplicationRunning == 1) RedundancySync();
+  // The pairing blocks this start until the roles are decided. A controller that took itself out
+  // of service meanwhile has reported so and stays out: outputs locked, not running.
+  if (RedundantPlatformHost != 0 && ApplicationRunning == 1) {
+    RedundancySync();
+    if (ApplicationRunning != 1) return kStartStopRefused;
+  }
 
   if (ApplicationInitedOK != 0) {
     ApplicationRunning = 0;

@@ -59,6 +59,7 @@ std::uint32_t* const kMoveFlags[kGroupCount][kGroupCount] = {
 std::uint32_t ll_tick_count = 0;
 std::uint32_t sysclock_ticks = 0;
 std::uint32_t qmspl_sysclock_ticks = 0;
+std::uint32_t _MajorTickComming = 0;
 
 std::int32_t _SYS_INFO_FAULT = 0, _SYS_INFO_S_PWD = 0, _SYS_INFO_EE_BUSY = 0, _SYS_INFO_RG_SLIP = 0,
              _SYS_INFO_STOP_PER = 0, _SYS_INFO_LOCK_PER = 0, _SYS_INFO_UPDATE_EE = 0, _SYS_INFO_LOCK_IO = 0,
@@ -187,7 +188,10 @@ void phaseActions160(std::int32_t count) {
     case 28: _SYS_INFO_TS_CLOCK_6 = _SYS_INFO_TS_CLOCK; break;
     case 24: _SYS_INFO_TS_CLOCK_5 = _SYS_INFO_TS_CLOCK; break;
     case 16: _SYS_INFO_TS_CLOCK_4 = _SYS_INFO_TS_CLOCK; break;
-    case 1: QMIO_fpgaWrUint16(kFpgaFrameSync160, 1); break;
+    case 1:
+      QMIO_fpgaWrUint16(kFpgaFrameSync160, 1);
+      _MajorTickComming = 1;
+      break;
     default: break;
   }
 }
@@ -225,7 +229,10 @@ class ClockReleases final : public ReleaseHost {
       }
     }
     if (*w.slipCount > 0) ++_RGSlipCounter[w.slipCounterEntry];
-    if (g == kGroupCount - 1) releaseTimeStamps160();
+    if (g == kGroupCount - 1) {
+      _MajorTickComming = 0;
+      releaseTimeStamps160();
+    }
   }
   void countedDown(int g, std::int32_t ticksLeft) override {
     if (g == kGroupCount - 1) phaseActions160(ticksLeft);

@@ -60,6 +60,8 @@ extern std::uint32_t* const kMoveFlags[kGroupCount][kGroupCount];
 extern std::uint32_t ll_tick_count;
 extern std::uint32_t sysclock_ticks;  // 5 ms ticks; the service protocol times connections with it
 extern std::uint32_t qmspl_sysclock_ticks;
+// 1 during the tick before each 160 ms release; a backup aligns its major frame with it.
+extern std::uint32_t _MajorTickComming;
 
 // --- system information words, platform side (32-bit words, like _SYS_INFO_C_PWD) -----------------
 

@@ -66,6 +66,8 @@ std::int32_t checkHardware(int) {
   _CpuHWType = static_cast<std::uint32_t>(QMOS_FindCpuType());
   // Only a test host playing the redundant platform lifts the refusal of redundant hardware.
   const bool redundantHost = _CpuHWType == 2 && RedundantPlatformHost != 0;
+  // The switches name a slot of a pair, so the platform expects the partner.
+  if (redundantHost) RedundantCpusExpected = 1;
   if (_CpuHWType == 2 && !redundantHost) {
     SendAppEvent(6, "To run Vornbox the hardware must be configured for non-Redundant.");
     result = -1;

@@ -6,14 +6,25 @@
 namespace vx::fpga::detail {
 
 std::atomic<std::uint16_t> registers[kBytes / 2] = {};
+std::atomic<std::uint32_t> countedAddress{0};
 
 }  // namespace vx::fpga::detail
 
 namespace {
 
 std::function<void(std::uint32_t, std::uint16_t)> observer;
+std::function<std::uint16_t()> counted;
 
 }  // namespace
+
+namespace vx::fpga::detail {
+
+std::uint16_t readCounted(std::uint32_t address) {
+  std::lock_guard g(vx::fpga::observerLock());
+  return counted && address == countedAddress.load(std::memory_order_relaxed) ? counted() : peek(address);
+}
+
+}  // namespace vx::fpga::detail
 
 void QMIO_fpgaWrUint16(std::uint32_t address, std::uint16_t value) {
   std::atomic<std::uint16_t>* r = vx::fpga::detail::slot(address);
@@ -34,6 +45,8 @@ void reset() {
   for (auto& r : detail::registers) r.store(0, std::memory_order_release);
   std::lock_guard g(vx::fpga::observerLock());
   observer = nullptr;
+  detail::countedAddress.store(0, std::memory_order_relaxed);
+  counted = nullptr;
 }
 
 void fill32(std::uint32_t address, std::uint32_t value, int count) {
@@ -59,6 +72,12 @@ void fill32(std::uint32_t address, std::uint32_t value, int count) {
 void setWriteObserver(std::function<void(std::uint32_t, std::uint16_t)> o) {
   std::lock_guard g(vx::fpga::observerLock());
   observer = std::move(o);
+}
+
+void setCountedRegister(std::uint32_t address, std::function<std::uint16_t()> model) {
+  std::lock_guard g(vx::fpga::observerLock());
+  counted = std::move(model);
+  detail::countedAddress.store(counted ? address : 0, std::memory_order_relaxed);
 }
 
 }  // namespace vx::fpga

@@ -22,6 +22,9 @@ namespace detail {
 // models keep up to date would cost more than the models themselves. Inline, as the models read
 // and set registers at every driver write.
 extern std::atomic<std::uint16_t> registers[kBytes / 2];
+// The one register that counts by itself (a timer) and is read through its model; 0: none.
+extern std::atomic<std::uint32_t> countedAddress;
+std::uint16_t readCounted(std::uint32_t address);
 
 inline std::atomic<std::uint16_t>* slot(std::uint32_t address) {
   if (address < kBase || address - kBase >= kBytes || (address & 1u)) return nullptr;
@@ -51,11 +54,18 @@ void setWriteObserver(std::function<void(std::uint32_t address, std::uint16_t va
 // registers itself). What the observer reads may be kept under it too: the observer then takes
 // it again at no cost.
 std::recursive_mutex& observerLock();
+// A register whose value the board computes at each driver read (a running timer), under the
+// observer's lock; an empty model (or a reset) returns it to plain data.
+void setCountedRegister(std::uint32_t address, std::function<std::uint16_t()> model);
 
 }  // namespace vx::fpga
 
 // The drivers' plain register accesses. An address outside the window, or an odd one, is ignored
 // on write and reads 0. A read has no effect of its own and is inline as the drivers' gathers
-// read blocks of registers word by word.
+// read blocks of registers word by word; only a counted register is read through its model.
 void QMIO_fpgaWrUint16(std::uint32_t address, std::uint16_t value);
-inline std::uint16_t QMIO_fpgaRdUint16(std::uint32_t address) { return vx::fpga::peek(address); }
+inline std::uint16_t QMIO_fpgaRdUint16(std::uint32_t address) {
+  if (address == vx::fpga::detail::countedAddress.load(std::memory_order_relaxed))
+    return vx::fpga::detail::readCounted(address);
+  return vx::fpga::peek(address);
+}

@@ -22,6 +22,10 @@ constexpr std::uint16_t kSysconBits = 0x000C;
 constexpr std::uint16_t kFailoverSource = 0x0080;
 constexpr std::uint16_t kCounter1Source = 0x0100;
 constexpr std::uint16_t kEtherType = 0x88B5;  // local experimental
+constexpr std::uint32_t kFrameTimer = 0x8080F028u;
+constexpr std::uint32_t kBias = 0x8080F020u;
+constexpr std::uint32_t kBiasLoad = 0x8080F022u;
+constexpr std::int64_t kFrameNs = 5'000'000;
 
 struct Attached {
   LinkTransport* link = nullptr;
@@ -29,6 +33,11 @@ struct Attached {
   int unit = 0;
   bool heldRole = false;
   std::uint32_t counterArm = 0;  // a disarm or a new arming outdates the pending expiry
+  // The FPGA's 5 ms frames run from this phase of the emulator's time (0: with its clock
+  // interrupt). A loaded bias moves them, and stays withdrawable until the frame it moved ends.
+  std::int64_t framePhaseNs = 0;
+  std::int64_t loadedBiasNs = 0;
+  std::int64_t loadedUntilNs = 0;
   std::mutex queueLock;
   std::deque<std::vector<std::uint8_t>> received;
   SEM_ID arrived = 0;
@@ -55,6 +64,35 @@ void refresh() {
   }
 }
 
+std::int64_t emulatorNs() {
+  Emulator* emu = Emulator::instance();
+  return emu != nullptr ? emu->nowNs() : 0;
+}
+
+std::int64_t intoFrame(std::int64_t now) {
+  const std::int64_t into = (now - live->framePhaseNs) % kFrameNs;
+  return into < 0 ? into + kFrameNs : into;
+}
+
+// Elapsed time of the current frame in 0.5 us units.
+std::uint16_t frameTimer() { return live != nullptr ? static_cast<std::uint16_t>(intoFrame(emulatorNs()) / 500) : 0; }
+
+// A positive bias (microseconds) holds the frame timer back: this unit's frames begin that much
+// later. A load of 0 withdraws what the running frame was given.
+void loadBias(std::uint16_t load) {
+  const std::int64_t now = emulatorNs();
+  if (now >= live->loadedUntilNs) live->loadedBiasNs = 0;
+  if (load == 1) {
+    const std::int64_t bias = static_cast<std::int16_t>(fpga::peek(kBias)) * 1000LL;
+    live->framePhaseNs += bias;
+    live->loadedBiasNs += bias;
+    live->loadedUntilNs = now - intoFrame(now) + kFrameNs;
+  } else if (load == 0) {
+    live->framePhaseNs -= live->loadedBiasNs;
+    live->loadedBiasNs = 0;
+  }
+}
+
 void counterExpired(std::uint32_t arm) {
   if (live != nullptr && arm == live->counterArm) board::raiseSources(kCounter1Source);
 }
@@ -71,6 +109,8 @@ void onWrite(std::uint32_t address, std::uint16_t value) {
     if (holds && live->hardware->roleOwner() != live->unit)
       fpga::poke(kControl, static_cast<std::uint16_t>(fpga::peek(kControl) & ~kRelease));
     refresh();
+  } else if (address == kBiasLoad) {
+    loadBias(value);
   } else if (address == kCounter1Control) {
     const std::uint32_t arm = ++live->counterArm;
     if (value == 3) {
@@ -191,6 +231,7 @@ void attach(LinkTransport* link, PairHardware* hardware, int unit) {
   hardware->addListener([] { refresh(); });
   live->heldRole = hardware->roleOwner() == unit;
   refresh();
+  fpga::setCountedRegister(kFrameTimer, [] { return frameTimer(); });
   if (Emulator* emu = Emulator::instance()) {
     emu->addSymbol("QMResolveRawMulticastNetworkAddress", reinterpret_cast<void*>(&QMResolveRawMulticastNetworkAddress));
     // The operating system's network task, whose priority the redundancy raises and restores.
@@ -202,6 +243,7 @@ void attach(LinkTransport* link, PairHardware* hardware, int unit) {
 // that has gone quiet, instead of spinning on a refused wait.
 void detach() {
   if (live == nullptr) return;
+  fpga::setCountedRegister(kFrameTimer, nullptr);
   delete live;
   live = nullptr;
 }

@@ -98,7 +98,9 @@ class InProcessPairLink : public LinkTransport {
 // Attaches the pair to the running emulator's board: QMSendRawBuff goes out through the
 // transport, the redundancy registers and DIP switches follow the pair hardware, the role
 // changes raise the failover interrupt, and counter 1 raises its interrupt when it runs out.
-// Also offers the resolver by name and starts the "tNet0" stand-in. Undone by detach() and by a
+// The frame timer counts this unit's 5 ms frames, in step with the clock interrupt until a bias
+// is loaded (bias register, then 1 to the load register), which moves them; 0 withdraws it
+// while the frame it moved still runs. Also offers the resolver by name and starts the "tNet0" stand-in. Undone by detach() and by a
 // board reset.
 void attach(LinkTransport* link, PairHardware* hardware, int unit = 0);
 void detach();

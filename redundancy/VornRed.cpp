@@ -22,7 +22,6 @@ std::int32_t _VornDelayAdjCountFast = 4, _VornDelayAdjCountMedium = 4, _VornDela
              _VornRuntimeAdder = 20;
 std::uint32_t VornClockSyncAdjust[6] = {};
 std::uint32_t DRSystemMftInSync = 0;
-std::uint32_t _MajorTickComming = 0;
 std::uint32_t _MFTInSync = 0, _MFTNotSync = 0;
 std::uint32_t QMDB_BackupSyncMissed = 0, QMDB_SysconSyncMissed = 0;
 

@@ -11,8 +11,6 @@ extern std::int32_t _VornDelayAdjCountFast, _VornDelayAdjCountMedium, _VornDelay
 extern std::uint32_t VornClockSyncAdjust[6];
 extern std::uint32_t DRSystemMftInSync;
 extern std::uint32_t _MFTInSync, _MFTNotSync;
-// 1 during the tick before each 160 ms release.
-extern std::uint32_t _MajorTickComming;
 extern std::uint32_t QMDB_BackupSyncMissed, QMDB_SysconSyncMissed;
 
 void VornMFT_ClockStart();

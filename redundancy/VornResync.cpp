@@ -1,5 +1,6 @@
 #include "redundancy/VornResync.h"
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 
@@ -44,7 +45,7 @@ void VornRedResync(std::intptr_t) {
           InvalidateCompatableData();
           hadBackup = false;
         }
-        if (passesWithoutBackup > 101) {
+        if (passesWithoutBackup == 101) {
           CheckForBackupResync();
           passesWithoutBackup = 0;
         } else {
@@ -115,3 +116,26 @@ std::int32_t VornRedBackupResync() {
     }
   }
 }
+
+// Places for values a backup would hand its partner; a word outside the payload is refused, as the
+// buffers end there.
+namespace {
+constexpr std::int32_t kBackupValueWords = 280;
+bool isBackupValueWord(std::int32_t word) { return word >= 0 && word < kBackupValueWords; }
+}  // namespace
+
+std::int32_t loadBackupDataToBufInt(std::int32_t word, std::int32_t value) {
+  if (!isBackupValueWord(word)) return -1;
+  wrWord(_BackupIOValues + kNetHeader, word, static_cast<std::uint32_t>(value));
+  return kNetHeader + 4 * word;
+}
+std::int32_t loadBackupDataToBuf(std::int32_t word, float value) {
+  return loadBackupDataToBufInt(word, std::bit_cast<std::int32_t>(value));
+}
+float GetLocalDataFromBuf(std::int32_t word) {
+  return isBackupValueWord(word) ? std::bit_cast<float>(rdWord(_BackupIOValues + kNetHeader, word)) : 0.0f;
+}
+std::int32_t GetBackupDataFromBufInt(std::int32_t word) {
+  return isBackupValueWord(word) ? static_cast<std::int32_t>(rdWord(_BackupIOValuesIn, word)) : 0;
+}
+float GetBackupDataFromBuf(std::int32_t word) { return std::bit_cast<float>(GetBackupDataFromBufInt(word)); }

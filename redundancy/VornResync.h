@@ -17,3 +17,12 @@ extern std::uint32_t _SYS_INFO_QMC_OLC_SWOVER;
 void VornRedResync(std::intptr_t arg);
 void CheckForBackupResync();
 std::int32_t VornRedBackupResync();
+
+// Values of the backup-values payload, by payload word (below 280): stored into this controller's
+// buffer (the byte offset of the word there, -1 for a word outside the payload), read back from it,
+// or read from the copy received from the partner (0 outside the payload).
+std::int32_t loadBackupDataToBuf(std::int32_t word, float value);
+std::int32_t loadBackupDataToBufInt(std::int32_t word, std::int32_t value);
+float GetLocalDataFromBuf(std::int32_t word);
+float GetBackupDataFromBuf(std::int32_t word);
+std::int32_t GetBackupDataFromBufInt(std::int32_t word);

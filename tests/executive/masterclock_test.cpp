@@ -302,6 +302,20 @@ TEST(MasterClock, PhaseActionsOfThe160msFrame) {
   vx::fpga::setWriteObserver(nullptr);
 }
 
+// The flag a backup aligns its major frame with: set in the pass before each 160 ms release
+// (ticks 33 and 65), cleared by the release.
+TEST(MasterClock, TheMajorTickFlagStandsOnlyInThePassBeforeEach160msRelease) {
+  ClockRig rig;
+  _MajorTickComming = 0;
+  rig.start();
+  std::vector<int> flagged;
+  for (int tick = 1; tick <= 70; ++tick) {
+    rig.toTick(tick);
+    if (_MajorTickComming == 1) flagged.push_back(tick);
+  }
+  EXPECT_EQ(flagged, (std::vector<int>{32, 64}));
+}
+
 // The interval counter runs from load, not from a start: find one interval end, then the next.
 TEST(MasterClock, LoadIntervalEndsEvery402Passes) {
   ClockRig rig;

@@ -112,6 +112,97 @@ TEST_F(Resync, AnOuterBandCorrectsOnItsFifthObservationAndAgainAtOnce) {
   EXPECT_EQ(DRSystemMftInSync, 1u);
 }
 
+// The frame timer counts the 5 ms frame in 0.5 us units; a loaded bias holds it back, and a load
+// of 0 withdraws the bias while its frame runs.
+TEST_F(Resync, TheFrameTimerCountsTheFrameAndALoadedBiasMovesIt) {
+  pair(2, 1);
+  vx::taskDelay(5 - static_cast<int>(emu.nowNs() / 1'000'000 % 5) + 1);  // 1 ms into a frame
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2000);
+  QMIO_fpgaWrUint16(kRedBias, 150);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2000) << "only a load applies the bias";
+  QMIO_fpgaWrUint16(kRedBiasLoad, 1);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 1700);
+  QMIO_fpgaWrUint16(kRedBiasLoad, 0);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2000) << "withdrawn";
+  QMIO_fpgaWrUint16(kRedBias, static_cast<std::uint16_t>(-150));
+  QMIO_fpgaWrUint16(kRedBiasLoad, 1);
+  vx::taskDelay(5);
+  QMIO_fpgaWrUint16(kRedBiasLoad, 0);
+  EXPECT_EQ(QMIO_fpgaRdUint16(kRedFrameTimer), 2300) << "kept once its frame has ended";
+}
+
+// A backup whose frames begin 300 us before the syscon's: the syscon's records arrive 300 us late
+// against the expected offset, and the biases pull the backup's frames into step with the syscon's.
+TEST_F(Resync, TheBackupsFramesArePulledIntoStepWithTheSysconsByTheBias) {
+  pair(2, 1);
+  hardware->setRoleOwner(1);
+  CpuSlot = 14;
+  VmeMasterController = 0;
+  vx::taskDelay(5 - static_cast<int>(emu.nowNs() / 1'000'000 % 5));  // a clock tick
+  constexpr std::uint32_t kSendOffset = 540;  // the syscon's: sent at 840 us, in by 1000 us
+  for (int tick = 0; tick < 400; ++tick) {
+    VornMFT_ClockStart();
+    vx::taskDelay(1);
+    wrWord(_ReceivedStatusVals, 4, kSendOffset);
+    static_cast<void>(VornMFT_ClockSync(0));
+    ExpectSyncMessage = 0;
+    vx::taskDelay(4);
+  }
+  EXPECT_NEAR(static_cast<std::int32_t>(ClkSync[2]), _Adj_DTime, 10);
+  EXPECT_GT(DRSystemMftInSync, 0u);
+  // At the clock tick the backup's frame now has 300 us to run, as the syscon's has.
+  VornMFT_ClockStart();
+  EXPECT_NEAR(QMIO_fpgaRdUint16(kRedFrameTimer), 2 * (5000 - 300), 2 * 10);
+}
+
+// A syscon without a backup offers a resync on the pass after 101 counted ones: every 102 passes
+// of 5 ms, 510 ms apart.
+TEST_F(Resync, TheSysconSearchesForAJoiningBackupEvery102Passes) {
+  pair(1, 2);
+  hardware->setRoleOwner(0);
+  app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
+  ASSERT_EQ(InitRedundant(), 0);
+  VmeMasterController = 1;
+  ApplicationRunning = 1;
+  vx::taskDelay(1);
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  const std::int64_t flushed = emu.nowNs();
+  vx::taskDelay(1600);
+  std::vector<std::int64_t> offers;
+  for (const vx::pair::LoggedFrame& f : link.log)
+    if (f.fromUnit == 0 && f.exchangeId == 0xA8 && f.atNs >= flushed) offers.push_back(f.atNs - flushed);
+  ASSERT_EQ(offers.size(), 3u);
+  EXPECT_EQ(offers[1] - offers[0], 510'000'000);
+  EXPECT_EQ(offers[2] - offers[1], 510'000'000);
+  ApplicationRunning = 0;
+  vx::taskDelay(10);
+  QMOS_CloseSemaphore(app_inited);
+  app_inited = 0;
+}
+
+// The backup-values payload by word: stored big-endian behind the network header, read back from
+// it and from the partner's copy; a word beyond the payload is refused.
+TEST_F(Resync, BackupValuesAreStoredAndReadByPayloadWord) {
+  std::memset(_BackupIOValues, 0, sizeof _BackupIOValues);
+  EXPECT_EQ(loadBackupDataToBuf(3, 2.5f), 52 + 12);
+  EXPECT_EQ(GetLocalDataFromBuf(3), 2.5f);
+  EXPECT_EQ(rdWord(_BackupIOValues, 13 + 3), 0x40200000u);
+  EXPECT_EQ(loadBackupDataToBufInt(279, -7), 52 + 4 * 279);
+  EXPECT_EQ(rdWord(_BackupIOValues, 13 + 279), 0xFFFFFFF9u);
+  EXPECT_EQ(loadBackupDataToBuf(280, 1.0f), -1);
+  EXPECT_EQ(loadBackupDataToBufInt(-1, 1), -1);
+  EXPECT_EQ(GetLocalDataFromBuf(280), 0.0f);
+
+  wrWord(_BackupIOValuesIn, 0, 0x424B5556u);
+  wrWord(_BackupIOValuesIn, 279, 0xC0A00000u);  // -5.0
+  EXPECT_EQ(GetBackupDataFromBufInt(0), 0x424B5556);
+  EXPECT_EQ(GetBackupDataFromBuf(279), -5.0f);
+  EXPECT_EQ(GetBackupDataFromBufInt(279), static_cast<std::int32_t>(0xC0A00000u));
+  EXPECT_EQ(GetBackupDataFromBuf(280), 0.0f);
+  EXPECT_EQ(GetBackupDataFromBufInt(-1), 0);
+  std::memset(_BackupIOValuesIn, 0, sizeof _BackupIOValuesIn);
+}
+
 TEST_F(Resync, ShowPrintsFourHeadingsAndNineteenLinesAndClearLeavesTheLinkCounters) {
   QMDB_OversizePacket = 3;
   QMDB_SendMessageWait = 5;
