@@ -1,5 +1,6 @@
-// The actuator units' node and statistics sheets: unit 9's demand input mode as a text, the test
-// ramp that strokes back and forth in place of unit 1's values, and the free-running reset pulse.
+// The actuator units' node and statistics sheets: the shutdown command and the demand of units 1
+// to 4 under a shutdown, unit 9's demand input mode as a text, the test ramp that strokes back and
+// forth in place of unit 1's values, and the free-running reset pulse.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,34 @@
 namespace {
 
 using namespace appclock;
+
+// Under the power-up trip, each unit's shutdown command follows its selected source when enabled,
+// unless the unit is being forced; a unit not forced takes no demand meanwhile.
+TEST(Rx4NodeSheets, AShutdownReachesAUnitThatIsNotForcedOnlyThroughItsEnabledSource) {
+  const struct {
+    bool enabled, forced, command;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (int n = 1; n <= 4; ++n) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "unit " << n << ", enabled " << c.enabled << ", forced " << c.forced);
+      AppHarness app;
+      const std::string node = "RX4_DATA_N" + std::to_string(n) + ".";
+      const std::string force = "_ub" + std::to_string(168 + n);
+      app.setReal("CNFG_RX4.FUNCT_NODE" + std::to_string(n) + ".A_MUX_N_1", 30.0f);
+      app.setInt("CNFG_RX4.CMD_SD_N" + std::to_string(n) + ".SEL", 3);  // the source: its own setting
+      app.setBool("CNFG_RX4.CMD_SD_N" + std::to_string(n) + ".IN_3", true);
+      app.setBool(node + "SD_RX4.IN_3", c.enabled);
+      app.setBool(node + "N" + std::to_string(n) + "_FORCE_INH.CTRL", true);
+      runPasses(app, kR160, 3);
+      if (c.forced) serviceWrite(app, force, "COMMANDS.IN_6", true);
+      runPasses(app, kR160, 2);
+      ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+      EXPECT_EQ(app.getBool(node + (n == 1 ? "SD_CMD.OR" : "SD_ACT_OR.OR")), c.command);
+      EXPECT_EQ(app.getReal(node + "ACTUAL_DMD.A_SW"), 0.0f) << "forced at 0, or configured off by the trip";
+      EXPECT_EQ(app.getBool(node + "RX4_CNFG.OR"), !c.forced);
+    }
+  }
+}
 
 // The mode M the unit reads back shows as the text of M + 1; anything outside 0 .. 13 is unused.
 TEST(Rx4NodeSheets, UnitNinesDemandInputModeShowsAsItsText) {
