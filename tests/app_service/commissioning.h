@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,15 @@ struct Commissioning {
     t.reset();
     _SYS_INFO_A_STEP_PER = 0;
     vx::clearAccounts();
+  }
+  // A boolean written and a value read by full name, as the tool writes and reads them.
+  void write(const std::string& name, bool on) {
+    EXPECT_EQ(t->client.writeByName(name, svc::Value::boolean(on)), 0) << name;
+  }
+  float read(const std::string& name) {
+    svc::Value v;
+    EXPECT_EQ(t->client.readByName(name, &v), 0) << name;
+    return v.kind == svc::kReal ? v.asReal() : static_cast<float>(static_cast<std::int32_t>(v.word));
   }
   Commissioning(const Commissioning&) = delete;
   Commissioning& operator=(const Commissioning&) = delete;

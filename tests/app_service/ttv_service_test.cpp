@@ -1,12 +1,16 @@
 // The trip-and-throttle valve as the service tool sees it: every variable of the valve's block and
-// of its configuration sheet under its own name, the block's pins under the instance, and a
-// momentary command written by the tool, which lapses after 60 s.
+// of its configuration sheet under its own name, the block's pins under the instance, a momentary
+// command written by the tool, which lapses after 60 s, and the valve's position from actuator
+// unit 9 or the analog input.
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "executive/runwords.h"
 #include "tests/app_service/commissioning.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/full_arc.h"
 #include "tests/service/definition.h"
 #include "tests/service/rig.h"
 
@@ -110,6 +114,32 @@ TEST(TtvService, ALowerWrittenByTheToolLapsesAfterSixtySeconds) {
   const int limit = appclock::timerPasses(60.0f, 0.02f);
   EXPECT_EQ(appclock::passesWith(c.app, appclock::kR20, limit + 50, "_ub61.COMMANDS.OUT_2"), limit);
   EXPECT_FALSE(c.app.getBool("_ub61.COMMANDS.IN_2"));
+}
+
+// The position the tool reads: unit 9's while its link is good; with the unit's receive PDOs lost,
+// the analog input's; with that input faulted too, 0.0.
+TEST(TtvService, ThePositionFollowsUnitNineThenTheAnalogInputThenNone) {
+  rig::Commissioning session;
+  rig::Controller& c = session.c;
+  const std::uint32_t savedMaster = VmeMasterController;
+  VmeMasterController = 1;  // the input's filter runs in the controller in charge
+  appclock::analogPosition(c.app, 70.0f);
+  const struct {
+    bool link, analogFault;
+    float position;
+  } steps[] = {{true, false, 30.0f}, {false, false, 70.0f}, {false, true, 0.0f}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(::testing::Message() << "link " << s.link << ", analog fault " << s.analogFault);
+    appclock::unit9Position(c.app, 30.0f, s.link);
+    analogin::channelFault(c.app, 8, s.analogFault);
+    appclock::runPasses(c.app, appclock::kR160, 3);
+    svc::Value link, position;
+    ASSERT_EQ(session.t->client.readByName("RX4_DATA_N9.CAN_OK.NOT", &link), 0);
+    ASSERT_EQ(session.t->client.readByName("_ub61.AI_POSFDBK.A_NAME", &position), 0);
+    EXPECT_EQ(link.word != 0, s.link);
+    EXPECT_NEAR(position.asReal(), s.position, 0.01f);
+  }
+  VmeMasterController = savedMaster;
 }
 
 }  // namespace

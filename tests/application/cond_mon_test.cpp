@@ -185,11 +185,13 @@ TEST_F(CondMon, ARewriteSavesThePresetsInTheirSlots) {
       {8, "", "", 0},  // the peaks are 0 while the presets stand
       {9, "", "", 0},                            {10, "COND_MON.PRIORCNT11.IN_1", "", 21},
   };
+  // The actuator statistics show their entry values: the odometers by their switches, the hours
+  // while reset to zero.
   const char* nodes[] = {"NODE1", "NODE2", "NODE3", "NODE4", "NODE9"};
-  const char* pins[] = {"DEMAND_MILEAGE", "POS_FDBK_MILEAGE", "VLV_RUN_HRS", "VLV_HOT_HRS"};
+  const char* entries[] = {"DMDODO_ENTRY.IN", "FDBKODO_ENTRY.IN", "RUN_ENTRY.IN", "HOT_ENTRY.IN"};
   for (int n = 0; n < 5; ++n)
     for (int p = 0; p < 4; ++p)
-      slots.push_back({11 + 4 * n + p, "", std::string("RX4_STATS.") + nodes[n] + "." + pins[p],
+      slots.push_back({11 + 4 * n + p, "", instanceSheet(std::string("RX4_STATS.") + nodes[n]) + "." + entries[p],
                        static_cast<float>(100 * (n + 1) + p) + 0.5f});
   ASSERT_EQ(slots.size(), 31u);
 
@@ -199,6 +201,9 @@ TEST_F(CondMon, ARewriteSavesThePresetsInTheirSlots) {
     else if (!s.tunable.empty()) app.setReal(s.tunable, s.value);
     else if (!s.signal.empty()) app.setReal(s.signal, s.value);
   }
+  for (const char* node : nodes)
+    for (const char* entrySwitch : {".DMD_ODO.CTRL", ".FDBK_ODO.CTRL", ".RST_2_ZERO.IN"})
+      app.setBool(instanceSheet(std::string("RX4_STATS.") + node) + entrySwitch, true);
   serviceWrite(app, "COND_MON", "REWRITE_NV_CMD.IN_1");
   const float toFile = until([&] { return log().present; }, 2.0f);
   EXPECT_GE(toFile, 1.0f);

@@ -43,13 +43,13 @@ inline void analogPosition(AppHarness& app, float percent) {
 }
 
 // A QX-9 valve on CAN, whose actuator unit 9 reports `percent` of stroke (in its whole counts),
-// with its CAN link good or lost. The unit's node sheet is not written: its link flag is set as the
-// link would leave it. The unit's position reaches the valve once the 160 ms group has enabled it.
+// with its CAN link good or lost (a receive PDO timed out). The unit's position reaches the valve
+// once the 160 ms group has enabled it.
 inline void unit9Position(AppHarness& app, float percent, bool communicating) {
   for (const char* setting : {"TTV_USED.IN", "QX9_TTV_USED.IN", "TTV_CAN_ENA.IN"})
     app.setBool(std::string("CNFG_TTV.") + setting, true);
   app.setInt("_ub168.ID2414.IOUT", static_cast<std::int32_t>(percent * 16384.0f / 100.0f));
-  app.setBool("RX4_DATA_N9.CAN_OK.NOT", communicating);
+  app.setBool("_ub168.RXPDO1.MSG_TO", !communicating);
 }
 
 // The automatic valve start available and full arc selected, or neither, as a stored configuration
