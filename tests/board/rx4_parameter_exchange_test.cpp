@@ -166,6 +166,49 @@ TEST_F(Rx4Exchange, ASilentUnitIsAlarmedAndItsWalkStartsOver) {
   EXPECT_TRUE(std::all_of(after.begin(), restart, [](std::uint16_t o) { return o == 0x2431; }));
 }
 
+// A unit powered long after the controller: group 2 has stood on its first entry since start-up,
+// but that is counted only from the end of the unit's group 0, so the unit walks its three groups
+// and on without an alarm.
+TEST_F(Rx4Exchange, AUnitComingUpLateWalksWithoutAnAlarm) {
+  rig.passes10(500);
+  ASSERT_TRUE(rig.getBool("_ub164.PDO_FLT.OR"));
+  ASSERT_TRUE(rig.getBool("_ub164.GRP2_STUCK.EQ"));
+  powerUnits();
+  bool alarmed = false;
+  ASSERT_GE(rig.passesUntil(kR10, 2000, [&] {
+    for (const char* a : {"_ub164.GRP1_SDOFLT.B_ALARM", "_ub164.GRP2_SDOFLT.B_ALARM"}) alarmed = alarmed || rig.getBool(a);
+    return sent(0x601).size() >= 12 + 55 + 9 + 55 + 9;
+  }), 0);
+  EXPECT_FALSE(alarmed);
+  const auto r = sent(0x601);
+  EXPECT_EQ(objectsOf(r, 0, 12), kGroup0);
+  EXPECT_EQ(objectsOf(r, 12, 55), kGroup1Read);
+  EXPECT_EQ(objectsOf(r, 67, 9), kGroup2Read);
+  EXPECT_EQ(objectsOf(r, 76, 55), kGroup1Read);
+  EXPECT_EQ(objectsOf(r, 131, 9), kGroup2Read);
+}
+
+// A unit that answers group 1 but never group 2: group 2 stands on its first entry from the end of
+// group 0, 4 s of it make the stuck flag, alarmed 2 s later; the walk starts over with group 0.
+TEST_F(Rx4Exchange, AUnitSilentOnGroupTwoIsAlarmed) {
+  for (std::uint16_t o : kGroup2Read) unit1.setReply(o, Reply::Silent);
+  powerUnits();
+  const auto r = requestsOfUnit1(12 + 1);
+  const std::int64_t group1 = r[12].atNs;
+  ASSERT_EQ(objectOf(r[12]), kGroup1Read[0]);
+  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return rig.getBool("_ub164.GRP2_SDOFLT.B_ALARM"); }), 0);
+  EXPECT_TRUE(rig.getBool("_ub164.GRP2_DELY.DELAY"));
+  EXPECT_FALSE(rig.getBool("_ub164.GRP1_SDOFLT.B_ALARM"));
+  const double afterGroup0 = static_cast<double>(nowNs() - group1) / 1e9;
+  EXPECT_GE(afterGroup0, 6.0);
+  EXPECT_LE(afterGroup0, 6.2);
+  EXPECT_TRUE(rig.svcFlag("_ub164.GRP2_SDOFLT.B_ALARM"));
+  vx::can::clearLog(0);
+  rig.passes10(30);
+  const Objects after = objectsOf(sent(0x601), 0, 100);
+  EXPECT_NE(std::find(after.begin(), after.end(), 0x2494), after.end()) << "the walk starts over";
+}
+
 // The operator's apply command while tuning is permitted: at the end of the next group 2 the unit
 // takes its 35 integer objects, then its six reals, once; a unit that reports writing protected
 // (0x2454 = 1) is sent none.
