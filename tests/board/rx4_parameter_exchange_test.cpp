@@ -4,6 +4,7 @@
 // units through the service protocol and powered once the network is open; values are read and
 // written by full name through the protocol, frames taken from the bus's log.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <cstdint>
@@ -248,11 +249,11 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   EXPECT_EQ(rig.svcInt("_ub167.GRP0_VALS.I_OUT_12"), 1);
 }
 
-// What the unit answers besides its four bytes. A refused answer (an abort, or the object's own
-// size) counts and moves the walk on but leaves the object's slot as it was, where the channel's
-// value still holds the object before it; an answer naming another object, or two answers at once,
-// is not taken and the request is repeated. A real that is no number, an infinity or a negative zero
-// reads 0.
+// What the unit answers besides its four bytes. A refused answer (an abort, the object's own size, a
+// download's confirmation or an unknown command) counts and moves the walk on but leaves the
+// object's slot as it was, where the channel's value still holds the object accepted before it; an
+// answer naming another object, or two answers at once, is not taken and the request is repeated.
+// A real that is no number, an infinity or a negative zero reads 0.
 TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   // Group 1's objects; the one whose answers stray comes last but one, since it holds group 1 on
   // it until the group's time-out.
@@ -263,6 +264,8 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   } cases[] = {
       {0x2446, "GRP1_16VALS.I_OUT_3", Reply::Abort},
       {0x2447, "GRP1_16VALS.I_OUT_4", Reply::Sized},
+      {0x2449, "GRP1_16VALS.I_OUT_6", Reply::Confirmed},
+      {0x244C, "GRP1_16VALS.I_OUT_9", Reply::Unknown},
       {0x2505, "GRP1_16VALS.I_OUT_31", Reply::WrongIndex},
   };
   unit1.set(0x2437, 100);
@@ -287,13 +290,14 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   unit1.setReal(0x24D2, -0.0f);
   unit1.setReal(0x2474, 1.5f);
   const std::uint32_t turnsBefore = unit1.requests(0x2431);
-  std::uint32_t before[4];
-  for (int k = 0; k < 3; ++k) before[k] = unit1.requests(cases[k].object);
-  before[3] = unit1.requests(0x24D6);
+  constexpr std::size_t kCases = std::size(cases);
+  std::uint32_t before[kCases + 1];
+  for (std::size_t k = 0; k < kCases; ++k) before[k] = unit1.requests(cases[k].object);
+  before[kCases] = unit1.requests(0x24D6);
   rig.passes10(1000);  // more turns of groups 1 and 2, each held by its stray answers to its time-out
   const std::uint32_t turns = unit1.requests(0x2431) - turnsBefore;
   ASSERT_GE(turns, 1u);
-  for (int k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < kCases; ++k) {
     SCOPED_TRACE(cases[k].slot);
     EXPECT_EQ(rig.svcInt("_ub164." + std::string(cases[k].slot)), 200);
     const std::uint32_t asked = unit1.requests(cases[k].object) - before[k];
@@ -303,7 +307,7 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
       EXPECT_EQ(asked, turns + 1) << "counted as answered: once a turn (the turn under way included)";
   }
   EXPECT_EQ(rig.svcInt("_ub164.GRP1_16VALS.I_OUT_30"), 333) << "the walk went on past the refused answers";
-  EXPECT_GT(unit1.requests(0x24D6) - before[3], 50u);
+  EXPECT_GT(unit1.requests(0x24D6) - before[kCases], 50u);
   EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_9"), 2.0f);
   for (const char* slot : {"A_OUT_1", "A_OUT_2", "A_OUT_3"}) EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS." + std::string(slot)), 0.0f) << slot;
   EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_4"), 1.5f);
