@@ -1,8 +1,8 @@
 // The answers of the client-SDO channels to the blocks that hold their values. A channel posts
 // each answer it takes in the pass it takes it; the value block of the channel, which runs after it
-// in the same pass, collects it. An accepted upload answer sets the value and clears ERROR; an
-// abort or an upload answer of a refused size sets ERROR and keeps the value, so that a store can
-// keep what it holds instead of taking another object's value.
+// in the same pass, collects it. An accepted upload answer sets the value and clears ERROR; any
+// other answer (an abort, a refused size, a confirmation, an unknown specifier) sets ERROR and keeps
+// the value, so that a store can keep what it holds instead of taking another object's value.
 #pragma once
 #include <cstdint>
 

@@ -70,6 +70,9 @@ void request(const BlockFrame& f, CanOpenFrame& frame) {
   }
 }
 
+// Every answer counted carries a value or refuses one: an answer that is not an accepted upload (an
+// abort, a refused size, a download's confirmation, an unknown specifier) must not leave the value
+// of the object before it standing for this object's.
 void judge(const BlockFrame& f, const std::uint8_t* d) {
   const int channel = f[kChannel];
   f[kNewMsg] = 1;
@@ -77,24 +80,23 @@ void judge(const BlockFrame& f, const std::uint8_t* d) {
   switch (command & 0xF0) {
     case kSdoAbortTransfer:
       f[kStatus] = kAborted;
-      sdoreply::post(channel, sdoreply::Answer::Refused, 0);
-      return;
+      break;
     case kSdoDownloadDone:
       f[kStatus] = kIdle;
-      return;
+      break;
     case 0x40:
       // Expedited with four bytes, or without a size: the word as it stands; any other size is refused.
       if ((command & 0x01) == 0 || (command & 0x0F) == 0x03) {
         f[kStatus] = kIdle;
         sdoreply::post(channel, sdoreply::Answer::Accepted, canbytes::getU32(d + 4));
-      } else {
-        f[kStatus] = kRefusedSize;
-        sdoreply::post(channel, sdoreply::Answer::Refused, 0);
+        return;
       }
-      return;
+      f[kStatus] = kRefusedSize;
+      break;
     default:
-      return;  // an unknown specifier leaves STATUS as it is
+      break;  // an unknown specifier leaves STATUS as it is
   }
+  sdoreply::post(channel, sdoreply::Answer::Refused, 0);
 }
 
 }  // namespace

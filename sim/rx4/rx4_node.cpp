@@ -197,6 +197,8 @@ void Rx4Node::answer(const vx::can::Frame& request) {
     const auto v = values_.find(index);
     canbytes::putU32(&f.data[4], v == values_.end() ? 0u : v->second);
   }
+  if (form == Reply::Confirmed) f.data[0] = 0x60;
+  if (form == Reply::Unknown) f.data[0] = 0xE0;
   later(f);
   if (form == Reply::Twice) later(f);
 }

@@ -5,8 +5,8 @@
 // its position takes the demand count at once. It answers expedited SDO uploads with the object's
 // four bytes (0x43) and confirms downloads (0x60), keeping each download in the order it came.
 // Hooks let a test set any object (the status words among them), answer one object's requests in
-// another form (the object's own size, an abort, silence, another object's index, the answer twice)
-// or keep the unit silent altogether.
+// another form (the object's own size, an abort, silence, another object's index, the answer twice,
+// a download's confirmation, an unknown command) or keep the unit silent altogether.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -31,6 +31,8 @@ class Rx4Node : public CanOpenNode {
     Silent,     // no answer
     WrongIndex, // the answer names the next object
     Twice,      // the same answer two times
+    Confirmed,  // 0x60 with the four bytes, to an upload as to a download
+    Unknown,    // 0xE0, no command of the protocol, with the four bytes
   };
 
   Rx4Node(int bus, std::uint8_t nodeId);

@@ -450,18 +450,24 @@ TEST_F(Rx4Unit, GroupFaultIsAlarmedAfterTwoSeconds) {
   }
   held.hold(at("GROUP1_LIST.COUNTER"), 0.0f);
 
-  // Group 2 on its first entry does not count while the other groups have their turn; stuck there
-  // for 4 s while it gathers, it is a fault.
+  // Group 2 on its first entry does not count while group 0 gathers; 4 s there after group 0 is a
+  // fault, which a new group 0 or any other entry ends at once.
   held.hold(at("GRP2_MUX_IN.I_ADD"), std::int32_t{1});
-  held.hold(at("GRP2_GATHER_Z.ZMINUS1_B"), false);
+  held.hold(at("GRP0_GATHER_Z.ZMINUS1_B"), true);
   pass(timerPasses(4.0f, 0.08f) + 5);
   EXPECT_FALSE(flag("GRP2_DELY.DELAY"));
-  held.hold(at("GRP2_GATHER_Z.ZMINUS1_B"), true);
+  held.hold(at("GRP0_GATHER_Z.ZMINUS1_B"), false);
   pass(timerPasses(4.0f, 0.08f));
   EXPECT_FALSE(flag("GRP2FLT.OR"));
   pass();
   EXPECT_TRUE(flag("GRP2_DELY.DELAY"));
   EXPECT_TRUE(flag("GRP2FLT.OR"));
+  held.hold(at("GRP0_GATHER_Z.ZMINUS1_B"), true);
+  pass();
+  EXPECT_FALSE(flag("GRP2FLT.OR"));
+  held.hold(at("GRP0_GATHER_Z.ZMINUS1_B"), false);
+  pass(timerPasses(4.0f, 0.08f) + 1);
+  ASSERT_TRUE(flag("GRP2FLT.OR"));
   held.hold(at("GRP2_MUX_IN.I_ADD"), std::int32_t{2});
   pass();
   EXPECT_FALSE(flag("GRP2FLT.OR"));

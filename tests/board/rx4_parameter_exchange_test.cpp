@@ -4,6 +4,7 @@
 // units through the service protocol and powered once the network is open; values are read and
 // written by full name through the protocol, frames taken from the bus's log.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <cstdint>
@@ -166,6 +167,49 @@ TEST_F(Rx4Exchange, ASilentUnitIsAlarmedAndItsWalkStartsOver) {
   EXPECT_TRUE(std::all_of(after.begin(), restart, [](std::uint16_t o) { return o == 0x2431; }));
 }
 
+// A unit powered long after the controller: group 2 has stood on its first entry since start-up,
+// but that is counted only from the end of the unit's group 0, so the unit walks its three groups
+// and on without an alarm.
+TEST_F(Rx4Exchange, AUnitComingUpLateWalksWithoutAnAlarm) {
+  rig.passes10(500);
+  ASSERT_TRUE(rig.getBool("_ub164.PDO_FLT.OR"));
+  ASSERT_TRUE(rig.getBool("_ub164.GRP2_STUCK.EQ"));
+  powerUnits();
+  bool alarmed = false;
+  ASSERT_GE(rig.passesUntil(kR10, 2000, [&] {
+    for (const char* a : {"_ub164.GRP1_SDOFLT.B_ALARM", "_ub164.GRP2_SDOFLT.B_ALARM"}) alarmed = alarmed || rig.getBool(a);
+    return sent(0x601).size() >= 12 + 55 + 9 + 55 + 9;
+  }), 0);
+  EXPECT_FALSE(alarmed);
+  const auto r = sent(0x601);
+  EXPECT_EQ(objectsOf(r, 0, 12), kGroup0);
+  EXPECT_EQ(objectsOf(r, 12, 55), kGroup1Read);
+  EXPECT_EQ(objectsOf(r, 67, 9), kGroup2Read);
+  EXPECT_EQ(objectsOf(r, 76, 55), kGroup1Read);
+  EXPECT_EQ(objectsOf(r, 131, 9), kGroup2Read);
+}
+
+// A unit that answers group 1 but never group 2: group 2 stands on its first entry from the end of
+// group 0, 4 s of it make the stuck flag, alarmed 2 s later; the walk starts over with group 0.
+TEST_F(Rx4Exchange, AUnitSilentOnGroupTwoIsAlarmed) {
+  for (std::uint16_t o : kGroup2Read) unit1.setReply(o, Reply::Silent);
+  powerUnits();
+  const auto r = requestsOfUnit1(12 + 1);
+  const std::int64_t group1 = r[12].atNs;
+  ASSERT_EQ(objectOf(r[12]), kGroup1Read[0]);
+  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return rig.getBool("_ub164.GRP2_SDOFLT.B_ALARM"); }), 0);
+  EXPECT_TRUE(rig.getBool("_ub164.GRP2_DELY.DELAY"));
+  EXPECT_FALSE(rig.getBool("_ub164.GRP1_SDOFLT.B_ALARM"));
+  const double afterGroup0 = static_cast<double>(nowNs() - group1) / 1e9;
+  EXPECT_GE(afterGroup0, 6.0);
+  EXPECT_LE(afterGroup0, 6.2);
+  EXPECT_TRUE(rig.svcFlag("_ub164.GRP2_SDOFLT.B_ALARM"));
+  vx::can::clearLog(0);
+  rig.passes10(30);
+  const Objects after = objectsOf(sent(0x601), 0, 100);
+  EXPECT_NE(std::find(after.begin(), after.end(), 0x2494), after.end()) << "the walk starts over";
+}
+
 // The operator's apply command while tuning is permitted: at the end of the next group 2 the unit
 // takes its 35 integer objects, then its six reals, once; a unit that reports writing protected
 // (0x2454 = 1) is sent none.
@@ -205,11 +249,11 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   EXPECT_EQ(rig.svcInt("_ub167.GRP0_VALS.I_OUT_12"), 1);
 }
 
-// What the unit answers besides its four bytes. A refused answer (an abort, or the object's own
-// size) counts and moves the walk on but leaves the object's slot as it was, where the channel's
-// value still holds the object before it; an answer naming another object, or two answers at once,
-// is not taken and the request is repeated. A real that is no number, an infinity or a negative zero
-// reads 0.
+// What the unit answers besides its four bytes. A refused answer (an abort, the object's own size, a
+// download's confirmation or an unknown command) counts and moves the walk on but leaves the
+// object's slot as it was, where the channel's value still holds the object accepted before it; an
+// answer naming another object, or two answers at once, is not taken and the request is repeated.
+// A real that is no number, an infinity or a negative zero reads 0.
 TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   // Group 1's objects; the one whose answers stray comes last but one, since it holds group 1 on
   // it until the group's time-out.
@@ -220,6 +264,8 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   } cases[] = {
       {0x2446, "GRP1_16VALS.I_OUT_3", Reply::Abort},
       {0x2447, "GRP1_16VALS.I_OUT_4", Reply::Sized},
+      {0x2449, "GRP1_16VALS.I_OUT_6", Reply::Confirmed},
+      {0x244C, "GRP1_16VALS.I_OUT_9", Reply::Unknown},
       {0x2505, "GRP1_16VALS.I_OUT_31", Reply::WrongIndex},
   };
   unit1.set(0x2437, 100);
@@ -244,13 +290,14 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   unit1.setReal(0x24D2, -0.0f);
   unit1.setReal(0x2474, 1.5f);
   const std::uint32_t turnsBefore = unit1.requests(0x2431);
-  std::uint32_t before[4];
-  for (int k = 0; k < 3; ++k) before[k] = unit1.requests(cases[k].object);
-  before[3] = unit1.requests(0x24D6);
+  constexpr std::size_t kCases = std::size(cases);
+  std::uint32_t before[kCases + 1];
+  for (std::size_t k = 0; k < kCases; ++k) before[k] = unit1.requests(cases[k].object);
+  before[kCases] = unit1.requests(0x24D6);
   rig.passes10(1000);  // more turns of groups 1 and 2, each held by its stray answers to its time-out
   const std::uint32_t turns = unit1.requests(0x2431) - turnsBefore;
   ASSERT_GE(turns, 1u);
-  for (int k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < kCases; ++k) {
     SCOPED_TRACE(cases[k].slot);
     EXPECT_EQ(rig.svcInt("_ub164." + std::string(cases[k].slot)), 200);
     const std::uint32_t asked = unit1.requests(cases[k].object) - before[k];
@@ -260,7 +307,7 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
       EXPECT_EQ(asked, turns + 1) << "counted as answered: once a turn (the turn under way included)";
   }
   EXPECT_EQ(rig.svcInt("_ub164.GRP1_16VALS.I_OUT_30"), 333) << "the walk went on past the refused answers";
-  EXPECT_GT(unit1.requests(0x24D6) - before[3], 50u);
+  EXPECT_GT(unit1.requests(0x24D6) - before[kCases], 50u);
   EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_9"), 2.0f);
   for (const char* slot : {"A_OUT_1", "A_OUT_2", "A_OUT_3"}) EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS." + std::string(slot)), 0.0f) << slot;
   EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_4"), 1.5f);
