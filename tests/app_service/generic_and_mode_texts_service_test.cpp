@@ -1,7 +1,10 @@
 // Items of the service tool that no sheet computes into: unit 9's demand input mode carries its
-// texts as an enumeration keyed by the mode itself.
+// texts as an enumeration keyed by the mode itself, and the nine generic blocks' outputs exist by
+// name and stand at 0.
 #include <string>
 
+#include "tests/app_service/commissioning.h"
+#include "tests/application/app_clock.h"
 #include "tests/service/definition.h"
 #include "tests/service/rig.h"
 
@@ -37,6 +40,16 @@ TEST(ModeTextsService, UnitNinesDemandInputModeShowsItsTextsByTheModeItself) {
   };
   for (const auto& [item, enumeration] : items)
     EXPECT_EQ(d.xpath("string(" + itemPath(item) + "/Integer/@Enumeration)"), enumeration) << item;
+}
+
+TEST(GenericBlocksService, TheNineBlocksOutputsExistByNameAndStayZero) {
+  rig::Commissioning session;
+  appclock::runPasses(session.c.app, appclock::kR160, 5);
+  for (int n = 1; n <= 9; ++n)
+    for (const char* output : {"A_OUT_1", "I_OUT_1", "B_OUT_1"}) {
+      const std::string name = "_GENERIC.C" + std::to_string(n) + "." + output;
+      EXPECT_EQ(session.read(name), 0.0f) << name;
+    }
 }
 
 }  // namespace
