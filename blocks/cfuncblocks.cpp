@@ -48,6 +48,15 @@ constexpr auto kKCalcFields = cFuncFields<kKCalc>();
 constexpr auto kOptiRatioFields = cFuncFields<kOptiRatio>();
 constexpr auto kRatioFdbkFields = cFuncFields<kRatioLimFdbk>();
 
+// A body's per-frame companion, as a block of the sheet `_GENERIC`: the group calls it with the
+// block's three outputs, which it leaves as they start.
+constexpr FieldDef kCompanionFields[] = {out("A_OUT_1", Real), out("I_OUT_1", Int), out("B_OUT_1", Bool)};
+constexpr Field<Real> kCompanionReal = fieldOf(kCompanionFields, "A_OUT_1");
+constexpr Field<Int> kCompanionInt = fieldOf(kCompanionFields, "I_OUT_1");
+constexpr Field<Bool> kCompanionBool = fieldOf(kCompanionFields, "B_OUT_1");
+
+void companionStep(const BlockFrame& f) { cFuncCompanion(&f[kCompanionReal], &f[kCompanionInt], &f[kCompanionBool]); }
+
 constexpr BlockTypeDef kTypes[] = {
     {.name = "vlv_cnfg_check",
      .fields = kVlvFields,
@@ -62,6 +71,7 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "k_calc", .fields = kKCalcFields, .step = cFuncStep<k_calc, kKCalc, 0>},
     {.name = "opti_ratio", .fields = kOptiRatioFields, .step = cFuncStep<opti_ratio, kOptiRatio, 0>},
     {.name = "ratio_lim_fdbk", .fields = kRatioFdbkFields, .step = cFuncStep<ratio_lim_fdbk, kRatioLimFdbk, 0>},
+    {.name = "C_COMPANION", .fields = kCompanionFields, .step = companionStep},
 };
 
 }  // namespace

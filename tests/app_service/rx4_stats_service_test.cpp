@@ -169,4 +169,39 @@ TEST_F(UnitNineStats, EnteredHoursSavedUnderTheResetBecomeTheBase) {
   EXPECT_EQ(hotHours(), 1.0f + read("_ub177.HOTANALOG.T_TO_AN") / 3600.0f);
 }
 
+// A reset held over a restart and cleared while the start still carries the logged mileage: the
+// reset put that mileage into the total (or zeroed it), so it is not carried on top again: the
+// odometers stay at the logged values after the log reset, and at 0 after the reset to zero.
+TEST_F(UnitNineStats, AResetClearedEarlyAfterARestartDoesNotCarryTheLogAgain) {
+  struct Case {
+    const char* reset;
+    bool keepsLogged;
+  };
+  for (const Case& k : {Case{"RST_VALS_NVLOG", true}, Case{"RST_VALS_ZERO", false}}) {
+    SCOPED_TRACE(k.reset);
+    const std::string reset = std::string("RX4_STATS.NODE9.") + k.reset;
+    write("_ub168.USE_FULL.CTRL", true);
+    drive(50.0f);
+    runPasses(c.app, kR160, 100);
+    drive(0.0f);
+    runPasses(c.app, kR160, 10);
+    save();
+    const float logged = read("COND_MON.NV_MEM_LOG.OUT_28");
+    const float loggedFeedback = read("COND_MON.NV_MEM_LOG.OUT_29");
+    ASSERT_GT(logged, 0.0f);
+    ASSERT_GT(loggedFeedback, 0.0f);
+
+    restart();
+    write("_ub168.USE_FULL.CTRL", true);
+    write(reset, true);  // as it stood, persistent, before the restart
+    runPasses(c.app, kR160, 3);
+    write(reset, false);
+    ASSERT_EQ(read("COND_MON.PWRUPOS.ONE_SHOT"), 1.0f) << "cleared while the start carries the log";
+    runPasses(c.app, kR160, 80);
+    EXPECT_EQ(read("COND_MON.PWRUPOS.ONE_SHOT"), 0.0f);
+    EXPECT_NEAR(mileage(), k.keepsLogged ? logged : 0.0f, 1e-5f * logged);
+    EXPECT_NEAR(feedbackMileage(), k.keepsLogged ? loggedFeedback : 0.0f, 1e-5f * loggedFeedback);
+  }
+}
+
 }  // namespace
