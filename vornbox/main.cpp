@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
     cfg.clockMasterIdle = [&relay](std::int64_t now, std::int64_t next) { relay->idle(now, next); };
     paired = true;
     RedundantPlatformHost = 1;
+    RedundantCpusExpected = 1;
   }
   int rc = 0;
   {

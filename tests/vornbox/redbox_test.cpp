@@ -71,7 +71,7 @@ struct RedundantPair : ::testing::Test {
   }
 
   void start(int u) {
-    const int port = freePort();
+    const int port = servicePort[u] = freePort();
     units[u] = std::make_unique<Program>(std::vector<std::string>{
         "--virtual-time", "--quiet", "--app-dir", dir + "/unit" + std::to_string(u), "--port-map",
         "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1), "--accounts", dir + "/accounts", "--pair",
@@ -117,6 +117,7 @@ struct RedundantPair : ::testing::Test {
   std::unique_ptr<vx::pair::FilePairHardware> hardware;
   std::unique_ptr<sim::pairrelay::PairRelay> relay;
   std::unique_ptr<Program> units[2];
+  int servicePort[2] = {};
 };
 
 // Status records from a running controller: one every 5 ms tick, without a gap.
@@ -160,6 +161,22 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
     status.erase(status.begin());
     expectEveryTick(status, 100);
   }
+}
+
+TEST_F(RedundantPair, ATunableWrittenOnTheSysconGoesToTheBackupAsAMessage) {
+  startPair();
+  const int port = servicePort[0];
+  ASSERT_TRUE(serving(port));
+  Tool tool(port);
+  const std::int64_t before = relay->nowNs();
+  tool.write("AI_EVENT.PV1_SEL.IN", "7");
+  EXPECT_EQ(tool.read("AI_EVENT.PV1_SEL.IN"), 7.0) << tool.console();
+  const std::int64_t after = relay->nowNs();
+  // The write went out before its answer: a system message frame from the syscon. (The backup's
+  // own service protocol was closed during the election, so the value cannot be read there.)
+  const Log messages = producer(relay->log(), 0, 9, before);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_LE(messages.front().atNs, after);
 }
 
 TEST_F(RedundantPair, TheSysconRunsOnWhenItsBackupDies) {
