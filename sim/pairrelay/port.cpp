@@ -15,6 +15,9 @@
 #include "sim/pairrelay/wire.h"
 
 namespace sim::pairrelay {
+namespace {
+constexpr int kSilentPolls = 600;  // 30 s of 50 ms polls
+}
 
 RelayPort::RelayPort(int relayPort, int unit) : unit_(unit) {
   sockaddr_in a;
@@ -63,9 +66,17 @@ void RelayPort::stop() {
 void RelayPort::run(vx::Emulator& emu) {
   std::uint8_t buffer[kMaxDatagram];
   std::uint32_t frames = 0;
+  int silent = 0;
   while (!stop_) {
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
+    if (::poll(&p, 1, 50) <= 0) {
+      // The relay grants time many times a second; without it this controller can neither go on
+      // nor stop, and would outlive the run that started it.
+      if (++silent < kSilentPolls) continue;
+      std::fprintf(stderr, "pair relay: nothing from the relay for %d s; unit %d ends\n", kSilentPolls / 20, unit_);
+      std::_Exit(3);
+    }
+    silent = 0;
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n < static_cast<ssize_t>(sizeof(Message))) continue;
     Message m;
