@@ -144,6 +144,10 @@ std::uint32_t tRGStart() {
   if (MThread == 0 || RunMasterClockSched == 0 || Manage_tNet0Priority == 0) ApplicationInitedOK = -1;
   QMOS_SleepMillisec(10);
 
+  // A redundant platform creates the links and the resync task, which must be waiting at the gate
+  // when the gate opens: created under the task lock it would come to the gate only after.
+  if (RedundantPlatformHost != 0 && ApplicationInitedOK == 0) RedundancyInit();
+
   tRGStartLocation = 4;
   // The start never runs at interrupt level, the one place where the lock and its release are
   // refused.
@@ -155,8 +159,6 @@ std::uint32_t tRGStart() {
     // The board refuses only a missing hook, and this one is named.
     static_cast<void>(vx::QMClkConnect(RgSchedDoRun, 0));
   }
-  // A redundant platform creates the links and the resync task, which waits at the gate.
-  if (RedundantPlatformHost != 0 && ApplicationInitedOK == 0) RedundancyInit();
   // The gate was made by this start and is not yet deleted, so its flush is not refused.
   if (app_inited != 0) static_cast<void>(QMOS_FlushSemaphore(app_inited));
   // A failed start is never shown as running, not even to the tasks the flush releases.

@@ -13,6 +13,9 @@ std::uint32_t* RedundancyPollCounters = nullptr;
 
 namespace {
 RedundancyHooks installed;
+// The status records flow once the pairing is decided: sent during the start, they would tell a
+// partner starting at the same moment that this controller already runs.
+bool paired = false;
 }
 
 void InstallRedundancyHooks(const RedundancyHooks& hooks) { installed = hooks; }
@@ -24,6 +27,7 @@ void RedundancyClockSetOff() {
   if (installed.clockSetOff != nullptr) installed.clockSetOff();
 }
 void RedundancyEnd() {
+  paired = false;
   if (installed.end != nullptr) installed.end();
 }
 void RedundancyNetworkIdle() {
@@ -34,9 +38,10 @@ void RedundancyInit() {
 }
 void RedundancySync() {
   if (installed.sync != nullptr) installed.sync();
+  paired = true;
 }
 void RedundancySendStatus() {
-  if (installed.sendStatus != nullptr) installed.sendStatus();
+  if (paired && installed.sendStatus != nullptr) installed.sendStatus();
 }
 void RedundancyFailover() {
   if (installed.failover != nullptr) installed.failover();

@@ -29,7 +29,8 @@ struct RedundancyHooks {
   // A message to the partner: 1 when taken (or when there is no partner to take it).
   std::uint32_t (*send)(std::uint32_t type, std::uint32_t index, std::uint32_t value,
                         std::uint32_t extra) = nullptr;
-  // Driven only by a redundant platform: before the start barrier opens, after it, each tick.
+  // Driven only by a redundant platform: before the start barrier opens, after it, each tick once
+  // the pairing is decided (the sync returned; the stop's end ends it).
   void (*init)() = nullptr;
   void (*sync)() = nullptr;
   void (*sendStatus)() = nullptr;

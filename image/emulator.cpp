@@ -1,6 +1,7 @@
 // The host side of the kernel emulator: construction, simulation interface and services.
 #include "image/emulator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,6 +48,14 @@ void Emulator::consume(std::int64_t ns) { kernel_->consume(ns); }
 
 void Emulator::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
   kernel_->raiseAt(atNs, std::move(name), std::move(handler));
+}
+
+void Emulator::grantTime(std::int64_t untilNs) {
+  {
+    std::lock_guard g(kernel_->mu);
+    kernel_->grantNs = std::max(kernel_->grantNs, untilNs);
+  }
+  kernel_->wakeCpu();
 }
 
 void Emulator::addSymbol(const std::string& name, void* address) {

@@ -75,6 +75,13 @@ struct EmulatorConfig {
   std::string footprintVersion = "A";
   unsigned dipSwitches = 0;         // present value
   unsigned latchedDipSwitches = 0;  // as latched at power-up
+
+  // Virtual time under an outside clock master (several emulators on one clock): time moves only
+  // up to the time granted (grantTime), none before the first grant. Once the CPU has done
+  // everything due up to the grant, it stands there and calls this with the grant and the time of
+  // its next event (INT64_MAX: none), once per grant, on the CPU thread with the kernel locked
+  // (it must not call back into the emulator); until the next grant nothing runs.
+  std::function<void(std::int64_t nowNs, std::int64_t nextNs)> clockMasterIdle = nullptr;
 };
 
 class Kernel;
@@ -102,6 +109,9 @@ class Emulator {
   // An interrupt at an absolute time (or at once, when the time has passed); its handler runs in
   // interrupt context. May be called from tasks, handlers and foreign host threads.
   void raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
+
+  // Under an outside clock master: virtual time may move up to this time (from any thread).
+  void grantTime(std::int64_t untilNs);
 
   // Optional platform services, looked up by name.
   void addSymbol(const std::string& name, void* address);

@@ -200,6 +200,9 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::atomic<std::int64_t> earliest{INT64_MAX};  // the first timer's time, for a check without mu
   std::uint64_t clockTimerKey = 0;
   std::function<void()> clockHook;
+  // Under an outside clock master: the time granted, and the grant last reported reached.
+  std::int64_t grantNs = 0;
+  std::int64_t grantReported = 0;
 
   // Host waits and pacing.
   int hostWaiters = 0;
@@ -255,6 +258,9 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   bool pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs);
   void removeWaiter(Task* t);
   void deadlock();
+  // Under a clock master, at the grant with the next event at `next`: reports it once and waits
+  // for the next grant. False when time may move on.
+  bool holdAtGrant(std::unique_lock<std::mutex>& lk, std::int64_t next);
 };
 
 // Keeps a task that was deleted or abandoned in the middle of its work for the life of the process.

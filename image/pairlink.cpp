@@ -57,6 +57,8 @@ void refresh() {
   fpga::poke(kReason, hw.failoverReason());
   const bool holds = hw.roleOwner() == live->unit;
   std::uint16_t control = fpga::peek(kControl) & static_cast<std::uint16_t>(~kSysconBits);
+  // A release that a store takes later than the write is taken when the role leaves.
+  if (live->heldRole && !holds) control &= static_cast<std::uint16_t>(~kRelease);
   fpga::poke(kControl, holds ? static_cast<std::uint16_t>(control | kSysconBits) : control);
   if (holds != live->heldRole) {
     live->heldRole = holds;
@@ -193,20 +195,26 @@ void InProcessPairHardware::notify() {
   for (auto& l : listeners) l();
 }
 
-namespace {
-LoggedFrame describe(const std::uint8_t* frame, int fromUnit, int group, int length) {
-  auto u32 = [frame](int at) {
-    return static_cast<std::uint32_t>(frame[at]) << 24 | static_cast<std::uint32_t>(frame[at + 1]) << 16 |
-           static_cast<std::uint32_t>(frame[at + 2]) << 8 | frame[at + 3];
+LoggedFrame describeFrame(const std::uint8_t* wire, int wireLength, int fromUnit, int group, std::int64_t atNs) {
+  auto u32 = [wire](int at) {
+    return static_cast<std::uint32_t>(wire[at]) << 24 | static_cast<std::uint32_t>(wire[at + 1]) << 16 |
+           static_cast<std::uint32_t>(wire[at + 2]) << 8 | wire[at + 3];
   };
+  const bool header = wireLength >= kEthernetHeader + 12;
+  return {atNs, fromUnit, group, wireLength - kEthernetHeader + kReservedBytes, header ? u32(kEthernetHeader + 8) : 0u,
+          header ? static_cast<std::uint16_t>(wire[kEthernetHeader + 2] << 8 | wire[kEthernetHeader + 3])
+                 : std::uint16_t{0}};
+}
+
+namespace {
+std::int64_t now() {
   Emulator* emu = Emulator::instance();
-  return {emu ? emu->nowNs() : 0, fromUnit, group, length, u32(kEthernetHeader + 8),
-          static_cast<std::uint16_t>(frame[kEthernetHeader + 2] << 8 | frame[kEthernetHeader + 3])};
+  return emu ? emu->nowNs() : 0;
 }
 }  // namespace
 
 bool InProcessPairLink::send(int group, const std::uint8_t* frame, int length) {
-  log.push_back(describe(frame, 0, group, length - kEthernetHeader + kReservedBytes));
+  log.push_back(describeFrame(frame, length, 0, group, now()));
   if (connected) toPartner.emplace_back(frame, frame + length);
   return true;
 }
@@ -217,7 +225,7 @@ void InProcessPairLink::sendAsPartner(int group, const std::uint8_t* frame, int 
   wire[12] = kEtherType >> 8;
   wire[13] = kEtherType & 0xFF;
   wire.insert(wire.end(), frame + kReservedBytes, frame + length);
-  log.push_back(describe(wire.data(), 1, group, length));
+  log.push_back(describeFrame(wire.data(), static_cast<int>(wire.size()), 1, group, now()));
   if (connected) deliver(wire.data(), static_cast<int>(wire.size()));
 }
 

@@ -81,6 +81,9 @@ struct LoggedFrame {
   std::uint16_t sequence;
 };
 
+// What the log says of a frame (Ethernet header first, `wireLength` bytes) sent at `atNs`.
+LoggedFrame describeFrame(const std::uint8_t* wire, int wireLength, int fromUnit, int group, std::int64_t atNs);
+
 // Both ends of the link inside this process: unit 0 is this board's image; unit 1 is a partner
 // scripted by the test, which reads what unit 0 sent from its queue and sends with sendAs(1, ...).
 class InProcessPairLink : public LinkTransport {

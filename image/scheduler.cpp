@@ -570,6 +570,15 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
     return;
   }
   const bool locked = cpuIntDepth > 0;  // only a burning task can hold the lock here
+  if (cfg.mode == TimeMode::Virtual && cfg.clockMasterIdle) {
+    std::int64_t next = locked ? kNever : earliest.load(std::memory_order_relaxed);
+    if (burner != nullptr) next = std::min(next, virtualNow + burner->burnLeftNs);
+    // A burn moves the clock up to the grant first (below); host work runs to its end first, as
+    // it takes no time on the master's clock.
+    if ((burner == nullptr || virtualNow >= grantNs) && (offCpuCalls == 0 || grantReported == grantNs) &&
+        holdAtGrant(lk, next))
+      return;
+  }
   if (!locked && dueNow()) {
     deliverDue(lk);
     return;
@@ -592,6 +601,7 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
   if (burner != nullptr) {
     std::int64_t next = locked ? kNever : earliest.load(std::memory_order_relaxed);
     std::int64_t target = std::min(next, virtualNow + burner->burnLeftNs);
+    if (cfg.clockMasterIdle) target = std::min(target, grantNs);
     burner->burnLeftNs -= target - virtualNow;
     virtualNow = target;
     if (burner->burnLeftNs == 0) burner->burning = false;
@@ -601,9 +611,9 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
   // A task of this emulator wrote to the host: a peer inside the emulator may have been answered,
   // and its answer must not look late.
   if (hostWaiters > 0 && hostIoSincePoll && pollHostWaiters(lk, 0)) return;
-  if (offCpuCalls > 0 && cfg.pacing <= 0) {
-    // Unpaced, host work takes no virtual time: the clock waits for it, so that what a task does
-    // off the CPU never makes a time-out pass by the host's speed.
+  if (offCpuCalls > 0 && (cfg.pacing <= 0 || cfg.clockMasterIdle)) {
+    // Unpaced or on a master's clock, host work takes no virtual time: the clock waits for it, so
+    // that what a task does off the CPU never makes a time-out pass by the host's speed.
     pollHostWaiters(lk, kNever);
     return;
   }
@@ -632,6 +642,27 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
     return;
   }
   virtualNow = next;
+}
+
+bool Kernel::holdAtGrant(std::unique_lock<std::mutex>& lk, std::int64_t next) {
+  if (grantReported != grantNs) {
+    if (next <= grantNs) return false;
+    // Everything up to the grant is done: the clock stands at it, so that what outside work
+    // brings in meanwhile happens no earlier than what the master already knows.
+    virtualNow = std::max(virtualNow, grantNs);
+    grantReported = grantNs;
+    cfg.clockMasterIdle(grantNs, next);
+  }
+  // Only a grant (or a foreign interrupt lock) moves the CPU on: no due interrupt, no host
+  // descriptor is looked at meanwhile.
+  lk.unlock();
+  pollfd p{wakeFd, POLLIN, 0};
+  if (::poll(&p, 1, -1) > 0) {
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t r = ::read(wakeFd, &count, sizeof count);
+  }
+  lk.lock();
+  return true;
 }
 
 void Kernel::deadlock() {

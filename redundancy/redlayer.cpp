@@ -1,6 +1,7 @@
 #include "redundancy/redlayer.h"
 
 #include "executive/redundancylink.h"
+#include "image/fpga.h"
 #include "redundancy/VornNetwk.h"
 #include "redundancy/VornRed.h"
 #include "redundancy/VornRed_init.h"
@@ -25,8 +26,14 @@ void networkIdle() {
   if (paired()) QMtNetYieldDisable();
   ExpectSyncMessage = 0;
 }
-void init() { static_cast<void>(InitRedundant()); }
-void sync() { static_cast<void>(SyncRedundant()); }
+// The redundant platform opens the CPU interrupt to the processor, so that the failover and
+// counter-1 sources the redundancy enables reach it.
+void pairInit() {
+  constexpr std::uint32_t kCpuIntMaster = 0x8080F030u;
+  QMIO_fpgaWrUint16(kCpuIntMaster, static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kCpuIntMaster) | 0x0001u));
+  static_cast<void>(InitRedundant());
+}
+void pairSync() { static_cast<void>(SyncRedundant()); }
 
 }  // namespace
 
@@ -37,8 +44,8 @@ void InstallRedundancyLayer() {
   hooks.end = end;
   hooks.networkIdle = networkIdle;
   hooks.send = SendVornRedMessage;
-  hooks.init = init;
-  hooks.sync = sync;
+  hooks.init = pairInit;
+  hooks.sync = pairSync;
   hooks.sendStatus = VornRedSendStatusValues;
   hooks.failover = HandleFailover;
   hooks.counter1 = HandleTimer1Function;

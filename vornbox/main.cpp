@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,14 +17,17 @@
 
 #include "data/eefile.h"
 #include "executive/appmain.h"
+#include "executive/redundancylink.h"
 #include "executive/masterclock.h"
 #include "executive/taskstats.h"
 #include "image/accounts.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "image/pairfile.h"
 #include "image/serialport.h"
 #include "vornbox/access_codes.h"
 #include "image/boardsim.h"
+#include "sim/pairrelay/port.h"
 #include "sim/plant/plant.h"
 #include "vornbox/drx_sim.h"
 #include "vornbox/options.h"
@@ -34,8 +38,10 @@
 
 namespace {
 
-// The platform's dual-redundancy hardware query: this board can run without a partner.
-int QMGetVornDR() { return 1; }
+// The platform's dual-redundancy hardware query: a board alone can run without a partner, one of a
+// pair is redundant hardware.
+bool paired = false;
+int QMGetVornDR() { return paired ? 0 : 1; }
 
 // The simulated plant, when attached; it steps with the board's 5 ms clock. The controller's view
 // of it for the status line.
@@ -140,6 +146,28 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A controller of a pair follows the relay's clock from its boot on, and its start plays the
+  // redundant platform.
+  // The unit is alive in the pair file before it joins the pair's clock, so that its partner never
+  // sees it missing at the start.
+  std::optional<vx::pair::FilePairHardware> pairHardware;
+  std::optional<sim::pairrelay::RelayPort> relay;
+  if (opts->pairUnit >= 0) {
+    pairHardware.emplace(opts->pairFile, opts->pairUnit);
+    if (!pairHardware->ok()) {
+      std::fprintf(stderr, "vornbox: the pair file %s cannot be opened as unit %d\n", opts->pairFile.c_str(), opts->pairUnit);
+      return 2;
+    }
+    relay.emplace(opts->pairRelayPort, opts->pairUnit);
+    if (!relay->ok()) {
+      std::fprintf(stderr, "vornbox: the pair relay on port %d cannot be reached\n", opts->pairRelayPort);
+      return 2;
+    }
+    cfg.clockMasterIdle = [&relay](std::int64_t now, std::int64_t next) { relay->idle(now, next); };
+    paired = true;
+    RedundantPlatformHost = 1;
+    RedundantCpusExpected = 1;
+  }
   int rc = 0;
   {
     vx::Emulator emu(cfg);
@@ -154,6 +182,19 @@ int main(int argc, char** argv) {
     vx::board::reset();
     const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
+    if (relay) {
+      vx::pair::attach(&*relay, &*pairHardware, opts->pairUnit);
+      // The partner's changes to the pair hardware are taken in at the start of each stretch of time.
+      relay->start(emu, [&emu, &pairHardware](const std::uint8_t* hardware, int length) {
+        vx::pair::FilePairHardware::View seen;
+        if (length != static_cast<int>(sizeof seen)) return;
+        std::memcpy(&seen, hardware, sizeof seen);
+        if (seen == pairHardware->view()) return;
+        emu.raiseAt(0, "pair hardware", [&pairHardware, seen] { pairHardware->adopt(seen); });
+      });
+      std::printf("vornbox: unit %d of a redundant pair, pair file %s, relay on 127.0.0.1:%d\n", opts->pairUnit,
+                  opts->pairFile.c_str(), opts->pairRelayPort);
+    }
     std::optional<sim::GeneratorPlant> simPlant;
     std::optional<ControllerView> view;
     std::optional<SimulatedDrxs> simDrxs;
@@ -206,6 +247,8 @@ int main(int argc, char** argv) {
     platform.drain();
     if (received == 0) pthread_kill(signals.native_handle(), SIGTERM);  // ends the signal thread's wait
     signals.join();
+    if (relay) relay->stop();
+    vx::pair::detach();
     std::fflush(stdout);
   }
   return rc;

@@ -11,6 +11,7 @@ const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
     "               [--access-codes FILE] [--sim-turbine] [--listen ADDR] [--accounts FILE]\n"
     "               [--peer-map ADDR:PORT=HOSTADDR:HOSTPORT,...] [--host-network]\n"
+    "               [--pair UNIT --pair-file FILE --pair-relay PORT]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
@@ -27,7 +28,10 @@ const char* const kVornboxUsage =
     "  --accounts FILE   service accounts (lines NAME LEVEL HASH, made with svc account)\n"
     "  --peer-map LIST   where the controller's peers are on the host, e.g. 192.168.1.20:502=127.0.0.1:1502;\n"
     "                    an address not in it is silent (connections never made, datagrams lost)\n"
-    "  --host-network    addresses not in the peer map go out to the host's network as they are\n";
+    "  --host-network    addresses not in the peer map go out to the host's network as they are\n"
+    "  --pair UNIT       run as unit 0 or 1 of a redundant pair on this machine (virtual time only):\n"
+    "                    its pair hardware (health, role, DIP switches) in the shared --pair-file,\n"
+    "                    its link and its clock through the pair relay on 127.0.0.1:--pair-relay\n";
 
 namespace {
 
@@ -130,12 +134,33 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
       if (!value(v) || !parseMapping(v, opts.peerMap, parseEndpoint, "peer",
                                      "ADDR:PORT=HOSTADDR:HOSTPORT, dotted IPv4 addresses, ports 1 to 65535", error))
         return std::nullopt;
+    } else if (a == "--pair" || a == "--pair-relay") {
+      if (!value(v)) return std::nullopt;
+      const bool unit = a == "--pair";
+      int number = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
+      if (ec != std::errc() || end != v.data() + v.size() || (unit ? number < 0 || number > 1 : !parsePort(v, number))) {
+        error = unit ? "--pair needs unit 0 or 1" : "--pair-relay needs a port, 1 to 65535";
+        return std::nullopt;
+      }
+      (unit ? opts.pairUnit : opts.pairRelayPort) = number;
+    } else if (a == "--pair-file") {
+      if (!value(v) || v.empty()) {
+        error = "--pair-file needs a file";
+        return std::nullopt;
+      }
+      opts.pairFile = v;
     } else if (a == "--host-network") {
       opts.hostNetwork = true;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+  }
+  if ((opts.pairUnit >= 0 || !opts.pairFile.empty() || opts.pairRelayPort != 0) &&
+      (opts.pairUnit < 0 || opts.pairFile.empty() || opts.pairRelayPort == 0 || !opts.virtualTime)) {
+    error = "a pair needs --pair, --pair-file and --pair-relay together, in virtual time";
+    return std::nullopt;
   }
   return opts;
 }

@@ -21,6 +21,12 @@ struct VornboxOptions {
   // hostNetwork lets them out as they are.
   std::map<vx::NetEndpoint, vx::NetEndpoint> peerMap;
   bool hostNetwork = false;
+  // One controller of a redundant pair on this machine (unit 0 or 1; -1: a controller alone): its
+  // pair hardware in a shared file, its link and its clock through the pair relay on a port of
+  // 127.0.0.1. Virtual time only.
+  int pairUnit = -1;
+  std::string pairFile;
+  int pairRelayPort = 0;
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

@@ -103,6 +103,11 @@ class Process {
     }
     return true;
   }
+  // Ends it at once, as a power failure would.
+  void kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    stop();
+  }
   // Stops it as an operator does; its exit status (-1 when it did not exit by itself).
   int stop() {
     if (input_ >= 0) {

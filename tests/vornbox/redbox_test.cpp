@@ -1,0 +1,243 @@
+// Two controllers of a redundant pair as two vornbox processes on one machine ("redbox"): their
+// pair hardware in one shared file, their link and their one virtual clock through the pair
+// relay, which logs every frame and hands both the pair hardware as it stands between two
+// stretches of the clock. The tests wait on the controllers' own reports, read the link from the
+// relay's log and change health and switches in the pair file as a technician would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/vartables.h"
+#include "image/accounts.h"
+#include "image/pairfile.h"
+#include "sim/pairrelay/relay.h"
+#include "tests/support/tempname.h"
+#include "tests/vornbox/program.h"
+#include "tests/vornbox/service_tool.h"
+
+namespace vornboxtest {
+namespace {
+
+constexpr const char* kSysconReady = "CPU: SysCon  -  Status: ** Backup Ready **!";
+constexpr const char* kBackupReady = "CPU: Backup  -  Status: ** Backup Ready **!";
+constexpr const char* kNotCommunicating = "application state 3  ** DR units are not communicating! **\n";
+constexpr std::int64_t kTickNs = 5'000'000;
+
+using Log = std::vector<vx::pair::LoggedFrame>;
+
+// The resynchronisation of the whole store: the packet sent when the producer is made, start and
+// end, and the five arrays 250 words to a packet.
+std::uint32_t resyncPackets() {
+  auto packets = [](std::int32_t words) { return static_cast<std::uint32_t>((words + 249) / 250); };
+  return 1 + 2 + packets(NUM_mr_r) + packets(NUM_mr_i) + packets(NUM_mr_b) + packets(2 * NUM_mr_t) +
+         packets(10 * NUM_mr_c);
+}
+
+// The frames of producer `n` of `unit` (exchange ids 0xA0 + n from the primary, 0x6E + n from the
+// secondary) sent from `fromNs` on.
+Log producer(const Log& log, int unit, std::uint32_t n, std::int64_t fromNs = 0) {
+  Log out;
+  for (const vx::pair::LoggedFrame& f : log)
+    if (f.fromUnit == unit && f.exchangeId == (unit == 0 ? 0xA0u : 0x6Eu) + n && f.atNs >= fromNs) out.push_back(f);
+  return out;
+}
+
+struct RedundantPair : ::testing::Test {
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/accounts") << vx::accountLine("service", 11, kPassword, vx::AccountCost::Least) << "\n";
+    ASSERT_TRUE(vx::pair::FilePairHardware::create(pairFile, 1, 2, 0));  // the primary holds the role
+    hardware = std::make_unique<vx::pair::FilePairHardware>(pairFile, -1);
+    relay = std::make_unique<sim::pairrelay::PairRelay>(2, [this] {
+      hardware->look();
+      const vx::pair::FilePairHardware::View v = hardware->view();
+      std::vector<std::uint8_t> bytes(sizeof v);
+      std::memcpy(bytes.data(), &v, sizeof v);
+      return bytes;
+    });
+    ASSERT_GT(relay->port(), 0);
+  }
+  void TearDown() override {
+    for (auto& u : units) u.reset();
+    relay.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  void start(int u) {
+    const int port = servicePort[u] = freePort();
+    units[u] = std::make_unique<Program>(std::vector<std::string>{
+        "--virtual-time", "--quiet", "--app-dir", dir + "/unit" + std::to_string(u), "--port-map",
+        "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1), "--accounts", dir + "/accounts", "--pair",
+        std::to_string(u), "--pair-file", pairFile, "--pair-relay", std::to_string(relay->port())});
+    ASSERT_TRUE(units[u]->started());
+  }
+  // Both started at the same moment of the pair's clock, the primary syscon with its backup ready.
+  void startPair() {
+    start(0);
+    start(1);
+    ASSERT_TRUE(shows(0, kSysconReady));
+    ASSERT_TRUE(shows(1, kBackupReady));
+  }
+  // The unit's process dies; the pair's clock goes on without it.
+  void kill(int u) {
+    units[u]->kill();
+    relay->drop(u);
+  }
+
+  // Waits until unit `u` shows `text` after its first `from` bytes, at most `seconds` more of the
+  // pair's time.
+  ::testing::AssertionResult shows(int u, const std::string& text, double seconds = 60, std::size_t from = 0) {
+    const std::int64_t until = relay->nowNs() + static_cast<std::int64_t>(seconds * 1e9);
+    // The wall-clock bound only ends a run whose clock has stopped.
+    for (int wall = 0; wall < 6000 && relay->nowNs() < until; ++wall) {
+      if (units[u]->out().find(text, from) != std::string::npos) return ::testing::AssertionSuccess();
+      ::usleep(10'000);
+    }
+    return ::testing::AssertionFailure() << "unit " << u << " without \"" << text << "\" at " << relay->nowNs() / 1e9
+                                         << " s\n" << units[u]->out() << "\nthe other:\n"
+                                         << (units[u ^ 1] ? units[u ^ 1]->out() : "");
+  }
+  // Lets the pair's clock run on for `seconds`.
+  void runFor(double seconds) {
+    const std::int64_t until = relay->nowNs() + static_cast<std::int64_t>(seconds * 1e9);
+    for (int wall = 0; wall < 6000 && relay->nowNs() < until; ++wall) ::usleep(10'000);
+  }
+  std::string after(int u, std::size_t from) { return units[u]->out().substr(from); }
+
+  std::string dir = support::ownTempPath("redbox");
+  std::string pairFile = dir + "/pair";
+  // The pair hardware as a technician sees it, and as the FPGAs show it between two stretches.
+  std::unique_ptr<vx::pair::FilePairHardware> hardware;
+  std::unique_ptr<sim::pairrelay::PairRelay> relay;
+  std::unique_ptr<Program> units[2];
+  int servicePort[2] = {};
+};
+
+// Status records from a running controller: one every 5 ms tick, without a gap.
+void expectEveryTick(const Log& status, std::size_t atLeast) {
+  ASSERT_GE(status.size(), atLeast);
+  for (std::size_t k = 1; k < status.size(); ++k) ASSERT_EQ(status[k].atNs - status[k - 1].atNs, kTickNs) << k;
+}
+
+TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
+  startPair();
+  EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: OK\n"));
+  EXPECT_TRUE(shows(1, "application state 3 CPU: Backup  -  Status: OK\n"));
+  runFor(0.5);
+  const Log log = relay->log();
+  for (const vx::pair::LoggedFrame& f : log) {
+    const std::uint32_t base = f.fromUnit == 0 ? 0xA0 : 0x6E;
+    EXPECT_TRUE(f.exchangeId >= base && f.exchangeId < base + 12) << f.fromUnit << " " << f.exchangeId;
+  }
+
+  // The whole store went over once, in sequence, in 1076-byte frames.
+  const Log resync = producer(log, 0, 11);
+  EXPECT_EQ(resync.size(), resyncPackets());
+  std::uint32_t outOfSequence = 0;
+  for (std::size_t k = 1; k < resync.size(); ++k)
+    outOfSequence += resync[k].sequence != static_cast<std::uint16_t>(resync[k - 1].sequence + 1);
+  EXPECT_EQ(outOfSequence, 0u);
+  for (const vx::pair::LoggedFrame& f : resync) EXPECT_EQ(f.length, 1076);
+  EXPECT_TRUE(producer(log, 1, 11).size() <= 1) << "only the syscon resynchronises";
+
+  // The compatibility records, each one frame of 1268 bytes.
+  for (int u = 0; u < 2; ++u) {
+    const Log records = producer(log, u, 8);
+    EXPECT_FALSE(records.empty()) << u;
+    for (const vx::pair::LoggedFrame& f : records) EXPECT_EQ(f.length, 1268);
+  }
+  // The status records: one at the producer's creation, then every tick once paired.
+  for (int u = 0; u < 2; ++u) {
+    Log status = producer(log, u, 0);
+    ASSERT_GE(status.size(), 2u) << u;
+    for (const vx::pair::LoggedFrame& f : status) EXPECT_EQ(f.length, 172);
+    status.erase(status.begin());
+    expectEveryTick(status, 100);
+  }
+}
+
+TEST_F(RedundantPair, ATunableWrittenOnTheSysconGoesToTheBackupAsAMessage) {
+  startPair();
+  const int port = servicePort[0];
+  ASSERT_TRUE(serving(port));
+  Tool tool(port);
+  const std::int64_t before = relay->nowNs();
+  tool.write("AI_EVENT.PV1_SEL.IN", "7");
+  EXPECT_EQ(tool.read("AI_EVENT.PV1_SEL.IN"), 7.0) << tool.console();
+  const std::int64_t after = relay->nowNs();
+  // The write went out before its answer: a system message frame from the syscon. (The backup's
+  // own service protocol was closed during the election, so the value cannot be read there.)
+  const Log messages = producer(relay->log(), 0, 9, before);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_LE(messages.front().atNs, after);
+}
+
+TEST_F(RedundantPair, TheSysconRunsOnWhenItsBackupDies) {
+  startPair();
+  const std::size_t mark = units[0]->out().size();
+  kill(1);
+  const std::int64_t killedAt = relay->nowNs();
+  ASSERT_TRUE(shows(0, kNotCommunicating, 5, mark));
+  runFor(1);
+  // Still the syscon and running: its status every tick, no stop and no shutdown.
+  expectEveryTick(producer(relay->log(), 0, 0, killedAt), 190);
+  EXPECT_EQ(after(0, mark).find("NOT running"), std::string::npos) << after(0, mark);
+  EXPECT_EQ(after(0, mark).find("Shutting down"), std::string::npos) << after(0, mark);
+}
+
+TEST_F(RedundantPair, ACutLinkShutsTheBackupDownAndLeavesTheSyscon) {
+  startPair();
+  const std::size_t mark[2] = {units[0]->out().size(), units[1]->out().size()};
+  relay->cut(true);
+  ASSERT_TRUE(shows(1, "Shutting down Backup CPU, check DR port 4 comms cable!", 5, mark[1]));
+  EXPECT_TRUE(shows(1, "ShutdownBackupCPU() called #3", 1, mark[1]));
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1, mark[1]));
+  EXPECT_TRUE(shows(0, kNotCommunicating, 1, mark[0]));
+  runFor(0.5);
+  EXPECT_EQ(after(0, mark[0]).find("Shutting down"), std::string::npos) << after(0, mark[0]);
+  EXPECT_EQ(after(0, mark[0]).find("NOT running"), std::string::npos) << after(0, mark[0]);
+}
+
+TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
+  startPair();
+  const std::size_t mark[2] = {units[0]->out().size(), units[1]->out().size()};
+  hardware->setHealthy(0, false);
+  ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 2, mark[1]));
+  EXPECT_TRUE(shows(0, "application event 3 CPU: Backup -  Status: HW failover Req -Reason=0x0002\n", 1, mark[0]));
+  EXPECT_EQ(hardware->roleOwner(), 1);
+}
+
+TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
+  startPair();
+  kill(1);
+  ASSERT_TRUE(shows(0, kNotCommunicating, 5));
+  const std::int64_t restartedAt = relay->nowNs();
+  start(1);
+  ASSERT_TRUE(shows(1, "The SYSCON is ready to check my compatibility"));
+  ASSERT_TRUE(shows(1, kBackupReady));
+  EXPECT_EQ(units[1]->out().find("CPU: Backup  -  Status: OK"), std::string::npos) << "no election";
+  EXPECT_EQ(units[1]->out().find("Status: ** Backup not running **"), std::string::npos);
+  // A second whole resynchronisation, in sequence.
+  const Log resync = producer(relay->log(), 0, 11, restartedAt);
+  EXPECT_EQ(resync.size(), resyncPackets() - 1) << "the producer was made at the first start";
+  for (std::size_t k = 1; k < resync.size(); ++k)
+    EXPECT_EQ(resync[k].sequence, static_cast<std::uint16_t>(resync[k - 1].sequence + 1)) << k;
+}
+
+TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
+  startPair();
+  const std::size_t mark[2] = {units[0]->out().size(), units[1]->out().size()};
+  hardware->setDip(1, 1);
+  EXPECT_TRUE(shows(1, "DIP switches set both units as Primary!", 2, mark[1]));
+  EXPECT_TRUE(shows(0, "DIP switches set both units as Primary!", 2, mark[0]));
+}
+
+}  // namespace
+}  // namespace vornboxtest
