@@ -21,6 +21,7 @@
 #include "executive/masterclock.h"
 #include "executive/taskstats.h"
 #include "image/accounts.h"
+#include "image/canbus.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/pairfile.h"
@@ -51,6 +52,16 @@ const ControllerView* controllerView = nullptr;
 SimulatedDrxs* drxs = nullptr;
 // The remote I/O nodes on network B and the KB-7 unit on network C, likewise.
 SimulatedRemoteIo* remoteIo = nullptr;
+
+// Where the controller's CAN frames go under --can-log. Flushed line by line: a test reads the file
+// while the controller runs.
+std::FILE* canLog = nullptr;
+
+void logControllerFrame(int bus, const vx::can::LoggedFrame& f) {
+  if (f.from != nullptr) return;  // a simulated node's frame
+  std::fprintf(canLog, "%lld %d 0x%03X\n", static_cast<long long>(f.atNs), bus, static_cast<unsigned>(f.frame.cobId));
+  std::fflush(canLog);
+}
 
 void runPlant() {
   constexpr int kStepsPerDrxCheck = 200;  // once a second
@@ -168,6 +179,14 @@ int main(int argc, char** argv) {
     RedundantPlatformHost = 1;
     RedundantCpusExpected = 1;
   }
+  if (!opts->canLogFile.empty()) {
+    canLog = std::fopen(opts->canLogFile.c_str(), "w");
+    if (canLog == nullptr) {
+      std::fprintf(stderr, "vornbox: the CAN log %s cannot be written\n", opts->canLogFile.c_str());
+      return 2;
+    }
+    vx::can::watchFrames(logControllerFrame);
+  }
   int rc = 0;
   {
     vx::Emulator emu(cfg);
@@ -250,6 +269,10 @@ int main(int argc, char** argv) {
     if (relay) relay->stop();
     vx::pair::detach();
     std::fflush(stdout);
+  }
+  if (canLog) {
+    vx::can::watchFrames(nullptr);
+    std::fclose(canLog);
   }
   return rc;
 }

@@ -27,6 +27,8 @@ struct VornboxOptions {
   int pairUnit = -1;
   std::string pairFile;
   int pairRelayPort = 0;
+  // Where each CAN frame the controller sends is written, one line each; empty: nowhere.
+  std::string canLogFile;
 };
 
 // The options, or nothing with a message in `error` for a bad command line.
