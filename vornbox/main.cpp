@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/eefile.h"
+#include "data/eetable.h"
 #include "executive/appmain.h"
 #include "executive/redundancylink.h"
 #include "executive/masterclock.h"
@@ -43,6 +44,13 @@ namespace {
 // pair is redundant hardware.
 bool paired = false;
 int QMGetVornDR() { return paired ? 0 : 1; }
+
+// The platform's online-change log, on standard output with the rest of the platform's lines.
+std::int32_t QMLogOLCMsg(const char* text) {
+  std::printf("vornbox: online change: %s\n", text);
+  std::fflush(stdout);
+  return 0;
+}
 
 // The simulated plant, when attached; it steps with the board's 5 ms clock. The controller's view
 // of it for the status line.
@@ -191,6 +199,7 @@ int main(int argc, char** argv) {
   {
     vx::Emulator emu(cfg);
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
+    emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&QMLogOLCMsg));
     if (!opts->accountsFile.empty()) vx::publishAccountService();
     std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
@@ -243,6 +252,7 @@ int main(int argc, char** argv) {
       emu.raiseAt(emu.nowNs(), "stop", [wake] { vx::semGive(wake); });
     });
 
+    if (!opts->buildStamp.empty()) std::snprintf(_uvMOEDATE, sizeof _uvMOEDATE, "%s", opts->buildStamp.c_str());
     if (tRGStart() != 0) {
       std::printf("vornbox: the application did not start\n");
       rc = 1;

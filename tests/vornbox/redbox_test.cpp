@@ -93,12 +93,15 @@ struct RedundantPair : ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  void start(int u) {
+  // `extra`: further options of this unit.
+  void start(int u, const std::vector<std::string>& extra = {}) {
     const int port = servicePort[u] = freePort();
-    units[u] = std::make_unique<Program>(std::vector<std::string>{
+    std::vector<std::string> args{
         "--virtual-time", "--quiet", "--app-dir", dir + "/unit" + std::to_string(u), "--port-map",
         "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1), "--accounts", dir + "/accounts", "--pair",
-        std::to_string(u), "--pair-file", pairFile, "--pair-relay", std::to_string(relay->port()), "--can-log", canLog(u)});
+        std::to_string(u), "--pair-file", pairFile, "--pair-relay", std::to_string(relay->port()), "--can-log", canLog(u)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    units[u] = std::make_unique<Program>(args);
     ASSERT_TRUE(units[u]->started());
   }
   // Both started at the same moment of the pair's clock, the primary syscon with its backup ready.
@@ -271,6 +274,20 @@ TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
   hardware->setDip(1, 1);
   EXPECT_TRUE(shows(1, "DIP switches set both units as Primary!", 2, mark[1]));
   EXPECT_TRUE(shows(0, "DIP switches set both units as Primary!", 2, mark[0]));
+}
+
+// Two builds of the application are compatible only through an online change, which this pair is
+// not permitted: the syscon refuses the backup with flag 0x040, which the backup reads from the
+// syscon's record and stops.
+TEST_F(RedundantPair, ABackupBuiltAtAnotherTimeIsRefusedWithoutTheOnlineChangePermissive) {
+  start(0);
+  start(1, {"--build-stamp", "Fri Mar 29 09:00:00 2024"});
+  constexpr const char* kNotPermitted = "OLC not allowed, ZED permissive not set\n";
+  ASSERT_TRUE(shows(0, std::string("application event 3 CPU: SysCon  -  ") + kNotPermitted, 10));
+  EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: ** Backup not running **!\n", 1));
+  EXPECT_TRUE(shows(1, std::string("application event 3 CPU: Backup  -  ") + kNotPermitted, 1));
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1));
+  EXPECT_EQ(units[0]->out().find("Backup Ready"), std::string::npos) << units[0]->out();
 }
 
 }  // namespace
