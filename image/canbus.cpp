@@ -30,6 +30,7 @@ constexpr std::size_t kLogLimit = 1u << 16;  // keeps long runs bounded; tests c
 Bus buses[kBuses];
 core::Controller controllers[kMscanControllers];
 const Emulator* owner = nullptr;
+FrameWatch watch = nullptr;
 
 class Lock {
  public:
@@ -125,7 +126,9 @@ void finish(int bus, Frame f, Node* from, int hwIndex) {
     c.hwFull[hwIndex] = false;
     c.onBus = -1;
   }
-  if (b.log.size() < kLogLimit) b.log.push_back({Emulator::instance()->nowNs(), from, f});
+  const LoggedFrame logged{Emulator::instance()->nowNs(), from, f};
+  if (b.log.size() < kLogLimit) b.log.push_back(logged);
+  if (watch) watch(bus, logged);
   deliver(bus, f, from);
   if (hwIndex >= 0) core::loadFreeBuffers(bus);
   core::kick(bus);
@@ -241,6 +244,11 @@ void clearLog(int bus) {
   if (!validBus(bus)) return;
   Lock lock;
   buses[bus].log.clear();
+}
+
+void watchFrames(FrameWatch w) {
+  Lock lock;
+  watch = w;
 }
 
 void setErrorStatus(int controller, int receiverStatus, int transmitterStatus) {

@@ -38,6 +38,10 @@ struct LoggedFrame {
 };
 std::vector<LoggedFrame> frameLog(int bus);  // a copy, oldest first
 void clearLog(int bus);
+// Shown each frame as it ends on a bus, beside the log (which a long run fills), in interrupt
+// context under the interrupt lock; nullptr: none. For a host program whose tests read its frames.
+using FrameWatch = void (*)(int bus, const LoggedFrame& frame);
+void watchFrames(FrameWatch watch);
 
 // Error injection: receiver and transmitter status 0 ok, 1 warning, 2 error passive, 3 bus-off.
 // The controller's receiver flag register takes them and its error callback runs. A controller

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "data/eefile.h"
+#include "data/eetable.h"
 #include "executive/appmain.h"
 #include "executive/redundancylink.h"
 #include "executive/masterclock.h"
 #include "executive/taskstats.h"
 #include "image/accounts.h"
+#include "image/canbus.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/pairfile.h"
@@ -43,6 +45,13 @@ namespace {
 bool paired = false;
 int QMGetVornDR() { return paired ? 0 : 1; }
 
+// The platform's online-change log, on standard output with the rest of the platform's lines.
+std::int32_t QMLogOLCMsg(const char* text) {
+  std::printf("vornbox: online change: %s\n", text);
+  std::fflush(stdout);
+  return 0;
+}
+
 // The simulated plant, when attached; it steps with the board's 5 ms clock. The controller's view
 // of it for the status line.
 sim::GeneratorPlant* plant = nullptr;
@@ -51,6 +60,16 @@ const ControllerView* controllerView = nullptr;
 SimulatedDrxs* drxs = nullptr;
 // The remote I/O nodes on network B and the KB-7 unit on network C, likewise.
 SimulatedRemoteIo* remoteIo = nullptr;
+
+// Where the controller's CAN frames go under --can-log. Flushed line by line: a test reads the file
+// while the controller runs.
+std::FILE* canLog = nullptr;
+
+void logControllerFrame(int bus, const vx::can::LoggedFrame& f) {
+  if (f.from != nullptr) return;  // a simulated node's frame
+  std::fprintf(canLog, "%lld %d 0x%03X\n", static_cast<long long>(f.atNs), bus, static_cast<unsigned>(f.frame.cobId));
+  std::fflush(canLog);
+}
 
 void runPlant() {
   constexpr int kStepsPerDrxCheck = 200;  // once a second
@@ -168,10 +187,19 @@ int main(int argc, char** argv) {
     RedundantPlatformHost = 1;
     RedundantCpusExpected = 1;
   }
+  if (!opts->canLogFile.empty()) {
+    canLog = std::fopen(opts->canLogFile.c_str(), "w");
+    if (canLog == nullptr) {
+      std::fprintf(stderr, "vornbox: the CAN log %s cannot be written\n", opts->canLogFile.c_str());
+      return 2;
+    }
+    vx::can::watchFrames(logControllerFrame);
+  }
   int rc = 0;
   {
     vx::Emulator emu(cfg);
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
+    emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&QMLogOLCMsg));
     if (!opts->accountsFile.empty()) vx::publishAccountService();
     std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
@@ -224,6 +252,7 @@ int main(int argc, char** argv) {
       emu.raiseAt(emu.nowNs(), "stop", [wake] { vx::semGive(wake); });
     });
 
+    if (!opts->buildStamp.empty()) std::snprintf(_uvMOEDATE, sizeof _uvMOEDATE, "%s", opts->buildStamp.c_str());
     if (tRGStart() != 0) {
       std::printf("vornbox: the application did not start\n");
       rc = 1;
@@ -250,6 +279,10 @@ int main(int argc, char** argv) {
     if (relay) relay->stop();
     vx::pair::detach();
     std::fflush(stdout);
+  }
+  if (canLog) {
+    vx::can::watchFrames(nullptr);
+    std::fclose(canLog);
   }
   return rc;
 }

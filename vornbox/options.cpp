@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <sstream>
 
+#include "data/vartables.h"
+
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
     "               [--access-codes FILE] [--sim-turbine] [--listen ADDR] [--accounts FILE]\n"
     "               [--peer-map ADDR:PORT=HOSTADDR:HOSTPORT,...] [--host-network]\n"
-    "               [--pair UNIT --pair-file FILE --pair-relay PORT]\n"
+    "               [--pair UNIT --pair-file FILE --pair-relay PORT] [--can-log FILE]\n"
+    "               [--build-stamp TEXT]\n"
     "  --app-dir DIR     host folder behind the application folder (default ./var/Applications)\n"
     "  --virtual-time    run in virtual time instead of real time (as fast as the host allows)\n"
     "  --run-for SECONDS stop after so many (simulated) seconds instead of waiting for a signal\n"
@@ -31,7 +34,11 @@ const char* const kVornboxUsage =
     "  --host-network    addresses not in the peer map go out to the host's network as they are\n"
     "  --pair UNIT       run as unit 0 or 1 of a redundant pair on this machine (virtual time only):\n"
     "                    its pair hardware (health, role, DIP switches) in the shared --pair-file,\n"
-    "                    its link and its clock through the pair relay on 127.0.0.1:--pair-relay\n";
+    "                    its link and its clock through the pair relay on 127.0.0.1:--pair-relay\n"
+    "  --can-log FILE    write each CAN frame the controller sends to FILE as it ends on its bus, one\n"
+    "                    line each: virtual time in ns, bus (0-3) and COB-ID in hex, e.g. 5000000 0 0x080\n"
+    "  --build-stamp TEXT  for tests: the application taken as built at TEXT (as \"Thu Mar 28 15:19:14 2024\"),\n"
+    "                    e.g. to pair two controllers whose builds differ\n";
 
 namespace {
 
@@ -144,12 +151,18 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
         return std::nullopt;
       }
       (unit ? opts.pairUnit : opts.pairRelayPort) = number;
-    } else if (a == "--pair-file") {
+    } else if (a == "--pair-file" || a == "--can-log") {
       if (!value(v) || v.empty()) {
-        error = "--pair-file needs a file";
+        error = a + " needs a file";
         return std::nullopt;
       }
-      opts.pairFile = v;
+      (a == "--pair-file" ? opts.pairFile : opts.canLogFile) = v;
+    } else if (a == "--build-stamp") {
+      if (!value(v) || v.empty() || v.size() >= static_cast<std::size_t>(kStoreStringBytes)) {
+        error = "--build-stamp needs a text of 1 to " + std::to_string(kStoreStringBytes - 1) + " characters";
+        return std::nullopt;
+      }
+      opts.buildStamp = v;
     } else if (a == "--host-network") {
       opts.hostNetwork = true;
     } else {

@@ -27,6 +27,10 @@ struct VornboxOptions {
   int pairUnit = -1;
   std::string pairFile;
   int pairRelayPort = 0;
+  // Where each CAN frame the controller sends is written, one line each; empty: nowhere.
+  std::string canLogFile;
+  // For tests: the application's build stamp replaced, as if built at another time; empty: as built.
+  std::string buildStamp;
 };
 
 // The options, or nothing with a message in `error` for a bad command line.

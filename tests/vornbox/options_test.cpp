@@ -51,6 +51,7 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
       {"--peer-map", ""}, {"--peer-map", "192.168.1.20:502"}, {"--peer-map", "192.168.1.20=127.0.0.1:1502"},
       {"--peer-map", "192.168.1.20:502=127.0.0.1"}, {"--peer-map", "192.168.1.256:502=127.0.0.1:1502"},
       {"--peer-map", "192.168.1.20:0=127.0.0.1:1502"}, {"--peer-map", "host:502=127.0.0.1:1502"}, {"--peer-map"},
+      {"--can-log"}, {"--can-log", ""}, {"--build-stamp", ""}, {"--build-stamp", std::string(40, 'x')},
       // A pair's controller needs its unit, its pair file and its relay, in virtual time.
       {"--virtual-time", "--pair", "2", "--pair-file", "p", "--pair-relay", "4000"},
       {"--virtual-time", "--pair", "0", "--pair-relay", "4000"},

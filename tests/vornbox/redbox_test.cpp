@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,28 @@ Log producer(const Log& log, int unit, std::uint32_t n, std::int64_t fromNs = 0)
   return out;
 }
 
+// A controller's CAN frames as its --can-log shows them.
+struct CanFrame {
+  std::int64_t atNs;
+  int bus;
+  unsigned cobId;
+};
+
+std::vector<CanFrame> canFrames(const std::string& file, std::int64_t fromNs = 0) {
+  std::vector<CanFrame> out;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    CanFrame f{};
+    std::string cob;
+    if (!(fields >> f.atNs >> f.bus >> cob)) continue;  // a line the controller is still writing
+    f.cobId = static_cast<unsigned>(std::stoul(cob, nullptr, 16));
+    if (f.atNs >= fromNs) out.push_back(f);
+  }
+  return out;
+}
+
 struct RedundantPair : ::testing::Test {
   void SetUp() override {
     std::filesystem::remove_all(dir);
@@ -70,12 +93,15 @@ struct RedundantPair : ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  void start(int u) {
+  // `extra`: further options of this unit.
+  void start(int u, const std::vector<std::string>& extra = {}) {
     const int port = servicePort[u] = freePort();
-    units[u] = std::make_unique<Program>(std::vector<std::string>{
+    std::vector<std::string> args{
         "--virtual-time", "--quiet", "--app-dir", dir + "/unit" + std::to_string(u), "--port-map",
         "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1), "--accounts", dir + "/accounts", "--pair",
-        std::to_string(u), "--pair-file", pairFile, "--pair-relay", std::to_string(relay->port())});
+        std::to_string(u), "--pair-file", pairFile, "--pair-relay", std::to_string(relay->port()), "--can-log", canLog(u)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    units[u] = std::make_unique<Program>(args);
     ASSERT_TRUE(units[u]->started());
   }
   // Both started at the same moment of the pair's clock, the primary syscon with its backup ready.
@@ -110,6 +136,7 @@ struct RedundantPair : ::testing::Test {
     for (int wall = 0; wall < 6000 && relay->nowNs() < until; ++wall) ::usleep(10'000);
   }
   std::string after(int u, std::size_t from) { return units[u]->out().substr(from); }
+  std::string canLog(int u) const { return dir + "/unit" + std::to_string(u) + ".can"; }
 
   std::string dir = support::ownTempPath("redbox");
   std::string pairFile = dir + "/pair";
@@ -130,7 +157,12 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
   startPair();
   EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: OK\n"));
   EXPECT_TRUE(shows(1, "application state 3 CPU: Backup  -  Status: OK\n"));
+  const std::int64_t paired = relay->nowNs();
   runFor(0.5);
+  // Only the syscon drives the CAN networks.
+  EXPECT_FALSE(canFrames(canLog(0), paired).empty());
+  const std::vector<CanFrame> fromBackup = canFrames(canLog(1), paired);
+  EXPECT_TRUE(fromBackup.empty()) << fromBackup.size() << " frames, the first 0x" << std::hex << fromBackup[0].cobId;
   const Log log = relay->log();
   for (const vx::pair::LoggedFrame& f : log) {
     const std::uint32_t base = f.fromUnit == 0 ? 0xA0 : 0x6E;
@@ -212,6 +244,11 @@ TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
   ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 2, mark[1]));
   EXPECT_TRUE(shows(0, "application event 3 CPU: Backup -  Status: HW failover Req -Reason=0x0002\n", 1, mark[0]));
   EXPECT_EQ(hardware->roleOwner(), 1);
+  // The CAN networks go over with the role.
+  const std::int64_t moved = relay->nowNs();
+  runFor(0.5);
+  EXPECT_FALSE(canFrames(canLog(1), moved).empty());
+  EXPECT_TRUE(canFrames(canLog(0), moved).empty());
 }
 
 TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
@@ -237,6 +274,20 @@ TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
   hardware->setDip(1, 1);
   EXPECT_TRUE(shows(1, "DIP switches set both units as Primary!", 2, mark[1]));
   EXPECT_TRUE(shows(0, "DIP switches set both units as Primary!", 2, mark[0]));
+}
+
+// Two builds of the application are compatible only through an online change, which this pair is
+// not permitted: the syscon refuses the backup with flag 0x040, which the backup reads from the
+// syscon's record and stops.
+TEST_F(RedundantPair, ABackupBuiltAtAnotherTimeIsRefusedWithoutTheOnlineChangePermissive) {
+  start(0);
+  start(1, {"--build-stamp", "Fri Mar 29 09:00:00 2024"});
+  constexpr const char* kNotPermitted = "OLC not allowed, ZED permissive not set\n";
+  ASSERT_TRUE(shows(0, std::string("application event 3 CPU: SysCon  -  ") + kNotPermitted, 10));
+  EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: ** Backup not running **!\n", 1));
+  EXPECT_TRUE(shows(1, std::string("application event 3 CPU: Backup  -  ") + kNotPermitted, 1));
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1));
+  EXPECT_EQ(units[0]->out().find("Backup Ready"), std::string::npos) << units[0]->out();
 }
 
 }  // namespace
