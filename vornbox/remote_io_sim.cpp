@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "data/wordbindings.h"
+#include "vornbox/configured_node.h"
 
 namespace {
 
@@ -13,19 +13,6 @@ constexpr int kBusB = 1, kBusC = 2;
 constexpr std::uint16_t kLiveZeroRaw = 0x1000, kRoomTemperatureRaw = 0x0190;
 constexpr std::uint8_t kKb7StatusCode = 27;
 constexpr std::uint16_t kKb7InAuto = 0x0001, kKb7BreakerClosed = 0x0008;
-
-template <typename T>
-const T* find(const std::string& name, char type) {
-  return static_cast<const T*>(FindWord(name.c_str(), type, WordLookup::FullName));
-}
-
-// The node id of a block when its enable is on, else 0.
-int usedNodeId(const std::string& enable, const std::string& nodeId) {
-  const BoolWord* used = find<BoolWord>(enable, kTypeBool);
-  const std::int32_t* node = find<std::int32_t>(nodeId, kTypeInt);
-  if (used == nullptr || node == nullptr || *used != 1 || *node < 1 || *node > 127) return 0;
-  return *node;
-}
 
 }  // namespace
 
