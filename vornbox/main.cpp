@@ -31,6 +31,7 @@
 #include "image/boardsim.h"
 #include "sim/pairrelay/port.h"
 #include "sim/plant/plant.h"
+#include "vornbox/actuator_unit_sim.h"
 #include "vornbox/drx_sim.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
@@ -58,6 +59,8 @@ sim::GeneratorPlant* plant = nullptr;
 const ControllerView* controllerView = nullptr;
 // The DRX servo controllers on network A, attached as the configuration comes to use them.
 SimulatedDrxs* drxs = nullptr;
+// The actuator units on network A, likewise.
+SimulatedActuatorUnits* actuatorUnits = nullptr;
 // The remote I/O nodes on network B and the KB-7 unit on network C, likewise.
 SimulatedRemoteIo* remoteIo = nullptr;
 
@@ -79,6 +82,7 @@ void runPlant() {
     if (++steps < kStepsPerDrxCheck) continue;
     steps = 0;
     drxs->attachUsed();
+    actuatorUnits->attachUsed();
     remoteIo->attachUsed(plant->turbine().breakerClosed());
   }
 }
@@ -226,9 +230,11 @@ int main(int argc, char** argv) {
     std::optional<sim::GeneratorPlant> simPlant;
     std::optional<ControllerView> view;
     std::optional<SimulatedDrxs> simDrxs;
+    std::optional<SimulatedActuatorUnits> simActuatorUnits;
     std::optional<SimulatedRemoteIo> simRemoteIo;
     if (opts->simTurbine) {
       drxs = &simDrxs.emplace();
+      actuatorUnits = &simActuatorUnits.emplace();
       remoteIo = &simRemoteIo.emplace();
       plant = &simPlant.emplace();
       controllerView = &view.emplace();

@@ -26,7 +26,7 @@ const char* const kVornboxUsage =
     "                    emergency-stop loop (contact 1) and the utility tie (contact 3) closed, the\n"
     "                    generator breaker on contact 2, generator power on analog input 1; and a\n"
     "                    simulated DRX servo controller on CAN network A for each DRX the\n"
-    "                    configuration uses\n"
+    "                    configuration uses and an actuator unit for each unit it enables\n"
     "  --listen ADDR     host address the controller's servers listen on (default 127.0.0.1; 0.0.0.0: all)\n"
     "  --accounts FILE   service accounts (lines NAME LEVEL HASH, made with svc account)\n"
     "  --peer-map LIST   where the controller's peers are on the host, e.g. 192.168.1.20:502=127.0.0.1:1502;\n"

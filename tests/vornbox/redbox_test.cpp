@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "image/pairfile.h"
 #include "sim/pairrelay/relay.h"
 #include "tests/support/tempname.h"
+#include "tests/vornbox/can_log.h"
 #include "tests/vornbox/program.h"
 #include "tests/vornbox/service_tool.h"
 
@@ -46,28 +46,6 @@ Log producer(const Log& log, int unit, std::uint32_t n, std::int64_t fromNs = 0)
   Log out;
   for (const vx::pair::LoggedFrame& f : log)
     if (f.fromUnit == unit && f.exchangeId == (unit == 0 ? 0xA0u : 0x6Eu) + n && f.atNs >= fromNs) out.push_back(f);
-  return out;
-}
-
-// A controller's CAN frames as its --can-log shows them.
-struct CanFrame {
-  std::int64_t atNs;
-  int bus;
-  unsigned cobId;
-};
-
-std::vector<CanFrame> canFrames(const std::string& file, std::int64_t fromNs = 0) {
-  std::vector<CanFrame> out;
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    CanFrame f{};
-    std::string cob;
-    if (!(fields >> f.atNs >> f.bus >> cob)) continue;  // a line the controller is still writing
-    f.cobId = static_cast<unsigned>(std::stoul(cob, nullptr, 16));
-    if (f.atNs >= fromNs) out.push_back(f);
-  }
   return out;
 }
 
