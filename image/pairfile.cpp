@@ -43,12 +43,13 @@ struct FilePairHardware::Stored {
   std::uint32_t latched[2];
   std::uint32_t releases[2];  // role releases asked for by each unit while it held the role
   std::uint32_t taken[2];     // of those, the ones the hardware has acted on
+  std::uint32_t runAlone[2];  // the slots' run-alone permissives
 };
 
 bool FilePairHardware::create(const std::string& path, std::uint32_t latched0, std::uint32_t latched1, int owner) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const Stored s{kMagic, owner, 3u, 0u, {latched0, latched1}, {latched0, latched1}, {0, 0}, {0, 0}};
+  const Stored s{kMagic, owner, 3u, 0u, {latched0, latched1}, {latched0, latched1}, {0, 0}, {0, 0}, {0, 0}};
   const bool written = ::pwrite(fd, &s, sizeof s, 0) == static_cast<ssize_t>(sizeof s);
   ::close(fd);
   return written;
@@ -86,6 +87,7 @@ FilePairHardware::View FilePairHardware::viewOf(const Stored& s) const {
   v.reason = s.reason;
   std::memcpy(v.dip, s.dip, sizeof v.dip);
   std::memcpy(v.latched, s.latched, sizeof v.latched);
+  std::memcpy(v.runAlone, s.runAlone, sizeof v.runAlone);
   for (int u = 0; u < 2; ++u) v.alive[u] = alive(u);
   return v;
 }
@@ -105,6 +107,7 @@ void FilePairHardware::change(const std::function<void(Stored&, View&)>& edit) {
       s.healthBits = v.healthBits;
       s.reason = v.reason;
       std::memcpy(s.dip, v.dip, sizeof s.dip);
+      std::memcpy(s.runAlone, v.runAlone, sizeof s.runAlone);
       static_cast<void>(::pwrite(fd_, &s, sizeof s, 0));
       changed = !(v == seen_);
       seen_ = v;
@@ -190,6 +193,13 @@ void FilePairHardware::setDip(int unit, std::uint32_t present) {
 std::uint32_t FilePairHardware::latchedDip(int unit) const {
   std::lock_guard g(lock_);
   return seen_.latched[unit & 1];
+}
+bool FilePairHardware::runAlone(int slot) const {
+  std::lock_guard g(lock_);
+  return seen_.runAlone[slot & 1] != 0;
+}
+void FilePairHardware::setRunAlone(int slot, bool permitted) {
+  change([slot, permitted](Stored&, View& v) { v.runAlone[slot & 1] = permitted ? 1u : 0u; });
 }
 void FilePairHardware::addListener(std::function<void()> changed) {
   std::lock_guard g(lock_);

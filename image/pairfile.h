@@ -39,6 +39,10 @@ class FilePairHardware : public PairHardware {
   void setDip(int unit, std::uint32_t present) override;
   std::uint32_t latchedDip(int unit) const override;
   void addListener(std::function<void()> changed) override;
+  // The run-alone permissive of a slot (0 the primary's, 1 the secondary's), which the platform
+  // gives both controllers of the pair.
+  bool runAlone(int slot) const;
+  void setRunAlone(int slot, bool permitted);
 
   // The hardware's own rules applied to the file as it stands (a partner that stopped loses the
   // role), and what it then shows; for the one who looks while neither controller runs.
@@ -51,6 +55,7 @@ class FilePairHardware : public PairHardware {
     std::uint32_t dip[2] = {};
     std::uint32_t latched[2] = {};
     bool alive[2] = {};
+    std::uint32_t runAlone[2] = {};
     bool operator==(const View&) const = default;
   };
   View view() const;

@@ -201,9 +201,13 @@ LoggedFrame describeFrame(const std::uint8_t* wire, int wireLength, int fromUnit
            static_cast<std::uint32_t>(wire[at + 2]) << 8 | wire[at + 3];
   };
   const bool header = wireLength >= kEthernetHeader + 12;
-  return {atNs, fromUnit, group, wireLength - kEthernetHeader + kReservedBytes, header ? u32(kEthernetHeader + 8) : 0u,
-          header ? static_cast<std::uint16_t>(wire[kEthernetHeader + 2] << 8 | wire[kEthernetHeader + 3])
-                 : std::uint16_t{0}};
+  LoggedFrame f{atNs, fromUnit, group, wireLength - kEthernetHeader + kReservedBytes, header ? u32(kEthernetHeader + 8) : 0u,
+                header ? static_cast<std::uint16_t>(wire[kEthernetHeader + 2] << 8 | wire[kEthernetHeader + 3])
+                       : std::uint16_t{0},
+                {}};
+  constexpr int kPayload = kEthernetHeader + 32;  // the producer header on the wire, reserved bytes not sent
+  for (int w = 0; w < 16 && kPayload + 4 * w + 4 <= wireLength; ++w) f.words[w] = u32(kPayload + 4 * w);
+  return f;
 }
 
 namespace {

@@ -79,6 +79,8 @@ struct LoggedFrame {
   int length;  // as the sender gave it, the 20 reserved bytes included
   std::uint32_t exchangeId;
   std::uint16_t sequence;
+  // The first words of the payload, as sent (big-endian on the wire); 0 beyond a short frame.
+  std::uint32_t words[16];
 };
 
 // What the log says of a frame (Ethernet header first, `wireLength` bytes) sent at `atNs`.

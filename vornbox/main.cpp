@@ -27,6 +27,8 @@
 #include "image/kernel.h"
 #include "image/pairfile.h"
 #include "image/serialport.h"
+#include "redundancy/VornRedDiag.h"
+#include "redundancy/VornRed_init.h"
 #include "vornbox/access_codes.h"
 #include "image/boardsim.h"
 #include "sim/pairrelay/port.h"
@@ -51,6 +53,21 @@ std::int32_t QMLogOLCMsg(const char* text) {
   std::printf("vornbox: online change: %s\n", text);
   std::fflush(stdout);
   return 0;
+}
+
+// The platform's tune-change log, on standard output stamped with the controller's clock: a
+// controller of a pair logs there the tunables its partner's messages change.
+std::int32_t QMLogTuneChangeMsg(const char* line) {
+  const vx::Emulator* emu = vx::Emulator::instance();
+  std::printf("vornbox: tune change at %lld ns: %s", static_cast<long long>(emu ? emu->nowNs() : 0), line);
+  std::fflush(stdout);
+  return 0;
+}
+
+// The run-alone permissives of the pair's two slots, as the pair hardware shows them.
+void takeRunAlonePermissives(const vx::pair::FilePairHardware& hardware) {
+  _SYS_INFO_VORN_RUN_ALONE_P = hardware.runAlone(0) ? 1 : 0;
+  _SYS_INFO_VORN_RUN_ALONE_S = hardware.runAlone(1) ? 1 : 0;
 }
 
 // The simulated plant, when attached; it steps with the board's 5 ms clock. The controller's view
@@ -85,6 +102,22 @@ void runPlant() {
     actuatorUnits->attachUsed();
     remoteIo->attachUsed(plant->turbine().breakerClosed());
   }
+}
+
+// The redundancy's diagnostic status as the platform shows it, each time it changes: the failed
+// diagnostics, the standby, the link, the readback, the watchdog, the crisscross and the DIP
+// switch faults.
+void showPairDiagnostics() {
+  static bool first = true;
+  static std::uint32_t shown[7] = {};
+  std::uint32_t now[7] = {};
+  GetDiagnosticStatus(now);
+  if (!first && std::equal(now, now + 7, shown)) return;
+  first = false;
+  std::copy(now, now + 7, shown);
+  std::printf("vornbox: redundancy diagnostics %u %u %u %u %u %u %u\n", now[0], now[1], now[2], now[3], now[4], now[5],
+              now[6]);
+  std::fflush(stdout);
 }
 
 void printStatus(int second) {
@@ -204,6 +237,7 @@ int main(int argc, char** argv) {
     vx::Emulator emu(cfg);
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
     emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&QMLogOLCMsg));
+    emu.addSymbol("QMLogTuneChangeMsg", reinterpret_cast<void*>(&QMLogTuneChangeMsg));
     if (!opts->accountsFile.empty()) vx::publishAccountService();
     std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
                 opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
@@ -216,6 +250,8 @@ int main(int argc, char** argv) {
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
     if (relay) {
       vx::pair::attach(&*relay, &*pairHardware, opts->pairUnit);
+      takeRunAlonePermissives(*pairHardware);
+      pairHardware->addListener([&pairHardware] { takeRunAlonePermissives(*pairHardware); });
       // The partner's changes to the pair hardware are taken in at the start of each stretch of time.
       relay->start(emu, [&emu, &pairHardware](const std::uint8_t* hardware, int length) {
         vx::pair::FilePairHardware::View seen;
@@ -273,6 +309,7 @@ int main(int argc, char** argv) {
       if (platform.takeRestartRequest()) restartApplication(platform);
       if (ticksLeft() > 0) continue;
       nextStatus += static_cast<std::uint32_t>(ticksPerSecond);
+      if (paired) showPairDiagnostics();
       if (!opts->quiet) printStatus(second);
       if (opts->runForSeconds > 0 && second >= opts->runForSeconds) break;
       ++second;

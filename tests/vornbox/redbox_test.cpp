@@ -49,6 +49,16 @@ Log producer(const Log& log, int unit, std::uint32_t n, std::int64_t fromNs = 0)
   return out;
 }
 
+// When the platform's tune-change log of a controller took `line`, on the controller's clock; -1
+// when it did not.
+std::int64_t tuneChangeAt(const std::string& console, const std::string& line) {
+  const std::string lead = "vornbox: tune change at ";
+  const std::size_t end = console.find(" ns: " + line);
+  const std::size_t start = end == std::string::npos ? end : console.rfind(lead, end);
+  if (start == std::string::npos) return -1;
+  return std::stoll(console.substr(start + lead.size(), end - start - lead.size()));
+}
+
 struct RedundantPair : ::testing::Test {
   void SetUp() override {
     std::filesystem::remove_all(dir);
@@ -56,7 +66,11 @@ struct RedundantPair : ::testing::Test {
     std::ofstream(dir + "/accounts") << vx::accountLine("service", 11, kPassword, vx::AccountCost::Least) << "\n";
     ASSERT_TRUE(vx::pair::FilePairHardware::create(pairFile, 1, 2, 0));  // the primary holds the role
     hardware = std::make_unique<vx::pair::FilePairHardware>(pairFile, -1);
-    relay = std::make_unique<sim::pairrelay::PairRelay>(2, [this] {
+    startRelay(2);
+  }
+  // The pair's clock starts once `units` controllers have joined.
+  void startRelay(int units) {
+    relay = std::make_unique<sim::pairrelay::PairRelay>(units, [this] {
       hardware->look();
       const vx::pair::FilePairHardware::View v = hardware->view();
       std::vector<std::uint8_t> bytes(sizeof v);
@@ -173,20 +187,36 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
   }
 }
 
-TEST_F(RedundantPair, ATunableWrittenOnTheSysconGoesToTheBackupAsAMessage) {
+// A backup's own service protocol is closed once it has been without charge and without a
+// pairing in service for more than 1.1 s, which the election always takes (its failover test alone
+// sleeps 2 s); so what the backup took is read from its tune-change log, stamped on the pair's
+// clock, and its status records show the pairing in service.
+TEST_F(RedundantPair, ATunableWrittenOnTheSysconIsTakenByTheBackupWithinAPass) {
   startPair();
-  const int port = servicePort[0];
-  ASSERT_TRUE(serving(port));
-  Tool tool(port);
+  EXPECT_NE(units[1]->out().find("Closing Quenport ...\n"), std::string::npos) << units[1]->out();
+  ASSERT_TRUE(serving(servicePort[0]));
+  Tool tool(servicePort[0]);
   const std::int64_t before = relay->nowNs();
   tool.write("AI_EVENT.PV1_SEL.IN", "7");
   EXPECT_EQ(tool.read("AI_EVENT.PV1_SEL.IN"), 7.0) << tool.console();
-  const std::int64_t after = relay->nowNs();
-  // The write went out before its answer: a system message frame from the syscon. (The backup's
-  // own service protocol was closed during the election, so the value cannot be read there.)
-  const Log messages = producer(relay->log(), 0, 9, before);
+  const std::string taken = "AI_EVENT.PV1_SEL.IN, 1, (new)7, <system>\n";
+  ASSERT_TRUE(shows(1, taken, 1));
+  const std::int64_t written = tuneChangeAt(units[0]->out(), "AI_EVENT.PV1_SEL.IN, 1, (new)7, service\n");
+  const std::int64_t backupTook = tuneChangeAt(units[1]->out(), taken);
+  ASSERT_GE(written, before);
+  // The syscon's resynchronisation task sends it at its next pass (every 5 ms), the link takes
+  // 160 µs; within two passes however the write falls in the tick.
+  EXPECT_GT(backupTook, written);
+  EXPECT_LE(backupTook - written, 2 * kTickNs + sim::pairrelay::kTransferNs) << backupTook - written;
+  const Log messages = producer(relay->log(), 0, 9, written);
   ASSERT_FALSE(messages.empty());
-  EXPECT_LE(messages.front().atNs, after);
+  EXPECT_LT(messages.front().atNs, backupTook);
+  // Word 7 of each side's status record: its pairing in service (0), not "no usable partner" (-1).
+  for (int u = 0; u < 2; ++u) {
+    const Log status = producer(relay->log(), u, 0, before);
+    ASSERT_FALSE(status.empty()) << u;
+    for (const vx::pair::LoggedFrame& f : status) EXPECT_EQ(f.words[7], 0u) << u << " at " << f.atNs;
+  }
 }
 
 TEST_F(RedundantPair, TheSysconRunsOnWhenItsBackupDies) {
@@ -252,6 +282,7 @@ TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
   hardware->setDip(1, 1);
   EXPECT_TRUE(shows(1, "DIP switches set both units as Primary!", 2, mark[1]));
   EXPECT_TRUE(shows(0, "DIP switches set both units as Primary!", 2, mark[0]));
+  for (int u = 0; u < 2; ++u) EXPECT_TRUE(shows(u, "vornbox: redundancy diagnostics 0 0 0 0 0 0 1\n", 2, mark[u]));
 }
 
 // Two builds of the application are compatible only through an online change, which this pair is
@@ -266,6 +297,24 @@ TEST_F(RedundantPair, ABackupBuiltAtAnotherTimeIsRefusedWithoutTheOnlineChangePe
   EXPECT_TRUE(shows(1, std::string("application event 3 CPU: Backup  -  ") + kNotPermitted, 1));
   EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1));
   EXPECT_EQ(units[0]->out().find("Backup Ready"), std::string::npos) << units[0]->out();
+}
+
+// A controller started alone, its partner never answering, stands by with its outputs locked
+// until the platform gives its own slot's run-alone permissive; then it runs alone.
+TEST_F(RedundantPair, AControllerAloneStandsByUntilItsSlotMayRunAlone) {
+  startRelay(1);
+  hardware->setRunAlone(1, true);  // the other slot's permissive does not release this one
+  start(0);
+  ASSERT_TRUE(shows(0, "application state 3 CPU disabled and waiting for run permissive!\n", 40));
+  EXPECT_TRUE(shows(0, "application state 9 Application is running\n", 1));
+  EXPECT_TRUE(shows(0, "vornbox: redundancy diagnostics 0 1 0 0 0 0 0\n", 2));
+  const std::size_t mark = units[0]->out().size();
+  runFor(1);
+  EXPECT_EQ(after(0, mark).find("run permissive"), std::string::npos) << after(0, mark);
+  hardware->setRunAlone(0, true);
+  ASSERT_TRUE(shows(0, "application state 3 CPU was enabled with run permissive\n", 1, mark));
+  // No longer standing by; the missing partner is still reported.
+  EXPECT_TRUE(shows(0, "vornbox: redundancy diagnostics 0 0 1 0 0 0 0\n", 2, mark));
 }
 
 }  // namespace
