@@ -60,12 +60,12 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     ++count[t][k];
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 596, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 596, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 594, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 594, kNamedSurplus},
       {"B plain", count[0][0], 24758, 206, kNamedSurplus},
       {"B tunable", count[0][1], 2315, -23, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 319, kNamedSurplus},
+      {"A plain", count[1][0], 9580, 317, kNamedSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
       {"I plain", count[2][0], 7616, 112, kNamedSurplus},
@@ -91,7 +91,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 542, kNamedSurplus},
+      {"service entries", numHmiData, 50956, 540, kNamedSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, -4, "integer tunables not yet located"},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -106,7 +106,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "the hidden words of the block types differ (being reconciled type by type)";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1403, kHidden},
-      {"mr_r", NUM_mr_r, 15543, 165, kHidden},
+      {"mr_r", NUM_mr_r, 15543, 163, kHidden},
       {"mr_i", NUM_mr_i, 9669, 1333, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kHidden},
       {"mr_c", NUM_mr_c, 1239, -5, kHidden},
