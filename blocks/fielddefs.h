@@ -8,6 +8,7 @@ namespace fields {
 inline constexpr ValueType Bool = ValueType::Bool;
 inline constexpr ValueType Real = ValueType::Real;
 inline constexpr ValueType Int = ValueType::Int;
+inline constexpr ValueType Unsigned = ValueType::Unsigned;  // an int32 word read as unsigned (addresses)
 inline constexpr ValueType Time = ValueType::Time;
 inline constexpr ValueType String = ValueType::String;
 

@@ -24,7 +24,8 @@ inline constexpr auto kFields = [] {
       out("PROTOCOL_ID", String), out("SYSTEM_ID", String), out("SYSTEM_DATE", String), out("SER_STS_1", Int),
       out("SER_LEV_1", Int),      in("LOCK_WRITE", Bool)};
   int at = 10;
-  for (const auto* names : {&kAddrNames, &kStatusNames, &kLevelNames, &kErrorNames})
+  for (int k = 0; k < kSlots; ++k) f[at++] = out(kAddrNames.text[k], Unsigned);
+  for (const auto* names : {&kStatusNames, &kLevelNames, &kErrorNames})
     for (int k = 0; k < kSlots; ++k) f[at++] = out(names->text[k], Int);
   return f;
 }();
@@ -36,7 +37,7 @@ inline constexpr Field<String> kProductId = fieldOf(kFields, "PRODUCT_ID");    /
 inline constexpr Field<String> kProtocolId = fieldOf(kFields, "PROTOCOL_ID");  // at start
 inline constexpr Field<String> kSystemId = fieldOf(kFields, "SYSTEM_ID");  // the runtime's version, at start
 // Peer address a.b.c.d as a*2^24 + b*2^16 + c*2^8 + d, connection status, user level, last error.
-inline constexpr auto kIpAddr = fieldRun<Field<Int>>(kFields, kAddrNames);
+inline constexpr auto kIpAddr = fieldRun<Field<Unsigned>>(kFields, kAddrNames);
 inline constexpr auto kIpStatus = fieldRun<Field<Int>>(kFields, kStatusNames);
 inline constexpr auto kIpLevel = fieldRun<Field<Int>>(kFields, kLevelNames);
 inline constexpr auto kIpError = fieldRun<Field<Int>>(kFields, kErrorNames);

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "blocks/blockframe.h"
 #include "blocks/fastlogfields.h"
+#include "data/appcode.h"
 #include "data/byteorder.h"
 #include "data/vartables.h"
 #include "executive/appmain.h"
@@ -122,22 +124,32 @@ struct FastLog : file_layer::FileLayer {
   std::filesystem::path app_(const std::string& name) const { return disk.apps / name; }
 };
 
-// Each channel's input is the variable the file names it by, 80 reals then 48 booleans.
-TEST(FastLogChannels, TheSheetWiresEveryChannelToTheVariableItsTagNames) {
-  std::map<std::string, std::string> wired;
-  const std::string prefix = "%DATALOG_FAST.DLOG.";
-  for (int k = 0; k < numUserBlockOutputMappings; ++k) {
-    const std::string m = UserBlockOutputMappings[k];
-    if (m.rfind(prefix, 0) == 0) wired[m.substr(prefix.size(), m.find(' ') - prefix.size())] = m.substr(m.find(' ') + 1);
+// Each channel's input is the variable the file names it by, 80 reals then 48 booleans: a value
+// given to that variable is what the block reads on the channel, once the movers have carried it
+// over from a slower group. Every real variable gets a value of its own; the booleans take the
+// bits of their channel's number, one bit a round.
+TEST_F(FastLog, TheSheetWiresEveryChannelToTheVariableItsTagNames) {
+  AppHarness& app = *this->app;
+  const BlockFrame block{FastLogBlockFields(), 0};
+  ASSERT_NE(block.field, nullptr);
+  auto tagOf = [](int w) { return std::string(kFastLogChannels[w].tag) + "." + kFastLogChannels[w].field; };
+  auto moveIntoTheFastGroup = [] {
+    for (int slower = 1; slower < kRateGroups; ++slower) _rg_movers[0][slower]();
+  };
+  for (int w = 0; w < fastlog::kRealChannels; ++w) app.setReal(tagOf(w), 1000.0f + static_cast<float>(w));
+  moveIntoTheFastGroup();
+  for (int w = 0; w < fastlog::kRealChannels; ++w)
+    EXPECT_EQ(block[fastlog::kRealChannel[w]], app.getReal(tagOf(w))) << tagOf(w);
+  for (int bit = 0; bit < 6; ++bit) {
+    for (int k = 0; k < fastlog::kBoolChannels; ++k)
+      app.setBool(tagOf(fastlog::kRealChannels + k), ((k + 1) >> bit & 1) != 0);
+    moveIntoTheFastGroup();
+    for (int k = 0; k < fastlog::kBoolChannels; ++k)
+      EXPECT_EQ(block[fastlog::kBoolChannel[k]], app.getBool(tagOf(fastlog::kRealChannels + k)) ? 1 : 0)
+          << tagOf(fastlog::kRealChannels + k) << " bit " << bit;
   }
-  ASSERT_EQ(wired.size(), 128u);
   const std::set<std::int32_t> steps = {1, 2, 4, 8, 16};
-  for (int w = 0; w < kFastLogChannelCount; ++w) {
-    const FastLogChannel& c = kFastLogChannels[w];
-    const std::string field = w < 80 ? "A_IN_" + std::to_string(w + 1) : "B_IN_" + std::to_string(w - 79);
-    EXPECT_EQ(wired[field], std::string(c.tag) + "." + c.field) << w;
-    EXPECT_TRUE(steps.count(c.step)) << w;
-  }
+  for (int w = 0; w < kFastLogChannelCount; ++w) EXPECT_TRUE(steps.count(kFastLogChannels[w].step)) << w;
   EXPECT_STREQ(kFastLogChannels[0].displayName, "Speed");
   EXPECT_STREQ(kFastLogChannels[90].displayName, "Halt/Continue Auto Start Contac");
   EXPECT_STREQ(kFastLogChannels[127].tag, "EXH_ENBL.ENABLED");

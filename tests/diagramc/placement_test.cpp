@@ -210,4 +210,19 @@ TEST(Placement, ANegativeOrderKeyRunsFirstInItsPiece) {
   EXPECT_EQ(order, (std::vector<std::string>{"B.Z", "A.X", "B.Y"}));
 }
 
+// `last REF` reads what the previous pass left: it orders nothing, so a block may take the value of
+// one that runs after it in the same piece, where a plain reference would close a cycle.
+TEST(Placement, AnInputReadAsTheLastPassLeftItOrdersNothing) {
+  std::vector<Diagnostic> diags;
+  Model m = build({{"A.sheet", "sheet A\nblock X A_NAME @R10.5\n  IN = last Y.A_SW\n"
+                               "block Y A_SW @R10.5\n  CTRL = const 1\n  NO = X.A_NAME\n  NC = 0\n"}},
+                  diags);
+  ASSERT_TRUE(diags.empty()) << diags[0].message;
+  std::vector<std::string> order;
+  for (int i : m.pieceOrder[0]) order.push_back(m.instances[i].name);
+  EXPECT_EQ(order, (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(m.instances[0].frame[1].source.var, m.instances[1].frame[0].var);  // X.IN reads Y.A_SW itself
+  EXPECT_EQ(m.vars.size(), 3u);                                                 // X.A_NAME, Y.A_SW, Y.CTRL
+}
+
 }  // namespace

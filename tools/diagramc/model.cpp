@@ -438,6 +438,7 @@ class Builder {
     switch (w.kind) {
       case WireKind::Ref:
         refs_.push_back({p.instIndex, it->second, w.ref, iw.resolveSheet, w.where});
+        ff.previousPass = w.previousPass;
         break;
       case WireKind::Literal:
         ff.source.kind = Source::Literal;
@@ -1063,7 +1064,7 @@ class Builder {
           if (p != producer_.end() && p->second != i && inPiece.count(p->second)) deps.insert(p->second);
         };
         for (const FrameField& ff : m_.instances[i].frame)
-          if (ff.role == FieldRole::Input) addDep(ff.source);
+          if (ff.role == FieldRole::Input && !ff.previousPass) addDep(ff.source);
         addDep(m_.instances[i].enable);
         for (int d : deps) {
           after[d].push_back(i);

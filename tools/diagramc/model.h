@@ -53,6 +53,7 @@ struct FrameField {
   ValueType type;
   int var = -1;     // the block's own variable or hidden word, if any
   Source source = {};  // for inputs: what the step reads
+  bool previousPass = false;  // reads what the previous pass left: orders nothing
   int rangeVar = -1;   // a field bound to the range record of this tunable variable
 };
 

@@ -343,6 +343,12 @@ class SheetParser {
       w.ref = first.text;
       return end(t, i + 1);
     }
+    if (!first.quoted && first.text == "last" && i + 1 < t.size() && isRef(t[i + 1].text)) {
+      w.kind = WireKind::Ref;
+      w.ref = t[i + 1].text;
+      w.previousPass = true;
+      return end(t, i + 2);
+    }
     fail("cannot read the wiring '" + first.text + "'");
     return false;
   }

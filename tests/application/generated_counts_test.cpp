@@ -1,0 +1,153 @@
+// The tables generated from app/ against the figures of the whole application: how many variable
+// records of each type and kind, sheets, pieces, service entries, tunables, user-block instances
+// and pin mappings, and how large each value array is.
+//
+// Each figure is checked as "the application's figure plus the difference that still stands",
+// with the reason beside every difference that is not 0. A change that closes a difference, or
+// opens a new one, fails here until the row says so.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/appcode.h"
+#include "data/vartables.h"
+
+namespace {
+
+struct Figure {
+  const char* what;
+  long have;
+  long whole;     // the figure of the whole application
+  long standing;  // have - whole, as far as it is understood
+  const char* why;
+};
+
+void expectFigures(const std::vector<Figure>& figures) {
+  for (const Figure& f : figures) {
+    std::printf("%-32s %7ld of %7ld (%+ld)\n", f.what, f.have, f.whole, f.have - f.whole);
+    EXPECT_EQ(f.have - f.whole, f.standing) << f.what << ": " << f.why;
+  }
+}
+
+int sheetIndex(const char* name) {
+  for (int s = 1; s < numDbugHdr - 1; ++s)
+    if (std::strcmp(_dbug_hdr[s].name, name) == 0) return s;
+  return -1;
+}
+
+// The records of the diagram's sheets: all but the empty ones and the system information.
+int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
+
+// Reasons of the differences that stand. The plain records are the sum of what the sheets and the
+// user blocks name; where the surplus sits has not been found sheet by sheet yet.
+constexpr const char* kNamedSurplus =
+    "sheets and user blocks name more outputs and constants than the application has (not yet located)";
+constexpr const char* kMasterMissing = "sheet _MASTER (the system-information words) is not written yet";
+constexpr const char* kPinSurplus = "user-block types declare more pins than the application has (not yet located)";
+
+TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
+  const char types[] = {kTypeBool, kTypeReal, kTypeInt, kTypeUnsigned, kTypeTime, kTypeString};
+  const char kinds[] = {kKindPlain, kKindTunable, kKindTunableSideEffect};
+  long count[6][3] = {};
+  for (int r = 1; r <= lastDiagramRecord(); ++r) {
+    const DbugVarEntry& v = _dbug_var[r];
+    const int t = static_cast<int>(std::strchr(types, v.type) - types);
+    const int k = static_cast<int>(std::strchr(kinds, v.kind) - kinds);
+    ASSERT_TRUE(v.type != 0 && std::strchr(types, v.type) && std::strchr(kinds, v.kind)) << r;
+    ++count[t][k];
+  }
+  expectFigures({
+      {"variable records", numDbugVar, 50941, 594, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 594, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 206, kNamedSurplus},
+      {"B tunable", count[0][1], 2315, -23, "boolean tunables the sheets make constants or leave out (not yet located)"},
+      {"B tunable, side effect", count[0][2], 356, 0, ""},
+      {"A plain", count[1][0], 9580, 317, kNamedSurplus},
+      {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
+      {"A tunable, side effect", count[1][2], 17, 0, ""},
+      {"I plain", count[2][0], 7616, 108, kNamedSurplus},
+      {"I tunable", count[2][1], 1253, 0, ""},
+      {"I tunable, side effect", count[2][2], 0, 0, ""},
+      {"U plain", count[3][0], 8, 0, ""},
+      {"U tunable", count[3][1] + count[3][2], 0, 0, ""},
+      {"T plain", count[4][0], 1484, 0, ""},
+      {"T tunable", count[4][1] + count[4][2], 0, 0, ""},
+      {"C plain", count[5][0], 892, -12, "string outputs not yet located"},
+      {"C tunable", count[5][1], 345, 0, ""},
+      {"C tunable, side effect", count[5][2], 0, 0, ""},
+  });
+}
+
+TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
+  int percentMappings = 0;
+  for (int m = 0; m < numUserBlockOutputMappings; ++m) percentMappings += UserBlockOutputMappings[m][0] == '%';
+  expectFigures({
+      {"sheet records", numDbugHdr, 511, -1, kMasterMissing},
+      {"pieces of the 10 ms group", _rg_piece_count[0], 75, 0, ""},
+      {"pieces of the 20 ms group", _rg_piece_count[1], 31, 0, ""},
+      {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
+      {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
+      {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
+      {"service entries", numHmiData, 50956, 540, kNamedSurplus},
+      {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
+      {"integer tunables", _numEEITUNES, 1253, 0, ""},
+      {"timer tunables", _numEETTUNES, 0, 0, ""},
+      {"sampled real tunables", num_samp_tunes, 324, 0, ""},
+      {"user-block instances", numUserBlockNames, 177, 0, ""},
+      {"pin mappings", numUserBlockOutputMappings, 3874, 146, kPinSurplus},
+      {"pin mappings of ordinary blocks", percentMappings, 5, 0, ""},
+  });
+}
+
+TEST(GeneratedCounts, ValueArrays) {
+  constexpr const char* kHidden = "the hidden words of the block types differ (being reconciled type by type)";
+  expectFigures({
+      {"mr_b", NUM_mr_b, 34981, -1403, kHidden},
+      {"mr_r", NUM_mr_r, 15543, 163, kHidden},
+      {"mr_i", NUM_mr_i, 9669, 1333, kHidden},
+      {"mr_t", NUM_mr_t, 1618, -85, kHidden},
+      {"mr_c", NUM_mr_c, 1239, -5, kHidden},
+  });
+}
+
+// The orders the readers rely on: the sheets in byte order with the system sheets last, ranges
+// that cover every record once, the user-block sheets _ub1 .. _ub177, and the empty bookends.
+TEST(GeneratedCounts, SheetOrderRangesAndInstanceSheets) {
+  for (int r : {0, numDbugVar - 1}) {
+    EXPECT_EQ(_dbug_var[r].type, 0);
+    EXPECT_EQ(_dbug_var[r].address, nullptr);
+  }
+  for (int h : {0, numDbugHdr - 1}) {
+    EXPECT_EQ(_dbug_hdr[h].first, 0);
+    EXPECT_EQ(_dbug_hdr[h].last, numDbugHdr - 2);
+    EXPECT_STREQ(_dbug_hdr[h].name, "");
+  }
+  EXPECT_STREQ(_dbug_hdr[numDbugHdr - 3].name, "_SYS_VARS");
+  EXPECT_STREQ(_dbug_hdr[numDbugHdr - 2].name, "_APP_VARS");
+  int next = 1;
+  for (int s = 1; s < numDbugHdr - 1; ++s) {
+    if (s > 1 && s < numDbugHdr - 3) {
+      EXPECT_LT(std::strcmp(_dbug_hdr[s - 1].name, _dbug_hdr[s].name), 0) << _dbug_hdr[s].name;
+    }
+    EXPECT_EQ(_dbug_hdr[s].first, next) << _dbug_hdr[s].name;
+    EXPECT_GE(_dbug_hdr[s].last, _dbug_hdr[s].first) << _dbug_hdr[s].name;
+    next = _dbug_hdr[s].last + 1;
+  }
+  EXPECT_EQ(next, numDbugVar - 1);
+  for (int n = 1; n <= numUserBlockNames; ++n)
+    EXPECT_GE(sheetIndex(("_ub" + std::to_string(n)).c_str()), 0) << n;
+  EXPECT_EQ(sheetIndex(("_ub" + std::to_string(numUserBlockNames + 1)).c_str()), -1);
+  int outOfOrder = 0;
+  for (int n = 1; n < numUserBlockNames; ++n) outOfOrder += std::strcmp(UserBlockNames[n - 1], UserBlockNames[n]) >= 0;
+  // The instance numbers given for the custom function blocks and the actuator units
+  // (_ub154 CLVN_VIB.WIZ_VIB_ENA, _ub159 DRX11.DRVR_OUTS, _ub164 RX4_DATA.UNIT1) break the byte order.
+  expectFigures({{"instance names out of byte order", outOfOrder, 0, 3,
+                  "app/userblock_numbers.list keeps the numbers the instances are known by"}});
+  EXPECT_STREQ(UserBlockNames[65], "IFACE_KB7.KB7_UB");
+  EXPECT_STREQ(UserBlockNames[66], "IFACE_KB7.KB7_UB.KB7_DATA");  // nested in instance 66
+}
+
+}  // namespace
