@@ -292,6 +292,9 @@ void RgSchedDoNotRun(int) {
   UpdateClockTime();
   QMIO_fpgaWrUint16(kFpgaMasterFrameTimerAdjust, 0);
   ++sysclock_ticks;
+  // The redundant platform's status send goes on while the application does not run: its records
+  // tell the partner that this controller lives but offers no usable pairing.
+  if (RedundantPlatformHost != 0) RedundancySendStatus();
 }
 
 void RgSchedDoRun(int) {

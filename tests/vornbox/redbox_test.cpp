@@ -257,6 +257,14 @@ TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
   runFor(0.5);
   EXPECT_FALSE(canFrames(canLog(1), moved).empty());
   EXPECT_TRUE(canFrames(canLog(0), moved).empty());
+  // The old syscon, shut down, goes on sending its records every tick, with no usable pairing
+  // (word 7 -1); so the new syscon never finds the link silent.
+  runFor(2);
+  const Log oldSyscon = producer(relay->log(), 0, 0, moved);
+  expectEveryTick(oldSyscon, 490);
+  EXPECT_EQ(static_cast<std::int32_t>(oldSyscon.back().words[7]), -1);
+  EXPECT_EQ(after(1, mark[1]).find("not communicating"), std::string::npos) << after(1, mark[1]);
+  EXPECT_EQ(after(1, mark[1]).find("redundancy diagnostics 0 0 1"), std::string::npos) << after(1, mark[1]);
 }
 
 TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
