@@ -370,7 +370,10 @@ void SlipMonitor(std::intptr_t) {
     if (VmeMasterController == 0) {
       if (BackupCpuStatus != -1) {
         _BackupQuenportStopDelay = 0;
-      } else {
+      } else if (!RedundancyPairStarting()) {
+        // A backup learns that it is in service only from its syscon's records, which follow the
+        // election and the checks, longer than this delay: the count starts once the pairing is
+        // decided, or every backup would lose its service protocol at each pair start.
         // Acts from the 12th loop without charge (about 1.2 s), and at once in a later run: the
         // count survives a stop and a new start.
         if (_BackupQuenportStopDelay > 10) {

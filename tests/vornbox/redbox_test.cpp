@@ -187,13 +187,10 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
   }
 }
 
-// A backup's own service protocol is closed once it has been without charge and without a
-// pairing in service for more than 1.1 s, which the election always takes (its failover test alone
-// sleeps 2 s); so what the backup took is read from its tune-change log, stamped on the pair's
-// clock, and its status records show the pairing in service.
+// What the backup took, by its tune-change log stamped on the pair's clock and by its own service
+// protocol, which a backup that paired keeps.
 TEST_F(RedundantPair, ATunableWrittenOnTheSysconIsTakenByTheBackupWithinAPass) {
   startPair();
-  EXPECT_NE(units[1]->out().find("Closing Quenport ...\n"), std::string::npos) << units[1]->out();
   ASSERT_TRUE(serving(servicePort[0]));
   Tool tool(servicePort[0]);
   const std::int64_t before = relay->nowNs();
@@ -217,6 +214,10 @@ TEST_F(RedundantPair, ATunableWrittenOnTheSysconIsTakenByTheBackupWithinAPass) {
     ASSERT_FALSE(status.empty()) << u;
     for (const vx::pair::LoggedFrame& f : status) EXPECT_EQ(f.words[7], 0u) << u << " at " << f.atNs;
   }
+  ASSERT_TRUE(serving(servicePort[1]));
+  Tool onBackup(servicePort[1]);
+  EXPECT_EQ(onBackup.read("AI_EVENT.PV1_SEL.IN"), 7.0) << onBackup.console();
+  EXPECT_EQ(units[1]->out().find("Closing Quenport"), std::string::npos) << units[1]->out();
 }
 
 TEST_F(RedundantPair, TheSysconRunsOnWhenItsBackupDies) {
@@ -265,6 +266,9 @@ TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
   EXPECT_EQ(static_cast<std::int32_t>(oldSyscon.back().words[7]), -1);
   EXPECT_EQ(after(1, mark[1]).find("not communicating"), std::string::npos) << after(1, mark[1]);
   EXPECT_EQ(after(1, mark[1]).find("redundancy diagnostics 0 0 1"), std::string::npos) << after(1, mark[1]);
+  // The controller now in charge kept its service protocol from its time as the backup.
+  EXPECT_TRUE(serving(servicePort[1]));
+  EXPECT_EQ(units[1]->out().find("Closing Quenport"), std::string::npos) << units[1]->out();
 }
 
 TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
@@ -303,7 +307,9 @@ TEST_F(RedundantPair, ABackupBuiltAtAnotherTimeIsRefusedWithoutTheOnlineChangePe
   ASSERT_TRUE(shows(0, std::string("application event 3 CPU: SysCon  -  ") + kNotPermitted, 10));
   EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: ** Backup not running **!\n", 1));
   EXPECT_TRUE(shows(1, std::string("application event 3 CPU: Backup  -  ") + kNotPermitted, 1));
-  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1));
+  // Without charge and without a pairing in service, from the 12th check after the pairing was
+  // decided.
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 2));
   EXPECT_EQ(units[0]->out().find("Backup Ready"), std::string::npos) << units[0]->out();
 }
 
