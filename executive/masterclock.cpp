@@ -292,6 +292,9 @@ void RgSchedDoNotRun(int) {
   UpdateClockTime();
   QMIO_fpgaWrUint16(kFpgaMasterFrameTimerAdjust, 0);
   ++sysclock_ticks;
+  // The redundant platform's status send goes on while the application does not run: its records
+  // tell the partner that this controller lives but offers no usable pairing.
+  if (RedundantPlatformHost != 0) RedundancySendStatus();
 }
 
 void RgSchedDoRun(int) {
@@ -367,7 +370,10 @@ void SlipMonitor(std::intptr_t) {
     if (VmeMasterController == 0) {
       if (BackupCpuStatus != -1) {
         _BackupQuenportStopDelay = 0;
-      } else {
+      } else if (!RedundancyPairStarting()) {
+        // A backup learns that it is in service only from its syscon's records, which follow the
+        // election and the checks, longer than this delay: the count starts once the pairing is
+        // decided, or every backup would lose its service protocol at each pair start.
         // Acts from the 12th loop without charge (about 1.2 s), and at once in a later run: the
         // count survives a stop and a new start.
         if (_BackupQuenportStopDelay > 10) {

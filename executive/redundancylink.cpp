@@ -43,6 +43,7 @@ void RedundancySync() {
 void RedundancySendStatus() {
   if (paired && installed.sendStatus != nullptr) installed.sendStatus();
 }
+bool RedundancyPairStarting() { return RedundantPlatformHost != 0 && !paired; }
 void RedundancyFailover() {
   if (installed.failover != nullptr) installed.failover();
 }

@@ -48,6 +48,8 @@ void RedundancyNetworkIdle();
 void RedundancyInit();
 void RedundancySync();
 void RedundancySendStatus();
+// True on a redundant platform from its start until the pairing is decided (the sync returned).
+bool RedundancyPairStarting();
 // Without redundancy a failover changes nothing, and the counter-1 window's end resumes the
 // network-priority task.
 void RedundancyFailover();

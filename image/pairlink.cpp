@@ -15,8 +15,9 @@ namespace {
 constexpr std::uint32_t kControl = 0x8080F046u;
 constexpr std::uint32_t kStatus = 0x8080F074u;
 constexpr std::uint32_t kReason = 0x8080F076u;
-constexpr std::uint32_t kCounter1Reload = 0x8080F064u;
-constexpr std::uint32_t kCounter1Control = 0x8080F066u;
+// Counter 1 (counter 2 sits at 0x8080F062..66 and has no user in a pair).
+constexpr std::uint32_t kCounter1Reload = 0x8080F054u;
+constexpr std::uint32_t kCounter1Control = 0x8080F056u;
 constexpr std::uint16_t kRelease = 0x0001;
 constexpr std::uint16_t kSysconBits = 0x000C;
 constexpr std::uint16_t kFailoverSource = 0x0080;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "executive/finite.h"
+#include "executive/layerhooks.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "executive/taskstats.h"
 #include "image/boardsim.h"
+#include "redundancy/redlayer.h"
 #include "tests/executive/clock_rig.h"
 
 namespace {
@@ -248,6 +250,40 @@ TEST(MasterClock, ASlipLeftUnreportedByAStopDoesNotHoldOffTheNextRunsSlip) {
 }
 
 // The pass after tick 10 takes 7 ms: tick 12 arrives while it runs and is lost, not queued.
+int mastersLost = 0;
+std::int32_t countMasterLost() {
+  ++mastersLost;
+  return 0;
+}
+
+// A controller of a pair that neither leads nor has a pairing in service: while the pair start
+// (election, checks, resynchronisation) runs, however long, the monitor leaves it be; once the
+// pairing is decided it gives up the service protocol and the outputs from its 12th loop (1.2 s).
+TEST(MasterClock, ABackupWithoutAPairingInServiceIsTakenOutOnlyOnceThePairStartIsOver) {
+  ClockRig rig;
+  InstallRedundancyHooks(RedundancyHooks{});  // the pairing itself is not played here
+  ASSERT_TRUE(InstallLayerHook(LayerStage::MasterLost, countMasterLost));
+  mastersLost = 0;
+  _BackupQuenportStopDelay = SlipMonitorOneShot = 0;  // as loaded
+  RedundantPlatformHost = 1;
+  rig.start();
+  VmeMasterController = 0;
+  rig.toTick(600);  // the monitor's first loop at 1 s, its 21st at 3 s
+  EXPECT_EQ(_BackupQuenportStopDelay, 0u);
+  EXPECT_EQ(IoLock, 0u);
+  RedundancySync();
+  rig.toTick(839);
+  EXPECT_EQ(mastersLost, 0);
+  EXPECT_EQ(IoLock, 0u);
+  rig.toTick(841);
+  EXPECT_EQ(mastersLost, 1);
+  EXPECT_EQ(IoLock, 1u);
+  EXPECT_EQ(rig.reports(), std::vector<std::string>{"state 18: Application is NOT running"});
+  RedundancyEnd();
+  RedundantPlatformHost = 0;
+  InstallRedundancyLayer();
+}
+
 TEST(MasterClock, TickDuringABusyPassIsLost) {
   ClockRig rig;
   bool stretch = false;

@@ -47,6 +47,7 @@ inline void resetRedundancyWords() {
   BackupCpuStatus = -1;
   VornDrRuningAlone = 0;
   RedundantCpusExpected = 0;
+  RedundantPlatformHost = 0;
   VmeMasterController = 0;
   ApplicationRunning = 0;
   CpuSlot = 1;

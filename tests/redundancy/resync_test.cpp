@@ -1,9 +1,12 @@
-// Memory resynchronisation packets, the backup's frame-timer bands, the run-time checks and the
-// debug counters.
+// Memory resynchronisation packets, the backup's frame-timer bands, the network task's yield
+// window, the run-time checks and the debug counters.
 #include <sstream>
 
 #include "data/vartables.h"
+#include "drivers/VornIntrHandler.h"
+#include "executive/masterclock.h"
 #include "image/board.h"
+#include "redundancy/redlayer.h"
 #include "tests/redundancy/pair_rig.h"
 
 namespace pairtest {
@@ -153,6 +156,60 @@ TEST_F(Resync, TheBackupsFramesArePulledIntoStepWithTheSysconsByTheBias) {
   // At the clock tick the backup's frame now has 300 us to run, as the syscon's has.
   VornMFT_ClockStart();
   EXPECT_NEAR(QMIO_fpgaRdUint16(kRedFrameTimer), 2 * (5000 - 300), 2 * 10);
+}
+
+// A yield window that no record ends: counter 1 runs out after the window's 300 or 1000 us, the
+// network task gives the record up once, and the next tick does not count it as missed.
+TEST_F(Resync, AYieldWindowWithoutARecordEndsAfterItsTimeAndIsCountedOnce) {
+  pair(1, 2);
+  hardware->setRoleOwner(0);
+  RedundantPlatformHost = 1;
+  InstallRedundancyLayer();
+  CpuIntrHandlerInit();
+  ASSERT_EQ(vx::QMCpuRqstConnect(CpuIntrHandler, 0), vx::OK);
+  static_cast<void>(vx::QMCpuRqstInit());
+  Manage_tNet0Priority = QMOS_CreateProcess(Manage_tNet0Process, 4096, 2, "Manage_tNet0Process", 0);
+  ASSERT_NE(Manage_tNet0Priority, 0);
+  vx::taskDelay(1);  // its first pass, as at every start
+  const vx::TASK_ID net = vx::taskNameToId("tNet0");
+  struct Case {
+    std::int32_t mode;
+    std::int64_t windowUs;
+  };
+  for (const Case c : {Case{1, 300}, Case{0, 1000}}) {
+    VmeMasterController = 1;
+    ExpectSyncMessage = 1;
+    const std::uint32_t timeouts = QMDB_tNet0TimeoutError;
+    QMtNetYieldEnable(c.mode);
+    int priority = 0;
+    EXPECT_EQ(vx::taskPriorityGet(net, &priority), vx::OK);
+    EXPECT_EQ(priority, 5);
+    emu.consume((c.windowUs - 5) * 1000);
+    EXPECT_EQ(QMDB_tNet0TimeoutError, timeouts) << c.windowUs;
+    EXPECT_EQ(ExpectSyncMessage, 1u) << c.windowUs;
+    emu.consume(10'000);
+    EXPECT_EQ(QMDB_tNet0TimeoutError, timeouts + 1) << c.windowUs;
+    EXPECT_EQ(ExpectSyncMessage, 0u) << c.windowUs;
+    EXPECT_EQ(vx::taskPriorityGet(net, &priority), vx::OK);
+    EXPECT_EQ(priority, 20);
+    emu.consume(3'000'000);
+    EXPECT_EQ(QMDB_tNet0TimeoutError, timeouts + 1) << c.windowUs << ": once";
+    const std::uint32_t missed = QMDB_BackupSyncMissed;
+    VornMFT_ClockStart();
+    EXPECT_EQ(QMDB_BackupSyncMissed, missed) << "given up, not missed";
+  }
+  // A record in time ends the window before it runs out.
+  ExpectSyncMessage = 1;
+  const std::uint32_t timeouts = QMDB_tNet0TimeoutError;
+  QMtNetYieldEnable(0);
+  emu.consume(500'000);
+  wrWord(_ReceivedStatusVals, 0, kStatusTag);
+  ReceiveStatusValues();
+  emu.consume(2'000'000);
+  EXPECT_EQ(QMDB_tNet0TimeoutError, timeouts);
+  static_cast<void>(QMOS_KillProcess(Manage_tNet0Priority));
+  Manage_tNet0Priority = 0;
+  DisableInterrupts();
 }
 
 // A syscon without a backup offers a resync on the pass after 101 counted ones: every 102 passes

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/vartables.h"
 #include "image/accounts.h"
 #include "image/pairfile.h"
+#include "redundancy/VornSupport.h"
 #include "sim/pairrelay/relay.h"
 #include "tests/support/tempname.h"
 #include "tests/vornbox/can_log.h"
@@ -145,10 +147,27 @@ void expectEveryTick(const Log& status, std::size_t atLeast) {
   for (std::size_t k = 1; k < status.size(); ++k) ASSERT_EQ(status[k].atNs - status[k - 1].atNs, kTickNs) << k;
 }
 
+// The role handovers a controller reported before its pairing's status line, in order: 'B' as it
+// gave the role up, 'S' as it took it.
+std::string handovers(const std::string& console, const std::string& statusLine) {
+  std::istringstream lines(console.substr(0, console.find(statusLine)));
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("CPU: SysCon -  Status: HW failover Req") != std::string::npos) out += 'S';
+    if (line.find("CPU: Backup -  Status: HW failover Req") != std::string::npos) out += 'B';
+  }
+  return out;
+}
+
 TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
   startPair();
-  EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: OK\n"));
-  EXPECT_TRUE(shows(1, "application state 3 CPU: Backup  -  Status: OK\n"));
+  const std::string sysconOk = "application state 3 CPU: SysCon  -  Status: OK\n";
+  const std::string backupOk = "application state 3 CPU: Backup  -  Status: OK\n";
+  EXPECT_TRUE(shows(0, sysconOk));
+  EXPECT_TRUE(shows(1, backupOk));
+  // Three ping-pong cycles: the primary hands the role over and gets it back, three times.
+  EXPECT_EQ(handovers(units[0]->out(), sysconOk), "BSBSBS") << units[0]->out();
+  EXPECT_EQ(handovers(units[1]->out(), backupOk), "SBSBSB") << units[1]->out();
   const std::int64_t paired = relay->nowNs();
   runFor(0.5);
   // Only the syscon drives the CAN networks.
@@ -161,7 +180,8 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
     EXPECT_TRUE(f.exchangeId >= base && f.exchangeId < base + 12) << f.fromUnit << " " << f.exchangeId;
   }
 
-  // The whole store went over once, in sequence, in 1076-byte frames.
+  // The whole store went over once, in sequence on the link and by the packets' own sequence
+  // word (word 3), from the start packet to the end packet, in 1076-byte frames.
   const Log resync = producer(log, 0, 11);
   EXPECT_EQ(resync.size(), resyncPackets());
   std::uint32_t outOfSequence = 0;
@@ -169,6 +189,12 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
     outOfSequence += resync[k].sequence != static_cast<std::uint16_t>(resync[k - 1].sequence + 1);
   EXPECT_EQ(outOfSequence, 0u);
   for (const vx::pair::LoggedFrame& f : resync) EXPECT_EQ(f.length, 1076);
+  const auto start = std::find_if(resync.begin(), resync.end(), [](const auto& f) { return f.words[0] == kResyncStart; });
+  ASSERT_EQ(resync.end() - start, static_cast<std::ptrdiff_t>(resyncPackets() - 1)) << "the start packet leads";
+  EXPECT_EQ(resync.back().words[0], kResyncEnd);
+  std::uint32_t packetsOutOfSequence = 0;
+  for (auto f = start + 1; f != resync.end(); ++f) packetsOutOfSequence += f->words[3] != (f - 1)->words[3] + 1;
+  EXPECT_EQ(packetsOutOfSequence, 0u);
   EXPECT_TRUE(producer(log, 1, 11).size() <= 1) << "only the syscon resynchronises";
 
   // The compatibility records, each one frame of 1268 bytes.
@@ -187,13 +213,10 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
   }
 }
 
-// A backup's own service protocol is closed once it has been without charge and without a
-// pairing in service for more than 1.1 s, which the election always takes (its failover test alone
-// sleeps 2 s); so what the backup took is read from its tune-change log, stamped on the pair's
-// clock, and its status records show the pairing in service.
+// What the backup took, by its tune-change log stamped on the pair's clock and by its own service
+// protocol, which a backup that paired keeps.
 TEST_F(RedundantPair, ATunableWrittenOnTheSysconIsTakenByTheBackupWithinAPass) {
   startPair();
-  EXPECT_NE(units[1]->out().find("Closing Quenport ...\n"), std::string::npos) << units[1]->out();
   ASSERT_TRUE(serving(servicePort[0]));
   Tool tool(servicePort[0]);
   const std::int64_t before = relay->nowNs();
@@ -217,6 +240,10 @@ TEST_F(RedundantPair, ATunableWrittenOnTheSysconIsTakenByTheBackupWithinAPass) {
     ASSERT_FALSE(status.empty()) << u;
     for (const vx::pair::LoggedFrame& f : status) EXPECT_EQ(f.words[7], 0u) << u << " at " << f.atNs;
   }
+  ASSERT_TRUE(serving(servicePort[1]));
+  Tool onBackup(servicePort[1]);
+  EXPECT_EQ(onBackup.read("AI_EVENT.PV1_SEL.IN"), 7.0) << onBackup.console();
+  EXPECT_EQ(units[1]->out().find("Closing Quenport"), std::string::npos) << units[1]->out();
 }
 
 TEST_F(RedundantPair, TheSysconRunsOnWhenItsBackupDies) {
@@ -257,6 +284,17 @@ TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
   runFor(0.5);
   EXPECT_FALSE(canFrames(canLog(1), moved).empty());
   EXPECT_TRUE(canFrames(canLog(0), moved).empty());
+  // The old syscon, shut down, goes on sending its records every tick, with no usable pairing
+  // (word 7 -1); so the new syscon never finds the link silent.
+  runFor(2);
+  const Log oldSyscon = producer(relay->log(), 0, 0, moved);
+  expectEveryTick(oldSyscon, 490);
+  EXPECT_EQ(static_cast<std::int32_t>(oldSyscon.back().words[7]), -1);
+  EXPECT_EQ(after(1, mark[1]).find("not communicating"), std::string::npos) << after(1, mark[1]);
+  EXPECT_EQ(after(1, mark[1]).find("redundancy diagnostics 0 0 1"), std::string::npos) << after(1, mark[1]);
+  // The controller now in charge kept its service protocol from its time as the backup.
+  EXPECT_TRUE(serving(servicePort[1]));
+  EXPECT_EQ(units[1]->out().find("Closing Quenport"), std::string::npos) << units[1]->out();
 }
 
 TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
@@ -295,7 +333,9 @@ TEST_F(RedundantPair, ABackupBuiltAtAnotherTimeIsRefusedWithoutTheOnlineChangePe
   ASSERT_TRUE(shows(0, std::string("application event 3 CPU: SysCon  -  ") + kNotPermitted, 10));
   EXPECT_TRUE(shows(0, "application state 3 CPU: SysCon  -  Status: ** Backup not running **!\n", 1));
   EXPECT_TRUE(shows(1, std::string("application event 3 CPU: Backup  -  ") + kNotPermitted, 1));
-  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1));
+  // Without charge and without a pairing in service, from the 12th check after the pairing was
+  // decided.
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 2));
   EXPECT_EQ(units[0]->out().find("Backup Ready"), std::string::npos) << units[0]->out();
 }
 
