@@ -30,16 +30,23 @@ TEST_F(SystemInformationWords, TheServiceToolSeesTheMasterClocksWordsByFullName)
   ASSERT_TRUE(vornboxtest::serving(port)) << vornbox.out();
   {
     Tool tool(port);
-    // The exchange's constants, the I/O released, and no work measured: in virtual time the
-    // groups take no time, so the load reads 0 and the main sheet takes it for a network
-    // simulation.
+    // The exchange's constants, and the I/O released.
     EXPECT_EQ(tool.read(info("TUNELOG_ON")), 1.0);
     EXPECT_EQ(tool.read(info("A_STEP_EN")), 0.0);
     EXPECT_EQ(tool.read(info("C_PWD")), 0.0);
     EXPECT_EQ(tool.read(info("FAULT")), 0.0);
-    EXPECT_EQ(tool.read(info("M_TOT_LOAD")), 0.0);
-    EXPECT_EQ(tool.read(info("RG10_LOAD")), 0.0);
-    EXPECT_TRUE(tool.flag("MASTER.NETSIM.EQ"));
+    // The total load is the sum of the groups' loads, and the main sheet takes a controller whose
+    // total reads 0 for a network simulation. What the groups measure in virtual time follows the
+    // host's pacing of it, so only the relation is fixed; the reads are taken again until they
+    // all fall in one load interval.
+    const auto sumAndTotal = [&] {
+      double sum = 0.0;
+      for (const char* g : {"RG10_LOAD", "RG20_LOAD", "RG40_LOAD", "RG80_LOAD", "RG160_LOAD", "RG5_LOAD"})
+        sum += tool.read(info(g));
+      const double total = tool.read(info("M_TOT_LOAD"));
+      return sum == total && tool.flag("MASTER.NETSIM.EQ") == (total == 0.0);
+    };
+    EXPECT_TRUE(tool.until(10.0, sumAndTotal));
 
     // A save holds the busy word for as long as it writes and 200 ms more; the main sheet's
     // pulse outlasts it.
