@@ -28,6 +28,7 @@ constexpr Family kFamilies[] = {
     customFunctionTypes,
     nvMemLogTypes,
     trendLogTypes,
+    systemInformationTypes,
     textCompareTypes,
     sdoReplyTypes,
     deviceTypes,

@@ -29,6 +29,7 @@ std::span<const BlockTypeDef> proportionalTypes();    // PROP
 std::span<const BlockTypeDef> customFunctionTypes();  // the `_C_FUNC` bodies
 std::span<const BlockTypeDef> nvMemLogTypes();        // NV_MEM_LOG
 std::span<const BlockTypeDef> trendLogTypes();        // TREND_DLOG
+std::span<const BlockTypeDef> systemInformationTypes();  // SYS_INFO
 std::span<const BlockTypeDef> textCompareTypes();     // S_EQ
 std::span<const BlockTypeDef> sdoReplyTypes();        // SDO_IVALUE, SDO_AVALUE
 // Types whose code a higher folder registers (blocks/deviceblocks.h).

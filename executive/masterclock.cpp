@@ -245,36 +245,33 @@ namespace {
 
 constexpr WordLookup kFull = WordLookup::FullName;
 constexpr WordNeed kRequired = WordNeed::Required;
-constexpr WordNeed kOptional = WordNeed::Optional;
 
 // An application of some of the sheets (a test's) leaves the exchange on the master clock's own
-// words. The fields of _SYS_INFO the controller's application does not have yet (of the platform's
-// system-information sheet _MASTER only the pending signals exist) stay optional until that sheet
-// is written.
+// words.
 const WordBinding kMasterClockBindings[] = {
-    {"_MASTER._SYS_INFO.SYS_FLT", kTypeBool, kFull, SlotOf(app.sysFlt), kOptional},
-    {"_MASTER._SYS_INFO.S_PWD", kTypeBool, kFull, SlotOf(app.sPwd), kOptional},
+    {"_MASTER._SYS_INFO.SYS_FLT", kTypeBool, kFull, SlotOf(app.sysFlt), kRequired},
+    {"_MASTER._SYS_INFO.S_PWD", kTypeBool, kFull, SlotOf(app.sPwd), kRequired},
     {"_MASTER._SYS_INFO.C_PWD", kTypeBool, kFull, SlotOf(app.cPwd), kRequired},
-    {"_MASTER._SYS_INFO.EE_BUSY", kTypeBool, kFull, SlotOf(app.eeBusy), kOptional},
-    {"_MASTER._SYS_INFO.RG_SLIP", kTypeBool, kFull, SlotOf(app.rgSlip), kOptional},
-    {"_MASTER._SYS_INFO.A_STEP_EN", kTypeBool, kFull, SlotOf(app.aStepEn), kOptional},
-    {"_MASTER._SYS_INFO.TUNELOG_ON", kTypeBool, kFull, SlotOf(app.tunelogOn), kOptional},
-    {"_MASTER._SYS_INFO.SYS_ALM", kTypeBool, kFull, SlotOf(app.sysAlm), kOptional},
-    {"_MASTER._SYS_INFO.ALM_RST", kTypeBool, kFull, SlotOf(app.almRst), kOptional},
+    {"_MASTER._SYS_INFO.EE_BUSY", kTypeBool, kFull, SlotOf(app.eeBusy), kRequired},
+    {"_MASTER._SYS_INFO.RG_SLIP", kTypeBool, kFull, SlotOf(app.rgSlip), kRequired},
+    {"_MASTER._SYS_INFO.A_STEP_EN", kTypeBool, kFull, SlotOf(app.aStepEn), kRequired},
+    {"_MASTER._SYS_INFO.TUNELOG_ON", kTypeBool, kFull, SlotOf(app.tunelogOn), kRequired},
+    {"_MASTER._SYS_INFO.SYS_ALM", kTypeBool, kFull, SlotOf(app.sysAlm), kRequired},
+    {"_MASTER._SYS_INFO.ALM_RST", kTypeBool, kFull, SlotOf(app.almRst), kRequired},
     {"CALMODE.CALPERM.B_NAME", kTypeBool, kFull, SlotOf(app.calPerm), kRequired},
     {"MASTER.EE_UPDATE.B_NAME", kTypeBool, kFull, SlotOf(app.eeUpdate), kRequired},
     {"MASTER.IOLOCK_CMD.B_NAME", kTypeBool, kFull, SlotOf(app.ioLockCmd), kRequired},
-    {"_MASTER._SYS_INFO.RG160_LOAD", kTypeInt, kFull, SlotOf(app.rg160Load), kOptional},
-    {"_MASTER._SYS_INFO.RG80_LOAD", kTypeInt, kFull, SlotOf(app.rg80Load), kOptional},
-    {"_MASTER._SYS_INFO.RG40_LOAD", kTypeInt, kFull, SlotOf(app.rg40Load), kOptional},
-    {"_MASTER._SYS_INFO.RG20_LOAD", kTypeInt, kFull, SlotOf(app.rg20Load), kOptional},
-    {"_MASTER._SYS_INFO.RG10_LOAD", kTypeInt, kFull, SlotOf(app.rg10Load), kOptional},
-    {"_MASTER._SYS_INFO.RG5_LOAD", kTypeInt, kFull, SlotOf(app.rg5Load), kOptional},
-    {"_MASTER._SYS_INFO.RG1_LOAD", kTypeInt, kFull, SlotOf(app.rg1Load), kOptional},
-    {"_MASTER._SYS_INFO.SYS_LOAD", kTypeInt, kFull, SlotOf(app.sysLoad), kOptional},
-    {"_MASTER._SYS_INFO.IDLE_TIME", kTypeInt, kFull, SlotOf(app.idleTime), kOptional},
+    {"_MASTER._SYS_INFO.RG160_LOAD", kTypeInt, kFull, SlotOf(app.rg160Load), kRequired},
+    {"_MASTER._SYS_INFO.RG80_LOAD", kTypeInt, kFull, SlotOf(app.rg80Load), kRequired},
+    {"_MASTER._SYS_INFO.RG40_LOAD", kTypeInt, kFull, SlotOf(app.rg40Load), kRequired},
+    {"_MASTER._SYS_INFO.RG20_LOAD", kTypeInt, kFull, SlotOf(app.rg20Load), kRequired},
+    {"_MASTER._SYS_INFO.RG10_LOAD", kTypeInt, kFull, SlotOf(app.rg10Load), kRequired},
+    {"_MASTER._SYS_INFO.RG5_LOAD", kTypeInt, kFull, SlotOf(app.rg5Load), kRequired},
+    {"_MASTER._SYS_INFO.RG1_LOAD", kTypeInt, kFull, SlotOf(app.rg1Load), kRequired},
+    {"_MASTER._SYS_INFO.SYS_LOAD", kTypeInt, kFull, SlotOf(app.sysLoad), kRequired},
+    {"_MASTER._SYS_INFO.IDLE_TIME", kTypeInt, kFull, SlotOf(app.idleTime), kRequired},
     {"_MASTER._SYS_INFO.M_TOT_LOAD", kTypeInt, kFull, SlotOf(app.totLoad), kRequired},
-    {"_MASTER._SYS_INFO.M_TOT_LOAD_C2", kTypeInt, kFull, SlotOf(app.totLoadC2), kOptional},
+    {"_MASTER._SYS_INFO.M_TOT_LOAD_C2", kTypeInt, kFull, SlotOf(app.totLoadC2), kRequired},
     {"VORNTARN_IO.RTC.TOD", kTypeTime, kFull, SlotOf(app.rtcTod), kRequired},
 };
 

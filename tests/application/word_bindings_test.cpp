@@ -2,7 +2,6 @@
 // binds, so a misspelt name or a renamed block fails here and names itself.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,24 +38,7 @@ struct Misses {
   }
 };
 
-// Words the application does not have yet, all optional: the platform's system-information sheet
-// _MASTER (of which only the pending signals exist) and the actuator units' SDO channels.
-const char* const kNotInTheApplicationYet[] = {
-    "executive: _MASTER._SYS_INFO.SYS_FLT (optional)",   "executive: _MASTER._SYS_INFO.S_PWD (optional)",
-    "executive: _MASTER._SYS_INFO.RG_SLIP (optional)",   "executive: _MASTER._SYS_INFO.A_STEP_EN (optional)",
-    "executive: _MASTER._SYS_INFO.TUNELOG_ON (optional)", "executive: _MASTER._SYS_INFO.SYS_ALM (optional)",
-    "executive: _MASTER._SYS_INFO.ALM_RST (optional)",   "executive: _MASTER._SYS_INFO.RG160_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.RG80_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG40_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.RG20_LOAD (optional)", "executive: _MASTER._SYS_INFO.RG10_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.RG5_LOAD (optional)",  "executive: _MASTER._SYS_INFO.RG1_LOAD (optional)",
-    "executive: _MASTER._SYS_INFO.SYS_LOAD (optional)",  "executive: _MASTER._SYS_INFO.M_TOT_LOAD_C2 (optional)",
-};
-
-std::vector<std::string> expectedMisses() {
-  return std::vector<std::string>(std::begin(kNotInTheApplicationYet), std::end(kNotInTheApplicationYet));
-}
-
-// Every other name binds; when a sheet that is still missing is written, its words leave the list.
+// Every name binds, optional or not.
 TEST(WordBindings, EveryTableBindsAgainstTheApplication) {
   Misses misses;
   for (const WordTable* table : kAllTables) {
@@ -72,7 +54,7 @@ TEST(WordBindings, EveryTableBindsAgainstTheApplication) {
     for (const std::string& n : names) text += n + "\n";
     return text;
   };
-  EXPECT_EQ(lines(misses.lines), lines(expectedMisses()));
+  EXPECT_EQ(lines(misses.lines), "");
 }
 
 // A table of one wrong entry: the report names the name and the folder; a required word fails the
