@@ -45,7 +45,6 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 // user blocks name; where the surplus sits has not been found sheet by sheet yet.
 constexpr const char* kNamedSurplus =
     "sheets and user blocks name more outputs and constants than the application has (not yet located)";
-constexpr const char* kMasterMissing = "sheet _MASTER (the system-information words) is not written yet";
 constexpr const char* kPinSurplus = "user-block types declare more pins than the application has (not yet located)";
 
 TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
@@ -60,15 +59,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     ++count[t][k];
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 594, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 594, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 206, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 615, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 615, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 216, kNamedSurplus},
       {"B tunable", count[0][1], 2315, -23, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 317, kNamedSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 108, kNamedSurplus},
+      {"I plain", count[2][0], 7616, 119, kNamedSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -85,13 +84,13 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
   int percentMappings = 0;
   for (int m = 0; m < numUserBlockOutputMappings; ++m) percentMappings += UserBlockOutputMappings[m][0] == '%';
   expectFigures({
-      {"sheet records", numDbugHdr, 511, -1, kMasterMissing},
+      {"sheet records", numDbugHdr, 511, 0, ""},
       {"pieces of the 10 ms group", _rg_piece_count[0], 75, 0, ""},
       {"pieces of the 20 ms group", _rg_piece_count[1], 31, 0, ""},
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 540, kNamedSurplus},
+      {"service entries", numHmiData, 50956, 556, kNamedSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -105,9 +104,9 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
 TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "the hidden words of the block types differ (being reconciled type by type)";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1403, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1393, kHidden},
       {"mr_r", NUM_mr_r, 15543, 163, kHidden},
-      {"mr_i", NUM_mr_i, 9669, 1333, kHidden},
+      {"mr_i", NUM_mr_i, 9669, 1344, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kHidden},
       {"mr_c", NUM_mr_c, 1239, -5, kHidden},
   });
