@@ -108,7 +108,11 @@ stop_busy_loops() {
 
 # ---- idle: virtual-time rate and CPU, real-time CPU ----
 step "bench/idle_cpu.sh --seconds $idle_seconds"
-bash "$root/bench/idle_cpu.sh" --seconds "$idle_seconds" --build "$build" >"$dir/idle" 2>&1
+if ! bash "$root/bench/idle_cpu.sh" --seconds "$idle_seconds" --build "$build" >"$dir/idle" 2>&1; then
+  kept=$(mktemp "${TMPDIR:-/tmp}/figures_idle_cpu.XXXXXX")
+  cp "$dir/idle" "$kept"
+  row "bench/idle_cpu.sh stopped early" "FAIL" "its output is kept in $kept"
+fi
 idle_figure() { grep -F "$1" "$dir/idle" | head -n 1 | cut -c59- | awk '{ print $1 }'; }
 row "vornbox --virtual-time idle, status lines on: rate" "$(idle_figure 'virtual time, idle, status lines on: rate')" "simulated s per wall s"
 row "vornbox --virtual-time idle, status lines on: CPU" "$(idle_figure 'virtual time, idle, status lines on: CPU')" "% of one core"
