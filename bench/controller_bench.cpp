@@ -1,10 +1,16 @@
 // The whole controller with the application of app/: how fast virtual time runs it, and the
 // processor load its statistics report in real time.
+//
+//   bench_controller [--real-time-seconds=N] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "bench/whole_controller.h"
@@ -34,13 +40,20 @@ void BM_ControllerVirtualTime(benchmark::State& state) {
 }
 BENCHMARK(BM_ControllerVirtualTime)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Seconds of real time the lateness is sampled over (--real-time-seconds N; 5 by default).
+int realTimeSeconds = 5;
+
 // Lateness of the 10 ms release as the statistics see it: the clock's start of each 10 ms frame
 // past its tick (the clock counts 5000 µs a tick, so that is its start modulo 5000), plus how late
-// the tick itself came (the platform timer's value at the tick against the tick grid, taken from
-// the earliest tick seen).
+// the tick itself came against the kernel's 5 ms grid (the platform timer, in µs of the kernel's
+// clock, at the tick, modulo 5000). A tick the host held back by more than a period is lost, not
+// late, and the grid stays where it was; the statistics clock counts ticks, so it falls a tick
+// behind the timer for each one. Those are counted apart rather than read as lateness of every
+// release after them.
+constexpr std::uint32_t kTickUs = 5000;
 struct ReleaseSample {
   std::uint32_t sinceTick;
-  std::uint32_t tickOffset;
+  std::uint32_t tickLate;
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -54,7 +67,7 @@ void BM_ControllerRealTime(benchmark::State& state) {
     Controller c(vx::TimeMode::Real);
     if (tRGStart() != 0) state.SkipWithError("start refused");
     std::vector<ReleaseSample> samples;
-    samples.reserve(1000);
+    samples.reserve(static_cast<std::size_t>(realTimeSeconds) * 200);
     std::atomic<bool> sampling{true};
     // Just above the idle counter, so it only looks while nothing else wants the processor.
     vx::TASK_ID sampler = c.emu.spawn("tReleaseSampler", 250, [&] {
@@ -62,15 +75,24 @@ void BM_ControllerRealTime(benchmark::State& state) {
       while (sampling.load()) {
         int key = vx::intLock();
         std::uint32_t start = TaskTimesRG ? TaskTimesRG[2].start : 0;
-        std::uint32_t offset = (CurTime - SystemClockTime) & 0xFFFFFFu;
+        std::uint32_t tickAt = CurTime;
         vx::intUnlock(key);
         if (start != 0 && start != lastStart && samples.size() < samples.capacity())
-          samples.push_back({start % 5000u, offset});
+          samples.push_back({start % kTickUs, tickAt % kTickUs});
         lastStart = start;
         vx::taskDelay(1);
       }
     });
-    vx::taskDelay(5000);
+    auto clockAgainstTimer = [] {
+      int key = vx::intLock();
+      const std::uint32_t behind = CurTime - SystemClockTime;
+      vx::intUnlock(key);
+      return behind;
+    };
+    const std::uint32_t behindBefore = clockAgainstTimer();
+    vx::taskDelay(realTimeSeconds * 1000);
+    const auto fellBehindUs = static_cast<std::int32_t>(clockAgainstTimer() - behindBefore);
+    state.counters["ticks_lost"] = std::max(0.0, std::round(static_cast<double>(fellBehindUs) / kTickUs));
     sampling = false;
     vx::taskDelay(10);
     vx::taskDelete(sampler);
@@ -79,10 +101,8 @@ void BM_ControllerRealTime(benchmark::State& state) {
     state.counters["slips_10ms"] = _R10_slip_count;
     static_cast<void>(tRGEnd());
 
-    std::uint32_t earliest = 0xFFFFFFu;
-    for (const auto& s : samples) earliest = std::min(earliest, s.tickOffset);
     std::vector<double> late;
-    for (const auto& s : samples) late.push_back(static_cast<double>(s.sinceTick + ((s.tickOffset - earliest) & 0xFFFFFFu)));
+    for (const auto& s : samples) late.push_back(static_cast<double>(s.sinceTick + s.tickLate));
     state.counters["releases"] = static_cast<double>(late.size());
     state.counters["release_late_p50_us"] = percentile(late, 0.50);
     state.counters["release_late_p99_us"] = percentile(late, 0.99);
@@ -92,4 +112,27 @@ BENCHMARK(BM_ControllerRealTime)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Our own option is taken out before the library reads the rest.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    constexpr std::string_view kOption = "--real-time-seconds=";
+    if (arg.starts_with(kOption)) {
+      const int seconds = std::atoi(argv[i] + kOption.size());
+      if (seconds < 1 || seconds > 3600) {
+        std::fprintf(stderr, "bench_controller: --real-time-seconds takes 1 to 3600\n");
+        return 2;
+      }
+      realTimeSeconds = seconds;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -115,8 +115,11 @@ if [ -n "$flood" ]; then
 else
   sleep "$seconds"
 fi
-for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-wait "${pids[@]}" 2>/dev/null
+# Only the load's own processes: a bare wait would also wait for the controller, to its run's end.
+if [ ${#pids[@]} -gt 0 ]; then
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait "${pids[@]}" 2>/dev/null
+fi
 pids=()
 
 answers
