@@ -38,7 +38,7 @@ extern std::int32_t _zblocki[];
 
 // Zeroes the value, exchange, staging and pending arrays.
 void _app_clear_store();
-// Zeroes only the unit-delay staging and the storage of pending signals.
+// Zeroes only the unit-delay staging, the storage of pending signals and the blocks' own tables.
 void _app_clear_staging();
 
 // Installs the start and stop hooks of the folders above the executive that the application runs

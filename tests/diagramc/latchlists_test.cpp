@@ -116,6 +116,24 @@ TEST(LatchLists, TablesReferToTheBlocksWords) {
   EXPECT_LT(table.find("&A_LOG_list"), table.find("&A_QUIET_list"));
 }
 
+TEST(LatchLists, TheArrivalOrderAndTheChangeFlagsAreNoWordsOfTheValueArrays) {
+  const Built b = build("1 A.LOG\n7 A.QUIET unlogged\n");
+  ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
+  const Model& m = b.model;
+  const auto in = [&](ValueType t, const int(&sizes)[6]) { return sizes[static_cast<int>(t)]; };
+  // mr_i: per list FIRST_ALM, STATE_CNT, the ALM_NO of each entry, the latched count and the last
+  // arrival number.
+  EXPECT_EQ(in(ValueType::Int, m.arraySize), (4 + 3) + (4 + 2));
+  // The lists' own words: an arrival slot per entry and the new-entry flag; the change flag.
+  EXPECT_EQ(in(ValueType::Int, m.ownSize), (3 + 1) + (2 + 1));
+  EXPECT_EQ(in(ValueType::Bool, m.ownSize), 2);
+  for (const Var& v : m.vars) {
+    if (v.own) {
+      EXPECT_EQ(v.record, -1) << v.fullName();
+    }
+  }
+}
+
 TEST(LatchLists, AnUnackedListReportsNoAcknowledgeButNamesItsEvent) {
   const Built b = build("6 A.SUM\n",
                         "sheet A\nblock SUM LATCH_AE[2] @R160.1\n  IN_1 = 0\n  IN_2 = 0\n  RST = 0\n"

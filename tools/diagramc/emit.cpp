@@ -119,15 +119,19 @@ class Emitter {
            "// Storage of the signals of unwritten sheets, and of the literals folded into blocks.\n"
            "extern BoolWord _pend_b[], _lit_b[];\nextern float _pend_r[], _lit_r[];\n"
            "extern std::int32_t _pend_i[], _lit_i[];\nextern TimeValue _pend_t[], _lit_t[];\n"
-           "extern StoreString _pend_c[], _lit_c[];\n\n";
+           "extern StoreString _pend_c[], _lit_c[];\n"
+           "// The blocks' own tables: hidden words kept beside the value arrays.\n"
+           "extern BoolWord _own_b[];\nextern float _own_r[];\nextern std::int32_t _own_i[];\n"
+           "extern TimeValue _own_t[];\nextern StoreString _own_c[];\n\n";
   }
 
-  // The storage of a variable: its element of the value array, or of the pending array.
+  // The storage of a variable: its element of the value array, of the pending array or of the
+  // blocks' own table.
   std::string element(int var) const {
     const Var& v = m_.vars[var];
     int a = arrayOf(v.type);
-    return (v.kind == VarKind::Pending ? std::string("_pend_") : std::string("mr_")) + kArrayStem[a] + "[" +
-           std::to_string(v.slot) + "]";
+    const char* array = v.kind == VarKind::Pending ? "_pend_" : v.own ? "_own_" : "mr_";
+    return array + std::string(kArrayStem[a]) + "[" + std::to_string(v.slot) + "]";
   }
 
   std::string sourceElement(const Source& s) const {
@@ -162,6 +166,7 @@ class Emitter {
       o << kCppType[a] << " up_" << kArrayStem[a] << "[" << sized(m_.upSize[a]) << "];\n";
       o << kCppType[a] << " dn_" << kArrayStem[a] << "[" << sized(m_.dnSize[a]) << "];\n";
       o << kCppType[a] << " _pend_" << kArrayStem[a] << "[" << sized(m_.pendingSize[a]) << "];\n";
+      o << kCppType[a] << " _own_" << kArrayStem[a] << "[" << sized(m_.ownSize[a]) << "];\n";
       o << kCppType[a] << " _lit_" << kArrayStem[a] << "[" << sized(m_.literalSize[a]) << "]";
       std::vector<std::string> values(m_.literalSize[a]);
       for (const LiteralValue& l : m_.literals)
@@ -184,7 +189,8 @@ class Emitter {
       << "];\nstd::int32_t _zblocki[" << sized(m_.stagingSize[2]) << "];\n";
     o << "\nvoid _app_clear_staging() {\n";
     for (int a : {0, 1, 2, 4, 5})
-      o << "  std::memset(_pend_" << kArrayStem[a] << ", 0, sizeof _pend_" << kArrayStem[a] << ");\n";
+      for (const char* prefix : {"_pend_", "_own_"})
+        o << "  std::memset(" << prefix << kArrayStem[a] << ", 0, sizeof " << prefix << kArrayStem[a] << ");\n";
     o << "  std::memset(_zblock, 0, sizeof _zblock);\n  std::memset(_zblockb, 0, sizeof _zblockb);\n"
          "  std::memset(_zblocki, 0, sizeof _zblocki);\n}\n";
     o << "\nvoid _app_clear_store() {\n";

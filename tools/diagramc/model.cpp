@@ -471,6 +471,7 @@ class Builder {
       if (unnamedItem) continue;
       if (ff.role == FieldRole::Output || ff.role == FieldRole::Hidden) {
         ff.var = newVar(p.inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, p.b.where);
+        m_.vars[ff.var].own = p.fields[i].second->own;
         // A chart step's flag moves only at the end of the pass: reading it orders nothing.
         if (!(p.type->kind == BlockKind::ChartStep && i == 0)) producer_[ff.var] = p.instIndex;
       } else if (!p.wired[i] && !p.fields[i].second->optional) {
@@ -1126,7 +1127,7 @@ class Builder {
           if (ff.var < 0 || (ff.role == FieldRole::Input && ff.source.var != ff.var)) continue;
           Var& v = m_.vars[ff.var];
           if (v.slot >= 0) continue;
-          v.slot = m_.arraySize[arrayOf(v.type)]++;
+          v.slot = (v.own ? m_.ownSize : m_.arraySize)[arrayOf(v.type)]++;
           if (v.kind == VarKind::Hidden) continue;
           v.record = record++;
           m_.records.push_back(ff.var);
