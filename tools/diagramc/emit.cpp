@@ -119,10 +119,7 @@ class Emitter {
            "// Storage of the signals of unwritten sheets, and of the literals folded into blocks.\n"
            "extern BoolWord _pend_b[], _lit_b[];\nextern float _pend_r[], _lit_r[];\n"
            "extern std::int32_t _pend_i[], _lit_i[];\nextern TimeValue _pend_t[], _lit_t[];\n"
-           "extern StoreString _pend_c[], _lit_c[];\n"
-           "// The blocks' own tables: hidden words kept beside the value arrays.\n"
-           "extern BoolWord _own_b[];\nextern float _own_r[];\nextern std::int32_t _own_i[];\n"
-           "extern TimeValue _own_t[];\nextern StoreString _own_c[];\n\n";
+           "extern StoreString _pend_c[], _lit_c[];\n\n";
   }
 
   // The storage of a variable: its element of the value array, of the pending array or of the
@@ -185,6 +182,8 @@ class Emitter {
       << m_.upSize[4] << ", " << m_.upSize[5] << "};\n";
     o << "const std::int32_t _num_dn[5] = {" << m_.dnSize[0] << ", " << m_.dnSize[1] << ", " << m_.dnSize[2] << ", "
       << m_.dnSize[4] << ", " << m_.dnSize[5] << "};\n";
+    o << "const std::int32_t _num_own[5] = {" << m_.ownSize[0] << ", " << m_.ownSize[1] << ", " << m_.ownSize[2]
+      << ", " << m_.ownSize[4] << ", " << m_.ownSize[5] << "};\n";
     o << "float _zblock[" << sized(m_.stagingSize[0]) << "];\nBoolWord _zblockb[" << sized(m_.stagingSize[1])
       << "];\nstd::int32_t _zblocki[" << sized(m_.stagingSize[2]) << "];\n";
     o << "\nvoid _app_clear_staging() {\n";
