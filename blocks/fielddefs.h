@@ -31,6 +31,10 @@ constexpr FieldDef inEach(const char* stem, ValueType t) { return {stem, FieldRo
 constexpr FieldDef optionalInEach(const char* stem, ValueType t) {
   return {stem, FieldRole::Input, t, true, true};
 }
+// A member whose literal, where the sheet gives one, is a hidden word of the block.
+constexpr FieldDef inEachWord(const char* stem, ValueType t) {
+  return {.name = stem, .role = FieldRole::Input, .type = t, .repeated = true, .literalWord = true};
+}
 constexpr FieldDef hiddenEach(const char* stem, ValueType t) {
   return {stem, FieldRole::Hidden, t, true};
 }

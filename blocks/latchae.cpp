@@ -24,12 +24,13 @@ constexpr int kMaxEntries = 255;
 LatchEventSink eventSink = nullptr;
 
 // The outputs, then per entry its input, latch, SEL, ALM_NO, EV_TM, time source and one slot of
-// the arrival order, then the inputs after the group and the list's state. The arrival order, the
-// change flag and the new-entry flag are the list's own table, not words of the value arrays.
+// the arrival order, then the inputs after the group and the list's state. An entry the sheet
+// wires to a constant reads a word of the list set at start. The arrival order, the change flag
+// and the new-entry flag are the list's own table, not words of the value arrays.
 constexpr FieldDef kFields[] = {
     // STATE_CNT is no variable of the sheet, but the service tool reads it under this name.
     out("LATCH_AE", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int), hidden("STATE_CNT", Int),
-    inEach("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
+    inEachWord("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
     outEach("EV_TM", Time), optionalInEach("TIME", Time), ownEach("order", Int),
     optionalIn("FA_RST", Bool), optionalIn("OVRD", Bool), optionalIn("RST", Bool), optionalIn("ACK", Bool),
     optionalIn("TOD", Time),

@@ -99,7 +99,7 @@ TEST(LatchLists, TablesReferToTheBlocksWords) {
   const std::string logTable = source.substr(log, logEnd - log);
   EXPECT_EQ(countOf(logTable, "\n    {"), 6);
   EXPECT_NE(logTable.find("\"A.LOG.SEL_2,Overspeed,,500\""), std::string::npos);
-  EXPECT_NE(logTable.find("{&lit, "), std::string::npos);  // IN_1 is a literal
+  EXPECT_EQ(logTable.find("{&lit, "), std::string::npos);  // IN_1, a constant, is a word of the list
   EXPECT_NE(logTable.find("\"A.LOG,Acknowledge command activated,,1\""), std::string::npos);
   // The quiet list: its entries only, no special times, no time source.
   const auto quiet = source.find("A_QUIET_lPtr[] = {"), quietEnd = source.find("};", quiet);
@@ -116,7 +116,7 @@ TEST(LatchLists, TablesReferToTheBlocksWords) {
   EXPECT_LT(table.find("&A_LOG_list"), table.find("&A_QUIET_list"));
 }
 
-TEST(LatchLists, TheArrivalOrderAndTheChangeFlagsAreNoWordsOfTheValueArrays) {
+TEST(LatchLists, TheArrivalOrderIsTheListsOwnTableAndAConstantEntryAWordOfTheList) {
   const Built b = build("1 A.LOG\n7 A.QUIET unlogged\n");
   ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
   const Model& m = b.model;
@@ -132,6 +132,13 @@ TEST(LatchLists, TheArrivalOrderAndTheChangeFlagsAreNoWordsOfTheValueArrays) {
       EXPECT_EQ(v.record, -1) << v.fullName();
     }
   }
+  // The entries wired to a constant read a hidden word of the list that starts at the constant:
+  // IN_1 and IN_3 of LOG, both of QUIET; mr_b holds them beside the list's outputs and state.
+  int constantWords = 0;
+  for (const Var& v : m.vars)
+    if (v.kind == VarKind::Hidden && v.type == ValueType::Bool && v.hasInit && v.init.text == "0" && !v.own)
+      ++constantWords;
+  EXPECT_EQ(constantWords, 4);
 }
 
 TEST(LatchLists, AnUnackedListReportsNoAcknowledgeButNamesItsEvent) {

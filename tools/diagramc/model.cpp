@@ -440,6 +440,13 @@ class Builder {
         refs_.push_back({p.instIndex, it->second, w.ref, iw.resolveSheet, w.where});
         break;
       case WireKind::Literal:
+        if (p.fields[it->second].second->literalWord) {
+          ff.var = newVar(p.inst, ff, VarKind::Hidden, w.where);
+          setValue(m_.vars[ff.var], ff, w);
+          ff.source.kind = Source::Var;
+          ff.source.var = ff.var;
+          break;
+        }
         ff.source.kind = Source::Literal;
         ff.source.literal = literal(ff.type, w.value, w.where);
         break;
