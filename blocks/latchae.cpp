@@ -72,6 +72,7 @@ class LatchList {
   void pass() {
     f_[kChanged] = 0;
     count() = std::clamp(count(), 0, n_);
+    reorder();
     resetEdge();
     if (isOne(kRst)) resetClearing();
     if (count() == 0 && f_[kLatchAe] == 1) f_[kLatchAe] = f_[kHorn] = 0;
@@ -132,6 +133,24 @@ class LatchList {
       entry(e, kAlmNo) = ++kept;
     }
     count() = kept;
+  }
+
+  // The arrival order is the list's own table, which a resynchronisation from the partner does
+  // not carry; the value words do, and each latched entry's ALM_NO is its place in the order. An
+  // order that no longer matches them is rebuilt from them.
+  void reorder() const {
+    bool matches = true;
+    for (int k = 0; k < count() && matches; ++k) {
+      const std::int32_t e = slot(k);
+      matches = e >= 1 && e <= n_ && entry(e, kAlmNo) == k + 1;
+    }
+    if (matches) return;
+    for (int k = 0; k < n_; ++k) slot(k) = 0;
+    for (int e = 1; e <= n_; ++e) {
+      const std::int32_t at = entry(e, kAlmNo);
+      if (entry(e, kLatched) != 0 && at >= 1 && at <= count() && slot(at - 1) == 0) slot(at - 1) = e;
+    }
+    compact();
   }
 
   void resetClearing() {
