@@ -30,6 +30,12 @@ struct FieldDef {
   // Not a value: the generator points this field at the range record of the named tunable field
   // of the same block (null when that field is not a real or integer tunable).
   const char* rangeOf = nullptr;
+  // A hidden word the block keeps in a table of its own beside the value arrays (an arrival
+  // order, a ring of samples): no slot of the arrays, and not carried by a resynchronisation.
+  bool own = false;
+  // An input whose literal is a hidden word of the block, set at start, rather than folded into
+  // the shared literals.
+  bool literalWord = false;
 };
 
 // Handles: a step reaches a field of its type through a handle found by name in the type's own

@@ -3,7 +3,8 @@
 // body's, in the order of its arrays: A_IN_n (real), I_IN_n (integer), B_IN_n (boolean), then
 // A_OUT_n, I_OUT_n and B_OUT_n. A body indexes its arrays at fixed places, so every pin must be
 // there and every input wired; I_OUT_1 is the error word that the repeat guard sets bits in. The
-// hidden text word `name` after the pins is the name the body is called with (blocks/cfuncstep.h).
+// hidden text word `name` after the pins is the name the body is called with (blocks/cfuncstep.h),
+// a word of the block's own table rather than of mr_c.
 #include <array>
 #include <cstdint>
 
@@ -31,7 +32,7 @@ constexpr auto cFuncFields() {
   for (int kind = 0; kind < 6; ++kind)
     for (int k = 0; k < kPins[kind]; ++k)
       f[at++] = kind < kOutputKinds ? in(kNames[kind].text[k], kKinds[kind]) : out(kNames[kind].text[k], kKinds[kind]);
-  f[at] = hidden("name", String);
+  f[at] = own("name", String);
   return f;
 }
 

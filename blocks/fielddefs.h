@@ -19,6 +19,10 @@ constexpr FieldDef optionalIn(const char* name, ValueType t) {
 }
 // Hidden words have no variable name; theirs are lower case so that no sheet can name them.
 constexpr FieldDef hidden(const char* name, ValueType t) { return {name, FieldRole::Hidden, t}; }
+// A hidden word kept outside the value arrays, in the block's own table.
+constexpr FieldDef own(const char* name, ValueType t) {
+  return {.name = name, .role = FieldRole::Hidden, .type = t, .own = true};
+}
 
 // Members of the repeat group.
 constexpr FieldDef outEach(const char* stem, ValueType t) {
@@ -28,8 +32,15 @@ constexpr FieldDef inEach(const char* stem, ValueType t) { return {stem, FieldRo
 constexpr FieldDef optionalInEach(const char* stem, ValueType t) {
   return {stem, FieldRole::Input, t, true, true};
 }
+// A member whose literal, where the sheet gives one, is a hidden word of the block.
+constexpr FieldDef inEachWord(const char* stem, ValueType t) {
+  return {.name = stem, .role = FieldRole::Input, .type = t, .repeated = true, .literalWord = true};
+}
 constexpr FieldDef hiddenEach(const char* stem, ValueType t) {
   return {stem, FieldRole::Hidden, t, true};
+}
+constexpr FieldDef ownEach(const char* stem, ValueType t) {
+  return {.name = stem, .role = FieldRole::Hidden, .type = t, .repeated = true, .own = true};
 }
 
 }  // namespace fields

@@ -24,17 +24,19 @@ constexpr int kMaxEntries = 255;
 LatchEventSink eventSink = nullptr;
 
 // The outputs, then per entry its input, latch, SEL, ALM_NO, EV_TM, time source and one slot of
-// the arrival order, then the inputs after the group and the list's state.
+// the arrival order, then the inputs after the group and the list's state. An entry the sheet
+// wires to a constant reads a word of the list set at start. The arrival order, the change flag
+// and the new-entry flag are the list's own table, not words of the value arrays.
 constexpr FieldDef kFields[] = {
     // STATE_CNT is no variable of the sheet, but the service tool reads it under this name.
     out("LATCH_AE", Bool), out("LOGICAL_OR", Bool), out("HORN", Bool), out("FIRST_ALM", Int), hidden("STATE_CNT", Int),
-    inEach("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
-    outEach("EV_TM", Time), optionalInEach("TIME", Time), hiddenEach("order", Int),
+    inEachWord("IN", Bool), hiddenEach("latched", Bool), outEach("SEL", Bool), outEach("ALM_NO", Int),
+    outEach("EV_TM", Time), optionalInEach("TIME", Time), ownEach("order", Int),
     optionalIn("FA_RST", Bool), optionalIn("OVRD", Bool), optionalIn("RST", Bool), optionalIn("ACK", Bool),
     optionalIn("TOD", Time),
     hidden("count", Int), hidden("last", Int), hidden("rst_mem", Bool), hidden("ack_mem", Bool),
     hidden("rst_time", Time), hidden("ack_time", Time), hidden("clr_time", Time),
-    hidden("changed", Bool), hidden("new_red", Int),
+    own("changed", Bool), own("new_red", Int),
 };
 constexpr Field<Bool> kLatchAe = fieldOf(kFields, "LATCH_AE");
 constexpr Field<Bool> kAny = fieldOf(kFields, "LOGICAL_OR");
@@ -70,6 +72,7 @@ class LatchList {
   void pass() {
     f_[kChanged] = 0;
     count() = std::clamp(count(), 0, n_);
+    reorder();
     resetEdge();
     if (isOne(kRst)) resetClearing();
     if (count() == 0 && f_[kLatchAe] == 1) f_[kLatchAe] = f_[kHorn] = 0;
@@ -130,6 +133,24 @@ class LatchList {
       entry(e, kAlmNo) = ++kept;
     }
     count() = kept;
+  }
+
+  // The arrival order is the list's own table, which a resynchronisation from the partner does
+  // not carry; the value words do, and each latched entry's ALM_NO is its place in the order. An
+  // order that no longer matches them is rebuilt from them.
+  void reorder() const {
+    bool matches = true;
+    for (int k = 0; k < count() && matches; ++k) {
+      const std::int32_t e = slot(k);
+      matches = e >= 1 && e <= n_ && entry(e, kAlmNo) == k + 1;
+    }
+    if (matches) return;
+    for (int k = 0; k < n_; ++k) slot(k) = 0;
+    for (int e = 1; e <= n_; ++e) {
+      const std::int32_t at = entry(e, kAlmNo);
+      if (entry(e, kLatched) != 0 && at >= 1 && at <= count() && slot(at - 1) == 0) slot(at - 1) = e;
+    }
+    compact();
   }
 
   void resetClearing() {

@@ -21,9 +21,9 @@ inline constexpr FieldDef kLinkFields[] = {
     in("INSTANCE", Int),       in("FIRST", Int),              in("NET_ADDR", Int),     in("IP_1", Int),
     in("IP_2", Int),           in("IP_3", Int),               in("IP_4", Int),         optionalIn("RST", Bool),
     hidden("addr", Int),       hidden("timeout_ms", Int),     hidden("flag", Bool),    hidden("code_1", Int),
-    hidden("code_2", Int),     hidden("elapsed_ms", Int),     hidden("cycle_ms", Int), hidden("octet_1", Int),
-    hidden("octet_2", Int),    hidden("octet_3", Int),        hidden("octet_4", Int),  hidden("last_looper", Int),
-    hidden("stall", Real),     outEach("AR_V_1", Real),       optionalInEach("AR_M", Real),
+    hidden("code_2", Int),     hidden("elapsed_ms", Int),     hidden("cycle_ms", Int), own("octet_1", Int),
+    own("octet_2", Int),       own("octet_3", Int),           own("octet_4", Int),     own("last_looper", Int),
+    own("stall", Real),        outEach("AR_V_1", Real),       optionalInEach("AR_M", Real),
     optionalInEach("AR_D", Real),
 };
 
@@ -58,7 +58,8 @@ inline constexpr Field<Int> kCode2 = fieldOf(kLinkFields, "code_2");
 inline constexpr Field<Int> kElapsedMs = fieldOf(kLinkFields, "elapsed_ms");
 inline constexpr Field<Int> kCycleMs = fieldOf(kLinkFields, "cycle_ms");
 inline constexpr auto kOctet = fieldRun<Field<Int>>(kLinkFields, NumberedNames<4>("octet_", ""));  // the request's
-// The poll count seen last, and the seconds it has stood still (half-rate).
+// The poll count seen last, and the seconds it has stood still (half-rate). These and the octets
+// are the block's own words, not slots of the value arrays.
 inline constexpr Field<Int> kLastLooper = fieldOf(kLinkFields, "last_looper");
 inline constexpr Field<Real> kStall = fieldOf(kLinkFields, "stall");
 // Per register: its value, its scale and its default.

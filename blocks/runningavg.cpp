@@ -1,7 +1,7 @@
 // Moving average over the last N samples, one sample every LOG_RATE passes (every pass for
-// LOG_RATE 1 or less); N is the instance's repeat count, the ring its repeated words. The mean
-// is summed afresh from the whole ring at each sample, so no rounding error accumulates over
-// the months an average may run.
+// LOG_RATE 1 or less); N is the instance's repeat count, the ring its repeated words, kept in the
+// block's own table rather than the value arrays. The mean is summed afresh from the whole ring at
+// each sample, so no rounding error accumulates over the months an average may run.
 //
 // Until every rate group has run (AllRgExecutedwMMM) the ring is refilled on every pass, so the
 // start-up transients never enter the average; afterwards a reset refills it once every LOG_RATE
@@ -20,13 +20,14 @@ using namespace fields;
 constexpr int kMaxSamples = 1000;
 
 constexpr FieldDef kFields[] = {
-    out("RUNNING_AVG", Real), hidden("index", Int),     hidden("count", Int),      hidden("ready", Bool),
-    in("IN", Real),           in("LOG_RATE", Int),      optionalIn("RST", Bool),   optionalIn("FILL", Real),
-    hiddenEach("ring", Real),
+    out("RUNNING_AVG", Real), hidden("index", Int),     hidden("count", Int),      hidden("rate", Int),
+    hidden("ready", Bool),    in("IN", Real),           in("LOG_RATE", Int),       optionalIn("RST", Bool),
+    optionalIn("FILL", Real), ownEach("ring", Real),
 };
 constexpr Field<Real> kOut = fieldOf(kFields, "RUNNING_AVG");
 constexpr Field<Int> kIndex = fieldOf(kFields, "index");
 constexpr Field<Int> kCount = fieldOf(kFields, "count");
+constexpr Field<Int> kRateCopy = fieldOf(kFields, "rate");  // LOG_RATE as this pass took it
 constexpr Field<Bool> kReady = fieldOf(kFields, "ready");
 constexpr Field<Real> kIn = fieldOf(kFields, "IN");
 constexpr Field<Int> kRate = fieldOf(kFields, "LOG_RATE");
@@ -41,7 +42,7 @@ void runningAverageStep(const BlockFrame& f) {
   std::int32_t& count = f[kCount];
   BoolWord& ready = f[kReady];
   std::int32_t& index = f[kIndex];
-  const std::int32_t rate = f[kRate];
+  const std::int32_t rate = f[kRateCopy] = f[kRate];
 
   // Wraps rather than overflows while a reset is held against a huge LOG_RATE.
   count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);

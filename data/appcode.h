@@ -31,6 +31,15 @@ void _R80_R160_move_vals();
 extern const std::int32_t _num_up[5];
 extern const std::int32_t _num_dn[5];
 
+// The blocks' own tables: hidden words kept beside the value arrays (arrival orders, rings of
+// samples, names); their sizes in the order b, r, i, t, c.
+extern BoolWord _own_b[];
+extern float _own_r[];
+extern std::int32_t _own_i[];
+extern TimeValue _own_t[];
+extern StoreString _own_c[];
+extern const std::int32_t _num_own[5];
+
 // Staging of the unit delays.
 extern float _zblock[];
 extern BoolWord _zblockb[];
@@ -38,7 +47,7 @@ extern std::int32_t _zblocki[];
 
 // Zeroes the value, exchange, staging and pending arrays.
 void _app_clear_store();
-// Zeroes only the unit-delay staging and the storage of pending signals.
+// Zeroes only the unit-delay staging, the storage of pending signals and the blocks' own tables.
 void _app_clear_staging();
 
 // Installs the start and stop hooks of the folders above the executive that the application runs

@@ -128,7 +128,8 @@ void init_blk_ram() {
   zero_mem(dn_b, _num_dn[0] * 4);
   zero_mem(dn_t, _num_dn[3] * 8);
   zero_mem(dn_c, _num_dn[4] * 40);
-  // The staging and pending arrays too: nothing of a previous run survives.
+  // The staging and pending arrays and the blocks' own tables too: nothing of a previous run
+  // survives.
   _app_clear_staging();
 
   num_ll_i = 1;

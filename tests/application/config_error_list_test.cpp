@@ -155,7 +155,8 @@ TEST(ConfigErrorList, EveryCheckHasAnEntryOfItsOwnAndTheSparesNone) {
     const void* in = list->lPtr[e - 1].pIn;
     if (e == 63 || e == 116 || e == 135) {
       EXPECT_EQ(covered.count(e), 0u);
-      EXPECT_EQ(in, list->lPtr[62].pIn) << "the spares share the constant 0";
+      EXPECT_EQ(names.find(in), names.end()) << "a spare reads an unnamed word of the list";
+      EXPECT_TRUE(conditions.insert(in).second) << "a word of its own";
       EXPECT_EQ(*list->lPtr[e - 1].pIn, 0);
       continue;
     }

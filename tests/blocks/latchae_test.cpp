@@ -224,4 +224,27 @@ TEST(LatchAE, AnEntryUnselectedFromOutsideStandsInTheOrderOnce) {
   EXPECT_EQ(l.latchAe, 0);
 }
 
+// A resynchronisation from the partner brings the list's value words but not its arrival order:
+// the order is rebuilt from the arrival numbers, so the next arrival and a reset work as before.
+TEST(LatchAE, AnArrivalOrderTheValueWordsNoLongerMatchIsRebuiltFromThem) {
+  List l;
+  Entries latched{1, 0, 1, 0};
+  std::int32_t count = 2;
+  l.block.bindEach("latched", latched.data()).bind("count", count);
+  l.sel = {1, 0, 1, 0};
+  l.almNo = {2, 0, 1, 0};
+  l.latchAe = 1;
+  l.first = 3;
+  l.in = {0, 1, 0, 0};
+  l.pass();
+  EXPECT_EQ(l.almNo, (Entries{2, 3, 1, 0}));
+  l.in = {0, 0, 0, 0};
+  l.rst = 1;
+  l.pass();
+  EXPECT_EQ(l.almNo, (Entries{0, 0, 0, 0}));
+  EXPECT_EQ(l.sel, (Entries{0, 0, 0, 0}));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(l.latchAe, 0);
+}
+
 }  // namespace

@@ -8,7 +8,8 @@ constexpr int kN = 4;
 class RunningAvg : public ::testing::Test {
  protected:
   RunningAvg() {
-    block.bind("RUNNING_AVG", out).bind("index", index).bind("count", count).bind("ready", ready);
+    block.bind("RUNNING_AVG", out).bind("index", index).bind("count", count).bind("rate", rateCopy);
+    block.bind("ready", ready);
     block.bind("IN", in).bind("LOG_RATE", rate).bind("RST", reset).bindEach("ring", ring);
   }
   void SetUp() override { AllRgExecutedwMMM = 0; }
@@ -19,7 +20,7 @@ class RunningAvg : public ::testing::Test {
   }
 
   float in = 0, out = -1, ring[kN] = {};
-  std::int32_t index = 0, count = 0, rate = 1;
+  std::int32_t index = 0, count = 0, rate = 1, rateCopy = 0;
   BoolWord ready = 0, reset = 0;
   TestBlock block{"RUNNING_AVG", kN};
 

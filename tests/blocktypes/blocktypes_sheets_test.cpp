@@ -148,12 +148,12 @@ TEST(BlockTypeSheets, EveryCustomFunctionBodyRunsFromASheet) {
   }
 }
 
-// Each body's name word (hidden, so found among the store's texts) holds its instance's name as
-// the placing sheet names it once the start values are loaded.
+// Each body's name word (hidden, so found among the blocks' own texts) holds its instance's name
+// as the placing sheet names it once the start values are loaded.
 TEST(BlockTypeSheets, EachBodyKnowsItsInstancesName) {
   AppHarness app;
   std::set<std::string> texts;
-  for (int k = 0; k < NUM_mr_c; ++k) texts.insert(mr_c[k]);
+  for (int k = 0; k < _num_own[4]; ++k) texts.insert(_own_c[k]);
   for (const char* name : {"CHECKS.DUP", "CHECKS.KB7_UB", "CHECKS.MAP", "CHECKS.VLV", "CLVN_VIB.WIZ_VIB_ENA"})
     EXPECT_TRUE(texts.contains(name)) << name;
 }

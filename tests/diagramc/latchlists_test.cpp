@@ -99,7 +99,7 @@ TEST(LatchLists, TablesReferToTheBlocksWords) {
   const std::string logTable = source.substr(log, logEnd - log);
   EXPECT_EQ(countOf(logTable, "\n    {"), 6);
   EXPECT_NE(logTable.find("\"A.LOG.SEL_2,Overspeed,,500\""), std::string::npos);
-  EXPECT_NE(logTable.find("{&lit, "), std::string::npos);  // IN_1 is a literal
+  EXPECT_EQ(logTable.find("{&lit, "), std::string::npos);  // IN_1, a constant, is a word of the list
   EXPECT_NE(logTable.find("\"A.LOG,Acknowledge command activated,,1\""), std::string::npos);
   // The quiet list: its entries only, no special times, no time source.
   const auto quiet = source.find("A_QUIET_lPtr[] = {"), quietEnd = source.find("};", quiet);
@@ -114,6 +114,31 @@ TEST(LatchLists, TablesReferToTheBlocksWords) {
   const auto table = source.substr(source.find("_latch_lists[17] = {"));
   EXPECT_EQ(countOf(table, "nullptr,"), 15);
   EXPECT_LT(table.find("&A_LOG_list"), table.find("&A_QUIET_list"));
+}
+
+TEST(LatchLists, TheArrivalOrderIsTheListsOwnTableAndAConstantEntryAWordOfTheList) {
+  const Built b = build("1 A.LOG\n7 A.QUIET unlogged\n");
+  ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
+  const Model& m = b.model;
+  const auto in = [&](ValueType t, const int(&sizes)[6]) { return sizes[static_cast<int>(t)]; };
+  // mr_i: per list FIRST_ALM, STATE_CNT, the ALM_NO of each entry, the latched count and the last
+  // arrival number.
+  EXPECT_EQ(in(ValueType::Int, m.arraySize), (4 + 3) + (4 + 2));
+  // The lists' own words: an arrival slot per entry and the new-entry flag; the change flag.
+  EXPECT_EQ(in(ValueType::Int, m.ownSize), (3 + 1) + (2 + 1));
+  EXPECT_EQ(in(ValueType::Bool, m.ownSize), 2);
+  for (const Var& v : m.vars) {
+    if (v.own) {
+      EXPECT_EQ(v.record, -1) << v.fullName();
+    }
+  }
+  // The entries wired to a constant read a hidden word of the list that starts at the constant:
+  // IN_1 and IN_3 of LOG, both of QUIET; mr_b holds them beside the list's outputs and state.
+  int constantWords = 0;
+  for (const Var& v : m.vars)
+    if (v.kind == VarKind::Hidden && v.type == ValueType::Bool && v.hasInit && v.init.text == "0" && !v.own)
+      ++constantWords;
+  EXPECT_EQ(constantWords, 4);
 }
 
 TEST(LatchLists, AnUnackedListReportsNoAcknowledgeButNamesItsEvent) {

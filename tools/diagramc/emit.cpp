@@ -122,12 +122,13 @@ class Emitter {
            "extern StoreString _pend_c[], _lit_c[];\n\n";
   }
 
-  // The storage of a variable: its element of the value array, or of the pending array.
+  // The storage of a variable: its element of the value array, of the pending array or of the
+  // blocks' own table.
   std::string element(int var) const {
     const Var& v = m_.vars[var];
     int a = arrayOf(v.type);
-    return (v.kind == VarKind::Pending ? std::string("_pend_") : std::string("mr_")) + kArrayStem[a] + "[" +
-           std::to_string(v.slot) + "]";
+    const char* array = v.kind == VarKind::Pending ? "_pend_" : v.own ? "_own_" : "mr_";
+    return array + std::string(kArrayStem[a]) + "[" + std::to_string(v.slot) + "]";
   }
 
   std::string sourceElement(const Source& s) const {
@@ -162,6 +163,7 @@ class Emitter {
       o << kCppType[a] << " up_" << kArrayStem[a] << "[" << sized(m_.upSize[a]) << "];\n";
       o << kCppType[a] << " dn_" << kArrayStem[a] << "[" << sized(m_.dnSize[a]) << "];\n";
       o << kCppType[a] << " _pend_" << kArrayStem[a] << "[" << sized(m_.pendingSize[a]) << "];\n";
+      o << kCppType[a] << " _own_" << kArrayStem[a] << "[" << sized(m_.ownSize[a]) << "];\n";
       o << kCppType[a] << " _lit_" << kArrayStem[a] << "[" << sized(m_.literalSize[a]) << "]";
       std::vector<std::string> values(m_.literalSize[a]);
       for (const LiteralValue& l : m_.literals)
@@ -180,11 +182,14 @@ class Emitter {
       << m_.upSize[4] << ", " << m_.upSize[5] << "};\n";
     o << "const std::int32_t _num_dn[5] = {" << m_.dnSize[0] << ", " << m_.dnSize[1] << ", " << m_.dnSize[2] << ", "
       << m_.dnSize[4] << ", " << m_.dnSize[5] << "};\n";
+    o << "const std::int32_t _num_own[5] = {" << m_.ownSize[0] << ", " << m_.ownSize[1] << ", " << m_.ownSize[2]
+      << ", " << m_.ownSize[4] << ", " << m_.ownSize[5] << "};\n";
     o << "float _zblock[" << sized(m_.stagingSize[0]) << "];\nBoolWord _zblockb[" << sized(m_.stagingSize[1])
       << "];\nstd::int32_t _zblocki[" << sized(m_.stagingSize[2]) << "];\n";
     o << "\nvoid _app_clear_staging() {\n";
     for (int a : {0, 1, 2, 4, 5})
-      o << "  std::memset(_pend_" << kArrayStem[a] << ", 0, sizeof _pend_" << kArrayStem[a] << ");\n";
+      for (const char* prefix : {"_pend_", "_own_"})
+        o << "  std::memset(" << prefix << kArrayStem[a] << ", 0, sizeof " << prefix << kArrayStem[a] << ");\n";
     o << "  std::memset(_zblock, 0, sizeof _zblock);\n  std::memset(_zblockb, 0, sizeof _zblockb);\n"
          "  std::memset(_zblocki, 0, sizeof _zblocki);\n}\n";
     o << "\nvoid _app_clear_store() {\n";

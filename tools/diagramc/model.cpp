@@ -441,6 +441,13 @@ class Builder {
         ff.previousPass = w.previousPass;
         break;
       case WireKind::Literal:
+        if (p.fields[it->second].second->literalWord) {
+          ff.var = newVar(p.inst, ff, VarKind::Hidden, w.where);
+          setValue(m_.vars[ff.var], ff, w);
+          ff.source.kind = Source::Var;
+          ff.source.var = ff.var;
+          break;
+        }
         ff.source.kind = Source::Literal;
         ff.source.literal = literal(ff.type, w.value, w.where);
         break;
@@ -472,6 +479,7 @@ class Builder {
       if (unnamedItem) continue;
       if (ff.role == FieldRole::Output || ff.role == FieldRole::Hidden) {
         ff.var = newVar(p.inst, ff, ff.role == FieldRole::Hidden ? VarKind::Hidden : VarKind::Plain, p.b.where);
+        m_.vars[ff.var].own = p.fields[i].second->own;
         // A chart step's flag moves only at the end of the pass: reading it orders nothing.
         if (!(p.type->kind == BlockKind::ChartStep && i == 0)) producer_[ff.var] = p.instIndex;
       } else if (!p.wired[i] && !p.fields[i].second->optional) {
@@ -1127,7 +1135,7 @@ class Builder {
           if (ff.var < 0 || (ff.role == FieldRole::Input && ff.source.var != ff.var)) continue;
           Var& v = m_.vars[ff.var];
           if (v.slot >= 0) continue;
-          v.slot = m_.arraySize[arrayOf(v.type)]++;
+          v.slot = (v.own ? m_.ownSize : m_.arraySize)[arrayOf(v.type)]++;
           if (v.kind == VarKind::Hidden) continue;
           v.record = record++;
           m_.records.push_back(ff.var);

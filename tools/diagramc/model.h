@@ -36,6 +36,7 @@ struct Var {
   int readLevel = 0, writeLevel = 0;
   int tuneIndex = -1;   // index in _an_tune / _int_tune
   bool retained = false;  // kept in the EE file although not a tunable
+  bool own = false;       // hidden: kept in the blocks' own table (_own_b ...), not the value arrays
   std::string fullName() const { return sheet + "." + block + "." + field; }
 };
 
@@ -163,6 +164,7 @@ struct Model {
   int upSize[6] = {}, dnSize[6] = {};
   int literalSize[6] = {};
   int pendingSize[6] = {};
+  int ownSize[6] = {};       // the blocks' own tables beside the value arrays
   int stagingSize[3] = {};   // real, bool, int
   std::vector<int> pendings;  // pending variables
   std::vector<std::pair<int, int>> sampTunes;  // real sampled tunables: TUNE and EN_ENT_OUT variables
