@@ -102,13 +102,18 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
 }
 
 TEST(GeneratedCounts, ValueArrays) {
-  constexpr const char* kHidden = "the hidden words of the block types differ (being reconciled type by type)";
+  // Every block type's hidden words follow its own description; what is left is the constants
+  // wired to inputs, which the application may keep as words or fold into the code, and the
+  // descriptions do not say which of them it keeps (the named surplus above sits in these arrays
+  // too), and the trend log's state, which is kept by the log task rather than in block words.
+  constexpr const char* kHidden = "constants folded into the code where the application may keep words";
+  constexpr const char* kTimes = "the trend log's time words are the log task's, not the block's";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1393, kHidden},
-      {"mr_r", NUM_mr_r, 15543, 163, kHidden},
-      {"mr_i", NUM_mr_i, 9669, 1344, kHidden},
-      {"mr_t", NUM_mr_t, 1618, -85, kHidden},
-      {"mr_c", NUM_mr_c, 1239, -5, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1394, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -449, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -20, kHidden},
+      {"mr_t", NUM_mr_t, 1618, -85, kTimes},
+      {"mr_c", NUM_mr_c, 1239, -14, kHidden},
   });
 }
 
