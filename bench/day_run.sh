@@ -270,6 +270,22 @@ trip() {
     "trend printed to $(basename "$printed")"
 }
 
+# The stretches with no client connected, when virtual time runs as fast as the host allows: their
+# controller seconds and wall seconds.
+free_sim=0
+free_wall=0
+free_run() {  # UNTIL_SECOND (of the run), or 0 for the end of the run; the tool is open
+  local from wall_from
+  from=$(awk -v t="$(now)" 'BEGIN { printf "%.0f", t - 1577836800 }')
+  tool_close
+  wall_from=$(date +%s.%N)
+  if (($1 > 0)); then wait_second "$1"; else wait_controller; fi
+  local end=$1
+  ((end > 0)) || end=$run_length
+  free_sim=$((free_sim + end - from))
+  free_wall=$(awk -v a="$free_wall" -v b="$(date +%s.%N)" -v c="$wall_from" 'BEGIN { print a + b - c }')
+}
+
 starts=0
 moves=0
 trips=0
@@ -295,6 +311,7 @@ say "run 1: the settings applied in about ${run1} s"
 # --- Run 2: start, moves, trip -----------------------------------------------------------------------
 run2=$((total / 6 / 60 * 60))
 trip2=$((run2 * 3 / 4 / 60 * 60))
+run_length=$run2
 start_controller "$run2"
 grep -q "Creating new save-file" "$console" && fail "run 2 did not load the EE file"
 tool_open
@@ -303,19 +320,18 @@ move svc raise 10
 move modbus raise 10
 move modbus lower 5
 move svc lower 5
-tool_close
 say "run 2: turbine started, free run to ${trip2} s"
-wait_second "$trip2"
+free_run "$trip2"
 tool_open
 trip trip-1
-tool_close
-wait_controller
+free_run 0
 cp "$apps/6402-1183_a.nlg" "$state/value-log.run2" 2>/dev/null || fail "no value log after run 2"
 say "run 2: ended at ${run2} s"
 
 # --- Run 3: restart, stored settings back, start again, moves, trip near the end -----------------------
 run3=$((total - run1 - run2))
 trip3=$(( (run3 - 600) / 60 * 60 ))
+run_length=$run3
 start_controller "$run3"
 grep -q "Creating new save-file" "$console" && fail "run 3 did not load the EE file"
 tool_open
@@ -335,23 +351,23 @@ reset_and_start
 move modbus raise 8
 move svc raise 8
 move svc lower 4
-tool_close
 say "run 3: turbine started again, free run to ${trip3} s"
-wait_second "$trip3"
+free_run "$trip3"
 tool_open
 trip trip-2
-tool_close
-wait_controller
+free_run 0
 say "run 3: ended at ${run3} s"
 
 # --- Run 4: a last start reads the EE file as it stands ------------------------------------------------
 "$ee_probe" "$ee" || fail "the EE file at the end"
+ee_sum=$(md5sum <"$ee")
 start_controller 0
 grep -q "Creating new save-file\|Error in ReadEETable\|ReadValidateEEFileHeading" "$console" && fail "run 4 did not load the EE file"
 tool_open
 read_settings && say "run 4: the EE file loads with every applied setting"
 tool_close
 stop_controller
+[[ "$(md5sum <"$ee")" == "$ee_sum" ]] && say "run 4: the EE file is unchanged by a start and a stop"
 
 # --- The checks ----------------------------------------------------------------------------------------
 wall_end=$(date +%s.%N)
@@ -363,9 +379,13 @@ python3 bench/day_run_check.py --apps "$apps" --state "$state" --starts "$starts
 controller=$((run1 + run2 + run3))
 wall=$(awk -v a="$wall_end" -v b="$wall_start" 'BEGIN { printf "%.0f", a - b }')
 say "summary: $controller s of controller time in $wall s of wall time" \
-  "($(awk -v c="$controller" -v w="$wall" 'BEGIN { printf "%.0f", c / w }') simulated s per wall s)," \
-  "$run_count runs, $starts starts, $moves moves of the reference ($((moves / 2)) by Modbus), $trips trips," \
-  "$statuslines status lines kept, all slips 0: $([[ $slipped == 0 ]] && echo yes || echo no)"
+  "($(awk -v c="$controller" -v w="$wall" 'BEGIN { printf "%.0f", c / w }') simulated s per wall s over all;" \
+  "$free_sim s with no client connected in $(printf %.0f "$free_wall") s of wall time," \
+  "$(awk -v c="$free_sim" -v w="$free_wall" 'BEGIN { printf "%.0f", c / w }') simulated s per wall s)"
+say "summary: $run_count runs of the controller, $starts starts, $moves moves of the reference" \
+  "($(grep -c 'held at 1' "$state/modbus.txt") by Modbus), $trips trips, $statuslines status lines kept" \
+  "(one a minute), slips 0/0/0/0/0 on all: $([[ $slipped == 0 ]] && echo yes || echo no)," \
+  "exit status 0 of every run: $(grep -h '^vornbox: exit status' "$state"/console-*.txt | grep -cv 'status 0$' | sed 's/^0$/yes/')"
 if ((failures > 0)); then
   say "$failures failures"
   exit 1

@@ -182,8 +182,12 @@ def check_trend(apps, state):
         interval = max(intervals)
         speed = variables.get("DATALOG_SLOW.SPEED.A_NAME", ("", 0, []))[2]
         tripped = variables.get("DATALOG_SLOW.TURB_TRIP.B_NAME", ("", 0, []))[2]
+        if n == 0:
+            # An application start stops the log, which prints the empty buffer.
+            say("trend file %s: %d variables, no samples (the print at an application start)" % (label, len(variables)))
+            continue
         line = "trend file %s: %d variables, %d samples each at %d ms (%.0f s, stopped at %.0f s of its run), speed up to %.0f rpm" % (
-            label, len(variables), n, interval, n * interval / 1000.0, start - 1577836800, max(speed or [0]))
+            label, len(variables), n, interval, n * interval / 1000.0, start - 1577836800, max(speed))
         if path in prints:
             # A trip print: the turbine at speed, then the trip standing to the end of the recording,
             # which spans from the start to 20 s after the trip, or the whole buffer.
@@ -208,7 +212,7 @@ def check_trend(apps, state):
                 fail(line + ": the recording began %.1f s after the start" % (began - started))
             else:
                 line += ", %s" % ("the whole buffer of %.0f s" % capacity if wrapped else
-                                   "from %.1f s before the start" % (started - began))
+                                   "begun %.1f s from the start command" % (began - started))
         say(line)
 
 
