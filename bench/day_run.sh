@@ -5,8 +5,8 @@
 # folder it applies the example with the nodes and the port enabled, starts the turbine through
 # the service tool, moves its speed reference through the service tool and through a Modbus
 # master (libmodbus), trips it, stops the controller and starts it again (the stored settings must
-# come back), starts the turbine again, moves it again, trips it near the end and runs on to the
-# end of the day of controller time. Then it checks: no slip in any rate group on any status line,
+# come back), starts the turbine again, moves it again, trips it half an hour before the end and runs
+# on to the end of the day of controller time. Then it checks: no slip in any rate group on any status line,
 # every run of the controller ended with status 0, the EE file whole and loaded by a last start with
 # every applied setting, and the logs complete (bench/day_run_check.py: the event log across its
 # roll to ae_eventlog.bak, each trend print whole, the value log's saves counted).
@@ -31,6 +31,9 @@ while (($#)); do
     *) echo "usage: bench/day_run.sh [--hours H] [--state DIR]" >&2; exit 2 ;;
   esac
 done
+# Each trip comes half an hour before its run ends, so that the turbine has coasted down to a
+# stop (the application refuses to stop while it turns) and the run's stop is a clean one.
+((hours >= 2)) || { echo "day_run: a run of at least 2 hours" >&2; exit 2; }
 cmake --preset default >/dev/null
 cmake --build --preset default -j 3 --target vornbox svc ee_probe modbus_master >/dev/null
 
@@ -138,6 +141,7 @@ wait_controller() {
   status=$(sed -n 's/^vornbox: exit status //p' "$console")
   [[ "$status" == 0 ]] || fail "run $run_count ended with status ${status:-none}"
   grep -Eq 'Segmentation|Aborted|AddressSanitizer|terminate called' "$console" && fail "run $run_count crashed"
+  grep -q 'the application refused to stop' "$console" && fail "run $run_count: the application refused to stop"
   pid=
 }
 stop_controller() {
@@ -310,7 +314,8 @@ say "run 1: the settings applied in about ${run1} s"
 
 # --- Run 2: start, moves, trip -----------------------------------------------------------------------
 run2=$((total / 6 / 60 * 60))
-trip2=$((run2 * 3 / 4 / 60 * 60))
+((run2 >= 2400)) || run2=2400
+trip2=$((run2 - 1800))
 run_length=$run2
 start_controller "$run2"
 grep -q "Creating new save-file" "$console" && fail "run 2 did not load the EE file"
@@ -330,7 +335,7 @@ say "run 2: ended at ${run2} s"
 
 # --- Run 3: restart, stored settings back, start again, moves, trip near the end -----------------------
 run3=$((total - run1 - run2))
-trip3=$(( (run3 - 600) / 60 * 60 ))
+trip3=$(( (run3 - 1800) / 60 * 60 ))
 run_length=$run3
 start_controller "$run3"
 grep -q "Creating new save-file" "$console" && fail "run 3 did not load the EE file"
