@@ -105,9 +105,9 @@ TEST(GeneratedCounts, ValueArrays) {
   // Every block type's hidden words follow its own description; what is left is the constants
   // wired to inputs, which the application may keep as words or fold into the code, and the
   // descriptions do not say which of them it keeps (the named surplus above sits in these arrays
-  // too), and the trend log's state, which is kept by the log task rather than in block words.
+  // too). The time words short are not located.
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
-  constexpr const char* kTimes = "the trend log's time words are the log task's, not the block's";
+  constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1394, kHidden},
       {"mr_r", NUM_mr_r, 15543, -449, kHidden},
