@@ -50,7 +50,7 @@ constexpr const char* kBoolSurplus =
     "68 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check and refused-answer flag of each RX4 unit (3 a unit), the zero-scale hold of the five entered "
     "set points (4 each), the valve check's start delay (4) and the zero-span tests of the actuator "
-    "offset (4); 31 not located";
+    "offset (4); 23 not located";
 constexpr const char* kRealSurplus =
     "43 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6); 89 not located";
@@ -74,9 +74,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     ++count[t][k];
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 271, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 271, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 99, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 263, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 263, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 91, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -23, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 132, kRealSurplus},
@@ -105,13 +105,13 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 217, kNamedSurplus},
+      {"service entries", numHmiData, 50956, 209, kNamedSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
       {"sampled real tunables", num_samp_tunes, 324, 0, ""},
       {"user-block instances", numUserBlockNames, 177, 0, ""},
-      {"pin mappings", numUserBlockOutputMappings, 3874, -179, kPinShortfall},
+      {"pin mappings", numUserBlockOutputMappings, 3874, -187, kPinShortfall},
       {"pin mappings of ordinary blocks", percentMappings, 5, 0, ""},
   });
 }
@@ -119,7 +119,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
 TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "the hidden words of the block types differ (being reconciled type by type)";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1510, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1518, kHidden},
       {"mr_r", NUM_mr_r, 15543, 12, kHidden},
       {"mr_i", NUM_mr_i, 9669, 1302, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kHidden},
