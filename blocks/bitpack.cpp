@@ -1,9 +1,7 @@
-// Flags to a number and back. The bit packs sum 2^(n-1) for every B_IN_n that is true (any
+// Flags to a number. The bit packs sum 2^(n-1) for every B_IN_n that is true (any
 // nonzero word); an input left unwired counts as 0, so a sheet wires only the bits it uses.
 // BIT_PACK gives the sum as the real OUT_1 (at most 24 inputs, so every sum is exact in float32);
-// I_BIT_PACK as the integer I_OUT, where input 32 is the word's sign bit. ONE_HOT
-// clears OUT_1 .. OUT_N and then sets OUT_i for the integer IN = i when 1 <= i <= N, so a
-// number outside the outputs leaves them all 0.
+// I_BIT_PACK as the integer I_OUT, where input 32 is the word's sign bit.
 #include <cstdint>
 
 #include "blocks/fielddefs.h"
@@ -16,18 +14,14 @@ using namespace fields;
 
 constexpr int kMaxRealPackBits = 24;
 constexpr int kMaxWordPackBits = 32;
-constexpr int kMaxFlags = 255;
 
 constexpr FieldDef kPackFields[] = {out("OUT_1", Real), optionalInEach("B_IN", Bool)};
 constexpr FieldDef kIntPackFields[] = {out("I_OUT", Int), optionalInEach("B_IN", Bool)};
-constexpr FieldDef kOneHotFields[] = {outEach("OUT", Bool), in("IN", Int)};
 // Both packs take their bits from the same place.
 constexpr EachField<Bool> kBit = fieldOf(kPackFields, "B_IN");
 static_assert(fieldOf(kIntPackFields, "B_IN").index == kBit.first);
 constexpr Field<Real> kPacked = fieldOf(kPackFields, "OUT_1");
 constexpr Field<Int> kIntPacked = fieldOf(kIntPackFields, "I_OUT");
-constexpr EachField<Bool> kFlag = fieldOf(kOneHotFields, "OUT");
-constexpr Field<Int> kFlagNumber = fieldOf(kOneHotFields, "IN");
 
 std::uint32_t packedBits(const BlockFrame& f) {
   std::uint32_t bits = 0;
@@ -39,11 +33,6 @@ std::uint32_t packedBits(const BlockFrame& f) {
 void bitPackStep(const BlockFrame& f) { f[kPacked] = static_cast<float>(packedBits(f)); }
 void intBitPackStep(const BlockFrame& f) { f[kIntPacked] = static_cast<std::int32_t>(packedBits(f)); }
 
-void oneHotStep(const BlockFrame& f) {
-  const std::int32_t i = f[kFlagNumber];
-  for (int k = 0; k < f.repeat; ++k) f.at(kFlag, k) = i == k + 1 ? 1 : 0;
-}
-
 constexpr BlockTypeDef kTypes[] = {
     {.name = "BIT_PACK", .fields = kPackFields, .minRepeat = 1, .maxRepeat = kMaxRealPackBits, .step = bitPackStep},
     {.name = "I_BIT_PACK",
@@ -51,7 +40,6 @@ constexpr BlockTypeDef kTypes[] = {
      .minRepeat = 1,
      .maxRepeat = kMaxWordPackBits,
      .step = intBitPackStep},
-    {.name = "ONE_HOT", .fields = kOneHotFields, .minRepeat = 1, .maxRepeat = kMaxFlags, .step = oneHotStep},
 };
 
 }  // namespace

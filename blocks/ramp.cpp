@@ -43,6 +43,8 @@ constexpr FieldDef kFields[] = {
     optionalIn("R_SEL_4", Bool),
     optionalIn("R_SP_5", Real),
     optionalIn("R_SEL_5", Bool),
+    optionalIn("R_SP_6", Real),
+    optionalIn("R_SEL_6", Bool),
 };
 constexpr Field<Real> kRamp = fieldOf(kFields, "RAMP");
 constexpr Field<Real> kReverse = fieldOf(kFields, "REV_RAMP");
@@ -65,6 +67,7 @@ constexpr AltRate kAltRates[] = {
     {fieldOf(kFields, "R_SP_3"), fieldOf(kFields, "R_SEL_3")},
     {fieldOf(kFields, "R_SP_4"), fieldOf(kFields, "R_SEL_4")},
     {fieldOf(kFields, "R_SP_5"), fieldOf(kFields, "R_SEL_5")},
+    {fieldOf(kFields, "R_SP_6"), fieldOf(kFields, "R_SEL_6")},
 };
 
 struct Ramp {

@@ -292,6 +292,7 @@ TEST_F(RemoteAnalog, EachEventWatchesItsOwnChannel) {
       word(node, chan - 1, (chan == 3 ? 0x8000 : 0) | (5 * 1024 + 512 * k));
       app.setReal(instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(chan)) + ".RANGE_HI.IN",
                   100.0f + static_cast<float>(k));
+      app.setReal(event(node, chan) + "ALM_SP1.IN", 90000.0f);  // above every ceiling: the ceiling acts
     }
   controlReset();
   configurationWindow();
@@ -303,7 +304,7 @@ TEST_F(RemoteAnalog, EachEventWatchesItsOwnChannel) {
       EXPECT_EQ(app.getReal(ev + "PV_VAL.A_NAME"), app.getReal(pinVariable(ch + "VALUE_OUT"))) << ev;
       EXPECT_EQ(app.getBool(ev + "PV_SIGFLT.B_NAME"), chan == 3) << ev;
       EXPECT_EQ(app.getBool(pinVariable(ch + "CHN_FLT_OUT")), chan == 3) << ev;
-      EXPECT_EQ(app.getReal(ev + "ALM_SP1_MAX.IN_2"), 100.0f + static_cast<float>(chan + 8 * (node - 1))) << ev;
+      EXPECT_EQ(app.getReal(ev + "ALM_SP1_MAX.A_MIN"), 100.0f + static_cast<float>(chan + 8 * (node - 1))) << ev;
       EXPECT_EQ(app.getText(ev + "MSG.LIST_1"), name + " Event1 Message");
       EXPECT_EQ(app.getText(ev + "MSG.LIST_2"), name + " Event2 Message");
     }

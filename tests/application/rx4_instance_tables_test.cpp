@@ -17,14 +17,13 @@ const std::vector<std::string> kAddedByEveryUnit = {
     "GRP2_STALL.AND",     // ... and stands on its first entry
     "READ_GRP2.ERROR",    // a refused group-2 answer keeps the stored value
 };
-// Unit 9 has no node calibration-mode switch: its copy reads a constant 0, itself a variable.
-const std::vector<std::string> kAddedByUnitNine = {"IN_CALMODE.IN"};
 // Outputs of conversion blocks that their rules leave at 0: they stand like those of every other
 // conversion block of a unit object.
 const std::vector<std::string> kUnwrittenOutputs = {"ID2415_CALC.I_OUT_1", "ID2415_CALC.B_OUT_1",
                                                     "ID2418_CALC.B_OUT_1"};
 
-// Unit 9 names one variable more than the others: its node-function tunable.
+// Unit 9 names one variable more than the others: its node-function tunable. Its calibration-mode
+// copy reads the constant 0, which is no variable.
 TEST(Rx4InstanceTables, EachUnitHoldsItsNamedVariablesAndTheAddedOnes) {
   const struct {
     const char* sheet;
@@ -33,10 +32,10 @@ TEST(Rx4InstanceTables, EachUnitHoldsItsNamedVariablesAndTheAddedOnes) {
   for (const auto& u : units) {
     SCOPED_TRACE(u.sheet);
     const std::string ub = u.sheet;
-    std::vector<std::string> added = kAddedByEveryUnit;
-    if (ub == "_ub168") added.insert(added.end(), kAddedByUnitNine.begin(), kAddedByUnitNine.end());
+    const std::vector<std::string>& added = kAddedByEveryUnit;
     for (const std::string& name : added) EXPECT_TRUE(variableExists(ub + "." + name)) << name;
     for (const std::string& name : kUnwrittenOutputs) EXPECT_TRUE(variableExists(ub + "." + name)) << name;
+    EXPECT_FALSE(variableExists(ub + ".IN_CALMODE.IN"));
     const DbugHdrEntry* sheet = sheetHeader(ub);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->last - sheet->first + 1, u.named + static_cast<int>(added.size()));

@@ -108,20 +108,4 @@ TEST(ByteUnpack, GivesBitsZeroToSeven) {
   }
 }
 
-TEST(OneHot, SetsTheFlagOfItsNumberOnly) {
-  const struct {
-    std::int32_t in;
-    int set;  // 0: none
-  } cases[] = {{1, 1}, {7, 7}, {11, 11}, {0, 0}, {12, 0}, {-1, 0}, {std::numeric_limits<std::int32_t>::min(), 0}};
-  std::vector<BoolWord> out(11, 1);
-  std::int32_t in = 0;
-  TestBlock block("ONE_HOT", 11);
-  block.bindEach("OUT", out.data()).bind("IN", in);
-  for (const auto& c : cases) {
-    in = c.in;
-    block.run();
-    for (int k = 1; k <= 11; ++k) EXPECT_EQ(out[k - 1], k == c.set ? 1 : 0) << c.in << " OUT_" << k;
-  }
-}
-
 }  // namespace

@@ -49,6 +49,24 @@ TEST(OutputSelector, UnwiredDefaultIsZero) {
   EXPECT_EQ(d.out, (std::vector<float>{0, 10, 0, 0}));
 }
 
+// One source writing 1 gives the status lamps: the flag of the number alone, none outside 1 .. N.
+TEST(OutputSelector, OneSourceOfOneSetsTheFlagOfItsNumberOnly) {
+  const struct {
+    std::int32_t sel;
+    int set;  // 0: none
+  } cases[] = {{1, 1}, {7, 7}, {11, 11}, {0, 0}, {12, 0}, {-1, 0}, {std::numeric_limits<std::int32_t>::min(), 0}};
+  std::vector<BoolWord> out(11, 1);
+  std::int32_t sel = 0;
+  BoolWord one = 1;
+  TestBlock block("B_DEMUX_N", 11);
+  block.bindEach("OUT", out.data()).bind("SEL_1", sel).bind("IN_1", one);
+  for (const auto& c : cases) {
+    sel = c.sel;
+    block.run();
+    for (int k = 1; k <= 11; ++k) EXPECT_EQ(out[k - 1], k == c.set ? 1 : 0) << c.sel << " OUT_" << k;
+  }
+}
+
 TEST(OutputSelector, TextsAndTimes) {
   StoreString out[3] = {"x", "y", "z"};
   StoreString in = "Kilowatts", deflt = "";

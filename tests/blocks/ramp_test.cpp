@@ -72,27 +72,28 @@ TEST(Ramp, FirstSelectedPositionWins) {
   EXPECT_EQ(r.ramp, 4.0f);
 }
 
-// The first selected alternative rate wins, the fifth included; none selected takes the default.
+// The first selected alternative rate wins, the sixth included; none selected takes the default.
 TEST(Ramp, FirstSelectedAlternativeRateWins) {
   float ramp = 0, reverse = 0, current = 0, target = 1000, dflt = 1;
-  float rates[5] = {100, 200, 300, 400, 500};
-  BoolWord up = 0, down = 0, atPos = 0, select = 1, rateSel[5] = {};
+  float rates[6] = {100, 200, 300, 400, 500, 600};
+  BoolWord up = 0, down = 0, atPos = 0, select = 1, rateSel[6] = {};
   std::int32_t posSel = 0;
   TestBlock block("RAMP", 1);
   block.bind("RAMP", ramp).bind("REV_RAMP", reverse).bind("current", current);
   block.bind("MOVING_UP", up).bind("MOVING_DN", down).bind("POS_SEL", posSel).bind("P_LIM_1", atPos);
   block.bind("P_SP_1", target).bind("P_SEL_1", select).bind("DFLT_RATE", dflt);
-  const char* const sp[5] = {"R_SP_1", "R_SP_2", "R_SP_3", "R_SP_4", "R_SP_5"};
-  const char* const sel[5] = {"R_SEL_1", "R_SEL_2", "R_SEL_3", "R_SEL_4", "R_SEL_5"};
-  for (int j = 0; j < 5; ++j) block.bind(sp[j], rates[j]).bind(sel[j], rateSel[j]);
+  const char* const sp[6] = {"R_SP_1", "R_SP_2", "R_SP_3", "R_SP_4", "R_SP_5", "R_SP_6"};
+  const char* const sel[6] = {"R_SEL_1", "R_SEL_2", "R_SEL_3", "R_SEL_4", "R_SEL_5", "R_SEL_6"};
+  for (int j = 0; j < 6; ++j) block.bind(sp[j], rates[j]).bind(sel[j], rateSel[j]);
   const struct {
-    BoolWord sel[5];
+    BoolWord sel[6];
     float step;
   } cases[] = {
-      {{0, 0, 0, 0, 0}, 1}, {{0, 0, 0, 0, 1}, 500}, {{0, 0, 0, 1, 1}, 400}, {{1, 0, 0, 0, 1}, 100},
+      {{0, 0, 0, 0, 0, 0}, 1},   {{0, 0, 0, 0, 0, 1}, 600}, {{0, 0, 0, 0, 1, 1}, 500},
+      {{0, 0, 0, 1, 1, 0}, 400}, {{1, 0, 0, 0, 1, 1}, 100},
   };
   for (const auto& c : cases) {
-    for (int j = 0; j < 5; ++j) rateSel[j] = c.sel[j];
+    for (int j = 0; j < 6; ++j) rateSel[j] = c.sel[j];
     current = 0;
     block.run(0.01f);
     EXPECT_FLOAT_EQ(ramp, c.step * 0.01f);

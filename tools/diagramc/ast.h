@@ -35,6 +35,7 @@ struct Wire {
   WireKind kind = WireKind::Literal;
   std::string ref;  // Ref: the name as written
   bool previousPass = false;  // Ref written `last REF`: read as the previous pass left it
+  bool unnamed = false;       // Const written `stored VALUE`: kept in the block's record, no name
   Literal value;    // Literal, Const, Tune: the value
   std::optional<Literal> minimum, maximum;  // Tune: the range (reals and integers)
   int readLevel = 0, writeLevel = 0;        // Tune: service access levels

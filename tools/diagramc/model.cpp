@@ -454,7 +454,8 @@ class Builder {
       case WireKind::Const:
       case WireKind::Tune: {
         const FieldDef* def = p.fields[it->second].second;
-        VarKind kind = w.kind == WireKind::Const ? VarKind::Plain
+        // A stored constant is a word of the block's record like its hidden state: no record.
+        VarKind kind = w.kind == WireKind::Const ? (w.unnamed ? VarKind::Hidden : VarKind::Plain)
                        : def->sideEffect         ? VarKind::TunableSideEffect
                                                  : VarKind::Tunable;
         ff.var = newVar(p.inst, ff, kind, w.where);

@@ -303,8 +303,9 @@ class SheetParser {
       w.kind = WireKind::Pin;
       return end(t, i + 1);
     }
-    if (!first.quoted && (first.text == "const" || first.text == "tune")) {
-      w.kind = first.text == "const" ? WireKind::Const : WireKind::Tune;
+    if (!first.quoted && (first.text == "const" || first.text == "stored" || first.text == "tune")) {
+      w.kind = first.text == "tune" ? WireKind::Tune : WireKind::Const;
+      w.unnamed = first.text == "stored";
       if (i + 1 >= t.size() || !parseLiteral(t[i + 1], w.value)) {
         fail("expected a number or a quoted text after '" + first.text + "'");
         return false;
