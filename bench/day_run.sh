@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # A day of the commissioned example unit in virtual time, as its operators would live it: vornbox
-# with the simulated turbine and every simulated node the configuration can use (the remote I/O
-# nodes 1-5 on network B, the KB-7 unit on network C), Modbus port 2 in service. In a new state
-# folder it applies the example with the nodes and the port enabled, starts the turbine through
-# the service tool, moves its speed reference through the service tool and through a Modbus
-# master (libmodbus), trips it, stops the controller and starts it again (the stored settings must
-# come back), starts the turbine again, moves it again, trips it half an hour before the end and runs
-# on to the end of the day of controller time. Then it checks: no slip in any rate group on any status line,
+# with the simulated turbine and every simulated node the configuration can use (the actuator units
+# 1-4 and 9 on network A, the remote I/O nodes 1-5 on network B, the KB-7 unit on network C), Modbus
+# port 2 in service. In a new state folder it applies the example with the nodes and the port
+# enabled, starts the turbine through the service tool, moves its speed reference through the
+# service tool and through a Modbus master (libmodbus), trips it, stops the controller and starts it
+# again (the stored settings must come back), starts the turbine again, moves it again, trips it
+# half an hour before the end and runs on to the end of the day of controller time. The actuator
+# units must be attached and in their run state on every run after the settings, and their summary
+# alarms clear at each start and trip. Then it checks: no slip in any rate group on any status line,
 # every run of the controller ended with status 0, the EE file whole and loaded by a last start with
 # every applied setting, and the logs complete (bench/day_run_check.py: the event log across its
 # roll to ae_eventlog.bak, each trend print whole, the value log's saves counted).
@@ -61,13 +63,26 @@ die() { say "FAIL: $*"; stop_controller || true; exit 1; }
 "$svc" account service 11 <"$state/service.password" >"$state/accounts"
 export SVC_PASSWORD=$(cat "$state/service.password")
 
-# The settings of this run: the commissioned example, the remote I/O nodes and the KB-7 unit,
-# Modbus port 2 used and written to, a short Modbus time-out (so that each master finds the port
+# The settings of this run: the commissioned example, the actuator units, the remote I/O nodes and
+# the KB-7 unit, Modbus port 2 used and written to, a short Modbus time-out (so that each master finds the port
 # free soon after the one before), and the condition monitor's periodic save every hour after the first two.
 settings=$state/day.settings
 cat vornbox/example_unit.settings - >"$settings" <<'EOF'
 
 # --- The day run: every simulated node, Modbus port 2, hourly value-log saves --------------------
+# The actuator units 1-4 at their own nodes 1-4, read from only: the example's HP valve stays on its
+# actuator output. Unit 9 at node 9 is the trip-and-throttle valve's, a QX-9 valve on CAN, which
+# wants its health on a contact input: contact input 4 (open on the simulated board) inverted.
+CNFG_RX4.ENA_RX4_CAN.IN 1
+CNFG_RX4.NODE_RO.IN_1 1
+CNFG_RX4.NODE_RO.IN_2 1
+CNFG_RX4.NODE_RO.IN_3 1
+CNFG_RX4.NODE_RO.IN_4 1
+CNFG_TTV.TTV_USED.IN 1
+CNFG_TTV.QX9_TTV_USED.IN 1
+CNFG_TTV.TTV_CAN_ENA.IN 1
+CNFG_BI.BI_04.QT_BI_FUNCT 105
+CNFG_BI.BI_04.QT_BI_INVRT 1
 CNFG_CAN2.USE_ZN.IN 1
 CNFG_CAN2.ZN1_ENA.IN 1
 CNFG_CAN2.ZN2_ENA.IN 1
@@ -202,6 +217,37 @@ hold_coil() {  # COIL SECONDS
   now >/dev/null
 }
 
+# --- The actuator units, as the service tool shows them ----------------------------------------------
+units=(1 2 3 4 9)
+# Each unit in its run state after the parameter exchange, with its demand taken over CAN.
+units_running() {
+  local n
+  for n in "${units[@]}"; do
+    expect_value 10 "RX4_DATA.UNIT$n.S8_RUN_ENA" == 1 "run $run_count: unit $n in run state"
+    expect_value 10 "RX4_DATA.UNIT$n.DMD_IN_MODE" == 8 "run $run_count: unit $n on CAN demand"
+  done
+  say "run $run_count: actuator units ${units[*]} in run state on CAN demand"
+}
+# Each unit attached at its node on the console of a run. Read once the run has ended: the console
+# filter (mawk) takes its input in blocks, so a running controller's console lags.
+units_attached() {  # RUN
+  local n missing=
+  for n in "${units[@]}"; do
+    grep -q "^vornbox: simulated actuator unit $n (RX4_DATA.UNIT$n) attached to CAN network A (bus 0) as node $n\$" \
+      "$state/console-$1.txt" || missing+=" $n"
+  done
+  [[ -z "$missing" ]] || { fail "run $1: actuator units$missing not attached"; attached=no; }
+}
+attached=yes
+# The units' summary alarms, which latch at the application's start before the units' first
+# messages, clear with the reset and stay clear.
+units_alarms() {
+  local n
+  for n in "${units[@]}"; do
+    [[ "$(ask RX4_DATA_N$n.ALM_SUM.OR)" == 0 ]] || fail "$1: the summary alarm of actuator unit $n stands"
+  done
+}
+
 # --- The turbine, as the operator runs it ----------------------------------------------------------
 reset_and_start() {
   tell "write SHUTDOWNS.TUNABLE_TRIP.IN 0" "write RESET.DEBUG_RST.TRIGGER 1" "pause 1" "write RESET.DEBUG_RST.TRIGGER 0"
@@ -212,6 +258,7 @@ reset_and_start() {
   tell "write START.START.IN_3 1" "pause 1" "write START.START.IN_3 0"
   expect_value 90 SPDC.A08_STEP.SFC_STEP == 1 "start to minimum governor"
   expect_value 20 MPU.TURB_SPD.A_NAME '>' 2990 "speed at minimum governor"
+  units_alarms "start $((starts + 1))"
   starts=$((starts + 1))
 }
 # Moves the reference by a held raise or lower, from the service tool or a Modbus coil, and
@@ -249,6 +296,7 @@ trip() {
   for f in "$apps"/TREND_DLOG*.log; do [[ -e $f ]] && sums[$f]=$(md5sum <"$f"); done
   capacity=$(ask DATALOG_SLOW.DATATIME.A_NAME)
   speed=$(ask MPU.TURB_SPD.A_NAME)
+  units_alarms "$tag"
   tripped_at=$(now)
   tell "write SHUTDOWNS.TUNABLE_TRIP.IN 1"
   expect_value 2 SHUTDOWNS.ANY_SD.B_NAME == 1 "trip"
@@ -320,6 +368,7 @@ run_length=$run2
 start_controller "$run2"
 grep -q "Creating new save-file" "$console" && fail "run 2 did not load the EE file"
 tool_open
+units_running
 reset_and_start
 move svc raise 10
 move modbus raise 10
@@ -352,6 +401,7 @@ read_settings() {
 }
 read_settings && say "run 3: every applied setting came back"
 restored=$(printf "%.0f" "$(ask COND_MON.NV_MEM_LOG.COUNT)")
+units_running
 reset_and_start
 move modbus raise 8
 move svc raise 8
@@ -370,6 +420,7 @@ start_controller 0
 grep -q "Creating new save-file\|Error in ReadEETable\|ReadValidateEEFileHeading" "$console" && fail "run 4 did not load the EE file"
 tool_open
 read_settings && say "run 4: the EE file loads with every applied setting"
+units_running
 tool_close
 stop_controller
 [[ "$(md5sum <"$ee")" == "$ee_sum" ]] && say "run 4: the EE file is unchanged by a start and a stop"
@@ -378,6 +429,7 @@ stop_controller
 wall_end=$(date +%s.%N)
 slipped=$(grep -h '^vornbox: [0-9]*s state' "$state"/console-*.txt | grep -cv 'slips 0/0/0/0/0$' || true)
 ((slipped == 0)) || fail "$slipped status lines show slips"
+for r in 2 3 4; do units_attached $r; done
 statuslines=$(grep -h '^vornbox: [0-9]*s state' "$state"/console-*.txt | wc -l)
 python3 bench/day_run_check.py --apps "$apps" --state "$state" --starts "$starts" --trips "$trips" \
   --restored "$restored" --run3 "$run3" --save-hours 2 || failures=$((failures + 1))
@@ -389,7 +441,7 @@ say "summary: $controller s of controller time in $wall s of wall time" \
   "$(awk -v c="$free_sim" -v w="$free_wall" 'BEGIN { printf "%.0f", c / w }') simulated s per wall s)"
 say "summary: $run_count runs of the controller, $starts starts, $moves moves of the reference" \
   "($(grep -c 'held at 1' "$state/modbus.txt") by Modbus), $trips trips, $statuslines status lines kept" \
-  "(one a minute), slips 0/0/0/0/0 on all: $([[ $slipped == 0 ]] && echo yes || echo no)," \
+  "(one a minute), actuator units ${units[*]} attached on runs 2-4: $attached, slips 0/0/0/0/0 on all: $([[ $slipped == 0 ]] && echo yes || echo no)," \
   "exit status 0 of every run: $(grep -h '^vornbox: exit status' "$state"/console-*.txt | grep -cv 'status 0$' | sed 's/^0$/yes/')"
 if ((failures > 0)); then
   say "$failures failures"
