@@ -137,20 +137,39 @@ class LatchList {
 
   // The arrival order is the list's own table, which a resynchronisation from the partner does
   // not carry; the value words do, and each latched entry's ALM_NO is its place in the order. An
-  // order that no longer matches them is rebuilt from them.
+  // order that no longer matches them (a slot out of step with its entry, a slot still filled past
+  // the count, a latched entry missing) is rebuilt from them: each latched entry at its ALM_NO
+  // where that place is free, the others after them in table order, so that every latched entry
+  // stands there once and a reset can clear it.
   void reorder() const {
-    bool matches = true;
-    for (int k = 0; k < count() && matches; ++k) {
-      const std::int32_t e = slot(k);
-      matches = e >= 1 && e <= n_ && entry(e, kAlmNo) == k + 1;
-    }
-    if (matches) return;
+    if (orderMatches()) return;
     for (int k = 0; k < n_; ++k) slot(k) = 0;
     for (int e = 1; e <= n_; ++e) {
       const std::int32_t at = entry(e, kAlmNo);
       if (entry(e, kLatched) != 0 && at >= 1 && at <= count() && slot(at - 1) == 0) slot(at - 1) = e;
     }
     compact();
+    for (int e = 1; e <= n_; ++e)
+      if (entry(e, kLatched) != 0 && !inOrder(e)) {
+        slot(count()) = e;
+        entry(e, kAlmNo) = ++count();
+      }
+  }
+
+  bool inOrder(int e) const {
+    const std::int32_t at = entry(e, kAlmNo);
+    return at >= 1 && at <= count() && slot(at - 1) == e;
+  }
+
+  bool orderMatches() const {
+    for (int k = 0; k < n_; ++k) {
+      const std::int32_t e = slot(k);
+      if (k >= count() ? e != 0 : e < 1 || e > n_ || entry(e, kLatched) == 0 || entry(e, kAlmNo) != k + 1)
+        return false;
+    }
+    for (int e = 1; e <= n_; ++e)
+      if (entry(e, kLatched) != 0 && !inOrder(e)) return false;
+    return true;
   }
 
   void resetClearing() {

@@ -248,3 +248,42 @@ TEST(LatchAE, AnArrivalOrderTheValueWordsNoLongerMatchIsRebuiltFromThem) {
 }
 
 }  // namespace
+
+// The partner's words against an arrival order the list kept itself: a slot still filled past the
+// partner's count, two latched entries that give the same ALM_NO (words taken in the middle of a
+// pass). The order becomes the partner's, every latched entry in it once, and a reset with the
+// inputs at 0 empties the list as it would on the partner.
+TEST(LatchAE, AResynchronisedListKeepsEveryLatchedEntryInItsOrderOnce) {
+  const struct {
+    const char* name;
+    Entries latched, almNo, order;  // as the partner's words and the list's own order left them
+    std::int32_t count;
+    Entries orderAfter, almNoAfter;
+  } cases[] = {
+      {"a slot filled past the count", {0, 1, 0, 0}, {0, 1, 0, 0}, {2, 1, 3, 0}, 1, {2, 0, 0, 0}, {0, 1, 0, 0}},
+      {"two entries at one place", {1, 0, 1, 0}, {1, 0, 1, 0}, {0, 0, 0, 0}, 2, {1, 3, 0, 0}, {1, 0, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    List l;
+    Entries latched = c.latched, order = c.order;
+    std::int32_t count = c.count;
+    l.block.bindEach("latched", latched.data()).bindEach("order", order.data()).bind("count", count);
+    l.sel = c.latched;
+    l.almNo = c.almNo;
+    l.latchAe = l.horn = 1;
+    l.pass();
+    EXPECT_EQ(order, c.orderAfter);
+    EXPECT_EQ(l.almNo, c.almNoAfter);
+    logged.clear();
+    l.rst = 1;
+    l.pass();
+    EXPECT_EQ(l.sel, (Entries{0, 0, 0, 0}));
+    EXPECT_EQ(latched, (Entries{0, 0, 0, 0}));
+    EXPECT_EQ(order, (Entries{0, 0, 0, 0}));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(l.latchAe, 0);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[1].entry, kCleared);
+  }
+}
