@@ -23,11 +23,11 @@ function(vh_test name)
 endfunction()
 
 # An application generated from its sheet files by diagramc, as a static library.
-#   vh_application(TARGET SOURCE_DIR dir [PENDING file] [SERVICE_FIRST file] [MODULES file] [UBLOCK_NUMBERS file]
-#                  [LATCH_LISTS file] [APP_NAME name] [COMPLETE])
+#   vh_application(TARGET SOURCE_DIR dir [PENDING file] [SERVICE_FIRST file] [SERVICE_LAST file] [MODULES file]
+#                  [UBLOCK_NUMBERS file] [LATCH_LISTS file] [APP_NAME name] [COMPLETE])
 # COMPLETE: the controller's whole application, which must have every word the runtime requires.
 function(vh_application target)
-  cmake_parse_arguments(A "COMPLETE" "SOURCE_DIR;PENDING;SERVICE_FIRST;MODULES;UBLOCK_NUMBERS;LATCH_LISTS;APP_NAME" "" ${ARGN})
+  cmake_parse_arguments(A "COMPLETE" "SOURCE_DIR;PENDING;SERVICE_FIRST;SERVICE_LAST;MODULES;UBLOCK_NUMBERS;LATCH_LISTS;APP_NAME" "" ${ARGN})
   file(GLOB_RECURSE sheets CONFIGURE_DEPENDS ${A_SOURCE_DIR}/*.sheet ${A_SOURCE_DIR}/*.ublock)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_generated)
   set(outputs)
@@ -36,7 +36,7 @@ function(vh_application target)
   endforeach()
   set(args --out ${out})
   set(deps diagramc ${sheets})
-  foreach(opt PENDING SERVICE_FIRST MODULES UBLOCK_NUMBERS LATCH_LISTS)
+  foreach(opt PENDING SERVICE_FIRST SERVICE_LAST MODULES UBLOCK_NUMBERS LATCH_LISTS)
     if(A_${opt})
       string(TOLOWER ${opt} flag)
       string(REPLACE "_" "-" flag ${flag})

@@ -162,7 +162,7 @@ TEST(FixtureTables, UserBlockInstancesAndPinMappings) {
 }
 
 TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
-  const std::array<int, 8> counts = support::checkServiceRule({"FAST.TWICE.ADD"});
+  const std::array<int, 8> counts = support::checkServiceRule(std::map<std::string, int>{{"FAST.TWICE.ADD", 1}});
   EXPECT_EQ(counts[1], 0);  // no tunable with a side effect here
   EXPECT_EQ(counts[5], 1);  // ZCALC.SET_PT.TUNE
   auto flagsOf = [](const std::string& name) {

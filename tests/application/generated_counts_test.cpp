@@ -57,6 +57,11 @@ constexpr const char* kRealSurplus =
 constexpr const char* kIntSurplus =
     "2 located: the valve functions of the two actuator channels (a readout function is no valve); "
     "86 not located";
+// Every diagram record has one entry after the first group, so the record surplus stands here too.
+constexpr const char* kServiceSurplus =
+    "the surplus of diagram records (+284, located above by type), less the other 23 plain entries of the "
+    "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
+    "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kPinShortfall =
     "the wired inputs of the channel, event, optimiser-status and deadband blocks are no pins; the pins "
     "the RX4 unit block has beyond its 123 (its largest instance has 144) are not located";
@@ -104,7 +109,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 225, kNamedSurplus},
+      {"service entries", numHmiData, 50956, 284 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},

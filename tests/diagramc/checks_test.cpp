@@ -17,12 +17,13 @@ struct File {
 };
 
 std::vector<Diagnostic> check(const std::vector<File>& files, const std::string& pending = "",
-                              const std::string& serviceFirst = "") {
+                              const std::string& serviceFirst = "", const std::string& serviceLast = "") {
   std::vector<Diagnostic> diags;
   Inputs in;
   for (const File& f : files) in.files.push_back(parseSheetFile(f.path, f.text, diags));
   in.pending = parsePendingList("pending.list", pending, diags);
-  in.serviceFirst = parseNameList("service_first.list", serviceFirst, diags);
+  in.serviceFirst = parseNameList("service_first.list", serviceFirst, diags, true);
+  in.serviceLast = parseNameList("service_last.list", serviceLast, diags);
   if (diags.empty()) buildModel(in, diags);
   return diags;
 }
@@ -325,14 +326,39 @@ TEST(Checks, TextsTakeEscapedQuotesAndBackslashes) {
   }
 }
 
-// The first group of the service table takes every tunable by itself; its list names plain values.
-TEST(Checks, TheServiceFirstListNamesNoTunable) {
+// The first group of the service table takes every tunable by itself; its list names plain values,
+// each once with the number of its entries. The closing list names any variable, once.
+TEST(Checks, TheServiceListsNameEachVariableOnceAndTheFirstNoTunable) {
   const char* sheet = "sheet A\nblock X A_NAME @R10.1\n  IN = tune 1 [0, 2]\n";
-  EXPECT_TRUE(check({{"A.sheet", sheet}}, "", "A.X.A_NAME\n").empty());
-  std::vector<Diagnostic> d = check({{"A.sheet", sheet}}, "", "A.X.A_NAME\nA.X.IN\n");
-  ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0].where.line, 2);
-  EXPECT_NE(d[0].message.find("A.X.IN is a tunable"), std::string::npos) << d[0].message;
+  struct Case {
+    const char* first;
+    const char* last;
+    std::string file;  // empty: accepted
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"A.X.A_NAME 29\n", "A.X.IN\nA.X.A_NAME\n", "", 0, ""},
+      {"A.X.A_NAME\nA.X.IN\n", "", "service_first.list", 2, "A.X.IN is a tunable"},
+      {"A.X.A_NAME 2\nA.X.A_NAME\n", "", "service_first.list", 2, "A.X.A_NAME is also listed at service_first.list:1"},
+      {"A.X.A_NAME 0\n", "", "service_first.list", 1, "how many entries it has (1 to 99)"},
+      {"A.X.A_NAME 100\n", "", "service_first.list", 1, "how many entries it has (1 to 99)"},
+      {"A.X.NOPE\n", "", "service_first.list", 1, "unknown variable A.X.NOPE"},
+      {"", "A.X.IN 2\n", "service_last.list", 1, "expected one full name SHEET.BLOCK.FIELD a line"},
+      {"", "A.X.IN\nA.X.IN\n", "service_last.list", 2, "A.X.IN is also listed at service_last.list:1"},
+      {"", "A.X.NOPE\n", "service_last.list", 1, "unknown variable A.X.NOPE"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Diagnostic> d = check({{"A.sheet", sheet}}, "", c.first, c.last);
+    if (c.file.empty()) {
+      EXPECT_TRUE(d.empty()) << c.first << c.last << (d.empty() ? "" : d[0].message);
+      continue;
+    }
+    ASSERT_EQ(d.size(), 1u) << c.first << c.last;
+    EXPECT_EQ(d[0].where.file, c.file) << c.first << c.last;
+    EXPECT_EQ(d[0].where.line, c.line) << c.first << c.last;
+    EXPECT_NE(d[0].message.find(c.message), std::string::npos) << d[0].message;
+  }
 }
 
 TEST(Checks, PendingSignalsStandInForUnwrittenSheets) {

@@ -179,14 +179,16 @@ TEST(LatchLists, TheDefinitionNamesEveryListsEventsAndCounter) {
   EXPECT_NE(doc.find("<Event Identifier=\"4\"><Constant>Reset command activated</Constant><Constant>1</Constant>"
                      "<Constant>1</Constant><Constant>A.LOG</Constant></Event>"),
             std::string::npos);
-  // STATE_CNT: a read-only integer of the service table, with no variable record, whose handle is
-  // the list's state handle.
+  // STATE_CNT: a read-only integer of the service table, with no variable record, right after its
+  // list's LATCH_AE output, whose handle is the list's state handle.
   int counters = 0;
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
     const Var& v = m.vars[entries[i].var];
     if (v.field != "STATE_CNT") continue;
     ++counters;
     EXPECT_EQ(v.record, -1);
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(m.vars[entries[i - 1].var].fullName(), v.sheet + "." + v.block + ".LATCH_AE");
     EXPECT_EQ(entries[i].flags, kFlagsReadOnly);
     const unsigned handle = kFlagsReadOnly << 29 | 0x04u << 24 | 0xFu << 20 | static_cast<unsigned>(i);
     EXPECT_NE(doc.find("<StateCommunicationProperties><Quenport Handle=\"" + std::to_string(handle) + "\"/>"),

@@ -173,6 +173,13 @@ struct PendingDecl {
   std::optional<Literal> start;  // the value until the sheet is written; 0 without
 };
 
+// A line of a service list: a full name and how many entries it has there (`NAME [TIMES]`).
+struct ServiceListDecl {
+  std::string name;
+  int times = 1;
+  Where where;
+};
+
 // A fixed user-block instance number: `_ubN SHEET.BLOCK[.INNER]`.
 struct NumberDecl {
   int number = 0;

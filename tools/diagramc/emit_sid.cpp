@@ -173,16 +173,25 @@ std::vector<ServiceEntry> serviceEntries(const Model& m) {
     inFirst.insert(r);
     out.push_back({r, firstGroupFlags(m, r)});
   }
+  // The lists' change counters are no variables, but the tool reads each among its list's fields,
+  // right after the list's own output.
+  std::map<int, int> counterAfter;  // LATCH_AE output -> the list's STATE_CNT
+  for (const auto& [output, counter] : latchStateCounters(m)) counterAfter.emplace(output, counter);
   // A plain value of the first group is listed a second time in its place in the table.
   const std::vector<bool> forcible = forcibleOutputs(m);
-  for (int r : m.records)
+  for (int r : m.records) {
     if (!inFirst.count(r) || !isTunable(m.vars[r]))
       out.push_back({r, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
-  // The lists' change counters are no variables, but the tool reads them.
-  for (int c : latchStateCounters(m)) out.push_back({c, kFlagsReadOnly});
-  // Signals of sheets not written yet close the table, writable, so that a test bench can set
-  // what the missing sheet would compute.
+    if (auto c = counterAfter.find(r); c != counterAfter.end()) out.push_back({c->second, kFlagsReadOnly});
+  }
+  // Signals of sheets not written yet follow, writable, so that a test bench can set what the
+  // missing sheet would compute.
   for (int p : m.pendings) out.push_back({p, kFlagsReadWrite});
+  // The closing entries repeat a variable's first entry as it is.
+  for (const std::string& n : m.serviceLast) {
+    const int var = byName.at(n);
+    out.push_back(*std::find_if(out.begin(), out.end(), [var](const ServiceEntry& e) { return e.var == var; }));
+  }
   return out;
 }
 

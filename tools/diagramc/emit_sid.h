@@ -23,9 +23,11 @@ struct ServiceEntry {
 };
 
 // The entries of HmiDataName/HmiDataVals in table order (the end record not included). The first
-// group holds every tunable and the plain values of the service-first list, by full name; then
-// every variable in table order (the first group's plain values again), block outputs taking the
-// output-touch path and everything else read only.
+// group holds every tunable and the plain values of the service-first list (as often as listed),
+// by full name; then every variable in table order (the first group's plain values again), block
+// outputs taking the output-touch path and everything else read only, each list's change counter
+// right after the list's LATCH_AE output; then the pending signals; last the entries of the
+// service-last list, each the same as its variable's first entry.
 std::vector<ServiceEntry> serviceEntries(const Model& model);
 
 // The handle's data type and write flags of an entry, as the initialiser's tail ", 0x02, 4".

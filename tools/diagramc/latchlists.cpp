@@ -110,10 +110,10 @@ void addLatchLists(const Inputs& in, Model& m, std::vector<Diagnostic>& diags) {
             [](const LatchListInfo& a, const LatchListInfo& b) { return a.number < b.number; });
 }
 
-std::vector<int> latchStateCounters(const Model& m) {
-  std::vector<int> out;
+std::vector<std::pair<int, int>> latchStateCounters(const Model& m) {
+  std::vector<std::pair<int, int>> out;
   for (const Instance& inst : m.instances)
-    if (isList(inst)) out.push_back(field(inst, kCounter)->var);
+    if (isList(inst)) out.emplace_back(field(inst, kListType)->var, field(inst, kCounter)->var);
   return out;
 }
 

@@ -24,9 +24,9 @@ std::vector<LatchListDecl> parseLatchListFile(const std::string& path, const std
 // instance given twice, an instance that is no list, and a list that the file does not number.
 void addLatchLists(const Inputs& in, Model& model, std::vector<Diagnostic>& diags);
 
-// The change counters of all lists, in instance order: hidden words that the service table shows
-// read only under "SHEET.BLOCK.STATE_CNT".
-std::vector<int> latchStateCounters(const Model& model);
+// The change counters of all lists, in instance order, each with its list's LATCH_AE output: hidden
+// words that the service table shows read only under "SHEET.BLOCK.STATE_CNT".
+std::vector<std::pair<int, int>> latchStateCounters(const Model& model);
 
 // The C++ of the list tables and of _latch_lists (a part of app_tables.cpp); `element` names a
 // variable's storage, `source` a field's.

@@ -1,7 +1,8 @@
 // diagramc: reads the application's sheet files, checks them and writes the application's tables,
 // pieces and movers as C++.
 //
-//   diagramc --out DIR [--pending FILE] [--service-first FILE] [--modules FILE] [--app-name NAME]
+//   diagramc --out DIR [--pending FILE] [--service-first FILE] [--service-last FILE] [--modules FILE]
+//            [--app-name NAME]
 //            [--ublock-numbers FILE] [--latch-lists FILE] [--date "YYYY-MM-DD HH.MM.SS"] [--complete]
 //            [--counts] FILE...
 //
@@ -51,7 +52,7 @@ bool endsWith(const std::string& s, const std::string& end) {
 int main(int argc, char** argv) {
   using namespace diagramc;
   EmitOptions options;
-  std::string pendingPath, servicePath, modulesPath, numbersPath, listsPath, dateText;
+  std::string pendingPath, servicePath, serviceLastPath, modulesPath, numbersPath, listsPath, dateText;
   bool counts = false;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     if (a == "--out") ok = value(options.outDir);
     else if (a == "--pending") ok = value(pendingPath);
     else if (a == "--service-first") ok = value(servicePath);
+    else if (a == "--service-last") ok = value(serviceLastPath);
     else if (a == "--modules") ok = value(modulesPath);
     else if (a == "--ublock-numbers") ok = value(numbersPath);
     else if (a == "--latch-lists") ok = value(listsPath);
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     parse(path, text);
   };
   readList(pendingPath, [&](const std::string& p, const std::string& t) { in.pending = parsePendingList(p, t, diags); });
-  readList(servicePath, [&](const std::string& p, const std::string& t) { in.serviceFirst = parseNameList(p, t, diags); });
+  readList(servicePath, [&](const std::string& p, const std::string& t) { in.serviceFirst = parseNameList(p, t, diags, true); });
+  readList(serviceLastPath, [&](const std::string& p, const std::string& t) { in.serviceLast = parseNameList(p, t, diags); });
   readList(numbersPath, [&](const std::string& p, const std::string& t) { in.numbers = parseNumberList(p, t, diags); });
   readList(listsPath, [&](const std::string& p, const std::string& t) { in.latchLists = parseLatchListFile(p, t, diags); });
   readList(modulesPath, [&](const std::string& p, const std::string& t) {

@@ -1185,20 +1185,34 @@ class Builder {
       }
       m_.userBlockMappings.push_back("%" + inst.sheet + "." + inst.name + "." + ff.name + " " + m_.vars[var].fullName());
     }
-    for (const auto& [name, where] : in_.serviceFirst) {
-      auto it = varNames_.find(name);
+    // A name is listed once, with the number of its entries: a second line would hide a typo.
+    std::map<std::string, Where> listed;
+    auto serviceVar = [&](const ServiceListDecl& d) {
+      auto it = varNames_.find(d.name);
       if (it == varNames_.end() || m_.vars[it->second].record < 0) {
-        error(where, "unknown variable " + name);
+        error(d.where, "unknown variable " + d.name);
+        return -1;
+      }
+      if (auto [at, fresh] = listed.emplace(d.name, d.where); !fresh) {
+        error(d.where, d.name + " is also listed at " + at->second.file + ":" + std::to_string(at->second.line));
+        return -1;
+      }
+      return it->second;
+    };
+    for (const ServiceListDecl& d : in_.serviceFirst) {
+      const int var = serviceVar(d);
+      if (var < 0) continue;
+      if (m_.vars[var].kind != VarKind::Plain) {
+        error(d.where, d.name + " is a tunable: the first group of the service table holds every tunable already");
         continue;
       }
-      if (m_.vars[it->second].kind != VarKind::Plain) {
-        error(where, name + " is a tunable: the first group of the service table holds every tunable already");
-        continue;
-      }
-      m_.serviceFirst.push_back(name);
+      m_.serviceFirst.insert(m_.serviceFirst.end(), static_cast<std::size_t>(d.times), d.name);
     }
     std::sort(m_.serviceFirst.begin(), m_.serviceFirst.end(),
               [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    listed.clear();
+    for (const ServiceListDecl& d : in_.serviceLast)
+      if (serviceVar(d) >= 0) m_.serviceLast.push_back(d.name);
   }
 
   const Inputs& in_;

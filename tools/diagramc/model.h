@@ -151,7 +151,8 @@ struct Model {
   std::vector<int> records;                // _dbug_var order (1..): variable indexes
   std::vector<std::string> userBlockNames; // instance n is entry n-1
   std::vector<std::string> userBlockMappings;
-  std::vector<std::string> serviceFirst;   // full names of the first group of the service table
+  std::vector<std::string> serviceFirst;   // plain values of the first group of the service table, by name, repeats kept
+  std::vector<std::string> serviceLast;    // the entries that close the service table, in order
   std::vector<Enumeration> enumerations;   // by name
   std::map<int, int> varEnumeration;       // variable -> its enumeration
   std::vector<ServiceItem> serviceItems;
@@ -176,7 +177,8 @@ struct Model {
 struct Inputs {
   std::vector<SheetDecl> files;
   std::vector<PendingDecl> pending;
-  std::vector<std::pair<std::string, Where>> serviceFirst;
+  std::vector<ServiceListDecl> serviceFirst;
+  std::vector<ServiceListDecl> serviceLast;
   std::vector<NumberDecl> numbers;  // fixed user-block instance numbers
   // The latched lists' numbers; without the file no list is numbered (nor refused for it).
   std::optional<std::vector<LatchListDecl>> latchLists;

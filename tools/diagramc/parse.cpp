@@ -651,15 +651,20 @@ std::vector<PendingDecl> parsePendingList(const std::string& path, const std::st
   return out;
 }
 
-std::vector<std::pair<std::string, Where>> parseNameList(const std::string& path, const std::string& text,
-                                                        std::vector<Diagnostic>& diags) {
-  std::vector<std::pair<std::string, Where>> out;
+std::vector<ServiceListDecl> parseNameList(const std::string& path, const std::string& text,
+                                           std::vector<Diagnostic>& diags, bool counted) {
+  std::vector<ServiceListDecl> out;
   eachListLine(path, text, diags, [&](int n, const std::vector<Token>& t) {
-    if (t.size() > 1 || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.')) {
-      diags.push_back({{path, n}, "expected one full name SHEET.BLOCK.FIELD a line"});
+    const std::string times = t.size() == 2 && counted ? t[1].text : "1";
+    const bool timesOk = !times.empty() && times.size() <= 2 && times[0] != '0' &&
+                         times.find_first_not_of("0123456789") == std::string::npos;
+    if (t.size() > (counted ? 2u : 1u) || !timesOk || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.')) {
+      diags.push_back({{path, n}, counted ? "expected one full name SHEET.BLOCK.FIELD a line, and how many entries it "
+                                            "has (1 to 99) where more than one"
+                                          : "expected one full name SHEET.BLOCK.FIELD a line"});
       return;
     }
-    out.emplace_back(t[0].text, Where{path, n});
+    out.push_back({t[0].text, std::stoi(times), Where{path, n}});
   });
   return out;
 }
