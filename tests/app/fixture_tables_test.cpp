@@ -177,7 +177,7 @@ TEST(FixtureTables, ServiceTableFirstGroupThenEverythingInTableOrder) {
   };
   const Case cases[] = {
       {"FAST.SPEED.IN", {4}},                // a tunable
-      {"FAST.TWICE.ADD", {4, 3}},            // listed: plain in the first group, forced after
+      {"FAST.TWICE.ADD", {3, 3}},            // listed: forced in the first group too
       {"FAST.SPEED.A_NAME", {3}},            // a block output
       {"FAST.RUN.IN", {6}},                  // a constant
       {"SLOW.LABEL.S_NAME", {6}},            // a text output: no touch path

@@ -32,9 +32,9 @@ TEST(Definition, ServedBytesUnpackWithGzipAndParseWithXmllint) {
   EXPECT_EQ(
       d.xpath("string(//Namespace[@Name=\"SECRET\"]/DataItem[@Name=\"IN\"]/Security[@Operation=\"Read\"]/@Level)"),
       "2");
-  // The plain values outside the first group: 13, and the 14 words of the latched list EVENTS (its
-  // four outputs, STATE_CNT and SEL_n, ALM_NO_n and EV_TM_n of three entries).
-  EXPECT_EQ(d.xpath("count(//DataItem[not(@Access)])"), "27");
+  // The plain values: 15 (two of them listed in the first group as well), and the 14 words of the
+  // latched list EVENTS (its four outputs, STATE_CNT and SEL_n, ALM_NO_n and EV_TM_n of three entries).
+  EXPECT_EQ(d.xpath("count(//DataItem[not(@Access)])"), "29");
   EXPECT_EQ(d.xpath("count(//EventStatus[@Name=\"EVENTS\"]/Event)"), "6");
   // A signal of a sheet not written yet is offered for writing, with its start value.
   EXPECT_EQ(

@@ -235,9 +235,9 @@ TEST_F(Values, IntegerBooleanAndStringWrites) {
   EXPECT_EQ(t->client.writeByName("SVC.NOPE.IN", Value::integer(3)), -2);
 }
 
-TEST_F(Values, TimesAndValuesWithoutATunableRecord) {
+TEST_F(Values, AnOutputOfTheFirstGroupIsWrittenThroughTheTouchRoutineAsInItsPlace) {
   auto t = as("service");
-  // A writable time without a tunable record: any time is taken, both words at once.
+  // A time output: both words at once.
   EXPECT_EQ(t->client.write(h("SVC.HOURS.A_TO_T"), Value::time(3600, 250000)), 0);
   const auto* time = static_cast<const TimeValue*>(HmiDataVals[handleIndex(h("SVC.HOURS.A_TO_T"))].value);
   EXPECT_EQ(time->sec, 3600u);
@@ -246,11 +246,10 @@ TEST_F(Values, TimesAndValuesWithoutATunableRecord) {
   ASSERT_EQ(t->client.read(h("SVC.HOURS.A_TO_T"), &v), 0);
   EXPECT_EQ(v.word, 3600u);
   EXPECT_EQ(v.second, 250000u);
-  // A real without a tunable record has the range [0, 0].
+  // A real output has no range to keep: the value is forced as written.
   c.app.setReal("SVC.DOUBLE.ADD", 0.005f);
-  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.01f)), 2);
-  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.0f)), 0);
-  EXPECT_EQ(c.app.getReal("SVC.DOUBLE.ADD"), 0.0f);
+  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.01f)), 0);
+  EXPECT_EQ(c.app.getReal("SVC.DOUBLE.ADD"), 0.01f);
 }
 
 // A signal of a sheet not written yet starts with its listed value and is written like a real

@@ -87,7 +87,13 @@ inline std::array<int, 8> checkServiceRule(const std::map<std::string, int>& lis
     if (v.kind == kKindTunableSideEffect) flags = 1;
     else if (v.kind == kKindTunable && sampled.count(recordValue(v))) flags = 5;
     EXPECT_EQ(v.kind == kKindPlain, listed.count(name) == 1) << name << ": only tunables and the listed values";
-    EXPECT_EQ(HmiDataVals[i].serviceFlags, flags) << name;
+    if (v.kind == kKindPlain) {
+      // A listed value keeps the flags of its place among the variables.
+      const unsigned f = HmiDataVals[i].serviceFlags;
+      EXPECT_TRUE(f == 6 || (f == 3 && v.type != kTypeString)) << name << " flags " << f;
+    } else {
+      EXPECT_EQ(HmiDataVals[i].serviceFlags, flags) << name;
+    }
     ++counts[HmiDataVals[i].serviceFlags & 7];
   }
   for (const auto& [name, times] : seen)

@@ -168,20 +168,22 @@ std::vector<ServiceEntry> serviceEntries(const Model& m) {
   for (const std::string& n : m.serviceFirst) first.emplace_back(n, byName.at(n));
   std::stable_sort(first.begin(), first.end(),
                    [](const auto& a, const auto& b) { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
+  // A plain value of the first group keeps the flags of its place in the table: the first group
+  // gives the tool a shorter way to it, not another way to write it.
+  const std::vector<bool> forcible = forcibleOutputs(m);
+  auto plainFlags = [&](int r) { return forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly; };
   std::vector<ServiceEntry> out;
   for (const auto& [name, r] : first) {
     inFirst.insert(r);
-    out.push_back({r, firstGroupFlags(m, r)});
+    out.push_back({r, isTunable(m.vars[r]) ? firstGroupFlags(m, r) : plainFlags(r)});
   }
   // The lists' change counters are no variables, but the tool reads each among its list's fields,
   // right after the list's own output.
   std::map<int, int> counterAfter;  // LATCH_AE output -> the list's STATE_CNT
   for (const auto& [output, counter] : latchStateCounters(m)) counterAfter.emplace(output, counter);
   // A plain value of the first group is listed a second time in its place in the table.
-  const std::vector<bool> forcible = forcibleOutputs(m);
   for (int r : m.records) {
-    if (!inFirst.count(r) || !isTunable(m.vars[r]))
-      out.push_back({r, forcible[static_cast<std::size_t>(r)] ? kFlagsOutput : kFlagsReadOnly});
+    if (!inFirst.count(r) || !isTunable(m.vars[r])) out.push_back({r, plainFlags(r)});
     if (auto c = counterAfter.find(r); c != counterAfter.end()) out.push_back({c->second, kFlagsReadOnly});
   }
   // Signals of sheets not written yet follow, writable, so that a test bench can set what the
