@@ -225,6 +225,29 @@ TEST_F(RtdNode, AChannelReportsItsFaultOnlyWhenItServesAFunction) {
   EXPECT_EQ(app->getText(ub(3) + ".FUN_STRG.I_TO_STR"), "Spare_20");
 }
 
+// Each channel's wizard switch is its own persistent setting, off at start, reached under the
+// channel's pin; switched on, the next window takes the wizard's function instead of the entered one.
+TEST_F(RtdNode, TheWizardSwitchIsTheChannelsOwnSettingAndPicksTheWizardsFunction) {
+  for (int n = 1; n <= 8; ++n) {
+    const DbugHdrEntry* s = sheetHeader(ub(n));
+    ASSERT_NE(s, nullptr) << n;
+    char kind = 0;
+    for (int k = s->first; k <= s->last; ++k)
+      if (std::string(_dbug_var[k].name) == "WIZ_ENA.IN") kind = _dbug_var[k].kind;
+    EXPECT_EQ(kind, kKindTunable) << n;
+    EXPECT_EQ(pinVariable(channel(n) + ".WIZ_ENA"), ub(n) + ".WIZ_ENA.IN") << n;
+    EXPECT_FALSE(app->getBool(ub(n) + ".WIZ_ENA.IN")) << n;
+  }
+  app->setInt(ub(2) + ".WIZ_FUNCT.IN", 7);
+  function(2, 9);
+  EXPECT_EQ(app->getInt(ub(2) + ".FUN_NUM.SAMP_ITUNE"), 9) << "wizard off: the entered function";
+  app->setBool(ub(2) + ".WIZ_ENA.IN", true);
+  function(2, 9);
+  EXPECT_EQ(app->getInt(ub(2) + ".FUN_NUM.SAMP_ITUNE"), 7);
+  EXPECT_EQ(app->getText(ub(2) + ".FUN_STRG.I_TO_STR"), "Lube Oil Temperature");
+  EXPECT_EQ(app->getInt(ub(3) + ".FUN_NUM.SAMP_ITUNE"), 1) << "the other channels keep theirs";
+}
+
 // An RTD event set to trip: the level-2 trip on the 26th pass of its condition (2.0 s at 80 ms),
 // its trip copy on the remote I/O alarm sheet in the same pass and its entry in the trip summary;
 // a set point above the channel's range acts at the range.
