@@ -53,6 +53,7 @@ constexpr FieldDef kActionFields[] = {
     out("E_TIME", Real),
     out("R_TIME", Real),
     optionalIn("D_TIME", Real),
+    inEach("IN", Bool),
     optionalIn("RST_1", Bool),
     optionalIn("RST_2", Bool),
     optionalIn("RST_3", Bool),
@@ -69,7 +70,6 @@ constexpr FieldDef kActionFields[] = {
     optionalIn("RST_14", Bool),
     optionalIn("RST_15", Bool),
     optionalIn("RST_16", Bool),
-    inEach("IN", Bool),
 };
 constexpr Field<Bool> kOut = fieldOf(kActionFields, "B_ACTION");
 constexpr Field<Bool> kQ = fieldOf(kActionFields, "q");
