@@ -140,29 +140,26 @@ TEST(RatioTransfer, LostSpeedControlHoldsTheTransferOffUntilThePFeedbackReturns)
   }
 }
 
-// The optimiser's pins in the order of its body's arrays: integers, booleans, then reals.
+// The optimiser's inputs reach its body by value: no pin of them has a variable inside the
+// instance. Its outputs are the body's own variables.
 TEST(RatioOptimiser, PinsInTheBodysOrderAndTheDemandsPassThroughOutsideATest) {
-  const std::string ub = instanceSheet("OPTI_RATIO.RUN_OPTI_RATIO");
-  const char* const inputs[] = {
-      "S_STATUS", "S_FAULT", "P_STATUS", "P_FAULT", "S_PROC_TYPE", "P_PROC_TYPE",  // I_IN_1 .. 6
-      "RUN", "S_ENABLE", "P_ENABLE",                                               // B_IN_1 .. 3
-      "HP_IN", "LP_IN", "S", "S_MON", "P", "P_MON", "D1", "D2", "D3", "D4", "D5", "D6",
-      "S_MAX_ACT", "S_RESP_TM", "P_MAX_ACT", "P_RESP_TM",  // A_IN_1 .. 16
-  };
-  for (int k = 0; k < 25; ++k) {
-    const std::string field = k < 6 ? "I_IN_" + std::to_string(k + 1)
-                              : k < 9 ? "B_IN_" + std::to_string(k - 5)
-                                      : "A_IN_" + std::to_string(k - 8);
-    EXPECT_EQ(pinVariable(std::string("OPTI_RATIO.RUN_OPTI_RATIO.") + inputs[k]), ub + "._C_FUNC." + field);
-  }
+  const std::string instance = "OPTI_RATIO.RUN_OPTI_RATIO";
+  const std::string ub = instanceSheet(instance);
+  for (const char* pin : {"S_STATUS", "P_PROC_TYPE", "RUN", "P_ENABLE", "HP_IN", "LP_IN", "P_RESP_TM"})
+    EXPECT_EQ(pinVariable(instance + "." + pin), instance + "." + pin) << pin;
+  for (const char* in : {"I_IN_1", "I_IN_6", "B_IN_1", "B_IN_3", "A_IN_1", "A_IN_16"})
+    EXPECT_FALSE(variableExists(ub + "._C_FUNC." + in)) << in;
   for (const char* out : {"A_OUT_9", "I_OUT_4", "B_OUT_1", "B_OUT_3"})
     EXPECT_TRUE(variableExists(ub + "._C_FUNC." + out)) << out;
 
   // The limiter on its test overrides through the initial map, the HP valve limiter open: it gives
-  // demands of its own, which the optimiser, in the same piece, must hand on as they are.
+  // demands of its own, which the optimiser, in the same piece, must hand on as they are. Idle, it
+  // hands on the loops' response times too, each from its own place among the inputs.
   AppHarness app;
   HeldValues valveLimiter(app);
   valveLimiter.hold("IFACE_OUT_VLV.V1LMTR_VAL.A_NAME", 100.0f);
+  valveLimiter.hold("SPD_CTRL.RATLIM_SW.A_SW", 7.5f);
+  valveLimiter.hold("EXT_CTRL.RATLIM_SW.A_SW", 12.25f);
   app.setBool("RATIO_LIM.SPD_SW.CTRL", true);
   app.setBool("RATIO_LIM.EXTRACT_SW.CTRL", true);
   runPasses(app, kR160, 3);
@@ -173,6 +170,8 @@ TEST(RatioOptimiser, PinsInTheBodysOrderAndTheDemandsPassThroughOutsideATest) {
   EXPECT_NE(hp, lp);
   EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.HP_DMD.A_NAME"), hp);
   EXPECT_EQ(app.getReal("IFACE_OUT_RATIO.LP_DMD.A_NAME"), lp);
+  EXPECT_EQ(app.getReal(pinVariable(instance + ".RESP_TM_S")), 7.5f);
+  EXPECT_EQ(app.getReal(pinVariable(instance + ".RESP_TM_P")), 12.25f);
   EXPECT_EQ(app.getInt("OPTI_RATIO.OPTI_RATIO_STATUS.I_NAME"), 1) << "ready";
   EXPECT_FALSE(app.getBool("OPTI_RATIO.ORATIO_FLT.NOT"));
 }

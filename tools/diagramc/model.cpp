@@ -16,6 +16,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "blocks/customfunc.h"
 #include "tools/diagramc/cfunc_check.h"
 #include "tools/diagramc/cfunc_names.h"
 #include "tools/diagramc/service_items.h"
@@ -419,7 +420,7 @@ class Builder {
     }
     p.wired[it->second] = true;
     const Wire& w = iw.wire;
-    if (iw.fromPin) {
+    if (iw.fromPin && !passedByValue(b, w)) {
       // An input pin of the instance: a variable of the inner block, fed from outside, or the
       // instance's own tunable when the outer sheet gives it one.
       const FieldDef* def = p.fields[it->second].second;
@@ -468,6 +469,13 @@ class Builder {
         error(w.where, "'pin' is not a wiring here");
         break;
     }
+  }
+
+  // A custom function body takes its inputs by value: an input pin wired from a variable or a
+  // literal hands the body what feeds it, read at the call, and holds no value of its own. A
+  // constant or tunable given to the pin is a variable of the block like any other.
+  static bool passedByValue(const BlockDecl& b, const Wire& w) {
+    return (w.kind == WireKind::Ref || w.kind == WireKind::Literal) && findCFuncBody(b.type) != nullptr;
   }
 
   // Outputs and hidden words get their variables; an input left unwired is refused unless optional.
@@ -615,8 +623,10 @@ class Builder {
     };
     for (const PinDecl& p : ub.pins) {
       pinNames.insert(p.name);
-      outerName(p);
-      if (!p.input) continue;
+      if (!p.input) {
+        outerName(p);
+        continue;
+      }
       InnerWire iw;
       iw.fromPin = true;
       iw.wire.kind = WireKind::Pin;
@@ -628,6 +638,11 @@ class Builder {
         }
       if (iw.wire.kind == WireKind::Pin && !w_optionalPin(p))
         error(b.where, "input pin " + p.name + " of instance " + b.name + " is not wired");
+      // A pin a custom function body takes by value has no variable inside to map to.
+      const std::string innerBlock = p.inner.substr(0, p.inner.find('.'));
+      const auto target = std::find_if(ub.blocks.begin(), ub.blocks.end(),
+                                       [&](const BlockDecl& ib) { return ib.name == innerBlock; });
+      if (target == ub.blocks.end() || !passedByValue(*target, iw.wire)) outerName(p);
       inner[p.inner] = iw;
     }
     for (const PinDecl& p : b.aliases) {
