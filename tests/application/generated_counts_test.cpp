@@ -50,22 +50,21 @@ constexpr const char* kBoolSurplus =
     "68 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check and refused-answer flag of each RX4 unit (3 a unit), the zero-scale hold of the five entered "
     "set points (4 each), the valve check's start delay (4) and the zero-span tests of the actuator "
-    "offset (4); 24 not located";
+    "offset (4); 18 not located";
 constexpr const char* kRealSurplus =
     "43 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
-    "of a zero actuator span (2), the unsigned windows of the six remote set points (6); 79 not located";
+    "of a zero actuator span (2), the unsigned windows of the six remote set points (6); 32 not located";
 constexpr const char* kIntSurplus =
-    "2 located: the valve functions of the two actuator channels (a readout function is no valve); "
-    "46 not located";
+    "the valve functions of the two actuator channels (a readout function is no valve)";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+233, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+134, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kPinShortfall =
     "the wired inputs of the channel, event, optimiser-status, deadband, valve-function-count, map-display "
-    "and bit-rate-search blocks are no pins (no variable inside holds them); the pins the RX4 unit block "
-    "has beyond its 123 (its largest instance has 144) are not located";
+    "and bit-rate-search blocks and of the custom function bodies are no pins (no variable inside holds "
+    "them); the pins the RX4 unit block has beyond its 123 (its largest instance has 144) are not located";
 
 TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
   const char types[] = {kTypeBool, kTypeReal, kTypeInt, kTypeUnsigned, kTypeTime, kTypeString};
@@ -79,15 +78,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     ++count[t][k];
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 233, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 233, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 92, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 134, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 134, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 86, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -15, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 122, kRealSurplus},
+      {"A plain", count[1][0], 9580, 75, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 48, kIntSurplus},
+      {"I plain", count[2][0], 7616, 2, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -110,13 +109,13 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 233 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 134 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
       {"sampled real tunables", num_samp_tunes, 324, 0, ""},
       {"user-block instances", numUserBlockNames, 177, 0, ""},
-      {"pin mappings", numUserBlockOutputMappings, 3874, -236, kPinShortfall},
+      {"pin mappings", numUserBlockOutputMappings, 3874, -335, kPinShortfall},
       {"pin mappings of ordinary blocks", percentMappings, 5, 0, ""},
   });
 }
@@ -130,8 +129,8 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1506, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -610, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -91, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -657, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -137, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
       {"mr_c", NUM_mr_c, 1239, -14, kHidden},
   });
