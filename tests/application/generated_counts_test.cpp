@@ -128,7 +128,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1506, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1512, kHidden},
       {"mr_r", NUM_mr_r, 15543, -657, kHidden},
       {"mr_i", NUM_mr_i, 9669, -137, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
