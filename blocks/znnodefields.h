@@ -14,8 +14,9 @@ inline constexpr FieldDef kFields[] = {
     out("NEW_MSG_3", Bool),     out("MSG_1_RATE", Real),    out("MSG_2_RATE", Real),     out("MSG_3_RATE", Real),
     out("LAST_MSG_1", Int),     out("LAST_MSG_2", Int),     out("LAST_MSG_3", Int),      out("CFG_FAULT", Bool),
     out("ID_FAULT", Bool),      out("VENDOR_ID", Int),      out("PART_NUM", Int),        out("REV_NUM", Int),
-    out("SERIAL_NUM", Int),     out("NODE_FUNC", Int),      out("DBS_M1_P1", Int),       out("DBS_M2_P1", Int),
-    out("DBS_M3_P1", Int),      out("DBS_M1_P2", Int),      out("DBS_M2_P2", Int),       out("DBS_M3_P2", Int),
+    out("SERIAL_NUM", Int),     out("NODE_FUNC", Int),      out("SW_VER", String),       out("DEVICE_NM", String),
+    out("DBS_M1_P1", Int),      out("DBS_M2_P1", Int),      out("DBS_M3_P1", Int),       out("DBS_M1_P2", Int),
+    out("DBS_M2_P2", Int),      out("DBS_M3_P2", Int),
     in("NODE", Int),            in("NODE_ID", Int),         in("INIT_PERM", Bool),       in("HT_SCAN_RT", Int),
     optionalIn("NODE_T_EN", Bool), in("RST", Bool),         in("INIT", Bool),            in("ENABLE", Bool),
     hidden("COMM_LOST", Bool),  hidden("NODE_RUN", Bool),   hidden("START_LATCH", Bool), hidden("START_SENT", Bool),
@@ -46,6 +47,8 @@ inline constexpr Field<Int> kPartNum = fieldOf(kFields, "PART_NUM");
 inline constexpr Field<Int> kRevNum = fieldOf(kFields, "REV_NUM");
 inline constexpr Field<Int> kSerialNum = fieldOf(kFields, "SERIAL_NUM");
 inline constexpr Field<Int> kNodeFunc = fieldOf(kFields, "NODE_FUNC");
+inline constexpr Field<String> kSwVersion = fieldOf(kFields, "SW_VER");       // the node's 0x100A
+inline constexpr Field<String> kDeviceName = fieldOf(kFields, "DEVICE_NM");  // the node's 0x1008
 inline constexpr Field<Int> kSlipShown[3] = {fieldOf(kFields, "DBS_M1_P1"), fieldOf(kFields, "DBS_M2_P1"),
                                              fieldOf(kFields, "DBS_M3_P1")};
 inline constexpr Field<Int> kNode = fieldOf(kFields, "NODE");  // 1 .. 5

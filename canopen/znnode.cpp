@@ -148,8 +148,8 @@ void startState(int k) {
   s.thisPort = 0;
   s.nodeDiag = 0;
   s.serialTmp = 0;
-  s.swVer[0] = 0;
-  s.deviceName[0] = 0;
+  kRecords[k]->SW_VER[0] = 0;
+  kRecords[k]->DEVICE_NM[0] = 0;
 }
 
 std::uint32_t& sdoState(int k) { return *kRecords[k]->SdoState; }
@@ -475,6 +475,8 @@ void start(const BlockFrame& f) {
   r.REV_NUM = &f[kRevNum];
   r.SERIAL_NUM = &f[kSerialNum];
   r.NODE_FUNC = &f[kNodeFunc];
+  r.SW_VER = f[kSwVersion];
+  r.DEVICE_NM = f[kDeviceName];
   r.CFG_FAULT = &f[kCfgFault];
   r.ID_FAULT = &f[kIdFault];
   ZnNodeShared& w = shared[k];

@@ -198,6 +198,23 @@ TEST_F(RtdNode, RangeLimitsLatchOnTheSecondPassAndClearOnAResetOnceInside) {
   }
 }
 
+// The low-range override is each channel's own setting, off at start; on, a channel below its range
+// raises no low latch while a high temperature still latches.
+TEST_F(RtdNode, TheLowRangeOverrideIsTheChannelsSettingAndHoldsOnlyTheLowLatch) {
+  for (int n = 1; n <= 8; ++n) EXPECT_FALSE(app->getBool(hardware(n) + ".OVRD")) << n;
+  nodeActive();
+  app->setReal(ub(1) + ".RANGE_HI.IN", 30.0f);
+  app->setReal(ub(1) + ".RANGE_LO.IN", 20.0f);
+  app->setBool(hardware(1) + ".OVRD", true);
+  raw(1, 0x0130);  // 19 C
+  runPasses(*app, kR80, 5);
+  EXPECT_FALSE(app->getBool(hardware(1) + ".LO_LATCH"));
+  EXPECT_FALSE(app->getBool(hardware(1) + ".LATCH_OR"));
+  raw(1, 0x01F0);  // 31 C
+  runPasses(*app, kR80, 2);
+  EXPECT_TRUE(app->getBool(hardware(1) + ".HI_LATCH"));
+}
+
 // The function is taken only in the remote configuration window; a channel serving none reports
 // no fault, whatever the node says.
 TEST_F(RtdNode, AChannelReportsItsFaultOnlyWhenItServesAFunction) {

@@ -19,6 +19,8 @@ using sim::RemoteIoNode;
 
 const std::string kB = "CNFG_CAN2.";
 const std::string kBlocks[] = {"ZN_NODE1_AIO", "ZN_NODE2_AIO", "ZN_NODE3_RTD_8C", "ZN_NODE4_BI", "ZN_NODE5_BO"};
+// The device names the simulated nodes answer with (object 0x1008).
+const std::string kDeviceNames[] = {"ZN-AIO-10C", "ZN-AIO-10C", "ZN-RTD-8C", "ZN-BI-16C", "ZN-BO-16C"};
 // Node 1 at id 10 to show its COB-IDs move with it; the others at their default ids.
 constexpr std::uint8_t kIds[] = {10, 2, 3, 4, 5};
 
@@ -84,6 +86,8 @@ TEST_F(RemoteIoNodesOnNetworkB, TheControllerCommissionsEveryNode) {
     EXPECT_EQ(node(n).u32(0x2264, 1), 1u) << "port mode";
     EXPECT_EQ(rig_.svcInt(kB + kBlocks[n - 1] + ".NODE_FUNC"),
               static_cast<std::int32_t>(RemoteIoNode::moduleCode(node(n).kind())));
+    EXPECT_EQ(rig_.read(kB + kBlocks[n - 1] + ".DEVICE_NM").text, kDeviceNames[n - 1]);
+    EXPECT_EQ(rig_.read(kB + kBlocks[n - 1] + ".SW_VER").text, "V2.07");
     EXPECT_FALSE(rig_.svcFlag(kB + kBlocks[n - 1] + ".CFG_FAULT"));
     EXPECT_FALSE(rig_.svcFlag(kB + kBlocks[n - 1] + ".ID_FAULT"));
     EXPECT_TRUE(rig_.svcFlag(kB + kBlocks[n - 1] + ".ACTIVE"));
