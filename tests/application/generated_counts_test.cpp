@@ -58,13 +58,14 @@ constexpr const char* kIntSurplus =
     "the valve functions of the two actuator channels (a readout function is no valve)";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+134, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+152, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kPinShortfall =
     "the wired inputs of the channel, event, optimiser-status, deadband, valve-function-count, map-display "
     "and bit-rate-search blocks and of the custom function bodies are no pins (no variable inside holds "
-    "them); the pins the RX4 unit block has beyond its 123 (its largest instance has 144) are not located";
+    "them), nor is the node-function pin of RX4 units 1-4, which they wire themselves; the pins the RX4 "
+    "unit block has beyond its 123 (its largest instance has 144) are not located";
 
 TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
   const char types[] = {kTypeBool, kTypeReal, kTypeInt, kTypeUnsigned, kTypeTime, kTypeString};
@@ -78,10 +79,10 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     ++count[t][k];
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 134, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 134, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 152, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 152, kNamedSurplus},
       {"B plain", count[0][0], 24758, 86, kBoolSurplus},
-      {"B tunable", count[0][1], 2315, -15, "boolean tunables the sheets make constants or leave out (not yet located)"},
+      {"B tunable", count[0][1], 2315, -7, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 75, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
@@ -93,7 +94,7 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
       {"U tunable", count[3][1] + count[3][2], 0, 0, ""},
       {"T plain", count[4][0], 1484, 0, ""},
       {"T tunable", count[4][1] + count[4][2], 0, 0, ""},
-      {"C plain", count[5][0], 892, -12, "string outputs not yet located"},
+      {"C plain", count[5][0], 892, -2, "string outputs not yet located"},
       {"C tunable", count[5][1], 345, 0, ""},
       {"C tunable, side effect", count[5][2], 0, 0, ""},
   });
@@ -109,13 +110,13 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 134 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 152 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
       {"sampled real tunables", num_samp_tunes, 324, 0, ""},
       {"user-block instances", numUserBlockNames, 177, 0, ""},
-      {"pin mappings", numUserBlockOutputMappings, 3874, -335, kPinShortfall},
+      {"pin mappings", numUserBlockOutputMappings, 3874, -339, kPinShortfall},
       {"pin mappings of ordinary blocks", percentMappings, 5, 0, ""},
   });
 }
@@ -128,11 +129,11 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1512, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1504, kHidden},
       {"mr_r", NUM_mr_r, 15543, -657, kHidden},
       {"mr_i", NUM_mr_i, 9669, -137, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
-      {"mr_c", NUM_mr_c, 1239, -14, kHidden},
+      {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });
 }
 

@@ -259,6 +259,8 @@ TEST(Rx4Status, IndicationsOfFeedbackDemandModeAndMonitoring) {
   EXPECT_EQ(pinVariable("RX4_DATA.UNIT9.MONITOR_MODE"), "_ub168.MON_ONLY.NOT");
   EXPECT_EQ(pinVariable("RX4_DATA.UNIT4.NODE_FUNCT_OUT"), "_ub167.NODE_FUNCT.I_TO_STR");
   EXPECT_EQ(pinVariable("RX4_DATA.UNIT9.NODE_FUNCT_IN"), "_ub168.NODEFUNCT.IN");
+  // Units 1-4 take their function from the configuration list: no variable, so no name to map to.
+  EXPECT_EQ(pinVariable("RX4_DATA.UNIT1.NODE_FUNCT_IN"), "RX4_DATA.UNIT1.NODE_FUNCT_IN");
 }
 
 TEST(Rx4Status, ValveFunctionFromTheConfigurationOrUnitNinesOwnTunable) {

@@ -1188,7 +1188,10 @@ class Builder {
 
   void serviceTable() {
     std::sort(mappings_.begin(), mappings_.end());
-    for (const auto& [number, seq, text] : mappings_) m_.userBlockMappings.push_back(text);
+    // A pin whose inner field an instance wires itself (by `set`) holds no variable there, so that
+    // instance has no mapping for it.
+    for (const auto& [number, seq, text] : mappings_)
+      if (varNames_.count(text.substr(text.find(' ') + 1))) m_.userBlockMappings.push_back(text);
     // Inputs of ordinary blocks named with what feeds them (a constant of the block feeds itself).
     for (const auto& [instIndex, field, where] : inputMaps_) {
       const Instance& inst = m_.instances[instIndex];
