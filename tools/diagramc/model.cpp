@@ -1190,8 +1190,10 @@ class Builder {
     std::sort(mappings_.begin(), mappings_.end());
     // A pin whose inner field an instance wires itself (by `set`) holds no variable there, so that
     // instance has no mapping for it.
-    for (const auto& [number, seq, text] : mappings_)
-      if (varNames_.count(text.substr(text.find(' ') + 1))) m_.userBlockMappings.push_back(text);
+    for (const auto& [number, seq, text] : mappings_) {
+      const std::string inner = text.substr(text.find(' ') + 1);
+      if (varNames_.count(inner) || outputPins_.count(inner)) m_.userBlockMappings.push_back(text);
+    }
     // Inputs of ordinary blocks named with what feeds them (a constant of the block feeds itself).
     for (const auto& [instIndex, field, where] : inputMaps_) {
       const Instance& inst = m_.instances[instIndex];
