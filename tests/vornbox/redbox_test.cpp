@@ -167,7 +167,10 @@ TEST_F(RedundantPair, StartsTogetherElectsAndResynchronisesTheBackup) {
   EXPECT_TRUE(shows(1, backupOk));
   // Three ping-pong cycles: the primary hands the role over and gets it back, three times.
   EXPECT_EQ(handovers(units[0]->out(), sysconOk), "BSBSBS") << units[0]->out();
-  EXPECT_EQ(handovers(units[1]->out(), backupOk), "SBSBSB") << units[1]->out();
+  // The secondary reads the pair hardware as its process comes up, in wall time: when it finds the
+  // role still its own from the start, it first reports giving that up.
+  const std::string secondary = handovers(units[1]->out(), backupOk);
+  EXPECT_TRUE(secondary == "SBSBSB" || secondary == "BSBSBSB") << secondary << "\n" << units[1]->out();
   const std::int64_t paired = relay->nowNs();
   runFor(0.5);
   // Only the syscon drives the CAN networks.
