@@ -623,10 +623,10 @@ class Builder {
     };
     for (const PinDecl& p : ub.pins) {
       pinNames.insert(p.name);
-      if (!p.input) {
-        outerName(p);
-        continue;
-      }
+      // A pin that ends up holding no variable inside (a custom function body takes it by value,
+      // or the instance wires the field itself) loses its mapping when the table is made.
+      outerName(p);
+      if (!p.input) continue;
       InnerWire iw;
       iw.fromPin = true;
       iw.wire.kind = WireKind::Pin;
@@ -638,11 +638,6 @@ class Builder {
         }
       if (iw.wire.kind == WireKind::Pin && !w_optionalPin(p))
         error(b.where, "input pin " + p.name + " of instance " + b.name + " is not wired");
-      // A pin a custom function body takes by value has no variable inside to map to.
-      const std::string innerBlock = p.inner.substr(0, p.inner.find('.'));
-      const auto target = std::find_if(ub.blocks.begin(), ub.blocks.end(),
-                                       [&](const BlockDecl& ib) { return ib.name == innerBlock; });
-      if (target == ub.blocks.end() || !passedByValue(*target, iw.wire)) outerName(p);
       inner[p.inner] = iw;
     }
     for (const PinDecl& p : b.aliases) {
@@ -1188,8 +1183,8 @@ class Builder {
 
   void serviceTable() {
     std::sort(mappings_.begin(), mappings_.end());
-    // A pin whose inner field an instance wires itself (by `set`) holds no variable there, so that
-    // instance has no mapping for it.
+    // A pin maps to the variable inside that holds its value; where there is none (a custom function
+    // body takes the pin by value, or the instance wires the field itself by `set`), it has no mapping.
     for (const auto& [number, seq, text] : mappings_) {
       const std::string inner = text.substr(text.find(' ') + 1);
       if (varNames_.count(inner) || outputPins_.count(inner)) m_.userBlockMappings.push_back(text);
