@@ -249,6 +249,7 @@ TEST_F(BitRateSearch, HealthEndsTheSearchOnTheRateFound) {
   health.hold("CNFG_CAN3.NTW_HLTHY.NOT", true);
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool(at("ENBLD.LATCH_R")));
+  EXPECT_TRUE(app.getBool(pinVariable("CNFG_CAN3.FIND_BAUD.FOUND_BAUD")));
   runPasses(app, kR160, 200);
   EXPECT_EQ(rate(), 2);
   EXPECT_FALSE(app.getBool(pinVariable("CNFG_CAN3.FIND_BAUD.TIME_OUT")));

@@ -211,6 +211,15 @@ TEST_F(Rx4Pdo, DemandCountAndCommandByteSentToAnEnabledUnit) {
   EXPECT_EQ(d[2], 0x21);
   EXPECT_EQ(TxPdoTimerA[kUnit1Tx].dataLength, 3);
   EXPECT_EQ(txType(kUnit1Tx), 1);
+  // Bit 2 is the unit's master setting, written under the instance's own name.
+  auto* master = static_cast<BoolWord*>(variableAddress("RX4_DATA.UNIT1.DX_MASTER"));
+  ASSERT_NE(master, nullptr);
+  *master = 1;
+  pass();
+  EXPECT_EQ(d[2], 0x25);
+  *master = 0;
+  pass();
+  EXPECT_EQ(d[2], 0x21);
   // The identifiers the set-up takes.
   EXPECT_EQ(app.getInt(U1 + "RXPDO1_ID.I_ADD"), 0x183);
   EXPECT_EQ(app.getInt(U1 + "RXPDO4_ID.I_ADD"), 0x483);

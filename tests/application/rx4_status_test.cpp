@@ -261,6 +261,23 @@ TEST(Rx4Status, IndicationsOfFeedbackDemandModeAndMonitoring) {
   EXPECT_EQ(pinVariable("RX4_DATA.UNIT9.NODE_FUNCT_IN"), "_ub168.NODEFUNCT.IN");
   // Units 1-4 take their function from the configuration list: no variable, so no name to map to.
   EXPECT_EQ(pinVariable("RX4_DATA.UNIT1.NODE_FUNCT_IN"), "RX4_DATA.UNIT1.NODE_FUNCT_IN");
+
+  // Every unit's names of its demand, communication fault, motor current and master bit, found by
+  // the lookup the service protocol uses: a pin missing from one instance, or pointing into
+  // another unit, shows here.
+  const char* const outer[] = {"RX4_DATA.UNIT1.", "RX4_DATA.UNIT2.", "RX4_DATA.UNIT3.", "RX4_DATA.UNIT4.",
+                               "RX4_DATA.UNIT9."};
+  const std::pair<const char*, const char*> pins[] = {{"DEMAND_OUT", "DMD.A_NAME"},
+                                                      {"CAN1_FLT", "COMM_FLT_USE.AND"},
+                                                      {"MOTOR_CURR", "LAG_MOTORCUR.LAG_2"},
+                                                      {"DX_MASTER", "CMD_BIT1.B_IN_3"}};
+  for (int u = 0; u < 5; ++u)
+    for (const auto& [pin, inner] : pins) {
+      const std::string name = std::string(outer[u]) + pin;
+      const std::string variable = std::string(kUnits[u]) + "." + inner;
+      EXPECT_EQ(pinVariable(name), variable);
+      EXPECT_EQ(address(name), address(variable)) << name;
+    }
 }
 
 TEST(Rx4Status, ValveFunctionFromTheConfigurationOrUnitNinesOwnTunable) {
