@@ -65,7 +65,7 @@ constexpr const char* kPinShortfall =
     "the wired inputs of the channel, event, optimiser-status, deadband, valve-function-count, map-display "
     "and bit-rate-search blocks and of the custom function bodies are no pins (no variable inside holds "
     "them), nor is the node-function pin of RX4 units 1-4, which they wire themselves; the pins the RX4 "
-    "unit block has beyond its 123 (its largest instance has 144) are not located";
+    "unit block has beyond its 127 (its largest instance has 144) are not located";
 
 TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
   const char types[] = {kTypeBool, kTypeReal, kTypeInt, kTypeUnsigned, kTypeTime, kTypeString};
@@ -116,7 +116,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"timer tunables", _numEETTUNES, 0, 0, ""},
       {"sampled real tunables", num_samp_tunes, 324, 0, ""},
       {"user-block instances", numUserBlockNames, 177, 0, ""},
-      {"pin mappings", numUserBlockOutputMappings, 3874, -339, kPinShortfall},
+      {"pin mappings", numUserBlockOutputMappings, 3874, -318, kPinShortfall},
       {"pin mappings of ordinary blocks", percentMappings, 5, 0, ""},
   });
 }
