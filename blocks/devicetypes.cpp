@@ -31,9 +31,11 @@ namespace {
 using namespace fields;
 
 // The port blocks: a device number that start-up sets, and the device's status words that the
-// socket and serial layers write.
+// socket and serial layers write. A UDP port's also takes its peer's four address octets (most
+// significant first), which the sheet keeps with the persistent values.
 constexpr FieldDef kTcpPort[] = {out("TCP_P", Int), out("P_STATUS", Int), out("FAULT", Bool)};
-constexpr FieldDef kUdpPort[] = {out("UDP_P", Int), out("P_STATUS", Int), out("FAULT", Bool)};
+constexpr FieldDef kUdpPort[] = {out("UDP_P", Int), out("P_STATUS", Int), out("FAULT", Bool),
+                                 in("IP_1", Int),   in("IP_2", Int),      in("IP_3", Int),    in("IP_4", Int)};
 // The serial port's also holds its settings, which start-up and the housekeeping task apply to the
 // device.
 constexpr FieldDef kSerialPort[] = {

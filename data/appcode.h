@@ -72,13 +72,10 @@ const char* _app_unregistered_device_type();
 // At the application's stop: what the device blocks started (their tasks), slowest group first.
 void _app_stop_tasks();
 
-// The four address octets of the port block behind a UDP device (4, 6 or 7): 1 when the
-// application has that port block, else 0 (the octets untouched).
-[[nodiscard]] std::int32_t _app_port_octets(std::int32_t device, std::int32_t octets[4]);
-
-// The hidden words of the device blocks, by sheet and "BLOCK.FIELD" (the field's name in the
-// catalogue), for the code outside the pieces that fills or reads them; the table ends with a
-// null address.
+// The hidden words of the device blocks and the stored constants of every block (the persistent
+// words that have no name: a lag's fixed time constant, a UDP port's address octets), by sheet
+// and "BLOCK.FIELD" (the field's name in the catalogue), for the code outside the pieces that
+// fills or reads them; the table ends with a null address.
 struct HiddenWord {
   const char* sheet;
   const char* name;

@@ -7,8 +7,8 @@
 // The value element of the variable of that name and type (for a tunable, the value its range
 // record points at), or null.
 void* NamedWord(const char* blockField, char type);
-// The hidden word of a device block of that name ("BLOCK.WORD", or "SHEET.BLOCK.WORD" where blocks
-// of one name stand on several sheets) and type, or null.
+// The hidden word of a device block, or the stored constant of a block, of that name ("BLOCK.WORD",
+// or "SHEET.BLOCK.WORD" where blocks of one name stand on several sheets) and type, or null.
 void* HiddenWordOf(const char* name, char type);
 
 // Points `slot` at the word when the application has it; otherwise leaves it as it is.

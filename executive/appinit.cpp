@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/appcode.h"
+#include "data/namedwords.h"
 #include "executive/appreports.h"
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
@@ -61,12 +62,18 @@ void bindComm1Words() {
   static_cast<void>(BindWordsForStart(kComm1Words));
 }
 
-// The address octets of the port blocks of the UDP peers (generated with the port blocks).
-std::uint32_t peerAddress(std::int32_t device) {
-  std::int32_t octets[4] = {};
-  if (_app_port_octets(device, octets) != 1) return 0;
-  return (static_cast<std::uint32_t>(octets[0] & 0xFF) << 24) | (static_cast<std::uint32_t>(octets[1] & 0xFF) << 16) |
-         (static_cast<std::uint32_t>(octets[2] & 0xFF) << 8) | static_cast<std::uint32_t>(octets[3] & 0xFF);
+// The peer address of a UDP device from the four address octets of its port block, stored
+// constants that the EE file has just loaded; 0 when the application lacks the block.
+std::uint32_t peerAddress(const char* portBlock) {
+  std::uint32_t address = 0;
+  for (int k = 1; k <= 4; ++k) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s.IP_%d", portBlock, k);
+    const auto* octet = static_cast<const std::int32_t*>(HiddenWordOf(name, kTypeInt));
+    if (octet == nullptr) return 0;
+    address = (address << 8) | (static_cast<std::uint32_t>(*octet) & 0xFFu);
+  }
+  return address;
 }
 
 }  // namespace
@@ -146,13 +153,13 @@ void init_blk_ram() {
 void InitEthPorts() {
   RodeEthPortIP[2] = 0;
   RodeEthPortIP[5] = 0;
-  RodeEthPortIP[4] = peerAddress(4);
+  RodeEthPortIP[4] = peerAddress("CNFG_ETHER.PORT_5001");
   RodeEthPortNum[4] = 0;
-  RodeEthPortIP[6] = peerAddress(6);
+  RodeEthPortIP[6] = peerAddress("CNFG_ETHER.PORT_5002");
   RodeEthPortNum[6] = 0;
   RodeEthPortIP[8] = 0;
   RodeEthPortIP[9] = 0;
-  RodeEthPortIP[7] = peerAddress(7);
+  RodeEthPortIP[7] = peerAddress("SIM.PORT5005_TO_SIM");
   RodeEthPortNum[7] = 0;
 }
 

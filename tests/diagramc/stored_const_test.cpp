@@ -1,5 +1,6 @@
 // A constant written `stored VALUE` is a word of the block's record: it has its slot and its start
-// value like a `const`, but no name, so no variable record and nothing the service tool shows.
+// value like a `const`, but no name, so no variable record and nothing the service tool shows; it
+// is kept with the persistent values, at its word's place among them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,20 @@ TEST(StoredConst, KeepsItsSlotAndStartValueWithoutAName) {
   // One slot each, in the same place of the record.
   EXPECT_EQ(m.vars[kept].slot - m.vars[fieldVar(m, "KEPT", "LAG")].slot,
             m.vars[named].slot - m.vars[fieldVar(m, "NAMED", "LAG")].slot);
+}
+
+TEST(StoredConst, StandsAmongThePersistentValuesAtItsWordsPlace) {
+  std::vector<Diagnostic> diags;
+  Model m = build(
+      "sheet A\n"
+      "block Z A_NAME @R10.1\n  IN = tune 2 [0, 3]\n"
+      "block NAMED LAG @R10.1\n  IN = 1\n  LAG_TAU = const 0.02\n"
+      "block KEPT LAG @R10.1\n  IN = 1\n  LAG_TAU = stored 0.02\n"
+      "block A A_NAME @R10.1\n  IN = tune 1 [0, 2]\n",
+      diags);
+  ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
+  // Blocks by name: A, KEPT, NAMED, Z; a plain constant is not kept.
+  EXPECT_EQ(m.persistent, (std::vector<int>{fieldVar(m, "A", "IN"), fieldVar(m, "KEPT", "LAG_TAU"), fieldVar(m, "Z", "IN")}));
 }
 
 TEST(StoredConst, TakesNoRangeOrLevels) {

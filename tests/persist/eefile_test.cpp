@@ -12,12 +12,15 @@ using namespace persist_rig;
 
 using Ee = Rig;
 
-// Values of the PERSIST application in the table's order, set through the harness.
+// Values of the PERSIST application, set through the harness; last the stored constants, which
+// keep their written values unless a case gives others.
 struct Values {
   bool pulses1, pulses2, pulses3, resets1, armed;
   float tau, flow, hours;
   std::int32_t mode;
   std::string tag;
+  float smoothTau = 0.25f;
+  std::int32_t peer[4] = {192, 168, 0, 5};
   bool operator==(const Values&) const = default;
 };
 Values initial() { return {false, false, false, false, true, 0.5f, 2.5f, 0.0f, 3, "pump A"}; }
@@ -33,12 +36,16 @@ void set(AppHarness& app, const Values& v) {
   app.setReal("PLANT.HOURS.A_NAME", v.hours);
   app.setInt("PLANT.MODE.IN", v.mode);
   app.setText("PLANT.TAG.IN", v.tag);
+  smoothTau() = v.smoothTau;
+  for (int k = 0; k < 4; ++k) peerOctet(k) = v.peer[k];
 }
 Values get(AppHarness& app) {
-  return {app.getBool("OPS.PULSES.IN_1"), app.getBool("OPS.PULSES.IN_2"),    app.getBool("OPS.PULSES.IN_3"),
-          app.getBool("OPS.RESETS.IN_1"), app.getBool("PLANT.ARMED.IN"),     app.getReal("PLANT.FILTER.LAG_TAU"),
-          app.getReal("PLANT.FLOW.IN"),   app.getReal("PLANT.HOURS.A_NAME"), app.getInt("PLANT.MODE.IN"),
-          app.getText("PLANT.TAG.IN")};
+  Values v{app.getBool("OPS.PULSES.IN_1"), app.getBool("OPS.PULSES.IN_2"),    app.getBool("OPS.PULSES.IN_3"),
+           app.getBool("OPS.RESETS.IN_1"), app.getBool("PLANT.ARMED.IN"),     app.getReal("PLANT.FILTER.LAG_TAU"),
+           app.getReal("PLANT.FLOW.IN"),   app.getReal("PLANT.HOURS.A_NAME"), app.getInt("PLANT.MODE.IN"),
+           app.getText("PLANT.TAG.IN"),    smoothTau()};
+  for (int k = 0; k < 4; ++k) v.peer[k] = peerOctet(k);
+  return v;
 }
 
 std::string headingLines() {
@@ -46,12 +53,15 @@ std::string headingLines() {
          "\n";
 }
 
-// The whole file, built field by field from the layout.
+// The whole file, built field by field from the layout: the sheets in byte order, and a stored
+// constant at its word's place among its sheet's variables.
 std::string fileOf(const Values& v, const std::uint16_t (&codes)[6], const char* const (&ids)[6]) {
   std::string f = headingLines() + zeroPadded(_uvMOEDATE, 28);
+  for (std::int32_t octet : v.peer) f += beWord(static_cast<std::uint32_t>(octet));
   for (bool b : {v.pulses1, v.pulses2, v.pulses3, v.resets1, v.armed}) f += beWord(b ? 1 : 0);
   for (float r : {v.tau, v.flow, v.hours}) f += beReal(r);
   f += beWord(static_cast<std::uint32_t>(v.mode));
+  f += beReal(v.smoothTau);
   f += zeroPadded(v.tag, 40);
   for (std::uint16_t c : codes) f += beHalf(c);
   for (const char* id : ids) f += zeroPadded(id, 32);
@@ -101,10 +111,11 @@ TEST_F(Ee, ASavedFileLoadsBackAndSetsTheChecksum) {
   EXPECT_TRUE(std::signbit(app.getReal("PLANT.FLOW.IN")));
   EXPECT_STREQ(ee_ControlID, "unit 7");
   EXPECT_EQ(service_pwds[0], 4321);
-  // The sum of the live words: booleans, reals by their bits, the integer, the text by big-endian
-  // words.
-  std::uint32_t sum = 1 + 0 + 1 + 1 + 0 + std::bit_cast<std::uint32_t>(7.25f) + std::bit_cast<std::uint32_t>(-0.0f) +
-                      std::bit_cast<std::uint32_t>(1e-40f) + static_cast<std::uint32_t>(-5);
+  // The sum of the live words: the stored octets and booleans, reals by their bits, the integer,
+  // the text by big-endian words.
+  std::uint32_t sum = 192 + 168 + 0 + 5 + 1 + 0 + 1 + 1 + 0 + std::bit_cast<std::uint32_t>(7.25f) +
+                      std::bit_cast<std::uint32_t>(-0.0f) + std::bit_cast<std::uint32_t>(1e-40f) +
+                      static_cast<std::uint32_t>(-5) + std::bit_cast<std::uint32_t>(0.25f);
   char tag[40] = {};
   std::strcpy(tag, changed.tag.c_str());
   for (int i = 0; i < 40; i += 4) sum += be::get32(reinterpret_cast<std::uint8_t*>(tag + i));
@@ -377,7 +388,7 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
 TEST_F(Ee, ALoadedValueOutsideItsRangeTakesTheNearestLimit) {
   restart();
   std::string bytes = eeBytes();
-  const std::size_t values = headingLines().size() + 28;
+  const std::size_t values = headingLines().size() + 28 + 16;  // past the date and the peer's octets
   bytes.replace(values + 16, 4, beWord(7));                                   // PLANT.ARMED.IN
   bytes.replace(values + 24, 4, beReal(500.0f));                              // PLANT.FLOW.IN, at most 100
   bytes.replace(values + 32, 4, beWord(static_cast<std::uint32_t>(-9)));      // PLANT.MODE.IN, at least -5

@@ -6,6 +6,7 @@
 #include "executive/ttytask.h"
 #include "executive/ttytask.h"
 #include "platform/qmosproc.h"
+#include "platform/sockdevice.h"
 #include "tests/executive/startstop_fixture.h"
 #include "tests/persist/persist_rig.h"
 
@@ -28,7 +29,7 @@ struct EeSave : Rig {
     const std::string bytes = eeBytes();
     const std::size_t at = std::string("EE Tunables Save File (Binary Format)\n").size() +
                            std::string("Application \"PERSIST\" CODER-generated ").size() + std::strlen(_uvMOEDATE) + 1 +
-                           28 + 24;
+                           28 + 16 + 24;
     return be::getWord<float>(reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
   }
 };
@@ -86,6 +87,38 @@ TEST(EeSaveController, ATunedValueSurvivesAStopAndAStart) {
   ASSERT_EQ(tRGStart(), 0u);
   EXPECT_EQ(app.getReal("PLANT.FLOW.IN"), 8.0f);
   EXPECT_EQ(new_application_flag, 0);
+}
+
+// Words kept in the file without names: what the file holds for them at a start is what the lag's
+// coefficient and the UDP device's peer address are made from.
+TEST(EeSaveController, StoredConstantsFromTheFileReachTheLagAndThePeerAtTheNextStart) {
+  startstop::Controller c;
+  AppHarness app;
+  ASSERT_EQ(tRGStart(), 0u);
+  const float dt = 0.02f;
+  float* tau = &smoothTau();
+  EXPECT_FLOAT_EQ(tau[1], dt / (2.0f * 0.25f + dt)) << "the lag keeps its coefficient in the word after its time constant";
+  EXPECT_EQ(RodeEthPortIP[4], 0xC0A80005u);  // 192.168.0.5
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+
+  // Set in the file while the controller is stopped, as an installation keeps them.
+  const std::filesystem::path ee = std::filesystem::path(c.emu.config().appDir) / (std::string(uvAppName) + ".ee");
+  std::string bytes = disk_fixture::hostRead(ee);
+  const long tauAt = support::eeFieldOffset(tau), octetAt = support::eeFieldOffset(&peerOctet(0));
+  ASSERT_GT(tauAt, 0);
+  ASSERT_GT(octetAt, 0);
+  EXPECT_EQ(bytes.substr(static_cast<std::size_t>(tauAt), 4), beReal(0.25f));
+  bytes.replace(static_cast<std::size_t>(tauAt), 4, beReal(1.49f));
+  bytes.replace(static_cast<std::size_t>(octetAt), 4, beWord(10));
+  disk_fixture::hostWrite(ee, bytes);
+
+  app.reset();
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(new_application_flag, 0);
+  EXPECT_EQ(tau[0], 1.49f);
+  EXPECT_FLOAT_EQ(tau[1], dt / (2.0f * 1.49f + dt));
+  EXPECT_EQ(RodeEthPortIP[4], 0x0AA80005u);  // 10.168.0.5
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "data/byteorder.h"
 #include "data/eefile.h"
+#include "data/namedwords.h"
 #include "image/disksim.h"
 #include "tests/platform/file_layer_fixture.h"
+#include "tests/support/ee_layout.h"
 #include "tests/support/harness.h"
 
 namespace persist_rig {
@@ -59,6 +61,13 @@ class Mutator {
   }
   std::uint32_t seed_;
 };
+
+// The stored constants of the PERSIST application, which have no names of their own.
+inline float& smoothTau() { return *static_cast<float*>(HiddenWordOf("PLANT.SMOOTH.LAG_TAU", kTypeReal)); }
+inline std::int32_t& peerOctet(int k) {
+  const std::string name = "CNFG_ETHER.PORT_5001.IP_" + std::to_string(k + 1);
+  return *static_cast<std::int32_t*>(HiddenWordOf(name.c_str(), kTypeInt));
+}
 
 struct Rig : file_layer::FileLayer {
   AppHarness app;

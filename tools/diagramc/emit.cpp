@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "tools/diagramc/emit_hidden.h"
-#include "tools/diagramc/emit_ports.h"
 #include "tools/diagramc/emit_records.h"
 #include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/listtexts.h"
@@ -338,18 +337,17 @@ class Emitter {
     return o.str();
   }
 
-  // The persistent values: every tunable and every retained output, in the variable table's order,
-  // after the build-date record.
+  // The persistent values: every tunable, retained output and stored constant, in the variable
+  // list's order (a stored constant at its word's place among its block's fields), after the
+  // build-date record.
   std::string ee() const {
     static const char* const kCode[6] = {"kEeBoolean", "kEeReal", "kEeInteger", "kEeInteger", "kEeTimer", "kEeString"};
     static const char* const kSuffix[6] = {"QMBOOLEAN", "REAL", "INTEGER", "INTEGER", "QMTIMER", "STRNG"};
     std::vector<std::string> initial[6];
     std::ostringstream entries;
     entries << "    {kEeMoeDate, &_uvMOEDATE, _eeMOEDATE, nullptr},\n";
-    for (int r : m_.records) {
+    for (int r : m_.persistent) {
       const Var& v = m_.vars[r];
-      bool persistent = v.kind == VarKind::Tunable || v.kind == VarKind::TunableSideEffect || v.retained;
-      if (!persistent) continue;
       int t = static_cast<int>(v.type);
       int a = arrayOf(v.type);
       std::string value = v.type == ValueType::Time ? "0u" : v.hasInit ? valueText(v.type, v.init) : v.type == ValueType::String ? "\"\"" : "0";
@@ -519,7 +517,6 @@ class Emitter {
     all << "extern void _stop_R10();\nextern void _stop_R20();\nextern void _stop_R40();\nextern void _stop_R80();\n"
            "extern void _stop_R160();\n";
     all << "void _app_stop_tasks() {\n  _stop_R160();\n  _stop_R80();\n  _stop_R40();\n  _stop_R20();\n  _stop_R10();\n}\n";
-    all << portOctetsFunction();
     all << "extern void _wire_R10();\nextern void _wire_R20();\nextern void _wire_R40();\nextern void _wire_R80();\n"
            "extern void _wire_R160();\n";
     all << "void _app_wire_pid_records(int phase) {\n  if (phase == 0) {\n    _wire_R10();\n    return;\n  }\n"

@@ -12,9 +12,13 @@ std::string hiddenWordsSource(const Model& model, const std::function<std::strin
   int count = 0;
   o << "const HiddenWord _hidden_word[] = {\n";
   for (const Instance& inst : model.instances) {
-    if (inst.pinCopy || !inst.type || !isDeviceBlockType(*inst.type)) continue;
+    if (inst.pinCopy || !inst.type) continue;
+    const bool device = isDeviceBlockType(*inst.type);
     for (const FrameField& ff : inst.frame) {
-      if (ff.role != FieldRole::Hidden || ff.var < 0) continue;
+      if (ff.var < 0) continue;
+      const Var& v = model.vars[ff.var];
+      const bool stored = v.kind == VarKind::Hidden && v.retained && ff.role == FieldRole::Input;
+      if (!stored && !(device && ff.role == FieldRole::Hidden)) continue;
       o << "    {\"" << inst.sheet << "\", \"" << inst.name << "." << ff.name << "\", '"
         << kTypeChar[static_cast<int>(ff.type)] << "', &" << element(ff.var) << "},\n";
       ++count;

@@ -1,5 +1,6 @@
-// The hidden words of the device blocks by name, for the runtime code outside the pieces that
-// fills or reads them (the I/O gathers): "BLOCK.FIELD", the field's name in the catalogue.
+// The hidden words of the device blocks and the stored constants of every block by name, for the
+// runtime code outside the pieces that fills or reads them (the I/O gathers, the start's peer
+// addresses): "BLOCK.FIELD", the field's name in the catalogue.
 #pragma once
 #include <functional>
 #include <string>

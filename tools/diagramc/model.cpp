@@ -455,11 +455,13 @@ class Builder {
       case WireKind::Const:
       case WireKind::Tune: {
         const FieldDef* def = p.fields[it->second].second;
-        // A stored constant is a word of the block's record like its hidden state: no record.
+        // A stored constant is a word of the block's record like its hidden state: no record, but
+        // kept with the persistent values, so a value put in the EE file holds from the next start.
         VarKind kind = w.kind == WireKind::Const ? (w.unnamed ? VarKind::Hidden : VarKind::Plain)
                        : def->sideEffect         ? VarKind::TunableSideEffect
                                                  : VarKind::Tunable;
         ff.var = newVar(p.inst, ff, kind, w.where);
+        m_.vars[ff.var].retained = w.kind == WireKind::Const && w.unnamed;
         setValue(m_.vars[ff.var], ff, w);
         ff.source.kind = Source::Var;
         ff.source.var = ff.var;
@@ -1147,6 +1149,7 @@ class Builder {
           Var& v = m_.vars[ff.var];
           if (v.slot >= 0) continue;
           v.slot = (v.own ? m_.ownSize : m_.arraySize)[arrayOf(v.type)]++;
+          if (v.persistent()) m_.persistent.push_back(ff.var);
           if (v.kind == VarKind::Hidden) continue;
           v.record = record++;
           m_.records.push_back(ff.var);

@@ -35,9 +35,10 @@ struct Var {
   bool ranged = false;
   int readLevel = 0, writeLevel = 0;
   int tuneIndex = -1;   // index in _an_tune / _int_tune
-  bool retained = false;  // kept in the EE file although not a tunable
+  bool retained = false;  // kept in the EE file although not a tunable (a retained output, a stored constant)
   bool own = false;       // hidden: kept in the blocks' own table (_own_b ...), not the value arrays
   std::string fullName() const { return sheet + "." + block + "." + field; }
+  bool persistent() const { return kind == VarKind::Tunable || kind == VarKind::TunableSideEffect || retained; }
 };
 
 // Where a block's field finds its value.
@@ -149,6 +150,7 @@ struct Model {
   std::vector<LiteralValue> literals;
   std::vector<SheetInfo> sheets;           // in table order
   std::vector<int> records;                // _dbug_var order (1..): variable indexes
+  std::vector<int> persistent;             // the EE table's variables, in the variable list's order
   std::vector<std::string> userBlockNames; // instance n is entry n-1
   std::vector<std::string> userBlockMappings;
   std::vector<std::string> serviceFirst;   // plain values of the first group of the service table, by name, repeats kept
