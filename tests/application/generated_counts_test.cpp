@@ -131,7 +131,7 @@ TEST(GeneratedCounts, ValueArrays) {
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1504, kHidden},
       {"mr_r", NUM_mr_r, 15543, -657, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -137, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -125, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });
