@@ -161,7 +161,7 @@ printf '%-58s %8s %% of loop_trace'"'"'s\n' "virtual time, idle, status lines on
 # Real time against virtual time: what the idle controller computes per simulated second, the
 # host's own sleep and wake as often as the idle controller's CPU thread woke in real time, and the
 # real-time cost over both.
-wake_period_us=$(awk -v n="$real_wakes" 'BEGIN { printf "%.0f", n > 0 ? 1000000 / n : 1000000 }')
+wake_period_us=$(awk -v n="$real_wakes" 'BEGIN { printf "%.0f", (n > 0 ? 1000000 / n : 1000000) }')
 read -r wake_percent _ < <("$tick_wake" --period-us "$wake_period_us" --seconds "$seconds")
 per_second=$(awk -v c="$virtual_cpu" -v r="$virtual_rate" 'BEGIN { printf "%.2f", c / r }')
 printf '%-58s %8s %% of one core\n' "virtual time, idle: CPU per simulated second" "$per_second"
