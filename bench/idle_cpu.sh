@@ -5,10 +5,9 @@
 # second) alone and while a service client keeps a connection busy with pings. Beside them, in the
 # same run: loop_trace's closed loop in virtual time (its rate and CPU), what the host itself costs
 # for sleeping and waking as often as the idle controller's CPU thread did in real time (tick_wake:
-# about every 5 ms clock interrupt, as the idle CPU sleeps past the tasks' time-outs between two
-# interrupts and catches them up on waking), the real-time cost set
-# against what the controller computes per simulated second in virtual time, and what the host
-# charges for the same work done between sleeps rather than back to back.
+# about once a kernel tick, where a task's time-out falls, and at interrupts between ticks), the
+# real-time cost set against what the controller computes per simulated second in virtual time, and
+# what the host charges for the same work done between sleeps rather than back to back.
 #
 #   bench/idle_cpu.sh [--seconds N] [--build DIR]
 #
