@@ -121,7 +121,7 @@ row "loop_trace (same application, closed loop): rate" "$(idle_figure 'loop_trac
 row "loop_trace: CPU" "$(idle_figure 'loop_trace: CPU')" "% of one core"
 row "vornbox real time idle (--quiet): CPU" "$(idle_figure 'real time, idle (--quiet): CPU')" "% of one core"
 row "virtual time idle: CPU per simulated second" "$(idle_figure 'virtual time, idle: CPU per simulated second')" "% of one core"
-row "host alone: sleep and wake at each 1 ms tick" "$(idle_figure 'host alone: sleep and wake')" "% of one core"
+row "host alone: sleep and wake as often as real time idle" "$(idle_figure 'host alone: sleep and wake')" "% of one core"
 
 # ---- real time: the 10 ms release's lateness, and vornbox under load ----
 lateness() {

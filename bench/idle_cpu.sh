@@ -4,9 +4,10 @@
 # core; in real time, in virtual time, and how fast virtual time runs (simulated seconds per wall
 # second) alone and while a service client keeps a connection busy with pings. Beside them, in the
 # same run: loop_trace's closed loop in virtual time (its rate and CPU), what the host itself costs
-# for sleeping to each 1 ms kernel tick and waking there (tick_wake), the real-time cost set
-# against what the controller computes per simulated second in virtual time, and what the host
-# charges for the same work done between sleeps rather than back to back.
+# for sleeping and waking as often as the idle controller's CPU thread did in real time (tick_wake:
+# about once a kernel tick, where a task's time-out falls, and at interrupts between ticks), the
+# real-time cost set against what the controller computes per simulated second in virtual time, and
+# what the host charges for the same work done between sleeps rather than back to back.
 #
 #   bench/idle_cpu.sh [--seconds N] [--build DIR]
 #
@@ -57,6 +58,12 @@ cpu_ticks() {
 
 now_ns() { date +%s%N; }
 
+# How often the emulated CPU's thread (the program's main thread) has slept and woken: its voluntary
+# context switches.
+cpu_wakes() {
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/task/$1/status"
+}
+
 # The simulated seconds of the last status line (0 before the first).
 simulated_seconds() {
   local s
@@ -104,10 +111,10 @@ measure() {
     client=$!
     sleep 1
   fi
-  local t0 c0 s0 t1 c1 s1
-  t0=$(now_ns); c0=$(cpu_ticks "$pid"); s0=$(simulated_seconds)
+  local t0 c0 s0 w0 t1 c1 s1 w1
+  t0=$(now_ns); c0=$(cpu_ticks "$pid"); s0=$(simulated_seconds); w0=$(cpu_wakes "$pid")
   sleep "$seconds"
-  t1=$(now_ns); c1=$(cpu_ticks "$pid"); s1=$(simulated_seconds)
+  t1=$(now_ns); c1=$(cpu_ticks "$pid"); s1=$(simulated_seconds); w1=$(cpu_wakes "$pid")
   if [ -n "$client" ]; then
     kill -TERM "$client"; wait "$client"; client=""
   fi
@@ -115,13 +122,15 @@ measure() {
   local wall_ms=$(((t1 - t0) / 1000000))
   cpu_percent=$(awk -v c=$((c1 - c0)) -v hz="$ticks_per_second" -v w="$wall_ms" 'BEGIN { printf "%.1f", 100 * c / hz / (w / 1000) }')
   rate=$(awk -v s=$((s1 - s0)) -v w="$wall_ms" 'BEGIN { printf "%.2f", s / (w / 1000) }')
+  wakes=$(awk -v n=$((w1 - w0)) -v w="$wall_ms" 'BEGIN { printf "%.0f", n / (w / 1000) }')
 }
 
 echo "vornbox idle, $seconds wall seconds a run, $(nproc) cores, host load average $(cut -d" " -f1 /proc/loadavg) at the start,"
 echo "CPU time from /proc/PID/stat at $ticks_per_second ticks/s"
 measure 0 --quiet
 printf '%-58s %8s %% of one core\n' "real time, idle (--quiet): CPU" "$cpu_percent"
-real_cpu=$cpu_percent
+printf '%-58s %8s per wall s\n' "real time, idle (--quiet): the CPU thread's wakes" "$wakes"
+real_cpu=$cpu_percent real_wakes=$wakes
 measure 0 --quiet --virtual-time --run-for 100000000
 printf '%-58s %8s %% of one core\n' "virtual time, idle (--quiet): CPU" "$cpu_percent"
 measure 0 --virtual-time --run-for 100000000
@@ -149,11 +158,13 @@ printf '%-58s %8s %% of loop_trace'"'"'s\n' "virtual time, idle, status lines on
   "$(awk -v a="$virtual_rate" -v b="$trace_rate" 'BEGIN { printf "%.0f", 100 * a / b }')"
 
 # Real time against virtual time: what the idle controller computes per simulated second, the
-# host's own sleep and wake at every 1 ms kernel tick, and the real-time cost over both.
-read -r wake_percent _ < <("$tick_wake" --period-us 1000 --seconds "$seconds")
+# host's own sleep and wake as often as the idle controller's CPU thread woke in real time, and the
+# real-time cost over both.
+wake_period_us=$(awk -v n="$real_wakes" 'BEGIN { printf "%.0f", (n > 0 ? 1000000 / n : 1000000) }')
+read -r wake_percent _ < <("$tick_wake" --period-us "$wake_period_us" --seconds "$seconds")
 per_second=$(awk -v c="$virtual_cpu" -v r="$virtual_rate" 'BEGIN { printf "%.2f", c / r }')
 printf '%-58s %8s %% of one core\n' "virtual time, idle: CPU per simulated second" "$per_second"
-printf '%-58s %8s %% of one core\n' "host alone: sleep and wake at each 1 ms tick (tick_wake)" "$wake_percent"
+printf '%-58s %8s %% of one core\n' "host alone: sleep and wake every $wake_period_us us (tick_wake)" "$wake_percent"
 printf '%-58s %8s times the CPU per simulated second\n' "real time, idle: CPU less the host's sleep and wake" \
   "$(awk -v r="$real_cpu" -v w="$wake_percent" -v p="$per_second" 'BEGIN { printf "%.1f", (r - w) / p }')"
 

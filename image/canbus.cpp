@@ -18,6 +18,13 @@ struct Waiting {
   Frame frame;
 };
 
+// The frame on the wire: who sent it, and the controller buffer it left (-1: a node's).
+struct OnWire {
+  Frame frame;
+  Node* from = nullptr;
+  int hw = -1;
+};
+
 struct Bus {
   std::vector<Node*> nodes;
   std::deque<Waiting> queued;  // nodes' frames in send order
@@ -28,6 +35,12 @@ struct Bus {
 constexpr std::size_t kLogLimit = 1u << 16;  // keeps long runs bounded; tests clear it
 
 Bus buses[kBuses];
+// Kept beside the buses rather than in the end-of-frame interrupt's handler, which then holds only
+// the bus number and so allocates nothing for a frame. A reset of the buses leaves it to that
+// interrupt; a frame started while an earlier one's end is still pending (after such a reset) is
+// held by its own handler.
+OnWire onWire[kBuses];
+bool wirePending[kBuses] = {};
 core::Controller controllers[kMscanControllers];
 const Emulator* owner = nullptr;
 FrameWatch watch = nullptr;
@@ -117,9 +130,14 @@ void deliver(int bus, const Frame& f, const Node* from) {
   c.block->onReceive(bus, b);
 }
 
-void finish(int bus, Frame f, Node* from, int hwIndex) {
+void finish(int bus, const OnWire* held) {
   Lock lock;
   Bus& b = buses[bus];
+  const OnWire w = held != nullptr ? *held : onWire[bus];
+  if (held == nullptr) wirePending[bus] = false;
+  const Frame f = w.frame;
+  Node* const from = w.from;
+  const int hwIndex = w.hw;
   b.busy = false;
   if (hwIndex >= 0) {
     core::Controller& c = controllers[bus];
@@ -145,6 +163,7 @@ void syncWithEmulator() {
   if (now == owner) return;
   owner = now;
   for (Bus& b : buses) b = Bus{};
+  std::fill(std::begin(wirePending), std::end(wirePending), false);  // the last emulator's interrupts died with it
   for (Controller& c : controllers) {
     MscanParameterBlock* keep = c.block;
     c = Controller{};
@@ -200,7 +219,14 @@ void kick(int bus) {
   }
   b.busy = true;
   std::int64_t end = emu->nowNs() + (47 + 8 * f.length) * bitNs(bus);
-  emu->raiseAt(end, "can", [bus, f, from, hw] { finish(bus, f, from, hw); });
+  const OnWire w{f, from, hw};
+  if (wirePending[bus]) {
+    emu->raiseAt(end, "can", [bus, w] { finish(bus, &w); });
+    return;
+  }
+  onWire[bus] = w;
+  wirePending[bus] = true;
+  emu->raiseAt(end, "can", [bus] { finish(bus, nullptr); });
 }
 
 }  // namespace core
@@ -276,6 +302,7 @@ bool interruptConnected(int controller) {
 
 void resetAll() {
   Lock lock;
+  if (Emulator::instance() != owner) std::fill(std::begin(wirePending), std::end(wirePending), false);
   owner = Emulator::instance();
   for (Bus& b : buses) b = Bus{};
   for (core::Controller& c : controllers) {

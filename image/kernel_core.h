@@ -206,6 +206,9 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
 
   // Host waits and pacing.
   int hostWaiters = 0;
+  // The tasks in a host wait, in the order of taskList (ids rise with it): the look at the host
+  // descriptors at every wake of the idle CPU reads these few rather than every task.
+  std::vector<Task*> hostWaitTasks;
   std::atomic<int> offCpuCalls{0};
   std::atomic<int> outsidePeers{0};
   std::atomic<bool> hostIoSincePoll{false};

@@ -111,6 +111,7 @@ void Kernel::shutdown() {
     readyTasks.clear();
     tasks.clear();
     taskList.clear();
+    hostWaitTasks.clear();
     timers.clear();
     noteEarliest();
     current = nullptr;
@@ -132,6 +133,7 @@ void Kernel::removeTask(TASK_ID id) {
   auto it = tasks.find(id);
   if (it == tasks.end()) return;
   leaveReady(it->second.get());
+  std::erase(hostWaitTasks, it->second.get());
   auto listed = std::find(taskList.begin(), taskList.end(), it->second.get());
   if (listed != taskList.end()) taskList.erase(listed);
   tasks.erase(it);
@@ -518,7 +520,7 @@ bool Kernel::pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t unti
   owners.clear();
   fds.push_back(pollfd{wakeFd, POLLIN, 0});
   owners.push_back(nullptr);
-  for (Task* t : taskList) {
+  for (Task* t : hostWaitTasks) {
     if (!(t->state & kHostCall)) continue;
     for (int i = 0; i < t->hostFdCount; ++i) {
       fds.push_back(pollfd{t->hostFds[i].fd, t->hostFds[i].events, 0});
@@ -693,6 +695,9 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
   me->hostWake = HostWake::Recheck;
   block(me, kHostCall);
   ++hostWaiters;
+  hostWaitTasks.insert(std::upper_bound(hostWaitTasks.begin(), hostWaitTasks.end(), me,
+                                        [](const Task* a, const Task* b) { return a->id < b->id; }),
+                       me);
   if (deadlineNs >= 0) {
     TimerEvent ev;
     ev.task = me;
@@ -700,6 +705,7 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
   }
   schedule(lk, me);
   --hostWaiters;
+  std::erase(hostWaitTasks, me);
   me->hostFds = nullptr;
   me->hostFdCount = 0;
   return me->hostWake;
@@ -707,7 +713,7 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
 
 void Kernel::recheckHostWaits() {
   std::unique_lock lk(mu);
-  for (Task* t : taskList) {
+  for (Task* t : hostWaitTasks) {
     if (!(t->state & kHostCall)) continue;
     cancelTimer(t);
     t->hostWake = HostWake::Recheck;

@@ -2,6 +2,7 @@
 // transmit buffers in priority order, arbitration, frame timing, acceptance and error injection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "image/canbus.h"
@@ -174,6 +175,28 @@ TEST_F(CanDriver, BusOffStopsTransmissionAndReportsTheFlags) {
   EXPECT_EQ(Rig::errors.back(), 0x14);
   ASSERT_EQ(node.got.size(), 1u);
   EXPECT_EQ(node.got[0].cobId, 0x181);
+}
+
+// A reset of the buses while a frame is on the wire leaves that frame's end to come: the frame
+// started after the reset is not taken for it, and each of the two ends once with its own frame.
+TEST_F(CanDriver, AResetWhileAFrameIsOnTheWireKeepsEachFrameToItsOwnEnd) {
+  Frame first, second;
+  first.cobId = 0x181;
+  second.cobId = 0x282;
+  vx::can::send(1, &node, first);  // the bus is idle: on the wire at once
+  vx::can::resetAll();
+  Recorder other;
+  vx::can::attach(1, &other);
+  vx::can::send(1, &node, second);
+  vx::taskDelay(2);
+  std::vector<std::uint16_t> heard, logged;
+  for (const Frame& f : other.got) heard.push_back(f.cobId);
+  for (const vx::can::LoggedFrame& f : vx::can::frameLog(1)) logged.push_back(f.frame.cobId);
+  EXPECT_EQ(logged, heard);
+  // The reset took the bus's timing back to its default, so the second frame may end first.
+  std::sort(heard.begin(), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{0x181, 0x282}));
+  vx::can::detach(1, &other);
 }
 
 }  // namespace
