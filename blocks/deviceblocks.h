@@ -52,6 +52,7 @@ enum class DeviceType : std::int8_t {
   ZN_BIN = 29,
   BOUT = 30,
   RX4_SDO = 31,
+  CAN_PORT = 32,
 };
 
 enum class DeviceRegistration : std::int8_t {

@@ -85,6 +85,7 @@ constexpr BlockTypeDef kTypes[] = {
     device<DeviceType::ZN_BIN>("ZN_BIN", znbin::kFields),
     device<DeviceType::BOUT>("BOUT", bout::kFields),
     device<DeviceType::RX4_SDO>("RX4_SDO", rx4sdo::kChannelFields),
+    device<DeviceType::CAN_PORT>("CAN_PORT", canport::kFields),
 };
 
 // Each registered type stands at its handle's place, since the registry reports a type that

@@ -1,6 +1,7 @@
 // The CANopen network block type, one for each of the controller's three networks (CNFG_CAN1
-// DRVRS_NTW, CNFG_CAN2 CAN2_NTW1, CNFG_CAN3 NETWORK3), for the catalogue (blocks/devicetypes.cpp)
-// and for the code that canopen/ registers for it (canopen/network_block.h).
+// DRVRS_NTW, CNFG_CAN2 CAN2_NTW1, CNFG_CAN3 NETWORK3), and the port block type of each network
+// (PORT_1, CAN2_PORT, CAN3_PORT), for the catalogue (blocks/devicetypes.cpp) and for the code that
+// canopen/ registers for them (canopen/network_block.h).
 //
 // The places of two hidden words are fixed by their readers: the in-use flag directly after
 // RED_LED (canopen/network_block_words.cpp), the SYNC counter directly after RCV_MASK
@@ -48,3 +49,12 @@ inline constexpr Field<Bool> kAutoGo = fieldOf(kFields, "AUTOGO2OP");
 inline constexpr Field<Bool> kNodeOp = fieldOf(kFields, "NODE_OP");
 
 }  // namespace networkblock
+
+// The port block of a network, placed @None: its start shows the CANopen stack's version.
+namespace canport {
+using namespace fields;
+
+inline constexpr FieldDef kFields[] = {out("VERSION", Int)};
+inline constexpr Field<Int> kVersion = fieldOf(kFields, "VERSION");
+
+}  // namespace canport

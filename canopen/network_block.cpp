@@ -119,7 +119,19 @@ void step(const BlockFrame& f) {
 
 }  // namespace networkblock
 
+namespace canport {
+namespace {
+
+// No group runs a port block; the registry still takes a type's code by its step.
+void step(const BlockFrame&) {}
+void start(const BlockFrame& f) { f[kVersion] = CanVersion(); }
+
+}  // namespace
+}  // namespace canport
+
 bool RegisterNetworkBlock() {
   return RegisterDeviceBlock(DeviceType::CANOPEN_NTW, DeviceBlockCode{.step = networkblock::step}) ==
-         DeviceRegistration::Done;
+             DeviceRegistration::Done &&
+         RegisterDeviceBlock(DeviceType::CAN_PORT, DeviceBlockCode{.step = canport::step, .start = canport::start}) ==
+             DeviceRegistration::Done;
 }

@@ -11,5 +11,6 @@ namespace networkblock {
 void step(const BlockFrame& f);
 }  // namespace networkblock
 
-// Registers the type's code; false when other code holds it.
+// Registers the code of the network block type and of the port block type (CAN_PORT, whose start
+// shows the stack's version); false when other code holds either.
 [[nodiscard]] bool RegisterNetworkBlock();

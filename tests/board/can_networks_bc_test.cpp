@@ -1,6 +1,7 @@
 // CAN networks B (bus 1, the remote I/O nodes) and C (bus 2, the KB-7 unit) on the simulated buses:
 // opened by the chassis supervisor with their real set-ups, a remote node brought into service by
-// its node block and the SDO client, the link supervision, and network C's receive PDO.
+// its node block and the SDO client, the link supervision, and network C's receive PDO; and the
+// port block of each of the three networks.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,32 @@ namespace {
 using namespace board;
 
 const std::string kC = "CNFG_CAN3.";
+
+// No group runs a network's port block: its start alone shows the stack's version, which the
+// service tool reads, and it keeps it through the passes.
+TEST(CanNetworks, EachPortShowsTheStackVersionFromTheStart) {
+  const struct {
+    const char* sheet;
+    const char* field;
+  } ports[] = {{"CNFG_CAN1", "PORT_1.VERSION"}, {"CNFG_CAN2", "CAN2_PORT.VERSION"}, {"CNFG_CAN3", "CAN3_PORT.VERSION"}};
+  BoardRig rig(withNetworks());
+  rig.passes(kR20, 2);
+  for (const auto& port : ports) {
+    const std::string name = std::string(port.sheet) + "." + port.field;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(rig.svcInt(name), 3);
+    const DbugHdrEntry* sheet = appclock::sheetHeader(port.sheet);
+    ASSERT_NE(sheet, nullptr);
+    int records = 0;
+    for (int r = sheet->first; r <= sheet->last; ++r) {
+      if (std::string(_dbug_var[r].name) != port.field) continue;
+      ++records;
+      EXPECT_EQ(_dbug_var[r].type, 'I');
+      EXPECT_STREQ(_dbug_var[r].rateGroup, "_RNone");
+    }
+    EXPECT_EQ(records, 1);
+  }
+}
 
 // Network B's own node boots not before the settling time; node 1 (id 10) is reset, identified,
 // given its output watchdog and timers, switched to silent heartbeats and started exactly once.

@@ -410,6 +410,23 @@ class Emitter {
     return o.str();
   }
 
+  // One block's field pointers in a group's frame table.
+  std::string frameLine(const Instance& inst) const {
+    std::ostringstream frames;
+    frames << "    // " << inst.sheet << "." << inst.name << "\n   ";
+    for (const FrameField& ff : inst.frame) {
+      if (ff.rangeVar >= 0) {
+        frames << " " << recordAddress(m_.vars[ff.rangeVar]) << ",";
+        continue;
+      }
+      std::string el = ff.role == FieldRole::Input && ff.var < 0 ? sourceElement(ff.source)
+                                                                 : (ff.var >= 0 ? element(ff.var) : "");
+      frames << " " << (el.empty() ? "nullptr" : "&" + el) << ",";
+    }
+    frames << "\n";
+    return frames.str();
+  }
+
   void renderGroups() {
     static const char* const kNames[] = {"R10", "R20", "R40", "R80", "R160"};
     std::ostringstream all;
@@ -442,17 +459,7 @@ class Emitter {
         int firstCall = callAt;
         for (int k = range.first; k < range.second; ++k) {
           const Instance& inst = m_.instances[m_.pieceOrder[g][k]];
-          frames << "    // " << inst.sheet << "." << inst.name << "\n   ";
-          for (const FrameField& ff : inst.frame) {
-            if (ff.rangeVar >= 0) {
-              frames << " " << recordAddress(m_.vars[ff.rangeVar]) << ",";
-              continue;
-            }
-            std::string el = ff.role == FieldRole::Input && ff.var < 0 ? sourceElement(ff.source)
-                                                                       : (ff.var >= 0 ? element(ff.var) : "");
-            frames << " " << (el.empty() ? "nullptr" : "&" + el) << ",";
-          }
-          frames << "\n";
+          frames << frameLine(inst);
           std::string step = inst.pinCopy ? std::string("copy_") + kArrayStem[arrayOf(inst.copyType)]
                              : inst.type->kind == BlockKind::Expression ? "expr_" + std::to_string(m_.pieceOrder[g][k])
                              : inst.type->kind == BlockKind::Record     ? "rec_" + std::to_string(m_.pieceOrder[g][k])
@@ -466,6 +473,17 @@ class Emitter {
         }
         callRange[piece] = {firstCall, callAt - firstCall};
       }
+      // No group runs the blocks placed @None, yet a type's start and stop hold for them too: they
+      // take theirs with the 10 ms group's blocks, after them, on frames of their own.
+      std::vector<int> startOrder = m_.pieceOrder[g];
+      if (g == 0)
+        for (int i = 0; i < static_cast<int>(m_.instances.size()); ++i) {
+          const Instance& inst = m_.instances[i];
+          if (inst.group != kGroupNone || inst.pinCopy || !inst.type || (!inst.type->start && !inst.type->stop))
+            continue;
+          frames << frameLine(inst);
+          startOrder.push_back(i);
+        }
       // A group without blocks uses neither table, which clang reports.
       o << "[[maybe_unused]] static void* const _frames[] = {\n" << frames.str() << "    nullptr};\n";
       // Start states: the blocks whose type has a start step, with the same frames.
@@ -473,7 +491,7 @@ class Emitter {
       std::ostringstream starts;
       std::vector<std::string> stops;
       int startAt = 0;
-      for (int i : m_.pieceOrder[g]) {
+      for (int i : startOrder) {
         const Instance& inst = m_.instances[i];
         std::string call = "_frames + " + std::to_string(startAt) + ", " + std::to_string(inst.repeat) + ", " +
                            kGroupPeriods[g] + ", nullptr, nullptr},\n";
