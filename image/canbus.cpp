@@ -42,7 +42,7 @@ Bus buses[kBuses];
 OnWire onWire[kBuses];
 bool wirePending[kBuses] = {};
 core::Controller controllers[kMscanControllers];
-const Emulator* owner = nullptr;
+std::uint64_t owner = 0;  // serial of the emulator the buses belong to
 FrameWatch watch = nullptr;
 
 class Lock {
@@ -159,7 +159,8 @@ namespace core {
 Controller& controller(int id) { return controllers[id]; }
 
 void syncWithEmulator() {
-  const Emulator* now = Emulator::instance();
+  const Emulator* emu = Emulator::instance();
+  const std::uint64_t now = emu ? emu->serial() : 0;
   if (now == owner) return;
   owner = now;
   for (Bus& b : buses) b = Bus{};
@@ -225,8 +226,8 @@ void kick(int bus) {
     return;
   }
   onWire[bus] = w;
-  wirePending[bus] = true;
-  emu->raiseAt(end, "can", [bus] { finish(bus, nullptr); });
+  // A stopping emulator takes no interrupt, so nothing would end this frame.
+  wirePending[bus] = emu->raiseAt(end, "can", [bus] { finish(bus, nullptr); });
 }
 
 }  // namespace core
@@ -302,8 +303,10 @@ bool interruptConnected(int controller) {
 
 void resetAll() {
   Lock lock;
-  if (Emulator::instance() != owner) std::fill(std::begin(wirePending), std::end(wirePending), false);
-  owner = Emulator::instance();
+  const Emulator* emu = Emulator::instance();
+  const std::uint64_t now = emu ? emu->serial() : 0;
+  if (now != owner) std::fill(std::begin(wirePending), std::end(wirePending), false);
+  owner = now;
   for (Bus& b : buses) b = Bus{};
   for (core::Controller& c : controllers) {
     if (c.block) c.block->state = 0;

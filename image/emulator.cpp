@@ -10,6 +10,7 @@
 namespace vx {
 namespace {
 Emulator* liveEmulator = nullptr;
+std::uint64_t emulatorsStarted = 0;
 }  // namespace
 
 Emulator::Emulator(EmulatorConfig config) {
@@ -22,6 +23,7 @@ Emulator::Emulator(EmulatorConfig config) {
   kernel_ = std::make_shared<Kernel>(std::move(config));
   kernel_->bootRoot();
   liveEmulator = this;
+  serial_ = ++emulatorsStarted;
 }
 
 Emulator::~Emulator() {
@@ -46,8 +48,8 @@ TASK_ID Emulator::spawn(const char* name, int priority, std::function<void()> bo
 
 void Emulator::consume(std::int64_t ns) { kernel_->consume(ns); }
 
-void Emulator::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
-  kernel_->raiseAt(atNs, std::move(name), std::move(handler));
+bool Emulator::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
+  return kernel_->raiseAt(atNs, std::move(name), std::move(handler));
 }
 
 void Emulator::grantTime(std::int64_t untilNs) {

@@ -94,6 +94,9 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   static Emulator* instance();  // the live emulator, or nullptr
+  // This emulator's number among those the process has started (from 1): state kept across
+  // emulators knows a new one by it, even where the new one takes the old one's address.
+  std::uint64_t serial() const { return serial_; }
   const EmulatorConfig& config() const;
 
   std::int64_t nowNs() const;  // time since boot
@@ -107,8 +110,9 @@ class Emulator {
   void consume(std::int64_t ns);
 
   // An interrupt at an absolute time (or at once, when the time has passed); its handler runs in
-  // interrupt context. May be called from tasks, handlers and foreign host threads.
-  void raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
+  // interrupt context. May be called from tasks, handlers and foreign host threads. False when
+  // the emulator is stopping and the interrupt will never come.
+  bool raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
 
   // Under an outside clock master: virtual time may move up to this time (from any thread).
   void grantTime(std::int64_t untilNs);
@@ -138,6 +142,7 @@ class Emulator {
 
  private:
   std::shared_ptr<Kernel> kernel_;
+  std::uint64_t serial_ = 0;
 };
 
 // Host work that may take long (a blocking host call, a costly computation): it runs on a host

@@ -143,7 +143,7 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   STATUS semDelete(SEM_ID id);
 
   void consume(std::int64_t ns);
-  void raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
+  bool raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler);
   void connectClock(std::function<void()> hook);
   void disconnectClock();
   // A scheduling point between pieces: nothing to do unless another task or an interrupt is due
@@ -205,7 +205,6 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::int64_t grantReported = 0;
 
   // Host waits and pacing.
-  int hostWaiters = 0;
   // The tasks in a host wait, in the order of taskList (ids rise with it): the look at the host
   // descriptors at every wake of the idle CPU reads these few rather than every task.
   std::vector<Task*> hostWaitTasks;

@@ -252,14 +252,15 @@ void Kernel::cancelTimer(Task* t) {
   noteEarliest();
 }
 
-void Kernel::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
+bool Kernel::raiseAt(std::int64_t atNs, std::string name, std::function<void()> handler) {
   std::lock_guard g(mu);
-  if (stopping) return;
+  if (stopping) return false;
   TimerEvent ev;
   ev.name = std::move(name);
   ev.handler = std::move(handler);
   armTimer(std::max(atNs, timeNow()), std::move(ev), 1);
   if (!onCpu()) needResched = true;  // a running task lets it in at its next scheduling point
+  return true;
 }
 
 void Kernel::connectClock(std::function<void()> hook) {
@@ -612,7 +613,7 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
 
   // A task of this emulator wrote to the host: a peer inside the emulator may have been answered,
   // and its answer must not look late.
-  if (hostWaiters > 0 && hostIoSincePoll && pollHostWaiters(lk, 0)) return;
+  if (!hostWaitTasks.empty() && hostIoSincePoll && pollHostWaiters(lk, 0)) return;
   if (offCpuCalls > 0 && (cfg.pacing <= 0 || cfg.clockMasterIdle)) {
     // Unpaced or on a master's clock, host work takes no virtual time: the clock waits for it, so
     // that what a task does off the CPU never makes a time-out pass by the host's speed.
@@ -636,10 +637,10 @@ void Kernel::idleStep(std::unique_lock<std::mutex>& lk, Task* burner) {
     }
   } else {
     pacingActive = false;
-    if (hostWaiters > 0 && wall - lastHostPollWall >= kHostPollEveryNs && pollHostWaiters(lk, 0)) return;
+    if (!hostWaitTasks.empty() && wall - lastHostPollWall >= kHostPollEveryNs && pollHostWaiters(lk, 0)) return;
   }
   if (next == kNever) {
-    if (hostWaiters == 0 && offCpuCalls == 0 && outsidePeers == 0 && cfg.abortOnDeadlock) deadlock();
+    if (hostWaitTasks.empty() && offCpuCalls == 0 && outsidePeers == 0 && cfg.abortOnDeadlock) deadlock();
     pollHostWaiters(lk, kNever);  // a host descriptor, or another host thread, brings something
     return;
   }
@@ -694,7 +695,6 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
   me->hostFdCount = count;
   me->hostWake = HostWake::Recheck;
   block(me, kHostCall);
-  ++hostWaiters;
   hostWaitTasks.insert(std::upper_bound(hostWaitTasks.begin(), hostWaitTasks.end(), me,
                                         [](const Task* a, const Task* b) { return a->id < b->id; }),
                        me);
@@ -704,7 +704,6 @@ HostWake Kernel::hostWait(pollfd* fds, int count, std::int64_t deadlineNs) {
     me->timerKey = armTimer(deadlineNs, std::move(ev), 0);
   }
   schedule(lk, me);
-  --hostWaiters;
   std::erase(hostWaitTasks, me);
   me->hostFds = nullptr;
   me->hostFdCount = 0;

@@ -3,6 +3,7 @@
 // the stack's connection time-out, or not at all without a client.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "image/emulator.h"
+#include "image/hostwait.h"
 #include "image/kernel.h"
 #include "image/serialport.h"
 #include "image/sockets.h"
@@ -175,6 +177,23 @@ TEST(HostWaits, EachHoldsOnlyItsTaskForAsLongAsItsCallSays) {
     EXPECT_EQ(emu.nowNs(), watchMs * kMs);
     EXPECT_EQ(ticks, watchMs / 10);
   }
+}
+
+// A task deleted in the middle of a host wait no longer counts as one: once every other task is
+// blocked for good, the emulator says so rather than polling the host for ever.
+TEST(HostWaitsDeathTest, ATaskDeletedInAHostWaitLeavesTheDeadlockToBeReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        int quiet[2];
+        if (::pipe(quiet) != 0) std::abort();
+        vx::Emulator emu;
+        const vx::TASK_ID waiter = emu.spawn("waiter", 50, [&] { vx::waitHostFd(quiet[0], POLLIN, -1, nullptr); });
+        vx::taskDelay(1);
+        vx::taskDelete(waiter);
+        vx::semTake(vx::semCCreate(0, 0), vx::WAIT_FOREVER);
+      },
+      "every task is blocked");
 }
 
 }  // namespace
