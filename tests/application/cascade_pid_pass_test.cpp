@@ -94,6 +94,29 @@ TEST_F(CascadePass, ScaledValuesFreezeWhileTheCascadeIsNotUsed) {
   EXPECT_EQ(app.getReal(CC("STOP_SW.A_SW")), 20.0f) << "the unscaled path still follows";
 }
 
+// The PID's feedback: where the speed set point stands in the cascade's speed range, in percent,
+// never above 101; an empty range divides by zero and must still be held there.
+TEST_F(CascadePass, TheFeedbackIsTheSpeedSetPointInPercentOfTheRange) {
+  struct Case {
+    const char* what;
+    float minimum, maximum, setpoint, feedback;
+  } cases[] = {
+      {"half way", 3000, 5000, 4000, 50},
+      {"above the range: held at 101", 3000, 5000, 5200, 101},
+      {"empty range, set point at or above it: held at 101", 3000, 3000, 3500, 101},
+      {"empty range, set point below it", 3000, 3000, 2500, -1e36f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app.setReal(CC("SPD_SP_MIN.TUNE"), c.minimum);
+    app.setReal(CC("SPD_SP_MAX.TUNE"), c.maximum);
+    upstream.held["IFACE_OUT_SPEED.Z_SETPOINT.A_NAME"] = c.setpoint;
+    runPasses(app, kR160, 2);  // the range is taken at 160 ms and reaches the 80 ms group
+    EXPECT_EQ(app.getReal(CC("F_BCK_S2.SUBTRACT")), c.maximum - c.minimum);
+    EXPECT_EQ(app.getReal(CC("FDBK_LMT.A_MIN")), c.feedback);
+  }
+}
+
 // The droop follows the lagged PID output of the previous pass while this controller is in
 // charge and keeps its last value otherwise.
 TEST_F(CascadePass, DroopFollowsTheLaggedOutputOnlyWhileInCharge) {
