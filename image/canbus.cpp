@@ -58,6 +58,12 @@ class Lock {
 
 bool validBus(int bus) { return bus >= 0 && bus < kBuses; }
 
+// The serial of the live emulator, 0 when there is none.
+std::uint64_t liveSerial() {
+  const Emulator* emu = Emulator::instance();
+  return emu ? emu->serial() : 0;
+}
+
 Frame frameOfBuffer(const std::uint8_t* b) {
   Frame f;
   f.cobId = static_cast<std::uint16_t>((b[0] << 3) | (b[1] >> 5));
@@ -159,8 +165,7 @@ namespace core {
 Controller& controller(int id) { return controllers[id]; }
 
 void syncWithEmulator() {
-  const Emulator* emu = Emulator::instance();
-  const std::uint64_t now = emu ? emu->serial() : 0;
+  const std::uint64_t now = liveSerial();
   if (now == owner) return;
   owner = now;
   for (Bus& b : buses) b = Bus{};
@@ -303,8 +308,7 @@ bool interruptConnected(int controller) {
 
 void resetAll() {
   Lock lock;
-  const Emulator* emu = Emulator::instance();
-  const std::uint64_t now = emu ? emu->serial() : 0;
+  const std::uint64_t now = liveSerial();
   if (now != owner) std::fill(std::begin(wirePending), std::end(wirePending), false);
   owner = now;
   for (Bus& b : buses) b = Bus{};
