@@ -7,30 +7,19 @@
 // opens a new one, fails here until the row says so.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/appcode.h"
 #include "data/vartables.h"
+#include "tests/support/figures.h"
 
 namespace {
 
-struct Figure {
-  const char* what;
-  long have;
-  long whole;     // the figure of the whole application
-  long standing;  // have - whole, as far as it is understood
-  const char* why;
-};
-
-void expectFigures(const std::vector<Figure>& figures) {
-  for (const Figure& f : figures) {
-    std::printf("%-32s %7ld of %7ld (%+ld)\n", f.what, f.have, f.whole, f.have - f.whole);
-    EXPECT_EQ(f.have - f.whole, f.standing) << f.what << ": " << f.why;
-  }
-}
+using figures::expectFigures;
 
 int sheetIndex(const char* name) {
   for (int s = 1; s < numDbugHdr - 1; ++s)
@@ -173,6 +162,117 @@ TEST(GeneratedCounts, SheetOrderRangesAndInstanceSheets) {
                   "app/userblock_numbers.list keeps the numbers the instances are known by"}});
   EXPECT_STREQ(UserBlockNames[65], "IFACE_KB7.KB7_UB");
   EXPECT_STREQ(UserBlockNames[66], "IFACE_KB7.KB7_UB.KB7_DATA");  // nested in instance 66
+}
+
+}  // namespace
+
+namespace {
+
+// The slots each mover writes, by array: the movers are called one at a time with every value
+// array holding nonzero values and the exchange arrays cleared, and the slots left nonzero are its
+// copies (each slot has exactly one copy in one mover).
+constexpr int kExchangeColumns = 8;
+constexpr const char* kCrossings =
+    "not located: a value crosses to each group that has a block reading it, so these follow the groups of "
+    "readers and sources that differ from the application's";
+constexpr const char* kColumns[kExchangeColumns] = {"booleans down", "integers down", "reals down", "times down",
+                                                    "strings down",  "booleans up",   "integers up", "reals up"};
+
+template <typename T>
+long nonzeroSlots(const T* slots, std::int32_t count) {
+  const T zero{};
+  long n = 0;
+  for (std::int32_t i = 0; i < count; ++i) n += std::memcmp(&slots[i], &zero, sizeof zero) != 0;
+  return n;
+}
+
+void clearExchange() {
+  std::memset(dn_b, 0, sizeof(BoolWord) * static_cast<std::size_t>(_num_dn[0]));
+  std::memset(dn_r, 0, sizeof(float) * static_cast<std::size_t>(_num_dn[1]));
+  std::memset(dn_i, 0, sizeof(std::int32_t) * static_cast<std::size_t>(_num_dn[2]));
+  std::memset(dn_t, 0, sizeof(TimeValue) * static_cast<std::size_t>(_num_dn[3]));
+  std::memset(dn_c, 0, sizeof(StoreString) * static_cast<std::size_t>(_num_dn[4]));
+  std::memset(up_b, 0, sizeof(BoolWord) * static_cast<std::size_t>(_num_up[0]));
+  std::memset(up_r, 0, sizeof(float) * static_cast<std::size_t>(_num_up[1]));
+  std::memset(up_i, 0, sizeof(std::int32_t) * static_cast<std::size_t>(_num_up[2]));
+}
+
+std::array<long, kExchangeColumns> copiesOf(void (*mover)()) {
+  clearExchange();
+  mover();
+  return {nonzeroSlots(dn_b, _num_dn[0]), nonzeroSlots(dn_i, _num_dn[2]), nonzeroSlots(dn_r, _num_dn[1]),
+          nonzeroSlots(dn_t, _num_dn[3]), nonzeroSlots(dn_c, _num_dn[4]), nonzeroSlots(up_b, _num_up[0]),
+          nonzeroSlots(up_i, _num_up[2]), nonzeroSlots(up_r, _num_up[1])};
+}
+
+TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
+  // The value arrays are the whole process's; they are put back as they were.
+  const std::vector<BoolWord> b(mr_b, mr_b + NUM_mr_b);
+  const std::vector<float> r(mr_r, mr_r + NUM_mr_r);
+  const std::vector<std::int32_t> i(mr_i, mr_i + NUM_mr_i);
+  const std::vector<TimeValue> t(mr_t, mr_t + NUM_mr_t);
+  std::vector<char> c(static_cast<std::size_t>(NUM_mr_c) * sizeof(StoreString));
+  std::memcpy(c.data(), mr_c, c.size());
+  std::fill(mr_b, mr_b + NUM_mr_b, BoolWord{1});
+  std::fill(mr_r, mr_r + NUM_mr_r, 1.0f);
+  std::fill(mr_i, mr_i + NUM_mr_i, 1);
+  std::fill(mr_t, mr_t + NUM_mr_t, TimeValue{1, 1});
+  for (std::int32_t s = 0; s < NUM_mr_c; ++s) std::strcpy(mr_c[s], "x");
+
+  struct Mover {
+    const char* name;
+    void (*run)();
+    std::array<long, kExchangeColumns> whole;     // the application's copies, by column
+    std::array<long, kExchangeColumns> standing;  // ours less those, as far as understood
+  };
+  const Mover movers[] = {
+      {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 5, 0, 0, 0, 0, 0, 0}},
+      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 15, 0, 0, 0, -4, 0, 0}},
+      {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 25, 1, 0, 0, -19, 0, -1}},
+      {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 0, 0, 0}},
+      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {0, -1, 0, 0, 0, 1, -1, 0}},
+      {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}},
+      {"_R40_R160", _R40_R160_move_vals, {229, 0, 28, 0, 0, 223, 37, 190}, {0, 0, 0, 0, 0, -1, 0, 0}},
+      {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -8, 0, -1}},
+  };
+  std::vector<figures::Figure> rows;
+  std::vector<std::string> labels;
+  labels.reserve(std::size(movers) * kExchangeColumns);
+  std::array<long, kExchangeColumns> total{};
+  for (const Mover& m : movers) {
+    const std::array<long, kExchangeColumns> have = copiesOf(m.run);
+    for (int k = 0; k < kExchangeColumns; ++k) {
+      labels.push_back(std::string(m.name) + " " + kColumns[k]);
+      rows.push_back({labels.back().c_str(), have[k], m.whole[k], m.standing[k], kCrossings});
+      total[k] += have[k];
+    }
+  }
+  clearExchange();
+  std::copy(b.begin(), b.end(), mr_b);
+  std::copy(r.begin(), r.end(), mr_r);
+  std::copy(i.begin(), i.end(), mr_i);
+  std::copy(t.begin(), t.end(), mr_t);
+  std::memcpy(mr_c, c.data(), c.size());
+
+  // No time or text goes from a slower group to a faster one: up_t and up_c keep their one element
+  // unwritten.
+  EXPECT_EQ(_num_up[3], 0);
+  EXPECT_EQ(_num_up[4], 0);
+  rows.push_back({"dn_b slots", _num_dn[0], 1872, 6, kCrossings});
+  rows.push_back({"dn_i slots", _num_dn[2], 390, 44, kCrossings});
+  rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
+  rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
+  rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -33, kCrossings});
+  rows.push_back({"up_i slots", _num_up[2], 439, -1, kCrossings});
+  rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
+  for (int k = 0; k < kExchangeColumns; ++k) {
+    const long slots = k < 5 ? _num_dn[k == 1 ? 2 : k == 2 ? 1 : k] : _num_up[k == 6 ? 2 : k == 7 ? 1 : 0];
+    EXPECT_EQ(total[k], slots) << kColumns[k] << ": every slot has one copy";
+  }
+  expectFigures(rows);
 }
 
 }  // namespace
