@@ -111,6 +111,21 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
   });
 }
 
+// The ranges the application names with their number of tunables.
+TEST(GeneratedCounts, TunableRangesTheApplicationCounts) {
+  long thousandths = 0, unbounded = 0, twoHundreds = 0;
+  for (int k = 0; k < _numEEATUNE; ++k) {
+    thousandths += _an_tune[k].minimum == 0.001f && _an_tune[k].maximum == 10000.0f;
+    unbounded += _an_tune[k].minimum == -1e38f && _an_tune[k].maximum == 1e38f;
+  }
+  for (int k = 0; k < _numEEITUNES; ++k) twoHundreds += _int_tune[k].minimum == -200 && _int_tune[k].maximum == 200;
+  expectFigures({
+      {"real tunables 0.001 .. 10,000", thousandths, 249, 0, ""},
+      {"real tunables -1e38 .. 1e38", unbounded, 217, -1, "an unbounded real tunable not yet located"},
+      {"integer tunables -200 .. 200", twoHundreds, 266, 0, ""},
+  });
+}
+
 TEST(GeneratedCounts, ValueArrays) {
   // Every block type's hidden words follow its own description; what is left is the constants
   // wired to inputs, which the application may keep as words or fold into the code, and the
