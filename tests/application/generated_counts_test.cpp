@@ -190,6 +190,10 @@ constexpr int kExchangeColumns = 8;
 constexpr const char* kCrossings =
     "not located: a value crosses to each group that has a block reading it, so these follow the groups of "
     "readers and sources that differ from the application's";
+constexpr const char* kTripEdges =
+    "19 booleans up of _R10_R160 located: the trip-edge selection of discrete inputs 2 .. 20 reads each "
+    "channel's inversion in force, which the 10 ms group reads already, not the requested one; the rest "
+    "not located";
 constexpr const char* kColumns[kExchangeColumns] = {"booleans down", "integers down", "reals down", "times down",
                                                     "strings down",  "booleans up",   "integers up", "reals up"};
 
@@ -239,18 +243,19 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
     void (*run)();
     std::array<long, kExchangeColumns> whole;     // the application's copies, by column
     std::array<long, kExchangeColumns> standing;  // ours less those, as far as understood
+    const char* why;
   };
   const Mover movers[] = {
-      {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}},
-      {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 5, 0, 0, 0, 0, 0, 0}},
-      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 15, 0, 0, 0, -4, 0, 0}},
-      {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 25, 1, 0, 0, -19, 0, -1}},
-      {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0}},
-      {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 0, 0, 0}},
-      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {0, -1, 0, 0, 0, 1, -1, 0}},
-      {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}},
-      {"_R40_R160", _R40_R160_move_vals, {229, 0, 28, 0, 0, 223, 37, 190}, {0, 0, 0, 0, 0, -1, 0, 0}},
-      {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -8, 0, -1}},
+      {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -4, 0, 0}, kCrossings},
+      {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -19, 0, -1}, kTripEdges},
+      {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0}, kCrossings},
+      {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 0, 0, 0}, kCrossings},
+      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {0, -1, 0, 0, 0, 1, -1, 0}, kCrossings},
+      {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}, kCrossings},
+      {"_R40_R160", _R40_R160_move_vals, {229, 0, 28, 0, 0, 223, 37, 190}, {0, 0, 0, 0, 0, -1, 0, 0}, kCrossings},
+      {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -8, 0, -1}, kCrossings},
   };
   std::vector<figures::Figure> rows;
   std::vector<std::string> labels;
@@ -260,7 +265,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
     const std::array<long, kExchangeColumns> have = copiesOf(m.run);
     for (int k = 0; k < kExchangeColumns; ++k) {
       labels.push_back(std::string(m.name) + " " + kColumns[k]);
-      rows.push_back({labels.back().c_str(), have[k], m.whole[k], m.standing[k], kCrossings});
+      rows.push_back({labels.back().c_str(), have[k], m.whole[k], m.standing[k], m.why});
       total[k] += have[k];
     }
   }
@@ -276,11 +281,11 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   EXPECT_EQ(_num_up[3], 0);
   EXPECT_EQ(_num_up[4], 0);
   rows.push_back({"dn_b slots", _num_dn[0], 1872, 6, kCrossings});
-  rows.push_back({"dn_i slots", _num_dn[2], 390, 44, kCrossings});
+  rows.push_back({"dn_i slots", _num_dn[2], 390, -1, kCrossings});
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
-  rows.push_back({"up_b slots", _num_up[0], 1993, -33, kCrossings});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -33, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, -1, kCrossings});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
   for (int k = 0; k < kExchangeColumns; ++k) {

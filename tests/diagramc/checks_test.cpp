@@ -134,6 +134,8 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        {{"A.sheet", "sheet A\nblock G B_NAME @R10.1\n  IN = const 1\nblock X B_NAME @R10.1 when G.B_NAME\n"
                     "  IN = const 1\n  idle IN\n"}},
        "", "A.sheet", 4, "not a numeric or boolean output"},
+      {"live input", {{"A.sheet", "sheet A\nblock X B_NAME @R10.1\n  IN = const 1\n  live IN\n"}}, "", "A.sheet", 2,
+       "live IN: not an output of block X"},
       {"user block inside itself",
        {{"A.sheet", "sheet A\nblock G U @R10.1\n"}, {"U.ublock", "userblock U\nblock INNER U\n"}}, "", "U.ublock", 2,
        "contains itself"},

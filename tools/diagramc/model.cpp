@@ -311,6 +311,7 @@ class Builder {
     if (b.type == "SAMP_TUNE") noteSampledTunable(p);
     applyRetain(p);
     applyIdle(p);
+    applyLive(p);
     applyStartValues(p);
     if (p.type->kind == BlockKind::Expression) parseExprs(b, p.inst);
     else if (!b.exprs.empty())
@@ -534,6 +535,20 @@ class Builder {
         continue;
       }
       m_.vars[p.inst.frame[it->second].var].retained = true;
+    }
+  }
+
+  // `live FIELD`: an output of the block that other groups read where it stands. They see it change
+  // within their pass, which a status word that only counts or flags can bear; everything else
+  // crosses through the exchange arrays.
+  void applyLive(Placing& p) {
+    for (const std::string& field : p.b.live) {
+      auto it = p.index.find(field);
+      if (it == p.index.end() || p.inst.frame[it->second].var < 0 || p.inst.frame[it->second].role != FieldRole::Output) {
+        error(p.b.where, "live " + field + ": not an output of block " + p.b.name);
+        continue;
+      }
+      m_.vars[p.inst.frame[it->second].var].live = true;
     }
   }
 
@@ -939,7 +954,7 @@ class Builder {
   Source sourceFor(int var, int readerGroup) {
     Source s;
     const Var& v = m_.vars[var];
-    if (v.group == readerGroup || v.group == kGroupNone || readerGroup == kGroupNone) {
+    if (v.group == readerGroup || v.group == kGroupNone || readerGroup == kGroupNone || v.live) {
       s.kind = Source::Var;
       s.var = var;
       return s;

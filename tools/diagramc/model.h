@@ -37,6 +37,7 @@ struct Var {
   int tuneIndex = -1;   // index in _an_tune / _int_tune
   bool retained = false;  // kept in the EE file although not a tunable (a retained output, a stored constant)
   bool own = false;       // hidden: kept in the blocks' own table (_own_b ...), not the value arrays
+  bool live = false;      // read by other groups from its own element, as it stands, with no exchange slot
   std::string fullName() const { return sheet + "." + block + "." + field; }
   bool persistent() const { return kind == VarKind::Tunable || kind == VarKind::TunableSideEffect || retained; }
 };

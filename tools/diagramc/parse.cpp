@@ -200,6 +200,7 @@ class SheetParser {
     if (head == "set") return setLine(t);
     if (head == "retain") return retainLine(t);
     if (head == "idle") return idleLine(t);
+    if (head == "live") return liveLine(t);
     if (head == "map") return mapLine(t);
     if (head == "cut") return cutLine(t);
     if (head == "place") return placeLine(t);
@@ -523,6 +524,13 @@ class SheetParser {
     if (!b) return;
     if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'idle FIELD'");
     b->idle.push_back(t[1].text);
+  }
+
+  void liveLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'live FIELD'");
+    b->live.push_back(t[1].text);
   }
 
   void pinLine(const std::vector<Token>& t) {
