@@ -56,6 +56,8 @@ TEST(Rx4AlarmListService, TheUnitsNamesOfItsSettingsAndResults) {
       {"RX4_DATA.UNIT9.DMPV_CLOSE_IN", "_ub168.DMPVCLOSE_CMD.IN_2"},
       {"RX4_DATA.UNIT4.ALM_SUM_OP", "_ub167.AL_MSG.LATCH_AE"},
       {"RX4_DATA.UNIT3.DEVICE_TAG", "_ub166.DEV_TAG.S_NAME"},
+      {"RX4_DATA.UNIT1.QT_OVRD_ALM81", "_ub164.ALMS_OVRD.IN_31"},
+      {"RX4_DATA.UNIT9.QT_OVRD_ALM81", "_ub168.ALMS_OVRD.IN_31"},
   };
   for (const auto& [item, variable] : items) EXPECT_EQ(rig::Definition::variableOf(catalog, item), variable) << item;
 }

@@ -329,9 +329,12 @@ TEST(Checks, TextsTakeEscapedQuotesAndBackslashes) {
 }
 
 // The first group of the service table takes every tunable by itself; its list names plain values,
-// each once with the number of its entries. The closing list names any variable, once.
+// each once with the number of its entries. The closing list names any variable, once, and a
+// command input there may invoke a momentary function.
 TEST(Checks, TheServiceListsNameEachVariableOnceAndTheFirstNoTunable) {
-  const char* sheet = "sheet A\nblock X A_NAME @R10.1\n  IN = tune 1 [0, 2]\n";
+  const char* sheet =
+      "sheet A\nblock X A_NAME @R10.1\n  IN = tune 1 [0, 2]\n"
+      "block C COMMANDS[2] @R10.1\n  IN_1 = tune 0\n  IN_2 = tune 0\n  LIMIT = 5.0\n";
   struct Case {
     const char* first;
     const char* last;
@@ -349,6 +352,11 @@ TEST(Checks, TheServiceListsNameEachVariableOnceAndTheFirstNoTunable) {
       {"", "A.X.IN 2\n", "service_last.list", 1, "expected one full name SHEET.BLOCK.FIELD a line"},
       {"", "A.X.IN\nA.X.IN\n", "service_last.list", 2, "A.X.IN is also listed at service_last.list:1"},
       {"", "A.X.NOPE\n", "service_last.list", 1, "unknown variable A.X.NOPE"},
+      {"", "A.C.IN_2 momentary \"Lamp test\"\nA.C.OUT_2\n", "", 0, ""},
+      {"", "A.X.IN momentary \"Lamp test\"\n", "service_last.list", 1, "A.X.IN is no command input"},
+      {"", "A.C.OUT_1 momentary \"Lamp test\"\n", "service_last.list", 1, "A.C.OUT_1 is no command input"},
+      {"", "A.C.IN_1 momentary Lamp\n", "service_last.list", 1, "and momentary \"NAME\""},
+      {"A.X.A_NAME momentary \"Lamp test\"\n", "", "service_first.list", 1, "how many entries it has"},
   };
   for (const Case& c : cases) {
     const std::vector<Diagnostic> d = check({{"A.sheet", sheet}}, "", c.first, c.last);

@@ -1,7 +1,7 @@
 // The rule that lays out the service-visible table, checked on whatever application is linked:
 // the first group holds every tunable and the listed plain values (each as often as listed, the
 // repeats alike in every field), by full name, writable with the flags of their kind (1 side
-// effect, 5 sampled, 4 plain); then every variable in table order, the listed plain values again,
+// effect, 5 sampled, real or integer, 4 plain); then every variable in table order, the listed plain values again,
 // each plain value either forced through the output-touch routine (3; never a text) or read only
 // (6), and each latched list's change counter, which is no variable, read only right after the
 // list's LATCH_AE output; then the signals of sheets not written yet, writable (4), so a test bench
@@ -54,6 +54,13 @@ inline std::array<int, 8> checkServiceRule(const std::map<std::string, int>& lis
     for (std::int32_t r = _dbug_hdr[s].first; r <= _dbug_hdr[s].last; ++r)
       (_dbug_var[r].kind == kKindPlain ? plain : tunables).push_back({&_dbug_var[r], sheet + "." + _dbug_var[r].name});
   }
+  // An integer sampled tunable has no record there: its block's output stands beside it.
+  std::set<std::string> plainNames;
+  for (const Record& r : plain) plainNames.insert(r.name);
+  for (const Record& r : tunables)
+    if (r.v->type == kTypeInt && r.name.ends_with(".TUNE") &&
+        plainNames.count(r.name.substr(0, r.name.size() - std::strlen("TUNE")) + "SAMP_ITUNE"))
+      sampled.insert(recordValue(*r.v));
   auto isListOutput = [](const std::string& name) { return name.ends_with(".LATCH_AE"); };
   std::size_t first = tunables.size(), counters = 0;
   for (const auto& [name, times] : listed) first += static_cast<std::size_t>(times);

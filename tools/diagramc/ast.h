@@ -174,11 +174,13 @@ struct PendingDecl {
   std::optional<Literal> start;  // the value until the sheet is written; 0 without
 };
 
-// A line of a service list: a full name and how many entries it has there (`NAME [TIMES]`).
+// A line of a service list: a full name and how many entries it has there (`NAME [TIMES]`); in
+// the closing list, the name of the momentary function the entry invokes (`NAME momentary "TEXT"`).
 struct ServiceListDecl {
   std::string name;
   int times = 1;
   Where where;
+  std::string momentary;
 };
 
 // A fixed user-block instance number: `_ubN SHEET.BLOCK[.INNER]`.

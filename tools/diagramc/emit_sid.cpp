@@ -38,8 +38,7 @@ constexpr struct {
 bool isTunable(const Var& v) { return v.kind == VarKind::Tunable || v.kind == VarKind::TunableSideEffect; }
 
 unsigned firstGroupFlags(const Model& m, int var) {
-  for (const auto& [tune, enable] : m.sampTunes)
-    if (tune == var) return kFlagsSampled;
+  if (m.sampledTunables.count(var)) return kFlagsSampled;
   return m.vars[var].kind == VarKind::TunableSideEffect ? kFlagsSideEffect : kFlagsReadWrite;
 }
 
@@ -258,6 +257,19 @@ std::string sidDocument(const Model& m, const std::vector<ServiceEntry>& entries
   constant("ZED Program Count", std::to_string(o.modules.size()));
   for (const auto& [file, date] : o.modules) constant(file, date);
   x << "  </Namespace>\n";
+  // The tool invokes a momentary function through the closing entry of the table that is its
+  // command input, an entry no data item uses.
+  const std::size_t closing = entries.size() - m.serviceLast.size();
+  for (const MomentaryFunction& f : m.momentaryFunctions) {
+    const int index = static_cast<int>(closing) + f.last;
+    const ServiceEntry& e = entries[static_cast<std::size_t>(index)];
+    char timeout[32];
+    std::snprintf(timeout, sizeof timeout, "%g", f.timeout);
+    x << "  <MomentaryFunction Name=\"" << xmlText(f.name) << "\" InvokeValue=\"true\" TimeoutTime=\"" << timeout
+      << "\">\n    <InvokeDataItem Name=\"" << xmlText(m.vars[e.var].fullName()) << "\" Access=\"DeviceOnlyWrite\">"
+      << typeElement(m.vars[e.var].type, "") << "<CommunicationProperties><Quenport Handle=\"" << handleOf(m, e, index)
+      << "\"/></CommunicationProperties></InvokeDataItem>\n  </MomentaryFunction>\n";
+  }
   x << "</ServiceInterfaceDefinition>\n";
   return x.str();
 }

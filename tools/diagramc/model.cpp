@@ -308,7 +308,7 @@ class Builder {
     for (auto& [field, iw] : p.wires) wireField(p, field, iw);
     giveFieldsVariables(p);
     bindRangeFields(p);
-    if (b.type == "SAMP_TUNE") noteSampledTunable(p);
+    if (b.type == "SAMP_TUNE" || b.type == "SAMP_ITUNE") noteSampledTunable(p);
     applyRetain(p);
     applyIdle(p);
     applyLive(p);
@@ -519,11 +519,15 @@ class Builder {
   }
 
   // A `SAMP_TUNE` block's tunable, whose step limit the service write waives while it is enabled.
+  // A `SAMP_ITUNE` block's integer has no step limit to waive, but the tool still sees it sampled.
   void noteSampledTunable(Placing& p) {
     auto tune = p.index.find("TUNE"), enable = p.index.find("EN_ENT_OUT");
-    if (tune != p.index.end() && enable != p.index.end() && p.inst.frame[tune->second].var >= 0 &&
-        m_.vars[p.inst.frame[tune->second].var].kind != VarKind::Plain)
-      m_.sampTunes.emplace_back(p.inst.frame[tune->second].var, p.inst.frame[enable->second].var);
+    if (tune == p.index.end() || enable == p.index.end() || p.inst.frame[tune->second].var < 0 ||
+        m_.vars[p.inst.frame[tune->second].var].kind == VarKind::Plain)
+      return;
+    const int var = p.inst.frame[tune->second].var;
+    m_.sampledTunables.insert(var);
+    if (m_.vars[var].type == ValueType::Real) m_.sampTunes.emplace_back(var, p.inst.frame[enable->second].var);
   }
 
   // `retain FIELD`: a variable of the block kept in the EE file.
@@ -1244,8 +1248,38 @@ class Builder {
     std::sort(m_.serviceFirst.begin(), m_.serviceFirst.end(),
               [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
     listed.clear();
-    for (const ServiceListDecl& d : in_.serviceLast)
-      if (serviceVar(d) >= 0) m_.serviceLast.push_back(d.name);
+    for (const ServiceListDecl& d : in_.serviceLast) {
+      const int var = serviceVar(d);
+      if (var < 0) continue;
+      if (!d.momentary.empty()) {
+        const std::optional<double> limit = commandLimit(var);
+        if (!limit) {
+          error(d.where, d.name + " is no command input of a COMMANDS block with a constant LIMIT: it invokes no momentary function");
+          continue;
+        }
+        m_.momentaryFunctions.push_back({d.momentary, static_cast<int>(m_.serviceLast.size()), *limit});
+      }
+      m_.serviceLast.push_back(d.name);
+    }
+  }
+
+  // The hold time of the command block whose input IN_n is `var`.
+  std::optional<double> commandLimit(int var) const {
+    for (const Instance& inst : m_.instances) {
+      if (inst.pinCopy || inst.type == nullptr || std::string(inst.type->name) != "COMMANDS") continue;
+      bool input = false;
+      const FrameField* limit = nullptr;
+      for (const FrameField& ff : inst.frame) {
+        input = input || (ff.var == var && ff.name.compare(0, 3, "IN_") == 0);
+        if (ff.name == "LIMIT") limit = &ff;
+      }
+      if (!input || limit == nullptr) continue;
+      if (limit->source.kind == Source::Literal) return m_.literals[static_cast<std::size_t>(limit->source.literal)].value.number;
+      const int v = limit->var >= 0 ? limit->var : limit->source.var;
+      if (v >= 0 && m_.vars[v].hasInit && m_.vars[v].kind == VarKind::Plain) return m_.vars[v].init.number;
+      return std::nullopt;
+    }
+    return std::nullopt;
   }
 
   const Inputs& in_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,14 @@ struct ListTexts {
   std::vector<bool> bare;
 };
 
+// A command the service tool gives by writing InvokeValue to a closing entry of the service table;
+// the block withdraws it after `timeout` seconds.
+struct MomentaryFunction {
+  std::string name;
+  int last;        // position in serviceLast
+  double timeout;  // the command block's LIMIT
+};
+
 // A latched list that the service tool reads by its number.
 struct LatchListInfo {
   int number;
@@ -156,6 +165,7 @@ struct Model {
   std::vector<std::string> userBlockMappings;
   std::vector<std::string> serviceFirst;   // plain values of the first group of the service table, by name, repeats kept
   std::vector<std::string> serviceLast;    // the entries that close the service table, in order
+  std::vector<MomentaryFunction> momentaryFunctions;
   std::vector<Enumeration> enumerations;   // by name
   std::map<int, int> varEnumeration;       // variable -> its enumeration
   std::vector<ServiceItem> serviceItems;
@@ -172,6 +182,7 @@ struct Model {
   int stagingSize[3] = {};   // real, bool, int
   std::vector<int> pendings;  // pending variables
   std::vector<std::pair<int, int>> sampTunes;  // real sampled tunables: TUNE and EN_ENT_OUT variables
+  std::set<int> sampledTunables;               // the tunables of every sampled tunable block, integers too
   int realTunes = 0, intTunes = 0;
   std::vector<ListTexts> listTexts;  // lists with entry texts, in placement order
   std::vector<LatchListInfo> latchLists;  // by number

@@ -666,13 +666,17 @@ std::vector<ServiceListDecl> parseNameList(const std::string& path, const std::s
     const std::string times = t.size() == 2 && counted ? t[1].text : "1";
     const bool timesOk = !times.empty() && times.size() <= 2 && times[0] != '0' &&
                          times.find_first_not_of("0123456789") == std::string::npos;
-    if (t.size() > (counted ? 2u : 1u) || !timesOk || !isRef(t[0].text) || t[0].text.find('.') == t[0].text.rfind('.')) {
+    const bool momentary = !counted && t.size() == 3 && t[1].text == "momentary" && !t[1].quoted && t[2].quoted &&
+                           !t[2].text.empty();
+    if ((t.size() > (counted ? 2u : 1u) && !momentary) || !timesOk || !isRef(t[0].text) ||
+        t[0].text.find('.') == t[0].text.rfind('.')) {
       diags.push_back({{path, n}, counted ? "expected one full name SHEET.BLOCK.FIELD a line, and how many entries it "
                                             "has (1 to 99) where more than one"
-                                          : "expected one full name SHEET.BLOCK.FIELD a line"});
+                                          : "expected one full name SHEET.BLOCK.FIELD a line, and momentary \"NAME\" "
+                                            "where its entry invokes a momentary function"});
       return;
     }
-    out.push_back({t[0].text, std::stoi(times), Where{path, n}});
+    out.push_back({t[0].text, std::stoi(times), Where{path, n}, momentary ? t[2].text : ""});
   });
   return out;
 }
