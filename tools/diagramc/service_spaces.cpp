@@ -13,8 +13,9 @@ ServiceNameParts splitServiceName(const std::string& written) {
 }
 
 std::vector<std::string> definitionPath(const Model& m, const std::string& sheet) {
-  const bool numbered = sheet.size() > 3 && sheet.compare(0, 3, "_ub") == 0 &&
-                        std::all_of(sheet.begin() + 3, sheet.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool numbered =
+      sheet.size() > 3 && sheet.compare(0, 3, "_ub") == 0 && std::all_of(sheet.begin() + 3, sheet.end(), digit);
   const std::size_t number = numbered ? std::strtoul(sheet.c_str() + 3, nullptr, 10) : 0;
   if (number < 1 || number > m.userBlockNames.size() || m.userBlockNames[number - 1].empty()) return {sheet};
   std::vector<std::string> out;
@@ -41,7 +42,7 @@ std::string serviceSpaceProblem(const ServiceNameParts& n, const std::set<std::s
   // Every instance would give the same name in the same namespace.
   if (inUserBlock)
     return "service name " + written + ": a user block's names stay in the namespaces of its instances";
-  // The definition's own namespace (_APP) and the tables' names of the instances' sheets (_ub1 ...) begin so.
+  // The definition's own namespace (_APP) and the tables' names of the instances (_ub1 ...) begin so.
   if (n.space[0] == '_') return "service name " + written + ": namespaces beginning with '_' are the definition's own";
   if (sheetSpaces.count(n.space) != 0) return "service name " + written + ": " + n.space + " is the namespace of a sheet";
   return "";
