@@ -37,7 +37,7 @@ TEST(ModeTextsService, UnitNinesDemandInputModeShowsItsTextsByTheModeItself) {
 
   // Unit 9's mode under its inner block and under the unit's pin; the other units' modes have none.
   const std::pair<const char*, const char*> items[] = {
-      {"RX4_DATA.UNIT9.DMD_INP_MODE.I_NAME", "RX4_DATA.UNIT9.DMD_INP_MODE.DEMAND_IN_MODE_Enum"},
+      {"RX4_DATA.UNIT9.DMD_INP_MODE.I_NAME", "RX4_DATA.UNIT9.DEMAND_IN_MODE_Enum"},
       {"RX4_DATA.UNIT9.DMD_IN_MODE", "RX4_DATA.UNIT9.DEMAND_IN_MODE_Enum"},
       {"RX4_DATA.UNIT3.DMD_INP_MODE.I_NAME", ""},
   };

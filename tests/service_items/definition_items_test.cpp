@@ -28,12 +28,11 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
   const rig::Definition d(*t);
   ASSERT_FALSE(d.xml.empty());
 
-  // Every namespace declares the enumerations its items use: the sheet's for its two names, each
-  // instance's for its service name and alias, and each block for its own field.
-  EXPECT_EQ(d.xpath("count(//Enumeration)"), "7");
-  for (const char* ns : {"CNFG_AI", "CNFG_AI/ACT_CONF", "CNFG_AI/CONF_SHOWN"})
-    EXPECT_EQ(d.xpath("count(" + namespaceQuery(ns) + "/Enumeration[@Name=\"QT_ACT_CONF_Enum\"])"), "1") << ns;
-  for (const char* ns : {"CNFG_AI/AI_01", "CNFG_AI/AI_02", "CNFG_AI/AI_01/FUNCT", "CNFG_AI/AI_02/FUNCT"})
+  // The sheet and each instance declare the enumerations of the items inside them once: the sheet's
+  // for its names and its blocks' fields, each instance's for its names, pins and inner blocks.
+  EXPECT_EQ(d.xpath("count(//Enumeration)"), "3");
+  EXPECT_EQ(d.xpath("count(" + namespaceQuery("CNFG_AI") + "/Enumeration[@Name=\"QT_ACT_CONF_Enum\"])"), "1");
+  for (const char* ns : {"CNFG_AI/AI_01", "CNFG_AI/AI_02"})
     EXPECT_EQ(d.xpath("count(" + namespaceQuery(ns) + "/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"])"), "1") << ns;
   const std::string functs = namespaceQuery("CNFG_AI/AI_02") + "/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"]";
   EXPECT_EQ(d.xpath("string(" + functs + "/@Else)"), "Not Configured");
@@ -58,9 +57,9 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
       {"CNFG_AI/AI_02/QT_FORCE_EN", "CNFG_AI.FORCE_RATE.A_NAME", ""},  // what feeds an inner input
       {"CNFG_AI/QT_ACT_CONF", "CNFG_AI.ACT_CONF.IN", "CNFG_AI.QT_ACT_CONF_Enum"},
       {"CNFG_AI/QT_CONF_SHOWN", "CNFG_AI.CONF_SHOWN.I_NAME", "CNFG_AI.QT_ACT_CONF_Enum"},
-      {"CNFG_AI/ACT_CONF/IN", "CNFG_AI.ACT_CONF.IN", "CNFG_AI.ACT_CONF.QT_ACT_CONF_Enum"},
+      {"CNFG_AI/ACT_CONF/IN", "CNFG_AI.ACT_CONF.IN", "CNFG_AI.QT_ACT_CONF_Enum"},
       // and under its inner block in the instance
-      {"CNFG_AI/AI_01/FUNCT/IN", "_ub1.FUNCT.IN", "CNFG_AI.AI_01.FUNCT.QT_AI_FUNCT_Enum"},
+      {"CNFG_AI/AI_01/FUNCT/IN", "_ub1.FUNCT.IN", "CNFG_AI.AI_01.QT_AI_FUNCT_Enum"},
       {"CNFG_AI/AI_02/SCALED/A_NAME", "_ub2.SCALED.A_NAME", ""},
   };
   const svc::Catalog catalog = d.expectEveryHandleReadsBack(*t);

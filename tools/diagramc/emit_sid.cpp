@@ -97,23 +97,35 @@ struct ItemWriter {
   const Model& m;
   const std::vector<ServiceEntry>& entries;
   std::ostringstream& x;
+  std::set<std::string> instances;  // dotted paths of the user-block instances
   int address = 0;
 
-  // `path` is the dotted path of the namespace, its own name last.
-  void write(const std::string& name, const std::string& path, const NamespaceTree& ns, int depth) {
+  // `path` is the dotted path of the namespace, its own name last; `owner` that of the sheet or
+  // instance it belongs to, which declares the enumerations of every item inside it once (each
+  // relay instance its own), ahead of them, and the items name that declaration.
+  void write(const std::string& name, const std::string& path, const NamespaceTree& ns, int depth,
+             std::string owner = "") {
     const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
     x << indent << "<Namespace Name=\"" << xmlText(name) << "\">\n";
-    // The tool resolves an item's enumeration within the item's own namespace, so each namespace
-    // declares the ones its items use, ahead of them.
-    std::set<int> used;
+    if (owner.empty() || instances.count(path) != 0) {
+      owner = path;
+      std::set<int> used;
+      enumerationsUsed(path, ns, used);
+      for (int e : used) enumeration(indent + "  ", m.enumerations[static_cast<std::size_t>(e)]);
+    }
+    for (const auto& [item, index] : ns.items) dataItem(indent + "  ", owner, item, index);
+    for (const LatchListInfo* l : ns.lists) x << eventStatusElement(m, *l, stateHandle(*l), indent + "  ");
+    for (const auto& [child, inner] : ns.children) write(child, path + "." + child, inner, depth + 1, owner);
+    x << indent << "</Namespace>\n";
+  }
+
+  // The enumerations of the items of `ns` and its namespaces, but for those of an instance inside.
+  void enumerationsUsed(const std::string& path, const NamespaceTree& ns, std::set<int>& used) const {
     for (const auto& [item, index] : ns.items)
       if (auto e = m.varEnumeration.find(entries[static_cast<std::size_t>(index)].var); e != m.varEnumeration.end())
         used.insert(e->second);
-    for (int e : used) enumeration(indent + "  ", m.enumerations[static_cast<std::size_t>(e)]);
-    for (const auto& [item, index] : ns.items) dataItem(indent + "  ", path, item, index);
-    for (const LatchListInfo* l : ns.lists) x << eventStatusElement(m, *l, stateHandle(*l), indent + "  ");
-    for (const auto& [child, inner] : ns.children) write(child, path + "." + child, inner, depth + 1);
-    x << indent << "</Namespace>\n";
+    for (const auto& [child, inner] : ns.children)
+      if (instances.count(path + "." + child) == 0) enumerationsUsed(path + "." + child, inner, used);
   }
 
   void enumeration(const std::string& indent, const Enumeration& e) {
@@ -123,12 +135,12 @@ struct ItemWriter {
     x << indent << "</Enumeration>\n";
   }
 
-  void dataItem(const std::string& indent, const std::string& path, const std::string& name, int index) {
+  void dataItem(const std::string& indent, const std::string& owner, const std::string& name, int index) {
     const ServiceEntry& e = entries[static_cast<std::size_t>(index)];
     const Var& v = m.vars[e.var];
     x << indent << "<DataItem Name=\"" << xmlText(name) << "\"";
     if (e.writable()) x << " Access=\"ReadWrite\" Address=\"" << ++address << "\"";
-    x << ">" << typeElement(v.type, enumerationOf(path, e.var)) << "<CommunicationProperties><Quenport Handle=\""
+    x << ">" << typeElement(v.type, enumerationOf(owner, e.var)) << "<CommunicationProperties><Quenport Handle=\""
       << handleOf(m, e, index) << "\"/></CommunicationProperties>";
     if (e.writable()) x << "<InitialValue>" << xmlText(v.hasInit ? literalText(v.type, v.init) : "0") << "</InitialValue>";
     if (v.ranged) {
@@ -253,7 +265,7 @@ std::string sidDocument(const Model& m, const std::vector<ServiceEntry>& entries
   for (const ServiceItem& item : m.serviceItems) at(item.path)->items.emplace_back(item.name, itemOf.at(item.var));
   for (const LatchListInfo& l : m.latchLists)
     at(definitionPath(m, m.instances[static_cast<std::size_t>(l.instance)].sheet))->lists.push_back(&l);
-  ItemWriter writer{m, entries, x};
+  ItemWriter writer{m, entries, x, {m.userBlockNames.begin(), m.userBlockNames.end()}};
   for (const auto& [name, child] : tree.children) writer.write(name, name, child, 1);
   // Application facts: name, dates and the program files it was built from.
   auto constant = [&](const std::string& name, const std::string& value) {
