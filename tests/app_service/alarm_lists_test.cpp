@@ -295,18 +295,27 @@ TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
   const struct {
     std::int32_t number;
     const char* name;
+    const char* shown;  // in the definition: a unit's lists stand under the unit
     std::int32_t entries;
     bool logged;
     const char* events;  // "" for a list whose sheet is not written yet
   } cases[] = {
-      {1, "SHUTDOWNS.ANY", 55, true, "58"},          {2, "ALARMS.ANY", 160, true, "163"},
-      {3, "CLVN_ALMS.SUMMARY", 90, true, "93"},      {4, "CLVN_ALMS.TRIP_SUM", 35, true, "38"},
-      {5, "CNFG_LATCH.ANY", 135, false, "138"},      {6, "IFACE_TVRX.SUM_ALMS", 45, true, "48"},
-      {7, "_ub164.AL_MSG", 83, false, "83"},           {8, "_ub164.SD_MSG", 82, false, "82"},
-      {9, "_ub165.AL_MSG", 83, false, "83"},           {10, "_ub165.SD_MSG", 82, false, "82"},
-      {11, "_ub166.AL_MSG", 83, false, "83"},          {12, "_ub166.SD_MSG", 82, false, "82"},
-      {13, "_ub167.AL_MSG", 83, false, "83"},          {14, "_ub167.SD_MSG", 82, false, "82"},
-      {15, "_ub168.AL_MSG", 83, false, "83"},          {16, "_ub168.SD_MSG", 82, false, "82"},
+      {1, "SHUTDOWNS.ANY", "SHUTDOWNS.ANY", 55, true, "58"},
+      {2, "ALARMS.ANY", "ALARMS.ANY", 160, true, "163"},
+      {3, "CLVN_ALMS.SUMMARY", "CLVN_ALMS.SUMMARY", 90, true, "93"},
+      {4, "CLVN_ALMS.TRIP_SUM", "CLVN_ALMS.TRIP_SUM", 35, true, "38"},
+      {5, "CNFG_LATCH.ANY", "CNFG_LATCH.ANY", 135, false, "138"},
+      {6, "IFACE_TVRX.SUM_ALMS", "IFACE_TVRX.SUM_ALMS", 45, true, "48"},
+      {7, "_ub164.AL_MSG", "RX4_DATA.UNIT1.AL_MSG", 83, false, "83"},
+      {8, "_ub164.SD_MSG", "RX4_DATA.UNIT1.SD_MSG", 82, false, "82"},
+      {9, "_ub165.AL_MSG", "RX4_DATA.UNIT2.AL_MSG", 83, false, "83"},
+      {10, "_ub165.SD_MSG", "RX4_DATA.UNIT2.SD_MSG", 82, false, "82"},
+      {11, "_ub166.AL_MSG", "RX4_DATA.UNIT3.AL_MSG", 83, false, "83"},
+      {12, "_ub166.SD_MSG", "RX4_DATA.UNIT3.SD_MSG", 82, false, "82"},
+      {13, "_ub167.AL_MSG", "RX4_DATA.UNIT4.AL_MSG", 83, false, "83"},
+      {14, "_ub167.SD_MSG", "RX4_DATA.UNIT4.SD_MSG", 82, false, "82"},
+      {15, "_ub168.AL_MSG", "RX4_DATA.UNIT9.AL_MSG", 83, false, "83"},
+      {16, "_ub168.SD_MSG", "RX4_DATA.UNIT9.SD_MSG", 82, false, "82"},
   };
   const auto t = c.tool();
   const rig::Definition d(*t);
@@ -320,10 +329,10 @@ TEST_F(Plant, TheNumberedListsAndTheirEventsInTheServiceDefinition) {
     EXPECT_STREQ(list->name, l.name);
     EXPECT_EQ(list->entries, l.entries);
     EXPECT_EQ(list->logged, l.logged);
-    const std::string name = l.name;
-    const std::string sheet = name.substr(0, name.find('.')), block = name.substr(name.find('.') + 1);
-    EXPECT_EQ(d.xpath("count(//Namespace[@Name=\"" + sheet + "\"]/EventStatus[@Name=\"" + block + "\"]/Event)"),
-              l.events);
+    std::string query = "/ServiceInterfaceDefinition", shown = l.shown;
+    for (std::size_t dot; (dot = shown.find('.')) != std::string::npos; shown.erase(0, dot + 1))
+      query += "/Namespace[@Name=\"" + shown.substr(0, dot) + "\"]";
+    EXPECT_EQ(d.xpath("count(" + query + "/EventStatus[@Name=\"" + shown + "\"]/Event)"), l.events);
   }
   EXPECT_EQ(d.xpath("count(//EventStatus/Event)"), "1363");
   EXPECT_EQ(present, 16);

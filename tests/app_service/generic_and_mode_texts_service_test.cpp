@@ -24,7 +24,10 @@ TEST(ModeTextsService, UnitNinesDemandInputModeShowsItsTextsByTheModeItself) {
   rig::Controller c(1.0, {}, "");
   const auto t = c.tool();
   const rig::Definition d(*t);
-  const std::string e = "//Namespace[@Name=\"_ENUMS\"]/Enumeration[@Name=\"DEMAND_IN_MODE_Enum\"]";
+  // The unit declares the texts its items use; unit 3 has none to declare.
+  const std::string unit9 = "/ServiceInterfaceDefinition/Namespace[@Name=\"RX4_DATA\"]/Namespace[@Name=\"UNIT9\"]";
+  const std::string e = unit9 + "/Enumeration[@Name=\"DEMAND_IN_MODE_Enum\"]";
+  EXPECT_EQ(d.xpath("count(" + unit9 + "/../Namespace[@Name=\"UNIT3\"]//Enumeration)"), "0");
   EXPECT_EQ(d.xpath("string(" + e + "/@Else)"), "none");
   EXPECT_EQ(d.xpath("count(" + e + "/Element)"), "14");
   const std::pair<const char*, const char*> texts[] = {
@@ -32,11 +35,11 @@ TEST(ModeTextsService, UnitNinesDemandInputModeShowsItsTextsByTheModeItself) {
   for (const auto& [value, text] : texts)
     EXPECT_EQ(d.xpath("string(" + e + "/Element[@Value=\"" + value + "\"]/@Name)"), text) << value;
 
-  // Unit 9's mode under its own name and under the unit's pin; the other units' modes have none.
+  // Unit 9's mode under its inner block and under the unit's pin; the other units' modes have none.
   const std::pair<const char*, const char*> items[] = {
-      {"_ub168.DMD_INP_MODE.I_NAME", "_ENUMS.DEMAND_IN_MODE_Enum"},
-      {"RX4_DATA.UNIT9.DMD_IN_MODE", "_ENUMS.DEMAND_IN_MODE_Enum"},
-      {"_ub166.DMD_INP_MODE.I_NAME", ""},
+      {"RX4_DATA.UNIT9.DMD_INP_MODE.I_NAME", "RX4_DATA.UNIT9.DEMAND_IN_MODE_Enum"},
+      {"RX4_DATA.UNIT9.DMD_IN_MODE", "RX4_DATA.UNIT9.DEMAND_IN_MODE_Enum"},
+      {"RX4_DATA.UNIT3.DMD_INP_MODE.I_NAME", ""},
   };
   for (const auto& [item, enumeration] : items)
     EXPECT_EQ(d.xpath("string(" + itemPath(item) + "/Integer/@Enumeration)"), enumeration) << item;

@@ -14,7 +14,8 @@ TEST(MapDisplayService, TheToolSetsTheShownLinesWithinTheirLimits) {
   rig::Controller& c = session.c;
   const auto& t = session.t;
   appclock::runPasses(c.app, appclock::kR160, 1);
-  const std::string ub = "_ub156.";
+  // The tool names the settings under the instance; the tables under its number.
+  const std::string points = "MAP.MAP_DISPLAY_POINTS.", ub = "_ub156.";
   const struct {
     const char* setting;
     float value;
@@ -25,9 +26,9 @@ TEST(MapDisplayService, TheToolSetsTheShownLinesWithinTheirLimits) {
       {"POWER_MIN.IN", -1e8f, 0},      {"POWER_MIN.IN", -1.5e8f, 2},
   };
   for (const auto& w : writes)
-    EXPECT_EQ(t->client.writeByName(ub + w.setting, svc::Value::real(w.value)), w.status) << w.setting << " " << w.value;
-  EXPECT_EQ(t->client.writeByName(ub + "DIPS_S_MAX_.IN", svc::Value::boolean(true)), 0);
-  EXPECT_EQ(t->client.writeByName(ub + "DIPS_MIN_LOAD_.IN", svc::Value::boolean(false)), 0);
+    EXPECT_EQ(t->client.writeByName(points + w.setting, svc::Value::real(w.value)), w.status) << w.setting << " " << w.value;
+  EXPECT_EQ(t->client.writeByName(points + "DIPS_S_MAX_.IN", svc::Value::boolean(true)), 0);
+  EXPECT_EQ(t->client.writeByName(points + "DIPS_MIN_LOAD_.IN", svc::Value::boolean(false)), 0);
   appclock::runPasses(c.app, appclock::kR160, 1);
   EXPECT_EQ(c.app.getReal(ub + "H_P_MAX_PT2_.A_NAME"), -1000.0f);
   EXPECT_EQ(c.app.getReal(ub + "S_MAX_.A_NAME"), 1000.0f);

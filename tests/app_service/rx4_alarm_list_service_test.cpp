@@ -27,7 +27,7 @@ TEST(Rx4AlarmListService, TheToolReadsUnitOnesListInArrivalOrder) {
   held.hold("_ub164.ORVD_ALM.OR", false);
   held.hold("_ub164.ALMRST_CMD.OR", false);
   runPasses(c.app, kR160, 1);
-  EXPECT_EQ(tool("list _ub164.AL_MSG"), "");
+  EXPECT_EQ(tool("list RX4_DATA.UNIT1.AL_MSG"), "");
 
   held.hold("_ub164.ID244A_STAT.OUT_10_1", true);  // entry 74
   runPasses(c.app, kR160, 1);
@@ -35,14 +35,14 @@ TEST(Rx4AlarmListService, TheToolReadsUnitOnesListInArrivalOrder) {
   held.hold("_ub164.AN_BAKUP_FLT.B_NAME", true);
   runPasses(c.app, kR160, 1);
   // No times in these lists: every item reads zero.
-  EXPECT_EQ(tool("list _ub164.AL_MSG"), "74 0.000000\n6 0.000000\n83 0.000000\n");
-  EXPECT_EQ(tool("read _ub164.AL_MSG.STATE_CNT"), "_ub164.AL_MSG.STATE_CNT = 2\n");
-  EXPECT_EQ(tool("list _ub165.AL_MSG"), "") << "unit 2 has a list of its own";
+  EXPECT_EQ(tool("list RX4_DATA.UNIT1.AL_MSG"), "74 0.000000\n6 0.000000\n83 0.000000\n");
+  EXPECT_EQ(tool("read RX4_DATA.UNIT1.AL_MSG.STATE_CNT"), "RX4_DATA.UNIT1.AL_MSG.STATE_CNT = 2\n");
+  EXPECT_EQ(tool("list RX4_DATA.UNIT2.AL_MSG"), "") << "unit 2 has a list of its own";
 
   held.hold("_ub164.ID244A_STAT.OUT_10_1", false);
   held.hold("_ub164.ALMRST_CMD.OR", true);
   runPasses(c.app, kR160, 1);
-  EXPECT_EQ(tool("list _ub164.AL_MSG"), "6 0.000000\n83 0.000000\n");
+  EXPECT_EQ(tool("list RX4_DATA.UNIT1.AL_MSG"), "6 0.000000\n83 0.000000\n");
   vx::clearAccounts();
 }
 

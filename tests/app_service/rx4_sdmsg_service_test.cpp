@@ -19,8 +19,8 @@ TEST(Rx4ShutdownListService, TheToolReadsTheUnitsListInArrivalOrder) {
   auto& client = session.t->client;
   const svc::Catalog* catalog = client.catalog();
   ASSERT_NE(catalog, nullptr);
-  ASSERT_EQ(catalog->lists.count("_ub164.SD_MSG"), 1u);
-  const std::uint32_t handle = catalog->lists.at("_ub164.SD_MSG");
+  ASSERT_EQ(catalog->lists.count("RX4_DATA.UNIT1.SD_MSG"), 1u);
+  const std::uint32_t handle = catalog->lists.at("RX4_DATA.UNIT1.SD_MSG");
   const auto listed = [&] {
     std::vector<svc::ListItem> items;
     EXPECT_EQ(client.readList(handle, &items), 0);
@@ -48,10 +48,15 @@ TEST(Rx4ShutdownListService, TheToolReadsTheUnitsListInArrivalOrder) {
   runPasses(c.app, kR160, 1);
   EXPECT_EQ(listed(), "74 0.0\n81 0.0\n") << "no reset item: the list has none";
 
-  // One event per entry, with its text and source; no special events.
+  // One event per entry, with its text and source; no special events. The list stands under the
+  // unit, its sources and state value named by the unit's path.
   const rig::Definition d(*session.t);
-  const std::string list = "//Namespace[@Name=\"_ub164\"]/EventStatus[@Name=\"SD_MSG\"]";
+  const std::string list = "/ServiceInterfaceDefinition/Namespace[@Name=\"RX4_DATA\"]/Namespace[@Name=\"UNIT1\"]"
+                           "/EventStatus[@Name=\"SD_MSG\"]";
   EXPECT_EQ(d.xpath("count(" + list + "/Event)"), "82");
+  EXPECT_EQ(d.xpath("string(" + list + "/Event[@Identifier=\"82\"]/Constant[4])"), "RX4_DATA.UNIT1.SD_MSG.SEL_82");
+  EXPECT_EQ(d.xpath("string(" + list + "/StateCommunicationProperties/Quenport/@Handle)"),
+            std::to_string(catalog->handles.at("RX4_DATA.UNIT1.SD_MSG.STATE_CNT")));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct UnitNineStats : ::testing::Test {
   float mileage() { return read("RX4_STATS.NODE9.DEMAND_MILEAGE"); }
   float feedbackMileage() { return read("RX4_STATS.NODE9.POS_FDBK_MILEAGE"); }
   // The whole seconds the run-time counter has counted, as the tool reads them.
-  float counted() { return read("_ub177.RUNANALOG.T_TO_AN"); }
+  float counted() { return read("RX4_STATS.NODE9.RUNANALOG.T_TO_AN"); }
 
   // A restart of the application: its service connections end with it, and the tool connects
   // again once the new listener is up, a second after the start.
@@ -84,13 +84,13 @@ struct UnitNineStats : ::testing::Test {
 TEST_F(UnitNineStats, ATenPercentStepAddsItsTravelOverFourPasses) {
   drive(0.0f);
   runPasses(c.app, kR160, 10);
-  const float before = read("_ub177.DMD_TOTAL.INTEGRATE");
+  const float before = read("RX4_STATS.NODE9.DMD_TOTAL.INTEGRATE");
   c.app.setInt("_ub168.ID2415.IOUT", 1638);
   int adding = 0;
   float total = before;
   for (int n = 0; n < 12; ++n) {
     runPasses(c.app, kR160, 1);
-    const float now = read("_ub177.DMD_TOTAL.INTEGRATE");
+    const float now = read("RX4_STATS.NODE9.DMD_TOTAL.INTEGRATE");
     adding += now != total;
     total = now;
   }
@@ -101,11 +101,11 @@ TEST_F(UnitNineStats, ATenPercentStepAddsItsTravelOverFourPasses) {
 // The stroke entered for unit 9 (8 inches) in millimetres, and as the whole millimetres the
 // statistics take.
 TEST_F(UnitNineStats, TheEnteredStrokeGivesTwoHundredThreeMillimetres) {
-  write("_ub168.USE_FULL.CTRL", true);
+  write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
   runPasses(c.app, kR160, 2);
   EXPECT_EQ(read("RX4_STATS.N9_STROK_MM.MULTIPLY"), 203.2f);
   EXPECT_EQ(read("RX4_STATS.N9_LENGTH.OUT_1"), 203.0f);
-  EXPECT_EQ(read("_ub177.FULL_MM_MIN.A_MAX"), 203.0f);
+  EXPECT_EQ(read("RX4_STATS.NODE9.FULL_MM_MIN.A_MAX"), 203.0f);
 }
 
 // Running and hot, the unit's meters are saved on the operator's request; they go on counting
@@ -113,7 +113,7 @@ TEST_F(UnitNineStats, TheEnteredStrokeGivesTwoHundredThreeMillimetres) {
 // values: the hours from the restored log, the odometers too, in whatever stroke the unit has by
 // then.
 TEST_F(UnitNineStats, TheMetersContinueFromTheSavedValuesAcrossASaveAndARestart) {
-  write("_ub168.USE_FULL.CTRL", true);
+  write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
   drive(50.0f, 120.0f);
   runPasses(c.app, kR160, 100);  // 16 s, past the start's no-save period
   drive(0.0f, 120.0f);
@@ -137,7 +137,7 @@ TEST_F(UnitNineStats, TheMetersContinueFromTheSavedValuesAcrossASaveAndARestart)
   EXPECT_EQ(mileage(), read("COND_MON.NV_MEM_LOG.OUT_28"));
   EXPECT_EQ(runHours(), savedRun + counted() / 3600.0f);
   EXPECT_EQ(hotHours(), savedHot);
-  write("_ub168.USE_FULL.CTRL", true);
+  write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
   drive(50.0f, 25.0f);
   runPasses(c.app, kR160, 100);  // through the start's no-save period
   EXPECT_EQ(runHours(), savedRun + counted() / 3600.0f);
@@ -166,7 +166,7 @@ TEST_F(UnitNineStats, EnteredHoursSavedUnderTheResetBecomeTheBase) {
   runPasses(c.app, kR160, 50);
   EXPECT_EQ(runHours(), 2.0f + counted() / 3600.0f);
   EXPECT_GT(counted(), 0.0f);
-  EXPECT_EQ(hotHours(), 1.0f + read("_ub177.HOTANALOG.T_TO_AN") / 3600.0f);
+  EXPECT_EQ(hotHours(), 1.0f + read("RX4_STATS.NODE9.HOTANALOG.T_TO_AN") / 3600.0f);
 }
 
 // A reset held over a restart and cleared while the start still carries the logged mileage: the
@@ -180,7 +180,7 @@ TEST_F(UnitNineStats, AResetClearedEarlyAfterARestartDoesNotCarryTheLogAgain) {
   for (const Case& k : {Case{"RST_VALS_NVLOG", true}, Case{"RST_VALS_ZERO", false}}) {
     SCOPED_TRACE(k.reset);
     const std::string reset = std::string("RX4_STATS.NODE9.") + k.reset;
-    write("_ub168.USE_FULL.CTRL", true);
+    write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
     drive(50.0f);
     runPasses(c.app, kR160, 100);
     drive(0.0f);
@@ -192,7 +192,7 @@ TEST_F(UnitNineStats, AResetClearedEarlyAfterARestartDoesNotCarryTheLogAgain) {
     ASSERT_GT(loggedFeedback, 0.0f);
 
     restart();
-    write("_ub168.USE_FULL.CTRL", true);
+    write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
     write(reset, true);  // as it stood, persistent, before the restart
     runPasses(c.app, kR160, 3);
     write(reset, false);

@@ -57,14 +57,14 @@ TEST_F(UnitThreeForcing, TheForcedDemandStartsAtZeroRisesWhileRaisedAndGivesBack
   EXPECT_NEAR(raised, 10.0f, 1e-4f);
   runPasses(c.app, kR10, 10);
   EXPECT_EQ(demand(), raised);
-  EXPECT_EQ(read("_ub171.FORCE_SETPT.RAMP"), raised);
+  EXPECT_EQ(read("RX4_DATA_N3.DMD_FORCE.FORCE_SETPT.RAMP"), raised);
 
   write("RX4_DATA_N3.DMD_FORCE.QT_FORCE_DIS", true);
   runPasses(c.app, kR10, 1);
   EXPECT_FALSE(forcing());
   EXPECT_EQ(demand(), 40.0f) << "the selected demand in the pass that ends forcing";
   runPasses(c.app, kR10, 1);
-  EXPECT_EQ(read("_ub171.FORCE_SETPT.RAMP"), 0.0f) << "the set point back at 0 for the next forcing";
+  EXPECT_EQ(read("RX4_DATA_N3.DMD_FORCE.FORCE_SETPT.RAMP"), 0.0f) << "the set point back at 0 for the next forcing";
 }
 
 // The service shutdown set and cleared by the tool's momentary commands; while it stands the unit's

@@ -91,7 +91,11 @@ TEST(TtvService, EveryVariableOfTheValveAndItsConfigurationHasItsName) {
                                                    "GO_MIN_HP.OR IN_3",
                                                    "FARC_HP.RAMP REV_RAMP MOVING_UP MOVING_DN POS_SEL P_LIM_1 P_LIM_2"}))
     names.push_back(n);
-  for (const std::string& name : names) EXPECT_EQ(rig::Definition::variableOf(catalog, name), name);
+  // The valve's own variables stand under the instance in the definition, under its number in the table.
+  for (const std::string& name : names) {
+    const std::string shown = name.rfind(ttv + ".", 0) == 0 ? "CNFG_TTV.HP_INLET_TTV" + name.substr(ttv.size()) : name;
+    EXPECT_EQ(rig::Definition::variableOf(catalog, shown), name) << shown;
+  }
 
   const std::pair<const char*, const char*> pins[] = {
       {"OPEN_TTV_CMD", "FRC_RSE.B_ACTION"}, {"CLOSE_TTV_CMD", "FRC_LWR.B_ACTION"},
@@ -110,7 +114,7 @@ TEST(TtvService, ALowerWrittenByTheToolLapsesAfterSixtySeconds) {
   rig::Commissioning session;
   rig::Controller& c = session.c;
   const auto& t = session.t;
-  ASSERT_EQ(t->client.writeByName("_ub61.COMMANDS.IN_2", svc::Value::boolean(true)), 0);
+  ASSERT_EQ(t->client.writeByName("CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_2", svc::Value::boolean(true)), 0);
   const int limit = appclock::timerPasses(60.0f, 0.02f);
   EXPECT_EQ(appclock::passesWith(c.app, appclock::kR20, limit + 50, "_ub61.COMMANDS.OUT_2"), limit);
   EXPECT_FALSE(c.app.getBool("_ub61.COMMANDS.IN_2"));
@@ -135,7 +139,7 @@ TEST(TtvService, ThePositionFollowsUnitNineThenTheAnalogInputThenNone) {
     appclock::runPasses(c.app, appclock::kR160, 3);
     svc::Value link, position;
     ASSERT_EQ(session.t->client.readByName("RX4_DATA_N9.CAN_OK.NOT", &link), 0);
-    ASSERT_EQ(session.t->client.readByName("_ub61.AI_POSFDBK.A_NAME", &position), 0);
+    ASSERT_EQ(session.t->client.readByName("CNFG_TTV.HP_INLET_TTV.AI_POSFDBK.A_NAME", &position), 0);
     EXPECT_EQ(link.word != 0, s.link);
     EXPECT_NEAR(position.asReal(), s.position, 0.01f);
   }

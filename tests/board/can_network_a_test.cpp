@@ -127,14 +127,19 @@ TEST(CanNetworkA, TheSetUpFillsTheDictionaryAndTheSortedIdentifierTable) {
   // The units' COB-IDs as their blocks compute them, mirrored; their transmit PDOs on every SYNC.
   const struct {
     const char* unit;
+    const char* shown;  // the unit's path, by which the tool names its variables
     int firstRx, firstTx;
-  } units[] = {{"_ub164", 28, 20}, {"_ub165", 32, 22}, {"_ub166", 36, 24}, {"_ub167", 40, 26}, {"_ub168", 44, 28}};
+  } units[] = {{"_ub164", "RX4_DATA.UNIT1", 28, 20},
+               {"_ub165", "RX4_DATA.UNIT2", 32, 22},
+               {"_ub166", "RX4_DATA.UNIT3", 36, 24},
+               {"_ub167", "RX4_DATA.UNIT4", 40, 26},
+               {"_ub168", "RX4_DATA.UNIT9", 44, 28}};
   for (const auto& u : units) {
     const std::string s = std::string(u.unit) + ".";
     for (int j = 0; j < 4; ++j) {
       const std::string pdo = "RXPDO" + std::to_string(j + 1);
       const std::int32_t cobId = rig.getInt(s + pdo + "_ID.I_ADD");
-      EXPECT_EQ(rig.svcInt(s + pdo + ".CAN_ID_OUT"), cobId) << s << pdo;
+      EXPECT_EQ(rig.svcInt(std::string(u.shown) + "." + pdo + ".CAN_ID_OUT"), cobId) << s << pdo;
       EXPECT_EQ(RxPdoCommunicationTableA[u.firstRx + j].cobId, static_cast<std::uint32_t>(cobId));
       EXPECT_EQ(RxPdoCommunicationTableA[u.firstRx + j].transmissionType, 254);
     }

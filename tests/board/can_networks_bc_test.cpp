@@ -136,7 +136,7 @@ TEST(CanNetworkC, TheKb7ReceivePdoAndAnUnknownBitRateCode) {
   EXPECT_EQ(RxPdoCommunicationTableC[0].cobId, 0x183u);
   EXPECT_EQ(RxPdoCommunicationTableC[0].configured, 1u);
   EXPECT_EQ(RxPdoCommunicationTableC[0].transmissionType, 254);
-  EXPECT_EQ(rig.svcInt("_ub66.RD_00.CAN_ID_OUT"), 0x183);
+  EXPECT_EQ(rig.svcInt("IFACE_KB7.KB7_UB.RD_00.CAN_ID_OUT"), 0x183);
   EXPECT_EQ(COImagesApp[2].PdoIdCount, 11);
   EXPECT_EQ(COImagesApp[2].BaudRate, 1000) << "code 3";
   EXPECT_EQ(COImagesApp[2].NodeId, 55);

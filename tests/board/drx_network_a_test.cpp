@@ -116,7 +116,7 @@ TEST_F(DrxOnNetworkA, TheHpDemandReachesTheDrxWhichFollowsIt) {
     EXPECT_NEAR(rig.svcReal(D + "POS_RDBK"), percent, 0.002f);
   }
 
-  rig.write(pinVariable("CNFG_DRX.DRX11.DRVR_SD_IN_2"), true);
+  rig.write("CNFG_DRX.DRX11.DRVR_SD_IN_2", true);
   rig.write("DRX11.DRVR_RST.IN_2", true);
   rig.passes(kR160, 2);
   EXPECT_EQ(lastDemand(), (Bytes{0x55, 0xB5, 0x03, 0x00, 0x80})) << "75 %, shut down and reset";
@@ -146,7 +146,7 @@ TEST_F(DrxOnNetworkA, FeedbackIsDecodedAndTimedOut) {
   EXPECT_EQ(rig.svcReal(D + "POS_RDBK"), 0.0f);
   EXPECT_TRUE(rig.svcFlag(D + "MSG_TO1"));
   rig.passes(kR160, 2);
-  EXPECT_EQ(rig.read("_ub159.MODE_STATUS.I_TO_STR").text, "Run Mode");
+  EXPECT_EQ(rig.read("DRX11.DRVR_OUTS.MODE_STATUS.I_TO_STR").text, "Run Mode");
   drx.stopMessage(1, false);
   ASSERT_GE(rig.passesUntil(kR10, 10, [&] { return !rig.getBool(D + "MSG_TO1"); }), 0);
 
@@ -155,7 +155,7 @@ TEST_F(DrxOnNetworkA, FeedbackIsDecodedAndTimedOut) {
   ASSERT_GE(rig.passesUntil(kR10, 10, [&] { return rig.getBool(D + "DEMAND_AL"); }), 0);
   const int passes = rig.passesUntil(kR10, 200, [&] { return rig.getBool("_ub159.DMD_ALM.DELAY"); });
   EXPECT_EQ(passes + 1, 102);
-  EXPECT_TRUE(rig.svcFlag("_ub159.DMD_ALM.DELAY"));
+  EXPECT_TRUE(rig.svcFlag("DRX11.DRVR_OUTS.DMD_ALM.DELAY"));
 }
 
 // Each open of the network (here the operator's reopen) reads the identity afresh: four uploads of

@@ -175,7 +175,7 @@ TEST_F(FullArcStartTest, FromStandstillThroughTheChartToTheTransferAndTheComplet
   EXPECT_NEAR(fa.ttvMa(), 20.0, 2 * FullArcLoop::kOneCount);
   fa.loop.passes10(500);
   EXPECT_GT(rig.turbine()->ttvValve(), 0.99);
-  EXPECT_NEAR(rig.svcReal("_ub61.AI_POSFDBK.A_NAME"), 100.0 * rig.turbine()->ttvValve(), 0.1);
+  EXPECT_NEAR(rig.svcReal("CNFG_TTV.HP_INLET_TTV.AI_POSFDBK.A_NAME"), 100.0 * rig.turbine()->ttvValve(), 0.1);
   EXPECT_TRUE(fa.until(3000, [&] { return std::fabs(speed() - ClosedLoop::kMinGov) <= ClosedLoop::kDeadband; }));
   EXPECT_TRUE(rig.getBool("HP_DRIVER.S_LSS.SEL_1"));
   EXPECT_TRUE(rig.svcFlag("TTV_START.RDY_TO_LOAD.LATCH_R"));
@@ -226,7 +226,7 @@ TEST_F(FullArcStartTest, ATripDuringTheStartClosesTheValveAndTheHpRampAtOnceAndR
   EXPECT_EQ(status(), "Full Arc (on TTV) Start selected");
   EXPECT_EQ(fa.mode(), 1) << "shut down";
   EXPECT_LT(rig.turbine()->ttvValve(), 0.01);
-  EXPECT_LT(rig.svcReal("_ub61.AI_POSFDBK.A_NAME"), 1.0f);
+  EXPECT_LT(rig.svcReal("CNFG_TTV.HP_INLET_TTV.AI_POSFDBK.A_NAME"), 1.0f);
   EXPECT_LT(rig.turbine()->hpValve(), 0.01);
   const std::vector<std::string> steps = {"NORMAL_STRT", "TTV_START",    "RDY_2_STRT",   "FARC_INIT",
                                           "FARC_HP100",  "OPEN_TTV",     "FARC_IDLE",    "FARC_RAMPING",
@@ -246,13 +246,13 @@ TEST_F(FullArcStartTest, AfterTheStartTheServiceLowerAndRaiseMoveTheValveAtTheir
   EXPECT_EQ(commands(), std::make_pair(false, false));
 
   // Lowered until 90 %, at 5 %/s.
-  rig.write("_ub61.COMMANDS.IN_2", true);
+  rig.write("CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_2", true);
   ASSERT_TRUE(fa.until(10, [&] { return own() < 100.0f; }));
   const Moment lowering = fa.now();
   EXPECT_EQ(commands(), std::make_pair(false, true));
   ASSERT_TRUE(fa.until(500, [&] { return own() <= 90.0f; }));
   EXPECT_EQ(fa.now().pass20 - lowering.pass20 + 1, steppedRampPasses(kCloseRate, 100.0f, 90.0f, 0.02f));
-  rig.write("_ub61.COMMANDS.IN_2", false);
+  rig.write("CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_2", false);
   fa.loop.passes10(2);
   const float held = own();
   fa.loop.passes10(500);
@@ -261,11 +261,11 @@ TEST_F(FullArcStartTest, AfterTheStartTheServiceLowerAndRaiseMoveTheValveAtTheir
   EXPECT_EQ(fa.mode(), 4) << "throttling";
   EXPECT_NEAR(fa.ttvMa(), 4.0 + 0.16 * held, 2 * FullArcLoop::kOneCount);
   EXPECT_NEAR(100.0 * rig.turbine()->ttvValve(), held, 0.05);
-  EXPECT_NEAR(rig.svcReal("_ub61.AI_POSFDBK.A_NAME"), held, 0.2f);
+  EXPECT_NEAR(rig.svcReal("CNFG_TTV.HP_INLET_TTV.AI_POSFDBK.A_NAME"), held, 0.2f);
 
   // Raised at 1 %/s back to fully open, where it stops. The raise reaches the ramp through the
   // valve's 80 ms blocks, the lower reached it directly.
-  rig.write("_ub61.COMMANDS.IN_1", true);
+  rig.write("CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_1", true);
   ASSERT_TRUE(fa.until(20, [&] { return own() > held; }));
   const Moment raising = fa.now();
   EXPECT_EQ(commands(), std::make_pair(true, false));
@@ -273,7 +273,7 @@ TEST_F(FullArcStartTest, AfterTheStartTheServiceLowerAndRaiseMoveTheValveAtTheir
   EXPECT_EQ(fa.now().pass20 - raising.pass20 + 1, steppedRampPasses(kOpenRate, held, 100.0f, 0.02f));
   fa.loop.passes10(100);
   EXPECT_EQ(own(), 100.0f);
-  rig.write("_ub61.COMMANDS.IN_1", false);
+  rig.write("CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_1", false);
   fa.loop.passes10(100);
   EXPECT_EQ(fa.mode(), 6) << "fully open in run";
   EXPECT_NEAR(fa.ttvMa(), 20.0, 2 * FullArcLoop::kOneCount);
@@ -299,7 +299,8 @@ TEST(FullArcRelays, RelaysTwoAndThreeCarryTheValvesOpenAndCloseCommands) {
     const char* command;
     std::pair<bool, bool> closed;
     float ramp;  // the valve's ramp after 2 s, less the frames a raise takes to reach it
-  } cases[] = {{"_ub61.COMMANDS.IN_1", {true, false}, 2.0f * kOpenRate}, {"_ub61.COMMANDS.IN_2", {false, true}, 0.0f}};
+  } cases[] = {{"CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_1", {true, false}, 2.0f * kOpenRate},
+               {"CNFG_TTV.HP_INLET_TTV.COMMANDS.IN_2", {false, true}, 0.0f}};
   for (const auto& c : cases) {
     rig.write(c.command, true);
     fa.loop.passes10(200);

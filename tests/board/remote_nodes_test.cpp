@@ -113,15 +113,16 @@ struct RemoteNodes : ::testing::Test {
   // Output 1 of node 1 forced to this current by the operator: forcing enabled, the current
   // entered, the go-to command.
   void force(float mA) {
-    const std::string ub = "_ub86.";
+    // The tool names the channel's inner variables under the instance; the tables under _ub86.
+    const std::string ch = "ZN1_AIO.CNFG_AO_1.", ub = "_ub86.";
     ASSERT_GE(passesUntil(1600, [&] { return !rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); }), 0);
-    rig.write(ub + "FORCE_EN.IN", true);
+    rig.write(ch + "FORCE_EN.IN", true);
     passes(16);
-    ASSERT_TRUE(rig.svcFlag(ub + "FRC_ENBL.LATCH_R"));
-    rig.write(ub + "ENTR_SETPT.TUNE", mA);
+    ASSERT_TRUE(rig.svcFlag(ch + "FRC_ENBL.LATCH_R"));
+    rig.write(ch + "ENTR_SETPT.TUNE", mA);
     rig.write("CNFG_AO.AO_FORCE_RATE.TUNE", 25.0f);
     passes(8);
-    rig.write(ub + "COMMANDS.IN_5", true);
+    rig.write(ch + "COMMANDS.IN_5", true);
     ASSERT_GE(passesUntil(400, [&] { return rig.getReal(ub + "FORCE_SETPT.RAMP") == mA; }), 0);
     passes(16);
   }

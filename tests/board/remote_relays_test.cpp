@@ -19,8 +19,6 @@ constexpr std::uint16_t kRelayPdo = 0x200 + kId;
 constexpr std::uint16_t kReadbackPdo = 0x180 + kId;
 
 std::string relay(int n) { return std::string("ZN5_BO.RELAY_") + (n < 10 ? "0" : "") + std::to_string(n); }
-// Relay n is instance _ub(137 + n).
-std::string ub(int n) { return "_ub" + std::to_string(137 + n); }
 std::string point(int n) { return std::string("ZN5_BO.BOUT_") + (n < 10 ? "0" : "") + std::to_string(n); }
 
 struct RemoteRelays : ::testing::Test {
@@ -75,7 +73,7 @@ struct RemoteRelays : ::testing::Test {
 TEST_F(RemoteRelays, ForcedRelaysLeaveInTheRelayPdoWithTheWatchdogByte) {
   functions({{1, 48}, {9, 48}, {16, 48}});
   for (int n : {1, 9, 16}) {
-    EXPECT_TRUE(rig.svcFlag(ub(n) + ".FRC_ENBLD.LATCH_R")) << "function 48 forces";
+    EXPECT_TRUE(rig.svcFlag(relay(n) + ".FRC_ENBLD.LATCH_R")) << "function 48 forces";
     rig.writeInt(relay(n) + ".FORCE_STATE_IN", 1);
   }
   run(8 * 3);
@@ -109,7 +107,7 @@ TEST_F(RemoteRelays, TheOutputLockZeroesTheSentBitsButNotTheCommands) {
   QMIO_AssertIOLock();  // as the output-lock command sets it
   rig.passes(kR40, 1);
   EXPECT_TRUE(rig.svcFlag(relay(3) + ".ENERGIZE_CMD_OUT"));
-  EXPECT_TRUE(rig.svcFlag(ub(3) + ".RLY_OUT.B_SW"));
+  EXPECT_TRUE(rig.svcFlag(relay(3) + ".RLY_OUT.B_SW"));
   EXPECT_FALSE(rig.svcFlag(point(3) + ".DISPLAY"));
   rig.passes(kR40, 3);
   EXPECT_FALSE(rig.svcFlag(point(3) + ".DISPLAY"));

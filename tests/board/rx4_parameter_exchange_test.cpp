@@ -114,8 +114,8 @@ TEST_F(Rx4Exchange, TheWalkOfTheThreeGroups) {
   EXPECT_EQ(objectsOf(r, 76, 55), kGroup1Read);
   EXPECT_EQ(objectsOf(r, 131, 9), kGroup2Read);
   EXPECT_EQ(objectOf(r[140]), 0x2431);
-  EXPECT_FALSE(rig.svcFlag("_ub164.GRP1_SDOFLT.B_ALARM"));
-  EXPECT_FALSE(rig.svcFlag("_ub164.GRP2_SDOFLT.B_ALARM"));
+  EXPECT_FALSE(rig.svcFlag("RX4_DATA.UNIT1.GRP1_SDOFLT.B_ALARM"));
+  EXPECT_FALSE(rig.svcFlag("RX4_DATA.UNIT1.GRP2_SDOFLT.B_ALARM"));
 }
 
 // What the units report arrives converted: 0x24DB's 409 counts as 2.4963398 %, 0x2498's revision 28
@@ -127,10 +127,10 @@ TEST_F(Rx4Exchange, TheUnitsValuesArriveConverted) {
   powerUnits();
   ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return sent(0x603).size() >= 12 + 55; }), 0);
   rig.passes(kR160, 4);
-  EXPECT_EQ(rig.svcReal("_ub166.ID24DB_CALC.A_OUT_1"), 2.4963398f);
-  EXPECT_EQ(rig.read("_ub166.ACTU_REV.I_TO_STR").text, "AA");
-  EXPECT_EQ(rig.read("_ub166.FIRST_SD.I_TO_STR").text, "EEPROM_WRITE_ERR");
-  EXPECT_EQ(rig.read("_ub166.INTRNFLT.I_TO_STR").text, "EEPROM_WRITE_ERR");
+  EXPECT_EQ(rig.svcReal("RX4_DATA.UNIT3.ID24DB_CALC.A_OUT_1"), 2.4963398f);
+  EXPECT_EQ(rig.read("RX4_DATA.UNIT3.ACTU_REV.I_TO_STR").text, "AA");
+  EXPECT_EQ(rig.read("RX4_DATA.UNIT3.FIRST_SD.I_TO_STR").text, "EEPROM_WRITE_ERR");
+  EXPECT_EQ(rig.read("RX4_DATA.UNIT3.INTRNFLT.I_TO_STR").text, "EEPROM_WRITE_ERR");
 }
 
 // A unit that stops answering group 1's first object: the request goes out every 20 ms; 4 s on the
@@ -147,7 +147,7 @@ TEST_F(Rx4Exchange, ASilentUnitIsAlarmedAndItsWalkStartsOver) {
   ASSERT_TRUE(rig.getBool("_ub164.GRP1_DELY.DELAY"));
   const int passes = rig.passesUntil(kR80, 100, [&] { return rig.getBool("_ub164.GRP1_SDOFLT.B_ALARM"); });
   EXPECT_EQ(passes + 1, 26);
-  EXPECT_TRUE(rig.svcFlag("_ub164.GRP1_SDOFLT.B_ALARM"));
+  EXPECT_TRUE(rig.svcFlag("RX4_DATA.UNIT1.GRP1_SDOFLT.B_ALARM"));
   const auto r = sent(0x601);
   std::vector<std::int64_t> gaps;
   std::size_t first = r.size();
@@ -203,7 +203,7 @@ TEST_F(Rx4Exchange, AUnitSilentOnGroupTwoIsAlarmed) {
   const double afterGroup0 = static_cast<double>(nowNs() - group1) / 1e9;
   EXPECT_GE(afterGroup0, 6.0);
   EXPECT_LE(afterGroup0, 6.2);
-  EXPECT_TRUE(rig.svcFlag("_ub164.GRP2_SDOFLT.B_ALARM"));
+  EXPECT_TRUE(rig.svcFlag("RX4_DATA.UNIT1.GRP2_SDOFLT.B_ALARM"));
   vx::can::clearLog(0);
   rig.passes10(30);
   const Objects after = objectsOf(sent(0x601), 0, 100);
@@ -222,7 +222,7 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   rig.passes(kR160, 4);  // the tunables take the values read
   for (const char* u : {"RX4_DATA.UNIT1.", "RX4_DATA.UNIT3.", "RX4_DATA.UNIT4."}) rig.write(std::string(u) + "QT_ENA_TUNE", true);
   rig.passes(kR160, 2);
-  ASSERT_TRUE(rig.svcFlag("_ub164.TUNING_PERM.B_NAME"));
+  ASSERT_TRUE(rig.svcFlag("RX4_DATA.UNIT1.TUNING_PERM.B_NAME"));
   vx::can::clearLog(0);
   for (sim::Rx4Node* u : {&unit1, &unit3, &unit4}) u->clearWritten();
   for (const char* u : {"RX4_DATA.UNIT1.", "RX4_DATA.UNIT3.", "RX4_DATA.UNIT4."}) rig.write(std::string(u) + "QT_APPLY_CHNG", true);
@@ -246,7 +246,7 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   ASSERT_NE(at, w3.end());
   EXPECT_EQ(at->second, 409u) << "the value read goes back unchanged";
   EXPECT_TRUE(unit4.written().empty());
-  EXPECT_EQ(rig.svcInt("_ub167.GRP0_VALS.I_OUT_12"), 1);
+  EXPECT_EQ(rig.svcInt("RX4_DATA.UNIT4.GRP0_VALS.I_OUT_12"), 1);
 }
 
 // What the unit answers besides its four bytes. A refused answer (an abort, the object's own size, a
@@ -274,8 +274,8 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   unit1.setReal(0x24D6, 2.0f);
   powerUnits();
   requestsOfUnit1(12 + 55 + 9 + 1);
-  for (const auto& c : cases) ASSERT_EQ(rig.svcInt("_ub164." + std::string(c.slot)), 200) << c.slot;
-  ASSERT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_9"), 2.0f);
+  for (const auto& c : cases) ASSERT_EQ(rig.svcInt("RX4_DATA.UNIT1." + std::string(c.slot)), 200) << c.slot;
+  ASSERT_EQ(rig.svcReal("RX4_DATA.UNIT1.GRP2_32VALS.A_OUT_9"), 2.0f);
 
   for (const auto& c : cases) {
     unit1.set(c.object, 222);
@@ -299,19 +299,19 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
   ASSERT_GE(turns, 1u);
   for (std::size_t k = 0; k < kCases; ++k) {
     SCOPED_TRACE(cases[k].slot);
-    EXPECT_EQ(rig.svcInt("_ub164." + std::string(cases[k].slot)), 200);
+    EXPECT_EQ(rig.svcInt("RX4_DATA.UNIT1." + std::string(cases[k].slot)), 200);
     const std::uint32_t asked = unit1.requests(cases[k].object) - before[k];
     if (cases[k].reply == Reply::WrongIndex)
       EXPECT_GT(asked, 100u) << "asked again every 20 ms until group 1's time-out";
     else
       EXPECT_EQ(asked, turns + 1) << "counted as answered: once a turn (the turn under way included)";
   }
-  EXPECT_EQ(rig.svcInt("_ub164.GRP1_16VALS.I_OUT_30"), 333) << "the walk went on past the refused answers";
+  EXPECT_EQ(rig.svcInt("RX4_DATA.UNIT1.GRP1_16VALS.I_OUT_30"), 333) << "the walk went on past the refused answers";
   EXPECT_GT(unit1.requests(0x24D6) - before[kCases], 50u);
-  EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_9"), 2.0f);
-  for (const char* slot : {"A_OUT_1", "A_OUT_2", "A_OUT_3"}) EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS." + std::string(slot)), 0.0f) << slot;
-  EXPECT_EQ(rig.svcReal("_ub164.GRP2_32VALS.A_OUT_4"), 1.5f);
-  EXPECT_FALSE(rig.svcFlag("_ub164.GRP2_32VALS.ALM"));
+  EXPECT_EQ(rig.svcReal("RX4_DATA.UNIT1.GRP2_32VALS.A_OUT_9"), 2.0f);
+  for (const char* slot : {"A_OUT_1", "A_OUT_2", "A_OUT_3"}) EXPECT_EQ(rig.svcReal("RX4_DATA.UNIT1.GRP2_32VALS." + std::string(slot)), 0.0f) << slot;
+  EXPECT_EQ(rig.svcReal("RX4_DATA.UNIT1.GRP2_32VALS.A_OUT_4"), 1.5f);
+  EXPECT_FALSE(rig.svcFlag("RX4_DATA.UNIT1.GRP2_32VALS.ALM"));
 }
 
 // A write cycle with nothing changed gives the unit back what it reported, count for count: the
@@ -354,7 +354,7 @@ TEST_F(Rx4Exchange, NoDownloadNamesAnotherPositionsObject) {
   powerUnits();
   requestsOfUnit1(12 + 55 + 9 + 55 + 9);
   rig.passes(kR160, 4);
-  rig.write("_ub164.READS.IN_1", true);
+  rig.write("RX4_DATA.UNIT1.READS.IN_1", true);
   rig.write("RX4_DATA.UNIT1.QT_ENA_TUNE", true);
   rig.passes(kR160, 2);
   unit1.clearWritten();

@@ -121,7 +121,7 @@ TEST(ServiceSpaces, AnInstancesOwnAliasNamesItsVariableForItAlone) {
   });
   ASSERT_TRUE(b.diags.empty()) << b.diags[0].message;
   const std::string doc = sidDocument(b.model, serviceEntries(b.model), {});
-  EXPECT_EQ(itemBody(doc, {"S", "X"}, "F_C"), itemBody(doc, {"_ub1", "F"}, "IN"));
+  EXPECT_EQ(itemBody(doc, {"S", "X"}, "F_C"), itemBody(doc, {"S", "X", "F"}, "IN"));
   EXPECT_NE(itemBody(doc, {"S", "X"}, "F_C"), "(none)");
   EXPECT_EQ(itemBody(doc, {"S", "Y"}, "F_C"), "(none)");
 }

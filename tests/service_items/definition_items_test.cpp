@@ -2,11 +2,22 @@
 // under their sheet or instance with the enumerations they refer to, each handle reads back the
 // variable behind it, and the name table resolves the aliases.
 #include <set>
+#include <string>
 
 #include "data/varlookup.h"
 #include "tests/service/definition.h"
 
 namespace {
+
+// The XPath of the nested namespaces "A/B/C".
+std::string namespaceQuery(const std::string& path) {
+  std::string query = "/ServiceInterfaceDefinition";
+  for (std::size_t at = 0, slash; at != std::string::npos; at = slash == std::string::npos ? slash : slash + 1) {
+    slash = path.find('/', at);
+    query += "/Namespace[@Name=\"" + path.substr(at, slash == std::string::npos ? std::string::npos : slash - at) + "\"]";
+  }
+  return query;
+}
 
 TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReadsBack) {
   rig::Controller c(0.0, {}, "");
@@ -17,13 +28,19 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
   const rig::Definition d(*t);
   ASSERT_FALSE(d.xml.empty());
 
-  // Each enumeration once, with its texts and the text of every other value.
-  const std::string functs = "//Namespace[@Name=\"_ENUMS\"]/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"]";
-  EXPECT_EQ(d.xpath("count(//Enumeration)"), "2");
+  // The sheet and each instance declare the enumerations of the items inside them once: the sheet's
+  // for its names and its blocks' fields, each instance's for its names, pins and inner blocks.
+  EXPECT_EQ(d.xpath("count(//Enumeration)"), "3");
+  EXPECT_EQ(d.xpath("count(" + namespaceQuery("CNFG_AI") + "/Enumeration[@Name=\"QT_ACT_CONF_Enum\"])"), "1");
+  for (const char* ns : {"CNFG_AI/AI_01", "CNFG_AI/AI_02"})
+    EXPECT_EQ(d.xpath("count(" + namespaceQuery(ns) + "/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"])"), "1") << ns;
+  const std::string functs = namespaceQuery("CNFG_AI/AI_02") + "/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"]";
   EXPECT_EQ(d.xpath("string(" + functs + "/@Else)"), "Not Configured");
   EXPECT_EQ(d.xpath("count(" + functs + "/Element)"), "4");
   EXPECT_EQ(d.xpath("string(" + functs + "/Element[@Value=\"2\"]/@Name)"), "Remote Speed Setpoint");
   EXPECT_EQ(d.xpath("string(" + functs + "/Element[@Value=\"-1\"]/@Name)"), "Failed");
+  // An instance's inner variables stand under the instance, not under its table name.
+  EXPECT_EQ(d.xpath("count(/ServiceInterfaceDefinition/Namespace[starts-with(@Name, \"_ub\")])"), "0");
 
   struct Item {
     const char* path;         // the data item in its namespaces
@@ -31,16 +48,19 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
     const char* enumeration;  // "" without one
   };
   const Item items[] = {
-      {"CNFG_AI/AI_01/QT_AI_FUNCT", "_ub1.FUNCT.IN", "_ENUMS.QT_AI_FUNCT_Enum"},
-      {"CNFG_AI/AI_02/QT_AI_FUNCT", "_ub2.FUNCT.IN", "_ENUMS.QT_AI_FUNCT_Enum"},
+      {"CNFG_AI/AI_01/QT_AI_FUNCT", "_ub1.FUNCT.IN", "CNFG_AI.AI_01.QT_AI_FUNCT_Enum"},
+      {"CNFG_AI/AI_02/QT_AI_FUNCT", "_ub2.FUNCT.IN", "CNFG_AI.AI_02.QT_AI_FUNCT_Enum"},
       {"CNFG_AI/AI_02/QT_AI_HI", "_ub2.RANGE_HI.IN", ""},
-      {"CNFG_AI/AI_01/FUNCT_C", "_ub1.FUNCT.IN", "_ENUMS.QT_AI_FUNCT_Enum"},
+      {"CNFG_AI/AI_01/FUNCT_C", "_ub1.FUNCT.IN", "CNFG_AI.AI_01.QT_AI_FUNCT_Enum"},
       {"CNFG_AI/AI_02/RANGE_HI_C", "_ub2.RANGE_HI.IN", ""},
       {"CNFG_AI/AI_02/SCALED_OUT", "_ub2.SCALED.A_NAME", ""},
       {"CNFG_AI/AI_02/QT_FORCE_EN", "CNFG_AI.FORCE_RATE.A_NAME", ""},  // what feeds an inner input
-      {"CNFG_AI/QT_ACT_CONF", "CNFG_AI.ACT_CONF.IN", "_ENUMS.QT_ACT_CONF_Enum"},
-      {"CNFG_AI/QT_CONF_SHOWN", "CNFG_AI.CONF_SHOWN.I_NAME", "_ENUMS.QT_ACT_CONF_Enum"},
-      {"_ub1/FUNCT/IN", "_ub1.FUNCT.IN", "_ENUMS.QT_AI_FUNCT_Enum"},  // and under its own name
+      {"CNFG_AI/QT_ACT_CONF", "CNFG_AI.ACT_CONF.IN", "CNFG_AI.QT_ACT_CONF_Enum"},
+      {"CNFG_AI/QT_CONF_SHOWN", "CNFG_AI.CONF_SHOWN.I_NAME", "CNFG_AI.QT_ACT_CONF_Enum"},
+      {"CNFG_AI/ACT_CONF/IN", "CNFG_AI.ACT_CONF.IN", "CNFG_AI.QT_ACT_CONF_Enum"},
+      // and under its inner block in the instance
+      {"CNFG_AI/AI_01/FUNCT/IN", "_ub1.FUNCT.IN", "CNFG_AI.AI_01.QT_AI_FUNCT_Enum"},
+      {"CNFG_AI/AI_02/SCALED/A_NAME", "_ub2.SCALED.A_NAME", ""},
   };
   const svc::Catalog catalog = d.expectEveryHandleReadsBack(*t);
   for (const Item& item : items) {

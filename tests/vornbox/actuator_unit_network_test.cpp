@@ -44,8 +44,8 @@ TEST(VornboxActuatorUnits, AUnitTheConfigurationEnablesIsAttachedAtItsNodeAndExc
   ASSERT_TRUE(tool.until(10.0, [&] { return tool.read("RX4_DATA.UNIT3.DMD_IN_MODE") == 8.0; })) << tool.console();
   EXPECT_EQ(tool.read("RX4_DATA.UNIT3.CAN_NODE_ID"), 7.0);
   EXPECT_TRUE(tool.flag("RX4_DATA.UNIT3.S8_RUN_ENA")) << "the run state of its messages";
-  EXPECT_TRUE(tool.flag("_ub166.CANPDO_OKAY.NOT"));
-  EXPECT_FALSE(tool.flag("_ub166.GRP1_SDOFLT.B_ALARM"));
+  EXPECT_TRUE(tool.flag("RX4_DATA.UNIT3.CANPDO_OKAY.NOT"));
+  EXPECT_FALSE(tool.flag("RX4_DATA.UNIT3.GRP1_SDOFLT.B_ALARM"));
   EXPECT_EQ(vornbox.out().find("simulated actuator unit 1"), std::string::npos) << "unit 1 is not enabled";
 
   // The controller's requests to node 7 on bus 0: group 0's twelve one every 140 ms, then group 1's

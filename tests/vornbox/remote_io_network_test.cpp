@@ -49,9 +49,9 @@ TEST(VornboxRemoteIo, NetworksBAndCComeUpWithTheSimulatedNodesTheConfigurationNa
   EXPECT_EQ(tool.read("ZN1_AIO.AI_1.ZN_AI"), 4.0) << "the node's live zero";
   EXPECT_TRUE(tool.until(5.0, [&] { return tool.read("ZN3_RTD.RTD_1.ZN_RTD") == 25.0; }));
   // The KB-7 unit's status code: in automatic, the generator breaker open as the plant's.
-  EXPECT_TRUE(tool.until(10.0, [&] { return tool.flag("_ub66.MUX27_BYTE12.OUT_1_1"); })) << "the KB-7 messages arrive";
-  EXPECT_FALSE(tool.flag("_ub66.MUX27_BYTE12.OUT_4_1"));
-  EXPECT_FALSE(tool.flag("_ub66.RD_00.MSG_TO"));
+  EXPECT_TRUE(tool.until(10.0, [&] { return tool.flag("IFACE_KB7.KB7_UB.MUX27_BYTE12.OUT_1_1"); })) << "the KB-7 messages arrive";
+  EXPECT_FALSE(tool.flag("IFACE_KB7.KB7_UB.MUX27_BYTE12.OUT_4_1"));
+  EXPECT_FALSE(tool.flag("IFACE_KB7.KB7_UB.RD_00.MSG_TO"));
   EXPECT_FALSE(tool.failed) << tool.console();
   EXPECT_EQ(vornbox.stop(), 0) << vornbox.out();
   std::filesystem::remove_all(state);

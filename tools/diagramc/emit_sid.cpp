@@ -11,6 +11,7 @@
 
 #include "tools/diagramc/builddate.h"
 #include "tools/diagramc/latchlists.h"
+#include "tools/diagramc/service_spaces.h"
 
 namespace diagramc {
 namespace {
@@ -84,36 +85,61 @@ std::string literalText(ValueType t, const Literal& l) {
   }
 }
 
-constexpr const char* kEnumNamespace = "_ENUMS";
-
 // Namespaces of the definition, nested as the names of sheets, blocks and instances are.
 struct NamespaceTree {
   std::map<std::string, NamespaceTree> children;
   std::vector<std::pair<std::string, int>> items;  // item name, service entry
-  std::vector<const LatchListInfo*> lists;          // latched lists of the sheet
+  std::vector<const LatchListInfo*> lists;          // latched lists of the sheet or instance
 };
 
 struct ItemWriter {
   const Model& m;
   const std::vector<ServiceEntry>& entries;
   std::ostringstream& x;
+  std::set<std::string> instances;  // dotted paths of the user-block instances
   int address = 0;
 
-  void write(const std::string& name, const NamespaceTree& ns, int depth) {
+  // `path` is the dotted path of the namespace, its own name last; `owner` that of the sheet or
+  // instance it belongs to, which declares the enumerations of every item inside it once (each
+  // relay instance its own), ahead of them, and the items name that declaration.
+  void write(const std::string& name, const std::string& path, const NamespaceTree& ns, int depth,
+             std::string owner = "") {
     const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
     x << indent << "<Namespace Name=\"" << xmlText(name) << "\">\n";
-    for (const auto& [item, index] : ns.items) dataItem(indent + "  ", item, index);
+    if (owner.empty() || instances.count(path) != 0) {
+      owner = path;
+      std::set<int> used;
+      enumerationsUsed(path, ns, used);
+      for (int e : used) enumeration(indent + "  ", m.enumerations[static_cast<std::size_t>(e)]);
+    }
+    for (const auto& [item, index] : ns.items) dataItem(indent + "  ", owner, item, index);
     for (const LatchListInfo* l : ns.lists) x << eventStatusElement(m, *l, stateHandle(*l), indent + "  ");
-    for (const auto& [child, inner] : ns.children) write(child, inner, depth + 1);
+    for (const auto& [child, inner] : ns.children) write(child, path + "." + child, inner, depth + 1, owner);
     x << indent << "</Namespace>\n";
   }
 
-  void dataItem(const std::string& indent, const std::string& name, int index) {
+  // The enumerations of the items of `ns` and its namespaces, but for those of an instance inside.
+  void enumerationsUsed(const std::string& path, const NamespaceTree& ns, std::set<int>& used) const {
+    for (const auto& [item, index] : ns.items)
+      if (auto e = m.varEnumeration.find(entries[static_cast<std::size_t>(index)].var); e != m.varEnumeration.end())
+        used.insert(e->second);
+    for (const auto& [child, inner] : ns.children)
+      if (instances.count(path + "." + child) == 0) enumerationsUsed(path + "." + child, inner, used);
+  }
+
+  void enumeration(const std::string& indent, const Enumeration& e) {
+    x << indent << "<Enumeration Name=\"" << xmlText(e.name) << "\" Else=\"" << xmlText(e.otherwise) << "\">\n";
+    for (const auto& [value, text] : e.elements)
+      x << indent << "  <Element Name=\"" << xmlText(text) << "\" Value=\"" << value << "\"/>\n";
+    x << indent << "</Enumeration>\n";
+  }
+
+  void dataItem(const std::string& indent, const std::string& owner, const std::string& name, int index) {
     const ServiceEntry& e = entries[static_cast<std::size_t>(index)];
     const Var& v = m.vars[e.var];
     x << indent << "<DataItem Name=\"" << xmlText(name) << "\"";
     if (e.writable()) x << " Access=\"ReadWrite\" Address=\"" << ++address << "\"";
-    x << ">" << typeElement(v.type, enumerationOf(e.var)) << "<CommunicationProperties><Quenport Handle=\""
+    x << ">" << typeElement(v.type, enumerationOf(owner, e.var)) << "<CommunicationProperties><Quenport Handle=\""
       << handleOf(m, e, index) << "\"/></CommunicationProperties>";
     if (e.writable()) x << "<InitialValue>" << xmlText(v.hasInit ? literalText(v.type, v.init) : "0") << "</InitialValue>";
     if (v.ranged) {
@@ -134,9 +160,9 @@ struct ItemWriter {
     return 0;
   }
 
-  std::string enumerationOf(int var) const {
+  std::string enumerationOf(const std::string& path, int var) const {
     auto it = m.varEnumeration.find(var);
-    return it == m.varEnumeration.end() ? "" : std::string(kEnumNamespace) + "." + m.enumerations[it->second].name;
+    return it == m.varEnumeration.end() ? "" : path + "." + m.enumerations[static_cast<std::size_t>(it->second)].name;
   }
 };
 
@@ -220,32 +246,26 @@ std::string sidDocument(const Model& m, const std::vector<ServiceEntry>& entries
   x << "      </CommandSecurityLevels>\n    </Quenport>\n  </SecurityProtocols>\n";
   x << "  <SettingsPolicies AllowPartial=\"true\"/>\n";
 
-  // Enumerations first, so that every item's reference is to something already read.
-  x << "  <Namespace Name=\"" << kEnumNamespace << "\">\n";
-  for (const Enumeration& e : m.enumerations) {
-    x << "    <Enumeration Name=\"" << xmlText(e.name) << "\" Else=\"" << xmlText(e.otherwise) << "\">\n";
-    for (const auto& [value, text] : e.elements)
-      x << "      <Element Name=\"" << xmlText(text) << "\" Value=\"" << value << "\"/>\n";
-    x << "    </Enumeration>\n";
-  }
-  x << "  </Namespace>\n";
-
   // One data item per variable (the writable entry where it has one, else its read-only entry)
-  // under its sheet and block, and one for each further name the sheets give it.
+  // under its sheet (or instance) and block, and one for each further name the sheets give it.
   std::map<int, int> itemOf;  // variable -> entry index
   for (int i = 0; i < static_cast<int>(entries.size()); ++i) itemOf.emplace(entries[i].var, i);
   NamespaceTree tree;
-  for (const auto& [var, index] : itemOf)
-    tree.children[m.vars[var].sheet].children[m.vars[var].block].items.emplace_back(m.vars[var].field, index);
-  for (const ServiceItem& item : m.serviceItems) {
-    NamespaceTree* at = &tree;
-    for (const std::string& p : item.path) at = &at->children[p];
-    at->items.emplace_back(item.name, itemOf.at(item.var));
+  auto at = [&tree](const std::vector<std::string>& path) {
+    NamespaceTree* ns = &tree;
+    for (const std::string& p : path) ns = &ns->children[p];
+    return ns;
+  };
+  for (const auto& [var, index] : itemOf) {
+    std::vector<std::string> path = definitionPath(m, m.vars[var].sheet);
+    path.push_back(m.vars[var].block);
+    at(path)->items.emplace_back(m.vars[var].field, index);
   }
+  for (const ServiceItem& item : m.serviceItems) at(item.path)->items.emplace_back(item.name, itemOf.at(item.var));
   for (const LatchListInfo& l : m.latchLists)
-    tree.children[m.instances[static_cast<std::size_t>(l.instance)].sheet].lists.push_back(&l);
-  ItemWriter writer{m, entries, x};
-  for (const auto& [name, child] : tree.children) writer.write(name, child, 1);
+    at(definitionPath(m, m.instances[static_cast<std::size_t>(l.instance)].sheet))->lists.push_back(&l);
+  ItemWriter writer{m, entries, x, {m.userBlockNames.begin(), m.userBlockNames.end()}};
+  for (const auto& [name, child] : tree.children) writer.write(name, name, child, 1);
   // Application facts: name, dates and the program files it was built from.
   auto constant = [&](const std::string& name, const std::string& value) {
     x << "    <Constant Name=\"" << xmlText(name) << "\"><String/><Value>" << xmlText(value) << "</Value></Constant>\n";

@@ -7,6 +7,7 @@
 #include "tools/diagramc/emit.h"
 #include "tools/diagramc/emit_sid.h"
 #include "tools/diagramc/listtexts.h"
+#include "tools/diagramc/service_spaces.h"
 
 namespace diagramc {
 namespace {
@@ -176,7 +177,10 @@ unsigned latchListHandle(int number) {
 
 std::string eventStatusElement(const Model& m, const LatchListInfo& l, unsigned stateHandle, const std::string& indent) {
   const Instance& inst = m.instances[static_cast<std::size_t>(l.instance)];
-  const std::string name = inst.sheet + "." + inst.name;
+  // The sources name the entries as the tool shows them: an instance's list by the instance's path.
+  std::string name;
+  for (const std::string& p : definitionPath(m, inst.sheet)) name += p + ".";
+  name += inst.name;
   const ListTexts texts = textsOf(m, inst);
   std::ostringstream x;
   const std::string in = indent + "  ";

@@ -4,6 +4,7 @@
 #pragma once
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tools/diagramc/model.h"
 
@@ -18,6 +19,11 @@ ServiceNameParts splitServiceName(const std::string& written);
 // The top-level namespaces the definition gives the sheets: every sheet's name, the sheets of the
 // pending signals (shown now or once written) and the user-block instances' sheets.
 std::set<std::string> sheetNamespaces(const Inputs& in, const Model& m);
+
+// The namespaces the definition shows the variables of `sheet` in: the sheet's name, or for the
+// sheet of a user-block instance (_ubN) the instance's path (host sheet, instance block and, for a
+// nested instance, the blocks down to it). The tables keep the _ubN names.
+std::vector<std::string> definitionPath(const Model& model, const std::string& sheet);
 
 // Why a name in a namespace of its own, given on a sheet (or, `inUserBlock`, on a user block),
 // cannot be shown; empty when it can.
