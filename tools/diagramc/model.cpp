@@ -542,14 +542,19 @@ class Builder {
     }
   }
 
-  // `live FIELD`: an output of the block that other groups read where it stands. They see it change
-  // within their pass, which a status word that only counts or flags can bear; everything else
-  // crosses through the exchange arrays.
+  // `live FIELD`: an output of the block that other groups read where it stands, with no exchange
+  // slot: a single word, which each reader takes once per pass and needs no snapshot of. A text or a
+  // time spans several words and could be read half written, so they always cross by the exchange.
   void applyLive(Placing& p) {
     for (const std::string& field : p.b.live) {
       auto it = p.index.find(field);
-      if (it == p.index.end() || p.inst.frame[it->second].var < 0 || p.inst.frame[it->second].role != FieldRole::Output) {
+      const int var = it == p.index.end() ? -1 : p.inst.frame[it->second].var;
+      if (var < 0 || p.inst.frame[it->second].role != FieldRole::Output) {
         error(p.b.where, "live " + field + ": not an output of block " + p.b.name);
+        continue;
+      }
+      if (m_.vars[var].type == ValueType::String || m_.vars[var].type == ValueType::Time) {
+        error(p.b.where, "live " + field + ": not a numeric or boolean output of block " + p.b.name);
         continue;
       }
       m_.vars[p.inst.frame[it->second].var].live = true;
@@ -612,6 +617,11 @@ class Builder {
       error(b.where, "block " + b.name + " is defined twice on sheet " + parent.sheet);
       return;
     }
+    // Lines that act on a block's own outputs have none to act on here: the outputs are the inner
+    // blocks', and the user block marks them.
+    if (!b.retained.empty() || !b.idle.empty() || !b.live.empty() || !b.starts.empty())
+      error(b.where, "retain, idle, live and start lines act on the outputs of a block; " + b.name +
+                         " is a user-block instance, whose inner blocks take them in the user block");
     Context c;
     c.sheet = "_ub" + std::to_string(num->second);
     c.instanceName = name;
