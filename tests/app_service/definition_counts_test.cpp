@@ -59,8 +59,11 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
     ++uses[h];
     ++byFlags[h >> 29];
   }
-  long shared = 0;
-  for (const auto& [handle, n] : uses) shared += n > 1;
+  long shared = 0, handlesByFlags[8] = {};
+  for (const auto& [handle, n] : uses) {
+    shared += n > 1;
+    ++handlesByFlags[handle >> 29];
+  }
 
   figures::expectFigures({
       {"data items", items, 52853, 3592, kItems},
@@ -83,6 +86,11 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
       {"items of flags 4 (read and write)", byFlags[4], 5657, 2642, kItems},
       {"items of flags 5 (sampled tunable)", byFlags[5], 512, 310, kItems},
       {"items of flags 1 (side effect)", byFlags[1], 373, 227, kItems},
+      // Each tunable has one handle, whatever names show it.
+      {"handles of flags 4 (read and write)", handlesByFlags[4], 5657, -9,
+       "the 7 boolean and 2 real tunables not located (the variable records' shortfall)"},
+      {"handles of flags 5 (sampled tunable)", handlesByFlags[5], 512, 0, ""},
+      {"handles of flags 1 (side effect)", handlesByFlags[1], 373, 0, ""},
       {"items of flags 3 (writeable output)", byFlags[3], 20768, 24550, kForcing},
       {"items of flags 6 (read only)", byFlags[6], 25543, -24137, kForcing},
   });

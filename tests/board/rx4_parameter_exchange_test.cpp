@@ -61,6 +61,13 @@ std::vector<std::int64_t> gapsMs(const std::vector<vx::can::LoggedFrame>& frames
     out.push_back((frames[k].atNs - frames[k - 1].atNs + kMs / 2) / kMs);
   return out;
 }
+// Each of those gaps is `ms`, to within the millisecond by which a frame's end may move behind the
+// traffic on the bus before it.
+void expectGaps(const std::vector<vx::can::LoggedFrame>& frames, std::size_t from, std::size_t count, std::int64_t ms) {
+  const std::vector<std::int64_t> gaps = gapsMs(frames, from, count);
+  EXPECT_EQ(gaps.size(), count - 1);
+  for (std::size_t k = 0; k < gaps.size(); ++k) EXPECT_NEAR(gaps[k], ms, 1) << "after frame " << from + k;
+}
 
 class Rx4Exchange : public ::testing::Test {
  protected:
@@ -104,11 +111,11 @@ TEST_F(Rx4Exchange, TheWalkOfTheThreeGroups) {
   for (const auto& f : r) EXPECT_EQ(f.frame.data[0], 0x40) << "uploads only";
 
   EXPECT_EQ(objectsOf(r, 0, 12), kGroup0);
-  EXPECT_EQ(gapsMs(r, 0, 12), std::vector<std::int64_t>(11, 140));
+  expectGaps(r, 0, 12, 140);
   EXPECT_EQ(objectsOf(r, 12, 55), kGroup1Read);
-  EXPECT_EQ(gapsMs(r, 12, 55), std::vector<std::int64_t>(54, 40));
+  expectGaps(r, 12, 55, 40);
   EXPECT_EQ(objectsOf(r, 67, 9), kGroup2Read);
-  EXPECT_EQ(gapsMs(r, 67, 9), std::vector<std::int64_t>(8, 40));
+  expectGaps(r, 67, 9, 40);
   EXPECT_EQ((r[12].atNs - r[0].atNs) / kMs, 12 * 140 + 20) << "1.68 s of group 0, then the hand-over";
   EXPECT_GE((r[76].atNs - r[67].atNs) / kMs, 360) << "group 2 takes its 360 ms before group 1 asks again";
   EXPECT_EQ(objectsOf(r, 76, 55), kGroup1Read);
@@ -239,7 +246,7 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   ASSERT_EQ(downloads.size(), 41u);
   EXPECT_EQ(bytesOf(downloads[39].frame), (Bytes{0x23, 0xD1, 0x24, 0x00, 0x00, 0x00, 0x80, 0x3F}));
   // The write walk: one object every 40 ms, group 2 after group 1.
-  EXPECT_EQ(gapsMs(downloads, 0, 35), std::vector<std::int64_t>(34, 40));
+  expectGaps(downloads, 0, 35, 40);
 
   const auto& w3 = unit3.written();
   const auto at = std::find_if(w3.begin(), w3.end(), [](const auto& d) { return d.first == 0x24DB; });

@@ -30,10 +30,14 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
 
   // The sheet and each instance declare the enumerations of the items inside them once: the sheet's
   // for its names and its blocks' fields, each instance's for its names, pins and inner blocks.
-  EXPECT_EQ(d.xpath("count(//Enumeration)"), "3");
+  EXPECT_EQ(d.xpath("count(//Enumeration)"), "4");
   EXPECT_EQ(d.xpath("count(" + namespaceQuery("CNFG_AI") + "/Enumeration[@Name=\"QT_ACT_CONF_Enum\"])"), "1");
   for (const char* ns : {"CNFG_AI/AI_01", "CNFG_AI/AI_02"})
     EXPECT_EQ(d.xpath("count(" + namespaceQuery(ns) + "/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"])"), "1") << ns;
+  // A nested instance declares its own; the zone around it, with no items of its own, declares nothing.
+  EXPECT_EQ(d.xpath("count(" + namespaceQuery("CNFG_AI/ZONE/MODE") + "/Enumeration[@Name=\"QT_ZONE_MODE_Enum\"])"),
+            "1");
+  EXPECT_EQ(d.xpath("count(" + namespaceQuery("CNFG_AI/ZONE") + "/Enumeration)"), "0");
   const std::string functs = namespaceQuery("CNFG_AI/AI_02") + "/Enumeration[@Name=\"QT_AI_FUNCT_Enum\"]";
   EXPECT_EQ(d.xpath("string(" + functs + "/@Else)"), "Not Configured");
   EXPECT_EQ(d.xpath("count(" + functs + "/Element)"), "4");
@@ -61,6 +65,9 @@ TEST(ServiceItems, TheDefinitionListsNamesEnumerationsAndPinsAndEveryHandleReads
       // and under its inner block in the instance
       {"CNFG_AI/AI_01/FUNCT/IN", "_ub1.FUNCT.IN", "CNFG_AI.AI_01.QT_AI_FUNCT_Enum"},
       {"CNFG_AI/AI_02/SCALED/A_NAME", "_ub2.SCALED.A_NAME", ""},
+      // a nested instance's items under its path, naming its own declaration
+      {"CNFG_AI/ZONE/MODE/QT_MODE", "_ub4.SELECT.IN", "CNFG_AI.ZONE.MODE.QT_ZONE_MODE_Enum"},
+      {"CNFG_AI/ZONE/MODE/SELECT/IN", "_ub4.SELECT.IN", "CNFG_AI.ZONE.MODE.QT_ZONE_MODE_Enum"},
   };
   const svc::Catalog catalog = d.expectEveryHandleReadsBack(*t);
   for (const Item& item : items) {
