@@ -252,7 +252,7 @@ TEST_F(RtdNode, TheWizardSwitchIsTheChannelsOwnSettingAndPicksTheWizardsFunction
     for (int k = s->first; k <= s->last; ++k)
       if (std::string(_dbug_var[k].name) == "WIZ_ENA.IN") kind = _dbug_var[k].kind;
     EXPECT_EQ(kind, kKindTunable) << n;
-    EXPECT_EQ(pinVariable(channel(n) + ".WIZ_ENA"), ub(n) + ".WIZ_ENA.IN") << n;
+    EXPECT_EQ(pinVariable(channel(n) + ".WIZ_ENA_IN"), ub(n) + ".WIZ_ENA.IN") << n;
     EXPECT_FALSE(app->getBool(ub(n) + ".WIZ_ENA.IN")) << n;
   }
   app->setInt(ub(2) + ".WIZ_FUNCT.IN", 7);
