@@ -179,10 +179,6 @@ TEST(GeneratedCounts, SheetOrderRangesAndInstanceSheets) {
   EXPECT_STREQ(UserBlockNames[66], "IFACE_KB7.KB7_UB.KB7_DATA");  // nested in instance 66
 }
 
-}  // namespace
-
-namespace {
-
 // The slots each mover writes, by array: the movers are called one at a time with every value
 // array holding nonzero values and the exchange arrays cleared, and the slots left nonzero are its
 // copies (each slot has exactly one copy in one mover).
@@ -214,6 +210,11 @@ void clearExchange() {
   std::memset(up_b, 0, sizeof(BoolWord) * static_cast<std::size_t>(_num_up[0]));
   std::memset(up_r, 0, sizeof(float) * static_cast<std::size_t>(_num_up[1]));
   std::memset(up_i, 0, sizeof(std::int32_t) * static_cast<std::size_t>(_num_up[2]));
+}
+
+// The slots of the array of each column.
+std::array<long, kExchangeColumns> slotsByColumn() {
+  return {_num_dn[0], _num_dn[2], _num_dn[1], _num_dn[3], _num_dn[4], _num_up[0], _num_up[2], _num_up[1]};
 }
 
 std::array<long, kExchangeColumns> copiesOf(void (*mover)()) {
@@ -288,10 +289,8 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"up_b slots", _num_up[0], 1993, -33, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, -1, kCrossings});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
-  for (int k = 0; k < kExchangeColumns; ++k) {
-    const long slots = k < 5 ? _num_dn[k == 1 ? 2 : k == 2 ? 1 : k] : _num_up[k == 6 ? 2 : k == 7 ? 1 : 0];
-    EXPECT_EQ(total[k], slots) << kColumns[k] << ": every slot has one copy";
-  }
+  const std::array<long, kExchangeColumns> slots = slotsByColumn();
+  for (int k = 0; k < kExchangeColumns; ++k) EXPECT_EQ(total[k], slots[k]) << kColumns[k] << ": every slot has one copy";
   expectFigures(rows);
 }
 

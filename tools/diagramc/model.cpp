@@ -557,7 +557,7 @@ class Builder {
         error(p.b.where, "live " + field + ": not a numeric or boolean output of block " + p.b.name);
         continue;
       }
-      m_.vars[p.inst.frame[it->second].var].live = true;
+      m_.vars[var].live = true;
     }
   }
 
