@@ -20,6 +20,7 @@
 #include "image/kernel.h"
 #include "image/serviceblock.h"
 #include "platform/qmosproc.h"
+#include "tests/support/tempname.h"
 
 namespace startstop {
 
@@ -57,7 +58,7 @@ inline vx::EmulatorConfig configOf(const Board& board) {
   cfg.latchedDipSwitches = board.latchedDipSwitches;
   // A folder of its own: every start finds no EE file, and parallel test programs never share one.
   static int controllers = 0;
-  cfg.appDir = ::testing::TempDir() + "startstop_app_" + std::to_string(::getpid()) + "_" + std::to_string(++controllers);
+  cfg.appDir = support::ownTempPath("startstop_app_" + std::to_string(++controllers));
   cfg.portMap = {{502, 0}, {666, 0}, {5001, 0}, {5002, 0}, {5005, 0}};
   return cfg;
 }
