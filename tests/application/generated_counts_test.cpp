@@ -190,6 +190,10 @@ constexpr const char* kTripEdges =
     "19 booleans up of _R10_R160 located: the trip-edge selection of discrete inputs 2 .. 20 reads each "
     "channel's inversion in force, which the 10 ms group reads already, not the requested one; the rest "
     "not located";
+constexpr const char* kGroupZero =
+    "5 booleans down located: the group-2 stall check of each RX4 unit counts from the end of group 0, so "
+    "its 80 ms part reads the 10 ms GRP0_GATHER_Z (a unit coming up late would be alarmed otherwise); the "
+    "booleans up not located";
 constexpr const char* kColumns[kExchangeColumns] = {"booleans down", "integers down", "reals down", "times down",
                                                     "strings down",  "booleans up",   "integers up", "reals up"};
 
@@ -249,7 +253,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   const Mover movers[] = {
       {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
       {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
-      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -4, 0, 0}, kCrossings},
+      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -4, 0, 0}, kGroupZero},
       {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -19, 0, -1}, kTripEdges},
       {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0}, kCrossings},
       {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 0, 0, 0}, kCrossings},
@@ -281,7 +285,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   // unwritten.
   EXPECT_EQ(_num_up[3], 0);
   EXPECT_EQ(_num_up[4], 0);
-  rows.push_back({"dn_b slots", _num_dn[0], 1872, 6, kCrossings});
+  rows.push_back({"dn_b slots", _num_dn[0], 1872, 6, "5 located, as in _R10_R80; the rest not located"});
   rows.push_back({"dn_i slots", _num_dn[2], 390, -1, kCrossings});
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});

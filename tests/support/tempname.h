@@ -5,21 +5,35 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace support {
 
-// Made at the first path asked for and removed, with all in it, when the process ends. A child
-// forked without exec ends without removing its parent's folder.
+// Made at the first path asked for, under a name no other process has had (a process id is used
+// again, and a crashed or killed process leaves its folder behind), and removed with all in it
+// when the process exits normally. A child forked without exec runs the same exit, while its
+// parent may still be using the folder, so only the process that made it removes it.
 class OwnTempFolder {
  public:
-  OwnTempFolder() : owner_(::getpid()), path_(::testing::TempDir() + "vorn_tests." + std::to_string(owner_) + "/") {
-    std::error_code ec;
-    std::filesystem::create_directories(path_, ec);
+  OwnTempFolder() : owner_(::getpid()) {
+    std::string pattern = ::testing::TempDir() + "vorn_tests.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) {
+      // Nothing a test writes could be kept: say why here, not in every test's own failure.
+      std::fprintf(stderr, "cannot make a test folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+      std::abort();
+    }
+    path_ = std::string(name.data()) + "/";
   }
   OwnTempFolder(const OwnTempFolder&) = delete;
   OwnTempFolder& operator=(const OwnTempFolder&) = delete;
