@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -36,9 +37,22 @@ bool passwordMatches(const std::string& hash, const char* password) {
   return crypto_pwhash_str_verify(hash.c_str(), password, std::strlen(password)) == 0;
 }
 
-// A hash this build can check: an Argon2id string whose parameters decode.
+// The memory (KiB) and passes a hash's own text asks of every check; false when it names none.
+bool hashCost(const std::string& hash, unsigned long long* memoryKiB, unsigned long long* passes) {
+  int end = 0;
+  return std::sscanf(hash.c_str() + std::strlen(kHashPrefix), "v=%*u$m=%llu,t=%llu,%n", memoryKiB, passes, &end) == 2 &&
+         end > 0;
+}
+
+// A hash this build can check at the cost of the hashes svc account writes: an Argon2id string
+// whose parameters decode. A file may name any cost, and every sign-in would pay it: gigabytes of
+// memory or hours of work per check.
 bool usableHash(const std::string& hash) {
   if (hash.size() >= crypto_pwhash_STRBYTES || hash.rfind(kHashPrefix, 0) != 0) return false;
+  unsigned long long memoryKiB = 0, passes = 0;
+  if (!hashCost(hash, &memoryKiB, &passes) || memoryKiB > crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 ||
+      passes > crypto_pwhash_OPSLIMIT_INTERACTIVE)
+    return false;
   return crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                         crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
 }

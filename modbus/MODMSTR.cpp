@@ -108,13 +108,11 @@ std::int32_t readEntry(const ModbusMasterConfig& c, LinkState& s, const ModbusMa
     result = exchange(s);
     if (result == 0) {
       if (!s.hold) countPoll(c.instance);
-      const std::int32_t carried = std::min<std::int32_t>(s.reply.frame[2], s.reply.length - 3);
+      const std::int32_t items = mod_replyItems(&s.reply, fc, n);
       if (bits)
-        storedig(c.bitRead + index, std::min(n, carried * 8), s.reply.frame + 3, c.instance, index,
-                 s.redundancy.force);
+        storedig(c.bitRead + index, items, s.reply.frame + 3, c.instance, index, s.redundancy.force);
       else
-        storereg(c.regRead + index, std::min(n, carried / 2), s.reply.frame + 3, c.instance, index,
-                 s.redundancy.force);
+        storereg(c.regRead + index, items, s.reply.frame + 3, c.instance, index, s.redundancy.force);
     }
     start += n;
     index += n;
@@ -180,22 +178,6 @@ void ModMstr_SetIp(const ModbusMasterRequest* e, ModbusFrameBuffer* b) {
   b->peer.sin_family = AF_INET;
   b->peer.sin_port = htons(static_cast<std::uint16_t>(*e->serverPort & 0xffff));
   b->peer.sin_addr.s_addr = htonl((octet(0) << 24) + (octet(1) << 16) + (octet(2) << 8) + octet(3));
-}
-
-std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request) {
-  if (reply->status != kModOk) return static_cast<std::int32_t>(reply->status);
-  if (reply->length < 2) return kModTooShort;
-  if ((reply->frame[1] & kModExceptionFlag) != 0) {
-    if (reply->length < 3) return kModTooShort;
-    return reply->frame[2] <= 15 ? static_cast<std::int32_t>(reply->frame[2]) : static_cast<std::int32_t>(kModTimeout);
-  }
-  if (reply->frame[0] != request->frame[0]) return kModOtherAddress;
-  if (reply->frame[1] != request->frame[1]) return kModOtherFunction;
-  const std::uint8_t fc = request->frame[1];
-  // A read reply must carry its byte count, a write reply the echo of start and quantity.
-  if (fc >= 1 && fc <= 4 && reply->length < 3) return kModTooShort;
-  if ((fc == 5 || fc == 6 || fc == 15 || fc == 16) && reply->length < 6) return kModTooShort;
-  return 0;
 }
 
 void do_modmstr(std::intptr_t block) {

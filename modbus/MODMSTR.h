@@ -30,6 +30,9 @@ void ModMstr_SetIp(const ModbusMasterRequest* entry, ModbusFrameBuffer* buffer);
 // The reply check: 0, the reply status, an exception code (kModTimeout above 15), kModOtherAddress,
 // kModOtherFunction, kModTooShort for a reply too short for what it must hold.
 [[nodiscard]] std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request);
+// The items of `asked` that a read reply passed by ckmoderr carries (function 1 or 2: bits, 3 or 4:
+// registers), from its byte count and the bytes received after it.
+[[nodiscard]] std::int32_t mod_replyItems(const ModbusFrameBuffer* reply, std::uint8_t function, std::int32_t asked);
 
 // Creates the link's task; answers its id, or 0 (empty table, refused instance, no memory).
 vx::TASK_ID modmstr(std::int32_t* port, std::int32_t* mode, const void* modbusRead, std::uint32_t* coilWrite,

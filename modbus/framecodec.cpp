@@ -1,7 +1,9 @@
 // The frame decoders of the transports, apart from any device: what a read received becomes a
-// frame with its status here.
+// frame with its status here, and a master link's reply is checked against its request.
+#include <algorithm>
 #include <cstring>
 
+#include "modbus/MODMSTR.h"
 #include "modbus/MODUTIL.h"
 #include "modbus/ModbusTransport.h"
 #include "modbus/wire.h"
@@ -52,3 +54,25 @@ bool mod_decodeMbap(const std::uint8_t* bytes, std::int32_t count, ModbusFrameBu
   return true;
 }
 
+std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* request) {
+  if (reply->status != kModOk) return static_cast<std::int32_t>(reply->status);
+  if (reply->length < 2) return kModTooShort;
+  if ((reply->frame[1] & kModExceptionFlag) != 0) {
+    if (reply->length < 3) return kModTooShort;
+    return reply->frame[2] <= 15 ? static_cast<std::int32_t>(reply->frame[2]) : static_cast<std::int32_t>(kModTimeout);
+  }
+  if (reply->frame[0] != request->frame[0]) return kModOtherAddress;
+  if (reply->frame[1] != request->frame[1]) return kModOtherFunction;
+  const std::uint8_t fc = request->frame[1];
+  // A read reply must carry its byte count, a write reply the echo of start and quantity.
+  if (fc >= 1 && fc <= 4 && reply->length < 3) return kModTooShort;
+  if ((fc == 5 || fc == 6 || fc == 15 || fc == 16) && reply->length < 6) return kModTooShort;
+  return 0;
+}
+
+std::int32_t mod_replyItems(const ModbusFrameBuffer* reply, std::uint8_t function, std::int32_t asked) {
+  // The byte count is the peer's word: only the bytes that arrived after it are data.
+  const std::int32_t carried = std::min<std::int32_t>(reply->frame[2], reply->length - 3);
+  if (carried <= 0 || asked <= 0) return 0;
+  return std::min(asked, function <= 2 ? carried * 8 : carried / 2);
+}

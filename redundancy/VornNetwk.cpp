@@ -118,31 +118,8 @@ void VornNWMasterConsumer(std::intptr_t arg) {
     tNWMasterConsumerLocation = 1;
     tNWMasterConsumerLocation1 = -1;
     const std::int32_t received = QMRecvRawBuff(3, -1, frame);
-    if (received == kNothingReceived || received < 46) continue;
-    tNWMasterConsumerLocation = 2;
-    std::uint32_t constant = 0, id = 0;
-    std::uint16_t sequence = 0;
-    FindVornNWConsumerInfo(frame + vx::pair::kEthernetHeader, &constant, &id, &sequence);
-    for (int n = 0; n < GlobNumConsumers && n < kMaxConsumers; ++n) {
-      VornNWConsumer& r = VornNWConsumerMasterPtr[n];
-      if (r.headerConstant != constant || r.exchangeId != id) continue;
-      tNWMasterConsumerLocation = 3;
-      std::int32_t length = received - 46;
-      if (length > r.maxPayload) {
-        length = r.maxPayload;
-        ++QMDB_MasterConLimiter;
-      }
-      tNWMasterConsumerLocation = 4;
-      if (length > 0 && r.buffer != nullptr) std::memcpy(r.buffer, frame + 46, static_cast<std::size_t>(length));
-      tNWMasterConsumerLocation = 5;
-      r.sequence = sequence;
-      if (r.callback != nullptr) {
-        tNWMasterConsumerLocation = 6;
-        tNWMasterConsumerLocation1 = n;
-        r.callback(length);
-        tNWMasterConsumerLocation = 7;
-      }
-    }
+    if (received == kNothingReceived) continue;
+    ConsumeVornNWFrame(frame, received);
   }
 }
 
@@ -200,6 +177,34 @@ std::int32_t CreateNWProducers(std::int32_t chassis, std::int32_t groupPriority)
   return 0;
 }
 
+void ConsumeVornNWFrame(const std::uint8_t* frame, std::int32_t received) {
+  if (received < 46 || received > kReceiveBytes) return;
+  tNWMasterConsumerLocation = 2;
+  std::uint32_t constant = 0, id = 0;
+  std::uint16_t sequence = 0;
+  FindVornNWConsumerInfo(frame + vx::pair::kEthernetHeader, &constant, &id, &sequence);
+  for (int n = 0; n < GlobNumConsumers && n < kMaxConsumers; ++n) {
+    VornNWConsumer& r = VornNWConsumerMasterPtr[n];
+    if (r.headerConstant != constant || r.exchangeId != id) continue;
+    tNWMasterConsumerLocation = 3;
+    std::int32_t length = received - 46;
+    if (length > r.maxPayload) {
+      length = r.maxPayload;
+      ++QMDB_MasterConLimiter;
+    }
+    tNWMasterConsumerLocation = 4;
+    if (length > 0 && r.buffer != nullptr) std::memcpy(r.buffer, frame + 46, static_cast<std::size_t>(length));
+    tNWMasterConsumerLocation = 5;
+    r.sequence = sequence;
+    if (r.callback != nullptr) {
+      tNWMasterConsumerLocation = 6;
+      tNWMasterConsumerLocation1 = n;
+      r.callback(length);
+      tNWMasterConsumerLocation = 7;
+    }
+  }
+}
+
 vx::TASK_ID CreateVornNWProducer(std::int32_t number, const char* name, const std::uint32_t* exchangeId,
                                  std::uint8_t* buffer, std::int32_t priority, vx::SEM_ID semaphore,
                                  const std::int32_t* size, std::int32_t group) {
@@ -224,7 +229,7 @@ vx::TASK_ID CreateVornNWProducer(std::int32_t number, const char* name, const st
   return task;
 }
 
-std::int32_t CreateNWConsumers(std::int32_t chassis, std::int32_t) {
+std::int32_t RegisterNWConsumers(std::int32_t chassis) {
   const std::uint32_t* ids = chassis == 1 ? ExchID_S : ExchID_P;
   static_cast<void>(CreateVornNWConsumer(0, &ids[0], 120, _ReceivedStatusVals, 0, 0, receiveStatus));
   const VornNWCallback unpack[6] = {unpack5, unpack10, unpack20, unpack40, unpack80, unpack160};
@@ -235,7 +240,11 @@ std::int32_t CreateNWConsumers(std::int32_t chassis, std::int32_t) {
   static_cast<void>(CreateVornNWConsumer(9, &ids[9], 1056, _VornSendMessageIn, 0, 0, receiveMessages));
   static_cast<void>(CreateVornNWConsumer(10, &ids[10], 1120, _BackupIOValuesIn, 0, 0, receiveBackupValues));
   static_cast<void>(CreateVornNWConsumer(11, &ids[11], 1024, _MemSyncValuesIn, 0, 0, receiveMemSync));
-  _VornNwConMaster1 = CreateVornNWConsumerMaster(12, 4, 0);
+  return 12;
+}
+
+std::int32_t CreateNWConsumers(std::int32_t chassis, std::int32_t) {
+  _VornNwConMaster1 = CreateVornNWConsumerMaster(RegisterNWConsumers(chassis), 4, 0);
   return 0;
 }
 

@@ -71,6 +71,9 @@ extern std::uint32_t QMDB_ResolveRawMulticastNetworkAddressError, QMDB_VornRawSe
 extern std::int32_t tNWMasterConsumerLocation, tNWMasterConsumerLocation1;
 
 std::int32_t CreateNWProducers(std::int32_t chassis, std::int32_t groupPriority);
+// The partner's producers this chassis (1 or 2) consumes, with their buffers and callbacks; answers
+// how many records.
+std::int32_t RegisterNWConsumers(std::int32_t chassis);
 std::int32_t CreateNWConsumers(std::int32_t chassis, std::int32_t spare);
 vx::TASK_ID CreateVornNWProducer(std::int32_t number, const char* name, const std::uint32_t* exchangeId,
                                  std::uint8_t* buffer, std::int32_t priority, vx::SEM_ID semaphore,
@@ -87,6 +90,10 @@ std::int32_t EndRedundant();
 void QMtNetYieldInit();
 void QMtNetYieldEnable(std::int32_t mode);
 void QMtNetYieldDisable();
+// One frame as the link received it (Ethernet header, producer header, payload) into the buffer of
+// each consumer whose exchange it names, cut to that consumer's payload, then its callback; a frame
+// shorter than the headers or longer than a receive is dropped.
+void ConsumeVornNWFrame(const std::uint8_t* frame, std::int32_t received);
 void FindVornNWConsumerInfo(const std::uint8_t* header, std::uint32_t* constant, std::uint32_t* exchangeId,
                             std::uint16_t* sequence);
 void BuildVornNWProducerHeader(std::uint8_t* header, std::uint8_t* templ);

@@ -348,6 +348,10 @@ void RecvMemSyncValues() {
       const std::uint32_t v = rdWord(_MemSyncValuesIn, 4 + static_cast<int>(w));
       std::memcpy(a.base + 4 * (static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(a.elementWords) + w), &v, 4);
     }
+    // A text keeps its end whatever a damaged packet carried: its readers take at most 39
+    // characters and a zero, as a partner's own texts always are.
+    if (tag == kResyncString)
+      for (std::uint64_t e = first; e < first + kept; ++e) mr_c[e][kStoreStringBytes - 1] = '\0';
     return;
   }
 }

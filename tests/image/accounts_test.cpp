@@ -47,6 +47,12 @@ TEST(Accounts, SettingsHoldHashesAndTheServiceAnswersByThem) {
   EXPECT_EQ(QMPMGetAccountLevel("op", "secret", &level)[0], '7');
 }
 
+// The hash with its memory and passes replaced ("m=..,t=..").
+std::string withCost(const std::string& hash, const std::string& cost) {
+  const std::size_t from = hash.find("m="), to = hash.find(",p=");
+  return hash.substr(0, from) + cost + hash.substr(to);
+}
+
 TEST(Accounts, MalformedSettingsLoadNothing) {
   const std::string good = vx::accountLine("op", 11, "secret", AccountCost::Least);
   const std::string hash = good.substr(6);
@@ -65,7 +71,12 @@ TEST(Accounts, MalformedSettingsLoadNothing) {
       {"op 11 " + std::string(64, 'a'), "expected NAME LEVEL HASH"},
       // The salted SHA-256 form of earlier settings files.
       {"op 11 00112233445566778899 " + std::string(64, 'a'), "old form NAME LEVEL SALT HASH"},
+      // Costs above what svc account writes, which every sign-in would pay: 3 GB, 2,000,000 passes.
+      {"op 11 " + withCost(hash, "m=3000000,t=1"), "expected NAME LEVEL HASH"},
+      {"op 11 " + withCost(hash, "m=8,t=2000000"), "expected NAME LEVEL HASH"},
   };
+  ASSERT_TRUE(vx::loadAccounts(write("accounts_interactive", "op 11 " + withCost(hash, "m=65536,t=2") + "\n"), nullptr))
+      << "the cost svc account writes";
   // A refused file leaves the accounts as they were: none of its own is taken.
   ASSERT_TRUE(vx::loadAccounts(write("accounts_before", vx::accountLine("was", 1, "w", AccountCost::Least) + "\n"),
                                nullptr));

@@ -85,6 +85,16 @@ TEST_F(Resync, TheReceiverChecksSequenceClearsOnEachStartAndRefusesBrokenCounts)
   mr_r[NUM_mr_r - 1] = keep;
 }
 
+TEST_F(Resync, AReceivedTextEndsWithinItsFortyBytesWhateverThePacketCarries) {
+  if (NUM_mr_c == 0) GTEST_SKIP() << "the application has no texts";
+  char keep[kStoreStringBytes];
+  std::memcpy(keep, mr_c[0], sizeof keep);
+  receivePacket(kResyncString, 10, 0, 1, 0x41414141u);  // ten words of characters, none of them zero
+  // The 39 characters as sent, then the end.
+  EXPECT_EQ(std::memchr(mr_c[0], '\0', kStoreStringBytes), &mr_c[0][kStoreStringBytes - 1]);
+  std::memcpy(mr_c[0], keep, sizeof keep);
+}
+
 // Receive offsets against the expected 160 us: the band each falls in.
 TEST_F(Resync, TheBackupsReceiveOffsetFallsInItsBand) {
   struct Case {

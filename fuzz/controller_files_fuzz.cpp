@@ -1,0 +1,164 @@
+// Files that the controller reads and that a person or another program may have written, each read
+// by the controller's own reader: the first byte picks the EE file, the value log, the data-log
+// configuration, the installation's access codes or the accounts. Every input starts from an
+// empty application folder; whatever the file holds, the reader ends, and what it loads is within
+// its bounds.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/eefile.h"
+#include "data/eetable.h"
+#include "data/nvlog.h"
+#include "data/persist_names.h"
+#include "data/vartables.h"
+#include "image/accounts.h"
+#include "image/emulator.h"
+#include "logs/trendlog.h"
+#include "vornbox/access_codes.h"
+
+namespace {
+
+vx::Emulator* emulator = nullptr;
+std::filesystem::path folder;  // stands for the controller's application folder
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  __builtin_trap();
+}
+
+void put(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string get(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void emptyFolder() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) std::filesystem::remove_all(entry, ec);
+}
+
+bool terminated(const char* text, std::size_t bytes) { return std::memchr(text, '\0', bytes) != nullptr; }
+
+void eeFile(const std::string& bytes) {
+  put(folder / persistFileNames(".ee").file, bytes);
+  ReadEETable();
+  if (!terminated(_eeMOEDATE, kMoeDateBytes)) fail("the EE file's build date is not ended");
+}
+
+void valueLog(const std::string& bytes) {
+  put(folder / persistFileNames(".nlg").file, bytes);
+  const std::int32_t values = NVLogReadTable();
+  // A log that announces fewer than no values answers that number, as its writer once meant it.
+  if (values > kNvLogSlots) fail("value log count past its buffer");
+  NVLogReadBuffer();
+  if (_NumNvValues < 0 || _NumNvValues >= kNvLogSlots) fail("value log loaded past its buffer");
+}
+
+void dataLogConfiguration(const std::string& bytes) {
+  put(folder / kTrendConfigFile, bytes);
+  ResetConfigurationReader();
+  readDynamicConfiguration();
+  if (!terminated(TrendConfigId, kStoreStringBytes)) fail("configuration identifier not ended");
+}
+
+void accessCodes(const std::string& bytes) {
+  const std::filesystem::path path = folder / "access_codes";
+  put(path, bytes);
+  std::uint16_t codes[kAccessCodeCount] = {};
+  std::string error;
+  if (!readAccessCodes(path, codes, error)) return;
+  for (std::uint16_t c : codes)
+    if (c > 9999) fail("an access code of more than four digits");
+}
+
+// The accounts are loaded, then an account of the file signs in: the check must end whatever cost
+// the file's hash names.
+void accountsFile(const std::string& bytes) {
+  const std::filesystem::path path = folder / "accounts";
+  put(path, bytes);
+  vx::clearAccounts();
+  if (!vx::loadAccounts(path, nullptr)) return;
+  std::string name;
+  for (std::size_t at = 0; at < bytes.size() && name.empty();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    line.erase(std::min(line.find('#'), line.size()));
+    const std::size_t first = line.find_first_not_of(" \t\r\v\f");
+    if (first != std::string::npos) name = line.substr(first, line.find_first_of(" \t\r\v\f", first) - first);
+    at = end + 1;
+  }
+  std::int32_t level = -1;
+  static_cast<void>(QMPMGetAccountLevel(name.c_str(), "password", &level));
+}
+
+// An empty corpus folder starts from files as the controller and its tools write them.
+void seedCorpus(const std::filesystem::path& corpus) {
+  if (!std::filesystem::is_directory(corpus) || !std::filesystem::is_empty(corpus)) return;
+  std::vector<std::string> seeds;
+  if (WriteEETable(kEeModeBinary, 1) == 1) seeds.push_back('\0' + get(folder / persistFileNames(".ee").file));
+  for (std::int32_t k = 0; k < 4; ++k) static_cast<void>(EElog(k, k == 3 ? 1 : 0, 1.5 * k));
+  seeds.push_back('\1' + get(folder / persistFileNames(".nlg").file));
+  std::string configuration = std::string(kTrendConfigHeader) + "\n[Revision] R1\n// a comment\n";
+  for (std::int32_t h = 1; h < numDbugHdr - 1 && h < 4; ++h) {
+    const DbugHdrEntry& sheet = _dbug_hdr[h];
+    if (sheet.first < 0 || sheet.first >= numDbugVar || _dbug_var[sheet.first].name == nullptr) continue;
+    configuration += std::string(sheet.name) + "." + _dbug_var[sheet.first].name + " Logged " + std::to_string(h) + "\n";
+  }
+  seeds.push_back('\2' + configuration);
+  seeds.push_back(std::string("\3") + "1234 0 42 9999 7 12\n");
+  seeds.push_back('\4' + vx::accountLine("operator", 3, "password", vx::AccountCost::Least) + "\n" +
+                  vx::accountLine("off", -1, "x", vx::AccountCost::Least) + "  # disabled\n");
+  for (std::size_t i = 0; i < seeds.size(); ++i) put(corpus / ("seed-" + std::to_string(i)), seeds[i]);
+  emptyFolder();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  char pattern[] = "/tmp/vh-files-fuzz.XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) fail("no folder for the files");
+  folder = std::filesystem::path(pattern) / "Applications";
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder.parent_path(), ec);
+  });
+  std::filesystem::create_directories(folder);
+  vx::EmulatorConfig config;
+  config.appDir = folder.string();
+  emulator = new vx::Emulator(config);  // lives as long as the process; every input runs on it
+  emulator->setConsole([](std::string_view) {});
+  // The data-log block as the start-up lays it out, before it reads the configuration.
+  LoadStaticDATA_LOG_M_Configuration();
+  if (!TrendLogUsable) fail("no data-log block");
+  for (int i = 1; i < *argc; ++i)
+    if ((*argv)[i][0] != '-') seedCorpus((*argv)[i]);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  switch (data[0] % 5) {
+    case 0: eeFile(bytes); break;
+    case 1: valueLog(bytes); break;
+    case 2: dataLogConfiguration(bytes); break;
+    case 3: accessCodes(bytes); break;
+    default: accountsFile(bytes); break;
+  }
+  emptyFolder();
+  return 0;
+}
