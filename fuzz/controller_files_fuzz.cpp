@@ -129,14 +129,20 @@ void seedCorpus(const std::filesystem::path& corpus) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  char pattern[] = "/tmp/vh-files-fuzz.XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) fail("no folder for the files");
-  folder = std::filesystem::path(pattern) / "Applications";
+  // Beside the target, not in the temporary folder: a crash, a time-out or a kill ends the run
+  // without the exit handler, and the next run clears what that one left.
+  const std::filesystem::path program((*argv)[0]);
+  const std::filesystem::path work =
+      (program.has_parent_path() ? program.parent_path() : std::filesystem::current_path()) /
+      (program.filename().string() + ".work");
+  std::error_code ec;
+  std::filesystem::remove_all(work, ec);
+  folder = work / "Applications";
   std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(folder.parent_path(), ec);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.parent_path(), ignored);
   });
-  std::filesystem::create_directories(folder);
+  if (!std::filesystem::create_directories(folder, ec)) fail("no folder for the files");
   vx::EmulatorConfig config;
   config.appDir = folder.string();
   emulator = new vx::Emulator(config);  // lives as long as the process; every input runs on it

@@ -40,7 +40,7 @@ void answer(const std::uint8_t* data, std::size_t size) {
   request.frame[1] = kFunctions[data[1] % 8];
   const std::uint8_t fc = request.frame[1];
   // Up to a chunk of the widest transport: 1888 bits or 118 registers.
-  const std::int32_t asked = fc <= 2 ? 1 + data[2] * 7 % 1888 : 1 + data[2] % 118;
+  const std::int32_t asked = fc <= 2 ? 1 + data[2] * 1887 / 255 : 1 + data[2] % 118;
   request.length = 6;
   const std::uint8_t transport = data[3] % 3;
   data += 4;

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -44,17 +45,23 @@ bool hashCost(const std::string& hash, unsigned long long* memoryKiB, unsigned l
          end > 0;
 }
 
-// A hash this build can check at the cost of the hashes svc account writes: an Argon2id string
-// whose parameters decode. A file may name any cost, and every sign-in would pay it: gigabytes of
-// memory or hours of work per check.
+// The most one check of a hash may cost. A file may name any cost, and every sign-in would pay it:
+// gigabytes of memory or hours of work per check. The usual costs of Argon2id tools (svc account's,
+// libsodium's moderate one, the argon2 program's) stay within it.
+constexpr unsigned long long kMaxHashMemoryKiB = crypto_pwhash_MEMLIMIT_MODERATE / 1024;
+constexpr unsigned long long kMaxHashWork = kMaxHashMemoryKiB * crypto_pwhash_OPSLIMIT_MODERATE;
+
+// An Argon2id string whose parameters decode.
 bool usableHash(const std::string& hash) {
-  if (hash.size() >= crypto_pwhash_STRBYTES || hash.rfind(kHashPrefix, 0) != 0) return false;
-  unsigned long long memoryKiB = 0, passes = 0;
-  if (!hashCost(hash, &memoryKiB, &passes) || memoryKiB > crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 ||
-      passes > crypto_pwhash_OPSLIMIT_INTERACTIVE)
-    return false;
-  return crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+  return hash.size() < crypto_pwhash_STRBYTES && hash.rfind(kHashPrefix, 0) == 0 &&
+         crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                         crypto_pwhash_MEMLIMIT_INTERACTIVE) >= 0;
+}
+
+bool affordableHash(const std::string& hash) {
+  unsigned long long memoryKiB = 0, passes = 0;
+  return hashCost(hash, &memoryKiB, &passes) && memoryKiB <= kMaxHashMemoryKiB &&
+         passes <= kMaxHashWork / std::max(memoryKiB, 1ULL);
 }
 
 bool isHex(const std::string& text) {
@@ -145,6 +152,10 @@ bool loadAccounts(const std::string& path, std::string* error) {
     if (fields.size() != 3 || a.name.size() > kMaxName || !(levelText >> a.level) || (levelText >> rest) ||
         !usableHash(a.hash))
       return refuse(number, "expected NAME LEVEL HASH, HASH an $argon2id$ text as svc account writes it");
+    if (!affordableHash(a.hash))
+      return refuse(number, "the hash asks more memory or passes than a sign-in may take (at most " +
+                                std::to_string(kMaxHashMemoryKiB) + " KiB, and that times " +
+                                std::to_string(crypto_pwhash_OPSLIMIT_MODERATE) + " passes); make its line again with svc account");
     read.push_back(std::move(a));
   }
   std::lock_guard g(mu);
