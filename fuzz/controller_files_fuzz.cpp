@@ -3,9 +3,12 @@
 // configuration, the installation's access codes or the accounts. Every input starts from an
 // empty application folder; whatever the file holds, the reader ends, and what it loads is within
 // its bounds.
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -129,20 +132,28 @@ void seedCorpus(const std::filesystem::path& corpus) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Beside the target, not in the temporary folder: a crash, a time-out or a kill ends the run
-  // without the exit handler, and the next run clears what that one left.
+  // Beside the target (or in the working folder, when it was found on the path), not in the
+  // temporary folder: a crash, a time-out or a kill ends a run without the exit handler, so a
+  // later run clears what a finished process left. Each process has a folder of its own, named
+  // after it, as libFuzzer's workers run side by side.
   const std::filesystem::path program((*argv)[0]);
   const std::filesystem::path work =
       (program.has_parent_path() ? program.parent_path() : std::filesystem::current_path()) /
       (program.filename().string() + ".work");
   std::error_code ec;
-  std::filesystem::remove_all(work, ec);
-  folder = work / "Applications";
+  for (const auto& entry : std::filesystem::directory_iterator(work, ec)) {
+    const long pid = std::strtol(entry.path().filename().c_str(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry, ec);
+  }
+  std::filesystem::create_directories(work, ec);
+  std::string own = (work / (std::to_string(::getpid()) + ".XXXXXX")).string();
+  if (::mkdtemp(own.data()) == nullptr) fail("no folder for the files in " + work.string());
+  folder = std::filesystem::path(own) / "Applications";
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(folder.parent_path(), ignored);
   });
-  if (!std::filesystem::create_directories(folder, ec)) fail("no folder for the files");
+  if (!std::filesystem::create_directories(folder, ec)) fail("no folder for the files in " + own);
   vx::EmulatorConfig config;
   config.appDir = folder.string();
   emulator = new vx::Emulator(config);  // lives as long as the process; every input runs on it

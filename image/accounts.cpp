@@ -153,9 +153,9 @@ bool loadAccounts(const std::string& path, std::string* error) {
         !usableHash(a.hash))
       return refuse(number, "expected NAME LEVEL HASH, HASH an $argon2id$ text as svc account writes it");
     if (!affordableHash(a.hash))
-      return refuse(number, "the hash asks more memory or passes than a sign-in may take (at most " +
-                                std::to_string(kMaxHashMemoryKiB) + " KiB, and that times " +
-                                std::to_string(crypto_pwhash_OPSLIMIT_MODERATE) + " passes); make its line again with svc account");
+      return refuse(number, "the hash asks more memory or passes than a sign-in may take (memory at most " +
+                                std::to_string(kMaxHashMemoryKiB) + " KiB, memory times passes at most " +
+                                std::to_string(kMaxHashWork) + " KiB); make its line again with svc account");
     read.push_back(std::move(a));
   }
   std::lock_guard g(mu);

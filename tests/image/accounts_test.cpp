@@ -71,13 +71,14 @@ TEST(Accounts, MalformedSettingsLoadNothing) {
       {"op 11 " + std::string(64, 'a'), "expected NAME LEVEL HASH"},
       // The salted SHA-256 form of earlier settings files.
       {"op 11 00112233445566778899 " + std::string(64, 'a'), "old form NAME LEVEL SALT HASH"},
-      // Costs every sign-in would pay: 3 GB, 2,000,000 passes, 256 MiB four times.
+      // Costs every sign-in would pay: 3 GB, 512 MiB once, 2,000,000 passes, 256 MiB four times.
       {"op 11 " + withCost(hash, "m=3000000,t=1"), "more memory or passes than a sign-in may take"},
+      {"op 11 " + withCost(hash, "m=524288,t=1"), "more memory or passes than a sign-in may take"},
       {"op 11 " + withCost(hash, "m=8,t=2000000"), "more memory or passes than a sign-in may take"},
       {"op 11 " + withCost(hash, "m=262144,t=4"), "more memory or passes than a sign-in may take"},
   };
-  // svc account's cost, libsodium's moderate one, the argon2 program's default.
-  for (const char* cost : {"m=65536,t=2", "m=262144,t=3", "m=4096,t=3"})
+  // svc account's cost, libsodium's moderate one, the argon2 program's and PHP's defaults.
+  for (const char* cost : {"m=65536,t=2", "m=262144,t=3", "m=4096,t=3", "m=65536,t=4"})
     ASSERT_TRUE(vx::loadAccounts(write("accounts_cost", "op 11 " + withCost(hash, cost) + "\n"), nullptr)) << cost;
   // A refused file leaves the accounts as they were: none of its own is taken.
   ASSERT_TRUE(vx::loadAccounts(write("accounts_before", vx::accountLine("was", 1, "w", AccountCost::Least) + "\n"),
