@@ -7,12 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "data/appcode.h"
@@ -26,6 +21,7 @@
 #include "platform/qmosproc.h"
 #include "service/Quenport.h"
 #include "service/ZqTcp.h"
+#include "tests/image/disk_fixture.h"
 #include "tools/svc/client.h"
 
 namespace {
@@ -60,31 +56,6 @@ class Link : public svc::Link {
   int s_ = -1;
 };
 
-// A folder of this run's own, removed when it ends: runs side by side share nothing, and none
-// leaves its files behind.
-struct BenchFolder {
-  std::string path;
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "service_bench.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("service bench folder");
-      std::abort();
-    }
-    path = pattern;
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-  ~BenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-const BenchFolder& benchFolder() {
-  static const BenchFolder folder;
-  return folder;
-}
-
 // The controller's service protocol over the application's tables, in virtual time.
 struct Rig {
   vx::Emulator emu;
@@ -115,7 +86,9 @@ struct Rig {
   static vx::EmulatorConfig config() {
     vx::EmulatorConfig c;
     c.portMap = {{666, 0}};
-    c.appDir = benchFolder().path + "/app";
+    // A disk of this run's own, removed when it ends: runs side by side share nothing.
+    static const disk_fixture::TempDisk disk;
+    c.appDir = disk.apps.string();
     return c;
   }
   int port() const {

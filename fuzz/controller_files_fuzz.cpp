@@ -24,6 +24,7 @@
 #include "data/nvlog.h"
 #include "data/persist_names.h"
 #include "data/vartables.h"
+#include "fuzz/fail.h"
 #include "image/accounts.h"
 #include "image/emulator.h"
 #include "logs/trendlog.h"
@@ -31,13 +32,10 @@
 
 namespace {
 
+using fuzz::fail;
+
 vx::Emulator* emulator = nullptr;
 std::filesystem::path folder;  // stands for the controller's application folder
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  __builtin_trap();
-}
 
 void put(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

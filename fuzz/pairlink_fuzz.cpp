@@ -18,6 +18,7 @@
 #include "executive/appmain.h"
 #include "executive/redundancylink.h"
 #include "executive/runwords.h"
+#include "fuzz/fail.h"
 #include "image/boardsim.h"
 #include "image/emulator.h"
 #include "image/pairlink.h"
@@ -28,13 +29,10 @@
 
 namespace {
 
+using fuzz::fail;
+
 vx::Emulator* emulator = nullptr;
 std::int32_t consumers = 0;
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  __builtin_trap();
-}
 
 bool textsTerminated() {
   for (std::int32_t k = 0; k < NUM_mr_c; ++k)

@@ -10,19 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fail.h"
 #include "tests/service/request_fuzz.h"
 #include "tests/service/serial_line.h"
 
 namespace {
 
+using fuzz::fail;
+
 using Bytes = std::vector<std::uint8_t>;
 
 rig::Controller* controller = nullptr;
-
-void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  __builtin_trap();
-}
 
 void serial(const Bytes& bytes) {
   using namespace serial_line;

@@ -14,18 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fail.h"
 #include "tests/service/settings_definition.h"
 #include "tools/svc/client.h"
 #include "tools/svc/settings.h"
 
 namespace {
 
-svc::Catalog small;
+using fuzz::fail;
 
-void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  __builtin_trap();
-}
+svc::Catalog small;
 
 void expectSound(const std::string& text, const svc::Catalog& catalog) {
   const svc::SettingsCheck r = svc::checkSettings(text, catalog);
