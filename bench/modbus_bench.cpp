@@ -36,6 +36,7 @@
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
 #include "platform/sockdevice.h"
+#include "tests/modbus/tcp_ports.h"
 
 namespace {
 
@@ -153,15 +154,7 @@ void BM_ControllerTcpServer(benchmark::State& state) {
       static_cast<void>(QMIO_devBindStatus(d, &status[d], &fault[d]));
       static_cast<void>(QMIO_devInit(d));
     }
-    app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
-    mr_i[0] = 2;
-    mr_i[1] = 3;
-    mr_i[2] = 5;
-    mr_i[3] = 4;
-    TCPMods[0] = {1, 0, 1};
-    TCPMods[1] = {1, 2, 3};
-    TCPMods[2] = {-1, -1, -1};
-    ApplicationRunning = 1;
+    routeTcpSlavePorts();
     vx::TASK_ID server = QMOS_CreateProcess(scan_tcp, 8192, 40, "scan_tcp", 0);
     for (int i = 0; i < 2; ++i)
       modbus(&mr_i[2 * i], &mr_i[2 * i + 1], &mode, nullptr, map.coils, 0, 32, map.discretes, 0, 64, map.inputs, 0,

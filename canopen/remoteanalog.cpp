@@ -5,6 +5,7 @@
 
 #include "blocks/deviceblocks.h"
 #include "blocks/devicefields.h"
+#include "data/float_limits.h"
 #include "data/iolock.h"
 
 namespace {
@@ -190,7 +191,8 @@ void step(const BlockFrame& f) {
   // A command that is no number drives no current rather than an undefined word.
   if (f[znao::kShutdown] == 1 || Query_IOLOCK() != 0 || !(c == c)) c = 0.0f;
   f[znao::kDisplay] = scale == 0.0f ? 0.0f : (c - scaleOffset) / scale;
-  f[znao::kWord] = static_cast<std::int32_t>(c * 1024.0f);
+  // A window that a damaged save-file put far beyond the node's range saturates the word.
+  f[znao::kWord] = tuning_detail::trunc_i32(static_cast<double>(c) * 1024.0);
 
   const auto readback = static_cast<std::uint32_t>(*_netb_nodes[node - 1].channel[kInputs + chan - 1]);
   const float r = static_cast<float>(readback & 0xFFFFu) * 0.0009765625f;

@@ -49,7 +49,8 @@ void objStep(const BlockFrame& f) {
   const std::int32_t first = f[kByte];
   const bool wide = f[kWidth] == 16;
   RxPdoBufferEntry* e = entryAt(f[kObjEntry]);
-  if (!e || first < 0 || first + (wide ? 1 : 0) > 7) return;
+  // The last byte is compared, not summed: a byte position near the top of its type may not wrap.
+  if (!e || first < 0 || first > (wide ? 6 : 7)) return;
   if (!networkRunning() || f[kObjEnable] != 1) return;
   auto& value = f[kIout];
   auto& hold = f[kHold];

@@ -74,7 +74,8 @@ void objStep(const BlockFrame& f) {
   const std::int32_t first = f[kByte];
   const std::int32_t width = f[kWidth];
   RxPdoBufferEntry* e = entryAt(f[kObjEntry]);
-  if (!e || (width != 8 && width != 16 && width != 32) || first < 0 || first + width / 8 > 8) return;
+  // The last byte is compared, not summed: a byte position near the top of its type may not wrap.
+  if (!e || (width != 8 && width != 16 && width != 32) || first < 0 || first > 8 - width / 8) return;
   if (!networkInUse() || f[kObjEnable] != 1) return;
   std::int32_t& raw = f[kRaw];
   BoolWord& timeoutSeen = f[kTimeoutSeen];

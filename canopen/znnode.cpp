@@ -305,7 +305,8 @@ void supervise(const BlockFrame& f, int k) {
     }
     f[kReceived[m]] = 0;
     if (slip > 0) slip = slip - 1;
-    if (age != kNone) f[kRate[m]] = (9.0f * f[kRate[m]] + static_cast<float>(age + kPassMs)) / 10.0f;
+    // An age just short of the no-message mark, after some 25 days of silence, still takes its pass.
+    if (age != kNone) f[kRate[m]] = (9.0f * f[kRate[m]] + static_cast<float>(std::int64_t{age} + kPassMs)) / 10.0f;
     age = 0;
     overdue = 0;
   }

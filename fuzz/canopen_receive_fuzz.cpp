@@ -1,12 +1,33 @@
 // Received frames into the CANopen stack: each input opens the test network afresh on one
 // emulator and is read as a series of steps, each either a controller buffer into the receive
 // callback (with passes, NMT states, identifier changes and timers between) or an answer to a
-// remote node's SDO client step.
+// remote node's SDO client step. An input whose first byte is 7 modulo 8 goes instead, past that
+// byte, to the blocks that decode the received PDOs and the remote nodes' words.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "blocks/catalogue.h"
+#include "canopen/canopen_calls.h"
+#include "canopen/canopen_networks.h"
+#include "canopen/drxblock.h"
+#include "canopen/network_block_words.h"
+#include "canopen/networkb.h"
+#include "canopen/remoteanalog.h"
+#include "canopen/remoterelays.h"
+#include "canopen/rx4pdo.h"
+#include "canopen/rxcpdo.h"
+#include "canopen/znbin.h"
+#include "canopen/znrtd.h"
+#include "executive/masterclock.h"
+#include "fuzz/fail.h"
 #include "tests/canopen/receive_fuzz.h"
 
 namespace {
@@ -22,6 +43,189 @@ struct Input {
 
 vx::Emulator* emulator = nullptr;
 
+using fuzz::fail;
+
+// --- The CAN nodes' field decoders -------------------------------------------------------------
+// The blocks that read a received PDO's bytes or a remote node's channel words, stepped on frames
+// of their own: every setting any value its type can hold (a damaged EE file's too, so entries,
+// byte positions, widths, channels and node numbers far outside their ranges), between passes any
+// received frames of 0..8 bytes into the three networks' buffers and network B's unpacking.
+namespace fields {
+
+constexpr const char* kTypes[] = {"RX_PDO",  "RX_PDO_OBJ", "TX_PDO", "CAN_DRVR", "RXC_PDO", "RXC_PDO_OBJ", "ZN_AI",
+                                  "ZN_AO",   "ZN_RTD",     "ZN_BIN", "BOUT",     "kb7_demux"};
+constexpr int kTypeCount = static_cast<int>(std::size(kTypes));
+
+// One field's word, wide enough for a text or a time. Outputs and state words start at 0 and only
+// the block writes them.
+union Slot {
+  std::int32_t i;
+  float r;
+  StoreValue<ValueType::Time>::type t;
+  StoreString s;
+};
+
+// A value of the full 32 bits, or one near the ends of the small ranges settings have, or an end
+// of the type.
+std::int32_t anyInt(Input& in) {
+  switch (in.below(4)) {
+    case 0: return static_cast<std::int32_t>(in.below(44)) - 2;
+    case 1: {
+      static constexpr std::int32_t kEdges[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX - 7, INT32_MAX - 1, INT32_MAX,
+                                                255,       256,           0xFFFF,        0x10000,      -256};
+      return kEdges[in.below(std::size(kEdges))];
+    }
+    default: return static_cast<std::int32_t>(in.any());
+  }
+}
+
+float anyReal(Input& in) {
+  switch (in.below(3)) {
+    case 0: return static_cast<float>(static_cast<std::int32_t>(in.below(60)) - 10);
+    case 1: {
+      static constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
+                                         -std::numeric_limits<float>::max(),      std::numeric_limits<float>::denorm_min(),
+                                         -0.0f};
+      return kEdges[in.below(std::size(kEdges))];
+    }
+    default: return std::bit_cast<float>(in.any());
+  }
+}
+
+struct Block {
+  const BlockTypeDef* type = nullptr;
+  int repeat = 0;
+  std::vector<Slot> slots;
+  std::vector<void*> field;
+  std::vector<const FieldDef*> defs;  // by frame position
+
+  void lay(const BlockTypeDef* t, Input& in) {
+    type = t;
+    repeat = t->maxRepeat > t->minRepeat ? t->minRepeat + static_cast<int>(in.below(t->maxRepeat - t->minRepeat + 1))
+                                         : t->minRepeat;
+    const int n = frameSize(*t, repeat);
+    slots.assign(static_cast<std::size_t>(n), Slot{});
+    field.assign(static_cast<std::size_t>(n), nullptr);
+    defs.assign(static_cast<std::size_t>(n), nullptr);
+    int at = 0;
+    bool groupDone = false;
+    for (std::size_t d = 0; d < t->fields.size(); ++d) {
+      const FieldDef& def = t->fields[d];
+      if (!def.repeated) {
+        defs[static_cast<std::size_t>(at++)] = &def;
+        continue;
+      }
+      if (groupDone) continue;
+      groupDone = true;
+      std::size_t end = d;
+      while (end < t->fields.size() && t->fields[end].repeated) ++end;
+      for (int k = 0; k < repeat; ++k)
+        for (std::size_t g = d; g < end; ++g) defs[static_cast<std::size_t>(at++)] = &t->fields[g];
+    }
+    if (at != n) fail(std::string("the frame of ") + t->name + " is not laid out as its fields");
+    for (int k = 0; k < n; ++k) {
+      if (defs[static_cast<std::size_t>(k)]->role == FieldRole::Input) set(k, in);
+      // An optional input may stay unwired.
+      field[static_cast<std::size_t>(k)] =
+          defs[static_cast<std::size_t>(k)]->optional && in.below(4) == 0 ? nullptr : &slots[static_cast<std::size_t>(k)];
+    }
+  }
+
+  void set(int k, Input& in) {
+    Slot& s = slots[static_cast<std::size_t>(k)];
+    s = Slot{};
+    switch (defs[static_cast<std::size_t>(k)]->type) {
+      case ValueType::Bool: s.i = static_cast<std::int32_t>(in.below(2)); break;
+      case ValueType::Real: s.r = anyReal(in); break;
+      case ValueType::Int:
+      case ValueType::Unsigned: s.i = anyInt(in); break;
+      case ValueType::String:
+        for (std::size_t c = 0; c + 1 < sizeof s.s; ++c) s.s[c] = static_cast<char>(in.below(256));
+        break;
+      case ValueType::Time: break;
+    }
+  }
+
+  // Every boolean the block writes is 0 or 1, as every one it reads was; the DRX's active-demand
+  // word alone carries its message's 16 bits as they came.
+  void check() const {
+    const bool drx = std::string_view(type->name) == "CAN_DRVR";
+    for (std::size_t k = 0; k < defs.size(); ++k)
+      if (defs[k]->type == ValueType::Bool && field[k] != nullptr && (slots[k].i & ~1) != 0 &&
+          !(drx && std::string_view(defs[k]->name) == "ACTIVE_DMD"))
+        fail(std::string(type->name) + "." + defs[k]->name + " holds " + std::to_string(slots[k].i));
+  }
+  std::int32_t intOf(const char* name) const { return slots[static_cast<std::size_t>(frameIndex(*type, name, repeat))].i; }
+};
+
+// A received frame of 0..8 bytes into an entry of one network's buffer: the bytes past its length
+// are what the controller's buffer held before.
+void receive(Input& in) {
+  static constexpr struct {
+    RxPdoBufferEntry* entries;
+    std::uint32_t count;
+  } kBuffers[] = {{RxPdoBufferA, std::size(RxPdoBufferA)},
+                  {RxPdoBufferB, std::size(RxPdoBufferB)},
+                  {RxPdoBufferC, std::size(RxPdoBufferC)}};
+  const auto& b = kBuffers[in.below(3)];
+  RxPdoBufferEntry& e = b.entries[in.below(b.count)];
+  const std::uint32_t length = in.below(9);
+  for (std::uint32_t i = 0; i < length; ++i) e.data[i] = static_cast<std::uint8_t>(in.below(256));
+  e.newData = 1;
+}
+
+void run(const std::uint8_t* bytes, std::size_t size) {
+  Input in{FuzzedDataProvider(bytes, size)};
+  static const bool registered = RegisterRx4PdoBlocks() && RegisterRxcPdoBlocks() && RegisterDrxBlocks() &&
+                                 RegisterRemoteAnalogBlocks() && RegisterRemoteRelayBlock() && RegisterZnRtdBlock() &&
+                                 RegisterZnBinBlock();
+  if (!registered) fail("the node blocks' code is not registered");
+  static const bool bound = (BindCanNetworkBlockWords(), true);  // as a start of the application
+  static_cast<void>(bound);
+  for (std::int32_t* w : {CanNetworkBlock.networkAEnable, CanNetworkBlock.inUse[0], CanNetworkBlock.inUse[1],
+                          CanNetworkBlock.inUse[2]})
+    *w = in.below(4) == 0 ? anyInt(in) : 1;
+  for (RemoteNodeWords& node : _netb_nodes) *node.commLost = static_cast<std::int32_t>(in.below(2));
+  Block blocks[kTypeCount];
+  for (int k = 0; k < kTypeCount; ++k) {
+    const BlockTypeDef* t = findBlockType(kTypes[k]);
+    if (t == nullptr) fail(std::string("no block type ") + kTypes[k]);
+    blocks[k].lay(t, in);
+    // The start state of the one type whose start keeps nothing of the frame; the others' starts
+    // hand the frame to tasks and other code, which would outlive this input.
+    if (std::string_view(t->name) == "ZN_AO") t->start(BlockFrame{blocks[k].field.data(), blocks[k].repeat, 0.02f});
+  }
+  while (in.data.remaining_bytes() > 0) {
+    for (std::uint32_t n = in.below(4); n > 0; --n) receive(in);
+    if (in.below(2) == 0) {
+      _R20_frame_count = anyInt(in);
+      _R40_frame_count = anyInt(in);
+      _R80_frame_count = anyInt(in);
+      UnpackNetworkB();
+      for (std::int32_t* relay : _netb_nodes[4].channel)
+        if ((*relay & ~1) != 0) fail("a relay readback is no boolean");
+    }
+    Block& b = blocks[in.below(kTypeCount)];
+    if (in.below(4) == 0) {  // a setting or a state word changed
+      const auto k = static_cast<int>(in.below(b.slots.size()));
+      if (b.defs[static_cast<std::size_t>(k)]->role == FieldRole::Input) b.set(k, in);
+    }
+    const BlockFrame f{b.field.data(), b.repeat, in.below(2) == 0 ? 0.01f : 0.16f};
+    if (b.type->step == nullptr) fail(std::string(b.type->name) + " has no step");
+    b.type->step(f);
+    b.check();
+    if (std::string_view(b.type->name) == "RX_PDO_OBJ") {
+      const std::int32_t out = b.intOf("IOUT");
+      if (out < 0 || out > 0xFFFF) fail("RX_PDO_OBJ shows " + std::to_string(out) + ", no word of a frame");
+    }
+  }
+  for (int t = 0; t < kTxPdoSynced[0]; ++t)
+    if (TxPdoTimerA[t].dataLength > 8) fail("a transmit PDO longer than a frame");
+}
+
+}  // namespace fields
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -30,6 +234,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size > 0 && bytes[0] % 8 == 7) {
+    fields::run(bytes + 1, size - 1);
+    return 0;
+  }
   Input in{FuzzedDataProvider(bytes, size)};
   OpenNetwork n;
   if (!n.open()) __builtin_trap();

@@ -1,8 +1,10 @@
 // Files that the controller reads and that a person or another program may have written, each read
 // by the controller's own reader: the first byte picks the EE file, the value log, the data-log
-// configuration, the installation's access codes or the accounts. Every input starts from an
-// empty application folder; whatever the file holds, the reader ends, and what it loads is within
-// its bounds.
+// configuration, the installation's access codes, the accounts, or the host program's command line
+// (its arguments the input's pieces between zero bytes). Every input starts from an empty
+// application folder; whatever the file holds, the reader ends, and what it loads is within its
+// bounds.
+#include <arpa/inet.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #include "image/emulator.h"
 #include "logs/trendlog.h"
 #include "vornbox/access_codes.h"
+#include "vornbox/options.h"
 
 namespace {
 
@@ -106,6 +109,35 @@ void accountsFile(const std::string& bytes) {
   static_cast<void>(QMPMGetAccountLevel(name.c_str(), "password", &level));
 }
 
+// The command line is refused with a message, or gives options the program can use as they are.
+void commandLine(const std::string& bytes) {
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at <= bytes.size();) {
+    const std::size_t end = std::min(bytes.find('\0', at), bytes.size());
+    args.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string error;
+  const auto opts = parseOptions(args, error);
+  if (!opts) {
+    if (error.empty()) fail("a command line refused without a message");
+    return;
+  }
+  auto port = [](int p) { return p >= 1 && p <= 65535; };
+  in_addr address{};
+  if (::inet_pton(AF_INET, opts->listenAddress.c_str(), &address) != 1)
+    fail("--listen took '" + opts->listenAddress + "', where no server can listen");
+  if (opts->appDir.empty() || opts->runForSeconds < 0) fail("a folder or a run time that cannot be");
+  for (const auto& [from, to] : opts->portMap)
+    if (!port(from) || !port(to)) fail("a port map of a port outside 1 .. 65535");
+  for (const auto& [from, to] : opts->peerMap)
+    if (!port(from.port) || !port(to.port)) fail("a peer map of a port outside 1 .. 65535");
+  if (opts->pairUnit < -1 || opts->pairUnit > 1 ||
+      (opts->pairUnit >= 0 && (opts->pairFile.empty() || !port(opts->pairRelayPort) || !opts->virtualTime)))
+    fail("a pair unit without its file, its relay or virtual time");
+  if (opts->buildStamp.size() >= static_cast<std::size_t>(kStoreStringBytes)) fail("a build stamp past its text");
+}
+
 // An empty corpus folder starts from files as the controller and its tools write them.
 void seedCorpus(const std::filesystem::path& corpus) {
   if (!std::filesystem::is_directory(corpus) || !std::filesystem::is_empty(corpus)) return;
@@ -123,6 +155,12 @@ void seedCorpus(const std::filesystem::path& corpus) {
   seeds.push_back(std::string("\3") + "1234 0 42 9999 7 12\n");
   seeds.push_back('\4' + vx::accountLine("operator", 3, "password", vx::AccountCost::Least) + "\n" +
                   vx::accountLine("off", -1, "x", vx::AccountCost::Least) + "  # disabled\n");
+  std::string line = "\5";
+  for (const char* arg : {"--virtual-time", "--listen", "0.0.0.0", "--peer-map", "192.168.1.20:502=127.0.0.1:1502",
+                          "--port-map", "502=1502", "--pair", "0", "--pair-file", "p", "--pair-relay", "4000"})
+    line += std::string(arg) + '\0';
+  line.pop_back();
+  seeds.push_back(line);
   for (std::size_t i = 0; i < seeds.size(); ++i) put(corpus / ("seed-" + std::to_string(i)), seeds[i]);
   emptyFolder();
 }
@@ -167,12 +205,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 5) {
+  switch (data[0] % 6) {
     case 0: eeFile(bytes); break;
     case 1: valueLog(bytes); break;
     case 2: dataLogConfiguration(bytes); break;
     case 3: accessCodes(bytes); break;
-    default: accountsFile(bytes); break;
+    case 4: accountsFile(bytes); break;
+    default: commandLine(bytes); break;
   }
   emptyFolder();
   return 0;

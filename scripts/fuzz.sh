@@ -6,8 +6,8 @@
 # The build folder is build/fuzz unless --out names another; each target keeps its corpus there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-targets=(modbus_frames_fuzz canopen_receive_fuzz service_request_fuzz svc_settings_fuzz pairlink_fuzz
-         controller_files_fuzz)
+targets=(modbus_frames_fuzz modbus_serial_fuzz modbus_tcp_fuzz canopen_receive_fuzz service_request_fuzz
+         svc_settings_fuzz pairlink_fuzz controller_files_fuzz)
 out="$root/build/fuzz"
 mode=all
 only=

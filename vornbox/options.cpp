@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 
 #include "data/vartables.h"
@@ -123,9 +122,10 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
       (folder ? opts.appDir : opts.accessCodesFile) = v;
     } else if (a == "--listen") {
       if (!value(v)) return std::nullopt;
-      std::uint8_t parts[4];
-      if (std::sscanf(v.c_str(), "%hhu.%hhu.%hhu.%hhu", &parts[0], &parts[1], &parts[2], &parts[3]) != 4 ||
-          v.find_first_not_of("0123456789.") != std::string::npos) {
+      // Read as the emulator reads it when a server binds: a part past 255 or a fifth part is no
+      // address, where a server would never listen.
+      in_addr address{};
+      if (::inet_pton(AF_INET, v.c_str(), &address) != 1) {
         error = "--listen needs a dotted IPv4 address";
         return std::nullopt;
       }

@@ -336,6 +336,26 @@ TEST_F(RemoteNodes, ALostRtdNodeReadsItsSensorsFailTemperature) {
   EXPECT_FALSE(rig.svcFlag(node(3) + "ACTIVE"));
 }
 
+// A message after some 25 days of silence, its age one pass short of the mark for none at all,
+// still joins the node's mean interval with all of its age.
+TEST_F(RemoteNodes, AMessageAfterWeeksOfSilenceJoinsTheMeanInterval) {
+  start({1});
+  auto* const ageWord = static_cast<std::int32_t*>(HiddenWordOf("ZN_NODE1_AIO.AGE_1", kTypeInt));
+  const auto* const rateWord = static_cast<const float*>(HiddenWordOf("ZN_NODE1_AIO.RATE_1", kTypeReal));
+  ASSERT_NE(ageWord, nullptr);
+  ASSERT_NE(rateWord, nullptr);
+  std::int32_t& age = *ageWord;
+  const float& rate = *rateWord;
+  constexpr std::int32_t kLongest = 2147483640;  // the oldest age passes of 20 ms reach before the mark
+  int tries = 0;
+  do {
+    age = kLongest;
+    passes(1);
+  } while (age != 0 && ++tries < 10);
+  ASSERT_EQ(age, 0) << "no message taken";
+  EXPECT_GT(rate, 2.0e8f);
+}
+
 // Node 1's first input as a generic input with its event set to trip, enabled at standstill: the
 // node's word going from 12 to 20 mA (50 to 100 on the range, above both set points of 60 and 70)
 // trips level 2 on the 102nd 20 ms pass of the condition, the remote trip summary latches entry 2

@@ -14,6 +14,7 @@
 #include "platform/qmosproc.h"
 #include "platform/sockdevice.h"
 #include "platform/ttydevice.h"
+#include "tests/modbus/tcp_ports.h"
 #include "tests/support/loopback.h"
 
 // Ports of the rig: instance 2 on the serial port, 3 and 4 on TCP devices 2 and 5, 5 on UDP
@@ -47,15 +48,7 @@ struct SlaveRig : ::testing::Test {
     QMIO_devRegisterDriver(DevFamily::Udp, QMIO_udpDriver());
     for (int d = 1; d < ndevs; ++d) static_cast<void>(QMIO_devBindStatus(d, &portStatus[d], &portFault[d]));
     init_devs();
-    app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
-    mr_i[0] = 2;  // instance 3 on device 2, address 3
-    mr_i[1] = 3;
-    mr_i[2] = 5;  // instance 4 on device 5, address 4
-    mr_i[3] = 4;
-    TCPMods[0] = {1, 0, 1};
-    TCPMods[1] = {1, 2, 3};
-    TCPMods[2] = {-1, -1, -1};
-    ApplicationRunning = 1;
+    routeTcpSlavePorts();  // instance 3 for unit 3 on device 2, instance 4 for unit 4 on device 5
   }
   void startPort(std::int32_t instance, std::int32_t* port, std::int32_t* address, std::int32_t* mode) {
     Counters& k = counters[instance];

@@ -48,6 +48,8 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
       {"--port-map", "x=1"}, {"--port-map", "70000=1"},  {"--port-map", ""},          {"--bogus"},
       {"--port-map", ","},   {"--port-map", "502=15o2"}, {"--run-for", "0"}, {"--run-for", "1.5"}, {"--run-for"},
       {"--listen", "localhost"}, {"--listen", "1.2.3"},    {"--listen"},  {"--accounts", ""},
+      // Addresses no server could bind: a part past 255, a fifth part.
+      {"--listen", "300.1.2.3"}, {"--listen", "0.0.0.01502"}, {"--listen", "1.2.3.4.5"},
       {"--peer-map", ""}, {"--peer-map", "192.168.1.20:502"}, {"--peer-map", "192.168.1.20=127.0.0.1:1502"},
       {"--peer-map", "192.168.1.20:502=127.0.0.1"}, {"--peer-map", "192.168.1.256:502=127.0.0.1:1502"},
       {"--peer-map", "192.168.1.20:0=127.0.0.1:1502"}, {"--peer-map", "host:502=127.0.0.1:1502"}, {"--peer-map"},
