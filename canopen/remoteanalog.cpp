@@ -191,7 +191,7 @@ void step(const BlockFrame& f) {
   // A command that is no number drives no current rather than an undefined word.
   if (f[znao::kShutdown] == 1 || Query_IOLOCK() != 0 || !(c == c)) c = 0.0f;
   f[znao::kDisplay] = scale == 0.0f ? 0.0f : (c - scaleOffset) / scale;
-  // A window that a damaged save-file put far beyond the node's range saturates the word.
+  // Conversions to an integer saturate, so a window beyond any word commands the nearest end.
   f[znao::kWord] = tuning_detail::trunc_i32(static_cast<double>(c) * 1024.0);
 
   const auto readback = static_cast<std::uint32_t>(*_netb_nodes[node - 1].channel[kInputs + chan - 1]);

@@ -4,6 +4,7 @@
 // index out of its table) into a failure.
 #include <cstdint>
 
+#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "tests/support/board_rig.h"
 
@@ -23,16 +24,30 @@ struct Case {
 
 bool high(End e, int k) { return e == End::High || (e == End::Alternate && k % 2 == 1); }
 
+// Written as the service writer writes a tunable: the value, then what its write sets off (a lag's
+// coefficient, a command's timer).
 void setEveryTunable(const Case& c) {
-  for (int k = 0; k < _numEEATUNE; ++k)
-    *_an_tune[k].value = high(c.reals, k) ? _an_tune[k].maximum : _an_tune[k].minimum;
-  for (int k = 0; k < _numEEITUNES; ++k)
-    *_int_tune[k].value = high(c.integers, k) ? _int_tune[k].maximum : _int_tune[k].minimum;
-  int k = 0;
+  int reals = 0, integers = 0, booleans = 0;
   for (int r = 1; r < numDbugVar - 1; ++r) {
     const DbugVarEntry& v = _dbug_var[r];
-    if (v.type == kTypeBool && v.kind != kKindPlain) *static_cast<BoolWord*>(v.address) = high(c.booleans, k++) ? 1 : 0;
+    if (v.kind == kKindPlain) continue;
+    void* address = nullptr;
+    if (v.type == kTypeReal) {
+      auto* range = static_cast<RealTunableRange*>(v.address);
+      *range->value = high(c.reals, reals++) ? range->maximum : range->minimum;
+      address = range->value;
+    } else if (v.type == kTypeInt) {
+      auto* range = static_cast<IntTunableRange*>(v.address);
+      *range->value = high(c.integers, integers++) ? range->maximum : range->minimum;
+      address = range->value;
+    } else if (v.type == kTypeBool) {
+      address = v.address;
+      *static_cast<BoolWord*>(address) = high(c.booleans, booleans++) ? 1 : 0;
+    }
+    if (address != nullptr && v.kind == kKindTunableSideEffect) special_case_tune(address);
   }
+  EXPECT_EQ(reals, _numEEATUNE);
+  EXPECT_EQ(integers, _numEEITUNES);
 }
 
 TEST(TunableExtremes, TheControllerRunsWithEveryTunableAtAnEndOfItsRange) {
@@ -51,7 +66,11 @@ TEST(TunableExtremes, TheControllerRunsWithEveryTunableAtAnEndOfItsRange) {
     BoardRig rig(options);
     rig.passes10(50);
     setEveryTunable(c);
-    rig.passes10(1000);
+    // Ten seconds, every group released on time: 2,000 ticks of 5 ms.
+    const int tens = rig.app().passes(board::kR10), slowest = rig.app().passes(board::kR160);
+    for (int t = 0; t < 2000; ++t) rig.tick();
+    EXPECT_EQ(rig.app().passes(board::kR10) - tens, 1000);
+    EXPECT_NEAR(rig.app().passes(board::kR160) - slowest, 62.5, 0.5);
   }
 }
 

@@ -1,6 +1,6 @@
-// The blocks that decode the CAN nodes' messages, each stepped alone on its own words, with the
-// settings at the far ends of their types that a damaged save-file can leave: a byte position at
-// the top of its type, and an output window no node could drive.
+// The blocks that decode the CAN nodes' messages, each stepped alone on its own words, with
+// settings beyond what the diagram gives them, as a changed diagram or a block used elsewhere
+// could: a byte position at the top of its type, and an output window no node could drive.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,15 +46,18 @@ struct NodeFields : ::testing::Test {
   }
 };
 
-// A byte position whose last byte lies past the frame decodes nothing, up to the top of its type,
-// where adding the field's width would wrap.
-TEST_F(NodeFields, AByteAtTheTopOfItsTypeDecodesNothing) {
+// A field whose last byte is the frame's last decodes; one whose last byte lies past the frame
+// decodes nothing, up to the top of its type, where adding the field's width would wrap.
+TEST_F(NodeFields, AFieldDecodesOnlyWhenItsLastByteIsInTheFrame) {
   struct Case {
     const char* type;
     std::int32_t byte, width;
+    bool decodes;
   };
-  for (const Case& c : {Case{"RX_PDO_OBJ", kTop, 16}, Case{"RX_PDO_OBJ", 7, 16}, Case{"RXC_PDO_OBJ", kTop, 32},
-                        Case{"RXC_PDO_OBJ", kTop - 1, 16}, Case{"RXC_PDO_OBJ", 5, 32}}) {
+  for (const Case& c :
+       {Case{"RX_PDO_OBJ", 6, 16, true}, Case{"RXC_PDO_OBJ", 4, 32, true}, Case{"RXC_PDO_OBJ", 7, 8, true},
+        Case{"RX_PDO_OBJ", kTop, 16, false}, Case{"RX_PDO_OBJ", 7, 16, false}, Case{"RXC_PDO_OBJ", kTop, 32, false},
+        Case{"RXC_PDO_OBJ", kTop - 1, 16, false}, Case{"RXC_PDO_OBJ", 5, 32, false}}) {
     const bool network4 = std::string_view(c.type) == "RX_PDO_OBJ";
     std::int32_t out = -7, notSup = 0, error = 0, fallback = 0, entry = 0, byte = c.byte, width = c.width, fresh = 1,
                  timedOut = 0, enable = 1;
@@ -63,12 +66,11 @@ TEST_F(NodeFields, AByteAtTheTopOfItsTypeDecodesNothing) {
     b.bind("WIDTH", width).bind("NEW", fresh).bind("MSG_TO", timedOut).bind("ENABLE", enable);
     if (!network4) b.bind("DEF_IOUT", fallback);
     b.run();
-    EXPECT_EQ(out, -7) << c.type << " byte " << c.byte;
+    EXPECT_EQ(out != -7, c.decodes) << c.type << " byte " << c.byte << " width " << c.width;
   }
 }
 
-// A window that a damaged save-file put past any current a node takes commands the largest word,
-// not a wrapped one.
+// A window past any current a node takes commands the largest word, not a wrapped one.
 TEST_F(NodeFields, AnOutputWindowBeyondTheWordSaturatesIt) {
   _SYS_INFO_C_PWD = 0;
   float display = 0, minCur = 1e20f, maxCur = 1e20f, readback = 0, in = 12, gain = 1, offset = 0;
