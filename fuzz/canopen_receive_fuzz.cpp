@@ -47,9 +47,10 @@ using fuzz::fail;
 
 // --- The CAN nodes' field decoders -------------------------------------------------------------
 // The blocks that read a received PDO's bytes or a remote node's channel words, stepped on frames
-// of their own: every setting any value its type can hold (a damaged EE file's too, so entries,
-// byte positions, widths, channels and node numbers far outside their ranges), between passes any
-// received frames of 0..8 bytes into the three networks' buffers and network B's unpacking.
+// of their own: every setting any value its type can hold, also outside what the diagram gives (a
+// diagram change or a block used elsewhere may give it): entries, byte positions, widths, channels
+// and node numbers far outside their ranges; between passes any received frames of 0..8 bytes
+// into the three networks' buffers and network B's unpacking.
 namespace fields {
 
 constexpr const char* kTypes[] = {"RX_PDO",  "RX_PDO_OBJ", "TX_PDO", "CAN_DRVR", "RXC_PDO", "RXC_PDO_OBJ", "ZN_AI",

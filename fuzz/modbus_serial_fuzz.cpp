@@ -68,11 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emulator->raiseAt(at, "line", [piece] { vx::serialLineReceive(piece.data(), piece.size()); });
   }
 
-  // Reads until the line has carried every piece and a read found nothing more.
+  // Reads until the line has carried every piece and a read found nothing more. A read ends within
+  // its time-out rounded up to a whole poll, and past the last piece come at most the read under
+  // way, one that waits out the frame gap and one that finds nothing: a loop still reading after
+  // four time-outs has a read that never ended. A read that takes no time takes a character off
+  // the line, so at one instant there are no more reads than characters came.
+  const std::int64_t endNs = at + 4 * (timeoutMs + 10) * std::int64_t{1'000'000};
   std::size_t taken = 0;
-  for (int reads = 0;; ++reads) {
-    if (reads > 100000) fail("reads without end");
-    const bool allSent = emulator->nowNs() > at;
+  std::int64_t readAt = -1;
+  std::size_t readsAtOnce = 0;
+  for (;;) {
+    const std::int64_t now = emulator->nowNs();
+    if (now > endNs) fail("reads without end");
+    readsAtOnce = now == readAt ? readsAtOnce + 1 : 0;
+    readAt = now;
+    if (readsAtOnce > sent) fail("reads that take neither time nor characters");
+    const bool allSent = now > at;
     if (reader == 2) {
       char buffer[kAsciiReadChars];
       const std::int32_t n = QMIO_devRead(kDev, buffer, kAsciiReadChars);

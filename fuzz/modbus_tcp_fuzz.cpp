@@ -1,28 +1,32 @@
-// A byte stream into the Modbus TCP server as a client on the host sends it: the listener frames
-// each connection's first request and hands the connection to the slave port of its unit id,
-// whose reads frame the requests that follow. The stream is cut into writes of sizes the input
-// gives, with pauses, so that a request arrives split over several reads, several arrive in one,
-// and a length field may promise more or less than comes. Whatever the stream, what comes
-// back is whole Modbus TCP messages of the two ports' unit ids.
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// A byte stream into the Modbus TCP server as a client sends it: the listener frames each
+// connection's first request and hands the connection to the slave port of its unit id, whose
+// reads frame the requests that follow. The stream is cut into writes of sizes the input gives,
+// with pauses, so that a request arrives split over several reads, several arrive in one, and a
+// length field may promise more or less than comes. Whatever the stream, what comes back is whole
+// Modbus TCP messages of the two ports' unit ids.
+//
+// The client is a task of the emulator and everything runs in virtual time: each input is served,
+// answered and done with, the server waiting for the next connection again, before the next input
+// starts, and what it gets back owes nothing to the host's speed.
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "executive/appmain.h"
 #include "fuzz/fail.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "image/sockets.h"
 #include "modbus/MODBUS.h"
+#include "modbus/ModbusTypes.h"
 #include "modbus/scan_tcp.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
@@ -45,11 +49,23 @@ BoolWord coilEnable = 1, regEnable = 1;
 std::int32_t errors[2], served[2], codes[2];
 std::int32_t portStatus[ndevs], portFault[ndevs];
 
-// Two TCP slave ports, unit 3 on device 2 and unit 4 on device 5, behind the listener on device 3,
-// in real time: the client is a host program.
+constexpr std::int64_t kMs = 1'000'000;
+// The replies are awaited until the server closes the connection or, for a connection it keeps
+// (a first request still incomplete), until nothing has moved for kQuietNs; never longer than
+// kRepliesNs past the last write: a port's poll for a handed-over connection (205 ms) and the
+// listener's wait for that hand-over to be taken, then time for every request to be served.
+constexpr std::int64_t kStepMs = 20;
+constexpr std::int64_t kQuietNs = 1000 * kMs;
+constexpr std::int64_t kRepliesNs = 2000 * kMs;
+// A port sees its client's close at its next read, at most a poll and a served request later.
+constexpr std::int64_t kFreedNs = 2000 * kMs;
+constexpr std::uint32_t kListenerPassMs = 10;
+
+std::size_t inputsRun = 0, repliesChecked = 0;
+
+// Two TCP slave ports, unit 3 on device 2 and unit 4 on device 5, behind the listener on device 3.
 bool boot() {
   vx::EmulatorConfig c;
-  c.pacing = 1.0;
   c.portMap = {{502, 0}};
   emulator = new vx::Emulator(c);  // lives as long as the process; every input runs on it
   QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
@@ -68,17 +84,48 @@ bool boot() {
   return hostPort > 0;
 }
 
-// The replies, read until the server has been silent for a while or closed the connection.
+// What shows the server at work on a connection: the bytes back, the ports' counters and status.
+std::array<std::int64_t, 7> progress(std::size_t received) {
+  return {static_cast<std::int64_t>(received), served[0], served[1], errors[0], errors[1], portStatus[2],
+          portStatus[5]};
+}
+
+// The replies, read until the server closes the connection or has done nothing for a while.
 std::vector<std::uint8_t> replies(int s) {
   std::vector<std::uint8_t> got;
+  const int step = kStepMs;
+  static_cast<void>(vx::setsockopt(s, vx::kSolSocket, vx::kSoRcvTimeo, &step, sizeof step));
+  const std::int64_t sentAt = emulator->nowNs();
+  std::int64_t movedAt = sentAt;
+  auto seen = progress(0);
   for (;;) {
-    pollfd p{s, POLLIN, 0};
-    if (::poll(&p, 1, 40) <= 0) return got;
     std::uint8_t buffer[512];
-    const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
-    if (n <= 0) return got;
-    got.insert(got.end(), buffer, buffer + n);
+    const int n = vx::recv(s, buffer, sizeof buffer, 0);
+    if (n == 0) return got;
+    if (n < 0 && vx::errnoGet() != EWOULDBLOCK && vx::errnoGet() != EAGAIN) return got;  // reset
+    if (n > 0) got.insert(got.end(), buffer, buffer + n);
+    const std::int64_t now = emulator->nowNs();
+    if (const auto p = progress(got.size()); p != seen) {
+      seen = p;
+      movedAt = now;
+    }
+    if (now - movedAt >= kQuietNs || now - sentAt >= kRepliesNs) return got;
   }
+}
+
+// Once the client has closed, both ports wait for a connection again and the listener has let the
+// closed one go (at its next pass).
+void awaitServerFree() {
+  const std::int64_t closedAt = emulator->nowNs();
+  while (portStatus[2] != kPortNoConnection || portStatus[5] != kPortNoConnection) {
+    if (emulator->nowNs() - closedAt > kFreedNs) fail("a port kept a connection its client had closed");
+    QMOS_SleepMillisec(kListenerPassMs);
+  }
+  QMOS_SleepMillisec(2 * kListenerPassMs);
+}
+
+void reportChecks() {
+  std::fprintf(stderr, "modbus_tcp_fuzz: %zu replies checked in %zu inputs\n", repliesChecked, inputsRun);
 }
 
 // Requests that a port serves, so that mutations start past the listener's checks: read holding
@@ -104,14 +151,15 @@ void seedCorpus(const std::filesystem::path& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (!boot()) fail("no Modbus TCP server");
+  std::atexit(reportChecks);
   for (int i = 1; i < *argc; ++i)
     if ((*argv)[i][0] != '-') seedCorpus((*argv)[i]);
   return 0;
 }
 
 // The first byte says how many sizes follow (0 .. 7); the stream after them goes out in writes of
-// those sizes in turn (size byte + 1), each followed by a pause of (size byte % 4) ms; with no
-// sizes, in one write.
+// those sizes in turn (size byte + 1), each followed by a pause of (size byte % 4) ms of emulator
+// time; with no sizes, in one write.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const std::size_t cuts = data[0] % 8;
@@ -119,31 +167,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* sizes = data + 1;
   const std::uint8_t* stream = data + 1 + cuts;
   const std::size_t length = size - 1 - cuts;
+  const int s = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+  const sockaddr_in to = loopback(hostPort);
+  const bool connected = s >= 0 && vx::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == vx::OK;
   std::vector<std::uint8_t> got;
-  bool connected = false;
-  vx::runOffCpu([&] {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in to = loopback(hostPort);
-    connected = s >= 0 && ::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-    for (std::size_t at = 0, k = 0; connected && at < length; ++k) {
+  if (connected) {
+    for (std::size_t at = 0, k = 0; at < length; ++k) {
       const std::size_t piece = cuts == 0 ? length : std::min<std::size_t>(sizes[k % cuts] + 1u, length - at);
-      if (::send(s, stream + at, piece, MSG_NOSIGNAL) < 0) break;
+      if (vx::send(s, stream + at, static_cast<int>(piece), 0) < 0) break;
       at += piece;
-      if (cuts != 0) std::this_thread::sleep_for(std::chrono::milliseconds(sizes[k % cuts] % 4));
+      if (cuts != 0 && sizes[k % cuts] % 4 != 0) QMOS_SleepMillisec(sizes[k % cuts] % 4);
     }
-    if (connected) got = replies(s);
-    if (s >= 0) ::close(s);
-  });
+    got = replies(s);
+  }
+  if (s >= 0) vx::sockClose(s);
+  ++inputsRun;
   if (!connected) fail("the server took no connection");
-  // Whole messages, each of a port's unit id, one after the other (the transaction and protocol ids
-  // echo the request's, whatever they are).
+  awaitServerFree();
+  // Whole messages, each of a port's unit id, one after the other, each echoing the transaction and
+  // protocol ids of a request, whatever they are. The server frames the stream as the client does,
+  // by the length fields, and answers its requests in turn or leaves them unanswered: the replies'
+  // ids are those of the whole requests, in their order, with gaps.
+  std::vector<std::size_t> requests;  // where the whole requests start
+  for (std::size_t at = 0; at + kMbapBytes <= length;) {
+    const std::size_t next = at + kMbapBytes + (static_cast<std::size_t>(stream[at + 4]) << 8 | stream[at + 5]);
+    if (next > length) break;
+    requests.push_back(at);
+    at = next;
+  }
+  std::size_t request = 0;
   for (std::size_t at = 0; at < got.size();) {
     if (got.size() - at < 7) fail("a reply cut inside its header");
-    const std::size_t length = static_cast<std::size_t>(got[at + 4]) << 8 | got[at + 5];
-    if (length < 3 || length > 254) fail("a reply of length " + std::to_string(length));
+    const std::size_t body = static_cast<std::size_t>(got[at + 4]) << 8 | got[at + 5];
+    if (body < 3 || body > 254) fail("a reply of length " + std::to_string(body));
     if (got[at + 6] != 3 && got[at + 6] != 4) fail("a reply of unit " + std::to_string(got[at + 6]));
-    if (got.size() - at < 6 + length) fail("a reply cut inside its data");
-    at += 6 + length;
+    if (got.size() - at < 6 + body) fail("a reply cut inside its data");
+    const auto ids = got.begin() + static_cast<std::ptrdiff_t>(at);
+    while (request < requests.size() && !std::equal(ids, ids + 4, stream + requests[request])) ++request;
+    if (request == requests.size()) fail("a reply whose transaction and protocol ids no request before it had");
+    ++request;
+    at += 6 + body;
+    ++repliesChecked;
   }
   return 0;
 }
