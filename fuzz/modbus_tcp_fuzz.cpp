@@ -44,7 +44,8 @@ int hostPort = -1;
 std::uint32_t coils[32], discretes[64];
 std::uint16_t inputs[16], holding[8];
 std::int32_t mode = 2;
-float tcpTimeout = 0.5f;  // a closed client frees its port soon
+constexpr int kTcpTimeoutMs = 500;  // a closed client frees its port soon
+float tcpTimeout = kTcpTimeoutMs / 1000.0f;
 BoolWord coilEnable = 1, regEnable = 1;
 std::int32_t errors[2], served[2], codes[2];
 std::int32_t portStatus[ndevs], portFault[ndevs];
@@ -57,9 +58,14 @@ constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kStepMs = 20;
 constexpr std::int64_t kQuietNs = 1000 * kMs;
 constexpr std::int64_t kRepliesNs = 2000 * kMs;
-// A port sees its client's close at its next read, at most a poll and a served request later.
+// A port's read does not see its client's close: the port lets the connection go when its time-out
+// runs out after the last request, and pauses 100 ms after a close before it takes the next.
 constexpr std::int64_t kFreedNs = 2000 * kMs;
 constexpr std::uint32_t kListenerPassMs = 10;
+constexpr std::uint32_t kAfterCloseMs = 120;
+constexpr int kHandOverPollMs = 205;
+static_assert((kTcpTimeoutMs + kHandOverPollMs + 2 * kListenerPassMs) * kMs < kFreedNs);
+static_assert((kHandOverPollMs + kTcpTimeoutMs) * kMs < kRepliesNs);
 
 std::size_t inputsRun = 0, repliesChecked = 0;
 
@@ -109,7 +115,17 @@ std::vector<std::uint8_t> replies(int s) {
       seen = p;
       movedAt = now;
     }
-    if (now - movedAt >= kQuietNs || now - sentAt >= kRepliesNs) return got;
+    if (now - movedAt >= kQuietNs || now - sentAt >= kRepliesNs) {
+      // What has come already is taken whole, so that a reply is not cut by the end of the wait.
+      int waiting = 0;
+      while (vx::sockIoctl(s, vx::kFionRead, reinterpret_cast<std::intptr_t>(&waiting)) == vx::OK && waiting > 0) {
+        const int more = vx::recv(s, buffer, sizeof buffer, 0);
+        if (more <= 0) break;
+        got.insert(got.end(), buffer, buffer + more);
+        waiting = 0;
+      }
+      return got;
+    }
   }
 }
 
@@ -121,7 +137,7 @@ void awaitServerFree() {
     if (emulator->nowNs() - closedAt > kFreedNs) fail("a port kept a connection its client had closed");
     QMOS_SleepMillisec(kListenerPassMs);
   }
-  QMOS_SleepMillisec(2 * kListenerPassMs);
+  QMOS_SleepMillisec(kAfterCloseMs);
 }
 
 void reportChecks() {
@@ -170,8 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int s = vx::socket(vx::kAfInet, vx::kSockStream, 0);
   const sockaddr_in to = loopback(hostPort);
   const bool connected = s >= 0 && vx::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == vx::OK;
+  const int sendLimitMs = 1000;
+  if (connected) static_cast<void>(vx::setsockopt(s, vx::kSolSocket, vx::kSoSndTimeo, &sendLimitMs, sizeof sendLimitMs));
   std::vector<std::uint8_t> got;
   if (connected) {
+    // The listener takes the connection at its next pass; bytes written after that are in the
+    // server's socket before the write returns, whatever the host's load.
+    QMOS_SleepMillisec(2 * kListenerPassMs);
     for (std::size_t at = 0, k = 0; at < length; ++k) {
       const std::size_t piece = cuts == 0 ? length : std::min<std::size_t>(sizes[k % cuts] + 1u, length - at);
       if (vx::send(s, stream + at, static_cast<int>(piece), 0) < 0) break;
@@ -187,7 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whole messages, each of a port's unit id, one after the other, each echoing the transaction and
   // protocol ids of a request, whatever they are. The server frames the stream as the client does,
   // by the length fields, and answers its requests in turn or leaves them unanswered: the replies'
-  // ids are those of the whole requests, in their order, with gaps.
+  // ids are those of the whole requests, in their order, with gaps. Framing by the whole 16-bit
+  // length holds because the server closes the connection on a length above one byte, rather than
+  // size the request by the low byte alone and lose step with the client.
   std::vector<std::size_t> requests;  // where the whole requests start
   for (std::size_t at = 0; at + kMbapBytes <= length;) {
     const std::size_t next = at + kMbapBytes + (static_cast<std::size_t>(stream[at + 4]) << 8 | stream[at + 5]);
@@ -195,6 +218,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requests.push_back(at);
     at = next;
   }
+  // A reply answers a request of its ids, its unit and its function (with the exception bit or not).
+  const auto answers = [&](std::size_t at, std::size_t q) {
+    const std::uint8_t* r = stream + q;
+    const std::size_t body = static_cast<std::size_t>(r[4]) << 8 | r[5];
+    return std::equal(got.begin() + static_cast<std::ptrdiff_t>(at), got.begin() + static_cast<std::ptrdiff_t>(at) + 4, r) &&
+           body >= 2 && got[at + 6] == r[6] && (got[at + 7] == r[7] || got[at + 7] == (r[7] | 0x80));
+  };
   std::size_t request = 0;
   for (std::size_t at = 0; at < got.size();) {
     if (got.size() - at < 7) fail("a reply cut inside its header");
@@ -202,9 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (body < 3 || body > 254) fail("a reply of length " + std::to_string(body));
     if (got[at + 6] != 3 && got[at + 6] != 4) fail("a reply of unit " + std::to_string(got[at + 6]));
     if (got.size() - at < 6 + body) fail("a reply cut inside its data");
-    const auto ids = got.begin() + static_cast<std::ptrdiff_t>(at);
-    while (request < requests.size() && !std::equal(ids, ids + 4, stream + requests[request])) ++request;
-    if (request == requests.size()) fail("a reply whose transaction and protocol ids no request before it had");
+    while (request < requests.size() && !answers(at, requests[request])) ++request;
+    if (request == requests.size()) fail("a reply whose ids, unit and function no request before it had");
     ++request;
     at += 6 + body;
     ++repliesChecked;

@@ -32,7 +32,10 @@ run() {
   local target="$1"
   mkdir -p "$out/corpus/$target" "$out/crashes"
   echo "== $target: $seconds s"
-  "$out/$target" -max_total_time="$seconds" -seed=1 -print_final_stats=1 -artifact_prefix="$out/crashes/$target-" \
+  # An input still running after 30 s is a hang: it is saved and fails the run well before the
+  # test's own time limit.
+  "$out/$target" -max_total_time="$seconds" -timeout=30 -seed=1 -print_final_stats=1 \
+    -artifact_prefix="$out/crashes/$target-" \
     "$out/corpus/$target"
 }
 
