@@ -28,6 +28,7 @@
 #include "canopen/znrtd.h"
 #include "executive/masterclock.h"
 #include "fuzz/fail.h"
+#include "tests/blocks/frame_fields.h"
 #include "tests/canopen/receive_fuzz.h"
 
 namespace {
@@ -105,26 +106,11 @@ struct Block {
     type = t;
     repeat = t->maxRepeat > t->minRepeat ? t->minRepeat + static_cast<int>(in.below(t->maxRepeat - t->minRepeat + 1))
                                          : t->minRepeat;
+    defs = expandedFields(*t, repeat);
     const int n = frameSize(*t, repeat);
+    if (static_cast<int>(defs.size()) != n) fail(std::string("the frame of ") + t->name + " is not laid out as its fields");
     slots.assign(static_cast<std::size_t>(n), Slot{});
     field.assign(static_cast<std::size_t>(n), nullptr);
-    defs.assign(static_cast<std::size_t>(n), nullptr);
-    int at = 0;
-    bool groupDone = false;
-    for (std::size_t d = 0; d < t->fields.size(); ++d) {
-      const FieldDef& def = t->fields[d];
-      if (!def.repeated) {
-        defs[static_cast<std::size_t>(at++)] = &def;
-        continue;
-      }
-      if (groupDone) continue;
-      groupDone = true;
-      std::size_t end = d;
-      while (end < t->fields.size() && t->fields[end].repeated) ++end;
-      for (int k = 0; k < repeat; ++k)
-        for (std::size_t g = d; g < end; ++g) defs[static_cast<std::size_t>(at++)] = &t->fields[g];
-    }
-    if (at != n) fail(std::string("the frame of ") + t->name + " is not laid out as its fields");
     for (int k = 0; k < n; ++k) {
       if (defs[static_cast<std::size_t>(k)]->role == FieldRole::Input) set(k, in);
       // An optional input may stay unwired.
