@@ -9,7 +9,8 @@
 // argument is not used.
 void special_case_tune(void* address, std::int32_t unused = 0);
 
-// A service write of a block output (handle flags 3): stores the value once, as if the block had
-// computed it, and puts the output's full name (at most 39 characters) into `text`; 0 then. Any
-// address that is not such an output is refused with 1 and left as it is.
+// Offered a service write of a block output (handle flags 3) before anything is stored: a hook
+// that writes the output would store `value` and put its name into `text`, answering 0; nonzero
+// refuses the write. This application forces no output from outside, so it answers 0 and leaves
+// both alone, and the write path refuses a write that was not done.
 [[nodiscard]] std::int32_t special_case_touch(void* address, const void* value, char* text);

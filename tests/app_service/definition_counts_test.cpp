@@ -32,8 +32,8 @@ constexpr const char* kItems =
     "lists a tunable once; which of its names it keeps is not given";
 
 constexpr const char* kForcing =
-    "which plain outputs the tool may force and which it may only read is not given; ours lets it force "
-    "almost every output";
+    "which plain outputs the definition marks writeable and which read only is not given; ours marks almost "
+    "every output writeable (a write that would change one is refused: the application forces none)";
 
 TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
   rig::Controller c(0.0, {}, "");

@@ -89,27 +89,19 @@ TEST(SideEffects, WritingACommandInputReArmsItsTimer) {
   EXPECT_FALSE(app.getBool("OPS.PULSES.OUT_1"));
 }
 
-// The output-touch routine forces block outputs only: a tunable, a constant or a text keeps its
-// value and the caller's text, whatever it is offered.
-TEST(SideEffects, TouchingForcesABlockOutputOnceAndRefusesEverythingElse) {
+// The output-touch routine forces nothing in this application: whatever address it is offered,
+// it answers 0 and leaves the value and the caller's text as they are.
+TEST(SideEffects, TouchingLeavesEveryValueAndTheNameAlone) {
   AppHarness app;
-  auto* out = static_cast<float*>(addressOf("PLANT.HOURS.A_NAME"));
-  *out = 4.0f;
-  const float value = 9.0f;
-  char text[40] = "";
-  EXPECT_EQ(special_case_touch(out, &value, text), 0);
-  EXPECT_EQ(*out, 9.0f);
-  EXPECT_STREQ(text, "PLANT.HOURS.A_NAME");
-
-  for (const char* name : {"PLANT.FLOW.IN", "OPS.RESETS.LIMIT", "PLANT.TAG.IN", "PLANT.ARMED.IN"}) {
+  for (const char* name : {"PLANT.HOURS.A_NAME", "PLANT.FLOW.IN", "OPS.RESETS.LIMIT", "PLANT.TAG.IN", "PLANT.ARMED.IN"}) {
     void* element = addressOf(name);
-    char before[40];
+    char before[4];
     std::memcpy(before, element, 4);
     const std::int32_t one = 1;
-    char refused[40] = "kept";
-    EXPECT_NE(special_case_touch(element, &one, refused), 0) << name;
+    char text[40] = "kept";
+    EXPECT_EQ(special_case_touch(element, &one, text), 0) << name;
     EXPECT_EQ(std::memcmp(before, element, 4), 0) << name;
-    EXPECT_STREQ(refused, "kept") << name;
+    EXPECT_STREQ(text, "kept") << name;
   }
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "executive/appreports.h"
 #include "image/identity.h"
@@ -235,21 +237,31 @@ TEST_F(Values, IntegerBooleanAndStringWrites) {
   EXPECT_EQ(t->client.writeByName("SVC.NOPE.IN", Value::integer(3)), -2);
 }
 
-TEST_F(Values, AnOutputOfTheFirstGroupIsWrittenThroughTheTouchRoutineAsInItsPlace) {
+// Block outputs are writeable items, but this application forces none: a write that would change
+// one is refused and changes nothing; one of the value it holds is answered and logged, with the
+// empty name the touch routine leaves.
+std::vector<std::string> olcLines;
+std::int32_t logOlc(const char* text) {
+  olcLines.emplace_back(text);
+  return 0;
+}
+
+TEST_F(Values, AnOutputIsNotForcedFromOutside) {
+  c.emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&logOlc));
+  olcLines.clear();
   auto t = as("service");
-  // A time output: both words at once.
-  EXPECT_EQ(t->client.write(h("SVC.HOURS.A_TO_T"), Value::time(3600, 250000)), 0);
   const auto* time = static_cast<const TimeValue*>(HmiDataVals[handleIndex(h("SVC.HOURS.A_TO_T"))].value);
-  EXPECT_EQ(time->sec, 3600u);
-  EXPECT_EQ(time->usec, 250000u);
-  Value v;
-  ASSERT_EQ(t->client.read(h("SVC.HOURS.A_TO_T"), &v), 0);
-  EXPECT_EQ(v.word, 3600u);
-  EXPECT_EQ(v.second, 250000u);
-  // A real output has no range to keep: the value is forced as written.
+  const TimeValue before = *time;
+  EXPECT_EQ(t->client.write(h("SVC.HOURS.A_TO_T"), Value::time(before.sec + 3600, 250000)), kZqNotWritable);
+  EXPECT_EQ(time->sec, before.sec);
+  EXPECT_EQ(time->usec, before.usec);
   c.app.setReal("SVC.DOUBLE.ADD", 0.005f);
-  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.01f)), 0);
-  EXPECT_EQ(c.app.getReal("SVC.DOUBLE.ADD"), 0.01f);
+  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.01f)), kZqNotWritable);
+  EXPECT_EQ(c.app.getReal("SVC.DOUBLE.ADD"), 0.005f);
+  EXPECT_TRUE(olcLines.empty());
+
+  EXPECT_EQ(t->client.write(h("SVC.DOUBLE.ADD"), Value::real(0.005f)), 0);
+  EXPECT_EQ(olcLines, (std::vector<std::string>{"Writeable Output -  was set to 0.005000"}));
 }
 
 // A signal of a sheet not written yet starts with its listed value and is written like a real

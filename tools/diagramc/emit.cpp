@@ -84,7 +84,7 @@ class Emitter {
     put("app_movers.cpp", movers());
     put("app_ee.cpp", ee());
     renderGroups();
-    if (!emitSideEffects(m_, entries_, hooks_, error)) return false;
+    if (!emitSideEffects(m_, hooks_, error)) return false;
     put("app_sideeffects.cpp", hooks_);
     return true;
   }

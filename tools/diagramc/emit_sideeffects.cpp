@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "tools/diagramc/emit_touch.h"
 
 namespace diagramc {
 namespace {
@@ -70,7 +69,7 @@ void commandCase(const Model& m, const Instance& inst, const FrameField& ff, int
 
 }  // namespace
 
-bool emitSideEffects(const Model& m, const std::vector<ServiceEntry>& entries, std::string& source, std::string& error) {
+bool emitSideEffects(const Model& m, std::string& source, std::string& error) {
   Cases c;
   for (int g = 0; g < kGroupCount; ++g) {
     for (int i : m.pieceOrder[g]) {
@@ -107,7 +106,9 @@ bool emitSideEffects(const Model& m, const std::vector<ServiceEntry>& entries, s
        "extern StoreString _pend_c[], _lit_c[];\n\n"
     << c.frames.str() << "\nvoid special_case_tune(void* address, std::int32_t) {\n  static_cast<void>(address);\n  const int key = vx::intLock();\n"
     << c.lags.str() << c.commands.str() << "  vx::intUnlock(key);\n}\n\n"
-    << touchSource(m, entries);
+    // This application forces no block output from outside: the hook leaves the value and the
+    // name alone, and the write path answers a write it left undone as refused.
+    << "std::int32_t special_case_touch(void*, const void*, char*) { return 0; }\n";
   source = o.str();
   return true;
 }

@@ -9,6 +9,6 @@ namespace diagramc {
 
 // The C++ source of the hooks; false with a message when a field is marked as having a side
 // effect that the generator does not know how to apply.
-bool emitSideEffects(const Model& model, const std::vector<ServiceEntry>& entries, std::string& source, std::string& error);
+bool emitSideEffects(const Model& model, std::string& source, std::string& error);
 
 }  // namespace diagramc
