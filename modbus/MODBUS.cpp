@@ -47,8 +47,10 @@ struct PortState {
 
 std::int32_t timeoutMs(float seconds) {
   // Outside input: a value that cannot be a time-out in ms waits without limit rather than wrap.
-  double ms = static_cast<double>(seconds) * 1000.0;
-  if (!(ms >= 0.0) || ms > 2147483647.0) return 0;
+  // The product is taken in single precision, as the master link takes it, so that a time-out
+  // such as 0.7 s is 700 ms on both sides and not 699.
+  const float ms = static_cast<float>(seconds * 1000.0f);
+  if (!(ms >= 0.0f) || static_cast<double>(ms) > 2147483647.0) return 0;
   return static_cast<std::int32_t>(ms);
 }
 
