@@ -37,7 +37,15 @@ struct SerialPort : ::testing::Test {
     ASSERT_EQ(QMIO_devInit(kDev), 0);
   }
   void SetUp() override { boot(); }
+  // The port created afresh as a kind that is not opened: a record without a handle.
+  void reinitUnopened() {
+    DeleteDevs();
+    devtab[kDev].kind = kDevSerialUnopened;
+    EXPECT_EQ(QMIO_devInit(kDev), QMIO_REFUSED);
+    ASSERT_NE(VXpram1, nullptr);
+  }
   void TearDown() override {
+    devtab[kDev].kind = kDevSerial;
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Serial, DevDriver{});
     delete emu;
@@ -147,12 +155,7 @@ TEST_F(SerialPort, ValuesOutOfRangeAreRefusedAndChangeNothing) {
 // A port whose device could not be opened has no hardware options to read: the setting is kept,
 // so the gap stays timed for the format the line still has.
 TEST_F(SerialPort, AFormatSettingTheLineCannotTakeIsReportedAndKeepsTheOldOne) {
-  DeleteDevs();
-  struct KindBack {
-    ~KindBack() { devtab[kDev].kind = kDevSerial; }
-  } back;
-  devtab[kDev].kind = kDevSerialUnopened;
-  ASSERT_EQ(QMIO_devInit(kDev), QMIO_REFUSED);
+  ASSERT_NO_FATAL_FAILURE(reinitUnopened());
   ASSERT_EQ(port().inHandle, -1);
   ASSERT_EQ(control(27, 0), 0);  // the gap of the format the port was opened with: 9600 8N1
   ASSERT_EQ(port().gap, 3646u);
@@ -426,13 +429,7 @@ TEST_F(SerialPort, DeleteDevsClosesThePortAndLaterCallsFindNoRecord) {
 }
 
 TEST_F(SerialPort, AnUnopenedKindStopsAfterTheSemaphores) {
-  DeleteDevs();
-  struct KindBack {
-    ~KindBack() { devtab[kDev].kind = kDevSerial; }
-  } back;
-  devtab[kDev].kind = kDevSerialUnopened;
-  EXPECT_EQ(QMIO_devInit(kDev), QMIO_REFUSED);
-  ASSERT_NE(VXpram1, nullptr);
+  ASSERT_NO_FATAL_FAILURE(reinitUnopened());
   EXPECT_NE(port().rdMutex, 0u);
   EXPECT_EQ(port().inHandle, -1);
   devtab[kDev].kind = kDevSerialOff;
