@@ -6,6 +6,7 @@
 #include "canopen/canopen.h"
 #include "executive/runwords.h"
 #include "image/board.h"
+#include "image/chips.h"
 #include "image/fpga.h"
 #include "image/identity_numbers.h"
 #include "image/kernel.h"
@@ -76,7 +77,7 @@ std::int32_t CanOpenDriverOpen(CanOpenImage* r) {
   if (p->state != 0) return -1;
   const int id = r->ControllerId;
   if (!validController(id)) {
-    vx::printf("CanOpenDriverOpen - ControllerId invalid\n");
+    vx::logMsg("CanOpenDriverOpen - ControllerId invalid\n");
     return -1;
   }
   p->registerBase = kMscanRegisterBase[id];

@@ -63,8 +63,9 @@ void ProcessSyncTransmitPdos(CanOpenImage* r) {
     if (!comm || !timer || (comm->cobId & kPdoInvalid) != 0) continue;
     if (timer->syncCountdown > comm->transmissionType) timer->syncCountdown = comm->transmissionType;
     if (comm->transmissionType == 0 || comm->transmissionType > 240) continue;
-    if (timer->syncCountdown > 0) --timer->syncCountdown;
-    if (timer->syncCountdown != 0) continue;
+    // A countdown of 0 (a PDO made synchronous after the initialisation) wraps round here and is
+    // lowered to the type at the next SYNC, so the PDO starts a full period later, not at once.
+    if (--timer->syncCountdown != 0) continue;
     timer->syncCountdown = comm->transmissionType;
     CanOpenFrame f;
     f.identifier = (comm->cobId & 0x7FF) << 21;

@@ -40,6 +40,7 @@ struct PortState {
   float timeout = 0.0f;
   Transport transport{nullptr, nullptr, 0, 0};
   int foreignFrames = 0;
+  bool heldFrame = false;  // whether a receive has yet put a frame into the buffer
   bool closed = false;
   ModRedundancyState redundancy;
   ModbusFrameBuffer buffer{};
@@ -47,8 +48,10 @@ struct PortState {
 
 std::int32_t timeoutMs(float seconds) {
   // Outside input: a value that cannot be a time-out in ms waits without limit rather than wrap.
-  double ms = static_cast<double>(seconds) * 1000.0;
-  if (!(ms >= 0.0) || ms > 2147483647.0) return 0;
+  // The product is taken in single precision, as the master link takes it, so that a time-out
+  // such as 0.7 s is 700 ms on both sides and not 699.
+  const float ms = static_cast<float>(seconds * 1000.0f);
+  if (!(ms >= 0.0f) || static_cast<double>(ms) > 2147483647.0) return 0;
   return static_cast<std::int32_t>(ms);
 }
 
@@ -101,12 +104,26 @@ void applyConfiguration(const ModbusSlaveConfig& c, PortState& s) {
   modControl(device, kCtlSlaveAddress, *c.address);
 }
 
-// A failed receive: counted and reported, except a device that is not open.
+// Counts the run of frames for other addresses; true when the run has grown past what a client
+// may send before its connection goes.
+bool foreignRunTooLong(const ModbusSlaveConfig& c, PortState& s) {
+  if (s.buffer.frame[0] == static_cast<std::uint8_t>(*c.address)) {
+    s.foreignFrames = 0;
+    return false;
+  }
+  return ++s.foreignFrames > kForeignFramesAllowed;
+}
+
+// A failed receive: counted and reported, except a device that is not open. The buffer still
+// holds the last frame received, which takes its place in the run of foreign frames; a buffer
+// that has never held a frame has no address to count.
 void noteFailure(const ModbusSlaveConfig& c, PortState& s) {
   const std::uint32_t status = s.buffer.status;
   if (status == kModTimeout || status == kModNotOpen) s.closed = true;
   if (status != kModNotOpen) set_error_exception(c.errorCount, c.errorCode, static_cast<std::int32_t>(status), c.instance);
-  if (status == kModTimeout) MOD_ShutdownTCPSocket(s.device, 0);
+  const bool tooLong = s.heldFrame && foreignRunTooLong(c, s);
+  // Closed before the pause: a connection handed over meanwhile is a new client's.
+  if (status == kModTimeout || tooLong) MOD_ShutdownTCPSocket(s.device, 0);
   QMOS_SleepMillisec(kAfterErrorMs);
 }
 
@@ -162,12 +179,12 @@ void do_modbus(std::intptr_t block) {
       atOnce = true;
       continue;
     }
-    if (b.frame[0] != static_cast<std::uint8_t>(*c.address)) {
-      if (++s.foreignFrames > kForeignFramesAllowed) MOD_ShutdownTCPSocket(s.device, 0);
+    s.heldFrame = true;
+    if (foreignRunTooLong(c, s)) MOD_ShutdownTCPSocket(s.device, 0);
+    if (s.foreignFrames != 0) {
       atOnce = true;
       continue;
     }
-    s.foreignFrames = 0;
     if (MOD_SendSysMessage_S_T_CMD(servedIndex) == 1) std::atomic_ref<std::int32_t>(*c.servedCount).fetch_add(1);
     std::int32_t code = mod_serveRequest(tablesOf(c, s), &b);
     if (code == kModDrop) {

@@ -138,14 +138,16 @@ std::int32_t lineRead(TtyPortRecord* p, std::uint8_t* out, std::int32_t length) 
   return QMIO_TIMEOUT;
 }
 
-// Reads the hardware options, changes the bits under `mask` to `bits`, and writes them back.
-void changeHwOptions(const TtyPortRecord* p, int mask, int bits, const char* failure) {
+// Reads the hardware options, changes the bits under `mask` to `bits`, and writes them back;
+// false when the options could not be read.
+bool changeHwOptions(const TtyPortRecord* p, int mask, int bits, const char* failure) {
   int options = 0;
   if (vx::ttyIoctl(p->inHandle, vx::kSioHwOptsGet, reinterpret_cast<std::intptr_t>(&options)) != vx::OK) {
     vx::printf("%s", failure);
-    return;
+    return false;
   }
   vx::ttyIoctl(p->inHandle, vx::kSioHwOptsSet, (options & ~mask) | bits);
+  return true;
 }
 
 void changeTtyOption(const TtyPortRecord* p, int option, bool on) {
@@ -369,19 +371,20 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
       p->baudIndex = static_cast<std::uint8_t>(v);
       vx::ttyIoctl(p->inHandle, vx::kFioBaudRate, BaudTable[v]);
       break;
+    // A setting the line did not take is not kept: the gap is timed from what the line carries.
     case 1:
-      p->dataBits = static_cast<std::uint8_t>(v);
-      changeHwOptions(p, vx::kCSize, v == 1 ? vx::kCS7 : vx::kCS8, "ERROR in setting Bits for TTY Port\n");
+      if (changeHwOptions(p, vx::kCSize, v == 1 ? vx::kCS7 : vx::kCS8, "ERROR in setting Bits for TTY Port\n"))
+        p->dataBits = static_cast<std::uint8_t>(v);
       break;
     case 2:
-      p->stopBits = static_cast<std::uint8_t>(v);
-      changeHwOptions(p, vx::kStopB, v == 1 ? 0 : vx::kStopB, "ERROR in setting Stop bits for TTY Port\n");
+      if (changeHwOptions(p, vx::kStopB, v == 1 ? 0 : vx::kStopB, "ERROR in setting Stop bits for TTY Port\n"))
+        p->stopBits = static_cast<std::uint8_t>(v);
       break;
     case 3:
-      p->parity = static_cast<std::uint8_t>(v);
-      changeHwOptions(p, vx::kParEnb | vx::kParOdd,
-                      v == 1 ? 0 : (v == 2 ? vx::kParEnb | vx::kParOdd : vx::kParEnb),
-                      "ERROR in setting Parity for TTY Port\n");
+      if (changeHwOptions(p, vx::kParEnb | vx::kParOdd,
+                          v == 1 ? 0 : (v == 2 ? vx::kParEnb | vx::kParOdd : vx::kParEnb),
+                          "ERROR in setting Parity for TTY Port\n"))
+        p->parity = static_cast<std::uint8_t>(v);
       break;
     case 4:
       p->readEnd = static_cast<std::uint8_t>(v);

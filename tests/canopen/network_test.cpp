@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "image/fpga.h"
+#include "image/syslog.h"
 #include "tests/canopen/test_network.h"
 
 namespace {
@@ -45,8 +47,10 @@ TEST_F(Network, AFailedReopenIsReportedAndNeverLeavesTheNetworkLookingOperationa
   std::string console;
   emu.setConsole([&](std::string_view text) { console += text; });
   static_cast<void>(CanOpenClose(kPort));
+  vx::clearSystemLog();
   r.ControllerId = 4;
   EXPECT_EQ(CanOpenOpen(4), -1);
+  EXPECT_EQ(vx::systemLog(), std::vector<std::string>{"CanOpenDriverOpen - ControllerId invalid\n"});
   EXPECT_EQ(console, "CanOpenDriverOpen - ControllerId invalid\n");
   EXPECT_EQ(r.Open, 0);
   r.ControllerId = kPort;

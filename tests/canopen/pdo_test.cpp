@@ -104,6 +104,34 @@ TEST_F(Pdo, SynchronousPdosGoOutEveryNthSyncInPdoOrder) {
   EXPECT_EQ(sent().size(), 3u);
 }
 
+// A PDO that was not synchronous at the initialisation has no countdown; made synchronous by SDO
+// downloads, it first goes out a full period after the SYNC that finds it so.
+TEST_F(Pdo, APdoMadeSynchronousLaterStartsAPeriodAfterTheFirstSync) {
+  net.tpdo3.transmissionType = 254;
+  sendNmtAs(0x82, 0);
+  ASSERT_EQ(net.txTimers[2].syncCountdown, 0);
+  const std::vector<std::uint8_t> downloads[] = {
+      {0x23, 0x02, 0x18, 1, 0x85, 0x03, 0, 0x80},  // made invalid for the change
+      {0x2F, 0x02, 0x18, 2, 3, 0, 0, 0},           // every third SYNC
+      {0x23, 0x02, 0x18, 1, 0x85, 0x03, 0, 0},     // valid again
+  };
+  for (const auto& d : downloads) {
+    vx::can::clearLog(kPort);
+    deliver(0x605, d);
+    ASSERT_EQ(sent().size(), 1u);
+    ASSERT_EQ(sent()[0].frame.data[0], 0x60);
+  }
+  sendNmtAs(0x01, 0);
+  std::vector<int> tpdo3Syncs;
+  for (int sync = 1; sync <= 10; ++sync) {
+    vx::can::clearLog(kPort);
+    syncCycle();
+    for (const auto& f : sent())
+      if (f.frame.cobId == 0x385) tpdo3Syncs.push_back(sync);
+  }
+  EXPECT_EQ(tpdo3Syncs, (std::vector<int>{4, 7, 10}));
+}
+
 TEST_F(Pdo, AnInvalidPdoIsNeverSentOnSyncAndKeepsItsCountdown) {
   sendNmtAs(0x01, 0);
   net.tpdo2.cobId |= kPdoInvalid;

@@ -210,6 +210,33 @@ TEST_F(TcpServer, DiagnosticsEchoesAndTenFramesForAnotherUnitCloseTheConnection)
   EXPECT_LE(afterTen, 0);
 }
 
+// A changed time-out takes effect before the receive after the next request; the device waits the
+// whole milliseconds of the seconds in single precision, and a value no wait can have is none.
+TEST_F(TcpServer, TheTimeOutReachesTheConnectionInWholeMilliseconds) {
+  auto* record = static_cast<SockPortRecord*>(*devtab[2].pram);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->timeout, 5000);
+  const struct {
+    float seconds;
+    std::int32_t ms;
+  } cases[] = {{0.7f, 700}, {-1.0f, 0}};
+  for (const auto& c : cases) {
+    tcpTimeout = c.seconds;
+    // The port sees the last client's close only when its wait ends.
+    for (int i = 0; i < 300 && portStatus[2] != kPortNoConnection; ++i) QMOS_SleepMillisec(10);
+    int served = 0;
+    vx::runOffCpu([&] {
+      modbus_t* ctx = client(3);
+      ASSERT_NE(ctx, nullptr);
+      std::uint16_t reg = 0;
+      for (int i = 0; i < 2; ++i) served += modbus_read_registers(ctx, 0, 1, &reg);
+      close(ctx);
+    });
+    EXPECT_EQ(served, 2) << c.seconds;
+    EXPECT_EQ(record->timeout, c.ms) << c.seconds;
+  }
+}
+
 TEST_F(TcpServer, MbpollReadsInputRegisters) {
   if (::access("/usr/bin/mbpoll", X_OK) != 0) GTEST_SKIP() << "mbpoll is not installed";
   std::string out;

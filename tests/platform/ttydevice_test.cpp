@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/emulator.h"
@@ -36,7 +37,15 @@ struct SerialPort : ::testing::Test {
     ASSERT_EQ(QMIO_devInit(kDev), 0);
   }
   void SetUp() override { boot(); }
+  // The port created afresh as a kind that is not opened: a record without a handle.
+  void reinitUnopened() {
+    DeleteDevs();
+    devtab[kDev].kind = kDevSerialUnopened;
+    EXPECT_EQ(QMIO_devInit(kDev), QMIO_REFUSED);
+    ASSERT_NE(VXpram1, nullptr);
+  }
   void TearDown() override {
+    devtab[kDev].kind = kDevSerial;
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Serial, DevDriver{});
     delete emu;
@@ -141,6 +150,30 @@ TEST_F(SerialPort, ValuesOutOfRangeAreRefusedAndChangeNothing) {
   EXPECT_EQ(control(0, 13), QMIO_REFUSED);
   EXPECT_EQ(port().baudIndex, 10);
   EXPECT_EQ(vx::serialLineSettings().baud, 38400);
+}
+
+// A port whose device could not be opened has no hardware options to read: the setting is kept,
+// so the gap stays timed for the format the line still has.
+TEST_F(SerialPort, AFormatSettingTheLineCannotTakeIsReportedAndKeepsTheOldOne) {
+  ASSERT_NO_FATAL_FAILURE(reinitUnopened());
+  ASSERT_EQ(port().inHandle, -1);
+  ASSERT_EQ(control(27, 0), 0);  // the gap of the format the port was opened with: 9600 8N1
+  ASSERT_EQ(port().gap, 3646u);
+  std::string console;
+  emu->setConsole([&](std::string_view text) { console += text; });
+  const TtyPortRecord before = port();
+  const struct {
+    int code, value;
+    const char* report;
+  } cases[] = {{1, 1, "ERROR in setting Bits for TTY Port\n"},
+               {2, 2, "ERROR in setting Stop bits for TTY Port\n"},
+               {3, 2, "ERROR in setting Parity for TTY Port\n"}};
+  for (const auto& c : cases) {
+    console.clear();
+    EXPECT_EQ(control(c.code, c.value), 0) << c.code;
+    EXPECT_EQ(console, c.report);
+    EXPECT_EQ(std::memcmp(&before, &port(), sizeof before), 0) << c.code;
+  }
 }
 
 TEST_F(SerialPort, CodeTwentyThreeCountsTheWaitingCharacters) {
@@ -396,13 +429,7 @@ TEST_F(SerialPort, DeleteDevsClosesThePortAndLaterCallsFindNoRecord) {
 }
 
 TEST_F(SerialPort, AnUnopenedKindStopsAfterTheSemaphores) {
-  DeleteDevs();
-  struct KindBack {
-    ~KindBack() { devtab[kDev].kind = kDevSerial; }
-  } back;
-  devtab[kDev].kind = kDevSerialUnopened;
-  EXPECT_EQ(QMIO_devInit(kDev), QMIO_REFUSED);
-  ASSERT_NE(VXpram1, nullptr);
+  ASSERT_NO_FATAL_FAILURE(reinitUnopened());
   EXPECT_NE(port().rdMutex, 0u);
   EXPECT_EQ(port().inHandle, -1);
   devtab[kDev].kind = kDevSerialOff;
