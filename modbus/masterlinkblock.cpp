@@ -53,7 +53,6 @@ void linkStart(const BlockFrame& f) {
   const int n = instanceOf(f);
   if (n < 0) return;
   // A task that has already ended needs no kill.
-  // A task that has already ended needs no kill.
   if (_modMPid[n] > 0) static_cast<void>(QMOS_KillProcess(_modMPid[n]));
   _modMPid[n] = -1;
   LinkData& d = links[n];
