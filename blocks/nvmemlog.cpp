@@ -49,10 +49,7 @@ void captureStep(const BlockFrame& f) {
   if (edge != 0) return;
   const int key = vx::intLock();
   // A trigger that finds a capture the task has not yet taken waits for it, and is taken once.
-  // One that finds a refused save waiting for its retry captures over it: the counters reload
-  // from the outputs a few seconds after every trigger, so holding on to the refused values would
-  // throw away what was counted while the disk was out.
-  if (request == 0 || f[kAlm] != 0) {
+  if (request == 0) {
     edge = 1;
     for (int k = 0; k < f.repeat; ++k) {
       const float value = f.at(kIn, k);

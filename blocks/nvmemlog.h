@@ -1,10 +1,9 @@
 // NV_MEM_LOG: the condition monitor's capture for the non-volatile value log. On the rising
 // trigger it copies its inputs into its outputs and into the values the storing task writes
 // (logs/condmontask.cpp), and raises the write request. The task takes the captured values and
-// clears the request before it writes them, and raises it again (with ALM) when the write is
-// refused. Both sides touch the request and the captured values only under intLock. A trigger
-// finding a capture not yet taken waits for it; one finding a refused save (ALM) captures anew,
-// and the retry writes the new values.
+// clears the request before it writes them; a refused write sets ALM and leaves the request
+// cleared, so the next trigger captures and writes again. Both sides touch the request and the
+// captured values only under intLock. A trigger finding a capture not yet taken waits for it.
 #pragma once
 #include <cstdint>
 

@@ -25,3 +25,14 @@ std::int32_t GetNextLatchAEInfo(std::uint32_t list, std::uint32_t k, std::uint16
   const LatchList* l = selected(list);
   return l != nullptr ? latchListItem(*l, k, code, time) : 0;
 }
+
+std::uint32_t EventMgrSize() { return 0; }
+void ResetEventShelfIndex() {}
+std::int32_t GetNextEventInfo() { return 0; }
+std::uint32_t NumberOfShelves() { return 0; }
+void ResetDataShelfIndex() {}
+
+std::uint32_t GetNextDataInfo(std::uint32_t, std::uint16_t* data) {
+  *data = 0;
+  return NumberOfShelves();
+}

@@ -55,3 +55,13 @@ const LatchList* latchListOf(const BoolWord* latchAe);
 // it; a number outside 1 .. 16 or of a list not written yet has no items.
 [[nodiscard]] std::uint32_t GetLatchAESize(std::uint32_t list);
 [[nodiscard]] std::int32_t GetNextLatchAEInfo(std::uint32_t list, std::uint32_t k, std::uint16_t* code, TimeValue* time);
+
+// Kept for the platform to call by name: this application has no event manager and no data
+// shelves, so there is nothing to count or hand out.
+[[nodiscard]] std::uint32_t EventMgrSize();
+void ResetEventShelfIndex();
+[[nodiscard]] std::int32_t GetNextEventInfo();
+[[nodiscard]] std::uint32_t NumberOfShelves();
+void ResetDataShelfIndex();
+// Writes 0 through `data`; answers the number of shelves.
+[[nodiscard]] std::uint32_t GetNextDataInfo(std::uint32_t index, std::uint16_t* data);

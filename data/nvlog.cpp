@@ -126,8 +126,8 @@ std::int32_t save(std::int32_t index) {
     report(line, line);
     return 0;
   }
-  // Counted only once the log is in place: a refused save is retried, and each retry counted in
-  // the file would come back after a restart as saves that never happened.
+  // Counted only once the log is in place: a refused save counted here would come back after a
+  // restart as a save that never happened.
   const std::int32_t count = _NVnumWrites + 1;
   char second[160];
   secondLine(second);

@@ -18,10 +18,13 @@ void RestoreCondMonValues(const NvMemLogWords& words) {
   *words.count = realToInt(EEget(-1));
 }
 
-// Only the last store commits, so a save writes the file once. A failed write puts the request
-// back for the next poll, counts nothing and raises ALM until a write succeeds: a save that never
-// reached the disk must not pass for one. The values are taken and the request cleared in one
-// step, so a capture the block makes during the write stands as the next one to write.
+// Only the last store commits, so a save writes the file once. A failed write is not retried: the
+// request stays cleared and the next trigger writes afresh, since a retry every poll would raise
+// an event each time and hold _SYS_INFO_EE_BUSY at 1, which keeps the tunables from being saved
+// for as long as the disk is out. ALM stands from a failed write until a write succeeds, so a save
+// that never reached the disk does not pass for one, and only saves that reached it are counted,
+// as the log's own save count is. The values are taken and the request cleared in one step, so a
+// capture the block makes during the write stands as the next one to write.
 std::int32_t StoreCondMonCapture() {
   const NvMemLogWords* w = BoundNvMemLog();
   if (w == nullptr) return 0;
@@ -43,14 +46,8 @@ std::int32_t StoreCondMonCapture() {
 
   key = vx::intLock();
   *w->writeResult = result;
-  if (result == 1) {
-    *w->count = *w->count + 1;
-    *w->alm = 0;
-  } else {
-    // The captured values are still these unless the block captured afresh meanwhile.
-    *w->writeRequest = 1;
-    *w->alm = 1;
-  }
+  if (result == 1) *w->count = *w->count + 1;
+  *w->alm = result == 1 ? 0 : 1;
   vx::intUnlock(key);
   return result == 1 ? 1 : -1;
 }
@@ -62,7 +59,7 @@ void COND_MON_NV_MEM_LOG_4146(std::intptr_t) {
   QMOS_SleepSeconds(1);
   for (;;) {
     while (ApplicationRunning == 0) QMOS_SleepMillisec(kIdleMs);
-    static_cast<void>(StoreCondMonCapture());  // a failed capture stays pending for the next poll
+    static_cast<void>(StoreCondMonCapture());  // a failed write shows in ALM; the next trigger writes again
     QMOS_SleepMillisec(kCondMonPollMs);
     _SYS_INFO_EE_BUSY = 0;
   }

@@ -10,7 +10,7 @@ inline constexpr std::int32_t kCondMonPollMs = 250;
 
 void COND_MON_NV_MEM_LOG_4146(std::intptr_t);
 // One poll of the running task: a pending capture written; 1 when a write took place and
-// succeeded, -1 when it failed (the capture stays pending), 0 with nothing to write.
+// succeeded, -1 when it failed (ALM set, nothing left pending), 0 with nothing to write.
 [[nodiscard]] std::int32_t StoreCondMonCapture();
 // The restore that NV_MEM_LOG's start calls: each output from its slot, the count from the log's
 // save count; 0.0 and 0 for a missing log or slot.

@@ -46,6 +46,7 @@ std::int32_t ReadStringHash(std::int32_t index, std::uint32_t* hash);
 [[nodiscard]] std::int32_t ReadArrayItem(std::uint32_t handle, ZqValue* record, std::uint32_t item);
 [[nodiscard]] std::int32_t ReadBytes(std::uint32_t handle, const std::uint8_t** address, std::uint32_t* size);
 // For the platform, by name.
+void AssignZQEventDataPointer(ZqValue* record);  // the record's value: the event-data record
 void* SidGetTuneAddressReal(std::int32_t index);
 [[nodiscard]] std::int32_t SVP_LL_MW_I_READ(std::int32_t index, std::int32_t* value);
 [[nodiscard]] std::int32_t SVP_LL_MW_R_READ(std::int32_t index, float* value);

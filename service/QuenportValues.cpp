@@ -16,6 +16,8 @@ namespace {
 // Scratch copies of what a read hands to the codec after the interrupt lock has ended.
 char readText[kStoreStringBytes];
 ZqLatchItem ZQEvent;
+// The event-data table is empty in this application; the record only gives its pointer a target.
+ZqLatchItem ZQEventData;
 
 std::int32_t filledDbugRecords() {
   static std::int32_t count = -1;
@@ -179,6 +181,8 @@ std::int32_t ReadBytes(std::uint32_t handle, const std::uint8_t** address, std::
 namespace {
 bool entryIndex(std::int32_t index) { return index >= 0 && index < numHmiData - 1; }
 }  // namespace
+
+void AssignZQEventDataPointer(ZqValue* record) { record->item = &ZQEventData; }
 
 void* SidGetTuneAddressReal(std::int32_t index) { return entryIndex(index) ? HmiDataVals[index].value : nullptr; }
 

@@ -209,7 +209,8 @@ int BatchReadByHandles() {
     }
     ZqValue value{};
     const std::int32_t status = d().readValue(handle, &value);
-    // An item whose value would not fit whole is answered with its status alone.
+    // An item whose value would not fit whole ends the reply before it: its status 0 alone would
+    // be read as the start of a value that is not there.
     if (status == 0 && wouldOverflow(1 + SizeOfValue(&value))) break;
     r = reply(status);
     if (status == 0) r = PutValue(&value);

@@ -11,6 +11,7 @@
 #include "data/eefile.h"
 #include "data/nvlog.h"
 #include "executive/appmain.h"
+#include "executive/masterclock.h"
 #include "image/disksim.h"
 #include "logs/condmontask.h"
 #include "platform/qmosproc.h"
@@ -78,7 +79,7 @@ struct CondMon : file_layer::FileLayer {
   void TearDown() override {
     static_cast<void>(QMOS_KillProcess(task));
     ApplicationRunning = 0;
-    vx::disksim::setRenameFault(nullptr);
+    vx::disksim::setWriteFaultAfter(-1);
     FileLayer::TearDown();
   }
 
@@ -240,57 +241,66 @@ TEST_F(CondMon, ARequestFromThePowerUpNeedsANewEdgeAndSavesOnce) {
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
 }
 
-// A save the disk refuses is no save: the request stays, nothing is counted and ALM stands until
-// a later poll gets the file written.
-TEST_F(CondMon, AFailedSaveIsRetriedAndNotCounted) {
+// A save the disk refuses is no save: ALM stands and nothing is counted. It is not retried, so a
+// disk that stays out gives one event per trigger and leaves EE_BUSY free for the tunables' saves
+// after the 250 ms poll. A trip meanwhile is captured and reloaded all the same, and the next
+// trigger once the disk is back writes its count.
+TEST_F(CondMon, AFailedSaveWaitsForTheNextTriggerAndKeepsTheCountsMeanwhile) {
   run(11.0f);
-  vx::disksim::setRenameFault([](const char*, const char*) { return true; });
+  const auto errorEvents = [] {
+    std::size_t n = 0;
+    for (const auto& [code, text] : file_layer::events) n += code == 6 ? 1 : 0;
+    return n;
+  };
+  const auto eventTexts = [] {
+    std::string all;
+    for (const auto& [code, text] : file_layer::events) all += std::to_string(code) + " " + text + "\n";
+    return all;
+  };
+  file_layer::events.clear();
+  vx::disksim::setWriteFaultAfter(0);
+  // Over a few seconds after each trigger: how long the one write attempt holds EE_BUSY.
+  const auto busyAfterTrigger = [&](float seconds) {
+    until([&] { return _SYS_INFO_EE_BUSY == 1; }, 1.0f);
+    const float held = until([&] { return _SYS_INFO_EE_BUSY == 0; }, 1.0f);
+    float busyLater = 0.0f;
+    for (const float end = elapsed + seconds; elapsed < end;) {
+      step();
+      busyLater += _SYS_INFO_EE_BUSY == 1 ? 0.08f : 0.0f;
+    }
+    EXPECT_EQ(busyLater, 0.0f) << "a failed write is tried again";
+    return held;
+  };
   requestSave();
-  run(1.0f);
+  // Past the reload that follows the trigger by 5.1 s, which would undo a trip counted before it.
+  EXPECT_LE(busyAfterTrigger(6.0f), 0.25f + 0.08f);
+  EXPECT_EQ(errorEvents(), 1u) << eventTexts();
   EXPECT_FALSE(log().present);
   EXPECT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 0);
 
-  vx::disksim::setRenameFault(nullptr);
-  EXPECT_LE(until([&] { return log().present; }, 1.0f), 0.25f + 0.08f);
-  EXPECT_EQ(log().slots.size(), 31u);
-  EXPECT_EQ(log().count, 1) << "the refused attempts are not saves";
-  EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
-  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
-}
-
-// A trip while the disk refuses a save: the retry writes the trip's count, not the refused
-// capture's, so the reload that follows every trigger keeps the count through the outage and the
-// file holds it once the disk is back.
-TEST_F(CondMon, ATripDuringARefusedSaveIsKeptAndSavedOnceTheDiskIsBack) {
-  run(11.0f);
-  vx::disksim::setRenameFault([](const char*, const char*) { return true; });
-  requestSave();
-  run(1.5f);
-  ASSERT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
-
   speedAtIdle(true);
   trip(true);
   until([&] { return app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 2.0f);
-  run(0.16f);  // the trigger reaches the capture at the next 80 ms pass
+  EXPECT_LE(busyAfterTrigger(6.0f), 0.25f + 0.08f);
+  EXPECT_EQ(errorEvents(), 2u) << eventTexts();
   EXPECT_EQ(app.getReal("COND_MON.NV_MEM_LOG.OUT_3"), 1.0f);
-  // Past the reloads of both triggers (5.2 s and 5 s after each).
-  run(12.0f);
   EXPECT_EQ(app.getReal("COND_MON.COUNT_3.A_NAME"), 1.0f);
+  trip(false);
+
+  vx::disksim::setWriteFaultAfter(-1);
+  run(1.0f);
   EXPECT_FALSE(log().present);
   EXPECT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
-
-  vx::disksim::setRenameFault(nullptr);
-  EXPECT_LE(until([&] { return log().present; }, 1.0f), 0.25f + 0.08f);
+  requestSave();
+  EXPECT_LE(until([&] { return log().present; }, 1.0f), kSaveWithin);
   const ValueLog saved = log();
   ASSERT_EQ(saved.slots.size(), 31u);
   EXPECT_EQ(saved.slots[2], 1.0f);
-  EXPECT_EQ(saved.count, 1);
-  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+  EXPECT_EQ(saved.count, 1) << "the refused attempts are not saves";
   EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
-  run(1.0f);
-  EXPECT_EQ(log().count, 1) << "one save for both triggers";
-  EXPECT_EQ(app.getReal("COND_MON.COUNT_3.A_NAME"), 1.0f);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+  EXPECT_EQ(errorEvents(), 2u) << eventTexts();
 }
 
 // A power cut at any byte of a save leaves the previous save or the new one, whole.

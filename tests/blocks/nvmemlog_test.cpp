@@ -20,9 +20,9 @@ struct CaptureRig {
 };
 
 // Per pass: the inputs, trigger and enable, whether the storing task clears the request before
-// the pass and whether its last write was refused (ALM), and what the outputs and captured values
-// then hold.
-TEST(NvMemLog, CapturesOncePerTriggerWaitsForAPendingWriteAndRenewsARefusedOne) {
+// the pass and whether its last write was refused (ALM), and what the outputs, captured values
+// and request then hold.
+TEST(NvMemLog, CapturesOncePerTriggerAndWaitsForAPendingWriteEvenAfterARefusedOne) {
   CaptureRig r;
   const struct {
     float in;
@@ -41,10 +41,11 @@ TEST(NvMemLog, CapturesOncePerTriggerWaitsForAPendingWriteAndRenewsARefusedOne) 
       {9, 0, 1, 1, 0, 6, 6, 0},  // ... is lost
       {10, 1, 0, 0, 0, 6, 6, 0},  // disabled: nothing
       {11, 1, 1, 0, 0, 11, 11, 1},
-      {12, 0, 1, 0, 1, 11, 11, 1},  // the save of 11 was refused: ALM, the request waits for the retry
-      {13, 1, 1, 0, 1, 13, 13, 1},  // a trigger during the retry captures over it ...
+      {12, 0, 1, 1, 1, 11, 11, 0},  // the save of 11 was refused: ALM, and the request cleared all the same
+      {13, 1, 1, 0, 1, 13, 13, 1},  // the next trigger captures to write again ...
       {14, 1, 1, 0, 1, 13, 13, 1},  // ... once
       {15, 0, 1, 0, 1, 13, 13, 1},
+      {16, 1, 1, 0, 1, 13, 13, 1},  // a trigger while that capture is pending waits for it, ALM or not
   };
   int n = 0;
   for (const auto& p : passes) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/latchlists.h"
+#include "service/QuenportSupport.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
 #include "tests/service/svc_tool.h"
@@ -50,6 +51,27 @@ TEST(LatchedLists, TheToolReadsAListByItsHandle) {
   const support::CommandRun unknown = svcTool(port + "list SVC.NOLIST");
   EXPECT_EQ(unknown.status, 1);
   vx::clearAccounts();
+}
+
+// The hooks the platform may call by name for an event manager, data shelves and event data,
+// none of which this application has: nothing to count or hand out, and an event-data record
+// apart from the one the list items are read into.
+TEST(LatchedLists, TheEventAndShelfHooksHaveNothingToGive) {
+  EXPECT_EQ(EventMgrSize(), 0u);
+  ResetEventShelfIndex();
+  EXPECT_EQ(GetNextEventInfo(), 0);
+  EXPECT_EQ(NumberOfShelves(), 0u);
+  ResetDataShelfIndex();
+  std::uint16_t data = 0xBEEF;
+  EXPECT_EQ(GetNextDataInfo(3, &data), 0u);
+  EXPECT_EQ(data, 0u);
+
+  ZqValue eventData{};
+  AssignZQEventDataPointer(&eventData);
+  ZqValue listItem{};
+  static_cast<void>(ReadArrayItem(0xC0C08001u, &listItem, 0));
+  EXPECT_NE(eventData.item, nullptr);
+  EXPECT_NE(eventData.item, listItem.item);
 }
 
 }  // namespace
