@@ -126,9 +126,9 @@ std::int32_t save(std::int32_t index) {
     report(line, line);
     return 0;
   }
-  // Counted only once the log is in place: a refused save counted here would come back after a
-  // restart as a save that never happened.
-  const std::int32_t count = _NVnumWrites + 1;
+  // Every save that got its temporary file counts, also one that then fails: the count says how
+  // often the log was written at, and the file holds the count of the save that put it in place.
+  const std::int32_t count = ++_NVnumWrites;
   char second[160];
   secondLine(second);
   const std::int32_t values = index < 0 ? 0 : index + 1;
@@ -179,7 +179,6 @@ std::int32_t save(std::int32_t index) {
     abandonTemporary(0, n.temp);
     return 0;
   }
-  _NVnumWrites = count;
   return 1;
 }
 
@@ -204,9 +203,7 @@ float EEget(std::int32_t index) {
   Log log;
   const Parse parsed = readLog(log);
   if (parsed == Parse::NoFile) {
-    // Without a log the saves count from the first one again.
     ExistingNVFile = 0;
-    _NVnumWrites = 0;
     return 0.0f;
   }
   ExistingNVFile = 1;
@@ -228,10 +225,7 @@ void NVLogReadBuffer() {
   ExistingNVFile = 0;
   Log log;
   const Parse parsed = readLog(log);
-  if (parsed == Parse::NoFile) {
-    _NVnumWrites = 0;
-    return;
-  }
+  if (parsed == Parse::NoFile) return;
   if (parsed != Parse::Ok) {
     refuse(parsed, log);
     return;

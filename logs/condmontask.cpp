@@ -22,9 +22,9 @@ void RestoreCondMonValues(const NvMemLogWords& words) {
 // request stays cleared and the next trigger writes afresh, since a retry every poll would raise
 // an event each time and hold _SYS_INFO_EE_BUSY at 1, which keeps the tunables from being saved
 // for as long as the disk is out. ALM stands from a failed write until a write succeeds, so a save
-// that never reached the disk does not pass for one, and only saves that reached it are counted,
-// as the log's own save count is. The values are taken and the request cleared in one step, so a
-// capture the block makes during the write stands as the next one to write.
+// that never reached the disk does not pass for one. Every write is counted, as the log counts its
+// own saves. The values are taken and the request cleared in one step, so a capture the block makes
+// during the write stands as the next one to write.
 std::int32_t StoreCondMonCapture() {
   const NvMemLogWords* w = BoundNvMemLog();
   if (w == nullptr) return 0;
@@ -46,7 +46,7 @@ std::int32_t StoreCondMonCapture() {
 
   key = vx::intLock();
   *w->writeResult = result;
-  if (result == 1) *w->count = *w->count + 1;
+  *w->count = *w->count + 1;
   *w->alm = result == 1 ? 0 : 1;
   vx::intUnlock(key);
   return result == 1 ? 1 : -1;

@@ -241,7 +241,8 @@ TEST_F(CondMon, ARequestFromThePowerUpNeedsANewEdgeAndSavesOnce) {
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
 }
 
-// A save the disk refuses is no save: ALM stands and nothing is counted. It is not retried, so a
+// A save the disk refuses stands in ALM until a save succeeds; it is counted, as the log counts
+// every save it tried. It is not retried, so a
 // disk that stays out gives one event per trigger and leaves EE_BUSY free for the tunables' saves
 // after the 250 ms poll. A trip meanwhile is captured and reloaded all the same, and the next
 // trigger once the disk is back writes its count.
@@ -277,7 +278,7 @@ TEST_F(CondMon, AFailedSaveWaitsForTheNextTriggerAndKeepsTheCountsMeanwhile) {
   EXPECT_EQ(errorEvents(), 1u) << eventTexts();
   EXPECT_FALSE(log().present);
   EXPECT_TRUE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
-  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 0);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
 
   speedAtIdle(true);
   trip(true);
@@ -297,9 +298,9 @@ TEST_F(CondMon, AFailedSaveWaitsForTheNextTriggerAndKeepsTheCountsMeanwhile) {
   const ValueLog saved = log();
   ASSERT_EQ(saved.slots.size(), 31u);
   EXPECT_EQ(saved.slots[2], 1.0f);
-  EXPECT_EQ(saved.count, 1) << "the refused attempts are not saves";
+  EXPECT_EQ(saved.count, 3) << "the two refused attempts are counted too";
   EXPECT_FALSE(app.getBool("COND_MON.NV_MEM_LOG.ALM"));
-  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 1);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 3);
   EXPECT_EQ(errorEvents(), 2u) << eventTexts();
 }
 

@@ -73,20 +73,19 @@ TEST_F(NvLog, ASaveWritesTheLayoutAndTheCountContinuesAfterARestart) {
   EXPECT_EQ(saveAll(30, later), 1);
   EXPECT_EQ(logBytes(), logOf(30, 2, later));
 
-  // A restart that finds no log counts from the first save again, whatever the memory held.
+  // A log that has gone leaves the count in memory as it is; the next save goes on from it.
   std::filesystem::remove(path("PERSIST.nlg"));
   EXPECT_EQ(EEget(-1), 0.0f);
-  EXPECT_EQ(GetCountNumWrites(), 0);
-  _NVnumWrites = 5;
+  EXPECT_EQ(ExistingNVFile, 0);
   NVLogReadBuffer();
-  EXPECT_EQ(GetCountNumWrites(), 0);
+  EXPECT_EQ(GetCountNumWrites(), 2);
   EXPECT_EQ(saveAll(30, counters), 1);
-  EXPECT_EQ(logBytes(), logOf(30, 1, counters));
+  EXPECT_EQ(logBytes(), logOf(30, 3, counters));
 }
 
-// A refused save is retried by its caller; counting it would put saves that never happened into
-// the next log and, after a restart, into the count.
-TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndCountsNothing) {
+// A save that fails after its temporary file was made still counts; one that could not make it
+// does not.
+TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndStillCounts) {
   ASSERT_EQ(saveAll(4, counters), 1);
   const std::string old = logBytes();
   struct Case {
@@ -108,15 +107,24 @@ TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndCountsNothing) {
     vx::disksim::setRoom(-1);
     vx::disksim::setRenameFault(nullptr);
     vx::disksim::setSyncFault(false);
-    EXPECT_EQ(_NVnumWrites, count);
+    EXPECT_EQ(_NVnumWrites, count + 1);
     if (k.event) {
       EXPECT_TRUE(eventHas(k.event));
     }
     EXPECT_EQ(logBytes(), old);
     EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.tmp")), -1);
   }
+  // A folder where the temporary file goes: no save could begin.
+  std::filesystem::create_directory(path("PERSIST.nlg.tmp"));
+  const std::int32_t count = _NVnumWrites;
+  events.clear();
+  EXPECT_EQ(saveAll(4, later), 0);
+  EXPECT_TRUE(eventHas("Error opening NVlog FileName PERSIST.nlg.tmp"));
+  EXPECT_EQ(_NVnumWrites, count);
+  std::filesystem::remove(path("PERSIST.nlg.tmp"));
+
   EXPECT_EQ(saveAll(4, later), 1);
-  EXPECT_EQ(logBytes(), logOf(4, 2, later)) << "the refused saves are not in the count";
+  EXPECT_EQ(logBytes(), logOf(4, 5, later)) << "the three failed saves are in the count";
 }
 
 // The platform's folder synchronisation is held off for the length of a save.
