@@ -93,10 +93,6 @@ float proximityLevel(std::uint32_t device, std::uint32_t select) {
   return v;
 }
 
-[[noreturn]] void endTask() {
-  for (;;) suspendSelf();
-}
-
 void runTask(int ch) {
   // The start releases every waiter at once and takes nothing back: the task goes on however the
   // wait ends.
@@ -106,7 +102,6 @@ void runTask(int ch) {
     OpenWireTestCycle(ch);
     QMOS_SleepMillisec(250);
   }
-  endTask();
 }
 
 }  // namespace
