@@ -85,17 +85,12 @@ float trimmedMean(const float (&ring)[kRing]) {
   return (sum - largest - smallest) * 0.125f;
 }
 
-// Two conversions, the first discarded; false when the second transfer failed.
-bool proximityLevel(std::uint32_t device, std::uint32_t select, float& volts) {
+// Two conversions, the first discarded.
+float proximityLevel(std::uint32_t device, std::uint32_t select) {
   float v = 0.0f;
-  static_cast<void>(ReadVornProxVolts(device, select, &v));  // the conversion that is thrown away
-  if (ReadVornProxVolts(device, select, &v) != 0) return false;
-  volts = v;
-  return true;
-}
-
-[[noreturn]] void endTask() {
-  for (;;) suspendSelf();
+  ReadVornProxVolts(device, select, &v);
+  ReadVornProxVolts(device, select, &v);
+  return v;
 }
 
 void runTask(int ch) {
@@ -107,7 +102,6 @@ void runTask(int ch) {
     OpenWireTestCycle(ch);
     QMOS_SleepMillisec(250);
   }
-  endTask();
 }
 
 }  // namespace
@@ -149,10 +143,9 @@ void OpenWireTestCycle(int ch) {
     *w.thresholdFault = 0;
     return;
   }
-  float volts = 0.0f;
-  if (proximityLevel(device, 0, volts)) in.highRing[in.index] = VornCalApply(42 + ch, volts);
+  in.highRing[in.index] = VornCalApply(42 + ch, proximityLevel(device, 0));
   QMOS_SleepMillisec(10);
-  if (proximityLevel(device, 1, volts)) in.lowRing[in.index] = VornCalApply(40 + ch, volts);
+  in.lowRing[in.index] = VornCalApply(40 + ch, proximityLevel(device, 1));
   in.index = in.index + 1 > 9 ? 0 : in.index + 1;
   *w.proxHigh = trimmedMean(in.highRing);
   *w.proxLow = trimmedMean(in.lowRing);

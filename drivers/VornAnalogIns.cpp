@@ -72,11 +72,9 @@ std::int32_t InitVornPSMon() {
 
 std::int32_t ReadVornPSMon(std::uint32_t n, float* value) {
   std::uint16_t word = static_cast<std::uint16_t>(0x8330u | (((n + 1) % 8) << 10));
-  if (vx::AD7927_Read(&word, value) != 0) {
-    // A word the converter did not answer holds no conversion: the reading keeps its last value.
-    vx::logMsg("Port expander SPI error\n");
-    return -1;
-  }
+  // A failed transfer is decoded all the same: a dead monitor then shows as a wrong rail, where a
+  // kept last value would show it as a healthy one for good.
+  if (vx::AD7927_Read(&word, value) != 0) vx::logMsg("Port expander SPI error\n");
   float u = static_cast<float>(word & 0x0FFFu) / 4095.0f;
   float volts = 0.0f;
   switch (n) {

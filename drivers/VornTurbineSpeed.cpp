@@ -190,20 +190,18 @@ void SetVornProxVThresh(std::int32_t ch, float volts) {
 
 std::int32_t ReadVornProxVolts(std::uint32_t device, std::uint32_t select, float* out) {
   auto word = static_cast<std::uint16_t>(((select << 12) & 0x3000u) | 0xC3CAu);
-  if (vx::ADT1018_Read(device, &word) != 0) {
-    vx::logMsg("Voltage Monitor SPI error\n");
-    return -1;
-  }
+  // What a failed transfer leaves in the word is decoded all the same: a monitor that stops answering
+  // shows as levels that move, not as levels that freeze.
+  if (vx::ADT1018_Read(device, &word) != 0) vx::logMsg("Voltage Monitor SPI error\n");
   if (out) *out = static_cast<float>((word >> 4) & 0x7FFu) * 0.02f - 5.0f;
   return 0;
 }
 
 float ReadVornMpuPs(std::uint32_t device) {
   std::uint16_t word = 0xE3CAu;
-  if (vx::ADT1018_Read(device, &word) != 0) {
-    vx::logMsg("MPU Voltage Monitor SPI error\n");
-    return 0.0f;
-  }
+  // A failed transfer is decoded all the same: a silent monitor must not read as a sound 0 V pickup
+  // and pass an open wire.
+  if (vx::ADT1018_Read(device, &word) != 0) vx::logMsg("MPU Voltage Monitor SPI error\n");
   return static_cast<float>((word >> 4) & 0x7FFu) * 0.0175f;
 }
 

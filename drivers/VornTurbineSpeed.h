@@ -14,10 +14,10 @@ float ReadVornSpeedPhase(std::int32_t ch);
 void SetOpenWireTest(std::int32_t ch, std::uint32_t on);
 void ReadOpenWire(std::int32_t ch);
 void SetVornProxVThresh(std::int32_t ch, float volts);
-// Proximity-signal level of converter input `select` into *out (volts). Returns 0; a failed
-// transfer returns -1 and leaves *out as it was.
-[[nodiscard]] std::int32_t ReadVornProxVolts(std::uint32_t device, std::uint32_t select, float* out);
-// Magnetic-pickup input voltage; a failed transfer reads 0 V.
+// Proximity-signal level of converter input `select` into *out (volts). Always 0: a failed transfer
+// is logged and the word it left is decoded as any other.
+std::int32_t ReadVornProxVolts(std::uint32_t device, std::uint32_t select, float* out);
+// Magnetic-pickup input voltage; a failed transfer is logged and decoded as any other.
 float ReadVornMpuPs(std::uint32_t device);
 // Filter states back to their load values (a new run of the board).
 void ResetVornTssState();

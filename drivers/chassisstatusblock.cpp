@@ -88,7 +88,8 @@ void ChassisCycle() {
   driveCpuLeds(f);
   for (int r = 0; r < kRails; ++r) {
     float volts = 0.0f;
-    if (ReadVornPSMon(static_cast<std::uint32_t>(r), &volts) == 0) f[kRail[r]] = volts;
+    ReadVornPSMon(static_cast<std::uint32_t>(r), &volts);
+    f[kRail[r]] = volts;
   }
   readIdentity(f);
 }

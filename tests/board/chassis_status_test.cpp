@@ -44,12 +44,14 @@ TEST(ChassisStatus, TheTaskPublishesTemperatureRailsAndIdentity) {
   EXPECT_FLOAT_EQ(rig.getReal(kChassis + "PS_1_2V"), 2.5f);
   EXPECT_NEAR(rig.getReal(kChassis + "PS_24V"), 10.979f * 2.5f, 1e-3f);
 
-  // Failed readings keep the last values.
+  // A failed temperature reading keeps the last value; a failed supply monitor is decoded all the
+  // same, so a dead monitor shows as wrong rails (this board leaves the command 0x8730 of rail 1's
+  // read in the word), not as healthy ones.
   vx::board::setBoardTemperature(99.0f, false);
   vx::board::setSupplyMonitorFault(true);
   cycles(rig, 2);
   EXPECT_FLOAT_EQ(rig.getReal(kChassis + "CELSIUS"), 41.5f);
-  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "PS_1_2V"), 2.5f);
+  EXPECT_FLOAT_EQ(rig.getReal(kChassis + "PS_1_2V"), 0x730 / 4095.0f * 2.5f);
 }
 
 TEST(ChassisStatus, TheTaskDrivesTheAlarmLedAndTakesTheCpuLedsOnlyWhenAsked) {

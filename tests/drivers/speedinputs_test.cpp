@@ -177,12 +177,13 @@ TEST_F(SpeedInputs, VoltageMonitorsAndTheOpenWireTest) {
   ReadOpenWire(0);
   EXPECT_EQ(stVornTssData[0].OpenWire, 1u);
 
-  // A failed transfer is reported, not decoded.
+  // A failed transfer is reported and the word it left decoded: on this board the command stays in
+  // the word.
   vx::board::setVoltageMonitorFault(1, true);
   v = 7.0f;
-  EXPECT_EQ(ReadVornProxVolts(1, 0, &v), -1);
-  EXPECT_EQ(v, 7.0f);
-  EXPECT_EQ(ReadVornMpuPs(1), 0.0f);
+  EXPECT_EQ(ReadVornProxVolts(1, 0, &v), 0);
+  EXPECT_FLOAT_EQ(v, 0x43C * 0.02f - 5.0f);
+  EXPECT_FLOAT_EQ(ReadVornMpuPs(1), 0x63C * 0.0175f);
   EXPECT_NE(console.find("Voltage Monitor SPI error\n"), std::string::npos);
   EXPECT_NE(console.find("MPU Voltage Monitor SPI error\n"), std::string::npos);
 }

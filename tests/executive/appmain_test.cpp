@@ -168,6 +168,23 @@ TEST(StartStop, AStartAfterAStopStartsAfresh) {
   EXPECT_GT(TaskCounter_R10, 0u);
 }
 
+// The free-running supervision tasks end by themselves once the application no longer runs; the
+// stop and a new start go on as after any run.
+TEST(StartStop, AfterASlipTheSupervisionTasksEndByThemselves) {
+  const char* const tasks[] = {"VORNTARN_IO_TSS_01_5732", "VORNTARN_IO_TSS_02_5733", "VORNTARN_IO_CHASS_STATUS_5695"};
+  Controller c;
+  ASSERT_EQ(tRGStart(), 0u);
+  c.settle(1500);
+  ApplicationRunning = 0;  // as a rate-group overrun leaves it
+  c.settle(1000);
+  for (const char* name : tasks) EXPECT_FALSE(c.taskExists(name)) << name;
+
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+  ASSERT_EQ(tRGStart(), 0u);
+  for (const char* name : tasks) EXPECT_TRUE(c.taskExists(name)) << name;
+}
+
 TEST(StartStop, HardwareTypeFromTheRedundancyQueryAndTheLatchedSwitches) {
   struct Case {
     bool query;
