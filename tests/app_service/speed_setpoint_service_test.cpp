@@ -65,23 +65,23 @@ struct SpeedSetPointService : ::testing::Test {
     VmeMasterController = 1;  // the lagged speed, which a rolling restart follows, runs only in charge
     // Trip levels above the governor range.
     write("CNFG_SETPT.CONFIG_A.IN_2", 4400.0f);
-    write("CNFG_SETPT.CONFIG_A.LIST_2", 4400.0f);
+    c.app.setReal("CNFG_SETPT.CONFIG_A.LIST_2", 4400.0f);
     // The test limit as the configuration window would have taken it: the entry, and its list
-    // output touched, which holds while the window stays closed.
+    // output set in place (the tool forces no output), which holds while the window stays closed.
     write("CNFG_SETPT.CONFIG_A.IN_1", 4600.0f);
-    write("CNFG_SETPT.CONFIG_A.LIST_1", 4600.0f);
+    c.app.setReal("CNFG_SETPT.CONFIG_A.LIST_1", 4600.0f);
     runPasses(c.app, kR160, 2);
     setTurbineSpeed(c.app, rpm);
     setProbeMaximum(c.app, 5000.0f);  // the commissioned probes' range, which holds the speed
     write("CNFG_SETPT.CONFIG_A.IN_5", 3200.0f);
-    write("CNFG_SETPT.CONFIG_A.LIST_5", 3200.0f);
+    c.app.setReal("CNFG_SETPT.CONFIG_A.LIST_5", 3200.0f);
     write("CNFG_SETPT.CONFIG_A.IN_3", 4000.0f);
-    write("CNFG_SETPT.CONFIG_A.LIST_3", 4000.0f);
+    c.app.setReal("CNFG_SETPT.CONFIG_A.LIST_3", 4000.0f);
     write("CNFG_START.RATE_MIN_SPD.IN", 1000.0f);
     // An automatic start opens the HP limiter, fully and fast.
     write("IFACE_IN_VLV.VLV_LIM_MAX.IN", 101.0f);
     write("IFACE_IN_VLV.LIM_MAX_AT_START.IN", 101.0f);
-    write("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
+    c.app.setReal("CNFG_START.VLV_LIM_RATE.A_NAME", 100.0f);
     runPasses(c.app, kR160, 2);
     write("IFACE_IN_START.START_KEY.IN", true);  // the service start key, until the run latches
     for (int n = 0; n < 100 && !c.app.getBool("START.RUN_CMD.LATCH_R"); ++n) runPasses(c.app, kR80, 1);
@@ -93,7 +93,7 @@ struct SpeedSetPointService : ::testing::Test {
 };
 
 TEST_F(SpeedSetPointService, ARaiseHeldForTheFastRateDelayTakesTheFastRateOnThe39thPass) {
-  write("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control
+  c.app.setBool("IFACE_OUT_RATIO.S_CTRL_MODE.B_NAME", true);  // speed in control
   runPasses(c.app, kR160, 2);
   ASSERT_TRUE(c.app.getBool("SPD_R_L.SPD_CNTL_ACTIVE.OR"));
   EXPECT_EQ(read("SPD_R_L.FST_DLY_TM.A_NAME"), 3.0f);

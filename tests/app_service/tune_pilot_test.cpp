@@ -34,10 +34,12 @@ TEST(ApplicationService, APilotTunableIsTunedWithTheToolWithinItsRangeAndStep) {
   }
   EXPECT_EQ(c.app.getReal(name), 0.75f);
 
-  // A block output takes the forced value until its block computes it again.
-  r = asService(login + "write SPD_CTRL.SPD_SW_DLY.DELAY 1");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(c.app.getBool("SPD_CTRL.SPD_SW_DLY.DELAY"));
+  // A block output is not forced from outside: the write is refused and the output keeps its value.
+  const bool output = c.app.getBool("SPD_CTRL.SPD_SW_DLY.DELAY");
+  r = asService(login + "write SPD_CTRL.SPD_SW_DLY.DELAY " + (output ? "0" : "1"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("not writable"), std::string::npos) << r.out;
+  EXPECT_EQ(c.app.getBool("SPD_CTRL.SPD_SW_DLY.DELAY"), output);
   vx::clearAccounts();
 }
 
