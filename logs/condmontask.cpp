@@ -22,9 +22,10 @@ void RestoreCondMonValues(const NvMemLogWords& words) {
 // request stays cleared and the next trigger writes afresh, since a retry every poll would raise
 // an event each time and hold _SYS_INFO_EE_BUSY at 1, which keeps the tunables from being saved
 // for as long as the disk is out. ALM stands from a failed write until a write succeeds, so a save
-// that never reached the disk does not pass for one. Every write is counted, as the log counts its
-// own saves. The values are taken and the request cleared in one step, so a capture the block makes
-// during the write stands as the next one to write.
+// that never reached the disk does not pass for one. Every write is counted, also one that fails;
+// the log's own count leaves out only a save that could not even create its file. The values are
+// taken and the request cleared in one step, so a capture the block makes during the write stands
+// as the next one to write.
 std::int32_t StoreCondMonCapture() {
   const NvMemLogWords* w = BoundNvMemLog();
   if (w == nullptr) return 0;
