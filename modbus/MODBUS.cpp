@@ -50,7 +50,7 @@ std::int32_t timeoutMs(float seconds) {
   // Outside input: a value that cannot be a time-out in ms waits without limit rather than wrap.
   // The product is taken in single precision, as the master link takes it, so that a time-out
   // such as 0.7 s is 700 ms on both sides and not 699.
-  const float ms = static_cast<float>(seconds * 1000.0f);
+  const float ms = seconds * 1000.0f;
   if (!(ms >= 0.0f) || static_cast<double>(ms) > 2147483647.0) return 0;
   return static_cast<std::int32_t>(ms);
 }

@@ -2,7 +2,6 @@
 #pragma once
 #include <string>
 
-#include "tools/diagramc/emit_sid.h"
 #include "tools/diagramc/model.h"
 
 namespace diagramc {
