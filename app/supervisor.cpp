@@ -76,6 +76,7 @@ constexpr WordNeed kOptional = WordNeed::Optional;
       {RESET, kTypeBool, kFull, SlotOf(networks[n].w.resetRequest), kOptional}
 
 // Optional: a configuration without a network's sheet leaves that network on private words.
+// The reset requests are read live: no group's exchange holds them, and a held copy lags at most one 80 ms frame.
 const WordBinding kSupervisorBindings[] = {
     NETWORK_WORDS(0, "DRVRS_NTW", "CNFG_CAN1.CAN_RST_OS.ONE_SHOT"),
     {"DRVRS_NTW.HB_PDCR_RT", kTypeInt, kNamed, SlotOf(networks[0].w.heartbeatTime), kOptional},

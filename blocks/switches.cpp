@@ -1,6 +1,7 @@
 // Two-way switches and N-input selectors.
 //
-// A switch passes NO while CTRL is true (any nonzero word) and NC otherwise. A selector passes
+// A switch passes NO while CTRL is 1 and NC otherwise: a word that holds a peer's raw value (a
+// servo controller's active-demand word may read 2) takes the NC side. A selector passes
 // IN_i for its index i in 1 .. N and keeps its output for any other index, so an index that
 // points nowhere freezes the last selection rather than inventing a value.
 #include <cstdint>
@@ -34,7 +35,7 @@ void switchStep(const BlockFrame& f) {
   static constexpr Field<Bool> kCtrl = fieldOf(kFields, "CTRL");
   static constexpr Field<V> kNc = fieldOf(kFields, "NC");
   static constexpr Field<V> kNo = fieldOf(kFields, "NO");
-  assignValue<typename Field<V>::Value>(f.slot(kOut), f[kCtrl] != 0 ? f.slot(kNo) : f.slot(kNc));
+  assignValue<typename Field<V>::Value>(f.slot(kOut), f[kCtrl] == 1 ? f.slot(kNo) : f.slot(kNc));
 }
 
 template <ValueType V, const auto& kFields>

@@ -18,6 +18,10 @@ constexpr std::int32_t kEntries = sizeof(RxPdoBufferC) / sizeof(RxPdoBufferC[0])
 
 // The started receive blocks by buffer entry, for the set-up; a null field array where none is.
 BlockFrame started[kEntries] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+// The started field blocks by buffer entry: a set-up that restarts an entry's time-out also makes
+// its fields see the time-out afresh. Eight byte-wide fields fill a message.
+constexpr int kFieldsPerEntry = 8;
+BlockFrame startedFields[kEntries][kFieldsPerEntry] = {};
 
 // Network C set up at start: without it nothing is received.
 bool networkInUse() {
@@ -70,6 +74,23 @@ void rxStop(const BlockFrame& f) {
   if (entry >= 0 && entry < kEntries) started[entry] = BlockFrame{nullptr, 0};
 }
 
+void objStart(const BlockFrame& f) {
+  const std::int32_t entry = f[kObjEntry];
+  if (entry < 0 || entry >= kEntries) return;
+  for (BlockFrame& slot : startedFields[entry]) {
+    if (slot.field == nullptr || slot.field == f.field) {
+      slot = f;
+      return;
+    }
+  }
+}
+
+void objStop(const BlockFrame& f) {
+  for (auto& fields : startedFields)
+    for (BlockFrame& slot : fields)
+      if (slot.field == f.field) slot = BlockFrame{nullptr, 0};
+}
+
 void objStep(const BlockFrame& f) {
   const std::int32_t first = f[kByte];
   const std::int32_t width = f[kWidth];
@@ -106,11 +127,15 @@ void RxcPdoSetUp(std::int32_t entry, std::int32_t cobId) {
   const BlockFrame& f = started[entry];
   f[kCanIdOut] = cobId;
   f[kMsgTo] = 0;
+  // A unit still silent times out again at the next pass, before the fields could see the 0: they
+  // take their defaults (as they now stand) once more.
+  for (const BlockFrame& field : startedFields[entry])
+    if (field.field != nullptr) field[kTimeoutSeen] = 0;
 }
 
 bool RegisterRxcPdoBlocks() {
   using namespace rxcpdo;
   return RegisterDeviceBlock(DeviceType::RXC_PDO, DeviceBlockCode{rxStep, rxStart, rxStop}) ==
              DeviceRegistration::Done &&
-         RegisterDeviceBlock(DeviceType::RXC_PDO_OBJ, DeviceBlockCode{.step = objStep}) == DeviceRegistration::Done;
+         RegisterDeviceBlock(DeviceType::RXC_PDO_OBJ, DeviceBlockCode{objStep, objStart, objStop}) == DeviceRegistration::Done;
 }

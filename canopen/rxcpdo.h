@@ -12,6 +12,8 @@ void rxStep(const BlockFrame& f);
 void rxStart(const BlockFrame& f);
 void rxStop(const BlockFrame& f);
 void objStep(const BlockFrame& f);
+void objStart(const BlockFrame& f);
+void objStop(const BlockFrame& f);
 
 }  // namespace rxcpdo
 
@@ -19,6 +21,7 @@ void objStep(const BlockFrame& f);
 [[nodiscard]] bool RegisterRxcPdoBlocks();
 
 // For network C's set-up, at each open: the received PDO of buffer entry `entry` now listens on
-// `cobId`, which its block shows in CAN_ID_OUT, and its time-out starts afresh (its age is kept).
+// `cobId`, which its block shows in CAN_ID_OUT, and its time-out starts afresh (its age is kept):
+// its fields take their defaults again when it times out.
 // Nothing happens for an entry no started block reads.
 void RxcPdoSetUp(std::int32_t entry, std::int32_t cobId);

@@ -452,9 +452,11 @@ void step(const BlockFrame& f) {
   if (f[kCommLost] == 1 || f[kNodeRun] != 1) f[kActive] = 0;
   else f[kActive] = 3 * scan > f[kLastMsg[kind.activeMessage]] ? 1 : 0;
   if (relayNode) {
+    // The count before this pass's increment: the first five passes are forgiven, as the other
+    // remote channels forgive them.
     std::int32_t& passes = f[kPasses];
-    if (passes < 1000) ++passes;
     if (f[kActive] == 0 && passes > 4) f[kRaw[0][0]] = 0xFFFF;
+    if (passes < 1000) ++passes;
   } else {
     bootUpCheck(f, k);
   }

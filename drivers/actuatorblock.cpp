@@ -40,8 +40,8 @@ void hardwareSpan(const BlockFrame& f, std::int32_t range) {
   if (c100 > top) c100 = top;
 }
 
-// A demand that is not a number drives the 0 % current, so the output stays enabled under
-// supervision instead of handing the driver a value it cannot convert.
+// A demand that is not a number counts as 0 % (shown as 0, driving the 0 % current plus the
+// offset), so the output stays enabled and under readback supervision at a known current.
 float outputDemand(float demand) {
   if (std::isnan(demand)) return 0.0f;
   if (demand > 110.0f) return 110.0f;

@@ -19,7 +19,7 @@ constexpr std::uint16_t kIdentityIndex = 0x1018;
 constexpr std::uint16_t kGainsBase = 0x300, kFixed1Base = 0x400, kFixed2Base = 0x500, kFixed3Base = 0x260;
 constexpr double kFeedbackVolts = 5.0;
 constexpr std::uint16_t kActuatorOhms = 40;
-constexpr std::uint16_t kCalibrated = 5, kRunMode = 2, kCanDemand = 1;
+constexpr std::uint16_t kCalibrated = 5, kRunMode = 2;
 
 using Lock = IntLock;
 
@@ -157,7 +157,7 @@ void DrxNode::sendMessage(int m) {
       canbytes::putU16(d, kActuatorOhms);
       canbytes::putU16(d + 2, kCalibrated);
       canbytes::putU16(d + 4, kRunMode);
-      canbytes::putU16(d + 6, kCanDemand);
+      canbytes::putU16(d + 6, activeDemand_);
       break;
     default:
       canbytes::putU16(d, faults_);

@@ -2,9 +2,9 @@
 // demand and command bits from the demand message (0x200 + node), moves its actuator toward the
 // demand, and sends its seven messages: MSG1 and MSG2 every 20 ms, MSG3 .. MSG7 every 500 ms,
 // while operational. It answers the upload of the identity object 0x1018 sub 1 .. 4 (the request's
-// four bytes are all it needs). Hooks let a test stop one
-// message, set status and fault bits, silence the node, abort the identity uploads or answer them
-// with a one-byte reply.
+// four bytes are all it needs). Hooks let a test stop one message, set status and fault bits and
+// the active-demand word, silence the node, abort the identity uploads or answer them with a
+// one-byte reply.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,7 @@ class DrxNode : public CanOpenNode {
   void setStatusBits(std::uint16_t status) { status_ = status; }  // MSG1 bytes 4-5
   void setSensorBits(std::uint16_t sensors) { sensors_ = sensors; }  // MSG1 bytes 6-7
   void setFaultBits(std::uint16_t faults) { faults_ = faults; }  // MSG7 bytes 0-1
+  void setActiveDemand(std::uint16_t word) { activeDemand_ = word; }  // MSG6 bytes 6-7, 1 at start
   void setSilent(bool silent);  // no message and no SDO answer
   void abortIdentity(std::uint32_t code) { abortCode_ = code; }  // 0: answer
   void setShortIdentityReply(bool shortReply);  // 0x4F with the value's low byte
@@ -60,7 +61,7 @@ class DrxNode : public CanOpenNode {
   std::uint32_t abortCode_ = 0;
   bool stopped_[8] = {};
   bool silent_ = false;
-  std::uint16_t status_ = 0, sensors_ = 0, faults_ = 0;
+  std::uint16_t status_ = 0, sensors_ = 0, faults_ = 0, activeDemand_ = 1;
   double position_ = 0.0, demand_ = 0.0;
   std::uint8_t command_ = 0;
   std::uint32_t demandFrames_ = 0;

@@ -295,6 +295,7 @@ TEST_F(DrxProtocol, FeedbackDecodedAndTimedOut) {
   EXPECT_EQ(app.getInt(D + "ACT_OHMS"), 40);
   EXPECT_TRUE(app.getBool(D + "CAL_CMPLT"));
   EXPECT_TRUE(app.getBool(D + "ACTIVE_DMD"));
+  EXPECT_EQ(app.getText(pinVariable("DRX11.DRVR_OUTS.ACTIVEDMD_STR")), "DRX using CANOpen Demand");
   EXPECT_FLOAT_EQ(app.getReal(D + "FB_WEIGHT_1"), 0.5f);
   EXPECT_NEAR(app.getReal(D + "MSG1DRATE"), 20.0f, 0.5f);
   EXPECT_FALSE(app.getBool(D + "MSG_TO1"));
@@ -323,6 +324,14 @@ TEST_F(DrxProtocol, FeedbackDecodedAndTimedOut) {
   while (!app.getBool(D + "NEW_MSG1")) run(1);
   EXPECT_FALSE(app.getBool(D + "MSG_TO1"));
   EXPECT_NEAR(app.getReal(D + "POS_RDBK"), 109.998f, 0.0005f);
+
+  // An active-demand word other than 1 is kept as it comes and shown as the analog demand.
+  const auto* active = static_cast<const BoolWord*>(variableAddress(D + "ACTIVE_DMD"));
+  drx.setActiveDemand(2);
+  for (int n = 0; n < 120 && *active != 2; ++n) run(1);
+  run(1);
+  EXPECT_EQ(*active, 2);
+  EXPECT_EQ(app.getText(pinVariable("DRX11.DRVR_OUTS.ACTIVEDMD_STR")), "DRX using Analog Demand");
 
   // MSG6 stops: after 1 s its values read 0, but the calibration flag keeps its value.
   drx.stopMessage(6, true);

@@ -108,8 +108,9 @@ TEST_F(Kb7Link, FieldsWithTheirReservedCodes) {
 }
 
 // A message every pass keeps the age at 0 and the interval converging on 20 ms; 2000 ms of
-// silence (the 100th silent pass) times the message out and puts the defaults in the fields once;
-// the next message clears the time-out and takes the long interval into the mean.
+// silence (the 100th silent pass) times the message out and puts the defaults in the fields once,
+// and again after a reset of the network while the unit stays silent; the next message clears the
+// time-out and takes the long interval into the mean.
 TEST_F(Kb7Link, IntervalAndTimeOut) {
   app.setInt(U + "MUX_ID.DEF_IOUT", 7);
   app.setInt(U + "DATA_BYTE12.DEF_IOUT", 8);
@@ -136,11 +137,20 @@ TEST_F(Kb7Link, IntervalAndTimeOut) {
   app.setInt(U + "MUX_ID.IOUT", 42);
   pass();
   EXPECT_EQ(app.getInt(U + "MUX_ID.IOUT"), 42) << "the default is taken once";
+  // A reset of network C restarts the time-out; the unit still silent, it comes again at the next
+  // pass with the defaults as they now stand.
+  app.setInt(U + "MUX_ID.DEF_IOUT", 11);
+  RxcPdoSetUp(0, 0x183);
+  EXPECT_FALSE(app.getBool(U + "RD_00.MSG_TO"));
+  pass();
+  EXPECT_TRUE(app.getBool(U + "RD_00.MSG_TO"));
+  EXPECT_EQ(app.getInt(U + "MUX_ID.IOUT"), 11);
+  EXPECT_EQ(app.getInt(U + "DATA_BYTE12.IOUT"), 8);
 
   put(16, 5000, 0);
   pass();
   EXPECT_FALSE(app.getBool(U + "RD_00.MSG_TO"));
-  EXPECT_FLOAT_EQ(app.getReal(U + "RD_00.DATA_RATE"), (9.0f * rate + 2040.0f) / 10.0f);
+  EXPECT_FLOAT_EQ(app.getReal(U + "RD_00.DATA_RATE"), (9.0f * rate + 2060.0f) / 10.0f);
   EXPECT_EQ(app.getInt(U + "MUX_ID.IOUT"), 16);
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(Switches, PassNoWhileControlIsTrueElseNc) {
+TEST(Switches, PassNoWhileControlIsOneElseNc) {
   BoolWord ctrl = 0;
   float a = 0, aNc = 1.5f, aNo = -2.5f;
   BoolWord b = 0, bNc = 0, bNo = 1;
@@ -20,10 +20,10 @@ TEST(Switches, PassNoWhileControlIsTrueElseNc) {
   is.bind("I_SW", i).bind("CTRL", ctrl).bind("NC", iNc).bind("NO", iNo);
   ts.bind("T_SW", t).bind("CTRL", ctrl).bind("NC", tNc).bind("NO", tNo);
   ss.bind("S_SW", s).bind("CTRL", ctrl).bind("NC", sNc).bind("NO", sNo);
-  for (BoolWord c : {0, 1, 0, 2, -1}) {  // any nonzero word is true
+  for (BoolWord c : {0, 1, 0, 2, -1, 1}) {  // only the word 1 is true
     ctrl = c;
     for (TestBlock* blk : {&as, &bs, &is, &ts, &ss}) blk->run();
-    const bool on = c != 0;
+    const bool on = c == 1;
     EXPECT_EQ(a, on ? aNo : aNc) << c;
     EXPECT_EQ(b, on ? bNo : bNc) << c;
     EXPECT_EQ(i, on ? iNo : iNc) << c;

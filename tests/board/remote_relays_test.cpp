@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/namedwords.h"
 #include "drivers/VornHwDepend.h"
 #include "tests/board/network_b.h"
 
@@ -67,6 +68,18 @@ struct RemoteRelays : ::testing::Test {
     return std::vector<std::uint8_t>(f.data, f.data + f.length);
   }
 };
+
+// Node 5 not active from the start: its relay readback word is left alone for the first five 20 ms
+// passes and read as every relay set from the sixth.
+TEST(RemoteRelayReadback, ANodeNotActiveReadsAllSetFromTheSixthPass) {
+  BoardRig rig{withNetworks()};
+  const auto& readback = *static_cast<const std::int32_t*>(HiddenWordOf("ZN_NODE5_BO.RAW_1A", kTypeInt));
+  for (int pass = 1; pass <= 7; ++pass) {
+    rig.passes(kR20, 1);
+    ASSERT_FALSE(rig.getBool(kNode + "ACTIVE"));
+    EXPECT_EQ(readback, pass <= 5 ? 0 : 0xFFFF) << "pass " << pass;
+  }
+}
 
 // Relays 1, 9 and 16 on manual relay control, forced on: the PDO carries 01 81 and the watchdog
 // byte, which advances by the scan rate over 20 ms from one PDO to the next.
