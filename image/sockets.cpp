@@ -540,7 +540,8 @@ int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, time
     return ::select(width, readFds ? &r : nullptr, writeFds ? &w : nullptr, exceptFds ? &x : nullptr, &now);
   };
   int n = pollAll();
-  if (n == 0 && watched > 0 && timeoutNs != 0) {
+  // With nothing to watch, a time-out is waited for all the same, as a delay.
+  if (n == 0 && timeoutNs != 0 && (watched > 0 || timeoutNs > 0)) {
     // Wait in kernel time; a watched socket closed meanwhile ends the wait with an error.
     pollfd fds[FD_SETSIZE];
     int count = 0;
