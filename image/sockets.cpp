@@ -52,6 +52,8 @@ struct SockInfo {
   bool silent = false;
   // UDP: connected to a silent address; what it sends is lost.
   bool dropping = false;
+  // UDP: whom it received from, and so may answer wherever they are.
+  plantnet::Senders senders;
   // Bound to a local address by the kernel's bind (a host bind of its own is the host's).
   bool bound = false;
 };
@@ -388,8 +390,8 @@ STATUS connect(int s, const sockaddr* given, int length) {
   sockaddr_in to;
   std::memcpy(&to, given, sizeof to);
   sockaddr_in host;
-  const bool reachable = plantnet::route(to, &host);
   const SockInfo info = infoOf(s);
+  const bool reachable = plantnet::route(to, &host, &info.senders);
   if (!info.stream) {
     // A datagram socket's connect only names where its datagrams go.
     update(s, [&](SockInfo& i) { i.dropping = !reachable; });
@@ -443,7 +445,7 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
   if (to != nullptr && to->sa_family == AF_INET && toLength >= static_cast<int>(sizeof(sockaddr_in))) {
     sockaddr_in given;
     std::memcpy(&given, to, sizeof given);
-    if (!plantnet::route(given, &host)) return length;  // lost on the plant
+    if (!plantnet::route(given, &host, &info.senders)) return length;  // lost on the plant
     to = reinterpret_cast<const sockaddr*>(&host);
     toLength = sizeof host;
   } else if (to == nullptr && info.dropping) {
@@ -494,6 +496,7 @@ int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fr
       if (!info.stream && from != nullptr && len >= sizeof(sockaddr_in) && from->sa_family == AF_INET) {
         auto* sender = reinterpret_cast<sockaddr_in*>(from);
         *sender = plantnet::plantName(*sender);
+        update(s, [sender](SockInfo& i) { i.senders.note(*sender); });
       }
       return static_cast<int>(n);
     }

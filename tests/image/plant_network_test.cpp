@@ -12,6 +12,7 @@
 
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "image/plantnet.h"
 #include "image/sockets.h"
 #include "tests/support/host_sockets.h"
 #include "tests/support/loopback.h"
@@ -112,6 +113,25 @@ TEST(PlantNetwork, AnAddressOffTheMapIsSilentAndNothingLeavesTheHost) {
   EXPECT_EQ(vx::send(c, "lost", 4, 0), 4);
   EXPECT_EQ(hostsockets::beyondLoopback(), std::vector<std::string>{});
   for (int k : {s, d, c}) vx::sockClose(k);
+}
+
+// A master off the map that sent the controller a datagram is answered where it is: the sender, and
+// no other port or address. Only the routing decision is asked; nothing is sent.
+TEST(PlantNetwork, TheSenderOfAReceivedDatagramIsAnsweredOffTheMap) {
+  vx::Emulator emu;
+  vx::plantnet::Senders received;
+  const sockaddr_in master = plant(0xC0000207, 49152);
+  sockaddr_in host{};
+  EXPECT_FALSE(vx::plantnet::route(master, &host, &received));
+  received.note(master);
+  ASSERT_TRUE(vx::plantnet::route(master, &host, &received));
+  EXPECT_EQ(ntohl(host.sin_addr.s_addr), 0xC0000207u);
+  EXPECT_EQ(ntohs(host.sin_port), 49152);
+  for (const sockaddr_in& other : {plant(0xC0000207, 49153), plant(0xC0000208, 49152)})
+    EXPECT_FALSE(vx::plantnet::route(other, &host, &received));
+  // The senders kept are the latest few: a long-gone one is silent again.
+  for (std::uint32_t unit = 1; unit <= 8; ++unit) received.note(plant(0xC0000210 + unit, 502));
+  EXPECT_FALSE(vx::plantnet::route(master, &host, &received));
 }
 
 }  // namespace
