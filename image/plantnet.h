@@ -8,9 +8,10 @@
 
 namespace vx::plantnet {
 
-// The endpoints a datagram socket received from lately, by the names its receive gave them.
+// The endpoints off the map that a datagram socket received from lately, as the host saw them.
 // Whoever sent to one of the controller's sockets was put there by the host, wherever it is, and
-// is answered there. A few suffice: an answer follows its request.
+// is answered there. A few suffice: an answer follows its request. A mapped sender is answered
+// through the map alone, so that it falls silent with its entry.
 class Senders {
  public:
   void note(const sockaddr_in& from);

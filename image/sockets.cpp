@@ -492,11 +492,15 @@ int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fr
                                          fromLength ? &len : nullptr);
     if (n >= 0) {
       if (fromLength) *fromLength = static_cast<int>(len);
-      // The sender by its plant name.
+      // The sender by its plant name. One off the map is kept where it is on the host, to be
+      // answered there; a mapped one is answered through the map, and kept by its plant name it
+      // would be reached on the host's network once the map no longer holds it.
       if (!info.stream && from != nullptr && len >= sizeof(sockaddr_in) && from->sa_family == AF_INET) {
         auto* sender = reinterpret_cast<sockaddr_in*>(from);
-        *sender = plantnet::plantName(*sender);
-        update(s, [sender](SockInfo& i) { i.senders.note(*sender); });
+        const sockaddr_in seen = *sender;
+        *sender = plantnet::plantName(seen);
+        if (sender->sin_addr.s_addr == seen.sin_addr.s_addr && sender->sin_port == seen.sin_port)
+          update(s, [seen](SockInfo& i) { i.senders.note(seen); });
       }
       return static_cast<int>(n);
     }

@@ -134,4 +134,29 @@ TEST(PlantNetwork, TheSenderOfAReceivedDatagramIsAnsweredOffTheMap) {
   EXPECT_FALSE(vx::plantnet::route(master, &host, &received));
 }
 
+// A mapped unit is answered through the map only: once off it, its plant address is as silent as
+// any other for a socket that heard from it. The datagram socket's connect shows where its answers
+// would go without sending any.
+TEST(PlantNetwork, AMappedSenderTakenOffTheMapIsNotAnsweredOnTheHostsNetwork) {
+  const int unit = hostSocket(SOCK_DGRAM);
+  vx::EmulatorConfig cfg;
+  cfg.peerMap = {{{0xC0A80114, 5001}, {kLoopback, boundPort(unit)}}};
+  vx::Emulator emu(cfg);
+  const int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+  sockaddr_in own = loopback(0);
+  ASSERT_EQ(vx::bind(s, reinterpret_cast<sockaddr*>(&own), sizeof own), vx::OK);
+  sockaddr_in at = loopback(boundPort(s));
+  ASSERT_EQ(::sendto(unit, "ask", 3, 0, reinterpret_cast<sockaddr*>(&at), sizeof at), 3);
+  char b[8] = {};
+  sockaddr_in sender{};
+  int senderLength = sizeof sender;
+  ASSERT_EQ(vx::recvfrom(s, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength), 3);
+  ASSERT_EQ(ntohl(sender.sin_addr.s_addr), 0xC0A80114u);
+  vx::mapPeer({0xC0A80114, 5001}, {kLoopback, 0});
+  EXPECT_EQ(vx::connect(s, reinterpret_cast<sockaddr*>(&sender), senderLength), vx::OK);
+  EXPECT_EQ(hostsockets::beyondLoopback(), std::vector<std::string>{});
+  vx::sockClose(s);
+  ::close(unit);
+}
+
 }  // namespace
