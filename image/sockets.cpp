@@ -547,7 +547,8 @@ int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, time
     return ::select(width, readFds ? &r : nullptr, writeFds ? &w : nullptr, exceptFds ? &x : nullptr, &now);
   };
   int n = pollAll();
-  // With nothing to watch, a time-out is waited for all the same, as a delay.
+  // With nothing to watch, a time-out is waited for all the same, as a delay. Without one the
+  // call returns at once: an endless wait that nothing could end would only hang the task.
   if (n == 0 && timeoutNs != 0 && (watched > 0 || timeoutNs > 0)) {
     // Wait in kernel time; a watched socket closed meanwhile ends the wait with an error.
     pollfd fds[FD_SETSIZE];
