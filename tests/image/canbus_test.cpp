@@ -214,4 +214,21 @@ TEST_F(CanDriver, AResetWhileAFrameIsOnTheWireKeepsEachFrameToItsOwnEnd) {
   vx::can::detach(1, &other);
 }
 
+// The controller's own frame on the wire through a reset: its end is no longer the controller's,
+// which since took up its buffers afresh, so every frame sent after the reset goes out once.
+TEST_F(CanDriver, AResetWhileTheControllersFrameIsOnTheWireLosesNoFrameSentAfter) {
+  MSCANTxRequest(1, buffer(0x181, {1}).data());  // the bus is idle: on the wire at once
+  vx::can::resetAll();
+  ASSERT_EQ(MSCANInit(4, blocks), 0);
+  ASSERT_EQ(MSCANOpenController(1, 0, &blocks[1]), 1);
+  MSCANBintEnable(1);
+  vx::can::attach(1, &node);
+  for (std::uint16_t cob : {0x001, 0x002, 0x003, 0x004}) MSCANTxRequest(1, buffer(cob, {1, 0}).data());
+  vx::taskDelay(5);
+  std::vector<std::uint16_t> heard;
+  for (const Frame& f : node.got) heard.push_back(f.cobId);
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{0x181, 0x001, 0x002, 0x003, 0x004}));
+  EXPECT_EQ(MSCANRegisterRead8(kMscanRegisterBase[1] + kMscanTransmitterFlags), 7);
+}
+
 }  // namespace
