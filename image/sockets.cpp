@@ -238,6 +238,12 @@ socklen_t hostLength(int length) { return length < 0 ? 0 : static_cast<socklen_t
 }  // namespace
 
 int socket(int domain, int type, int protocol) {
+  // Only IPv4 goes through the plant map; a socket of another family would reach the host's
+  // network around it.
+  if (domain != AF_INET) {
+    errno = EAFNOSUPPORT;
+    return fail(ERROR);
+  }
   int fd = ::socket(domain, type, protocol);
   if (fd < 0) return fail(ERROR);
   adopt(fd, type == SOCK_STREAM);
@@ -441,8 +447,14 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
   const SockInfo info = infoOf(s);
   // A stream goes where its connection goes, whatever address comes with it.
   if (info.stream) to = nullptr;
+  // A destination the map cannot read (another family, or one the host would take as IPv4 although
+  // it does not say so) is refused rather than passed by it.
+  if (to != nullptr && (to->sa_family != AF_INET || toLength < static_cast<int>(sizeof(sockaddr_in)))) {
+    errno = to->sa_family != AF_INET ? EAFNOSUPPORT : EINVAL;
+    return fail(ERROR);
+  }
   sockaddr_in host;
-  if (to != nullptr && to->sa_family == AF_INET && toLength >= static_cast<int>(sizeof(sockaddr_in))) {
+  if (to != nullptr) {
     sockaddr_in given;
     std::memcpy(&given, to, sizeof given);
     if (!plantnet::route(given, &host, &info.senders)) return length;  // lost on the plant

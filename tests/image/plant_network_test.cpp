@@ -159,4 +159,19 @@ TEST(PlantNetwork, AMappedSenderTakenOffTheMapIsNotAnsweredOnTheHostsNetwork) {
   ::close(unit);
 }
 
+// The map reads only IPv4 addresses: a socket of another family, or a datagram to an address that
+// does not say it is IPv4 (which the host would take as one), is refused, never sent around the map.
+TEST(PlantNetwork, WhatTheMapCannotReadIsRefused) {
+  vx::Emulator emu(vx::EmulatorConfig{});
+  EXPECT_EQ(vx::socket(AF_INET6, vx::kSockDgram, 0), vx::ERROR);
+  const int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+  sockaddr_in unspecified = plant(0xC0000205, 502);
+  unspecified.sin_family = AF_UNSPEC;
+  EXPECT_EQ(vx::sendto(s, "x", 1, 0, reinterpret_cast<sockaddr*>(&unspecified), sizeof unspecified), vx::ERROR);
+  sockaddr_in unit = plant(0xC0000205, 502);
+  EXPECT_EQ(vx::sendto(s, "x", 1, 0, reinterpret_cast<sockaddr*>(&unit), 8), vx::ERROR);
+  EXPECT_EQ(hostsockets::beyondLoopback(), std::vector<std::string>{});
+  vx::sockClose(s);
+}
+
 }  // namespace
