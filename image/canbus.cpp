@@ -18,11 +18,13 @@ struct Waiting {
   Frame frame;
 };
 
-// The frame on the wire: who sent it, and the controller buffer it left (-1: a node's).
+// The frame on the wire: who sent it, the controller buffer it left (-1: a node's), and the
+// resets of the buses before it started.
 struct OnWire {
   Frame frame;
   Node* from = nullptr;
   int hw = -1;
+  std::uint64_t resets = 0;
 };
 
 struct Bus {
@@ -41,6 +43,7 @@ Bus buses[kBuses];
 // held by its own handler.
 OnWire onWire[kBuses];
 bool wirePending[kBuses] = {};
+std::uint64_t resets = 0;
 core::Controller controllers[kMscanControllers];
 std::uint64_t owner = 0;  // serial of the emulator the buses belong to
 FrameWatch watch = nullptr;
@@ -141,10 +144,14 @@ void finish(int bus, const OnWire* held) {
   Bus& b = buses[bus];
   const OnWire w = held != nullptr ? *held : onWire[bus];
   if (held == nullptr) wirePending[bus] = false;
+  // A frame that a reset found on the wire is still heard, but the bus and the controller's
+  // buffers are no longer the ones it left: they belong to what was sent since, and its end frees
+  // neither.
+  const bool current = w.resets == resets;
   const Frame f = w.frame;
   Node* const from = w.from;
-  const int hwIndex = w.hw;
-  b.busy = false;
+  const int hwIndex = current ? w.hw : -1;
+  if (current) b.busy = false;
   if (hwIndex >= 0) {
     core::Controller& c = controllers[bus];
     c.hwFull[hwIndex] = false;
@@ -155,7 +162,7 @@ void finish(int bus, const OnWire* held) {
   if (watch) watch(bus, logged);
   deliver(bus, f, from);
   if (hwIndex >= 0) core::loadFreeBuffers(bus);
-  core::kick(bus);
+  if (current) core::kick(bus);
 }
 
 }  // namespace
@@ -225,7 +232,7 @@ void kick(int bus) {
   }
   b.busy = true;
   std::int64_t end = emu->nowNs() + (47 + 8 * f.length) * bitNs(bus);
-  const OnWire w{f, from, hw};
+  const OnWire w{f, from, hw, resets};
   if (wirePending[bus]) {
     emu->raiseAt(end, "can", [bus, w] { finish(bus, &w); });
     return;
@@ -311,6 +318,7 @@ void resetAll() {
   const std::uint64_t now = liveSerial();
   if (now != owner) std::fill(std::begin(wirePending), std::end(wirePending), false);
   owner = now;
+  ++resets;
   for (Bus& b : buses) b = Bus{};
   for (core::Controller& c : controllers) {
     if (c.block) c.block->state = 0;

@@ -66,7 +66,9 @@ struct EmulatorConfig {
   // reaches the host only at the endpoint this map gives; the host's own loopback is the
   // controller's too. Unmapped, the address is a silent one on the plant: a connection to it is
   // never made and a datagram to it is lost, and no packet leaves the host, unless hostNetwork
-  // lets unmapped addresses out to the host's network as they are.
+  // lets unmapped addresses out to the host's network as they are. Only the answers go back
+  // wherever they come from: through a connection a client made to one of the controller's
+  // servers, and to an unmapped sender of a datagram the socket received.
   std::map<NetEndpoint, NetEndpoint> peerMap = {};
   bool hostNetwork = false;
 

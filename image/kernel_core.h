@@ -31,6 +31,8 @@ enum : unsigned {
 // How a wait on host descriptors ended, as the scheduler saw it.
 enum class HostWake { Ready, TimedOut, Recheck };
 
+struct OffCpuCall;
+
 struct Task {
   TASK_ID id = 0;
   char name[kMaxTaskNameLength + 1] = {};
@@ -62,6 +64,8 @@ struct Task {
   pollfd* hostFds = nullptr;
   int hostFdCount = 0;
   HostWake hostWake = HostWake::Ready;
+  // The host work the task waits for off the CPU (runOffCpu), shared with the worker thread.
+  std::shared_ptr<OffCpuCall> offCpu;
 
   Fibre fibre;
   std::function<void()> body;
@@ -158,6 +162,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void recheckHostWaits();
   // Host work on a thread of its own while the calling task waits.
   void runOffCpu(const std::function<void()>& work);
+  // The task waits for its host work no more (it got it, or is deleted). Needs mu.
+  void endOffCpu(Task* t);
   // A peer outside the emulator connected (+1) or gone (-1): virtual time is paced meanwhile.
   void outsidePeer(int delta);
 

@@ -56,8 +56,10 @@ std::int32_t MSCANOpenController(std::int32_t controller, std::int32_t, MscanPar
   if (block != nullptr) c.block = block;
   if (c.block == nullptr) return -1;
   c.open = true;
-  c.onBus = -1;
-  for (bool& full : c.hwFull) full = false;
+  // A frame left on the wire by an earlier close keeps its buffer until its end frees it; what
+  // this open loads goes into the others.
+  for (int i = 0; i < 3; ++i)
+    if (i != c.onBus) c.hwFull[i] = false;
   c.block->state = 1;
   return controller;
 }

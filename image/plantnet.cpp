@@ -25,7 +25,29 @@ sockaddr_in addressOf(const NetEndpoint& e) {
 
 bool isLoopback(const sockaddr_in& a) { return (ntohl(a.sin_addr.s_addr) >> 24) == 127; }
 
-bool route(const sockaddr_in& to, sockaddr_in* host) {
+namespace {
+
+std::uint64_t keyOf(const sockaddr_in& a) {
+  return static_cast<std::uint64_t>(ntohl(a.sin_addr.s_addr)) << 16 | ntohs(a.sin_port);
+}
+
+}  // namespace
+
+void Senders::note(const sockaddr_in& from) {
+  const std::uint64_t key = keyOf(from);
+  if (key == 0 || has(from)) return;
+  kept_[next_] = key;
+  next_ = (next_ + 1) % kKept;
+}
+
+bool Senders::has(const sockaddr_in& to) const {
+  const std::uint64_t key = keyOf(to);
+  for (std::uint64_t k : kept_)
+    if (k != 0 && k == key) return true;
+  return false;
+}
+
+bool route(const sockaddr_in& to, sockaddr_in* host, const Senders* answering) {
   *host = to;
   Kernel* k = kernelOrNull();
   if (k == nullptr) return true;  // no emulator: a host program's own socket
@@ -38,7 +60,7 @@ bool route(const sockaddr_in& to, sockaddr_in* host) {
     }
   }
   // The host itself is the controller's own: its servers and the peers a test runs beside it.
-  return isLoopback(to) || k->cfg.hostNetwork;
+  return isLoopback(to) || k->cfg.hostNetwork || (answering != nullptr && answering->has(to));
 }
 
 sockaddr_in plantName(const sockaddr_in& host) {

@@ -105,6 +105,7 @@ void Kernel::shutdown() {
     // Every other task is abandoned where it stands: it never runs again.
     for (auto& [id, t] : tasks) {
       t->dead = true;
+      endOffCpu(t.get());
       if (t.get() != root) bury(t);
     }
     for (Task* t : readyTasks) t->readyAt = -1;
@@ -728,26 +729,53 @@ void Kernel::outsidePeer(int delta) {
   if (!onCpu()) wakeCpu();
 }
 
+// The descriptor a worker rings when its host work is done. The worker and the waiting task's
+// record hold it, and the last to let go closes it: a task deleted meanwhile lets go at once,
+// while the worker may still ring it.
+struct OffCpuCall {
+  int fd = -1;
+  std::atomic<bool> done{false};  // what the work did is the waiting task's once it reads this
+  explicit OffCpuCall(int eventFd) : fd(eventFd) {}
+  ~OffCpuCall() { ::close(fd); }
+  OffCpuCall(const OffCpuCall&) = delete;
+  OffCpuCall& operator=(const OffCpuCall&) = delete;
+};
+
 void Kernel::runOffCpu(const std::function<void()>& work) {
-  int fd = self() != nullptr ? ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+  Task* me = self();
+  int fd = me != nullptr ? ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
   if (fd < 0) {
     work();
     return;
   }
-  ++offCpuCalls;
-  std::thread worker([&work, fd] {
+  auto call = std::make_shared<OffCpuCall>(fd);
+  {
+    std::lock_guard g(mu);
+    me->offCpu = call;
+    ++offCpuCalls;
+  }
+  // Detached: a task deleted while it waits here never joins it. Its stack, and so `work`, stays
+  // with the buried task for as long as the worker may run.
+  std::thread([&work, call = std::move(call)] {
     work();
+    call->done.store(true, std::memory_order_release);
     std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
-  });
+    [[maybe_unused]] ssize_t n = ::write(call->fd, &one, sizeof one);
+  }).detach();
   pollfd p{fd, POLLIN, 0};
   while (!(p.revents & POLLIN)) {
     p.revents = 0;
     hostWait(&p, 1, -1);
   }
+  std::lock_guard g(mu);
+  if (me->offCpu) static_cast<void>(me->offCpu->done.load(std::memory_order_acquire));
+  endOffCpu(me);
+}
+
+void Kernel::endOffCpu(Task* t) {
+  if (!t->offCpu) return;
+  t->offCpu.reset();
   --offCpuCalls;
-  worker.join();
-  ::close(fd);
 }
 
 }  // namespace vx

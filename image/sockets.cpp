@@ -52,6 +52,8 @@ struct SockInfo {
   bool silent = false;
   // UDP: connected to a silent address; what it sends is lost.
   bool dropping = false;
+  // UDP: whom it received from, and so may answer wherever they are.
+  plantnet::Senders senders;
   // Bound to a local address by the kernel's bind (a host bind of its own is the host's).
   bool bound = false;
 };
@@ -236,6 +238,12 @@ socklen_t hostLength(int length) { return length < 0 ? 0 : static_cast<socklen_t
 }  // namespace
 
 int socket(int domain, int type, int protocol) {
+  // Only IPv4 goes through the plant map; a socket of another family would reach the host's
+  // network around it.
+  if (domain != AF_INET) {
+    errno = EAFNOSUPPORT;
+    return fail(ERROR);
+  }
   int fd = ::socket(domain, type, protocol);
   if (fd < 0) return fail(ERROR);
   adopt(fd, type == SOCK_STREAM);
@@ -388,8 +396,8 @@ STATUS connect(int s, const sockaddr* given, int length) {
   sockaddr_in to;
   std::memcpy(&to, given, sizeof to);
   sockaddr_in host;
-  const bool reachable = plantnet::route(to, &host);
   const SockInfo info = infoOf(s);
+  const bool reachable = plantnet::route(to, &host, &info.senders);
   if (!info.stream) {
     // A datagram socket's connect only names where its datagrams go.
     update(s, [&](SockInfo& i) { i.dropping = !reachable; });
@@ -439,11 +447,17 @@ int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to,
   const SockInfo info = infoOf(s);
   // A stream goes where its connection goes, whatever address comes with it.
   if (info.stream) to = nullptr;
+  // A destination the map cannot read (another family, or one the host would take as IPv4 although
+  // it does not say so) is refused rather than passed by it.
+  if (to != nullptr && (to->sa_family != AF_INET || toLength < static_cast<int>(sizeof(sockaddr_in)))) {
+    errno = to->sa_family != AF_INET ? EAFNOSUPPORT : EINVAL;
+    return fail(ERROR);
+  }
   sockaddr_in host;
-  if (to != nullptr && to->sa_family == AF_INET && toLength >= static_cast<int>(sizeof(sockaddr_in))) {
+  if (to != nullptr) {
     sockaddr_in given;
     std::memcpy(&given, to, sizeof given);
-    if (!plantnet::route(given, &host)) return length;  // lost on the plant
+    if (!plantnet::route(given, &host, &info.senders)) return length;  // lost on the plant
     to = reinterpret_cast<const sockaddr*>(&host);
     toLength = sizeof host;
   } else if (to == nullptr && info.dropping) {
@@ -490,10 +504,15 @@ int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fr
                                          fromLength ? &len : nullptr);
     if (n >= 0) {
       if (fromLength) *fromLength = static_cast<int>(len);
-      // The sender by its plant name.
+      // The sender by its plant name. One off the map is kept where it is on the host, to be
+      // answered there; a mapped one is answered through the map, and kept by its plant name it
+      // would be reached on the host's network once the map no longer holds it.
       if (!info.stream && from != nullptr && len >= sizeof(sockaddr_in) && from->sa_family == AF_INET) {
         auto* sender = reinterpret_cast<sockaddr_in*>(from);
-        *sender = plantnet::plantName(*sender);
+        const sockaddr_in seen = *sender;
+        *sender = plantnet::plantName(seen);
+        if (sender->sin_addr.s_addr == seen.sin_addr.s_addr && sender->sin_port == seen.sin_port)
+          update(s, [seen](SockInfo& i) { i.senders.note(seen); });
       }
       return static_cast<int>(n);
     }
@@ -540,7 +559,9 @@ int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, time
     return ::select(width, readFds ? &r : nullptr, writeFds ? &w : nullptr, exceptFds ? &x : nullptr, &now);
   };
   int n = pollAll();
-  if (n == 0 && watched > 0 && timeoutNs != 0) {
+  // With nothing to watch, a time-out is waited for all the same, as a delay. Without one the
+  // call returns at once: an endless wait that nothing could end would only hang the task.
+  if (n == 0 && timeoutNs != 0 && (watched > 0 || timeoutNs > 0)) {
     // Wait in kernel time; a watched socket closed meanwhile ends the wait with an error.
     pollfd fds[FD_SETSIZE];
     int count = 0;

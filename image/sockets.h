@@ -19,9 +19,9 @@
 // blocking one ends by the stack's connection time-out (kConnectTimeoutNs, kernel time) with
 // ETIMEDOUT, as a connect whose host connection is not made by then does. Meanwhile the socket
 // sends nothing (ENOTCONN), receives nothing and is never ready. A datagram to an unmapped address
-// is lost on the way, also an answer to a client outside the host (hostNetwork lets it out); a
-// connection that a client made to one of the controller's servers carries the answers back
-// wherever the client is.
+// is lost on the way (hostNetwork lets it out), but for an answer to the sender of a datagram the
+// socket received, which goes back wherever the sender is; so does what a connection that a
+// client made to one of the controller's servers carries.
 #pragma once
 #include <sys/select.h>
 

@@ -73,6 +73,7 @@ STATUS Kernel::destroy(TASK_ID id) {
   traceLine(std::string("delete ") + t->name);
   removeWaiter(t);
   cancelTimer(t);
+  endOffCpu(t);  // its host work may run on, but nothing waits for it any more
   t->dead = true;
   bury(tasks[t->id]);
   removeTask(t->id);

@@ -177,6 +177,21 @@ TEST_F(CanDriver, BusOffStopsTransmissionAndReportsTheFlags) {
   EXPECT_EQ(node.got[0].cobId, 0x181);
 }
 
+// A close and reopen while the controller's frame is on the wire: that frame ends with the buffer
+// it left, and the frame loaded after the reopen goes out in its turn.
+TEST_F(CanDriver, AReopenWhileAFrameIsOnTheWireLosesNoFrame) {
+  MSCANTxRequest(1, buffer(0x181, {1}).data());  // the bus is idle: on the wire at once
+  ASSERT_EQ(MSCANCloseController(1), 0);
+  ASSERT_EQ(MSCANOpenController(1, 0, &blocks[1]), 1);
+  MSCANBintEnable(1);
+  MSCANTxRequest(1, buffer(0x000, {1, 0}).data());
+  vx::taskDelay(5);
+  std::vector<std::uint16_t> heard;
+  for (const Frame& f : node.got) heard.push_back(f.cobId);
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{0x181, 0x000}));
+  EXPECT_EQ(MSCANRegisterRead8(kMscanRegisterBase[1] + kMscanTransmitterFlags), 7);
+}
+
 // A reset of the buses while a frame is on the wire leaves that frame's end to come: the frame
 // started after the reset is not taken for it, and each of the two ends once with its own frame.
 TEST_F(CanDriver, AResetWhileAFrameIsOnTheWireKeepsEachFrameToItsOwnEnd) {
@@ -197,6 +212,23 @@ TEST_F(CanDriver, AResetWhileAFrameIsOnTheWireKeepsEachFrameToItsOwnEnd) {
   std::sort(heard.begin(), heard.end());
   EXPECT_EQ(heard, (std::vector<std::uint16_t>{0x181, 0x282}));
   vx::can::detach(1, &other);
+}
+
+// The controller's own frame on the wire through a reset: its end is no longer the controller's,
+// which since took up its buffers afresh, so every frame sent after the reset goes out once.
+TEST_F(CanDriver, AResetWhileTheControllersFrameIsOnTheWireLosesNoFrameSentAfter) {
+  MSCANTxRequest(1, buffer(0x181, {1}).data());  // the bus is idle: on the wire at once
+  vx::can::resetAll();
+  ASSERT_EQ(MSCANInit(4, blocks), 0);
+  ASSERT_EQ(MSCANOpenController(1, 0, &blocks[1]), 1);
+  MSCANBintEnable(1);
+  vx::can::attach(1, &node);
+  for (std::uint16_t cob : {0x001, 0x002, 0x003, 0x004}) MSCANTxRequest(1, buffer(cob, {1, 0}).data());
+  vx::taskDelay(5);
+  std::vector<std::uint16_t> heard;
+  for (const Frame& f : node.got) heard.push_back(f.cobId);
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{0x181, 0x001, 0x002, 0x003, 0x004}));
+  EXPECT_EQ(MSCANRegisterRead8(kMscanRegisterBase[1] + kMscanTransmitterFlags), 7);
 }
 
 }  // namespace

@@ -107,6 +107,11 @@ const Case kCases[] = {
      }},
     {"select, 300 ms, on a connection whose peer never answers", 300 * kMs,
      [](Env& env) { return !readable(env.connectedToUnit(), 300); }},
+    {"select, 300 ms, with no descriptor to watch", 300 * kMs,
+     [](Env&) {
+       timeval t{0, 300'000};
+       return vx::select(0, nullptr, nullptr, nullptr, &t) == 0;
+     }},
     {"UDP receive, 300 ms time-out", 300 * kMs,
      [](Env& env) {
        const int s = env.socket(vx::kSockDgram);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -86,6 +87,26 @@ TEST(OffCpu, UnpacedVirtualTimeWaitsForHostWork) {
   const std::int64_t before = emu.nowNs();
   vx::runOffCpu([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
   EXPECT_EQ(emu.nowNs(), before);
+  static_cast<void>(vx::QMClkDisconnect());
+}
+
+// A task deleted while it waits for host work holds virtual time no longer: nothing waits for the
+// work, which here is still running when the delay ends.
+TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
+  static std::atomic<bool> release{false};
+  Emulator emu;
+  static_cast<void>(vx::QMClkConnect([](int) {}, 0));
+  const vx::TASK_ID login = emu.spawn("login", 50, [] {
+    vx::runOffCpu([] {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+  });
+  // The task ran up to its wait (it is above the root): deleted there.
+  ASSERT_EQ(vx::taskDelete(login), vx::OK);
+  const std::int64_t before = emu.nowNs();
+  vx::taskDelay(200);  // 200 ms at the default rate
+  EXPECT_EQ(emu.nowNs() - before, 200'000'000);
+  release = true;
   static_cast<void>(vx::QMClkDisconnect());
 }
 

@@ -12,6 +12,7 @@
 
 #include "image/emulator.h"
 #include "image/kernel.h"
+#include "image/plantnet.h"
 #include "image/sockets.h"
 #include "tests/support/host_sockets.h"
 #include "tests/support/loopback.h"
@@ -112,6 +113,65 @@ TEST(PlantNetwork, AnAddressOffTheMapIsSilentAndNothingLeavesTheHost) {
   EXPECT_EQ(vx::send(c, "lost", 4, 0), 4);
   EXPECT_EQ(hostsockets::beyondLoopback(), std::vector<std::string>{});
   for (int k : {s, d, c}) vx::sockClose(k);
+}
+
+// A master off the map that sent the controller a datagram is answered where it is: the sender, and
+// no other port or address. Only the routing decision is asked; nothing is sent.
+TEST(PlantNetwork, TheSenderOfAReceivedDatagramIsAnsweredOffTheMap) {
+  vx::Emulator emu;
+  vx::plantnet::Senders received;
+  const sockaddr_in master = plant(0xC0000207, 49152);
+  sockaddr_in host{};
+  EXPECT_FALSE(vx::plantnet::route(master, &host, &received));
+  received.note(master);
+  ASSERT_TRUE(vx::plantnet::route(master, &host, &received));
+  EXPECT_EQ(ntohl(host.sin_addr.s_addr), 0xC0000207u);
+  EXPECT_EQ(ntohs(host.sin_port), 49152);
+  for (const sockaddr_in& other : {plant(0xC0000207, 49153), plant(0xC0000208, 49152)})
+    EXPECT_FALSE(vx::plantnet::route(other, &host, &received));
+  // The senders kept are the latest few: a long-gone one is silent again.
+  for (std::uint32_t unit = 1; unit <= 8; ++unit) received.note(plant(0xC0000210 + unit, 502));
+  EXPECT_FALSE(vx::plantnet::route(master, &host, &received));
+}
+
+// A mapped unit is answered through the map only: once off it, its plant address is as silent as
+// any other for a socket that heard from it. The datagram socket's connect shows where its answers
+// would go without sending any.
+TEST(PlantNetwork, AMappedSenderTakenOffTheMapIsNotAnsweredOnTheHostsNetwork) {
+  const int unit = hostSocket(SOCK_DGRAM);
+  vx::EmulatorConfig cfg;
+  cfg.peerMap = {{{0xC0A80114, 5001}, {kLoopback, boundPort(unit)}}};
+  vx::Emulator emu(cfg);
+  const int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+  sockaddr_in own = loopback(0);
+  ASSERT_EQ(vx::bind(s, reinterpret_cast<sockaddr*>(&own), sizeof own), vx::OK);
+  sockaddr_in at = loopback(boundPort(s));
+  ASSERT_EQ(::sendto(unit, "ask", 3, 0, reinterpret_cast<sockaddr*>(&at), sizeof at), 3);
+  char b[8] = {};
+  sockaddr_in sender{};
+  int senderLength = sizeof sender;
+  ASSERT_EQ(vx::recvfrom(s, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&sender), &senderLength), 3);
+  ASSERT_EQ(ntohl(sender.sin_addr.s_addr), 0xC0A80114u);
+  vx::mapPeer({0xC0A80114, 5001}, {kLoopback, 0});
+  EXPECT_EQ(vx::connect(s, reinterpret_cast<sockaddr*>(&sender), senderLength), vx::OK);
+  EXPECT_EQ(hostsockets::beyondLoopback(), std::vector<std::string>{});
+  vx::sockClose(s);
+  ::close(unit);
+}
+
+// The map reads only IPv4 addresses: a socket of another family, or a datagram to an address that
+// does not say it is IPv4 (which the host would take as one), is refused, never sent around the map.
+TEST(PlantNetwork, WhatTheMapCannotReadIsRefused) {
+  vx::Emulator emu(vx::EmulatorConfig{});
+  EXPECT_EQ(vx::socket(AF_INET6, vx::kSockDgram, 0), vx::ERROR);
+  const int s = vx::socket(vx::kAfInet, vx::kSockDgram, 0);
+  sockaddr_in unspecified = plant(0xC0000205, 502);
+  unspecified.sin_family = AF_UNSPEC;
+  EXPECT_EQ(vx::sendto(s, "x", 1, 0, reinterpret_cast<sockaddr*>(&unspecified), sizeof unspecified), vx::ERROR);
+  sockaddr_in unit = plant(0xC0000205, 502);
+  EXPECT_EQ(vx::sendto(s, "x", 1, 0, reinterpret_cast<sockaddr*>(&unit), 8), vx::ERROR);
+  EXPECT_EQ(hostsockets::beyondLoopback(), std::vector<std::string>{});
+  vx::sockClose(s);
 }
 
 }  // namespace
