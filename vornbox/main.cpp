@@ -24,6 +24,7 @@
 #include "image/accounts.h"
 #include "image/canbus.h"
 #include "image/emulator.h"
+#include "image/iosys.h"
 #include "image/kernel.h"
 #include "image/pairfile.h"
 #include "image/serialport.h"
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
     std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     std::fflush(stdout);
     vx::board::reset();
-    const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
+    const std::string flash = (std::filesystem::path(vx::diskFolderOf(cfg.appDir)) / "calibration.flash").string();
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
     if (relay) {
       vx::pair::attach(&*relay, &*pairHardware, opts->pairUnit);
