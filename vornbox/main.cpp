@@ -245,6 +245,8 @@ int main(int argc, char** argv) {
     vx::Emulator emu(cfg);
     emu.setRtcHook([&batteryClock](const std::tm& time) {
       std::tm utc = time;  // the kernel's local time is UTC
+      // A time the file cannot hold (timegm's -1 for one it cannot convert, or one past 2106)
+      // is refused like a failed write, and the clock is left as it was.
       if (setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs())) return 0;
       std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
       std::fflush(stdout);
