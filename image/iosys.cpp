@@ -34,8 +34,7 @@ void forgetEarlierEmulator(Kernel* k) {
   state = State{};
   state.kernel = k->weak_from_this();
   state.appDir = k->cfg.appDir.empty() ? std::string(".") : k->cfg.appDir;
-  std::filesystem::path parent = std::filesystem::path(state.appDir).parent_path();
-  state.diskRoot = parent.empty() ? std::string(".") : parent.string();
+  state.diskRoot = diskFolderOf(state.appDir);
   std::snprintf(state.defaultPath, sizeof state.defaultPath, "%s", kApplicationFolder);
   // The controller's disk always has its application folder.
   std::error_code ec;
@@ -57,6 +56,14 @@ std::uint8_t attributesOf(const State& s, const std::string& hostPath) {
 }
 
 }  // namespace ios
+
+std::string diskFolderOf(const std::string& appDir) {
+  // A trailing slash leaves an empty last element, whose parent would be the folder itself.
+  std::string folder = appDir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
 
 namespace {
 

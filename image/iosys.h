@@ -19,6 +19,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 #include "image/vxtypes.h"
@@ -50,6 +51,11 @@ struct FileStat {
   bool directory = false;
   std::uint8_t attrib = 0;  // FAT attribute bits
 };
+
+// The host folder behind "/HD1/Varnholt" for the host folder behind the application folder: its
+// parent, taken after any trailing slashes ("units/a/" and "units/a" both give "units"), or "."
+// when it names no parent. The host program keeps the board's own files there too.
+std::string diskFolderOf(const std::string& appDir);
 
 int open(const char* name, int flags, int mode);
 int creat(const char* name, int flags);  // creates or empties; flags: O_RDONLY, O_WRONLY, O_RDWR

@@ -24,6 +24,7 @@
 #include "image/accounts.h"
 #include "image/canbus.h"
 #include "image/emulator.h"
+#include "image/iosys.h"
 #include "image/kernel.h"
 #include "image/pairfile.h"
 #include "image/serialport.h"
@@ -34,6 +35,7 @@
 #include "sim/pairrelay/port.h"
 #include "sim/plant/plant.h"
 #include "vornbox/actuator_unit_sim.h"
+#include "vornbox/battery_clock.h"
 #include "vornbox/drx_sim.h"
 #include "vornbox/options.h"
 #include "vornbox/platform_host.h"
@@ -232,9 +234,24 @@ int main(int argc, char** argv) {
     }
     vx::can::watchFrames(logControllerFrame);
   }
+  // The board's own files lie in the folder behind "/HD1/Varnholt". The unit boots at the time of
+  // its battery-backed clock, when it has one; the runtime writes that clock after every setting.
+  const std::filesystem::path boardFolder = vx::diskFolderOf(cfg.appDir);
+  const std::string batteryClock = (boardFolder / "battery.clock").string();
+  std::string batteryComplaint;
+  if (auto now = batteryClockAt(batteryClock, hostTimeOfDayNs(), batteryComplaint)) cfg.bootTimeOfDaySec = *now;
   int rc = 0;
   {
     vx::Emulator emu(cfg);
+    emu.setRtcHook([&batteryClock](const std::tm& time) {
+      std::tm utc = time;  // the kernel's local time is UTC
+      // A time the file cannot hold (timegm's -1 for one it cannot convert, or one past 2106)
+      // is refused like a failed write, and the clock is left as it was.
+      if (setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs())) return 0;
+      std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
+      std::fflush(stdout);
+      return -1;
+    });
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
     emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&QMLogOLCMsg));
     emu.addSymbol("QMLogTuneChangeMsg", reinterpret_cast<void*>(&QMLogTuneChangeMsg));
@@ -246,8 +263,10 @@ int main(int argc, char** argv) {
     std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     std::fflush(stdout);
     vx::board::reset();
-    const std::string flash = (std::filesystem::path(cfg.appDir).parent_path() / "calibration.flash").string();
+    const std::string flash = (boardFolder / "calibration.flash").string();
     if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
+    if (!batteryComplaint.empty())
+      std::printf("vornbox: battery clock %s %s; ignored\n", batteryClock.c_str(), batteryComplaint.c_str());
     if (relay) {
       vx::pair::attach(&*relay, &*pairHardware, opts->pairUnit);
       takeRunAlonePermissives(*pairHardware);

@@ -66,6 +66,28 @@ TEST(PathCat, RefusesAPathLongerThanTheBufferWithoutWritingPastIt) {
   EXPECT_EQ(result[vx::kPathMax + 1], '#');
 }
 
+// "/HD1/Varnholt" is the folder above the application folder however the host program spells it.
+TEST(DiskFolder, IsTheParentOfTheApplicationFolderWithOrWithoutTrailingSlashes) {
+  struct Case {
+    const char* appDir;
+    const char* disk;
+  } const cases[] = {
+      {"dir", "."},    {"dir/", "."},    {"dir//", "."},  {"./dir/", "."},             {"./dir", "."},
+      {"x/unit", "x"}, {"x/unit/", "x"}, {"/unit/", "/"}, {"/srv/x/unit//", "/srv/x"}, {"", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vx::diskFolderOf(c.appDir), c.disk) << '"' << c.appDir << '"';
+
+  disk_fixture::TempDisk disk;
+  vx::EmulatorConfig cfg = disk.config();
+  cfg.appDir += "/";
+  vx::Emulator emu(cfg);
+  const int fd = vx::creat("/HD1/Varnholt/Logs.txt", O_WRONLY);
+  ASSERT_GE(fd, vx::kFirstFileDescriptor);
+  EXPECT_EQ(vx::write(fd, "x", 1), 1);
+  EXPECT_EQ(vx::close(fd), vx::OK);
+  EXPECT_EQ(hostRead(disk.root / "Logs.txt"), "x");
+}
+
 TEST_F(IoSys, KernelPathsLandInTheMappedFoldersOnly) {
   struct Case {
     const char* path;

@@ -1,7 +1,8 @@
 // The host program as a user runs it: what it says at start, how it shows the application's
-// reports and its stop, and the account files it refuses.
+// reports and its stop, where it keeps the board's files, and the account files it refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -48,6 +49,19 @@ TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_TRUE(has(r.out, "vornbox: " + old + ":2: an account in the old form")) << r.out;
   EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+}
+
+// The board's calibration flash lies beside the application folder, never in it.
+TEST(VornboxProgram, KeepsTheBoardsFilesBesideTheApplicationFolderHoweverItIsSpelt) {
+  const std::filesystem::path unit = support::ownTempPath("vornbox_board_files");
+  for (const char* ending : {"", "/", "//"}) {
+    std::filesystem::remove_all(unit);
+    const CommandRun r = support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" +
+                                             (unit / "Applications").string() + ending + "' 2>&1 </dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(unit / "calibration.flash")) << '"' << ending << '"';
+    EXPECT_FALSE(std::filesystem::exists(unit / "Applications" / "calibration.flash")) << '"' << ending << '"';
+  }
 }
 
 TEST(VornboxProgram, WithTheSimulatedTurbineTheStatusShowsTheControllersViewOfIt) {
