@@ -1,5 +1,6 @@
 #include "vornbox/battery_clock.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,7 +71,7 @@ bool setBatteryClock(const std::string& path, std::int64_t seconds, std::int64_t
   std::string pattern = path + ".XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
-  const int fd = ::mkstemp(temp.data());
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool written = true;
   for (int at = 0; written && at < length;) {

@@ -224,17 +224,19 @@ TEST(BatteryClockFile, AClockSetThroughTheServiceToolReachesTheFile) {
                                      {"HOUR_IN", "12"}, {"MIN_IN", "0"}, {"SEC_IN", "0"}})
     tool.write(kRtc + field, value);
   const std::int64_t hostBefore = hostTimeOfDayNs();
-  const double controlBefore = tool.seconds();
   tool.write(kRtc + "RST", "1");
+  // The control time jumps to the setting a pass or two after the write; the wait for the file is
+  // then counted from the time as set.
+  ASSERT_TRUE(tool.until(5.0, [&] { return tool.seconds() >= static_cast<double>(kSet); })) << tool.console();
   // The housekeeping task copies the clock into the battery clock within its 400 ms round.
-  ASSERT_TRUE(tool.until(5.0, [&] { return storedIn(file).first >= kSet; })) << tool.console();
+  std::pair<std::int64_t, std::int64_t> stored{0, 0};
+  ASSERT_TRUE(tool.until(5.0, [&] { return (stored = storedIn(file)).first >= kSet; })) << tool.console();
   const double controlAfter = tool.seconds();
   const std::int64_t hostAfter = hostTimeOfDayNs();
-  const auto [seconds, hostNs] = storedIn(file);
-  // The clock runs on the controller's time from the setting to the write.
-  EXPECT_LE(static_cast<double>(seconds), static_cast<double>(kSet) + (controlAfter - controlBefore) + 1.0);
-  EXPECT_GE(hostNs, hostBefore);
-  EXPECT_LE(hostNs, hostAfter);
+  // The file holds the clock as it ran on from the setting to the write.
+  EXPECT_LE(static_cast<double>(stored.first), controlAfter);
+  EXPECT_GE(stored.second, hostBefore);
+  EXPECT_LE(stored.second, hostAfter);
   tool.write(kRtc + "RST", "0");
   EXPECT_EQ(vornbox.stop(), 0) << vornbox.out();
   std::filesystem::remove_all(state);
