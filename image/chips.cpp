@@ -9,6 +9,7 @@
 #include "image/board.h"
 #include "image/boardsim.h"
 #include "image/boardsim_state.h"
+#include "image/hostfile.h"
 
 namespace vx::board {
 namespace {
@@ -65,14 +66,7 @@ bool writeCalFile(const std::uint32_t* words) {
   unsigned char bytes[kCalBytes];
   for (int i = 0; i < kCalWords; ++i)
     for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
-  std::string temp = calFile + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out.write(reinterpret_cast<const char*>(bytes), kCalBytes) || !out.flush()) return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, calFile, ec);
-  return !ec;
+  return replaceHostFile(calFile, bytes, kCalBytes);
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 #include "vornbox/battery_clock.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <vector>
+
+#include "image/hostfile.h"
 
 namespace {
 
@@ -67,21 +63,5 @@ bool setBatteryClock(const std::string& path, std::int64_t seconds, std::int64_t
   char line[kLongestFile];
   const int length = std::snprintf(line, sizeof line, "%lld %lld\n", static_cast<long long>(seconds),
                                    static_cast<long long>(hostNowNs));
-  // Two units of a pair may share the folder, so each writes a temporary file of its own.
-  std::string pattern = path + ".XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = true;
-  for (int at = 0; written && at < length;) {
-    const ssize_t n = ::write(fd, line + at, static_cast<std::size_t>(length - at));
-    if (n > 0) at += static_cast<int>(n);
-    else written = n < 0 && errno == EINTR;
-  }
-  // A full disk may show only at the close.
-  if (::close(fd) != 0) written = false;
-  if (written && std::rename(temp.data(), path.c_str()) == 0) return true;
-  ::unlink(temp.data());
-  return false;
+  return length > 0 && vx::replaceHostFile(path, line, static_cast<std::size_t>(length));
 }

@@ -1,8 +1,10 @@
 // The calibration block: checksum accepted and refused, service operations, flash as a file.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "drivers/VornCalibration.h"
 #include "image/chips.h"
@@ -88,6 +90,31 @@ TEST_F(Calibration, FlashFileRoundTripsBigEndianAndAMissingFileFailsTheRead) {
   EXPECT_EQ(VornCalData.pair[0].slope, 1.0f);
   EXPECT_EQ(ValidateCalChecksum(), 0);
   std::filesystem::remove(path);
+}
+
+// A write the host refuses is reported, and leaves the flash as it was and nothing beside it.
+TEST_F(Calibration, AFailedFlashWriteIsReportedAndLeavesThePreviousFileAlone) {
+  const std::string folder = support::ownTempPath("vorn_cal_flash_failed");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/calibration.flash";
+  ASSERT_TRUE(vx::board::useCalibrationFile(path));
+  const auto before = std::filesystem::file_size(path);
+
+  // A folder standing where the flash belongs makes the last step, the rename, fail.
+  const std::string taken = folder + "/taken.flash";
+  std::filesystem::create_directories(taken + "/inside");
+  vx::board::setCalibrationFile(taken);
+  SetCalDefaults();
+  EXPECT_NE(WriteCalValues(), 0);
+  EXPECT_NE(console.find("Writing calibration values from RAM to Flash has failed!\n"), std::string::npos);
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"calibration.flash", "taken.flash"}));
+  EXPECT_EQ(std::filesystem::file_size(path), before);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
