@@ -33,11 +33,7 @@ State state;
 
 void resetLocked() {
   state = State{};
-  for (int p = 0; p < kEthernetInterfaces; ++p) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0050c2a4b30%d", p);
-    state.ports[p].hardwareAddress = text;
-  }
+  for (int p = 0; p < kEthernetInterfaces; ++p) state.ports[p].hardwareAddress = "0050c2a4b30" + std::to_string(p);
 }
 
 bool knownPort(int port) { return port >= 0 && port < kEthernetInterfaces; }
