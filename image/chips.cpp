@@ -1,15 +1,16 @@
 // The serial-bus chips, pins and flash of the board, with their simulation side.
 #include "image/chips.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "image/board.h"
 #include "image/boardsim.h"
 #include "image/boardsim_state.h"
 #include "image/hostfile.h"
+#include "image/hostwait.h"
 
 namespace vx::board {
 namespace {
@@ -62,11 +63,23 @@ bool readCalFile(std::uint32_t* words) {
   return true;
 }
 
-bool writeCalFile(const std::uint32_t* words) {
+// Flushing the file to the disk takes milliseconds: the board's lock, which every register access
+// takes, is given up first, and in real time the other tasks run meanwhile. The caller holds
+// `boardLock`.
+bool writeCalFile(std::unique_lock<std::recursive_mutex>& boardLock, const std::uint32_t* words) {
   unsigned char bytes[kCalBytes];
   for (int i = 0; i < kCalWords; ++i)
     for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
-  return replaceHostFile(calFile, bytes, kCalBytes);
+  const std::string path = calFile;
+  boardLock.unlock();
+  bool written = false;
+  blockingHostWork([&] {
+    // Two writes at once each leave a whole block, and the later to take the lock stays.
+    static std::mutex writing;
+    std::lock_guard one(writing);
+    written = replaceHostFile(path, bytes, kCalBytes);
+  });
+  return written;
 }
 
 }  // namespace
@@ -129,14 +142,14 @@ void setCalibrationFile(const std::string& path) {
 }
 
 bool useCalibrationFile(const std::string& path) {
-  std::lock_guard g(detail::modelMutex());
+  std::unique_lock g(detail::modelMutex());
   calFile = path;
   if (std::filesystem::exists(path)) return true;
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   factoryCalibration();
-  return writeCalFile(calMemory);
+  return writeCalFile(g, calMemory);
 }
 
 void setCalibrationReadFault(bool failing) {
@@ -198,14 +211,14 @@ int QMReadCalibrationData(void* buffer, int bytes) {
 
 int QMWriteCalibrationData(const void* buffer, int bytes) {
   if (!buffer || bytes != board::kCalBytes) return -1;
-  std::lock_guard g(board::detail::modelMutex());
+  std::unique_lock g(board::detail::modelMutex());
   std::uint32_t words[board::kCalWords];
   std::memcpy(words, buffer, sizeof words);
   if (board::calFile.empty()) {
     std::memcpy(board::calMemory, words, sizeof words);
     return 0;
   }
-  return board::writeCalFile(words) ? 0 : -1;
+  return board::writeCalFile(g, words) ? 0 : -1;
 }
 
 

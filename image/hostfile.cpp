@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace vx {
@@ -17,9 +18,10 @@ bool replaceHostFile(const std::string& path, const void* bytes, std::size_t siz
   temp.push_back('\0');
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // The temporary file is private to its writer; the file it becomes is as readable as the files
-  // the controller copies.
-  bool written = ::fchmod(fd, 0644) == 0;
+  // mkostemp makes the file its owner's alone; the board's files get the mode the disk's copy
+  // gives. A file system that keeps modes of its own still gets the file.
+  static_cast<void>(::fchmod(fd, 0644));
+  bool written = true;
   const char* data = static_cast<const char*>(bytes);
   for (std::size_t at = 0; written && at < size;) {
     const ssize_t n = ::write(fd, data + at, size - at);
@@ -27,11 +29,21 @@ bool replaceHostFile(const std::string& path, const void* bytes, std::size_t siz
     else written = n < 0 && errno == EINTR;
   }
   if (written && ::fsync(fd) != 0) written = false;
-  // A full disk may show only at the close.
+  // Some network file systems report a failed write only at the close.
   if (::close(fd) != 0) written = false;
-  if (written && std::rename(temp.data(), path.c_str()) == 0) return true;
-  ::unlink(temp.data());
-  return false;
+  if (!written || std::rename(temp.data(), path.c_str()) != 0) {
+    ::unlink(temp.data());
+    return false;
+  }
+  // The new name lasts a power loss only once its folder is on the disk too; the file is in place
+  // either way, so a folder that cannot be flushed fails nothing.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    static_cast<void>(::fsync(dir));
+    ::close(dir);
+  }
+  return true;
 }
 
 }  // namespace vx

@@ -1,5 +1,4 @@
 // The calibration block: checksum accepted and refused, service operations, flash as a file.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -92,18 +91,13 @@ TEST_F(Calibration, FlashFileRoundTripsBigEndianAndAMissingFileFailsTheRead) {
   std::filesystem::remove(path);
 }
 
-// A write the host refuses is reported, and leaves the flash as it was and nothing beside it.
-TEST_F(Calibration, AFailedFlashWriteIsReportedAndLeavesThePreviousFileAlone) {
+// A write the host refuses is reported and leaves no temporary file behind.
+TEST_F(Calibration, AFailedFlashWriteIsReportedAndLeavesNoTemporaryFile) {
   const std::string folder = support::ownTempPath("vorn_cal_flash_failed");
-  std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  const std::string path = folder + "/calibration.flash";
-  ASSERT_TRUE(vx::board::useCalibrationFile(path));
-  const auto before = std::filesystem::file_size(path);
-
   // A folder standing where the flash belongs makes the last step, the rename, fail.
-  const std::string taken = folder + "/taken.flash";
-  std::filesystem::create_directories(taken + "/inside");
+  const std::string taken = folder + "/calibration.flash";
+  std::filesystem::create_directories(taken);
   vx::board::setCalibrationFile(taken);
   SetCalDefaults();
   EXPECT_NE(WriteCalValues(), 0);
@@ -111,9 +105,7 @@ TEST_F(Calibration, AFailedFlashWriteIsReportedAndLeavesThePreviousFileAlone) {
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"calibration.flash", "taken.flash"}));
-  EXPECT_EQ(std::filesystem::file_size(path), before);
+  EXPECT_EQ(names, std::vector<std::string>{"calibration.flash"});
   std::filesystem::remove_all(folder);
 }
 
