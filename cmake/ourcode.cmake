@@ -8,10 +8,20 @@ function(vh_our_code target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The sanitizer build optimises the code its tests run a little (-O1, as the sanitizers' authors
+# advise), which nearly halves the time they take; the tests' own sources, most of what it
+# compiles, stay unoptimised.
+function(vh_runtime_code target)
+  vh_our_code(${target})
+  if(VH_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # One library per folder.
 function(vh_library name)
   add_library(${name} STATIC ${ARGN})
-  vh_our_code(${name})
+  vh_runtime_code(${name})
 endfunction()
 
 # A GoogleTest executable registered with CTest.
@@ -19,6 +29,11 @@ function(vh_test name)
   add_executable(${name} ${ARGN})
   vh_our_code(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
+  # The release build tests the code as shipped, optimised in full; a test's own source needs no
+  # more than -O1, which compiles in two thirds of the time.
+  if(NOT VH_SANITIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -60,7 +75,7 @@ function(vh_application target)
   # executive into its start and stop.
   add_library(${target} STATIC ${outputs} ${PROJECT_SOURCE_DIR}/app/layers.cpp
               ${PROJECT_SOURCE_DIR}/app/supervisor.cpp)
-  vh_our_code(${target})
+  vh_runtime_code(${target})
   target_link_libraries(${target} PUBLIC blocks data executive drivers canopen modbus service logs redundancy)
 endfunction()
 

@@ -24,8 +24,9 @@ seconds="${1:-60}"
 build() {
   cmake -S "$root/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   # The application generator runs during the build, instrumented as the rest; what it keeps to
-  # the end is no finding.
-  ASAN_OPTIONS=detect_leaks=0 cmake --build "$out" -j3 --target "${targets[@]}" >/dev/null
+  # the end is no finding. Under the tests the build shares the processors with them: every run
+  # waits for it.
+  ASAN_OPTIONS=detect_leaks=0 cmake --build "$out" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 }
 
 run() {
