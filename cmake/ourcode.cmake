@@ -29,8 +29,9 @@ function(vh_test name)
   add_executable(${name} ${ARGN})
   vh_our_code(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
-  # The release build tests the code as shipped, optimised in full; a test's own source needs no
-  # more than -O1, which compiles in two thirds of the time.
+  # The release build tests the code as shipped, optimised in full (but for the header code a test
+  # compiles too); a test's own source needs no more than -O1, which compiles in two thirds of the
+  # time.
   if(NOT VH_SANITIZE)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()

@@ -71,13 +71,21 @@ bool writeCalFile(std::unique_lock<std::recursive_mutex>& boardLock, const std::
   for (int i = 0; i < kCalWords; ++i)
     for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
   const std::string path = calFile;
+  // Writes off the CPU may reach the disk in another order than they were made; the block made
+  // last is the one that stays.
+  static std::uint64_t made = 0, stored = 0;
+  const std::uint64_t mine = ++made;
   boardLock.unlock();
   bool written = false;
   blockingHostWork([&] {
-    // Two writes at once each leave a whole block, and the later to take the lock stays.
     static std::mutex writing;
     std::lock_guard one(writing);
+    if (mine < stored) {
+      written = true;
+      return;
+    }
     written = replaceHostFile(path, bytes, kCalBytes);
+    if (written) stored = mine;
   });
   return written;
 }

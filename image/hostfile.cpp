@@ -18,8 +18,8 @@ bool replaceHostFile(const std::string& path, const void* bytes, std::size_t siz
   temp.push_back('\0');
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // mkostemp makes the file its owner's alone; the board's files get the mode the disk's copy
-  // gives. A file system that keeps modes of its own still gets the file.
+  // mkostemp makes the file its owner's alone; the board's files are as readable as the rest of
+  // the disk. A file system without modes refuses the change, and the file is still wanted.
   static_cast<void>(::fchmod(fd, 0644));
   bool written = true;
   const char* data = static_cast<const char*>(bytes);

@@ -24,6 +24,7 @@
 #include "image/accounts.h"
 #include "image/canbus.h"
 #include "image/emulator.h"
+#include "image/hostwait.h"
 #include "image/iosys.h"
 #include "image/kernel.h"
 #include "image/pairfile.h"
@@ -247,7 +248,10 @@ int main(int argc, char** argv) {
       std::tm utc = time;  // the kernel's local time is UTC
       // A time the file cannot hold (timegm's -1 for one it cannot convert, or one past 2106)
       // is refused like a failed write, and the clock is left as it was.
-      if (setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs())) return 0;
+      bool stored = false;
+      // Flushing to the disk takes milliseconds; in real time the other tasks run meanwhile.
+      vx::blockingHostWork([&] { stored = setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs()); });
+      if (stored) return 0;
       std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
       std::fflush(stdout);
       return -1;
