@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 
 #include "image/board.h"
@@ -71,21 +72,25 @@ bool writeCalFile(std::unique_lock<std::recursive_mutex>& boardLock, const std::
   for (int i = 0; i < kCalWords; ++i)
     for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(words[i] >> (24 - 8 * b));
   const std::string path = calFile;
-  // Writes off the CPU may reach the disk in another order than they were made; the block made
-  // last is the one that stays.
-  static std::uint64_t made = 0, stored = 0;
+  // Writes off the CPU may reach the disk in another order than they were made. An older block
+  // that arrives after a newer one was stored in the same file counts as written, since in order
+  // it would have been overwritten; a newer write that failed leaves the older one to land.
+  static std::uint64_t made = 0;
   const std::uint64_t mine = ++made;
   boardLock.unlock();
   bool written = false;
   blockingHostWork([&] {
-    static std::mutex writing;
+    // Never destroyed: a flush may still run when the process ends.
+    static std::mutex& writing = *new std::mutex;
+    static std::map<std::string, std::uint64_t>& stored = *new std::map<std::string, std::uint64_t>;
     std::lock_guard one(writing);
-    if (mine < stored) {
+    std::uint64_t& last = stored[path];
+    if (mine < last) {
       written = true;
       return;
     }
     written = replaceHostFile(path, bytes, kCalBytes);
-    if (written) stored = mine;
+    if (written) last = mine;
   });
   return written;
 }

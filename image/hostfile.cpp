@@ -18,8 +18,9 @@ bool replaceHostFile(const std::string& path, const void* bytes, std::size_t siz
   temp.push_back('\0');
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  // mkostemp makes the file its owner's alone; the board's files are as readable as the rest of
-  // the disk. A file system without modes refuses the change, and the file is still wanted.
+  // mkostemp makes the file its owner's alone; the board's files are readable by all, as files
+  // made under the usual umask are. A file system without modes refuses the change, and the file
+  // is still wanted.
   static_cast<void>(::fchmod(fd, 0644));
   bool written = true;
   const char* data = static_cast<const char*>(bytes);

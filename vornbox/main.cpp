@@ -244,12 +244,14 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     vx::Emulator emu(cfg);
-    emu.setRtcHook([&batteryClock](const std::tm& time) {
+    // The hook holds its own copy of the path: a flush still running off the CPU when the unit
+    // stops outlives this block.
+    emu.setRtcHook([batteryClock](const std::tm& time) {
       std::tm utc = time;  // the kernel's local time is UTC
-      // A time the file cannot hold (timegm's -1 for one it cannot convert, or one past 2106)
-      // is refused like a failed write, and the clock is left as it was.
       bool stored = false;
-      // Flushing to the disk takes milliseconds; in real time the other tasks run meanwhile.
+      // Flushing to the disk takes milliseconds; in real time the other tasks run meanwhile. A time
+      // the file cannot hold (timegm's -1 for one it cannot convert, or one past 2106) is refused
+      // like a failed write, and the clock is left as it was.
       vx::blockingHostWork([&] { stored = setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs()); });
       if (stored) return 0;
       std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());

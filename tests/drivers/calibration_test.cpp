@@ -1,4 +1,5 @@
 // The calibration block: checksum accepted and refused, service operations, flash as a file.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "drivers/VornCalibration.h"
 #include "image/chips.h"
+#include "image/kernel.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/support/tempname.h"
 
@@ -106,6 +108,42 @@ TEST_F(Calibration, AFailedFlashWriteIsReportedAndLeavesNoTemporaryFile) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"calibration.flash"});
+  std::filesystem::remove_all(folder);
+}
+
+// In real time the flush runs off the CPU, with the board's lock given up: a task's write and
+// another's made while the first waits both come back written, and the block made later stays.
+TEST(CalibrationFlash, InRealTimeTwoTasksWriteOffTheCpuAndTheLaterBlockStays) {
+  vx::Emulator emu({.mode = vx::TimeMode::Real});
+  const std::string folder = support::ownTempPath("vorn_cal_flash_real_time");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/calibration.flash";
+  ASSERT_TRUE(vx::board::useCalibrationFile(path));
+  std::uint32_t first[89] = {}, later[89] = {};
+  first[0] = 0x11111111;
+  later[0] = 0x22222222;
+  int results[2] = {1, 1};
+  bool done[2] = {false, false};
+  emu.spawn("first", 10, [&] {
+    results[0] = vx::QMWriteCalibrationData(first, sizeof first);
+    done[0] = true;
+  });
+  emu.spawn("later", 11, [&] {
+    results[1] = vx::QMWriteCalibrationData(later, sizeof later);
+    done[1] = true;
+  });
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(done[0] && done[1]) && std::chrono::steady_clock::now() < giveUp) vx::taskDelay(1);
+  ASSERT_TRUE(done[0] && done[1]);
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+  std::uint32_t stored[89] = {};
+  ASSERT_EQ(vx::QMReadCalibrationData(stored, sizeof stored), 0);
+  EXPECT_EQ(stored[0], 0x22222222u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"calibration.flash"});
+  vx::board::setCalibrationFile("");
   std::filesystem::remove_all(folder);
 }
 
