@@ -95,6 +95,8 @@ std::tm* localtime_r(const std::time_t* seconds, std::tm* out) {
 int QMRTCSetTime(const std::tm* time) {
   Kernel* k = kernelOrNull();
   if (!k || !time) return -1;
+  // A copy on the task's stack: the hook runs outside the kernel's lock, and a flush it leaves
+  // running off the CPU when the unit stops goes on using this one.
   std::function<int(const std::tm&)> hook;
   {
     std::lock_guard g(k->mu);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/VornCalibration.h"
@@ -114,12 +115,14 @@ TEST_F(Calibration, AFailedFlashWriteIsReportedAndLeavesNoTemporaryFile) {
 // In real time the flush runs off the CPU, with the board's lock given up: a task's write and
 // another's made while the first waits both come back written, and the block made later stays.
 TEST(CalibrationFlash, InRealTimeTwoTasksWriteOffTheCpuAndTheLaterBlockStays) {
+  constexpr int kFlashWords = 89;  // the 356-byte block
+  vx::board::reset();
   vx::Emulator emu({.mode = vx::TimeMode::Real});
   const std::string folder = support::ownTempPath("vorn_cal_flash_real_time");
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/calibration.flash";
   ASSERT_TRUE(vx::board::useCalibrationFile(path));
-  std::uint32_t first[89] = {}, later[89] = {};
+  std::uint32_t first[kFlashWords] = {}, later[kFlashWords] = {};
   first[0] = 0x11111111;
   later[0] = 0x22222222;
   int results[2] = {1, 1};
@@ -132,12 +135,23 @@ TEST(CalibrationFlash, InRealTimeTwoTasksWriteOffTheCpuAndTheLaterBlockStays) {
     results[1] = vx::QMWriteCalibrationData(later, sizeof later);
     done[1] = true;
   });
+  // Each task took the CPU at its spawn and gave it back to the root while its flush waits; a task
+  // whose wait is over runs again only once the CPU is idle, so both still wait here.
+  EXPECT_FALSE(done[0] || done[1]) << "a write held the CPU while it flushed";
+  // The board models answer register accesses under the register file's observer lock.
+  bool boardFree = false;
+  std::thread([&] {
+    boardFree = vx::fpga::observerLock().try_lock();
+    if (boardFree) vx::fpga::observerLock().unlock();
+  }).join();
+  EXPECT_TRUE(boardFree) << "a write held the board's lock while it flushed";
+
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!(done[0] && done[1]) && std::chrono::steady_clock::now() < giveUp) vx::taskDelay(1);
   ASSERT_TRUE(done[0] && done[1]);
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 0);
-  std::uint32_t stored[89] = {};
+  std::uint32_t stored[kFlashWords] = {};
   ASSERT_EQ(vx::QMReadCalibrationData(stored, sizeof stored), 0);
   EXPECT_EQ(stored[0], 0x22222222u);
   std::vector<std::string> names;
