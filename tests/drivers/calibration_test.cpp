@@ -1,5 +1,4 @@
 // The calibration block: checksum accepted and refused, service operations, flash as a file.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -146,9 +145,9 @@ TEST(CalibrationFlash, InRealTimeTwoTasksWriteOffTheCpuAndTheLaterBlockStays) {
   }).join();
   EXPECT_TRUE(boardFree) << "a write held the board's lock while it flushed";
 
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!(done[0] && done[1]) && std::chrono::steady_clock::now() < giveUp) vx::taskDelay(1);
-  ASSERT_TRUE(done[0] && done[1]);
+  // How soon the host's flushes end is up to the host: the root waits for them however long they
+  // take (a write that never comes back fails at the test's time limit).
+  while (!(done[0] && done[1])) vx::taskDelay(1);
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], 0);
   std::uint32_t stored[kFlashWords] = {};
