@@ -109,6 +109,8 @@ void runOffCpu(const std::function<void()>& work) {
     work();
 }
 
+void waitOffCpuWork() { Kernel::waitOffCpuWorkers(); }
+
 void yieldPoint() {
   if (Kernel* k = kernelOrNull()) k->yieldPoint();
 }

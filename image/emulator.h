@@ -152,6 +152,10 @@ class Emulator {
 // Outside a task it runs in place.
 void runOffCpu(const std::function<void()>& work);
 
+// Waits until the host work every task started off the CPU has ended, however its task ended: a
+// unit that stops lets a write to the disk it began finish before the process goes.
+void waitOffCpuWork();
+
 // A scheduling point for long stretches of task code without kernel calls (between generated
 // pieces): lets a higher-priority task made ready by an interrupt run now.
 void yieldPoint();

@@ -162,6 +162,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   void recheckHostWaits();
   // Host work on a thread of its own while the calling task waits.
   void runOffCpu(const std::function<void()>& work);
+  // Until no worker of any kernel runs host work: a worker outlives its task and its kernel.
+  static void waitOffCpuWorkers();
   // The task waits for its host work no more (it got it, or is deleted). Needs mu.
   void endOffCpu(Task* t);
   // A peer outside the emulator connected (+1) or gone (-1): virtual time is paced meanwhile.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -58,6 +59,18 @@ std::vector<std::shared_ptr<Task>>& graveyard() {
   return *kept;
 }
 std::mutex graveyardMu;
+
+// The workers still running host work for a task, of every kernel of the process. Never destroyed:
+// a worker may still end after main has returned.
+struct Workers {
+  std::mutex mu;
+  std::condition_variable idle;
+  int running = 0;
+};
+Workers& workers() {
+  static auto* all = new Workers;
+  return *all;
+}
 
 }  // namespace
 
@@ -756,11 +769,18 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
   }
   // Detached: a task deleted while it waits here never joins it. Its stack, and so `work`, stays
   // with the buried task for as long as the worker may run.
+  {
+    std::lock_guard g(workers().mu);
+    ++workers().running;
+  }
   std::thread([&work, call = std::move(call)] {
     work();
     call->done.store(true, std::memory_order_release);
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(call->fd, &one, sizeof one);
+    Workers& w = workers();
+    std::lock_guard g(w.mu);
+    if (--w.running == 0) w.idle.notify_all();
   }).detach();
   pollfd p{fd, POLLIN, 0};
   while (!(p.revents & POLLIN)) {
@@ -770,6 +790,12 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
   std::lock_guard g(mu);
   if (me->offCpu) static_cast<void>(me->offCpu->done.load(std::memory_order_acquire));
   endOffCpu(me);
+}
+
+void Kernel::waitOffCpuWorkers() {
+  Workers& w = workers();
+  std::unique_lock lk(w.mu);
+  w.idle.wait(lk, [&w] { return w.running == 0; });
 }
 
 void Kernel::endOffCpu(Task* t) {

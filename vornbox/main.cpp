@@ -348,6 +348,9 @@ int main(int argc, char** argv) {
     vx::pair::detach();
     std::fflush(stdout);
   }
+  // A battery clock or calibration write still flushing off the CPU would be cut off by the
+  // process's end, leaving its temporary file beside the old one.
+  vx::waitOffCpuWork();
   if (canLog) {
     vx::can::watchFrames(nullptr);
     std::fclose(canLog);

@@ -110,6 +110,34 @@ TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
   static_cast<void>(vx::QMClkDisconnect());
 }
 
+// A unit that stops lets the host work its tasks began run to its end: a write to the disk is not
+// cut off by the process's exit.
+TEST(OffCpu, TheHostWorkOfAStoppedUnitIsWaitedFor) {
+  static std::atomic<bool> release{false}, finished{false};
+  {
+    Emulator emu({.mode = vx::TimeMode::Real});
+    std::atomic<bool> started{false};
+    emu.spawn("writer", 50, [&started] {
+      vx::runOffCpu([&started] {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        finished = true;
+      });
+    });
+    while (!started) vx::taskDelay(1);
+  }
+  std::atomic<bool> waited{false};
+  std::thread stop([&waited] {
+    vx::waitOffCpuWork();
+    waited = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(waited) << "the wait ended while the work still ran";
+  release = true;
+  stop.join();
+  EXPECT_TRUE(finished);
+}
+
 // While a client outside the emulator is connected to one of its sockets, virtual time runs no
 // faster than the wall clock; once the emulator's end of it is closed it runs free again.
 TEST(OffCpu, AnOutsidePeerPacesVirtualTimeWhileItIsConnected) {
