@@ -51,7 +51,14 @@ function(vh_application target)
     list(APPEND outputs ${out}/app_${name}.cpp)
   endforeach()
   set(args --out ${out})
-  set(deps diagramc ${sheets})
+  # A generator built elsewhere may be named instead (the fuzz build takes the release build's:
+  # one built with the fuzz build's instrumentation would only be slower to build and to run).
+  if(VH_DIAGRAMC)
+    set(generator ${VH_DIAGRAMC})
+  else()
+    set(generator diagramc)
+  endif()
+  set(deps ${generator} ${sheets})
   foreach(opt PENDING SERVICE_FIRST SERVICE_LAST MODULES UBLOCK_NUMBERS LATCH_LISTS)
     if(A_${opt})
       string(TOLOWER ${opt} flag)
@@ -68,7 +75,7 @@ function(vh_application target)
   endif()
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
-    COMMAND diagramc ${args} ${sheets}
+    COMMAND ${generator} ${args} ${sheets}
     DEPENDS ${deps}
     COMMENT "Generating application ${target} from its sheets"
     VERBATIM)
