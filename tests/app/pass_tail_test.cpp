@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kR10 = 0, kR40 = 2;
+constexpr int kGroupR10 = 0, kGroupR40 = 2;
 
 struct HandOver {
   float delayed;  // the delay's output at the hand-over
@@ -32,10 +32,10 @@ TEST(PassTail, TheTenMsHandOverSeesTheInputsStagedAndTheDelaysStillAtThePrevious
   ASSERT_TRUE(InstallLayerHook(LayerStage::PassTail10, recordHandOver));
   watched = &app;
   seen.clear();
-  app.runPass(kR10);
+  app.runPass(kGroupR10);
   app.setReal("FAST.SPEED.IN", 50.0f);
-  app.runPass(kR10);
-  app.runPass(kR40);  // only the 10 ms group hands over
+  app.runPass(kGroupR10);
+  app.runPass(kGroupR40);  // only the 10 ms group hands over
   watched = nullptr;
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].delayed, 0.0f);
@@ -58,12 +58,12 @@ TEST(PassTail, ANonFiniteRealReachesItsDelayAsZeroAndAFiniteOneUnchanged) {
                {-1.5f, -1.5f}};
   for (const auto& c : cases) {
     AppHarness app;
-    app.runPass(kR10);
+    app.runPass(kGroupR10);
     ASSERT_EQ(app.getReal("FAST.DELAYED.ZMINUS1"), 200.0f);
-    const int last = _rg_piece_count[kR10];
-    for (int piece = 1; piece < last; ++piece) app.runPiece(kR10, piece);
+    const int last = _rg_piece_count[kGroupR10];
+    for (int piece = 1; piece < last; ++piece) app.runPiece(kGroupR10, piece);
     app.setReal("FAST.TWICE.ADD", c.input);
-    app.runPiece(kR10, last);
+    app.runPiece(kGroupR10, last);
     EXPECT_EQ(app.getReal("FAST.DELAYED.ZMINUS1"), c.shown) << c.input;
   }
 }

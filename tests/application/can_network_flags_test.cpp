@@ -68,14 +68,14 @@ TEST(CanNetworkA, UnitNineFromItsListEntry) {
 struct PortStatus {
   bool alarm, backupError, linkError;
 };
-AppHarness* driven = nullptr;
+AppHarness* drivenHarness = nullptr;
 PortStatus port;
 
 void standInForThePortStatus(int group, int) {
   if (group != kR10) return;
-  driven->setBool(A("P_STAT.LNK_ALM"), port.alarm);
-  driven->setBool(A("P_STAT.BKUP_ERR"), port.backupError);
-  driven->setBool(A("P_STAT.LNK_ERR"), port.linkError);
+  drivenHarness->setBool(A("P_STAT.LNK_ALM"), port.alarm);
+  drivenHarness->setBool(A("P_STAT.BKUP_ERR"), port.backupError);
+  drivenHarness->setBool(A("P_STAT.LNK_ERR"), port.linkError);
 }
 
 // The system fault is the alarm stage of a silent network: alarm, no backup error and no link
@@ -96,7 +96,7 @@ TEST(CanNetworkA, BackupErrorAndSystemFaultOnlyWhileInUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AppHarness app;
-    driven = &app;
+    drivenHarness = &app;
     port = c.status;
     app.setPieceHook(standInForThePortStatus);
     app.setBool(A("FOR_TESTING.IN_1"), c.used);
@@ -105,7 +105,7 @@ TEST(CanNetworkA, BackupErrorAndSystemFaultOnlyWhileInUse) {
     EXPECT_EQ(app.getBool(A("BKUP_ERR.AND")), c.backupError);
     EXPECT_EQ(app.getBool(A("CAN1_SYS_FLT.AND")), c.systemFault);
     app.setPieceHook(nullptr);
-    driven = nullptr;
+    drivenHarness = nullptr;
   }
 }
 

@@ -21,14 +21,14 @@ namespace {
 
 using namespace appclock;
 
-const std::string kList = "CNFG_LATCH.ANY.";
+const std::string kErrorList = "CNFG_LATCH.ANY.";
 const std::string kMinMax = "CNFG_CHECK_SPEED.MIN_MAX_ERR.AND";  // entry 93
 const std::string kEnable = "PWR_UP_MSG.ENBL_STRT.AND";
 const std::string kChecked = "PWR_UP_MSG.N_ERR_DLY.DELAY";
 const std::string kSources = "PWR_UP_MSG.DLY_EN_SRC.DELAY";
 const std::string kListReset = "CNFG_LATCH.CFG_SAMPL_OK_OR.IN_3";
 
-bool entry(AppHarness& app, int n) { return app.getBool(kList + "SEL_" + std::to_string(n)); }
+bool entry(AppHarness& app, int n) { return app.getBool(kErrorList + "SEL_" + std::to_string(n)); }
 
 // 160 ms passes until `name` is 1, at most `limit`; limit + 1 when it never came.
 int passesUntil(AppHarness& app, const std::string& name, int limit = 200) {
@@ -182,11 +182,11 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
   HeldValues held(app);
   held.hold(kMinMax, true);
   runPasses(app, kR160, 1);
-  EXPECT_TRUE(app.getBool(kList + "LATCH_AE")) << "in the first pass, power-up reset or not";
+  EXPECT_TRUE(app.getBool(kErrorList + "LATCH_AE")) << "in the first pass, power-up reset or not";
   EXPECT_TRUE(entry(app, 93));
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 1);
-  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 93);
-  EXPECT_TRUE(app.getBool(kList + "HORN"));
+  EXPECT_EQ(app.getInt(kErrorList + "ALM_NO_93"), 1);
+  EXPECT_EQ(app.getInt(kErrorList + "FIRST_ALM"), 93);
+  EXPECT_TRUE(app.getBool(kErrorList + "HORN"));
 
   // Power-up completes (80 ms delay of 1 s, then 1 s more here); the error then counts.
   const int complete = passesUntil(app, "PWR_UP_MSG.COMPLT_DLY.DELAY");
@@ -203,11 +203,11 @@ TEST(ConfigErrorList, AnErrorAtStartLatchesAtOnceAndWithholdsTheStartUntilReset)
   EXPECT_TRUE(entry(app, 93)) << "the cause went away, the entry stays until a reset";
 
   resetList(app);
-  EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
-  EXPECT_FALSE(app.getBool(kList + "HORN"));
+  EXPECT_FALSE(app.getBool(kErrorList + "LATCH_AE"));
+  EXPECT_FALSE(app.getBool(kErrorList + "HORN"));
   EXPECT_FALSE(entry(app, 93));
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 0);
-  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 0);
+  EXPECT_EQ(app.getInt(kErrorList + "ALM_NO_93"), 0);
+  EXPECT_EQ(app.getInt(kErrorList + "FIRST_ALM"), 0);
   expectReleaseAfterEnable(app);
 }
 
@@ -216,7 +216,7 @@ TEST(ConfigErrorList, WithoutErrorsThePowerUpReleasesTheStartOnItsDelays) {
   commission(app);
   const int enabled = passesUntil(app, kEnable);
   EXPECT_LT(enabled, 20);
-  EXPECT_FALSE(app.getBool(kList + "LATCH_AE"));
+  EXPECT_FALSE(app.getBool(kErrorList + "LATCH_AE"));
   EXPECT_FALSE(app.getBool("PWR_UP_MSG.CONFIG_ERR.AND"));
   expectReleaseAfterEnable(app);
   EXPECT_TRUE(app.getBool(kEnable));
@@ -233,8 +233,8 @@ TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverri
   remoteSpeedSetpoint(app, true);  // entry 70: no analog input for it
   held.hold(kMinMax, true);        // entry 93, same pass: table order
   runPasses(app, kR160, 1);
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_70"), 1);
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 2);
+  EXPECT_EQ(app.getInt(kErrorList + "ALM_NO_70"), 1);
+  EXPECT_EQ(app.getInt(kErrorList + "ALM_NO_93"), 2);
   EXPECT_FALSE(app.getBool(kEnable));
   EXPECT_FALSE(app.getBool(kChecked));
 
@@ -243,8 +243,8 @@ TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverri
   resetList(app);
   EXPECT_FALSE(entry(app, 70));
   EXPECT_TRUE(entry(app, 93));
-  EXPECT_EQ(app.getInt(kList + "ALM_NO_93"), 1);
-  EXPECT_EQ(app.getInt(kList + "FIRST_ALM"), 0) << "the first-out entry was cleared: none is named";
+  EXPECT_EQ(app.getInt(kErrorList + "ALM_NO_93"), 1);
+  EXPECT_EQ(app.getInt(kErrorList + "FIRST_ALM"), 0) << "the first-out entry was cleared: none is named";
 
   // The override needs its tunable and network simulation together.
   app.setBool("CNFG_LATCH.OVRD_PERM.IN_1", true);
@@ -252,11 +252,11 @@ TEST(ConfigErrorList, AnErrorAfterPowerUpDropsTheEnableInItsPassAndOnlyTheOverri
   EXPECT_TRUE(entry(app, 93)) << "not in simulation: no override";
   app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 0);  // a simulation: no load is measured
   resetList(app);
-  EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "overridden, the reset clears a true check too";
+  EXPECT_FALSE(app.getBool(kErrorList + "LATCH_AE")) << "overridden, the reset clears a true check too";
   remoteSpeedSetpoint(app, true);
   runPasses(app, kR160, 3);
-  EXPECT_FALSE(app.getBool(kList + "LATCH_AE")) << "nothing latches while overridden";
-  EXPECT_TRUE(app.getBool(kList + "LOGICAL_OR"));
+  EXPECT_FALSE(app.getBool(kErrorList + "LATCH_AE")) << "nothing latches while overridden";
+  EXPECT_TRUE(app.getBool(kErrorList + "LOGICAL_OR"));
   EXPECT_TRUE(app.getBool(kEnable));
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using namespace appclock;
 
-const char* const kDemand = "FORWARD.ADD_DMD.ADD";
+const char* const kForwardDemand = "FORWARD.ADD_DMD.ADD";
 
 // Full action above a lag difference of 3 % (minimum rate 1 plus a range of 2), 10 % of demand at
 // most, moved at 50 %/s (2 % a pass), on top of 5 % of direct feed-forward; the emergency path
@@ -49,7 +49,7 @@ TEST(EmergencyFeedForward, FastMoveGivesFullActionSlowMoveNone) {
   InCharge inCharge;
   AppHarness app;
   settings(app);
-  EXPECT_FLOAT_EQ(app.getReal(kDemand), 5.0f);
+  EXPECT_FLOAT_EQ(app.getReal(kForwardDemand), 5.0f);
   // A ramp of 0.2 %/s keeps the two lags less than 1 % apart (0.2 x 4.5 s at most): no action.
   float input = 0.0f;
   for (int n = 0; n < 250; ++n) {
@@ -63,7 +63,7 @@ TEST(EmergencyFeedForward, FastMoveGivesFullActionSlowMoveNone) {
   runPasses(app, kR40, 10);
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.LIM_ACTION.A_LIMITER"), 1.0f);
   EXPECT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 10.0f);
-  EXPECT_FLOAT_EQ(app.getReal(kDemand), 15.0f);
+  EXPECT_FLOAT_EQ(app.getReal(kForwardDemand), 15.0f);
 }
 
 TEST(EmergencyFeedForward, DisabledStagesHoldWhileTheDemandRampsBack) {
@@ -83,14 +83,14 @@ TEST(EmergencyFeedForward, DisabledStagesHoldWhileTheDemandRampsBack) {
   const float lag = app.getReal("FORWARD.LAG2_FW.LAG_2");
   // The lag and the action hold; the switch follows the enable at once and the demand ramps down
   // at 2 % a pass.
-  float expected = app.getReal(kDemand);
+  float expected = app.getReal(kForwardDemand);
   for (int n = 0; n < 8; ++n) {
     runPasses(app, kR40, 1);
     EXPECT_FLOAT_EQ(app.getReal("FORWARD.LAG2_FW.LAG_2"), lag);
     EXPECT_FLOAT_EQ(app.getReal("FORWARD.MLT_MX.MULTIPLY"), 10.0f);
     EXPECT_FLOAT_EQ(app.getReal("FORWARD.SW_ON.A_SW"), 0.0f);
     expected = expected - 2.0f > 5.0f ? expected - 2.0f : 5.0f;
-    EXPECT_NEAR(app.getReal(kDemand), expected, 1e-4f) << "pass " << n;
+    EXPECT_NEAR(app.getReal(kForwardDemand), expected, 1e-4f) << "pass " << n;
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace appclock;
 
-const std::string kSetPoint = "ISOL_SP.PID_SP.RAMP";
+const std::string kIsolatedSetPoint = "ISOL_SP.PID_SP.RAMP";
 
 TEST(IsolatedPid, TheProcessValueIsHeldWithinItsRangeEvenReversed) {
   AppHarness app;
@@ -44,22 +44,22 @@ TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   serviceWrite(app, "IFACE_IN_ISOL", "DISPL_TOGCMD.IN_5");  // remote on
   runPasses(app, kR160, 3);
   EXPECT_TRUE(app.getBool("ISOL_SP.REMOT_SP.B_ACTION"));
-  EXPECT_EQ(app.getReal(kSetPoint), 0.0f) << "no loop configured";
+  EXPECT_EQ(app.getReal(kIsolatedSetPoint), 0.0f) << "no loop configured";
   EXPECT_EQ(app.getReal("IFACE_OUT_ISOL.SP.A_NAME"), 0.0f);
 
   // The loop becoming used jumps to the initial set point (100), then remote moves it at 5 a second.
   setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
   while (!app.getBool("ISOL_SP.PID_INIT_P.B_ACTION")) runPasses(app, kR80, 1);
-  EXPECT_EQ(app.getReal(kSetPoint), 100.0f);
+  EXPECT_EQ(app.getReal(kIsolatedSetPoint), 100.0f);
   runPasses(app, kR80, 10);
-  EXPECT_NEAR(app.getReal(kSetPoint), 100.0f - 10 * 0.4f, 1e-4f) << "the remote rate of 5 a second";
+  EXPECT_NEAR(app.getReal(kIsolatedSetPoint), 100.0f - 10 * 0.4f, 1e-4f) << "the remote rate of 5 a second";
   EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 5);
 
   // Tracking on the local set point jumps to the process value.
   serviceWrite(app, "IFACE_IN_ISOL", "DISPL_TOGCMD.IN_6");  // remote off
   serviceWrite(app, "IFACE_IN_ISOL", "DISPL_TOGCMD.IN_1");  // tracking on
   runPasses(app, kR160, 2);
-  EXPECT_EQ(app.getReal(kSetPoint), 40.0f);
+  EXPECT_EQ(app.getReal(kIsolatedSetPoint), 40.0f);
   EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 2);
 
   // Initialisation wins over tracking, and both jump.
@@ -69,7 +69,7 @@ TEST(IsolatedPid, TheSetPointRampsOnlyOnAConfiguredLoop) {
   ASSERT_TRUE(app.getBool("ISOL_SP.PID_SPTK.B_ACTION"));
   setOption(app, "IFACE_IN_ISOL.CONFIG_B", 1, true);
   while (!app.getBool("ISOL_SP.PID_INIT_P.B_ACTION")) runPasses(app, kR80, 1);
-  EXPECT_EQ(app.getReal(kSetPoint), 30.0f);
+  EXPECT_EQ(app.getReal(kIsolatedSetPoint), 30.0f);
   EXPECT_EQ(app.getInt("ISOL_SP.PID_SP.POS_SEL"), 1);
   runPasses(app, kR20, 1);
   EXPECT_EQ(app.getReal("AO_MUX.ISO_PID_SP.A_NAME"), 30.0f);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace appclock;
 
-const std::string kRamp = "HP_MAN_RAMP.MAN_DMD.RAMP";
+const std::string kManualRamp = "HP_MAN_RAMP.MAN_DMD.RAMP";
 const std::string kManOut = "IFACE_OUT_MAN.HP_MAN_OUT.A_NAME";
 const std::string kEnabled = "MAN_ENBL.ENABLED.LATCH_R";
 const std::string kSelectOut = "IFACE_OUT_VLV.HP_LSS_OUT.A_NAME";
@@ -95,7 +95,7 @@ struct ManualValve : ::testing::Test {
 
 TEST_F(ManualValve, EnablingTakesTheSelectOutputWithoutABump) {
   selectOutput(37.0f);
-  EXPECT_EQ(app.getReal(kRamp), 37.0f) << "disabled, the ramp sits on the select output";
+  EXPECT_EQ(app.getReal(kManualRamp), 37.0f) << "disabled, the ramp sits on the select output";
   EXPECT_EQ(app.getReal(kManOut), 101.0f) << "and the demand stays out of the select";
   EXPECT_FALSE(app.getBool(kEnabled));
 
@@ -105,30 +105,30 @@ TEST_F(ManualValve, EnablingTakesTheSelectOutputWithoutABump) {
   EXPECT_EQ(app.getReal(kManOut), 37.0f);
   EXPECT_EQ(app.getReal("HP_MAN_RAMP.ENTR_SETPT.TUNE"), 37.0f) << "the entry starts at the demand";
   selectOutput(45.0f);  // the select output now follows the manual demand, not the reverse
-  EXPECT_EQ(app.getReal(kRamp), 37.0f);
+  EXPECT_EQ(app.getReal(kManualRamp), 37.0f);
   EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 0);
 }
 
 TEST_F(ManualValve, GoToSixtyFromFortyTakesEightySecondsAtTheManualRate) {
   selectOutput(40.0f);
   enable();
-  ASSERT_EQ(app.getReal(kRamp), 40.0f);
+  ASSERT_EQ(app.getReal(kManualRamp), 40.0f);
   app.setReal("HP_MAN_RAMP.ENTR_SETPT.TUNE", 60.0f);
   app.setBool("HP_MAN_RAMP.GOTO_OS.TRIGGER", true);
   int passes = 0;
-  while (app.getReal(kRamp) == 40.0f && passes < 100) {
+  while (app.getReal(kManualRamp) == 40.0f && passes < 100) {
     runPasses(app, kR10, 1);
     ++passes;
   }
-  ASSERT_GT(app.getReal(kRamp), 40.0f);
+  ASSERT_GT(app.getReal(kManualRamp), 40.0f);
   app.setBool("HP_MAN_RAMP.GOTO_OS.TRIGGER", false);
   const int start = app.passes(kR10) - 1;  // the pass before the first step
   runPasses(app, kR10, 100);
-  EXPECT_EQ(app.getReal(kRamp), rampAfter(40.0f, 0.25f, app.passes(kR10) - start)) << "0.25 %/s";
+  EXPECT_EQ(app.getReal(kManualRamp), rampAfter(40.0f, 0.25f, app.passes(kR10) - start)) << "0.25 %/s";
   EXPECT_TRUE(app.getBool("HP_MAN_RAMP.MAN_DMD.MOVING_UP"));
   EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 5);
-  while (app.getReal(kRamp) < 60.0f && app.passes(kR10) - start < 9000) runPasses(app, kR10, 1);
-  EXPECT_EQ(app.getReal(kRamp), 60.0f);
+  while (app.getReal(kManualRamp) < 60.0f && app.passes(kR10) - start < 9000) runPasses(app, kR10, 1);
+  EXPECT_EQ(app.getReal(kManualRamp), 60.0f);
   EXPECT_EQ(app.passes(kR10) - start, rampPasses(40.0f, 60.0f, 0.25f)) << "80 s of 10 ms passes";
   EXPECT_LT(app.getReal(kManOut), 60.0f) << "the demand is the ramp of the previous pass";
   runPasses(app, kR160, 3);
@@ -157,10 +157,10 @@ TEST_F(ManualValve, ALowerCommandWinsOverRaiseCancelsTheGoToAndLastsAMinute) {
 
   runPasses(app, kR160, 375);  // the commands' minute
   EXPECT_FALSE(app.getBool("HP_MAN_RAMP.LOWER.B_ACTION"));
-  const float held = app.getReal(kRamp);
+  const float held = app.getReal(kManualRamp);
   EXPECT_NEAR(held, 40.0f - 15.0f, 1.0f) << "a minute down at 0.25 %/s";
   runPasses(app, kR160, 10);
-  EXPECT_EQ(app.getReal(kRamp), held);
+  EXPECT_EQ(app.getReal(kManualRamp), held);
   EXPECT_TRUE(app.getBool(kEnabled)) << "the commands counted as movement";
 }
 
@@ -211,7 +211,7 @@ TEST_F(ManualValve, DisabledInControlTheDemandRisesAtHalfRateUntilThePidWins) {
     EXPECT_EQ(app.getBool("HP_DRIVER.HP_LSS.SEL_3"), manual < pid) << manual;
     EXPECT_EQ(app.getReal(kSelectOut), std::fmin(manual, pid));
     if (k == 800) {
-      EXPECT_EQ(app.getReal(kRamp), rampAfter(50.0f, 0.125f, app.passes(kR10) - start)) << "0.125 %/s";
+      EXPECT_EQ(app.getReal(kManualRamp), rampAfter(50.0f, 0.125f, app.passes(kR10) - start)) << "0.125 %/s";
       EXPECT_TRUE(app.getBool("HP_MAN_RAMP.SOFT_DIS.B_NAME"));
       EXPECT_EQ(app.getInt("HP_MAN_RAMP.MAN_DMD.POS_SEL"), 1);
     }
@@ -224,7 +224,7 @@ TEST_F(ManualValve, DisabledInControlTheDemandRisesAtHalfRateUntilThePidWins) {
   EXPECT_EQ(app.getReal(kManOut), 101.0f);
   EXPECT_FALSE(app.getBool("HP_MAN_RAMP.SOFT_DIS.B_NAME"));
   runPasses(app, kR10, 1);
-  EXPECT_EQ(app.getReal(kRamp), pid) << "back on the select output at once";
+  EXPECT_EQ(app.getReal(kManualRamp), pid) << "back on the select output at once";
 }
 
 // The unit delays of the manual ramps close the 10 ms pass: one real, one boolean each.

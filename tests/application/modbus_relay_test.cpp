@@ -11,7 +11,7 @@ namespace {
 
 using namespace appclock;
 
-std::string command(int n) { return "MOD_BW.BW_CMD.SEL_" + std::to_string(n); }
+std::string relayCommand(int n) { return "MOD_BW.BW_CMD.SEL_" + std::to_string(n); }
 
 TEST(ModbusRelays, OnWinsOverOffAndTheDirectCommandOutlastsTheLatch) {
   const struct {
@@ -23,19 +23,19 @@ TEST(ModbusRelays, OnWinsOverOffAndTheDirectCommandOutlastsTheLatch) {
     SCOPED_TRACE(r.relay);
     const std::string n = std::to_string(r.relay);
     const std::string latch = "MOD_RELAY.RELAY_" + n + ".LATCH", out = "MOD_RELAY.RELAY" + n + "_ON.OR";
-    app.setBool(command(r.on), true);
-    app.setBool(command(r.off), true);
+    app.setBool(relayCommand(r.on), true);
+    app.setBool(relayCommand(r.off), true);
     runPasses(app, kR80, 1);
     EXPECT_TRUE(app.getBool(latch)) << "on and off in one pass";
     EXPECT_TRUE(app.getBool(out));
 
-    app.setBool(command(r.on), false);
-    app.setBool(command(r.direct), true);
+    app.setBool(relayCommand(r.on), false);
+    app.setBool(relayCommand(r.direct), true);
     runPasses(app, kR80, 1);
     EXPECT_FALSE(app.getBool(latch));
     EXPECT_TRUE(app.getBool(out)) << "held by the direct command";
-    app.setBool(command(r.off), false);
-    app.setBool(command(r.direct), false);
+    app.setBool(relayCommand(r.off), false);
+    app.setBool(relayCommand(r.direct), false);
     runPasses(app, kR80, 1);
     EXPECT_FALSE(app.getBool(out));
 

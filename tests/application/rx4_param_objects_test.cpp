@@ -16,7 +16,7 @@ namespace {
 using namespace appclock;
 using namespace rx4units;
 
-const char* const kUnits[] = {"_ub164.", "_ub165.", "_ub166.", "_ub167.", "_ub168."};
+const char* const kUnitPrefixes[] = {"_ub164.", "_ub165.", "_ub166.", "_ub167.", "_ub168."};
 
 std::int32_t truncated(double v) { return static_cast<std::int32_t>(v); }
 
@@ -26,7 +26,7 @@ TEST(Rx4ParamObjects, StartValuesPerUnitAndTheirWrittenValues) {
   // Unit 2 is never enabled; the others are, with the sample pulse off so nothing is sampled.
   for (int n = 0; n < 5; ++n) {
     held.hold(kEnables[n], n != 1);
-    app.setBool(std::string(kUnits[n]) + "SYNC_ADJ.IN_2", false);
+    app.setBool(std::string(kUnitPrefixes[n]) + "SYNC_ADJ.IN_2", false);
   }
   runPasses(app, kR160, 3);
 
@@ -38,7 +38,7 @@ TEST(Rx4ParamObjects, StartValuesPerUnitAndTheirWrittenValues) {
   } start[] = {{true, 0, 2.5f, 409}, {false, 1, 2.5f, 0}, {false, 1, 2.5f, 409}, {false, 1, 2.5f, 409}, {true, 1, 2.0f, 327}};
   const float supplyPressure = static_cast<float>(13.0 / 0.0689);
   for (int n = 0; n < 5; ++n) {
-    const std::string u = kUnits[n];
+    const std::string u = kUnitPrefixes[n];
     SCOPED_TRACE(u);
     EXPECT_EQ(app.getBool(u + "ID24AE_TUNE.TUNE"), start[n].runEnable);
     EXPECT_EQ(app.getInt(u + "ID24AE_VAL.I_NAME"), start[n].runEnable ? 0 : 1);  // written inverted

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 // A register read as a real: truncated, below -32768 all flags 0, above 65534 all 1, else its low
 // 16 bits, in either bit order.
 TEST(RegisterUnpack, TruncatesAndKeepsTheLow16BitsInBothOrders) {

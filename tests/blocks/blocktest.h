@@ -14,6 +14,7 @@
 #include "blocks/catalogue.h"
 #include "data/vartables.h"
 #include "tests/blocks/frame_fields.h"
+#include "tests/support/special_floats.h"
 
 class TestBlock {
  public:

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 struct Step {
   float in1;
   BoolWord out;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Each case is one channel of a single block, so the channels are checked to stay apart too.
 TEST(Conversions, RealToIntegerTruncatesAndSaturates) {

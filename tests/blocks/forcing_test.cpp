@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 struct AnalogPass {
   BoolWord ena, inh;
   float forced, normal;

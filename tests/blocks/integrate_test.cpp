@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 // As the actuator travel totals use it: integrand limits -1 and 9e20, total limits 0 and 1e38.
 struct Integrator {
   float out = 0, previous = 0, state = 0, in = 0, resetValue = 0;

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 // The lags advance only while this controller is in charge.
 class Lag : public ::testing::Test {
  protected:

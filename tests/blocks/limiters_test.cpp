@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 TEST(Limiter, ClampsWithTheHighLimitTestedLast) {
   const struct {
     float in, lo, hi, out;

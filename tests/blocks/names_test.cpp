@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 TEST(NameBlocks, CopyEveryValueTypeUnchanged) {
   // A real keeps its exact bits: the sign of a zero, infinities, a not-a-number's payload.
   for (float x : {1.5f, -0.0f, kInf, -kInf, std::bit_cast<float>(0x7fc12345u), std::bit_cast<float>(0xffc00001u)}) {

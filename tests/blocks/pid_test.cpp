@@ -6,12 +6,11 @@
 #include <limits>
 
 #include "tests/blocks/pidrecords.h"
+#include "tests/support/special_floats.h"
 
 namespace {
 
 constexpr float kDt = 0.01f;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 void setGains(Pid2Block& pid, float p, float i, float sdr, float thresh, bool selected) {
   pid.v.propGain = p;

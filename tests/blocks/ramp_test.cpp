@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 // A ramp of three positions with the default rate and one alternative rate.
 struct Ramp {
   float ramp = 0, reverse = -1, current = 0;

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 struct RateLimit {
   float in = 0, up = 10, down = 5, out = 0, last = 0;
   BoolWord enable = 1;

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
 TEST(ReverseSwitch, BooleanRoutesItsInputToNoOrNc) {
   const struct {
     BoolWord ctrl, in, nc, no;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 TEST(PrioritySelect, HighestNumberedSelectWinsElseTheDefault) {
   std::vector<BoolWord> sel(4);
   std::vector<float> in = {1, 2, 3, 4};

@@ -11,6 +11,7 @@
 #include "data/namedwords.h"
 #include "image/canbus.h"
 #include "image/emulator.h"
+#include "tests/board/can_frames.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -20,22 +21,9 @@ using namespace board;
 const std::string kNet = "CNFG_CAN1.DRVRS_NTW.";
 constexpr std::uint16_t kOwnHeartbeat = 0x700 + 101;
 
-RigOptions withNetworks() {
-  RigOptions o;
-  o.canNetworks = true;
-  return o;
-}
-
 std::int64_t nowNs() { return vx::Emulator::instance()->nowNs(); }
 
 // The controller's frames on bus 0 with this COB-ID, oldest first.
-std::vector<vx::can::LoggedFrame> sent(std::uint16_t cobId) {
-  std::vector<vx::can::LoggedFrame> out;
-  for (const vx::can::LoggedFrame& f : vx::can::frameLog(0))
-    if (f.from == nullptr && f.frame.cobId == cobId) out.push_back(f);
-  return out;
-}
-
 std::vector<std::int64_t> gapsMs(const std::vector<vx::can::LoggedFrame>& frames) {
   std::vector<std::int64_t> gaps;
   for (std::size_t k = 1; k < frames.size(); ++k) gaps.push_back((frames[k].atNs - frames[k - 1].atNs) / 1'000'000);
@@ -43,12 +31,12 @@ std::vector<std::int64_t> gapsMs(const std::vector<vx::can::LoggedFrame>& frames
 }
 
 int bootUps() {
-  const auto frames = sent(kOwnHeartbeat);
+  const auto frames = sentByController(kOwnHeartbeat);
   return static_cast<int>(std::count_if(frames.begin(), frames.end(), [](const auto& f) { return f.frame.data[0] == 0; }));
 }
 
 // The network open: 10 ms passes until the block shows STATE 2.
-void untilOpen(BoardRig& rig) {
+void untilNetworkAOpen(BoardRig& rig) {
   ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return rig.getInt(kNet + "STATE") == 2; }), 0);
 }
 
@@ -56,14 +44,14 @@ TEST(CanNetworkA, ComesUpAfterTheSettlingTimeAndRunsItsNodeServices) {
   BoardRig rig(withNetworks());
   const std::int64_t inited = nowNs();  // the start barrier was released as the rig started
   rig.passes(kR10, 250);
-  EXPECT_TRUE(sent(kOwnHeartbeat).empty()) << "nothing on the bus before the settling time";
+  EXPECT_TRUE(sentByController(kOwnHeartbeat).empty()) << "nothing on the bus before the settling time";
   EXPECT_EQ(rig.getInt(kNet + "STATE"), -1);
-  untilOpen(rig);
+  untilNetworkAOpen(rig);
   rig.passes(kR10, 400);
 
   // Boot-up of node 101, then its heartbeat every second: pre-operational until the first start of
   // every node, operational after it.
-  const auto heartbeats = sent(kOwnHeartbeat);
+  const auto heartbeats = sentByController(kOwnHeartbeat);
   ASSERT_GE(heartbeats.size(), 4u);
   EXPECT_GE(heartbeats[0].atNs - inited, 3'000'000'000);
   EXPECT_EQ(heartbeats[0].frame.length, 1);
@@ -75,11 +63,11 @@ TEST(CanNetworkA, ComesUpAfterTheSettlingTimeAndRunsItsNodeServices) {
   // SYNC every 10 ms (each ends a little later behind a frame that held the bus); the start of all
   // nodes (01 00) once a second, the first a second after the block's first pass with the network
   // open.
-  const auto syncs = sent(0x80);
+  const auto syncs = sentByController(0x80);
   ASSERT_GE(syncs.size(), 300u);
   for (std::int64_t gap : gapsMs(syncs)) ASSERT_NEAR(gap, 10, 1);
   EXPECT_EQ((syncs.back().atNs - syncs.front().atNs + 5'000'000) / 10'000'000, static_cast<std::int64_t>(syncs.size()) - 1);
-  const auto starts = sent(0x000);
+  const auto starts = sentByController(0x000);
   ASSERT_GE(starts.size(), 3u);
   for (const auto& f : starts) {
     EXPECT_EQ(f.frame.length, 2);
@@ -101,7 +89,7 @@ TEST(CanNetworkA, ComesUpAfterTheSettlingTimeAndRunsItsNodeServices) {
 TEST(CanNetworkA, TheSetUpFillsTheDictionaryAndTheSortedIdentifierTable) {
   BoardRig rig(withNetworks());
   rig.writeInt("DRX11.CAN_DRVR.NODE_ID", 6);  // before the open, which takes it
-  untilOpen(rig);
+  untilNetworkAOpen(rig);
   const CanOpenImage& r = COImagesApp[0];
   EXPECT_EQ(r.ControllerId, 0);
   EXPECT_EQ(r.NodeId, 101);
@@ -183,7 +171,7 @@ TEST(CanNetworkA, TheSetUpFillsTheDictionaryAndTheSortedIdentifierTable) {
 // Red flashes once per cycle at a warning level and stays on at bus-off, where green goes out.
 TEST(CanNetworkA, TheIndicatorsShowErrorPassiveAndBusOff) {
   BoardRig rig(withNetworks());
-  untilOpen(rig);
+  untilNetworkAOpen(rig);
   rig.passes(kR10, 150);
   vx::can::setErrorStatus(0, 0, 2);
   rig.passes(kR10, 2);
@@ -217,7 +205,7 @@ TEST(CanNetworkA, TheIndicatorsShowErrorPassiveAndBusOff) {
 // node.
 TEST(CanNetworkA, AResetFromTheSheetReopensTheNetworkOnce) {
   BoardRig rig(withNetworks());
-  untilOpen(rig);
+  untilNetworkAOpen(rig);
   rig.passes(kR10, 200);
   ASSERT_EQ(bootUps(), 1);
   const auto* latch = static_cast<const BoolWord*>(HiddenWordOf("DRVRS_NTW.RST_LATCH", kTypeBool));

@@ -11,6 +11,7 @@
 #include "image/canbus.h"
 #include "sim/drx/drx_node.h"
 #include "tests/application/held_values.h"
+#include "tests/board/can_frames.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -25,20 +26,7 @@ constexpr std::uint16_t kDemand = 0x200 + kNode, kGains = 0x300 + kNode;
 constexpr std::uint16_t kSdoRequest = 0x600 + kNode;
 constexpr std::int32_t kDrxWithCan = 8, kDriveDrx11 = 12, kDrx11Healthy = 83;
 
-RigOptions withNetworks() {
-  RigOptions o;
-  o.canNetworks = true;
-  return o;
-}
-
 // The controller's frames on bus 0 with this COB-ID, oldest first.
-std::vector<vx::can::LoggedFrame> sent(std::uint16_t cobId) {
-  std::vector<vx::can::LoggedFrame> out;
-  for (const vx::can::LoggedFrame& f : vx::can::frameLog(0))
-    if (f.from == nullptr && f.frame.cobId == cobId) out.push_back(f);
-  return out;
-}
-
 Bytes bytesOf(const vx::can::Frame& f) { return {f.data, f.data + f.length}; }
 
 class DrxOnNetworkA : public ::testing::Test {
@@ -84,7 +72,7 @@ class DrxOnNetworkA : public ::testing::Test {
   Bytes lastDemand() {
     vx::can::clearLog(0);
     rig.passes10(1);
-    const auto frames = sent(kDemand);
+    const auto frames = sentByController(kDemand);
     return frames.empty() ? Bytes{} : bytesOf(frames.back().frame);
   }
 
@@ -170,10 +158,10 @@ TEST_F(DrxOnNetworkA, TheIdentityIsReadAfterTheOpenAndOnACheck) {
   rig.passes10(300);
   rig.write("CNFG_CAN1.RST_OR.IN_2", false);
   rig.passes10(50);
-  const auto heartbeats = sent(0x765);
+  const auto heartbeats = sentByController(0x765);
   ASSERT_EQ(std::count_if(heartbeats.begin(), heartbeats.end(), [](const auto& f) { return f.frame.data[0] == 0; }), 1)
       << "the reopen's boot-up";
-  const auto requests = sent(kSdoRequest);
+  const auto requests = sentByController(kSdoRequest);
   ASSERT_EQ(requests.size(), 4u);
   for (int s = 0; s < 4; ++s)
     EXPECT_EQ(bytesOf(requests[static_cast<std::size_t>(s)].frame),
@@ -195,7 +183,7 @@ TEST_F(DrxOnNetworkA, TheIdentityIsReadAfterTheOpenAndOnACheck) {
     rig.passes10(150);
     rig.write("DRX11.CHK_INFO.IN_2", false);
     rig.passes10(50);
-    EXPECT_EQ(sent(kSdoRequest).size(), 4u) << "one read for the check";
+    EXPECT_EQ(sentByController(kSdoRequest).size(), 4u) << "one read for the check";
     EXPECT_EQ(rig.svcInt(D + "RD_ID_STAT"), 0x2222);
     EXPECT_EQ(rig.svcInt(D + "VENDOR_ID"), 0);
     drx.abortIdentity(0);
@@ -208,7 +196,7 @@ TEST_F(DrxOnNetworkA, TheIdentityIsReadAfterTheOpenAndOnACheck) {
 TEST_F(DrxOnNetworkA, SlowMessagesEvery217Ms) {
   vx::can::clearLog(0);
   rig.passes10(300);
-  const auto gains = sent(kGains);
+  const auto gains = sentByController(kGains);
   ASSERT_GE(gains.size(), 12u);
   for (std::size_t k = 1; k < gains.size(); ++k)
     EXPECT_NEAR((gains[k].atNs - gains[k - 1].atNs) / 1000, 217000, 2500) << k;  // waits end on the 5 ms clock

@@ -7,17 +7,12 @@
 
 #include "image/canbus.h"
 #include "sim/canopen/sim_node.h"
+#include "tests/board/can_frames.h"
 #include "tests/support/board_rig.h"
 
 namespace board {
 
 inline const std::string kB = "CNFG_CAN2.";
-
-inline RigOptions withNetworks() {
-  RigOptions o;
-  o.canNetworks = true;
-  return o;
-}
 
 // The controller's frames on `bus` with this COB-ID, oldest first.
 inline std::vector<vx::can::LoggedFrame> sent(int bus, std::uint16_t cobId) {

@@ -17,7 +17,7 @@ using namespace board;
 using sim::RemoteIoKind;
 using sim::RemoteIoNode;
 
-const std::string kB = "CNFG_CAN2.";
+const std::string kNetB = "CNFG_CAN2.";
 const std::string kBlocks[] = {"ZN_NODE1_AIO", "ZN_NODE2_AIO", "ZN_NODE3_RTD_8C", "ZN_NODE4_BI", "ZN_NODE5_BO"};
 // The device names the simulated nodes answer with (object 0x1008).
 const std::string kDeviceNames[] = {"ZN-AIO-10C", "ZN-AIO-10C", "ZN-RTD-8C", "ZN-BI-16C", "ZN-BO-16C"};
@@ -25,7 +25,7 @@ const std::string kDeviceNames[] = {"ZN-AIO-10C", "ZN-AIO-10C", "ZN-RTD-8C", "ZN
 constexpr std::uint8_t kIds[] = {10, 2, 3, 4, 5};
 
 // NMT commands of the controller to one node on bus 1, in order.
-std::vector<int> nmtTo(int node) {
+std::vector<int> ioNmtTo(int node) {
   std::vector<int> out;
   for (const vx::can::LoggedFrame& f : vx::can::frameLog(1))
     if (f.from == nullptr && f.frame.cobId == 0 && f.frame.length == 2 && f.frame.data[1] == node)
@@ -52,14 +52,14 @@ class RemoteIoNodesOnNetworkB : public ::testing::Test {
       nodes_[k] = std::make_unique<RemoteIoNode>(1, kIds[k], RemoteIoNode::kindOfNode(k + 1));
       nodes_[k]->start();
     }
-    rig_.writeInt(kB + "ZN_NODE1_AIO.NODE_ID", 10);
-    for (int k = 1; k <= 5; ++k) rig_.write(kB + "ZN" + std::to_string(k) + "_ENA.IN", true);
+    rig_.writeInt(kNetB + "ZN_NODE1_AIO.NODE_ID", 10);
+    for (int k = 1; k <= 5; ++k) rig_.write(kNetB + "ZN" + std::to_string(k) + "_ENA.IN", true);
   }
   // Until every node has been started (reset, then start).
   bool allStarted(int passLimit) {
     return rig_.passesUntil(kR20, passLimit, [&] {
              for (std::uint8_t id : kIds)
-               if (nmtTo(id).size() < 2) return false;
+               if (ioNmtTo(id).size() < 2) return false;
              return true;
            }) >= 0;
   }
@@ -77,23 +77,23 @@ TEST_F(RemoteIoNodesOnNetworkB, TheControllerCommissionsEveryNode) {
   EXPECT_GE(boot[0].atNs, 3'000'000'000) << "the own node's boot-up";
   for (int n = 1; n <= 5; ++n) {
     SCOPED_TRACE(kBlocks[n - 1]);
-    EXPECT_EQ(nmtTo(kIds[n - 1]), (std::vector<int>{0x81, 0x01})) << "one reset, one start";
+    EXPECT_EQ(ioNmtTo(kIds[n - 1]), (std::vector<int>{0x81, 0x01})) << "one reset, one start";
     EXPECT_EQ(node(n).state(), 5);
     const auto& writes = node(n).downloads();
     EXPECT_NE(std::find(writes.begin(), writes.end(), std::make_pair<std::uint16_t, std::uint8_t>(0x1017, 0)),
               writes.end());
     EXPECT_EQ(node(n).u32(0x1017, 0), 0u) << "heartbeat off";
     EXPECT_EQ(node(n).u32(0x2264, 1), 1u) << "port mode";
-    EXPECT_EQ(rig_.svcInt(kB + kBlocks[n - 1] + ".NODE_FUNC"),
+    EXPECT_EQ(rig_.svcInt(kNetB + kBlocks[n - 1] + ".NODE_FUNC"),
               static_cast<std::int32_t>(RemoteIoNode::moduleCode(node(n).kind())));
-    EXPECT_EQ(rig_.read(kB + kBlocks[n - 1] + ".DEVICE_NM").text, kDeviceNames[n - 1]);
-    EXPECT_EQ(rig_.read(kB + kBlocks[n - 1] + ".SW_VER").text, "V2.07");
-    EXPECT_FALSE(rig_.svcFlag(kB + kBlocks[n - 1] + ".CFG_FAULT"));
-    EXPECT_FALSE(rig_.svcFlag(kB + kBlocks[n - 1] + ".ID_FAULT"));
-    EXPECT_TRUE(rig_.svcFlag(kB + kBlocks[n - 1] + ".ACTIVE"));
+    EXPECT_EQ(rig_.read(kNetB + kBlocks[n - 1] + ".DEVICE_NM").text, kDeviceNames[n - 1]);
+    EXPECT_EQ(rig_.read(kNetB + kBlocks[n - 1] + ".SW_VER").text, "V2.07");
+    EXPECT_FALSE(rig_.svcFlag(kNetB + kBlocks[n - 1] + ".CFG_FAULT"));
+    EXPECT_FALSE(rig_.svcFlag(kNetB + kBlocks[n - 1] + ".ID_FAULT"));
+    EXPECT_TRUE(rig_.svcFlag(kNetB + kBlocks[n - 1] + ".ACTIVE"));
   }
-  EXPECT_EQ(rig_.svcInt(kB + "CAN2_NTW1.STATE"), 2);
-  EXPECT_EQ(rig_.svcInt(kB + "CAN2_NTW1.NMT_STATUS"), 5);
+  EXPECT_EQ(rig_.svcInt(kNetB + "CAN2_NTW1.STATE"), 2);
+  EXPECT_EQ(rig_.svcInt(kNetB + "CAN2_NTW1.NMT_STATUS"), 5);
   // Output watchdogs at the scan rate + 100 ms, event timers at the scan rate.
   EXPECT_EQ(node(1).watchdogMs(), 200);
   EXPECT_EQ(node(5).watchdogMs(), 200);
@@ -145,9 +145,9 @@ TEST_F(RemoteIoNodesOnNetworkB, ANodeInputWordReachesItsChannel) {
   // A node gone quiet is lost; the others go on.
   node(1).setSilent(true);
   rig_.passes(kR20, 20);
-  EXPECT_FALSE(rig_.svcFlag(kB + "ZN_NODE1_AIO.ACTIVE"));
+  EXPECT_FALSE(rig_.svcFlag(kNetB + "ZN_NODE1_AIO.ACTIVE"));
   EXPECT_TRUE(rig_.svcFlag("ZN1_AIO.AI_8.FAULT"));
-  EXPECT_TRUE(rig_.svcFlag(kB + "ZN_NODE2_AIO.ACTIVE"));
+  EXPECT_TRUE(rig_.svcFlag(kNetB + "ZN_NODE2_AIO.ACTIVE"));
   EXPECT_FALSE(rig_.svcFlag("ZN2_AIO.AI_3.FAULT"));
 }
 

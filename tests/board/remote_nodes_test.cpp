@@ -27,13 +27,13 @@ std::uint16_t cob(int base, int node) { return static_cast<std::uint16_t>(base +
 // A node of network B (1 .. 5 with id = number) that, while it talks, sends its received messages
 // every 100 ms: the analog nodes their readbacks (0x480 + id) and two input messages, the RTD node
 // its two channel messages.
-struct Peer {
+struct NodePeer {
   int number;
   sim::CanOpenNode node;
   std::vector<std::uint16_t> messages;
   bool talking = true;
 
-  explicit Peer(int n) : number(n), node(1, static_cast<std::uint8_t>(n)) {
+  explicit NodePeer(int n) : number(n), node(1, static_cast<std::uint8_t>(n)) {
     fillRemoteNode(node, kModuleCodes[n - 1]);
     if (n <= 2) messages = {cob(0x480, n), cob(0x280, n), cob(0x380, n)};
     if (n == 3) messages = {cob(0x280, n), cob(0x380, n)};
@@ -57,7 +57,7 @@ struct Peer {
 
 struct RemoteNodes : ::testing::Test {
   BoardRig rig{withNetworks()};
-  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<std::unique_ptr<NodePeer>> peers;
   int pass = 0;
   EventLogTask log;
 
@@ -85,7 +85,7 @@ struct RemoteNodes : ::testing::Test {
     }
     return -1;
   }
-  Peer& peer(int n) {
+  NodePeer& peer(int n) {
     for (auto& p : peers)
       if (p->number == n) return *p;
     ADD_FAILURE() << "no node " << n;
@@ -100,7 +100,7 @@ struct RemoteNodes : ::testing::Test {
   void start(std::initializer_list<int> nodes) {
     rig.write(kB + "USE_ZN.IN", true);
     for (int n : nodes) {
-      peers.push_back(std::make_unique<Peer>(n));
+      peers.push_back(std::make_unique<NodePeer>(n));
       rig.write(kB + "ZN" + std::to_string(n) + "_ENA.IN", true);
     }
     untilOpen(rig, kB + "CAN2_NTW1.");
@@ -133,7 +133,7 @@ struct RemoteNodes : ::testing::Test {
 // the readback the node echoes keeps the channel sound, a readback of 0 faults it on the sixth pass.
 TEST_F(RemoteNodes, AForcedOutputGoesToTheNodeAndAMissingReadbackFaultsOnTheSixthPass) {
   start({1});
-  Peer& p = peer(1);
+  NodePeer& p = peer(1);
   p.words(cob(0x480, 1), 0x3000, 0x1000);  // the node reads back what it is told
   force(12.0f);
   EXPECT_EQ(rig.svcReal("ZN1_AIO.AO_1.DISPLAY"), 12.0f);

@@ -42,8 +42,6 @@ const Objects kGroup2Write = {0x245C, 0x24DA, 0x24D2, 0x2474, 0x24D1, 0x24D6};
 
 std::int64_t nowNs() { return vx::Emulator::instance()->nowNs(); }
 
-std::vector<vx::can::LoggedFrame> sent(std::uint16_t cobId) { return sentByController(cobId); }
-
 Bytes bytesOf(const vx::can::Frame& f) { return {f.data, f.data + f.length}; }
 std::uint16_t objectOf(const vx::can::LoggedFrame& f) {
   return static_cast<std::uint16_t>(f.frame.data[1] | f.frame.data[2] << 8);
@@ -87,8 +85,8 @@ class Rx4Exchange : public ::testing::Test {
   }
   // Passes until unit 1 has asked for `count` objects, at most `limit`.
   std::vector<vx::can::LoggedFrame> requestsOfUnit1(std::size_t count, int limit = 2000) {
-    EXPECT_GE(rig.passesUntil(kR10, limit, [&] { return sent(0x601).size() >= count; }), 0);
-    return sent(0x601);
+    EXPECT_GE(rig.passesUntil(kR10, limit, [&] { return sentByController(0x601).size() >= count; }), 0);
+    return sentByController(0x601);
   }
 
   BoardRig rig{withNetworks()};
@@ -132,7 +130,7 @@ TEST_F(Rx4Exchange, TheUnitsValuesArriveConverted) {
   unit3.set(0x2498, 28);
   unit3.set(0x244B, 0x0010);
   powerUnits();
-  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return sent(0x603).size() >= 12 + 55; }), 0);
+  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return sentByController(0x603).size() >= 12 + 55; }), 0);
   rig.passes(kR160, 4);
   EXPECT_EQ(rig.svcReal("RX4_DATA.UNIT3.ID24DB_CALC.A_OUT_1"), 2.4963398f);
   EXPECT_EQ(rig.read("RX4_DATA.UNIT3.ACTU_REV.I_TO_STR").text, "AA");
@@ -155,7 +153,7 @@ TEST_F(Rx4Exchange, ASilentUnitIsAlarmedAndItsWalkStartsOver) {
   const int passes = rig.passesUntil(kR80, 100, [&] { return rig.getBool("_ub164.GRP1_SDOFLT.B_ALARM"); });
   EXPECT_EQ(passes + 1, 26);
   EXPECT_TRUE(rig.svcFlag("RX4_DATA.UNIT1.GRP1_SDOFLT.B_ALARM"));
-  const auto r = sent(0x601);
+  const auto r = sentByController(0x601);
   std::vector<std::int64_t> gaps;
   std::size_t first = r.size();
   for (std::size_t k = 0; k < r.size(); ++k) {
@@ -168,7 +166,7 @@ TEST_F(Rx4Exchange, ASilentUnitIsAlarmedAndItsWalkStartsOver) {
   // The restart: the requests of group 1's first object end, group 0 starts from its first object.
   vx::can::clearLog(0);
   rig.passes10(30);
-  const Objects after = objectsOf(sent(0x601), 0, 100);
+  const Objects after = objectsOf(sentByController(0x601), 0, 100);
   const auto restart = std::find(after.begin(), after.end(), 0x2494);
   ASSERT_NE(restart, after.end());
   EXPECT_TRUE(std::all_of(after.begin(), restart, [](std::uint16_t o) { return o == 0x2431; }));
@@ -185,10 +183,10 @@ TEST_F(Rx4Exchange, AUnitComingUpLateWalksWithoutAnAlarm) {
   bool alarmed = false;
   ASSERT_GE(rig.passesUntil(kR10, 2000, [&] {
     for (const char* a : {"_ub164.GRP1_SDOFLT.B_ALARM", "_ub164.GRP2_SDOFLT.B_ALARM"}) alarmed = alarmed || rig.getBool(a);
-    return sent(0x601).size() >= 12 + 55 + 9 + 55 + 9;
+    return sentByController(0x601).size() >= 12 + 55 + 9 + 55 + 9;
   }), 0);
   EXPECT_FALSE(alarmed);
-  const auto r = sent(0x601);
+  const auto r = sentByController(0x601);
   EXPECT_EQ(objectsOf(r, 0, 12), kGroup0);
   EXPECT_EQ(objectsOf(r, 12, 55), kGroup1Read);
   EXPECT_EQ(objectsOf(r, 67, 9), kGroup2Read);
@@ -213,7 +211,7 @@ TEST_F(Rx4Exchange, AUnitSilentOnGroupTwoIsAlarmed) {
   EXPECT_TRUE(rig.svcFlag("RX4_DATA.UNIT1.GRP2_SDOFLT.B_ALARM"));
   vx::can::clearLog(0);
   rig.passes10(30);
-  const Objects after = objectsOf(sent(0x601), 0, 100);
+  const Objects after = objectsOf(sentByController(0x601), 0, 100);
   EXPECT_NE(std::find(after.begin(), after.end(), 0x2494), after.end()) << "the walk starts over";
 }
 
@@ -241,7 +239,7 @@ TEST_F(Rx4Exchange, OneApplyWritesTheWholeListOnce) {
   expected.insert(expected.end(), kGroup2Write.begin(), kGroup2Write.end());
   EXPECT_EQ(order, expected) << "exactly 41 downloads, no second cycle";
   std::vector<vx::can::LoggedFrame> downloads;
-  for (const auto& f : sent(0x601))
+  for (const auto& f : sentByController(0x601))
     if (f.frame.data[0] == 0x23) downloads.push_back(f);
   ASSERT_EQ(downloads.size(), 41u);
   EXPECT_EQ(bytesOf(downloads[39].frame), (Bytes{0x23, 0xD1, 0x24, 0x00, 0x00, 0x00, 0x80, 0x3F}));
@@ -331,7 +329,7 @@ TEST_F(Rx4Exchange, AnUnchangedValueIsWrittenBackAsRead) {
   };
   for (const auto& [object, value] : reported) unit3.set(object, value);
   powerUnits();
-  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return sent(0x603).size() >= 12 + 55 + 9 + 55; }), 0);
+  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return sentByController(0x603).size() >= 12 + 55 + 9 + 55; }), 0);
   rig.passes(kR160, 4);
   const auto applyOnce = [&] {
     unit3.clearWritten();
@@ -371,8 +369,8 @@ TEST_F(Rx4Exchange, NoDownloadNamesAnotherPositionsObject) {
   ASSERT_GE(rig.passesUntil(kR10, 400, [&] { return !rig.getBool("_ub164.WRITE_ALL.NC"); }), 0);
   rig.passes10(300);
   EXPECT_TRUE(unit1.written().empty());
-  for (const auto& f : sent(0x601)) EXPECT_EQ(f.frame.data[0], 0x40);
-  EXPECT_GT(sent(0x601).size(), 10u) << "the walk reads on";
+  for (const auto& f : sentByController(0x601)) EXPECT_EQ(f.frame.data[0], 0x40);
+  EXPECT_GT(sentByController(0x601).size(), 10u) << "the walk reads on";
 }
 
 }  // namespace

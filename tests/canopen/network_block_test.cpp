@@ -16,9 +16,10 @@
 #include "canopen/network_block.h"
 #include "executive/runwords.h"
 
+// Inside the block's own namespace rather than with a using-directive, which would reach the
+// test files compiled after this one in the same unit.
+namespace networkblock {
 namespace {
-
-using namespace networkblock;
 
 // One block's words, wired as network A's: port 0, a 10 ms pass, no NODE_OP trigger.
 struct Block {
@@ -172,3 +173,4 @@ TEST_F(NetworkBlock, ANetworkNotRunningReportsClosedAndKeepsItsCounts) {
 }
 
 }  // namespace
+}  // namespace networkblock

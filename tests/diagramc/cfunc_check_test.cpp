@@ -24,7 +24,7 @@ const char* const kSheet =
     "block V VIB @R160.1\n"
     "  QTY = tune 2 [0, 8]\n";
 
-std::vector<Diagnostic> check(const std::string& userBlock, const std::string& sheet) {
+std::vector<Diagnostic> checkCall(const std::string& userBlock, const std::string& sheet) {
   std::vector<Diagnostic> diags;
   Inputs in;
   in.files.push_back(parseSheetFile("VIB.ublock", userBlock, diags));
@@ -34,7 +34,7 @@ std::vector<Diagnostic> check(const std::string& userBlock, const std::string& s
 }
 
 TEST(CustomFunctionChecks, AcceptedAsTheUserBlocksCFuncBlock) {
-  const std::vector<Diagnostic> diags = check(kUserBlock, kSheet);
+  const std::vector<Diagnostic> diags = checkCall(kUserBlock, kSheet);
   for (const Diagnostic& d : diags) ADD_FAILURE() << d.where.file << ":" << d.where.line << ": " << d.message;
 }
 
@@ -58,7 +58,7 @@ TEST(CustomFunctionChecks, MistakesNameTheirFileAndLine) {
        "has no field B_IN_3"},
   };
   for (const auto& c : cases) {
-    const std::vector<Diagnostic> diags = check(c.userBlock, c.sheet);
+    const std::vector<Diagnostic> diags = checkCall(c.userBlock, c.sheet);
     bool found = false;
     for (const Diagnostic& d : diags)
       found = found || (d.where.file == c.file && d.where.line == c.line && d.message.find(c.message) != std::string::npos);

@@ -25,7 +25,7 @@ const char* const kVib =
     "  A_IN_1 = 0\n"
     "  B_IN_2 = 0\n";
 
-Model build(const std::string& sheet, std::vector<Diagnostic>& diags) {
+Model buildWithVib(const std::string& sheet, std::vector<Diagnostic>& diags) {
   Inputs in;
   in.files.push_back(parseSheetFile("VIB.ublock", kVib, diags));
   in.files.push_back(parseSheetFile("S.sheet", sheet, diags));
@@ -62,7 +62,7 @@ TEST(CustomFunctionInputs, APinFedByASignalOrLiteralIsPassedByValue) {
                               "block ON B_NAME @R160.1\n  IN = tune 1\n" +
                               "block FAST I_NAME @R10.1\n  IN = tune 2 [0, 8]\n";
     std::vector<Diagnostic> diags;
-    const Model m = build(sheet, diags);
+    const Model m = buildWithVib(sheet, diags);
     for (const Diagnostic& d : diags) ADD_FAILURE() << c.qty << ": " << d.where.line << ": " << d.message;
     if (!diags.empty()) continue;
     EXPECT_EQ(hasVariable(m, "_ub1._C_FUNC.I_IN_1"), c.variable) << c.qty;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace diagramc;
 
-const char* const kVib =
+const char* const kInnerVib =
     "userblock VIB\n"
     "pin QTY in _C_FUNC.I_IN_1\n"
     "block _C_FUNC c_ub1\n"
@@ -26,9 +26,9 @@ const char* const kPair =
     "block INNER_VIB VIB\n"
     "  QTY = const 1\n";
 
-Model build(const std::string& sheet, std::vector<Diagnostic>& diags) {
+Model buildWithPair(const std::string& sheet, std::vector<Diagnostic>& diags) {
   Inputs in;
-  in.files.push_back(parseSheetFile("VIB.ublock", kVib, diags));
+  in.files.push_back(parseSheetFile("VIB.ublock", kInnerVib, diags));
   in.files.push_back(parseSheetFile("PAIR.ublock", kPair, diags));
   in.files.push_back(parseSheetFile("S.sheet", sheet, diags));
   return diags.empty() ? buildModel(in, diags) : Model{};
@@ -48,7 +48,7 @@ std::vector<std::pair<std::string, std::string>> calledNames(const Model& m) {
 
 TEST(CustomFunctionNames, EachBodyIsNamedByItsInstance) {
   std::vector<Diagnostic> diags;
-  const Model m = build(
+  const Model m = buildWithPair(
       "sheet S\n"
       "block V1 VIB @R160.1\n"
       "  QTY = tune 2 [0, 8]\n"
@@ -68,7 +68,7 @@ TEST(CustomFunctionNames, EachBodyIsNamedByItsInstance) {
 
 TEST(CustomFunctionNames, ANameTooLongToPassIsRefusedWhereTheInstanceIsPlaced) {
   std::vector<Diagnostic> diags;
-  build("sheet S\n"
+  buildWithPair("sheet S\n"
         "block SHORT VIB @R160.1\n"
         "  QTY = const 1\n"
         "block VIBRATION_ENABLE_CHECK_OF_THE_SECOND_LINE VIB @R160.1\n"

@@ -19,7 +19,7 @@ const char* const kType =
     "pin OUT out COPY.A_NAME\n"
     "block COPY A_NAME\n";
 
-Model build(const std::string& sheet, std::vector<Diagnostic>& diags) {
+Model buildWired(const std::string& sheet, std::vector<Diagnostic>& diags) {
   Inputs in;
   in.files.push_back(parseSheetFile("CH.ublock", kType, diags));
   in.files.push_back(parseSheetFile("A.sheet", sheet, diags));
@@ -47,7 +47,7 @@ TEST(InstanceWire, EachInstanceReadsItsOwnSignalWithoutAVariable) {
       "block C2 CH @R10.2\n"
       "  set COPY.IN = A.SRC_2.A_NAME\n";
   std::vector<Diagnostic> diags;
-  Model m = build(sheet, diags);
+  Model m = buildWired(sheet, diags);
   ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
   EXPECT_EQ(readBy(m, "_ub1"), "A.SRC_1.A_NAME");
   EXPECT_EQ(readBy(m, "_ub2"), "A.SRC_2.A_NAME");
@@ -56,7 +56,7 @@ TEST(InstanceWire, EachInstanceReadsItsOwnSignalWithoutAVariable) {
 
 TEST(InstanceWire, ATwoPartNameIsRefused) {
   std::vector<Diagnostic> diags;
-  build("sheet A\nblock SRC A_NAME @R10.1\n  IN = 1\nblock C1 CH @R10.2\n  set COPY.IN = SRC.A_NAME\n", diags);
+  buildWired("sheet A\nblock SRC A_NAME @R10.1\n  IN = 1\nblock C1 CH @R10.2\n  set COPY.IN = SRC.A_NAME\n", diags);
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0].where.line, 5);
 }

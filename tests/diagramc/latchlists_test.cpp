@@ -17,7 +17,7 @@ using namespace diagramc;
 
 // A list of three entries that keeps times and is acknowledged, one of two that keeps none (as an
 // actuator unit's lists), and a plain block.
-const char* const kSheet =
+const char* const kLatchSheet =
     "sheet A\n"
     "block LOG LATCH_AE[3] @R10.1\n"
     "  IN_1 = 0\n  IN_2 = X.B_NAME\n  IN_3 = 0\n  RST = 0\n  ACK = 0\n  TOD = P.CLOCK.T\n"
@@ -27,13 +27,13 @@ const char* const kSheet =
     "block X B_NAME @R10.1\n"
     "  IN = 0\n";
 
-struct Built {
+struct LatchBuilt {
   Model model;
   std::vector<Diagnostic> diags;
 };
 
-Built build(const std::string& lists, const std::string& sheet = kSheet) {
-  Built b;
+LatchBuilt buildLatched(const std::string& lists, const std::string& sheet = kLatchSheet) {
+  LatchBuilt b;
   Inputs in;
   in.files.push_back(parseSheetFile("A.sheet", sheet, b.diags));
   in.pending = parsePendingList("pending.list", "P.CLOCK.T time R10\n", b.diags);
@@ -73,7 +73,7 @@ TEST(LatchLists, TheListFileIsChecked) {
       {"1 A.LOG\n7 A.QUIET\n2 A.LOG.LATCH_AE\n", "latch_lists.list:3: expected 'NUMBER SHEET.BLOCK [unlogged]'"},
   };
   for (const auto& c : kCases) {
-    const Built b = build(c.lists);
+    const LatchBuilt b = buildLatched(c.lists);
     EXPECT_EQ(messages(b.diags), std::string(c.message).empty() ? "" : std::string(c.message) + "\n") << c.lists;
   }
   // Without a list file no list is numbered, and none is refused for it.
@@ -86,7 +86,7 @@ TEST(LatchLists, TheListFileIsChecked) {
 }
 
 TEST(LatchLists, TablesReferToTheBlocksWords) {
-  const Built b = build("1 A.LOG\n7 A.QUIET unlogged\n");
+  const LatchBuilt b = buildLatched("1 A.LOG\n7 A.QUIET unlogged\n");
   ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
   const Model& m = b.model;
   ASSERT_EQ(m.latchLists.size(), 2u);
@@ -117,7 +117,7 @@ TEST(LatchLists, TablesReferToTheBlocksWords) {
 }
 
 TEST(LatchLists, TheArrivalOrderIsTheListsOwnTableAndAConstantEntryAWordOfTheList) {
-  const Built b = build("1 A.LOG\n7 A.QUIET unlogged\n");
+  const LatchBuilt b = buildLatched("1 A.LOG\n7 A.QUIET unlogged\n");
   ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
   const Model& m = b.model;
   const auto in = [&](ValueType t, const int(&sizes)[6]) { return sizes[static_cast<int>(t)]; };
@@ -142,7 +142,7 @@ TEST(LatchLists, TheArrivalOrderIsTheListsOwnTableAndAConstantEntryAWordOfTheLis
 }
 
 TEST(LatchLists, AnUnackedListReportsNoAcknowledgeButNamesItsEvent) {
-  const Built b = build("6 A.SUM\n",
+  const LatchBuilt b = buildLatched("6 A.SUM\n",
                         "sheet A\nblock SUM LATCH_AE[2] @R160.1\n  IN_1 = 0\n  IN_2 = 0\n  RST = 0\n"
                         "  TOD = P.CLOCK.T\n");
   ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
@@ -159,7 +159,7 @@ TEST(LatchLists, AnUnackedListReportsNoAcknowledgeButNamesItsEvent) {
 }
 
 TEST(LatchLists, TheDefinitionNamesEveryListsEventsAndCounter) {
-  const Built b = build("1 A.LOG\n7 A.QUIET unlogged\n");
+  const LatchBuilt b = buildLatched("1 A.LOG\n7 A.QUIET unlogged\n");
   ASSERT_TRUE(b.diags.empty()) << messages(b.diags);
   const Model& m = b.model;
   const std::vector<ServiceEntry> entries = serviceEntries(m);

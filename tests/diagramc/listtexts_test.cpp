@@ -14,7 +14,7 @@ namespace {
 
 using namespace diagramc;
 
-Model build(const std::vector<std::pair<std::string, std::string>>& files) {
+Model buildTexts(const std::vector<std::pair<std::string, std::string>>& files) {
   std::vector<Diagnostic> diags;
   Inputs in;
   for (const auto& [path, text] : files) in.files.push_back(parseSheetFile(path, text, diags));
@@ -24,7 +24,7 @@ Model build(const std::vector<std::pair<std::string, std::string>>& files) {
 }
 
 TEST(ListTexts, EveryInstanceOfAUserBlockHasItsOwnDescriptors) {
-  const Model m = build({{"A.sheet", "sheet A\nblock U1 UNIT @R160.1\nblock U2 UNIT @R160.1\n"},
+  const Model m = buildTexts({{"A.sheet", "sheet A\nblock U1 UNIT @R160.1\nblock U2 UNIT @R160.1\n"},
                          {"UNIT.ublock", "userblock UNIT\nblock AL_MSG LATCH_AE[2]\n  IN_1 = 0\n  IN_2 = 0\n"
                                          "  text SEL_2 = \"Word 0 Bit 2 POWER_UP_RESET_ERR\"\n"}});
   ASSERT_EQ(m.listTexts.size(), 2u);
@@ -37,18 +37,18 @@ TEST(ListTexts, EveryInstanceOfAUserBlockHasItsOwnDescriptors) {
 
 TEST(ListTexts, ATextThatJustFillsTheLineOrHoldsACommaIsTaken) {
   const std::string text(214, 'x');  // with "A.L.SEL_1," and ",,500": 229 characters
-  const Model m = build({{"A.sheet", "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n  text SEL_1 = \"" +
+  const Model m = buildTexts({{"A.sheet", "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n  text SEL_1 = \"" +
                                          text + "\"\n  text SEL_2 = \"Auxiliary Configured, No AI\"\n"}});
   ASSERT_EQ(m.listTexts.size(), 1u);
   EXPECT_NE(listTextsSource(m).find("\"A.L.SEL_1," + text + ",,500\""), std::string::npos);
   EXPECT_NE(listTextsSource(m).find("\"A.L.SEL_2,Auxiliary Configured, No AI,,500\""), std::string::npos)
       << "a fixed message keeps its comma";
   // A sheet without texts still gets an empty, closed table.
-  EXPECT_NE(listTextsSource(build({})).find("numLatchListTexts = 0"), std::string::npos);
+  EXPECT_NE(listTextsSource(buildTexts({})).find("numLatchListTexts = 0"), std::string::npos);
 }
 
 TEST(ListTexts, ABareEntryIsNamedAloneAndTakesNoSecondText) {
-  const Model m = build({{"A.sheet", "sheet A\nblock L LATCH_AE[3] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n  IN_3 = 0\n"
+  const Model m = buildTexts({{"A.sheet", "sheet A\nblock L LATCH_AE[3] @R10.1\n  IN_1 = 0\n  IN_2 = 0\n  IN_3 = 0\n"
                                      "  text SEL_1 = \"One\"\n  text SEL_2\n"}});
   const std::string source = listTextsSource(m);
   for (const char* descriptor : {"\"A.L.SEL_1,One,,500\",", "\"A.L.SEL_2\",", "\"\",\n    \"A.L,Reset"})

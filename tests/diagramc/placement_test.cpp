@@ -13,21 +13,21 @@ namespace {
 
 using namespace diagramc;
 
-struct File {
+struct PlacedFile {
   std::string path;
   std::string text;
 };
 
-Model build(const std::vector<File>& files, std::vector<Diagnostic>& diags, const std::string& numbers = "") {
+Model buildPlaced(const std::vector<PlacedFile>& files, std::vector<Diagnostic>& diags, const std::string& numbers = "") {
   Inputs in;
-  for (const File& f : files) in.files.push_back(parseSheetFile(f.path, f.text, diags));
+  for (const PlacedFile& f : files) in.files.push_back(parseSheetFile(f.path, f.text, diags));
   in.numbers = parseNumberList("numbers.list", numbers, diags);
   if (!diags.empty()) return {};
   return buildModel(in, diags);
 }
 
 // A user block with a fast part, a slow part the cut SLOW places, and a nested gate.
-const File kType = {"U.ublock",
+const PlacedFile kTypeFile = {"U.ublock",
                     "userblock U\n"
                     "pin IN in V.IN\n"
                     "cut SLOW\n"
@@ -37,12 +37,12 @@ const File kType = {"U.ublock",
                     "  IN = V.A_NAME\n"
                     "block G GATE\n"
                     "  IN = W.A_NAME\n"};
-const File kGate = {"GATE.ublock",
+const PlacedFile kGate = {"GATE.ublock",
                     "userblock GATE\n"
                     "pin IN in X.IN\n"
                     "block X A_NAME\n"};
 
-const File kThreeGates = {"A.sheet",
+const PlacedFile kThreeGates = {"A.sheet",
                           "sheet A\n"
                           "block G1 GATE @R10.1\n  IN = 1\n"
                           "block G2 GATE @R10.1\n  IN = 1\n"
@@ -57,7 +57,7 @@ std::pair<int, int> placed(const Model& m, const std::string& full) {
 }
 
 TEST(Placement, TypeCutAndInstanceLinesPlaceInnerBlocks) {
-  const File sheet = {"A.sheet",
+  const PlacedFile sheet = {"A.sheet",
                       "sheet A\n"
                       "block P U @R10.4\n"            // the type's placements
                       "  IN = 1\n"
@@ -68,7 +68,7 @@ TEST(Placement, TypeCutAndInstanceLinesPlaceInnerBlocks) {
                       "  place W @R40.1\n"
                       "  place G.X @-1\n"};  // reaching into the nested gate
   std::vector<Diagnostic> diags;
-  Model m = build({sheet, kType, kGate}, diags);
+  Model m = buildPlaced({sheet, kTypeFile, kGate}, diags);
   ASSERT_TRUE(diags.empty()) << diags[0].where.line << ": " << diags[0].message;
   // Instances in byte order: A.P 1, A.P.G 2, A.Q 3, A.Q.G 4, A.R 5, A.R.G 6.
   const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
@@ -87,15 +87,15 @@ TEST(Placement, TypeCutAndInstanceLinesPlaceInnerBlocks) {
 // A large type written over several files: one type, its cuts merged by name, an instance's own
 // tunable beside the type's.
 TEST(Placement, AUserBlockMayBeWrittenOverSeveralFiles) {
-  const File main = {"dir/U.ublock", "userblock U\npin IN in V.IN\ncut SLOW\n  place V @R40.2\nblock V A_NAME\n"};
-  const File part = {"dir/U.slow.ublock",
+  const PlacedFile main = {"dir/U.ublock", "userblock U\npin IN in V.IN\ncut SLOW\n  place V @R40.2\nblock V A_NAME\n"};
+  const PlacedFile part = {"dir/U.slow.ublock",
                      "userblock U\ncut SLOW\n  place W @R160.7\nblock W A_NAME @+2\n  IN = V.A_NAME\n"
                      "block F I_NAME\n  IN = 14\n"};
-  const File sheet = {"A.sheet",
+  const PlacedFile sheet = {"A.sheet",
                       "sheet A\nblock P U @R10.4\n  IN = 1\n"
                       "block Q U @R20.3 cut SLOW\n  IN = 1\n  set F.IN = tune 15 [14, 15]\n"};
   std::vector<Diagnostic> diags;
-  Model m = build({sheet, part, main}, diags);
+  Model m = buildPlaced({sheet, part, main}, diags);
   for (const Diagnostic& d : diags) ADD_FAILURE() << d.where.file << ":" << d.where.line << ": " << d.message;
   ASSERT_TRUE(diags.empty());
   const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
@@ -107,54 +107,54 @@ TEST(Placement, AUserBlockMayBeWrittenOverSeveralFiles) {
   EXPECT_EQ(named("_ub1.F.IN"), 0) << "a folded constant on the first instance";
   EXPECT_EQ(named("_ub2.F.IN"), 1) << "a tunable of its own on the second";
 
-  const File again = {"dir/U.more.ublock", "userblock U\nblock W A_NAME\n"};
+  const PlacedFile again = {"dir/U.more.ublock", "userblock U\nblock W A_NAME\n"};
   diags.clear();
-  build({sheet, part, main, again}, diags);
+  buildPlaced({sheet, part, main, again}, diags);
   EXPECT_TRUE(std::any_of(diags.begin(), diags.end(), [](const Diagnostic& d) {
     return d.message.find("block W is defined twice") != std::string::npos;
   }));
   diags.clear();
-  build({{"A.sheet", "sheet A\n"}, {"B/A.sheet", "sheet A\n"}}, diags);
+  buildPlaced({{"A.sheet", "sheet A\n"}, {"B/A.sheet", "sheet A\n"}}, diags);
   EXPECT_FALSE(diags.empty()) << "a sheet stays one file";
 }
 
 TEST(Placement, MistakesAreRefusedWithFileAndLine) {
   struct Case {
     const char* what;
-    std::vector<File> files;
+    std::vector<PlacedFile> files;
     std::string numbers;
     std::string file;
     int line;
     std::string message;
   };
-  const File gateOnly = {"A.sheet", "sheet A\nblock G GATE @R10.1\n  IN = 1\n"};
+  const PlacedFile gateOnly = {"A.sheet", "sheet A\nblock G GATE @R10.1\n  IN = 1\n"};
   const std::vector<Case> cases = {
-      {"unknown cut", {{"A.sheet", "sheet A\nblock P U @R10.4 cut FAST\n  IN = 1\n"}, kType, kGate}, "", "A.sheet", 2,
+      {"unknown cut", {{"A.sheet", "sheet A\nblock P U @R10.4 cut FAST\n  IN = 1\n"}, kTypeFile, kGate}, "", "A.sheet", 2,
        "user block U has no cut FAST"},
-      {"place of no inner block", {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place Z @R10.1\n"}, kType, kGate},
+      {"place of no inner block", {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place Z @R10.1\n"}, kTypeFile, kGate},
        "", "A.sheet", 4, "user block U has no block Z"},
       {"place through a block that is no instance",
-       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place W.X @R10.1\n"}, kType, kGate}, "", "A.sheet", 4,
+       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place W.X @R10.1\n"}, kTypeFile, kGate}, "", "A.sheet", 4,
        "block W of user block U is not a user-block instance"},
       {"cut placing no inner block",
        {{"A.sheet", "sheet A\nblock P U @R10.4 cut C\n  IN = 1\n"},
         {"U.ublock", "userblock U\npin IN in V.IN\ncut C\n  place NOPE @R10.1\nblock V A_NAME\n"}},
        "", "U.ublock", 4, "has no block NOPE"},
       {"inner block in a group under an instance no group runs",
-       {{"A.sheet", "sheet A\nblock P U @None cut SLOW\n  IN = 1\n"}, kType, kGate}, "", "A.sheet", 2,
+       {{"A.sheet", "sheet A\nblock P U @None cut SLOW\n  IN = 1\n"}, kTypeFile, kGate}, "", "A.sheet", 2,
        "inner block W of instance A.P is placed in R160, but its instance is placed @None"},
       {"relative inner block under an instance no group runs",
-       {{"A.sheet", "sheet A\nblock P U @None\n  IN = 1\n"}, kType, kGate}, "", "A.sheet", 2,
+       {{"A.sheet", "sheet A\nblock P U @None\n  IN = 1\n"}, kTypeFile, kGate}, "", "A.sheet", 2,
        "inner block W of instance A.P is placed relative to its instance"},
       {"relative piece out of range",
-       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place V @-4\n"}, kType, kGate}, "", "A.sheet", 4,
+       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place V @-4\n"}, kTypeFile, kGate}, "", "A.sheet", 4,
        "falls in piece 0"},
       {"relative placement on a sheet", {{"A.sheet", "sheet A\nblock X A_NAME @+1\n  IN = 1\n"}}, "", "A.sheet", 2,
        "only for blocks of a user block"},
       {"cut on a sheet", {{"A.sheet", "sheet A\ncut C\n"}}, "", "A.sheet", 2, "cuts belong to user blocks"},
       {"cut declared twice", {{"U.ublock", "userblock U\ncut C\ncut C\n"}}, "", "U.ublock", 3, "declared twice"},
       {"inner block placed twice",
-       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place V @R10.1\n  place V @R10.2\n"}, kType, kGate}, "",
+       {{"A.sheet", "sheet A\nblock P U @R10.4\n  IN = 1\n  place V @R10.1\n  place V @R10.2\n"}, kTypeFile, kGate}, "",
        "A.sheet", 5, "placed twice"},
       {"cut on a block that is no instance", {{"A.sheet", "sheet A\nblock X A_NAME @R10.1 cut C\n  IN = 1\n"}}, "",
        "A.sheet", 2, "not a user-block instance"},
@@ -167,7 +167,7 @@ TEST(Placement, MistakesAreRefusedWithFileAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Diagnostic> diags;
-    build(c.files, diags, c.numbers);
+    buildPlaced(c.files, diags, c.numbers);
     ASSERT_FALSE(diags.empty());
     bool found = std::any_of(diags.begin(), diags.end(), [&](const Diagnostic& d) {
       return d.where.file == c.file && d.where.line == c.line && d.message.find(c.message) != std::string::npos;
@@ -179,7 +179,7 @@ TEST(Placement, MistakesAreRefusedWithFileAndLine) {
 
 TEST(Placement, FixedNumbersWinAndALineOfAnUnwrittenSheetWaits) {
   std::vector<Diagnostic> diags;
-  Model m = build({kThreeGates, kGate}, diags, "_ub2 A.G3\n_ub9 LATER.G\n");
+  Model m = buildPlaced({kThreeGates, kGate}, diags, "_ub2 A.G3\n_ub9 LATER.G\n");
   ASSERT_TRUE(diags.empty()) << diags[0].message;
   EXPECT_EQ(m.userBlockNames, (std::vector<std::string>{"A.G1", "A.G3", "A.G2"}));
   EXPECT_EQ(placed(m, "_ub2.X.A_NAME"), std::make_pair(0, 1));
@@ -187,7 +187,7 @@ TEST(Placement, FixedNumbersWinAndALineOfAnUnwrittenSheetWaits) {
 
 TEST(Placement, AFixedNumberAboveTheCountLeavesEmptyNumbersThatNothingUses) {
   std::vector<Diagnostic> diags;
-  Model m = build({kThreeGates, kGate}, diags, "_ub5 A.G1\n_ub2 A.G3\n");
+  Model m = buildPlaced({kThreeGates, kGate}, diags, "_ub5 A.G1\n_ub2 A.G3\n");
   ASSERT_TRUE(diags.empty()) << diags[0].message;
   EXPECT_EQ(m.userBlockNames, (std::vector<std::string>{"A.G2", "A.G3", "", "", "A.G1"}));
   EXPECT_EQ(placed(m, "_ub5.X.A_NAME"), std::make_pair(0, 1));
@@ -201,7 +201,7 @@ TEST(Placement, AFixedNumberAboveTheCountLeavesEmptyNumbersThatNothingUses) {
 
 TEST(Placement, ANegativeOrderKeyRunsFirstInItsPiece) {
   std::vector<Diagnostic> diags;
-  Model m = build({{"A.sheet", "sheet A\nblock X A_NAME @R10.5\n  IN = 1\n"},
+  Model m = buildPlaced({{"A.sheet", "sheet A\nblock X A_NAME @R10.5\n  IN = 1\n"},
                    {"B.sheet", "sheet B\nblock Y A_NAME @R10.5\n  IN = 1\nblock Z A_NAME @R10.5.-1\n  IN = 1\n"}},
                   diags);
   ASSERT_TRUE(diags.empty()) << diags[0].message;
@@ -214,7 +214,7 @@ TEST(Placement, ANegativeOrderKeyRunsFirstInItsPiece) {
 // one that runs after it in the same piece, where a plain reference would close a cycle.
 TEST(Placement, AnInputReadAsTheLastPassLeftItOrdersNothing) {
   std::vector<Diagnostic> diags;
-  Model m = build({{"A.sheet", "sheet A\nblock X A_NAME @R10.5\n  IN = last Y.A_SW\n"
+  Model m = buildPlaced({{"A.sheet", "sheet A\nblock X A_NAME @R10.5\n  IN = last Y.A_SW\n"
                                "block Y A_SW @R10.5\n  CTRL = const 1\n  NO = X.A_NAME\n  NC = 0\n"}},
                   diags);
   ASSERT_TRUE(diags.empty()) << diags[0].message;

@@ -12,7 +12,7 @@ namespace {
 
 using namespace diagramc;
 
-const char* const kSheet =
+const char* const kSampleSheet =
     "sheet A\n"
     "block X A_NAME @R10.1\n"
     "  IN = tune 0.5 [0, 10]\n"
@@ -33,8 +33,8 @@ std::string coderDate(const std::map<std::string, std::string>& files) {
 }
 
 TEST(Reproducible, TheSameSheetsGiveTheSameFilesAndDate) {
-  const auto first = generate(kSheet, "repro_a");
-  const auto second = generate(kSheet, "repro_b");
+  const auto first = generate(kSampleSheet, "repro_a");
+  const auto second = generate(kSampleSheet, "repro_b");
   ASSERT_GE(first.size(), 10u);
   EXPECT_EQ(first, second);
   std::time_t at = 0;
@@ -46,12 +46,12 @@ TEST(Reproducible, TheSameSheetsGiveTheSameFilesAndDate) {
 }
 
 TEST(Reproducible, AChangedTableGetsANewDateAndAChangedCommentDoesNot) {
-  const std::string date = coderDate(generate(kSheet, "repro_a"));
-  EXPECT_NE(coderDate(generate(std::string(kSheet) + "block W B_NAME @R10.1\n  IN = 1\n", "repro_c")), date);
-  std::string tuned = kSheet;
+  const std::string date = coderDate(generate(kSampleSheet, "repro_a"));
+  EXPECT_NE(coderDate(generate(std::string(kSampleSheet) + "block W B_NAME @R10.1\n  IN = 1\n", "repro_c")), date);
+  std::string tuned = kSampleSheet;
   tuned.replace(tuned.find("0.5"), 3, "0.6");
   EXPECT_NE(coderDate(generate(tuned, "repro_d")), date);
-  EXPECT_EQ(coderDate(generate("# only a comment more\n" + std::string(kSheet), "repro_e")), date);
+  EXPECT_EQ(coderDate(generate("# only a comment more\n" + std::string(kSampleSheet), "repro_e")), date);
 }
 
 TEST(Reproducible, SourceDateEpochIsWholeSecondsSince1970) {

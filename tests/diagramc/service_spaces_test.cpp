@@ -14,20 +14,20 @@ namespace {
 
 using namespace diagramc;
 
-struct File {
+struct SpaceFile {
   std::string path;
   std::string text;
 };
 
-struct Built {
+struct SpaceBuilt {
   Model model;
   std::vector<Diagnostic> diags;
 };
 
-Built build(const std::vector<File>& files) {
-  Built b;
+SpaceBuilt buildSpaces(const std::vector<SpaceFile>& files) {
+  SpaceBuilt b;
   Inputs in;
-  for (const File& f : files) in.files.push_back(parseSheetFile(f.path, f.text, b.diags));
+  for (const SpaceFile& f : files) in.files.push_back(parseSheetFile(f.path, f.text, b.diags));
   in.pending = parsePendingList("pending.list", "P.CLOCK.T time R10\n", b.diags);
   if (b.diags.empty()) b.model = buildModel(in, b.diags);
   return b;
@@ -50,7 +50,7 @@ std::string itemBody(const std::string& doc, const std::vector<std::string>& pat
 }
 
 TEST(ServiceSpaces, SheetsShareANamespaceThatShowsTheirVariablesAsTheyAre) {
-  const Built b = build({{"A.sheet", point("A", "10", "QT_P.S1")}, {"B.sheet", point("B", "20", "QT_P.S2")}});
+  const SpaceBuilt b = buildSpaces({{"A.sheet", point("A", "10", "QT_P.S1")}, {"B.sheet", point("B", "20", "QT_P.S2")}});
   ASSERT_TRUE(b.diags.empty()) << b.diags[0].message;
   const std::string doc = sidDocument(b.model, serviceEntries(b.model), {});
   const std::string a = itemBody(doc, {"A", "S1"}, "IN"), bIn = itemBody(doc, {"B", "S1"}, "IN");
@@ -64,7 +64,7 @@ TEST(ServiceSpaces, SheetsShareANamespaceThatShowsTheirVariablesAsTheyAre) {
 TEST(ServiceSpaces, NamesThatWouldClashAreRefusedWhereTheyAreWritten) {
   const struct {
     const char* what;
-    std::vector<File> files;
+    std::vector<SpaceFile> files;
     std::string file;
     int line;
     std::string message;
@@ -90,7 +90,7 @@ TEST(ServiceSpaces, NamesThatWouldClashAreRefusedWhereTheyAreWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Built b = build(c.files);
+    const SpaceBuilt b = buildSpaces(c.files);
     ASSERT_EQ(b.diags.size(), 1u) << (b.diags.empty() ? "" : b.diags[0].message);
     EXPECT_EQ(b.diags[0].where.file, c.file);
     EXPECT_EQ(b.diags[0].where.line, c.line);
@@ -101,7 +101,7 @@ TEST(ServiceSpaces, NamesThatWouldClashAreRefusedWhereTheyAreWritten) {
 // A user block written over two files shows the pins and service names of both under each
 // instance.
 TEST(ServiceSpaces, AUserBlockInPartsShowsTheNamesOfEveryPart) {
-  const Built b = build({
+  const SpaceBuilt b = buildSpaces({
       {"U.ublock", "userblock U\npin A_OUT out A.A_NAME\nblock A A_NAME\n  IN = tune 1 [0, 10]\n"},
       {"U.more.ublock", "userblock U\npin B_OUT out B.A_NAME\nblock B A_NAME\n  IN = tune 2 [0, 10]\n  service IN as QT_B\n"},
       {"S.sheet", "sheet S\nblock X U @R160.1\n"},
@@ -114,7 +114,7 @@ TEST(ServiceSpaces, AUserBlockInPartsShowsTheNamesOfEveryPart) {
 // An alias under an instance's block line names a variable of that instance alone: another
 // instance of the type, whose inner input reads a signal, has no such name.
 TEST(ServiceSpaces, AnInstancesOwnAliasNamesItsVariableForItAlone) {
-  const Built b = build({
+  const SpaceBuilt b = buildSpaces({
       {"U.ublock", "userblock U\nblock F I_NAME\n  IN = 1\n"},
       {"S.sheet", "sheet S\nblock X U @R160.1\n  set F.IN = tune 3 [1, 50]\n  alias F_C F.IN\n"
                   "block Y U @R160.1\n"},

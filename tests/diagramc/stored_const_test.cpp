@@ -13,7 +13,7 @@ namespace {
 
 using namespace diagramc;
 
-Model build(const std::string& sheet, std::vector<Diagnostic>& diags) {
+Model buildStored(const std::string& sheet, std::vector<Diagnostic>& diags) {
   Inputs in;
   in.files.push_back(parseSheetFile("A.sheet", sheet, diags));
   if (!diags.empty()) return {};
@@ -32,7 +32,7 @@ int fieldVar(const Model& m, const std::string& block, const std::string& field)
 
 TEST(StoredConst, KeepsItsSlotAndStartValueWithoutAName) {
   std::vector<Diagnostic> diags;
-  Model m = build(
+  Model m = buildStored(
       "sheet A\n"
       "block NAMED LAG @R10.1\n  IN = 1\n  LAG_TAU = const 0.02\n"
       "block KEPT LAG @R10.1\n  IN = 1\n  LAG_TAU = stored 0.02\n",
@@ -55,7 +55,7 @@ TEST(StoredConst, KeepsItsSlotAndStartValueWithoutAName) {
 
 TEST(StoredConst, StandsAmongThePersistentValuesAtItsWordsPlace) {
   std::vector<Diagnostic> diags;
-  Model m = build(
+  Model m = buildStored(
       "sheet A\n"
       "block Z A_NAME @R10.1\n  IN = tune 2 [0, 3]\n"
       "block NAMED LAG @R10.1\n  IN = 1\n  LAG_TAU = const 0.02\n"
@@ -70,7 +70,7 @@ TEST(StoredConst, StandsAmongThePersistentValuesAtItsWordsPlace) {
 TEST(StoredConst, TakesNoRangeOrLevels) {
   for (const char* wire : {"stored 0.02 [0, 1]", "stored 0.02 levels 0/1", "stored"}) {
     std::vector<Diagnostic> diags;
-    build(std::string("sheet A\nblock K LAG @R10.1\n  IN = 1\n  LAG_TAU = ") + wire + "\n", diags);
+    buildStored(std::string("sheet A\nblock K LAG @R10.1\n  IN = 1\n  LAG_TAU = ") + wire + "\n", diags);
     EXPECT_EQ(diags.size(), 1u) << wire;
   }
 }

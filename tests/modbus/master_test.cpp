@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kDevice = 9;
-constexpr int kInstance = 1;
+constexpr int kMasterDevice = 9;
+constexpr int kMasterInstance = 1;
 constexpr int kFirst = 50000;
 constexpr int kCount = 135;
 
@@ -24,7 +24,7 @@ struct MasterLink : ::testing::Test {
   vx::Emulator* emu = nullptr;
   ModbusTcpPeer peer{kFirst, kCount};
   vx::SEM_ID peerDone = 0;
-  std::int32_t port = kDevice, mode = 2, elapsed = 0, cycle = 80;
+  std::int32_t port = kMasterDevice, mode = 2, elapsed = 0, cycle = 80;
   std::int32_t slave = 1, timeout = 200, octets[4] = {127, 0, 0, 1}, serverPort = 0;
   std::uint32_t status[2] = {0xFFFF, 0};
   std::uint16_t regs[kCount] = {};
@@ -34,8 +34,8 @@ struct MasterLink : ::testing::Test {
   void SetUp() override {
     emu = new vx::Emulator();
     QMIO_devRegisterDriver(DevFamily::Tcp, QMIO_tcpDriver());
-    static_cast<void>(QMIO_devBindStatus(kDevice, &portStatus, &portFault));
-    ASSERT_EQ(QMIO_devInit(kDevice), 0);
+    static_cast<void>(QMIO_devBindStatus(kMasterDevice, &portStatus, &portFault));
+    ASSERT_EQ(QMIO_devInit(kMasterDevice), 0);
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     ApplicationRunning = 1;
     std::fill(std::begin(ModbusLooper), std::end(ModbusLooper), 0u);
@@ -49,7 +49,7 @@ struct MasterLink : ::testing::Test {
   // Starts the link, lets it settle, and brings the peer up just before its first request.
   void start() {
     ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1,
-                      kInstance, 0),
+                      kMasterInstance, 0),
               0);
     static_cast<void>(QMOS_FlushSemaphore(app_inited));
     QMOS_SleepMillisec(1950);
@@ -69,11 +69,11 @@ struct MasterLink : ::testing::Test {
     if (peerDone != 0) vx::semTake(peerDone, vx::WAIT_FOREVER);
     DeleteDevs();
     QMIO_devRegisterDriver(DevFamily::Tcp, DevDriver{});
-    static_cast<void>(QMIO_devBindStatus(kDevice, nullptr, nullptr));
+    static_cast<void>(QMIO_devBindStatus(kMasterDevice, nullptr, nullptr));
     QMOS_CloseSemaphore(app_inited);
     app_inited = 0;
-    RodeEthPortIP[kDevice] = 0;
-    RodeEthPortNum[kDevice] = 0;
+    RodeEthPortIP[kMasterDevice] = 0;
+    RodeEthPortNum[kMasterDevice] = 0;
     delete emu;
   }
 };
@@ -93,7 +93,7 @@ TEST_F(MasterLink, ALongEntryIsReadInChunksStoredFromTheirIndexAndCountedAsPolls
   EXPECT_EQ(regs[118], 119);
   EXPECT_EQ(regs[134], 135);
   EXPECT_EQ(status[0], 0u);
-  EXPECT_GT(ModbusLooper[kInstance], 2u);
+  EXPECT_GT(ModbusLooper[kMasterInstance], 2u);
   EXPECT_EQ(peer.connections(), 1);
 }
 
@@ -102,14 +102,14 @@ TEST_F(MasterLink, ASilentPeerTimesOutIsRetriedOnceAndGetsANewConnectionNextCycl
   start();
   QMOS_SleepMillisec(1500);
   EXPECT_EQ(status[0], 23u);
-  EXPECT_LE(ModbusLooper[kInstance], 1u);  // the link's first pass counts, as after any answered entry
+  EXPECT_LE(ModbusLooper[kMasterInstance], 1u);  // the link's first pass counts, as after any answered entry
   EXPECT_GE(peer.connections(), 2);
   // The first failure at start is retried on the same connection: two requests on the first.
   EXPECT_GE(peer.requests().size(), 3u);
   peer.setMode(ModbusTcpPeer::Mode::Answer);
   QMOS_SleepMillisec(1000);
   EXPECT_EQ(status[0], 0u);
-  EXPECT_GT(ModbusLooper[kInstance], 0u);
+  EXPECT_GT(ModbusLooper[kMasterInstance], 0u);
   EXPECT_EQ(regs[134], 135);
 }
 

@@ -31,11 +31,11 @@ constexpr int kRegisters = 4;
 constexpr int kInstanceUnderTest = 3;
 
 // One block's fields as plain words, every optional field wired.
-struct Link {
+struct LinkRecord {
   std::vector<std::int32_t> words =
       std::vector<std::int32_t>(static_cast<std::size_t>(frameSize(*findBlockType("TCP_LINK"), kRegisters)), 0);
   std::vector<void*> fields;
-  Link() {
+  LinkRecord() {
     for (auto& w : words) fields.push_back(&w);
     word(kTimeout) = 2.0f;
     word(kInstance) = kInstanceUnderTest;
@@ -58,7 +58,7 @@ struct Link {
 
 // The image is written here as the link writes it while it has failed: from the defaults.
 TEST(MasterLinkBlock, DecodesSignedRegistersTimesTheirScale) {
-  Link l;
+  LinkRecord l;
   l.scale(2) = 0.01f;
   l.fallback(2) = -1.0f;  // rewritten as -100: 0xFF9C
   l.unscaled(3);
@@ -85,7 +85,7 @@ TEST(MasterLinkBlock, ADefaultOverAZeroScaleRewritesAWholeNumber) {
                {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fallback);
-    Link l;
+    LinkRecord l;
     l.scale(1) = 0.0f;
     l.fallback(1) = c.fallback;
     l.word(kInhibit) = 1;
@@ -100,7 +100,7 @@ TEST(MasterLinkBlock, ADefaultOverAZeroScaleRewritesAWholeNumber) {
 // The stall watch: a poll count that stands still for more than twice the time-out (0.04 a pass)
 // fails the link; the next pass takes the defaults; a poll that comes restarts the watch.
 TEST(MasterLinkBlock, AStalledPollCountFailsTheLinkAndAPollRecoversIt) {
-  Link l;
+  LinkRecord l;
   l.unscaled(1);          // rewritten as 0 while the link has failed
   l.word(kInhibit) = 1;  // an image of zeros to start from
   l.pass();
@@ -131,7 +131,7 @@ TEST(MasterLinkBlock, AStalledPollCountFailsTheLinkAndAPollRecoversIt) {
 }
 
 TEST(MasterLinkBlock, TheTimeOutWordIsTheTruncatedMillisecondsAndNaNGivesTheLowestValue) {
-  Link l;
+  LinkRecord l;
   l.word(kTimeout) = 2.5009f;
   l.pass();
   EXPECT_EQ(l.word(kTimeoutMs), 2500);

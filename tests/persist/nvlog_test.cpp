@@ -24,13 +24,13 @@ struct NvLog : Rig {
   }
 };
 
-std::string headingLines() {
+std::string nvHeadingLines() {
   return std::string("NVLog Variables Save File (Binary Format)\n") + "Application \"PERSIST\" CODER-generated " +
          _uvMOEDATE + "\n";
 }
 
 std::string logOf(std::int32_t n, std::int32_t count, float (*value)(int)) {
-  std::string f = headingLines() + beWord(static_cast<std::uint32_t>(n)) + beWord(static_cast<std::uint32_t>(count));
+  std::string f = nvHeadingLines() + beWord(static_cast<std::uint32_t>(n)) + beWord(static_cast<std::uint32_t>(count));
   for (int k = 0; k <= n; ++k) f += beReal(value(k));
   return f;
 }
@@ -150,7 +150,7 @@ TEST_F(NvLog, ASaveWaitsForThePlatformsFolderSynchronisation) {
 TEST_F(NvLog, ALogThatDoesNotHoldWhatItAnnouncesIsRefusedWhole) {
   ASSERT_EQ(saveAll(9, counters), 1);
   const std::string good = logBytes();
-  const std::size_t numbers = headingLines().size();
+  const std::size_t numbers = nvHeadingLines().size();
   std::string tooMany = good;
   tooMany.replace(numbers, 4, beWord(2500));
   std::string negative = good;

@@ -31,14 +31,14 @@ constexpr int kModbusServer = 3;
 constexpr int kUdp = 4;
 constexpr int kUdpBusy = 6;
 
-std::vector<std::string> events;
+std::vector<std::string> loggedEvents;
 std::vector<std::string> states;
 std::vector<int> firewallCalls;  // +port added, -port removed
 int firewallAnswer = 0;
 int securityState = 1;
 
 int recordEvent(std::uint32_t code, const char* text) {
-  events.push_back(std::to_string(code) + " " + text);
+  loggedEvents.push_back(std::to_string(code) + " " + text);
   return 0;
 }
 void recordState(std::int32_t state, const char* text) { states.push_back(std::to_string(state) + " " + text); }
@@ -84,7 +84,7 @@ struct SocketDevices : ::testing::Test {
     cfg.portMap = {{5001, 0}, {5002, boundPort(busy)}, {5005, 0}};
     emu = new vx::Emulator(cfg);
     emu->addSymbol("QMCheckSecurityState", reinterpret_cast<void*>(&checkSecurity));
-    events.clear();
+    loggedEvents.clear();
     states.clear();
     firewallCalls.clear();
     firewallAnswer = 0;
@@ -278,13 +278,13 @@ TEST_F(SocketDevices, ModbusServerDeviceAsksTheFirewallForPort502) {
   firewallAnswer = -1;
   ASSERT_EQ(QMIO_devInit(kModbusServer), 0);
   ASSERT_EQ(firewallCalls, std::vector<int>{502});
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].rfind("3 FirewallRuleAdd failed.  TaskID 0x", 0), 0u) << events[0];
-  EXPECT_NE(events[0].find(",-tRoot\n"), std::string::npos) << events[0];
+  ASSERT_EQ(loggedEvents.size(), 1u);
+  EXPECT_EQ(loggedEvents[0].rfind("3 FirewallRuleAdd failed.  TaskID 0x", 0), 0u) << loggedEvents[0];
+  EXPECT_NE(loggedEvents[0].find(",-tRoot\n"), std::string::npos) << loggedEvents[0];
   DeleteDevs();
   EXPECT_EQ(firewallCalls, (std::vector<int>{502, -502}));
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1].rfind("3 FirewallRuleRemove failed.", 0), 0u);
+  ASSERT_EQ(loggedEvents.size(), 2u);
+  EXPECT_EQ(loggedEvents[1].rfind("3 FirewallRuleRemove failed.", 0), 0u);
   EXPECT_EQ(Sockpram3, nullptr);
 }
 
@@ -295,7 +295,7 @@ TEST_F(SocketDevices, FirewallCodesWithoutTheServiceOrSecurityDoNothing) {
   EXPECT_EQ(QMIO_devControl(kModbusServer, 24, 502, 0), 0);
   EXPECT_EQ(QMIO_devControl(kModbusServer, 25, 502, 0), 0);
   EXPECT_EQ(QMIO_devControl(kModbusServer, 99, 0, 0), 0);
-  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(loggedEvents.empty());
 }
 
 // ---- UDP ----

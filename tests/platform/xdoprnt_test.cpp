@@ -21,12 +21,12 @@ std::string fmt(const char* format, ...) {
   return std::string(area, static_cast<std::size_t>(n));
 }
 
-struct Case {
+struct FormatCase {
   std::string expected;
   std::string got;
 };
 
-void check(const std::vector<Case>& cases) {
+void check(const std::vector<FormatCase>& cases) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
   }

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes frame(std::uint8_t head, const Bytes& data) {
+Bytes ptyFrame(std::uint8_t head, const Bytes& data) {
   auto escaped = [](std::uint8_t c) { return c == 0x01 || c == 0x03 || c == 0x0D || c == 0x10 || c == 0x11 || c == 0x13; };
   std::uint16_t crc = Crc16RevNext(0xFFFF, escaped(head) ? static_cast<std::uint8_t>(head | 0x20) : head);
   for (std::uint8_t b : data) crc = Crc16RevNext(crc, b);
@@ -80,14 +80,14 @@ TEST(SerialOverThePty, AToolConnectsAndIsServed) {
   FarSide tool;
   ASSERT_GE(tool.fd, 0);
 
-  tool.send(frame(0x40, {}));
-  const Bytes connectReply = frame(0x60, {0x01, 0x01, 0x00, 0x01, 0x00});
+  tool.send(ptyFrame(0x40, {}));
+  const Bytes connectReply = ptyFrame(0x60, {0x01, 0x01, 0x00, 0x01, 0x00});
   EXPECT_EQ(tool.take(connectReply.size()), connectReply);
-  tool.send(frame(0x01, {0x50}));
+  tool.send(ptyFrame(0x01, {0x50}));
   Bytes protocol{0x00};
   for (char c : std::string("Quenport Classic v2.05")) protocol.push_back(static_cast<std::uint8_t>(c));
   protocol.push_back(0x00);
-  const Bytes reply = frame(0x21, protocol);
+  const Bytes reply = ptyFrame(0x21, protocol);
   EXPECT_EQ(tool.take(reply.size()), reply);
 
   EXPECT_EQ(QuenportClose(), 0);
