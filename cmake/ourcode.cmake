@@ -37,11 +37,13 @@ function(vh_test name)
   endif()
   # Eight test files compile as one source: most of a test file's compile time goes on the headers
   # and the test framework's templates, which each file would otherwise compile anew. A file's
-  # helpers must then have names of their own within its folder, and reach a header's names
-  # through its includes, not another file's. (A fixture in the anonymous namespace is no fault in
-  # a file included into another, whatever GCC says of one in a header.)
+  # helpers are then seen by the files after it in its batch (batches follow the names' order): two
+  # of one name and signature fail to compile, but one a later file means to take from a header
+  # would be taken from the earlier file; give a helper a name its folder does not use elsewhere.
+  # (A fixture in the anonymous namespace is no fault in a file included into another, whatever
+  # GCC says of one in a header.)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -153,7 +153,9 @@ class Emulator {
 void runOffCpu(const std::function<void()>& work);
 
 // Waits until the host work every task started off the CPU has ended, however its task ended: a
-// unit that stops lets a write to the disk it began finish before the process goes.
+// unit that stops lets a write to the disk it began finish before the process goes. Called once
+// every emulator has ended (work started after it is not waited for); a disk that never answers
+// holds the stop with it.
 void waitOffCpuWork();
 
 // A scheduling point for long stretches of task code without kernel calls (between generated

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "image/kernel_core.h"
@@ -773,15 +774,31 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
     std::lock_guard g(workers().mu);
     ++workers().running;
   }
-  std::thread([&work, call = std::move(call)] {
+  std::thread worker;
+  try {
+    worker = std::thread([&work, call = std::move(call)] {
+      work();
+      call->done.store(true, std::memory_order_release);
+      std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(call->fd, &one, sizeof one);
+      Workers& w = workers();
+      std::lock_guard g(w.mu);
+      if (--w.running == 0) w.idle.notify_all();
+    });
+  } catch (const std::system_error&) {
+    // The host has no thread to spare: the work runs in place, holding the CPU meanwhile.
+    {
+      std::lock_guard g(workers().mu);
+      if (--workers().running == 0) workers().idle.notify_all();
+    }
+    {
+      std::lock_guard g(mu);
+      endOffCpu(me);
+    }
     work();
-    call->done.store(true, std::memory_order_release);
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(call->fd, &one, sizeof one);
-    Workers& w = workers();
-    std::lock_guard g(w.mu);
-    if (--w.running == 0) w.idle.notify_all();
-  }).detach();
+    return;
+  }
+  worker.detach();
   pollfd p{fd, POLLIN, 0};
   while (!(p.revents & POLLIN)) {
     p.revents = 0;

@@ -18,7 +18,7 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --out) out="$2"; shift 2 ;;
     --build-only) mode=build; shift ;;
-    --generator) generator="$2"; shift 2 ;;
+    --generator) generator="$(realpath "$2")"; shift 2 ;;
     --run) mode=run; only="$2"; shift 2 ;;
     *) break ;;
   esac
@@ -28,8 +28,8 @@ seconds="${1:-60}"
 build() {
   cmake -S "$root/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVH_DIAGRAMC="$generator" >/dev/null
-  # A generator built here runs instrumented as the rest; what it keeps to the end is no finding. Under the tests the build shares the processors with them: every run
-  # waits for it.
+  # A generator built here runs instrumented as the rest; what it keeps to the end is no finding.
+  # Under the tests the build shares the processors with them: every run waits for it.
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$out" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 }
 

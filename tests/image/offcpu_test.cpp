@@ -113,7 +113,9 @@ TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
 // A unit that stops lets the host work its tasks began run to its end: a write to the disk is not
 // cut off by the process's exit.
 TEST(OffCpu, TheHostWorkOfAStoppedUnitIsWaitedFor) {
-  static std::atomic<bool> release{false}, finished{false};
+  static std::atomic<bool> release, finished;
+  release = false;
+  finished = false;
   {
     Emulator emu({.mode = vx::TimeMode::Real});
     std::atomic<bool> started{false};

@@ -8,19 +8,19 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Octets = std::vector<std::uint8_t>;
 
-Bytes text(const char* s) {
-  Bytes b(s, s + std::strlen(s));
+Octets text(const char* s) {
+  Octets b(s, s + std::strlen(s));
   b.push_back(0);
   return b;
 }
-Bytes cat(Bytes a, const Bytes& b) {
+Octets cat(Octets a, const Octets& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-Bytes u32(std::uint32_t v) {
-  Bytes b(4);
+Octets u32(std::uint32_t v) {
+  Octets b(4);
   be::put32(b.data(), v);
   return b;
 }
@@ -33,13 +33,13 @@ class Requests : public ::testing::Test {
 TEST_F(Requests, EveryRequestCodeAnswersAsAFreshConnectionExpects) {
   char target[128];
   vx::QMGetTargetName(target);
-  Bytes supported{0x00, 0x00, 0x01, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
+  Octets supported{0x00, 0x00, 0x01, 0x10, 0x11, 0x12, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29,
                   0x2A, 0x2B, 0x44, 0x45, 0x47, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x60, 0x61, 0x62};
-  Bytes sidSize = cat(cat({0x00}, u32(SidZipSize)), u32(1));
+  Octets sidSize = cat(cat({0x00}, u32(SidZipSize)), u32(1));
   const struct {
     const char* what;
-    Bytes request;
-    Bytes reply;
+    Octets request;
+    Octets reply;
   } cases[] = {
       {"ping", {0x00}, {0x00}},
       {"supported functions", {0x01}, supported},
