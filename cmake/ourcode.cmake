@@ -39,7 +39,8 @@ function(vh_test name)
   # and the test framework's templates, which each file would otherwise compile anew. A file's
   # helpers are then seen by the files after it in its batch (batches follow the names' order): two
   # of one name and signature fail to compile, but one a later file means to take from a header
-  # would be taken from the earlier file; give a helper a name its folder does not use elsewhere.
+  # would be taken from the earlier file; give a helper a name its folder does not use elsewhere,
+  # and include every header a file uses (another file of its batch may not stay before it).
   # (A fixture in the anonymous namespace is no fault in a file included into another, whatever
   # GCC says of one in a header.)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

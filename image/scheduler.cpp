@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 #include <thread>
 
 #include "image/kernel_core.h"
@@ -775,6 +774,7 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
     ++workers().running;
   }
   std::thread worker;
+  bool started = true;
   try {
     worker = std::thread([&work, call = std::move(call)] {
       work();
@@ -785,8 +785,12 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
       std::lock_guard g(w.mu);
       if (--w.running == 0) w.idle.notify_all();
     });
-  } catch (const std::system_error&) {
-    // The host has no thread to spare: the work runs in place, holding the CPU meanwhile.
+  } catch (...) {  // the host has no thread, or no memory for one, to spare
+    started = false;
+  }
+  if (!started) {
+    // The work runs in place, holding the CPU meanwhile (outside the handler: a task switch inside
+    // it would mix the tasks' records of the exception being handled).
     {
       std::lock_guard g(workers().mu);
       if (--workers().running == 0) workers().idle.notify_all();

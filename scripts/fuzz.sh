@@ -18,7 +18,7 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --out) out="$2"; shift 2 ;;
     --build-only) mode=build; shift ;;
-    --generator) generator="$(realpath "$2")"; shift 2 ;;
+    --generator) generator="$(realpath -e "$2")"; shift 2 ;;
     --run) mode=run; only="$2"; shift 2 ;;
     *) break ;;
   esac

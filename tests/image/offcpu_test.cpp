@@ -93,7 +93,8 @@ TEST(OffCpu, UnpacedVirtualTimeWaitsForHostWork) {
 // A task deleted while it waits for host work holds virtual time no longer: nothing waits for the
 // work, which here is still running when the delay ends.
 TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
-  static std::atomic<bool> release{false};
+  static std::atomic<bool> release;
+  release = false;
   Emulator emu;
   static_cast<void>(vx::QMClkConnect([](int) {}, 0));
   const vx::TASK_ID login = emu.spawn("login", 50, [] {
@@ -102,7 +103,7 @@ TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
     });
   });
   // The task ran up to its wait (it is above the root): deleted there.
-  ASSERT_EQ(vx::taskDelete(login), vx::OK);
+  EXPECT_EQ(vx::taskDelete(login), vx::OK);
   const std::int64_t before = emu.nowNs();
   vx::taskDelay(200);  // 200 ms at the default rate
   EXPECT_EQ(emu.nowNs() - before, 200'000'000);
