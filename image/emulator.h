@@ -149,7 +149,7 @@ class Emulator {
 
 // Host work that may take long (a blocking host call, a costly computation): it runs on a host
 // thread of its own while the calling task gives the CPU up, and the task goes on once it is done.
-// Outside a task, or when the host cannot start a thread, it runs in place.
+// Outside a task, or when the host cannot give it a thread or a descriptor, it runs in place.
 void runOffCpu(const std::function<void()>& work);
 
 // Waits until the host work every task started off the CPU has ended, however its task ended: a

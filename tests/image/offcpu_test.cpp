@@ -95,6 +95,10 @@ TEST(OffCpu, UnpacedVirtualTimeWaitsForHostWork) {
 TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
   static std::atomic<bool> release;
   release = false;
+  // The worker is let go however the test ends (a check failing below returns early).
+  struct Release {
+    ~Release() { release = true; }
+  } letGo;
   Emulator emu;
   static_cast<void>(vx::QMClkConnect([](int) {}, 0));
   const vx::TASK_ID login = emu.spawn("login", 50, [] {
@@ -103,7 +107,7 @@ TEST(OffCpu, ATaskDeletedWhileItWaitsForHostWorkLeavesVirtualTimeFree) {
     });
   });
   // The task ran up to its wait (it is above the root): deleted there.
-  EXPECT_EQ(vx::taskDelete(login), vx::OK);
+  ASSERT_EQ(vx::taskDelete(login), vx::OK);
   const std::int64_t before = emu.nowNs();
   vx::taskDelay(200);  // 200 ms at the default rate
   EXPECT_EQ(emu.nowNs() - before, 200'000'000);
