@@ -244,8 +244,6 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     vx::Emulator emu(cfg);
-    // The hook holds its own copy of the path: a flush still running off the CPU when the unit
-    // stops may outlive main's locals.
     emu.setRtcHook([batteryClock](const std::tm& time) {
       std::tm utc = time;  // the kernel's local time is UTC
       bool stored = false;
