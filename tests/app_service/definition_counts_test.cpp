@@ -66,8 +66,8 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
   }
 
   figures::expectFigures({
-      {"data items", items, 52853, 3590, kItems},
-      {"Boolean elements", booleans, 27990, 1455, kItems},
+      {"data items", items, 52853, 3592, kItems},
+      {"Boolean elements", booleans, 27990, 1457, kItems},
       {"Float elements", reals, 12498, 1086, kItems},
       {"Integer elements", integers, 9166, 572, kItems},
       {"String elements", strings, 1820, 449, kItems},
@@ -83,12 +83,12 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
       {"top-level namespaces", topSpaces, 345, -10, "the application's other 10 are not given"},
       {"namespaces", spaces, 22047, 249, kItems},
       {"handles shown more than once", shared, 2215, 1898, kItems},
-      {"items of flags 4 (read and write)", byFlags[4], 5657, 2642, kItems},
+      {"items of flags 4 (read and write)", byFlags[4], 5657, 2644, kItems},
       {"items of flags 5 (sampled tunable)", byFlags[5], 512, 310, kItems},
       {"items of flags 1 (side effect)", byFlags[1], 373, 227, kItems},
       // Each tunable has one handle, whatever names show it.
-      {"handles of flags 4 (read and write)", handlesByFlags[4], 5657, -9,
-       "the 7 boolean and 2 real tunables not located (the variable records' shortfall)"},
+      {"handles of flags 4 (read and write)", handlesByFlags[4], 5657, -7,
+       "the 5 boolean and 2 real tunables not located (the variable records' shortfall)"},
       {"handles of flags 5 (sampled tunable)", handlesByFlags[5], 512, 0, ""},
       {"handles of flags 1 (side effect)", handlesByFlags[1], 373, 0, ""},
       {"items of flags 3 (writeable output)", byFlags[3], 20768, 24548, kForcing},

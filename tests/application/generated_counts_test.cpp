@@ -50,7 +50,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+153, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+155, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kPinShortfall =
@@ -71,10 +71,10 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     ++count[t][k];
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 153, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 153, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 155, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 155, kNamedSurplus},
       {"B plain", count[0][0], 24758, 84, kBoolSurplus},
-      {"B tunable", count[0][1], 2315, -7, "boolean tunables the sheets make constants or leave out (not yet located)"},
+      {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 75, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
@@ -102,7 +102,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 153 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 155 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -136,7 +136,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1506, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1504, kHidden},
       {"mr_r", NUM_mr_r, 15543, -657, kHidden},
       {"mr_i", NUM_mr_i, 9669, -122, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},

@@ -58,13 +58,13 @@ TEST(VornboxEeFile, AFreshStartWritesARecordForEveryPersistentValue) {
       {"MOEDATE", count[kEeMoeDate], 1, 0},
       {"REAL", count[kEeReal], 2307, -2},         // real tunables not yet located
       {"INTEGER", count[kEeInteger], 1265, 0},
-      {"QMBOOLEAN", count[kEeBoolean], 2671, -7},  // boolean tunables not yet located
+      {"QMBOOLEAN", count[kEeBoolean], 2671, -5},  // boolean tunables not yet located
       {"QMTIMER", count[kEeTimer], 0, 0},
       {"STRNG", count[kEeString], 345, 0},
   };
   for (const auto& row : rows) EXPECT_EQ(row.have - row.whole, row.standing) << row.type;
   // 105 + 38,800 + 12 + 192 bytes for the whole application, 4 bytes less for each value lacking.
-  EXPECT_EQ(bytes.size(), 39109u - 9 * 4);
+  EXPECT_EQ(bytes.size(), 39109u - 7 * 4);
 
   // A lag's fixed time constant follows the tunable before it in its instance's variables.
   const std::string node1 = instanceSheet("RX4_STATS.NODE1");
