@@ -59,8 +59,11 @@ constexpr std::int64_t kStepMs = 20;
 constexpr std::int64_t kQuietNs = 1000 * kMs;
 constexpr std::int64_t kRepliesNs = 2000 * kMs;
 // A port's read does not see its client's close: the port lets the connection go when its time-out
-// runs out after the last request, and pauses 100 ms after a close before it takes the next.
+// runs out after the last request, and pauses 100 ms after a close before it takes the next. Until
+// then it frames what its socket still holds, and each header of length 0 it skips costs it a pause
+// of 10 ms: a stream of many keeps the port at work that much longer after its client has gone.
 constexpr std::int64_t kFreedNs = 2000 * kMs;
+constexpr std::int64_t kSkippedHeaderNs = 10 * kMs;
 constexpr std::uint32_t kListenerPassMs = 10;
 constexpr std::uint32_t kAfterCloseMs = 120;
 constexpr int kHandOverPollMs = 205;
@@ -131,10 +134,11 @@ std::vector<std::uint8_t> replies(int s) {
 
 // Once the client has closed, both ports wait for a connection again and the listener has let the
 // closed one go (at its next pass).
-void awaitServerFree() {
+void awaitServerFree(std::size_t streamBytes) {
   const std::int64_t closedAt = emulator->nowNs();
+  const std::int64_t limit = kFreedNs + static_cast<std::int64_t>(streamBytes / kMbapBytes) * kSkippedHeaderNs;
   while (portStatus[2] != kPortNoConnection || portStatus[5] != kPortNoConnection) {
-    if (emulator->nowNs() - closedAt > kFreedNs) fail("a port kept a connection its client had closed");
+    if (emulator->nowNs() - closedAt > limit) fail("a port kept a connection its client had closed");
     QMOS_SleepMillisec(kListenerPassMs);
   }
   QMOS_SleepMillisec(kAfterCloseMs);
@@ -204,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (s >= 0) vx::sockClose(s);
   ++inputsRun;
   if (!connected) fail("the server took no connection");
-  awaitServerFree();
+  awaitServerFree(length);
   // Whole messages, each of a port's unit id, one after the other, each echoing the transaction and
   // protocol ids of a request, whatever they are. The server frames the stream as the client does,
   // by the length fields, and answers its requests in turn or leaves them unanswered: the replies'

@@ -183,6 +183,30 @@ TEST_F(TcpDevice, FramedReceiveTimesOutAfterItsPolls) {
   EXPECT_EQ(nowMs() - start, 60);  // 7 polls, 6 pauses of 10 ms
 }
 
+// A header that announces no body is passed over and the six bytes after it are the next header;
+// each one passed over costs a counted pause, so a run of them uses the time-out up and the
+// message behind them waits for the next receive.
+TEST_F(TcpDevice, FramedReceivePassesOverHeadersWithoutABody) {
+  ASSERT_EQ(QMIO_devControl(kTcp, 20, 50, 0), 0);
+  const std::string empty = mbap(9, "");
+  const std::string message = mbap(1, "\x11\x06");
+  struct Case {
+    int empties;
+    std::string result;
+    std::int64_t returnsAtMs;
+  } cases[] = {{2, message, 20}, {7, kTimedOut, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.empties);
+    std::string stream;
+    for (int k = 0; k < c.empties; ++k) stream += empty;
+    peerSends(stream + message);
+    const std::int64_t start = nowMs();
+    EXPECT_EQ(receive(), c.result);
+    EXPECT_EQ(nowMs() - start, c.returnsAtMs);
+  }
+  EXPECT_EQ(receive(), message);
+}
+
 // The peer sends pieces of one message at given times (ms after the receive began).
 struct TimedPiece {
   std::uint32_t atMs;
