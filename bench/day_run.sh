@@ -143,7 +143,7 @@ wait_second() {
   local want=$1
   while :; do
     local last
-    last=$(grep -o '^vornbox: [0-9]*s state' "$console" | tail -1 | tr -dc 0-9)
+    last=$({ grep -o '^vornbox: [0-9]*s state' "$console" || true; } | tail -1 | tr -dc 0-9)
     if [[ -n "$last" ]] && ((last >= want)); then return 0; fi
     grep -q '^vornbox: exit status' "$console" && die "run $run_count ended before ${want}s"
     sleep 0.2
@@ -353,7 +353,8 @@ tool_open
 expect_value 30 CNFG_CAN3.QT_KB7 == 1 "settings in force after the restart"
 tool_close
 stop_controller
-run1=$(grep -o '^vornbox: [0-9]*s state' "$console" | tail -1 | tr -dc 0-9)
+# A run shorter than a minute keeps no status line: finding none must not end the script.
+run1=$({ grep -o '^vornbox: [0-9]*s state' "$console" || true; } | tail -1 | tr -dc 0-9)
 run1=$(( (${run1:-0} + 59) / 60 * 60 ))
 # Modbus as the installation keeps it: the communication option the service tool does not offer.
 "$ee_probe" "$ee" set C_COMM.C1.IN 1 || die "the EE file could not be set"
@@ -430,7 +431,7 @@ wall_end=$(date +%s.%N)
 slipped=$(grep -h '^vornbox: [0-9]*s state' "$state"/console-*.txt | grep -cv 'slips 0/0/0/0/0$' || true)
 ((slipped == 0)) || fail "$slipped status lines show slips"
 for r in 2 3 4; do units_attached $r; done
-statuslines=$(grep -h '^vornbox: [0-9]*s state' "$state"/console-*.txt | wc -l)
+statuslines=$({ grep -h '^vornbox: [0-9]*s state' "$state"/console-*.txt || true; } | wc -l)
 python3 bench/day_run_check.py --apps "$apps" --state "$state" --starts "$starts" --trips "$trips" \
   --restored "$restored" --run3 "$run3" --save-hours 2 || failures=$((failures + 1))
 controller=$((run1 + run2 + run3))
