@@ -56,7 +56,8 @@ failures=0
 
 say() { echo "day_run: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
-die() { say "FAIL: $*"; stop_controller || true; exit 1; }
+# On stderr: a die inside a command substitution (an `ask` that gets no answer) must still be seen.
+die() { say "FAIL: $*" >&2; stop_controller || true; exit 1; }
 
 # The service account of the unit, its password only in the state folder.
 (umask 077 && head -c 12 /dev/urandom | base64 | tr -d '/+=' >"$state/service.password")
@@ -164,6 +165,8 @@ stop_controller() {
   kill -TERM "$(cat "$state/vornbox.pid")" 2>/dev/null || true
   wait_controller
 }
+# However the script ends, no controller is left running.
+trap 'stop_controller || true' EXIT
 
 # --- One service-tool connection, a command at a time -------------------------------------------
 # While a client is connected the controller's time runs no faster than the wall clock.

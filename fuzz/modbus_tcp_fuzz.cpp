@@ -132,11 +132,20 @@ std::vector<std::uint8_t> replies(int s) {
   }
 }
 
+// The headers of length 0 in the stream as a port frames it: by the low byte of the length field,
+// up to a header whose high byte is set, on which the port lets the connection go.
+std::int64_t headersWithoutBody(const std::uint8_t* stream, std::size_t length) {
+  std::int64_t n = 0;
+  for (std::size_t at = 0; at + kMbapBytes <= length && stream[at + 4] == 0; at += kMbapBytes + stream[at + 5])
+    n += stream[at + 5] == 0;
+  return n;
+}
+
 // Once the client has closed, both ports wait for a connection again and the listener has let the
 // closed one go (at its next pass).
-void awaitServerFree(std::size_t streamBytes) {
+void awaitServerFree(std::int64_t skippedHeaders) {
   const std::int64_t closedAt = emulator->nowNs();
-  const std::int64_t limit = kFreedNs + static_cast<std::int64_t>(streamBytes / kMbapBytes) * kSkippedHeaderNs;
+  const std::int64_t limit = kFreedNs + skippedHeaders * kSkippedHeaderNs;
   while (portStatus[2] != kPortNoConnection || portStatus[5] != kPortNoConnection) {
     if (emulator->nowNs() - closedAt > limit) fail("a port kept a connection its client had closed");
     QMOS_SleepMillisec(kListenerPassMs);
@@ -208,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (s >= 0) vx::sockClose(s);
   ++inputsRun;
   if (!connected) fail("the server took no connection");
-  awaitServerFree(length);
+  awaitServerFree(headersWithoutBody(stream, length));
   // Whole messages, each of a port's unit id, one after the other, each echoing the transaction and
   // protocol ids of a request, whatever they are. The server frames the stream as the client does,
   // by the length fields, and answers its requests in turn or leaves them unanswered: the replies'

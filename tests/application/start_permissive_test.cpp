@@ -181,4 +181,20 @@ TEST(StartTables, TheInhibitListsHaveSixEntries) {
   EXPECT_EQ(display, 6);
 }
 
+// Both lists are re-evaluated every pass through a reset of their own, which the service tool can
+// reach as it can every other inhibit list's.
+TEST(StartTables, TheInhibitListsResetFromBooleanTunables) {
+  const DbugHdrEntry* sheet = sheetHeader("START");
+  ASSERT_NE(sheet, nullptr);
+  int resets = 0;
+  for (int k = sheet->first; k <= sheet->last; ++k) {
+    const std::string name = _dbug_var[k].name;
+    if (name != "STRT_IH.RST" && name != "ALM_DSPL.RST") continue;
+    ++resets;
+    EXPECT_EQ(_dbug_var[k].type, kTypeBool) << name;
+    EXPECT_EQ(_dbug_var[k].kind, kKindTunable) << name;
+  }
+  EXPECT_EQ(resets, 2);
+}
+
 }  // namespace
