@@ -56,8 +56,19 @@ failures=0
 
 say() { echo "day_run: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
-# On stderr: a die inside a command substitution (an `ask` that gets no answer) must still be seen.
-die() { say "FAIL: $*" >&2; stop_controller || true; exit 1; }
+# A die inside a command substitution (an `ask` that gets no answer) cannot end the script itself:
+# it says why on stderr, where it is not taken for the answer, and has the main shell end, whose exit
+# stops the controller.
+die() {
+  if [[ $BASHPID != "$$" ]]; then
+    say "FAIL: $*" >&2
+    kill -TERM "$$"
+    exit 1
+  fi
+  say "FAIL: $*"
+  stop_controller || true
+  exit 1
+}
 
 # The service account of the unit, its password only in the state folder.
 (umask 077 && head -c 12 /dev/urandom | base64 | tr -d '/+=' >"$state/service.password")
@@ -167,6 +178,7 @@ stop_controller() {
 }
 # However the script ends, no controller is left running.
 trap 'stop_controller || true' EXIT
+trap 'exit 1' TERM
 
 # --- One service-tool connection, a command at a time -------------------------------------------
 # While a client is connected the controller's time runs no faster than the wall clock.
