@@ -56,17 +56,18 @@ failures=0
 
 say() { echo "day_run: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
-# A die inside a command substitution (an `ask` that gets no answer) cannot end the script itself:
-# it says why on stderr, where it is not taken for the answer, and has the main shell end, whose exit
-# stops the controller.
+# The script's own output, for a die wherever it happens: inside a command substitution (an `ask`
+# that gets no answer), where stdout is the answer, or under a caller that discards stdout.
+exec {report}>&1
+# A die inside a command substitution cannot end the script itself: it has the main shell end,
+# whose exit stops the controller.
 die() {
+  say "FAIL: $*" >&"$report"
   if [[ $BASHPID != "$$" ]]; then
-    say "FAIL: $*" >&2
     kill -TERM "$$"
     exit 1
   fi
-  say "FAIL: $*"
-  stop_controller || true
+  stop_controller >&"$report" || true
   exit 1
 }
 
