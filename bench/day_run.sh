@@ -140,14 +140,16 @@ start_controller() {  # run-for seconds
   local args=(--virtual-time --sim-turbine --app-dir "$apps" --accounts "$state/accounts"
               --port-map "666=$port,502=$mport")
   if (($1 > 0)); then args+=(--run-for "$1"); fi
-  ( "$vornbox" "${args[@]}" </dev/null 2>&1 &
+  # The script's own output is not theirs: a process left behind must not hold it open.
+  ( exec {report}>&-
+    "$vornbox" "${args[@]}" </dev/null 2>&1 &
     echo $! >"$state/vornbox.pid"
     wait $!
     echo "vornbox: exit status $?" ) |
     awk '/^vornbox: [0-9]+s state/ {
            s = $2 + 0; keep = (s % 60 == 0) || ($0 !~ /slips 0\/0\/0\/0\/0$/); if (keep) print; fflush(); next }
          /^vornbox: turbine/ { if (keep) print; fflush(); next }
-         { print; fflush() }' >"$console" &
+         { print; fflush() }' >"$console" {report}>&- &
   pid=$!
   serving
 }
@@ -178,13 +180,13 @@ stop_controller() {
   wait_controller
 }
 # However the script ends, no controller is left running.
-trap 'stop_controller || true' EXIT
+trap 'stop_controller >&"$report" || true' EXIT
 trap 'exit 1' TERM
 
 # --- One service-tool connection, a command at a time -------------------------------------------
 # While a client is connected the controller's time runs no faster than the wall clock.
 tool_open() {
-  coproc TOOL { "$svc" --port "$port" --user service run - 2>>"$state/svc.err"; }
+  coproc TOOL { exec {report}>&-; "$svc" --port "$port" --user service run - 2>>"$state/svc.err"; }
 }
 tool_close() {
   exec {TOOL[1]}>&-
