@@ -153,12 +153,15 @@ start_controller() {  # run-for seconds
   pid=$!
   serving
 }
+# The second of the console's last status line; empty before the first (a run shorter than a
+# minute keeps none, and finding none must not end the script).
+last_second() { { grep -o '^vornbox: [0-9]*s state' "$console" || true; } | tail -1 | tr -dc 0-9; }
 # Waits until the console shows the status line of that second (a multiple of 60) or more.
 wait_second() {
   local want=$1
   while :; do
     local last
-    last=$({ grep -o '^vornbox: [0-9]*s state' "$console" || true; } | tail -1 | tr -dc 0-9)
+    last=$(last_second)
     if [[ -n "$last" ]] && ((last >= want)); then return 0; fi
     grep -q '^vornbox: exit status' "$console" && die "run $run_count ended before ${want}s"
     sleep 0.2
@@ -371,8 +374,7 @@ tool_open
 expect_value 30 CNFG_CAN3.QT_KB7 == 1 "settings in force after the restart"
 tool_close
 stop_controller
-# A run shorter than a minute keeps no status line: finding none must not end the script.
-run1=$({ grep -o '^vornbox: [0-9]*s state' "$console" || true; } | tail -1 | tr -dc 0-9)
+run1=$(last_second)
 run1=$(( (${run1:-0} + 59) / 60 * 60 ))
 # Modbus as the installation keeps it: the communication option the service tool does not offer.
 "$ee_probe" "$ee" set C_COMM.C1.IN 1 || die "the EE file could not be set"
