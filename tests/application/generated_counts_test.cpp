@@ -113,6 +113,41 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
   });
 }
 
+// The first group of the service table: sorted by name, ahead of the variables in table order.
+// Which tunables the application lists there is not given; ours lists every one, so that a tool
+// finds each tunable by name in the sorted group.
+TEST(GeneratedCounts, FirstGroupOfTheServiceTable) {
+  int end = 1;
+  while (end < numHmiData && std::strcmp(HmiDataName[end - 1], HmiDataName[end]) <= 0) ++end;
+  long real = 0, boolean = 0, integer = 0, text = 0, sideEffect = 0, plain = 0;
+  for (int e = 0; e < end; ++e) {
+    const HmiDataVal& v = HmiDataVals[e];
+    if (v.serviceFlags == 1) {
+      ++sideEffect;
+    } else if (v.serviceFlags != 4 && v.serviceFlags != 5) {
+      ++plain;
+    } else {
+      real += v.serviceType == 0x02;
+      boolean += v.serviceType == 0x01;
+      integer += v.serviceType == 0x04;
+      text += v.serviceType == 0x10;
+    }
+  }
+  constexpr const char* kEveryTunable =
+      "every tunable of that type is listed (the figures above less their shortfalls); the application lists a part";
+  expectFigures({
+      {"first group entries", end, 3074, 3493, "every tunable is listed, and 23 plain entries are not (see service entries)"},
+      {"first group real tunables", real, 1011, 1243, kEveryTunable},
+      {"first group boolean tunables", boolean, 914, 1396, kEveryTunable},
+      {"first group integer tunables", integer, 457, 796, kEveryTunable},
+      {"first group string tunables", text, 285, 60, kEveryTunable},
+      {"first group tunables with a side effect", sideEffect, 352, 21, kEveryTunable},
+      {"first group plain entries", plain, 55, -23,
+       "the application names 32 of them (MPU.TURB_SPD.A_NAME 29 times, CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE twice, "
+       "CNFG_DRIVER.DRIVER_DMDS.OUT_4), not the other 23"},
+  });
+}
+
 // The ranges the application names with their number of tunables.
 TEST(GeneratedCounts, TunableRangesTheApplicationCounts) {
   long thousandths = 0, unbounded = 0, twoHundreds = 0;
