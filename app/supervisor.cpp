@@ -66,22 +66,22 @@ std::int32_t* remoteNodeIds[5] = {&ownNodeIds[0], &ownNodeIds[1], &ownNodeIds[2]
 constexpr WordLookup kHidden = WordLookup::Hidden, kNamed = WordLookup::BlockField, kFull = WordLookup::FullName;
 constexpr WordNeed kOptional = WordNeed::Optional;
 
-#define NETWORK_WORDS(n, BLOCK, RESET)                                                                     \
+#define NETWORK_WORDS(n, BLOCK, RESET, RESET_LOOKUP)                                                       \
   {BLOCK ".STATE", kTypeInt, kNamed, SlotOf(networks[n].w.state), kOptional},                              \
       {BLOCK ".NMT_STATUS", kTypeInt, kNamed, SlotOf(networks[n].w.nmtStatus), kOptional},                 \
       {BLOCK ".OPENED", kTypeBool, kHidden, SlotOf(networks[n].w.opened), kOptional},                      \
       {BLOCK ".RST_LATCH", kTypeBool, kHidden, SlotOf(networks[n].w.resetLatch), kOptional},               \
       {BLOCK ".LAST_IRQ", kTypeInt, kHidden, SlotOf(networks[n].w.lastIrq), kOptional},                    \
       {BLOCK ".LAST_BYTES", kTypeInt, kHidden, SlotOf(networks[n].w.lastBytes), kOptional},                \
-      {RESET, kTypeBool, kFull, SlotOf(networks[n].w.resetRequest), kOptional}
+      {RESET, kTypeBool, RESET_LOOKUP, SlotOf(networks[n].w.resetRequest), kOptional}
 
 // Optional: a configuration without a network's sheet leaves that network on private words.
-// The reset requests are read live: no group's exchange holds them, and a held copy lags at most one 80 ms frame.
+// The reset requests of networks A and C come from the 80 ms group, held for the group of the network's block.
 const WordBinding kSupervisorBindings[] = {
-    NETWORK_WORDS(0, "DRVRS_NTW", "CNFG_CAN1.CAN_RST_OS.ONE_SHOT"),
+    NETWORK_WORDS(0, "DRVRS_NTW", "CNFG_CAN1.CAN_RST_OS.ONE_SHOT", WordLookup::HeldFor10ms),
     {"DRVRS_NTW.HB_PDCR_RT", kTypeInt, kNamed, SlotOf(networks[0].w.heartbeatTime), kOptional},
-    NETWORK_WORDS(1, "CAN2_NTW1", "CNFG_CAN2.CAN2_RST_OS.ONE_SHOT"),
-    NETWORK_WORDS(2, "NETWORK3", "CNFG_CAN3.CAN3_RST_OS.ONE_SHOT"),
+    NETWORK_WORDS(1, "CAN2_NTW1", "CNFG_CAN2.CAN2_RST_OS.ONE_SHOT", kFull),
+    NETWORK_WORDS(2, "NETWORK3", "CNFG_CAN3.CAN3_RST_OS.ONE_SHOT", WordLookup::HeldFor20ms),
     {"NETWORK3.HB_PDCR_RT", kTypeInt, kNamed, SlotOf(networks[2].w.heartbeatTime), kOptional},
     {"CNFG_CAN2.ZN_NODE1_AIO.NODE_ID", kTypeInt, kFull, SlotOf(remoteNodeIds[0]), kOptional},
     {"CNFG_CAN2.ZN_NODE2_AIO.NODE_ID", kTypeInt, kFull, SlotOf(remoteNodeIds[1]), kOptional},

@@ -67,9 +67,9 @@ std::vector<std::int32_t>& ownWords() {
   return w;
 }
 
-void add(const std::string& name, char type, std::int32_t*& slot) {
+void add(const std::string& name, char type, std::int32_t*& slot, WordLookup lookup = WordLookup::FullName) {
   names().push_back(name);
-  bindings().push_back({nullptr, type, WordLookup::FullName, SlotOf(slot), WordNeed::Optional});
+  bindings().push_back({nullptr, type, lookup, SlotOf(slot), WordNeed::Optional});
   slots().push_back(&slot);
 }
 
@@ -79,7 +79,8 @@ void buildTable() {
   slots().clear();
   add("CNFG_CAN1.DRVRS_NTW.NODE_ID", kTypeInt, words.ownNodeId);
   add("CNFG_CAN1.DRVRS_NTW.RCV_MASK", kTypeInt, words.rcvMask);
-  add("CNFG_CAN1.BAUD_SEL.I_NAME", kTypeInt, words.baudCode);
+  // Values of slower groups as held for the 10 ms group, which the network block runs in.
+  add("CNFG_CAN1.BAUD_SEL.I_NAME", kTypeInt, words.baudCode, WordLookup::HeldFor10ms);
   for (int d = 0; d < kDrx; ++d) {
     const std::string block = std::string(kDrxSheets[d]) + ".CAN_DRVR.";
     DrxWords& w = words.drx[d];
@@ -101,7 +102,7 @@ void buildTable() {
       add(sheet + pdo + "_ID.I_ADD", kTypeInt, w.txId[j]);
       add(sheet + pdo + ".CAN_ID_OUT", kTypeInt, w.txIdOut[j]);
     }
-    add(sheet + "RX4_NODE.I_NAME", kTypeInt, w.node);
+    add(sheet + "RX4_NODE.I_NAME", kTypeInt, w.node, WordLookup::HeldFor10ms);
     for (int j = 0; j < kUnitSdos; ++j) add(sheet + kUnitSdoBlocks[j] + ".CAN_ID_OUT", kTypeInt, w.sdoIdOut[j]);
   }
   for (std::size_t i = 0; i < bindings().size(); ++i) bindings()[i].name = names()[i].c_str();

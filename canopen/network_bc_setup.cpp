@@ -41,9 +41,9 @@ const WordBinding kBindings[] = {
     {"CNFG_CAN2.ZN_NODE5_BO.NODE_ID", kTypeInt, kFull, SlotOf(words.nodeId[4]), kOptional},
     {"CNFG_CAN3.NETWORK3.NODE_ID", kTypeInt, kFull, SlotOf(words.ownNodeC), kOptional},
     {"CNFG_CAN3.NETWORK3.RCV_MASK", kTypeInt, kFull, SlotOf(words.rcvMaskC), kOptional},
-    // Network C's bit rate as the 160 ms configuration holds it for the next reset, read live: no
-    // exchange holds it for the 20 ms group, whose copy would lag at most one 160 ms frame.
-    {"CNFG_CAN3.PWR_MGMT_BAUD.SAMP_ITUNE", kTypeInt, kFull, SlotOf(words.baudCodeC), kOptional},
+    // Network C's bit rate as the 160 ms configuration keeps it for the next reset, held for the
+    // 20 ms group that network C's block runs in.
+    {"CNFG_CAN3.PWR_MGMT_BAUD.SAMP_ITUNE", kTypeInt, WordLookup::HeldFor20ms, SlotOf(words.baudCodeC), kOptional},
     {"CNFG_CAN3.KB7_NOD_ID.I_NAME", kTypeInt, kFull, SlotOf(words.kb7Node), kOptional},
 };
 

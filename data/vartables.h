@@ -98,6 +98,15 @@ extern std::int32_t up_i[], dn_i[];
 extern TimeValue up_t[], dn_t[];
 extern StoreString up_c[], dn_c[];
 
+// A value of another rate group that the runtime reads as the value movers hold it for the reading
+// group (0 the 10 ms group .. 4 the 160 ms group), named in full.
+struct HeldCopy {
+  const char* name;
+  char type;
+  std::int8_t group;
+  void* copy;
+};
+
 // Named tables.
 extern const DbugVarEntry _dbug_var[];
 extern const DbugHdrEntry _dbug_hdr[];
@@ -109,6 +118,7 @@ extern const char* const HmiDataName[];
 extern const HmiDataVal HmiDataVals[];
 extern const char* const UserBlockNames[];
 extern const char* const UserBlockOutputMappings[];
+extern const HeldCopy _held_copies[];  // closed by a record with a null name
 
 extern const std::int32_t numUserBlockNames;
 extern const std::int32_t numUserBlockOutputMappings;
@@ -116,6 +126,7 @@ extern const std::int32_t _numEEATUNE;
 extern const std::int32_t _numEEITUNES;
 extern const std::int32_t _numEETTUNES;
 extern const std::int32_t num_samp_tunes;
+extern const std::int32_t num_held_copies;
 
 // Sizes of the tables whose end the readers otherwise find by their closing record.
 extern const std::int32_t numDbugVar;  // records of _dbug_var, both empty records included

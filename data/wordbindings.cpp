@@ -1,6 +1,7 @@
 #include "data/wordbindings.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "data/namedwords.h"
 #include "data/varlookup.h"
@@ -16,6 +17,16 @@ void* FindWord(const char* name, char type, WordLookup lookup) {
       return NamedWord(name, type);
     case WordLookup::Hidden:
       return HiddenWordOf(name, type);
+    case WordLookup::HeldFor10ms:
+    case WordLookup::HeldFor20ms:
+    case WordLookup::HeldFor40ms:
+    case WordLookup::HeldFor80ms:
+    case WordLookup::HeldFor160ms: {
+      const int group = static_cast<int>(lookup) - static_cast<int>(WordLookup::HeldFor10ms);
+      for (const HeldCopy* h = _held_copies; h->name != nullptr; ++h)
+        if (h->group == group && h->type == type && std::strcmp(h->name, name) == 0) return h->copy;
+      return nullptr;
+    }
   }
   return nullptr;
 }

@@ -14,6 +14,13 @@ enum class WordLookup : std::uint8_t {
   FullName,    // "SHEET.BLOCK.FIELD": the variable's value element (a tunable's value)
   BlockField,  // "BLOCK.FIELD" on whichever sheet holds the block: the variable's value element
   Hidden,      // "BLOCK.WORD" or "SHEET.BLOCK.WORD": a device block's hidden word
+  // "SHEET.BLOCK.FIELD" of another rate group, as the value movers hold it for the group named
+  // (the sheet says `held FIELD @GROUP`): a copy that stays as it is for the reader's whole frame.
+  HeldFor10ms,
+  HeldFor20ms,
+  HeldFor40ms,
+  HeldFor80ms,
+  HeldFor160ms,
 };
 
 // Where the bound address goes: a pointer of the word's own type, or each pointer of an array of

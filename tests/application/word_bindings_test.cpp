@@ -81,6 +81,26 @@ TEST(WordBindings, AMisspeltNameIsReportedWithItsFolder) {
   }
 }
 
+// A value held for another group binds to the copy that group reads, which the movers refresh at
+// the slower group's release; it is held only for the group the sheet names.
+TEST(WordBindings, AHeldValueBindsTheCopyOfItsReadingGroup) {
+  const char* const name = "CNFG_CAN1.BAUD_SEL.I_NAME";
+  auto* own = static_cast<std::int32_t*>(FindWord(name, kTypeInt, WordLookup::FullName));
+  auto* held = static_cast<std::int32_t*>(FindWord(name, kTypeInt, WordLookup::HeldFor10ms));
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(held, own);
+  EXPECT_EQ(FindWord(name, kTypeInt, WordLookup::HeldFor20ms), nullptr);
+  EXPECT_EQ(FindWord(name, kTypeBool, WordLookup::HeldFor10ms), nullptr) << "of its own type only";
+  const std::int32_t before = *own, copied = *held;
+  *own = before + 1;
+  EXPECT_EQ(*held, copied) << "not before the release";
+  _R10_R160_move_vals();
+  EXPECT_EQ(*held, before + 1);
+  *own = before;
+  _R10_R160_move_vals();
+}
+
 // The controller's application is whole: each required word it lacked would refuse its start. In
 // an application of some of its sheets (a test's) the same miss stands in with the folder's word.
 TEST(WordBindings, OnlyTheWholeApplicationMustHaveTheRequiredWords) {

@@ -48,4 +48,11 @@ inline std::map<std::string, std::string> generatedFiles(const std::vector<std::
   return out;
 }
 
+// How often `what` occurs in `text`, overlaps counted.
+inline int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace diagramc_test

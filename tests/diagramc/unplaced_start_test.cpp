@@ -8,11 +8,7 @@
 
 namespace {
 
-int occurrences(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using diagramc_test::occurrences;
 
 TEST(UnplacedBlocks, AStartAndStopOfTheirTypeRunOnceWithTheFastGroupAndNoPass) {
   const auto files = diagramc_test::generatedFiles({{"A.sheet",

@@ -91,6 +91,13 @@ struct BlockDecl {
   std::map<std::string, Literal> starts;             // start values by field
   std::vector<std::string> retained;                 // outputs kept in the EE file
   std::vector<std::string> live;  // outputs other groups read from the value arrays, not an exchange slot
+  // Outputs the runtime reads as the value movers hold them for another group: field, group, line.
+  struct Held {
+    std::string field;
+    std::string group;
+    Where where;
+  };
+  std::vector<Held> held;
   std::vector<std::string> idle;  // outputs that read their start value while the `when` gate is off
   std::vector<std::pair<std::string, std::string>> targets;  // chart steps: TRAN_n -> step block
   std::vector<std::string> mapped;  // inputs named in the pin mappings with what feeds them

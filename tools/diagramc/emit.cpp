@@ -406,7 +406,14 @@ class Emitter {
       }
       o << "},\n";
     }
-    o << "};\n";
+    o << "};\n\nconst HeldCopy _held_copies[] = {\n";
+    for (const HeldCopy& h : m_.heldCopies) {
+      const Exchange& e = m_.exchanges[static_cast<std::size_t>(h.exchange)];
+      const Var& v = m_.vars[h.var];
+      o << "    {" << quote(v.fullName()) << ", '" << kTypeChar[static_cast<int>(v.type)] << "', " << h.group << ", &"
+        << (e.down ? "dn_" : "up_") << kArrayStem[arrayOf(v.type)] << "[" << e.slot << "]},\n";
+    }
+    o << "    {nullptr, 0, 0, nullptr}};\nconst std::int32_t num_held_copies = " << m_.heldCopies.size() << ";\n";
     return o.str();
   }
 

@@ -150,6 +150,7 @@ class Builder {
     numberInstances();
     createInstances();
     resolveWiring();
+    heldCopies();
     linkCharts();
     orderPieces();
     layOut();
@@ -312,6 +313,7 @@ class Builder {
     applyRetain(p);
     applyIdle(p);
     applyLive(p);
+    applyHeld(p);
     applyStartValues(p);
     if (p.type->kind == BlockKind::Expression) parseExprs(b, p.inst);
     else if (!b.exprs.empty())
@@ -542,6 +544,42 @@ class Builder {
     }
   }
 
+  // `held FIELD @GROUP`: the runtime reads the output as the movers copy it for that group, so the
+  // copy is made whether or not a block of that group reads it too.
+  void applyHeld(Placing& p) {
+    for (const BlockDecl::Held& h : p.b.held) {
+      auto it = p.index.find(h.field);
+      const int var = it == p.index.end() ? -1 : p.inst.frame[it->second].var;
+      const int group = groupIndex(h.group);
+      if (var < 0 || p.inst.frame[it->second].role != FieldRole::Output)
+        error(h.where, "held " + h.field + ": not an output of block " + p.b.name);
+      else if (group < 0 || group >= kGroupCount)
+        error(h.where, "held " + h.field + ": no rate group " + h.group);
+      else
+        heldRequests_.push_back({var, group, h.where});
+    }
+  }
+
+  void heldCopies() {
+    for (const auto& [var, group, where] : heldRequests_) {
+      const Var& v = m_.vars[var];
+      static const char* const kNames[kGroupCount] = {"R10", "R20", "R40", "R80", "R160"};
+      const std::string what = std::string("held ") + v.fullName() + " @" + kNames[group];
+      if (v.group < 0 || v.group >= kGroupCount) {
+        error(where, what + ": the output belongs to no rate group");
+      } else if (v.group == group) {
+        error(where, what + ": the block runs in that group; the runtime reads the output itself");
+      } else if (v.live) {
+        error(where, what + ": a live output has no copy");
+      } else if (std::any_of(m_.heldCopies.begin(), m_.heldCopies.end(),
+                             [&](const HeldCopy& h) { return h.var == var && h.group == group; })) {
+        error(where, what + ": named twice");
+      } else {
+        m_.heldCopies.push_back({var, group, sourceFor(var, group).exchange});
+      }
+    }
+  }
+
   // `live FIELD`: an output of the block that other groups read where it stands, with no exchange
   // slot: a single word, which each reader takes once per pass and needs no snapshot of. A text or a
   // time spans several words and could be read half written, so they always cross by the exchange.
@@ -619,8 +657,8 @@ class Builder {
     }
     // Lines that act on a block's own outputs have none to act on here: the outputs are the inner
     // blocks', and the user block marks them.
-    if (!b.retained.empty() || !b.idle.empty() || !b.live.empty() || !b.starts.empty())
-      error(b.where, "retain, idle, live and start lines act on the outputs of a block; " + b.name +
+    if (!b.retained.empty() || !b.idle.empty() || !b.live.empty() || !b.held.empty() || !b.starts.empty())
+      error(b.where, "retain, idle, live, held and start lines act on the outputs of a block; " + b.name +
                          " is a user-block instance, whose inner blocks take them in the user block");
     Context c;
     c.sheet = "_ub" + std::to_string(num->second);
@@ -1312,6 +1350,12 @@ class Builder {
   std::vector<EnableRef> enableRefs_;
   std::map<std::pair<int, std::string>, int> literalIndex_;
   std::map<std::pair<int, int>, int> exchangeIndex_;
+  struct HeldRequest {
+    int var;
+    int group;
+    Where where;
+  };
+  std::vector<HeldRequest> heldRequests_;
   std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> pieceBounds_;
   std::vector<std::tuple<int, int, std::string>> mappings_;
   std::map<std::string, int> blockIndex_;

@@ -92,6 +92,13 @@ struct Exchange {
   int slot;       // element of the exchange array of the variable's type
 };
 
+// An output the runtime reads as the value movers hold it for another group.
+struct HeldCopy {
+  int var;
+  int group;     // the reading group
+  int exchange;  // index into Model::exchanges
+};
+
 struct LiteralValue {
   ValueType type;
   Literal value;
@@ -157,6 +164,7 @@ struct Model {
   std::vector<Var> vars;
   std::vector<Instance> instances;
   std::vector<Exchange> exchanges;
+  std::vector<HeldCopy> heldCopies;  // in the order the sheets name them
   std::vector<LiteralValue> literals;
   std::vector<SheetInfo> sheets;           // in table order
   std::vector<int> records;                // _dbug_var order (1..): variable indexes

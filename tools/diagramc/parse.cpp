@@ -201,6 +201,7 @@ class SheetParser {
     if (head == "retain") return retainLine(t);
     if (head == "idle") return idleLine(t);
     if (head == "live") return liveLine(t);
+    if (head == "held") return heldLine(t);
     if (head == "map") return mapLine(t);
     if (head == "cut") return cutLine(t);
     if (head == "place") return placeLine(t);
@@ -531,6 +532,15 @@ class SheetParser {
     if (!b) return;
     if (t.size() != 2 || !isName(t[1].text)) return fail("expected 'live FIELD'");
     b->live.push_back(t[1].text);
+  }
+
+  // "held FIELD @GROUP": the runtime reads the output as copied for that group.
+  void heldLine(const std::vector<Token>& t) {
+    BlockDecl* b = lastBlock();
+    if (!b) return;
+    if (t.size() != 3 || !isName(t[1].text) || t[2].text.size() < 2 || t[2].text[0] != '@')
+      return fail("expected 'held FIELD @GROUP'");
+    b->held.push_back({t[1].text, t[2].text.substr(1), here()});
   }
 
   void pinLine(const std::vector<Token>& t) {
