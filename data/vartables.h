@@ -126,7 +126,6 @@ extern const std::int32_t _numEEATUNE;
 extern const std::int32_t _numEEITUNES;
 extern const std::int32_t _numEETTUNES;
 extern const std::int32_t num_samp_tunes;
-extern const std::int32_t num_held_copies;
 
 // Sizes of the tables whose end the readers otherwise find by their closing record.
 extern const std::int32_t numDbugVar;  // records of _dbug_var, both empty records included

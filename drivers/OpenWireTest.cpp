@@ -30,6 +30,8 @@ struct Instance {
 Instance instances[2] = {};
 
 constexpr WordLookup kFull = WordLookup::FullName;
+// The check request comes from the 80 ms group, as held for the 10 ms group.
+constexpr WordLookup kHeld10 = WordLookup::HeldFor10ms;
 constexpr WordNeed kRequired = WordNeed::Required;
 constexpr std::size_t kWordsPerProbe = 9;
 
@@ -37,7 +39,7 @@ constexpr std::size_t kWordsPerProbe = 9;
 // its private ones.
 const WordBinding kOpenWireTestBindings[2 * kWordsPerProbe] = {
     {"CNFG_SPEED.SPD1_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[0].words.probeType), kRequired},
-    {"CNFG_SPEED.WAIT4RST1.DELAY", kTypeBool, kFull, SlotOf(instances[0].words.checkRequest), kRequired},
+    {"CNFG_SPEED.WAIT4RST1.DELAY", kTypeBool, kHeld10, SlotOf(instances[0].words.checkRequest), kRequired},
     {"CNFG_SPEED.SPD1_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[0].words.threshold), kRequired},
     {"VORNTARN_IO.TSS_01.MONITOR", kTypeReal, kFull, SlotOf(instances[0].words.monitor), kRequired},
     {"VORNTARN_IO.TSS_01.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[0].words.openWireState), kRequired},
@@ -46,7 +48,7 @@ const WordBinding kOpenWireTestBindings[2 * kWordsPerProbe] = {
     {"VORNTARN_IO.TSS_01.PRX_VMIN", kTypeReal, kFull, SlotOf(instances[0].words.proxLow), kRequired},
     {"VORNTARN_IO.TSS_01.PRX_THRSH_FLT", kTypeBool, kFull, SlotOf(instances[0].words.thresholdFault), kRequired},
     {"CNFG_SPEED.SPD2_TYPE.I_SW", kTypeInt, kFull, SlotOf(instances[1].words.probeType), kRequired},
-    {"CNFG_SPEED.WAIT4RST2.DELAY", kTypeBool, kFull, SlotOf(instances[1].words.checkRequest), kRequired},
+    {"CNFG_SPEED.WAIT4RST2.DELAY", kTypeBool, kHeld10, SlotOf(instances[1].words.checkRequest), kRequired},
     {"CNFG_SPEED.SPD2_PROX_V.A_NAME", kTypeReal, kFull, SlotOf(instances[1].words.threshold), kRequired},
     {"VORNTARN_IO.TSS_02.MONITOR", kTypeReal, kFull, SlotOf(instances[1].words.monitor), kRequired},
     {"VORNTARN_IO.TSS_02.MPU_OPENW_STATUS", kTypeInt, kFull, SlotOf(instances[1].words.openWireState), kRequired},

@@ -230,17 +230,16 @@ constexpr const char* kTripEdges =
 constexpr const char* kGroupZero =
     "5 booleans down located: the group-2 stall check of each RX4 unit counts from the end of group 0, so "
     "its 80 ms part reads the 10 ms GRP0_GATHER_Z (a unit coming up late would be alarmed otherwise); the "
-    "booleans up not located";
-// The CAN networks' set-up and supervision read network A's bit-rate code and network C's reset pulse
-// as held for the group of the network's block, as their descriptions say; the application's figure
-// has no room for that copy, so one copy of ours in the column is not located.
+    "boolean up short not located";
+// The copies that the runtime reads (`held` in the sheets) count with the blocks' copies: the CAN
+// networks' bit-rate codes and reset pulses, the open-wire test's requests.
 constexpr const char* kTripEdgesAndHeldBitRate =
     "booleans up: 19 located, the trip-edge selection of discrete inputs 2 .. 20 reads each channel's inversion "
-    "in force, which the 10 ms group reads already, not the requested one; integers up: network A's bit-rate "
-    "code held for the 10 ms group, one copy of the column not located";
+    "in force, which the 10 ms group reads already, not the requested one; integers up: one copy of ours not "
+    "located (network A's bit-rate code, which its set-up reads as held for the 10 ms group, is one of them)";
 constexpr const char* kHeldResetPulse =
-    "booleans up: network C's reset pulse held for the 20 ms group, one copy of the column not located; "
-    "booleans down not located";
+    "booleans up: one copy of ours not located (network C's reset pulse, which its supervision reads as held "
+    "for the 20 ms group, is one of them); booleans down not located";
 constexpr const char* kColumns[kExchangeColumns] = {"booleans down", "integers down", "reals down", "times down",
                                                     "strings down",  "booleans up",   "integers up", "reals up"};
 
@@ -300,7 +299,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   const Mover movers[] = {
       {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
       {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
-      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -3, 0, 0}, kGroupZero},
+      {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -1, 0, 0}, kGroupZero},
       {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -19, 1, -1},
        kTripEdgesAndHeldBitRate},
       {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0}, kCrossings},
@@ -338,9 +337,9 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
-  rows.push_back({"up_b slots", _num_up[0], 1993, -31, kTripEdges});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -29, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
-                  "network A's bit-rate code held for the 10 ms group (_R10_R160), one copy of that column not located"});
+                  "one copy of ours in _R10_R160 not located"});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
   const std::array<long, kExchangeColumns> slots = slotsByColumn();
   for (int k = 0; k < kExchangeColumns; ++k) EXPECT_EQ(total[k], slots[k]) << kColumns[k] << ": every slot has one copy";

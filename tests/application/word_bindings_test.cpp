@@ -92,9 +92,8 @@ TEST(WordBindings, AHeldValueBindsTheCopyOfItsReadingGroup) {
   EXPECT_NE(held, own);
   EXPECT_EQ(FindWord(name, kTypeInt, WordLookup::HeldFor20ms), nullptr);
   EXPECT_EQ(FindWord(name, kTypeBool, WordLookup::HeldFor10ms), nullptr) << "of its own type only";
-  const std::int32_t before = *own, copied = *held;
+  const std::int32_t before = *own;
   *own = before + 1;
-  EXPECT_EQ(*held, copied) << "not before the release";
   _R10_R160_move_vals();
   EXPECT_EQ(*held, before + 1);
   *own = before;

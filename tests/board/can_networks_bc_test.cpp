@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "canopen/canopen_networks.h"
+#include "canopen/network_a_setup.h"
 #include "canopen/network_bc_objects.h"
+#include "canopen/network_bc_setup.h"
 #include "data/namedwords.h"
 #include "sim/kb7/kb7_node.h"
 #include "tests/board/network_b.h"
@@ -156,6 +158,79 @@ TEST(CanNetworkC, TheKb7ReceivePdoAndAnUnknownBitRateCode) {
   untilOpen(rig, kC + "NETWORK3.");
   EXPECT_EQ(COImagesApp[2].BaudRate, before);
   EXPECT_EQ(rig.svcInt(kC + "NETWORK3.STATE"), 2);
+}
+
+// The set-ups take the values of slower groups as the group of the network's block holds them: a new
+// value of the live word shows at a set-up only once the slower group's next release has copied it.
+TEST(CanNetworks, TheSetUpsTakeSlowerValuesAsTheNetworkBlocksGroupHoldsThem) {
+  BoardRig rig(withNetworks());
+  untilOpen(rig, "CNFG_CAN1.DRVRS_NTW.");
+  untilOpen(rig, kC + "NETWORK3.");
+  const struct {
+    const char* word;  // of a slower group
+    std::int32_t value;
+    void (*setUp)();
+    std::int32_t (*shown)(BoardRig&);
+    std::int32_t expected;
+  } cases[] = {
+      {"CNFG_CAN1.BAUD_SEL.I_NAME", 2, CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset,
+       [](BoardRig&) { return static_cast<std::int32_t>(COImagesApp[0].BaudRate); }, 500},
+      {"_ub164.RX4_NODE.I_NAME", 40, CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset,
+       [](BoardRig& r) { return r.getInt("_ub164.SDO_1TIME.CAN_ID_OUT"); }, 0x600 + 40},
+      {"CNFG_CAN3.PWR_MGMT_BAUD.SAMP_ITUNE", 1, CNFG_CAN3_NETWORK3_2144_InitForCopenReset,
+       [](BoardRig&) { return static_cast<std::int32_t>(COImagesApp[2].BaudRate); }, 250},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::int32_t before = c.shown(rig);
+    ASSERT_NE(before, c.expected);
+    rig.setInt(c.word, c.value);
+    c.setUp();
+    EXPECT_EQ(c.shown(rig), before) << "the held copy is the one of the last release";
+    // Written ahead of every 10 ms pass, over the group's own pass, until a release of the 160 ms
+    // group has copied it.
+    for (int k = 0; k < 17; ++k) {
+      rig.setInt(c.word, c.value);
+      rig.passes10(1);
+    }
+    c.setUp();
+    EXPECT_EQ(c.shown(rig), c.expected);
+  }
+}
+
+// A network's reset request comes from the 80 ms group and the supervision takes it as the group
+// of the network's block holds it: the network reopens (its own node's boot-up) once the next 80 ms
+// release has copied the pulse, not while the pass that raised it has only just ended.
+TEST(CanNetworks, AResetIsTakenAsTheNetworkBlocksGroupHoldsThePulse) {
+  const struct {
+    const char* sheet;
+    const char* block;
+    int bus;
+  } networks[] = {{"CNFG_CAN1.", "DRVRS_NTW.", 0}, {"CNFG_CAN3.", "NETWORK3.", 2}};
+  BoardRig rig(withNetworks());
+  for (const auto& n : networks) {
+    SCOPED_TRACE(n.sheet);
+    const std::string sheet = n.sheet;
+    const std::string pulse = sheet + (n.bus == 0 ? "CAN_RST_OS" : "CAN3_RST_OS") + ".ONE_SHOT";
+    untilOpen(rig, sheet + n.block);
+    ASSERT_GE(rig.passesUntil(kR80, 50, [&] { return !rig.getBool(pulse); }), 0);
+    rig.passes(kR80, 1);
+    const auto bootUp = static_cast<std::uint16_t>(0x700 + rig.getInt(sheet + n.block + "NODE_ID"));
+    auto bootUps = [&] {
+      const auto& log = vx::can::frameLog(n.bus);
+      return std::count_if(log.begin(), log.end(), [&](const vx::can::LoggedFrame& f) {
+        return f.from == nullptr && f.frame.cobId == bootUp && f.frame.length == 1 && f.frame.data[0] == 0;
+      });
+    };
+    rig.setBool(sheet + "RST_OR.IN_2", true);
+    ASSERT_EQ(rig.passesUntil(kR80, 2, [&] { return rig.getBool(pulse); }), 1) << "the next 80 ms pass raises it";
+    vx::can::clearLog(n.bus);
+    rig.passes10(5);
+    EXPECT_EQ(bootUps(), 0) << "the copy still holds the pass before";
+    rig.passes10(5);
+    EXPECT_EQ(bootUps(), 1) << "taken after the next release";
+    rig.setBool(sheet + "RST_OR.IN_2", false);
+  }
 }
 
 }  // namespace

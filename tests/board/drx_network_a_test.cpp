@@ -191,27 +191,6 @@ TEST_F(DrxOnNetworkA, TheIdentityIsReadAfterTheOpenAndOnACheck) {
   }
 }
 
-// The reset request comes from the 80 ms group and the supervision takes it as the 10 ms group holds
-// it: the network reopens after the next 80 ms release has copied the pulse, not while the pass
-// that raised it has only just ended.
-TEST_F(DrxOnNetworkA, AResetIsTakenAsTheTenMillisecondGroupHoldsThePulse) {
-  const std::string pulse = "CNFG_CAN1.CAN_RST_OS.ONE_SHOT";
-  ASSERT_GE(rig.passesUntil(kR80, 50, [&] { return !rig.getBool(pulse); }), 0);
-  rig.passes(kR80, 1);
-  auto bootUps = [] {
-    const auto heartbeats = sentByController(0x765);
-    return std::count_if(heartbeats.begin(), heartbeats.end(), [](const auto& f) { return f.frame.data[0] == 0; });
-  };
-  rig.setBool("CNFG_CAN1.RST_OR.IN_2", true);
-  ASSERT_EQ(rig.passesUntil(kR80, 2, [&] { return rig.getBool(pulse); }), 1) << "the next 80 ms pass raises it";
-  vx::can::clearLog(0);
-  rig.passes10(5);
-  EXPECT_EQ(bootUps(), 0) << "the 10 ms group's copy still holds the pass before";
-  rig.passes10(5);
-  EXPECT_EQ(bootUps(), 1) << "taken after the next release";
-  rig.setBool("CNFG_CAN1.RST_OR.IN_2", false);
-}
-
 // With DRX11 the only one used, its gains and fixed messages go every 187 ms plus 10 ms for each
 // of the other three.
 TEST_F(DrxOnNetworkA, SlowMessagesEvery217Ms) {

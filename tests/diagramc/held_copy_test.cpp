@@ -40,7 +40,7 @@ TEST(HeldCopies, TheMoverCopiesAHeldOutputForItsGroupAndTheTableNamesTheSlot) {
   EXPECT_NE(held.find("{\"A.CODE.I_NAME\", 'I', 0, &up_i["), std::string::npos) << held;
   EXPECT_NE(held.find("{\"A.PULSE.B_NAME\", 'B', 1, &up_b[0]}"), std::string::npos) << held;
   EXPECT_NE(held.find("{\"B.SHARED.I_NAME\", 'I', 0, &up_i["), std::string::npos) << held;
-  EXPECT_NE(held.find("num_held_copies = 3;"), std::string::npos) << held;
+  EXPECT_EQ(occurrences(held, "    {\""), 3) << held;
   // The reader of SHARED and the table name the same slot.
   const std::size_t shared = held.find("\"B.SHARED.I_NAME\"");
   const std::size_t slotAt = held.find("&up_i[", shared);

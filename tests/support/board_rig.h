@@ -153,7 +153,7 @@ class BoardRig {
     else
       vx::board::advanceProbes(kTickNs);
     c_.app.runTicks(1);
-    if (AllRgExecutedwMMM == 0 && c_.app.passes(kR160) > 0) AllRgExecutedwMMM = 1;
+    if (AllRgExecutedwMMM == 0 && c_.app.passes(kR160) > 1) AllRgExecutedwMMM = 1;
     QMOS_SleepMillisec(5);
     ++ticks_;
   }

@@ -413,7 +413,7 @@ class Emitter {
       o << "    {" << quote(v.fullName()) << ", '" << kTypeChar[static_cast<int>(v.type)] << "', " << h.group << ", &"
         << (e.down ? "dn_" : "up_") << kArrayStem[arrayOf(v.type)] << "[" << e.slot << "]},\n";
     }
-    o << "    {nullptr, 0, 0, nullptr}};\nconst std::int32_t num_held_copies = " << m_.heldCopies.size() << ";\n";
+    o << "    {nullptr, 0, 0, nullptr}};\n";
     return o.str();
   }
 
