@@ -229,17 +229,19 @@ constexpr const char* kTripEdges =
     "not located";
 constexpr const char* kGroupZero =
     "5 booleans down located: the group-2 stall check of each RX4 unit counts from the end of group 0, so "
-    "its 80 ms part reads the 10 ms GRP0_GATHER_Z (a unit coming up late would be alarmed otherwise); the "
-    "boolean up short not located";
+    "its 80 ms part reads the 10 ms GRP0_GATHER_Z (a unit coming up late would be alarmed otherwise); booleans "
+    "up: network A's reset pulse and the open-wire test's two requests, held for the 10 ms group, count here; "
+    "the one short not located";
 // The copies that the runtime reads (`held` in the sheets) count with the blocks' copies: the CAN
 // networks' bit-rate codes and reset pulses, the open-wire test's requests.
 constexpr const char* kTripEdgesAndHeldBitRate =
     "booleans up: 19 located, the trip-edge selection of discrete inputs 2 .. 20 reads each channel's inversion "
-    "in force, which the 10 ms group reads already, not the requested one; integers up: one copy of ours not "
-    "located (network A's bit-rate code, which its set-up reads as held for the 10 ms group, is one of them)";
+    "in force, which the 10 ms group reads already, not the requested one; integers up: one copy of ours beyond "
+    "the figure not located (network A's bit-rate code, which its set-up reads as held for the 10 ms group, "
+    "counts here)";
 constexpr const char* kHeldResetPulse =
-    "booleans up: one copy of ours not located (network C's reset pulse, which its supervision reads as held "
-    "for the 20 ms group, is one of them); booleans down not located";
+    "booleans up: one copy of ours beyond the figure not located (network C's reset pulse, which its "
+    "supervision reads as held for the 20 ms group, counts here); booleans down not located";
 constexpr const char* kColumns[kExchangeColumns] = {"booleans down", "integers down", "reals down", "times down",
                                                     "strings down",  "booleans up",   "integers up", "reals up"};
 
@@ -339,7 +341,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
   rows.push_back({"up_b slots", _num_up[0], 1993, -29, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
-                  "one copy of ours in _R10_R160 not located"});
+                  "one copy of ours beyond the figure in _R10_R160 not located"});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
   const std::array<long, kExchangeColumns> slots = slotsByColumn();
   for (int k = 0; k < kExchangeColumns; ++k) EXPECT_EQ(total[k], slots[k]) << kColumns[k] << ": every slot has one copy";

@@ -100,6 +100,25 @@ TEST(WordBindings, AHeldValueBindsTheCopyOfItsReadingGroup) {
   _R10_R160_move_vals();
 }
 
+// The open-wire test of the speed inputs takes the configuration's request, an 80 ms value, as the
+// 10 ms group holds it.
+TEST(WordBindings, TheOpenWireTestTakesItsRequestAsTheTenMillisecondGroupHoldsIt) {
+  ASSERT_EQ(BindOpenWireTestWords(), 0);
+  for (int probe = 0; probe < 2; ++probe) {
+    const std::string name = "CNFG_SPEED.WAIT4RST" + std::to_string(probe + 1) + ".DELAY";
+    SCOPED_TRACE(name);
+    auto* live = static_cast<BoolWord*>(FindWord(name.c_str(), kTypeBool, WordLookup::FullName));
+    ASSERT_NE(live, nullptr);
+    const std::int32_t* request = OpenWireTestWordsOf(probe).checkRequest;
+    *live = 1;
+    EXPECT_EQ(*request, 0) << "not before the 80 ms release";
+    _R10_R80_move_vals();
+    EXPECT_EQ(*request, 1);
+    *live = 0;
+    _R10_R80_move_vals();
+  }
+}
+
 // The controller's application is whole: each required word it lacked would refuse its start. In
 // an application of some of its sheets (a test's) the same miss stands in with the folder's word.
 TEST(WordBindings, OnlyTheWholeApplicationMustHaveTheRequiredWords) {

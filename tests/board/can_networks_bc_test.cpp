@@ -1,7 +1,8 @@
 // CAN networks B (bus 1, the remote I/O nodes) and C (bus 2, the KB-7 unit) on the simulated buses:
 // opened by the chassis supervisor with their real set-ups, a remote node brought into service by
-// its node block and the SDO client, the link supervision, and network C's receive PDO; and the
-// port block of each of the three networks.
+// its node block and the SDO client, the link supervision, and network C's receive PDO; the port
+// block of each of the three networks; and how the set-ups and the supervision of networks A and C
+// take the values of slower groups.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -187,12 +188,10 @@ TEST(CanNetworks, TheSetUpsTakeSlowerValuesAsTheNetworkBlocksGroupHoldsThem) {
     rig.setInt(c.word, c.value);
     c.setUp();
     EXPECT_EQ(c.shown(rig), before) << "the held copy is the one of the last release";
-    // Written ahead of every 10 ms pass, over the group's own pass, until a release of the 160 ms
-    // group has copied it.
-    for (int k = 0; k < 17; ++k) {
-      rig.setInt(c.word, c.value);
-      rig.passes10(1);
-    }
+    // The next release copies it before the 160 ms pass computes the word again; the copy holds it
+    // for the frame.
+    rig.setInt(c.word, c.value);
+    rig.passes(kR160, 1);
     c.setUp();
     EXPECT_EQ(c.shown(rig), c.expected);
   }
