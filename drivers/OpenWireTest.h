@@ -11,7 +11,7 @@
 // lacks is private to the task.
 struct OpenWireTestWords {
   std::int32_t* probeType;      // CNFG_SPEED.SPDn_TYPE.I_SW
-  std::int32_t* checkRequest;   // CNFG_SPEED.WAIT4RSTn.DELAY
+  std::int32_t* checkRequest;   // CNFG_SPEED.WAIT4RSTn.DELAY, as held for the 10 ms group
   float* threshold;             // CNFG_SPEED.SPDn_PROX_V.A_NAME, volts
   float* monitor;               // VORNTARN_IO.TSS_0n.MONITOR, rpm
   std::int32_t* openWireState;  // VORNTARN_IO.TSS_0n.MPU_OPENW_STATUS

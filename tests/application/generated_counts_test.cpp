@@ -134,7 +134,7 @@ TEST(GeneratedCounts, FirstGroupOfTheServiceTable) {
     }
   }
   constexpr const char* kEveryTunable =
-      "every tunable of that type is listed (the figures above less their shortfalls); the application lists a part";
+      "every tunable of that type is listed (the figures above less their shortfalls); the application lists only some";
   expectFigures({
       {"first group entries", end, 3074, 3493, "every tunable is listed, and 23 plain entries are not (see service entries)"},
       {"first group real tunables", real, 1011, 1243, kEveryTunable},
@@ -233,12 +233,14 @@ constexpr const char* kGroupZero =
     "up: network A's reset pulse and the open-wire test's two requests, held for the 10 ms group, count here; "
     "the one short not located";
 // The copies that the runtime reads (`held` in the sheets) count with the blocks' copies: the CAN
-// networks' bit-rate codes and reset pulses, the open-wire test's requests.
+// networks' bit-rate codes and reset pulses, the open-wire test's requests (network C's bit-rate
+// code is one of _R20_R160's integers up); the actuator units' node ids share the copy that their
+// 10 ms blocks read already.
 constexpr const char* kTripEdgesAndHeldBitRate =
     "booleans up: 19 located, the trip-edge selection of discrete inputs 2 .. 20 reads each channel's inversion "
     "in force, which the 10 ms group reads already, not the requested one; integers up: one copy of ours beyond "
     "the figure not located (network A's bit-rate code, which its set-up reads as held for the 10 ms group, "
-    "counts here)";
+    "counts here); reals down and up not located";
 constexpr const char* kHeldResetPulse =
     "booleans up: one copy of ours beyond the figure not located (network C's reset pulse, which its "
     "supervision reads as held for the 20 ms group, counts here); booleans down not located";
