@@ -11,7 +11,6 @@
 #include "canopen/canopen_networks.h"
 #include "canopen/network_a_setup.h"
 #include "canopen/network_bc_objects.h"
-#include "canopen/network_bc_setup.h"
 #include "data/namedwords.h"
 #include "sim/kb7/kb7_node.h"
 #include "tests/board/network_b.h"
@@ -161,38 +160,35 @@ TEST(CanNetworkC, TheKb7ReceivePdoAndAnUnknownBitRateCode) {
   EXPECT_EQ(rig.svcInt(kC + "NETWORK3.STATE"), 2);
 }
 
-// The set-ups take the values of slower groups as the group of the network's block holds them: a new
-// value of the live word shows at a set-up only once the slower group's next release has copied it.
-TEST(CanNetworks, TheSetUpsTakeSlowerValuesAsTheNetworkBlocksGroupHoldsThem) {
+// Network A's set-up takes the values of the 160 ms group as the 10 ms group of its block holds
+// them: a tunable's new value shows at a set-up only at the release after the pass that computed it.
+// (Network C's bit rate is held the same way; its block takes a new code only in the power-up
+// window, before the network first opens.)
+TEST(CanNetworks, TheSetUpTakesSlowerValuesAsTheNetworkBlocksGroupHoldsThem) {
   BoardRig rig(withNetworks());
   untilOpen(rig, "CNFG_CAN1.DRVRS_NTW.");
-  untilOpen(rig, kC + "NETWORK3.");
   const struct {
-    const char* word;  // of a slower group
+    const char* tunable;
+    const char* word;  // computed from it by the 160 ms group
     std::int32_t value;
-    void (*setUp)();
     std::int32_t (*shown)(BoardRig&);
     std::int32_t expected;
   } cases[] = {
-      {"CNFG_CAN1.BAUD_SEL.I_NAME", 2, CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset,
+      {"CNFG_CAN1.BAUD_SEL.IN", "CNFG_CAN1.BAUD_SEL.I_NAME", 2,
        [](BoardRig&) { return static_cast<std::int32_t>(COImagesApp[0].BaudRate); }, 500},
-      {"_ub164.RX4_NODE.I_NAME", 40, CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset,
-       [](BoardRig& r) { return r.getInt("_ub164.SDO_1TIME.CAN_ID_OUT"); }, 0x600 + 40},
-      {"CNFG_CAN3.PWR_MGMT_BAUD.SAMP_ITUNE", 1, CNFG_CAN3_NETWORK3_2144_InitForCopenReset,
-       [](BoardRig&) { return static_cast<std::int32_t>(COImagesApp[2].BaudRate); }, 250},
+      {"RX4_DATA_N1.NODE_ID.IN", "_ub164.RX4_NODE.I_NAME", 20,
+       [](BoardRig& r) { return r.getInt("_ub164.SDO_1TIME.CAN_ID_OUT"); }, 0x600 + 20},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.word);
+    SCOPED_TRACE(c.tunable);
     const std::int32_t before = c.shown(rig);
     ASSERT_NE(before, c.expected);
-    rig.setInt(c.word, c.value);
-    c.setUp();
-    EXPECT_EQ(c.shown(rig), before) << "the held copy is the one of the last release";
-    // The next release copies it before the 160 ms pass computes the word again; the copy holds it
-    // for the frame.
-    rig.setInt(c.word, c.value);
+    rig.setInt(c.tunable, c.value);
+    ASSERT_GE(rig.passesUntil(kR160, 3, [&] { return rig.getInt(c.word) == c.value; }), 1);
+    CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset();
+    EXPECT_EQ(c.shown(rig), before) << "the copy was taken at the release, before the pass computed the word";
     rig.passes(kR160, 1);
-    c.setUp();
+    CNFG_CAN1_DRVRS_NTW_2032_InitForCopenReset();
     EXPECT_EQ(c.shown(rig), c.expected);
   }
 }

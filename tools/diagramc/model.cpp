@@ -556,15 +556,14 @@ class Builder {
       else if (group < 0 || group >= kGroupCount)
         error(h.where, "held " + h.field + ": no rate group " + h.group);
       else
-        heldRequests_.push_back({var, group, h.where});
+        heldRequests_.push_back({var, group, h.group, h.where});
     }
   }
 
   void heldCopies() {
-    for (const auto& [var, group, where] : heldRequests_) {
+    for (const auto& [var, group, groupName, where] : heldRequests_) {
       const Var& v = m_.vars[var];
-      static const char* const kNames[kGroupCount] = {"R10", "R20", "R40", "R80", "R160"};
-      const std::string what = std::string("held ") + v.fullName() + " @" + kNames[group];
+      const std::string what = "held " + v.fullName() + " @" + groupName;
       if (v.group < 0 || v.group >= kGroupCount) {
         error(where, what + ": the output belongs to no rate group");
       } else if (v.group == group) {
@@ -1353,6 +1352,7 @@ class Builder {
   struct HeldRequest {
     int var;
     int group;
+    std::string groupName;  // as the sheet writes it
     Where where;
   };
   std::vector<HeldRequest> heldRequests_;
