@@ -53,6 +53,10 @@ constexpr const char* kServiceSurplus =
     "the surplus of diagram records (+155, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
+constexpr const char* kNoGroupShortfall =
+    "ours are every field the application names of its port blocks (device numbers, status words and fault "
+    "flags of the TCP, UDP and serial ports, the serial port's settings, the CAN ports' versions) and the "
+    "system-information words the master clock writes; the other fields of those blocks are not named";
 constexpr const char* kPinShortfall =
     "the wired inputs of the channel, event, optimiser-status, deadband, valve-function-count, map-display "
     "and bit-rate-search blocks and of the custom function bodies are no pins (no variable inside holds "
@@ -63,12 +67,19 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
   const char types[] = {kTypeBool, kTypeReal, kTypeInt, kTypeUnsigned, kTypeTime, kTypeString};
   const char kinds[] = {kKindPlain, kKindTunable, kKindTunableSideEffect};
   long count[6][3] = {};
+  long noGroup = 0;
   for (int r = 1; r <= lastDiagramRecord(); ++r) {
     const DbugVarEntry& v = _dbug_var[r];
     const int t = static_cast<int>(std::strchr(types, v.type) - types);
     const int k = static_cast<int>(std::strchr(kinds, v.kind) - kinds);
     ASSERT_TRUE(v.type != 0 && std::strchr(types, v.type) && std::strchr(kinds, v.kind)) << r;
     ++count[t][k];
+    noGroup += std::strcmp(v.rateGroup, "_RNone") == 0;
+  }
+  int smallestSheet = numDbugVar, largestSheet = 0;
+  for (int s = 1; s < sheetIndex("_SYS_VARS"); ++s) {
+    smallestSheet = std::min(smallestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
+    largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
       {"variable records", numDbugVar, 50941, 155, kNamedSurplus},
@@ -89,6 +100,10 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
       {"C plain", count[5][0], 892, -2, "string outputs not yet located"},
       {"C tunable", count[5][1], 345, 0, ""},
       {"C tunable, side effect", count[5][2], 0, 0, ""},
+      {"records no group computes", noGroup, 96, -37, kNoGroupShortfall},
+      {"variables of the smallest sheet", smallestSheet, 1, 0, ""},
+      {"variables of the largest sheet", largestSheet, 2372, 3,
+       "each actuator unit's group-2 stall check (2) and refused-answer flag (see B plain)"},
   });
 }
 
