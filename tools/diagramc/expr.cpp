@@ -1,6 +1,7 @@
 #include "tools/diagramc/expr.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 namespace diagramc {
@@ -126,15 +127,8 @@ class Parser {
       return e;
     }
     if (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) {
-      const char* start = s_.c_str() + pos_;
-      char* end = nullptr;
-      std::strtod(start, &end);
-      if (end == start) {
-        fail("bad number");
-        return nullptr;
-      }
-      std::string text(start, static_cast<std::size_t>(end - start));
-      pos_ += text.size();
+      std::string text = decimalNumber();
+      if (text.empty()) return nullptr;
       return make(ExprNode::Number, text);
     }
     std::string name;
@@ -156,6 +150,41 @@ class Parser {
       if (!take(")")) fail("expected ')'");
     }
     return call;
+  }
+
+  // The number goes into the generated C++ as written, so only a plain decimal is taken: C++ would
+  // read 010 as octal and 0x1e as hexadecimal, where the type check reads them as decimals.
+  std::string decimalNumber() {
+    const std::size_t start = pos_;
+    auto digits = [&] {
+      std::size_t n = 0;
+      while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_, ++n;
+      return n;
+    };
+    const std::size_t whole = digits();
+    std::size_t fraction = 0;
+    const bool point = pos_ < s_.size() && s_[pos_] == '.';
+    if (point) ++pos_, fraction = digits();
+    bool exponent = pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E');
+    if (exponent) {
+      ++pos_;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      exponent = digits() > 0;
+    }
+    const std::string text = s_.substr(start, pos_ - start);
+    const bool trailing =
+        pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '.');
+    const bool octal = !point && text.find_first_of("eE") == std::string::npos && whole > 1 && text[0] == '0';
+    if (whole + fraction == 0 || trailing || octal ||
+        (text.find_first_of("eE") != std::string::npos && !exponent)) {
+      fail("bad number " + s_.substr(start, pos_ - start + (trailing ? 1 : 0)));
+      return {};
+    }
+    if (!std::isfinite(std::strtod(text.c_str(), nullptr))) {
+      fail("number " + text + " out of range");
+      return {};
+    }
+    return text;
   }
 
   const std::string& s_;
