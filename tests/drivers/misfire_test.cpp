@@ -51,6 +51,18 @@ TEST_F(Misfire, SetUpOfBucketsAndBandPass) {
   }
   MisfireInit(120, 21, 0, 64e6f);  // more buckets than the model holds: refused
   EXPECT_EQ(nCyl, 5);
+  MisfireInit(8, 8, 0, 64e6f);  // no fewer teeth than cylinders: the fraction would not fit
+  EXPECT_EQ(nCyl, 5);
+  MisfireInit(6, 20, 0, 64e6f);
+  EXPECT_EQ(nCyl, 5);
+  EXPECT_EQ(nCylDivnCam, 5 * 4294967296ull / 120);
+}
+
+TEST_F(Misfire, AnActivationOfAWheelWithTooFewTeethIsRefused) {
+  TriggerMisfireActivation(8, 8, 1, 0, 64e6f);
+  EXPECT_EQ(MisfireEnabled(0), 0);
+  TriggerMisfireActivation(120, 6, 1, 0, 64e6f);  // the channel stays free for a sound one
+  EXPECT_EQ(MisfireEnabled(0), 1);
 }
 
 TEST_F(Misfire, ASteadyWheelReadsItsSpeedAndNoMisfire) {
