@@ -175,4 +175,17 @@ TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   vx::clearAccounts();
 }
 
+// A mistyped level or port is refused with the usage, before a password is asked for, rather than
+// taken as 0 (a level-0 account line, or a connection to port 0).
+TEST(SvcTool, RefusesALevelOrPortThatIsNoWholeNumber) {
+  for (const char* args : {"account bob admin", "account bob 7x", "account bob ''", "account bob 3 4",
+                           "account bob 99999999999", "--port abc ping", "--port 70000 ping", "--port 0 ping",
+                           "--port ' 66' ping"}) {
+    SCOPED_TRACE(args);
+    const ToolRun run = support::runCommand(std::string("'" SVC_TOOL "' ") + args + " </dev/null 2>&1");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out.rfind("usage: svc", 0), 0u) << run.out;
+  }
+}
+
 }  // namespace

@@ -4,12 +4,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +256,16 @@ bool wellFormed(const Command& c) {
   return false;
 }
 
+// A whole decimal number within [lo, hi], or nothing: a mistyped level or port must not pass as 0.
+std::optional<long> wholeNumber(const std::string& text, long lo, long hi) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || n < lo || n > hi) return std::nullopt;
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,7 +276,11 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     if (a == "--host") host = argv[++i];
-    else if (a == "--port") port = std::atoi(argv[++i]);
+    else if (a == "--port") {
+      const std::optional<long> n = wholeNumber(argv[++i], 1, 65535);
+      if (!n) return usage();
+      port = static_cast<int>(*n);
+    }
     else if (a == "--user") user = argv[++i];
     else return usage();
   }
@@ -271,8 +288,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return usage();
 
   if (args[0] == "account") {
-    if (args.size() != 3) return usage();
-    const std::string line = vx::accountLine(args[1], std::atoi(args[2].c_str()), password());
+    // A negative level is a disabled account.
+    const std::optional<long> level = args.size() == 3 ? wholeNumber(args[2], INT32_MIN, INT32_MAX) : std::nullopt;
+    if (!level) return usage();
+    const std::string line = vx::accountLine(args[1], static_cast<int>(*level), password());
     if (line.empty()) {
       std::fprintf(stderr, "svc: the password could not be hashed\n");
       return 1;
