@@ -23,7 +23,8 @@ constexpr std::uint8_t kNone = 3;
 constexpr std::uint32_t kLastTooth[2] = {0x8080F268u, 0x8080F278u};
 
 // The per-tooth filter takes cylinders / teeth as a fraction of 2^32, so a wheel needs more teeth
-// than the engine has cylinders; with fewer the fraction does not fit and the filter's gain is lost.
+// than the engine has cylinders; with as many or fewer the fraction does not fit and the filter's
+// gain is lost.
 bool validSetUp(std::int32_t teeth, std::uint32_t cylinders, float clockHz) {
   return teeth > 0 && teeth <= 0xFFFF && cylinders >= 1 && cylinders <= kMisfireBuckets &&
          cylinders < static_cast<std::uint32_t>(teeth) && clockHz > 0.0f;

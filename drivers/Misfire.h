@@ -13,8 +13,8 @@ void TriggerMisfireDeActivation(std::uint8_t channel);
 [[nodiscard]] std::int32_t MisfireEnabled(std::int32_t channel);
 void RunMisfire(std::int32_t channel);
 void MisfireISR(std::uint32_t count);
-// Sets the model up for `teeth` per engine cycle and `cylinders` (1 .. 20) buckets per cycle;
-// refused (nothing changes) outside those ranges.
+// Sets the model up for `teeth` per engine cycle and `cylinders` (1 .. 20, fewer than the teeth)
+// buckets per cycle; refused (nothing changes) outside those ranges.
 void MisfireInit(std::int32_t teeth, std::uint32_t cylinders, std::uint8_t flag, float clockHz);
 // Runs the per-bucket part on the buckets completed since the last call. Returns 1 when it ran.
 [[nodiscard]] std::uint32_t MisfireUpdate(float* out, std::uint32_t, std::uint32_t, std::uint8_t calculate, std::uint8_t enable,

@@ -56,7 +56,7 @@ constexpr const char* kServiceSurplus =
 constexpr const char* kNoGroupShortfall =
     "ours are every field the application names of its port blocks (device numbers, status words and fault "
     "flags of the TCP, UDP and serial ports, the serial port's settings, the CAN ports' versions) and the "
-    "system-information words the master clock writes; the other fields of those blocks are not named";
+    "system-information block's words; the other fields of those blocks are not named";
 constexpr const char* kPinShortfall =
     "the wired inputs of the channel, event, optimiser-status, deadband, valve-function-count, map-display "
     "and bit-rate-search blocks and of the custom function bodies are no pins (no variable inside holds "
@@ -103,7 +103,7 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
       {"records no group computes", noGroup, 96, -37, kNoGroupShortfall},
       {"variables of the smallest sheet", smallestSheet, 1, 0, ""},
       {"variables of the largest sheet", largestSheet, 2372, 3,
-       "each actuator unit's group-2 stall check (2) and refused-answer flag (see B plain)"},
+       "the largest is an RX4 unit's: its group-2 stall check (2) and refused-answer flag (see B plain)"},
   });
 }
 

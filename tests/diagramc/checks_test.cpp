@@ -39,6 +39,12 @@ const std::string kList2 = "sheet A\nblock L LATCH_AE[2] @R10.1\n  IN_1 = 0\n  I
 
 TEST(Checks, AGoodSheetPasses) { EXPECT_TRUE(check({{"A.sheet", kGoodSheet}}).empty()); }
 
+TEST(Checks, AnExpressionTakesEveryDecimalForm) {
+  EXPECT_TRUE(check({{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n"
+                                 "  expr = .5 + 5. + 2.5E-3 + 1e5 + 0.0 + 0e0 + 010.5 + 3.4e38 + 1.2e-38 + 0\n"}})
+                  .empty());
+}
+
 TEST(Checks, AGatedBlockMayShowItsStartValueWhileOff) {
   const std::string sheet = std::string(kGoodSheet) +
                             "block R RAMP[1] @R10.1 when X.B_NAME\n  start RAMP = 5\n  DFLT_RATE = 1\n  idle RAMP\n";
@@ -174,13 +180,17 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
        "not an input"},
       {"expression syntax", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 1 + * 2\n"}}, "", "A.sheet", 3,
        "expression of CALCULATE"},
-      // The generated code takes a number as written, and C++ reads these otherwise than as decimals.
+      // The generated code takes a number as written: C++ reads the first two otherwise than as decimals,
+      // and does not take a number beyond a float's range, or one the float rounds to zero.
       {"expression number with a leading zero", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 010 + 1\n"}},
        "", "A.sheet", 3, "bad number 010"},
       {"hexadecimal expression number", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 0x1e\n"}}, "",
        "A.sheet", 3, "bad number 0x"},
-      {"expression number beyond a double", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 1e999\n"}},
-       "", "A.sheet", 3, "number 1e999 out of range"},
+      {"expression number beyond a float", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 1e39\n"}},
+       "", "A.sheet", 3, "number 1e39 out of range"},
+      {"expression number a float rounds to zero",
+       {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = wide(1e-50)\n"}}, "", "A.sheet", 3,
+       "number 1e-50 out of range"},
       {"expression number with an empty exponent", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 2e + 1\n"}},
        "", "A.sheet", 3, "bad number 2e"},
       {"expression name", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = NOPE + 1\n"}}, "", "A.sheet", 3,

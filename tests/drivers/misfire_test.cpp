@@ -51,11 +51,14 @@ TEST_F(Misfire, SetUpOfBucketsAndBandPass) {
   }
   MisfireInit(120, 21, 0, 64e6f);  // more buckets than the model holds: refused
   EXPECT_EQ(nCyl, 5);
-  MisfireInit(8, 8, 0, 64e6f);  // no fewer teeth than cylinders: the fraction would not fit
+  MisfireInit(8, 8, 0, 64e6f);  // no more teeth than cylinders: the fraction would not fit
   EXPECT_EQ(nCyl, 5);
   MisfireInit(6, 20, 0, 64e6f);
   EXPECT_EQ(nCyl, 5);
   EXPECT_EQ(nCylDivnCam, 5 * 4294967296ull / 120);
+  MisfireInit(21, 20, 0, 64e6f);  // one tooth more than cylinders fits
+  EXPECT_EQ(nCyl, 20);
+  EXPECT_EQ(nCylDivnCam, 4090445043u);
 }
 
 TEST_F(Misfire, AnActivationOfAWheelWithTooFewTeethIsRefused) {

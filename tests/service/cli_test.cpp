@@ -173,6 +173,10 @@ TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   EXPECT_EQ(QMPMGetAccountLevel("bob", "pass word", &level)[0], '0');
   EXPECT_EQ(level, 3);
   vx::clearAccounts();
+  // A negative level makes a disabled account.
+  const ToolRun disabled = support::runCommand("echo 'pass word' | '" SVC_TOOL "' account carol -1");
+  EXPECT_EQ(disabled.status, 0);
+  EXPECT_EQ(disabled.out.rfind("carol -1 $argon2id$", 0), 0u) << disabled.out;
 }
 
 // A mistyped level or port is refused with the usage, before a password is asked for, rather than

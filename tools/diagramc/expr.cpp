@@ -180,7 +180,12 @@ class Parser {
       fail("bad number " + s_.substr(start, pos_ - start + (trailing ? 1 : 0)));
       return {};
     }
-    if (!std::isfinite(std::strtod(text.c_str(), nullptr))) {
+    // A real is written into the code as a float; a whole number's range is checked with its type.
+    const bool real = point || text.find_first_of("eE") != std::string::npos;
+    const float asFloat = std::strtof(text.c_str(), nullptr);
+    const bool zero = text.substr(0, text.find_first_of("eE")).find_first_of("123456789") == std::string::npos;
+    if (!std::isfinite(std::strtod(text.c_str(), nullptr)) || (real && !std::isfinite(asFloat)) ||
+        (real && asFloat == 0.0f && !zero)) {
       fail("number " + text + " out of range");
       return {};
     }
