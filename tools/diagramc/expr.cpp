@@ -1,5 +1,7 @@
 #include "tools/diagramc/expr.h"
 
+#include "tools/diagramc/number.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -152,40 +154,24 @@ class Parser {
     return call;
   }
 
-  // The number goes into the generated C++ as written, so only a plain decimal is taken: C++ would
-  // read 010 as octal and 0x1e as hexadecimal, where the type check reads them as decimals.
+  // A real is written into the code as a float, in wide() too; a whole number's range is checked
+  // with its type.
   std::string decimalNumber() {
     const std::size_t start = pos_;
-    auto digits = [&] {
-      std::size_t n = 0;
-      while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_, ++n;
-      return n;
-    };
-    const std::size_t whole = digits();
-    std::size_t fraction = 0;
-    const bool point = pos_ < s_.size() && s_[pos_] == '.';
-    if (point) ++pos_, fraction = digits();
-    bool exponent = pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E');
-    if (exponent) {
-      ++pos_;
-      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      exponent = digits() > 0;
-    }
-    const std::string text = s_.substr(start, pos_ - start);
-    const bool trailing =
-        pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '.');
-    const bool octal = !point && text.find_first_of("eE") == std::string::npos && whole > 1 && text[0] == '0';
-    if (whole + fraction == 0 || trailing || octal ||
-        (text.find_first_of("eE") != std::string::npos && !exponent)) {
-      fail("bad number " + s_.substr(start, pos_ - start + (trailing ? 1 : 0)));
+    const std::size_t length = plainDecimalLength(s_, start);
+    if (length == 0) {
+      std::size_t end = start;
+      while (end < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[end])) || s_[end] == '_' ||
+                                 s_[end] == '.' || ((s_[end] == '+' || s_[end] == '-') && end > start &&
+                                                    (s_[end - 1] == 'e' || s_[end - 1] == 'E'))))
+        ++end;
+      fail("bad number " + s_.substr(start, end - start));
       return {};
     }
-    // A real is written into the code as a float; a whole number's range is checked with its type.
-    const bool real = point || text.find_first_of("eE") != std::string::npos;
-    const float asFloat = std::strtof(text.c_str(), nullptr);
-    const bool zero = text.substr(0, text.find_first_of("eE")).find_first_of("123456789") == std::string::npos;
-    if (!std::isfinite(std::strtod(text.c_str(), nullptr)) || (real && !std::isfinite(asFloat)) ||
-        (real && asFloat == 0.0f && !zero)) {
+    pos_ += length;
+    const std::string text = s_.substr(start, length);
+    const bool real = text.find_first_of(".eE") != std::string::npos;
+    if ((real && !fitsFloat(text)) || !std::isfinite(std::strtod(text.c_str(), nullptr))) {
       fail("number " + text + " out of range");
       return {};
     }

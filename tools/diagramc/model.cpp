@@ -4,6 +4,7 @@
 #include "tools/diagramc/instance_numbers.h"
 #include "tools/diagramc/latchlists.h"
 #include "tools/diagramc/namedlists.h"
+#include "tools/diagramc/number.h"
 #include "tools/diagramc/placement.h"
 
 #include <algorithm>
@@ -887,7 +888,7 @@ class Builder {
           error(w, "a real field needs a number");
           return false;
         }
-        if (std::fabs(lit.number) > 3.4028234663852886e38) {
+        if (!fitsFloat(lit.text.substr(lit.text[0] == '-' || lit.text[0] == '+'))) {
           error(w, "number out of the range of a real: " + lit.text);
           return false;
         }

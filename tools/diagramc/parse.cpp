@@ -1,5 +1,6 @@
 #include "tools/diagramc/parse.h"
 
+#include "tools/diagramc/number.h"
 #include "tools/diagramc/placement.h"
 #include "tools/diagramc/service_spaces.h"
 
@@ -95,13 +96,12 @@ bool isRef(const std::string& s) { return pathParts(s) == 2 || pathParts(s) == 3
 // NAME or NAME.NAME...: an inner block, or one inside a nested instance.
 bool isPath(const std::string& s) { return pathParts(s) >= 1; }
 
+// A signed plain decimal (see number.h): a real field's value goes into the code as written.
 bool parseNumber(const std::string& s, double& value) {
-  if (s.empty()) return false;
-  char c = s[0];
-  if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != '.') return false;
-  char* end = nullptr;
-  value = std::strtod(s.c_str(), &end);
-  return end && *end == '\0';
+  const std::size_t sign = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (s.size() == sign || plainDecimalLength(s, sign) != s.size() - sign) return false;
+  value = std::strtod(s.c_str(), nullptr);
+  return true;
 }
 
 bool parseLiteral(const Token& t, Literal& lit) {
