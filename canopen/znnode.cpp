@@ -10,6 +10,7 @@
 #include "canopen/canopen_networks.h"
 #include "canopen/network_bc_objects.h"
 #include "canopen/network_block_words.h"
+#include "canopen/pdoreceipt.h"
 #include "canopen/networkb.h"
 #include "canopen/remoterelays.h"
 #include "data/iolock.h"
@@ -431,7 +432,9 @@ void step(const BlockFrame& f) {
   if (k < 0) return;
   const NodeKind& kind = kKinds[k];
   const bool relayNode = k == kZnNodes - 1;
-  *kRecords[k]->SdoTimer += kPassMs;
+  // Counts on while the node asks nothing (network B closed, the node out of service): a node left
+  // so for weeks keeps its time-out rather than wrapping negative.
+  pdoreceipt::silent(*kRecords[k]->SdoTimer, kPassMs);
   nodeReset(f, k);
   if (f[kInitPerm] == 0) sdoState(k) &= ~kZnRestarted;
   initialise(f, k);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "data/byteorder.h"
@@ -128,7 +129,9 @@ std::int32_t save(std::int32_t index) {
   }
   // Every save that got its temporary file counts, also one that then fails: the count says how
   // often the log was written at, and the file holds the count of the save that put it in place.
-  const std::int32_t count = ++_NVnumWrites;
+  // A file may bring any count; one at the top of the range stays there.
+  if (_NVnumWrites < std::numeric_limits<std::int32_t>::max()) ++_NVnumWrites;
+  const std::int32_t count = _NVnumWrites;
   char second[160];
   secondLine(second);
   const std::int32_t values = index < 0 ? 0 : index + 1;

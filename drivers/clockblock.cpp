@@ -72,11 +72,11 @@ void supervise(const BlockFrame& f, TimeValue& tod) {
     return;
   }
   const std::int32_t before = still;
-  still = before + 1;
-  if (before > kForgivenPasses) {
+  if (before > kForgivenPasses) {  // no further counting: a clock stopped for months keeps its fault
     f[kFault] = 1;
     return;
   }
+  still = before + 1;
   tod.usec += kPassMicros;
   if (tod.usec > 999999u) {
     tod.sec += 1;

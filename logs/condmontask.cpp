@@ -1,5 +1,8 @@
 #include "logs/condmontask.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "blocks/blockvalues.h"
 #include "data/nvlog.h"
 #include "executive/appmain.h"
@@ -47,7 +50,7 @@ std::int32_t StoreCondMonCapture() {
 
   key = vx::intLock();
   *w->writeResult = result;
-  *w->count = *w->count + 1;
+  if (*w->count < std::numeric_limits<std::int32_t>::max()) *w->count = *w->count + 1;
   *w->alm = result == 1 ? 0 : 1;
   vx::intUnlock(key);
   return result == 1 ? 1 : -1;

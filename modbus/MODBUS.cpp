@@ -111,7 +111,9 @@ bool foreignRunTooLong(const ModbusSlaveConfig& c, PortState& s) {
     s.foreignFrames = 0;
     return false;
   }
-  return ++s.foreignFrames > kForeignFramesAllowed;
+  // Past the limit the run needs no counting: a line that never polls this unit would wrap it.
+  if (s.foreignFrames <= kForeignFramesAllowed) ++s.foreignFrames;
+  return s.foreignFrames > kForeignFramesAllowed;
 }
 
 // A failed receive: counted and reported, except a device that is not open. The buffer still

@@ -289,7 +289,9 @@ void do_modmstr(std::intptr_t block) {
     ++e;
     if (e->address != kModRequestEnd) continue;
     // Cycle end.
-    if (s.redundancy.countdown-- <= 0) s.redundancy.force = 0;
+    // Stops at 0: a unit without a partner would otherwise count down for years past the range.
+    if (s.redundancy.countdown <= 0) s.redundancy.force = 0;
+    else --s.redundancy.countdown;
     if (*c.cycleMs - *c.elapsedMs > 0) QMOS_SleepMillisec(static_cast<std::uint32_t>(*c.cycleMs - *c.elapsedMs));
     const std::int32_t elapsed = *c.elapsedMs;  // the whole cycle, the sleep included
     if (s.queue.head != s.queue.tail) {

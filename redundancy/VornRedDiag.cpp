@@ -61,7 +61,7 @@ std::int32_t dipVerdict(std::uint32_t mine, std::uint32_t theirs) {
 std::int32_t RealTimeDRChecks(std::uint32_t partnerHealth, std::uint32_t partnerDip, std::uint32_t partnerControl) {
   if (partnerHealth == 0 && partnerDip == 0 && partnerControl == 0) {
     EthDebounce = 0;
-    if (TestSysCon() == 1) ++IamSysconCnt;
+    if (TestSysCon() == 1 && IamSysconCnt != 0xFFFFFFFFu) ++IamSysconCnt;
     if (DRCommsWorking != 1) return -1;
     ++CommMisses;
     ++QMDB_CommMisses1;

@@ -148,8 +148,10 @@ void FreeCurTcpSocket() {
 int CurTcpPortExpired() {
   const ZqTcpPort* p = pCurZQTcpPort;
   if (p->session.inUse == 0) return 0;
-  const std::uint32_t now = nowMs();
-  const std::uint32_t distance = now >= p->lastActivity ? now - p->lastActivity : p->lastActivity - now;
+  // The millisecond clock wraps every 49.7 days: the distance is taken round the wrap, so a client
+  // busy across it keeps its connection.
+  const std::uint32_t ahead = nowMs() - p->lastActivity, behind = p->lastActivity - nowMs();
+  const std::uint32_t distance = ahead < behind ? ahead : behind;
   return distance > kZqTcpIdleMs ? 1 : 0;
 }
 

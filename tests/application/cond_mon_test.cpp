@@ -125,6 +125,15 @@ struct CondMon : file_layer::FileLayer {
   }
 };
 
+// The save count comes from the log, which may bring any count: at the top of its range it stays.
+TEST_F(CondMon, ASaveCountAtTheTopOfItsRangeStaysThere) {
+  run(11.0f);
+  app.setInt("COND_MON.NV_MEM_LOG.COUNT", 0x7FFFFFFF);
+  requestSave();
+  EXPECT_LE(until([&] { return log().present; }, 1.0f), kSaveWithin);
+  EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 0x7FFFFFFF);
+}
+
 // A trip below idle 1 is counted but saves nothing; at idle 1, after a second, the trigger rises
 // and the file holds the count one pass and one poll later. After a restart the 31 outputs read
 // back the saved values, the counter shows the saved count from the power-up reset on, and the

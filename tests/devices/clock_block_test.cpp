@@ -44,4 +44,16 @@ TEST(ClockBlock, AStillClockIsShownAPassAheadUntilItsStandStillIsAFault) {
   EXPECT_EQ(c.frame()[kDayOfWeek], 5) << "1 January 1970 was a Thursday";
 }
 
+// A clock stopped for months: the count of still passes ends where the fault comes, so the fault
+// stands and the time is not shown ahead again.
+TEST(ClockBlock, AClockStoppedForMonthsKeepsItsFault) {
+  StandingClock c;
+  for (int k = 1; k <= 402; ++k) c.pass();
+  ASSERT_TRUE(c.fault());
+  c.frame()[kStillPasses] = 0x7FFFFFFF;
+  for (int k = 0; k < 3; ++k) c.pass();
+  EXPECT_TRUE(c.fault());
+  EXPECT_EQ(c.tod.usec, 0u);
+}
+
 }  // namespace

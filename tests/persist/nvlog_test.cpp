@@ -83,6 +83,15 @@ TEST_F(NvLog, ASaveWritesTheLayoutAndTheCountContinuesAfterARestart) {
   EXPECT_EQ(logBytes(), logOf(30, 3, counters));
 }
 
+// A log may bring any count: one at the top of the range stays there rather than wrapping.
+TEST_F(NvLog, ACountAtTheTopOfItsRangeStaysThere) {
+  putLogBytes(logOf(3, 0x7FFFFFFF, counters));
+  NVLogReadBuffer();
+  ASSERT_EQ(GetCountNumWrites(), 0x7FFFFFFF);
+  EXPECT_EQ(saveAll(3, later), 1);
+  EXPECT_EQ(logBytes(), logOf(3, 0x7FFFFFFF, later));
+}
+
 // A save that fails after its temporary file was made still counts; one that could not make it
 // does not.
 TEST_F(NvLog, ASaveThatFailsLeavesTheOldLogAndStillCounts) {

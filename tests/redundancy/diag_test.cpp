@@ -41,6 +41,19 @@ TEST_F(Diag, TheSixteenthCheckWithoutARecordDeclaresTheLossAndTheEstablishedSysc
   EXPECT_EQ(out[2], 1u);
 }
 
+// A system controller that runs for years without its partner: its count stops at the top of the
+// range rather than starting low again.
+TEST_F(Diag, TheSysconCountWithoutARecordStopsAtTheTopOfItsRange) {
+  pair(1, 2);
+  hardware->setRoleOwner(0);
+  CpuSlot = 1;
+  VmeMasterController = 1;
+  ASSERT_EQ(TestSysCon(), 1);
+  IamSysconCnt = 0xFFFFFFFEu;
+  for (int k = 0; k < 3; ++k) static_cast<void>(RealTimeDRChecks(0, 0, 0));
+  EXPECT_EQ(IamSysconCnt, 0xFFFFFFFFu);
+}
+
 TEST_F(Diag, ABackupThatLosesTheLinkShutsItselfDown) {
   pair(2, 1);
   hardware->setRoleOwner(1);

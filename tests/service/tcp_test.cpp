@@ -102,6 +102,20 @@ TEST_F(Tcp, IdleConnectionsAreClosedAfterTwentyTwoSeconds) {
   EXPECT_NE(c.console.find("ZQ/TCP Socket Expired ("), std::string::npos);
 }
 
+// The platform's millisecond clock (5 ms ticks) wraps every 49.7 days; a client busy across the
+// wrap keeps its connection, and one idle across it still goes.
+TEST_F(Tcp, TheIdleLimitHoldsAcrossTheWrapOfTheMillisecondClock) {
+  sysclock_ticks = (0xFFFFFFFFu - 10'000u) / 5u;  // 10 s before the wrap
+  auto busy = c.tool();
+  auto idle = c.tool();
+  for (int second = 5; second <= 30; second += 5) {
+    QMOS_SleepMillisec(5'000);
+    EXPECT_EQ(busy->client.ping(), 0) << second << " s";
+  }
+  EXPECT_TRUE(idle->link.closedByPeer());
+  EXPECT_EQ(busy->client.ping(), 0);
+}
+
 TEST_F(Tcp, TheChangeTokenComesBackWhenItsHolderExpires) {
   _SYS_INFO_C_PWD = 0;
   auto holder = c.tool();
