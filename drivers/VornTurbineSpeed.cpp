@@ -177,7 +177,7 @@ void InitVornProxVThresh(std::int32_t ch) {
 void SetVornProxVThresh(std::int32_t ch, float volts) {
   if (!valid(ch)) return;
   std::uint16_t counts;
-  if (volts < 4.0f) {
+  if (!(volts >= 4.0f)) {  // a level that is no number sets the lowest threshold
     counts = 699;
   } else if (volts > 20.0f) {
     counts = 3497;

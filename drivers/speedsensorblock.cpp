@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "blocks/devicefields.h"
+#include "data/float_limits.h"
 #include "data/vartables.h"
 #include "drivers/VornTurbineSpeed.h"
 #include "drivers/driverlayer.h"
@@ -46,11 +47,11 @@ void configureWheel(const BlockFrame& f, int ch) {
   f[kStartMaxSpeed] = maxRpm;
   float& factor = f[kFactor];
   factor = static_cast<float>(teeth) * gear / 60.0f;
-  if (factor <= 0.0f) factor = 0.000001f;
+  // A setting that is no number gives no positive factor, and the limits catch a maximum that is
+  // none, so the period's tooth count stays within what the counters take.
+  if (!(factor > 0.0f)) factor = 0.000001f;
   float& maxHz = f[kMaxHz];
-  maxHz = maxRpm * factor;
-  if (maxHz > 35000.0f) maxHz = 35000.0f;
-  if (maxHz < 5.0f) maxHz = 5.0f;
+  maxHz = tuning_detail::floor_at(tuning_detail::cap_at(maxRpm * factor, 35000.0f), 5.0f);
   d.MaxSpeed = maxHz;
   d.TeethPerPeriod = static_cast<std::int32_t>(std::ceil(maxHz / 5000.0f));
   ConfigVornTss(ch);

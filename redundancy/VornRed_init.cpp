@@ -525,7 +525,8 @@ std::int32_t verifyRanges(const Range* table, std::int32_t count, std::int32_t* 
   for (std::int32_t k = 0; k < count; ++k) {
     const Range& r = table[k];
     const Value v = read(r);
-    if (v > static_cast<Value>(r.maximum)) fault(r, 1);
+    // A real that is no number lies in no range: it counts as above it.
+    if (!(v <= static_cast<Value>(r.maximum))) fault(r, 1);
     if (v < static_cast<Value>(r.minimum)) fault(r, -1);
   }
   return result;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/sideeffects.h"
+#include "data/float_limits.h"
 #include "data/vartables.h"
 #include "executive/appreports.h"
 #include "executive/redundancylink.h"
@@ -118,7 +119,7 @@ void applyCorrection(const SysMessage& m) {
   const std::uint32_t sub = (m.value >> 16) & 0xF, point = m.value & 0xFFFF;
   float v;
   std::memcpy(&v, &m.extra, sizeof v);
-  if (sub == 0) *t.count = static_cast<std::int32_t>(v);
+  if (sub == 0) *t.count = tuning_detail::trunc_i32(v);
   else if (sub <= 3 && *t.count > 0 && point < static_cast<std::uint32_t>(*t.count)) t.points[3 * point + sub - 1] = v;
 }
 

@@ -3,6 +3,7 @@
 // tooth frequency and for a lost signal, what the start-up passes fix, and the open-wire reset.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -97,6 +98,25 @@ TEST_F(SpeedSensorBlock, TheWheelSetsTheDriversRangeAndALostSignalReadsTheMinimu
     EXPECT_EQ(real("MONITOR"), 0.0f);
     EXPECT_EQ(real("DERIV"), 0.0f);
     EXPECT_EQ(app->getInt(kBlock + "MPU_OPENW_STATUS"), 1);
+  }
+}
+
+// A wheel setting that is no number (the service refuses one, a partner's mirror may bring it):
+// the driver's range stays within its limits and its teeth per period within what it counts.
+TEST_F(SpeedSensorBlock, AWheelSettingThatIsNoNumberKeepsTheDriversRangeWithinItsLimits) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float gear, maxRpm, maxHz;
+    std::int32_t teethPerPeriod;
+  } cases[] = {{nan, 1000.0f, 5.0f, 1}, {1.0f, nan, 35000.0f, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "gear " << c.gear << ", " << c.maxRpm << " rpm");
+    start();
+    wheel(60, c.gear, c.maxRpm);
+    vx::board::setToothFrequency(0, 0.0);
+    passes(1);
+    EXPECT_EQ(stVornTssData[0].MaxSpeed, c.maxHz);
+    EXPECT_EQ(stVornTssData[0].TeethPerPeriod, c.teethPerPeriod);
   }
 }
 

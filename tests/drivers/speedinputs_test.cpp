@@ -2,6 +2,7 @@
 // thresholds and the voltage monitors.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "drivers/VornTurbineSpeed.h"
 #include "tests/drivers/drivers_fixture.h"
@@ -140,7 +141,8 @@ TEST_F(SpeedInputs, ThresholdPhaseAndToothCount) {
     float volts;
     std::uint16_t counts;
   };
-  for (const Case& c : {Case{3.9f, 699}, Case{20.5f, 3497}, Case{12.0f, 2098}, Case{4.0f, 699}}) {
+  for (const Case& c : {Case{3.9f, 699}, Case{20.5f, 3497}, Case{12.0f, 2098}, Case{4.0f, 699},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 699}}) {
     SetVornProxVThresh(3, c.volts);
     EXPECT_EQ(QMIO_fpgaRdUint16(0x8080F210u), c.counts) << c.volts;
   }

@@ -1,10 +1,14 @@
 // System messages to the partner: the ring on the system controller, the packet, and how the
 // partner applies it, with the safe forms of the clock, correction and time messages.
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "data/vartables.h"
 #include "platform/calendar.h"
 #include "platform/timeofday.h"
+#include "redundancy/VornRed_init.h"
 #include "tests/redundancy/pair_rig.h"
 
 namespace pairtest {
@@ -136,7 +140,28 @@ TEST_F(Messages, ACorrectionPointIsWrittenOnlyThroughAValidTable) {
   EXPECT_EQ(points[3], 0.0f);
   receive(1, {{0x9004, 0, 0x00000000, 0x40400000}});
   EXPECT_EQ(count, 3);
+  receive(1, {{0x9004, 0, 0x00000000, 0x7FC00000}});  // a count that is no number
+  EXPECT_EQ(count, std::numeric_limits<std::int32_t>::min());
   act_corr_tabs[0] = {nullptr, nullptr};
+}
+
+// The partner may mirror a real that is no number into a tunable: the backup's range check takes
+// it as out of range, not as within.
+TEST_F(Messages, ATunableMirroredAsNoNumberIsOutOfItsRange) {
+  ASSERT_GT(_numEEATUNE, 0);
+  std::vector<float> kept;
+  for (std::int32_t k = 0; k < _numEEATUNE; ++k) {
+    kept.push_back(*_an_tune[k].value);
+    *_an_tune[k].value = _an_tune[k].minimum;
+  }
+  std::int32_t direction = 0;
+  ASSERT_EQ(VerifyRealTunableRange(&direction), 0);
+  float* value = _an_tune[0].value;
+  receive(1, {{0x9001, static_cast<std::uint32_t>(value - mr_r), 0x7FC00000, 0}});
+  ASSERT_TRUE(std::isnan(*value));
+  EXPECT_EQ(VerifyRealTunableRange(&direction), -1);
+  EXPECT_EQ(direction, 1);
+  for (std::int32_t k = 0; k < _numEEATUNE; ++k) *_an_tune[k].value = kept[static_cast<std::size_t>(k)];
 }
 
 }  // namespace
