@@ -177,7 +177,9 @@ void InitVornProxVThresh(std::int32_t ch) {
 void SetVornProxVThresh(std::int32_t ch, float volts) {
   if (!valid(ch)) return;
   std::uint16_t counts;
-  if (!(volts >= 4.0f)) {  // a level that is no number sets the lowest threshold
+  // A level that is no number is taken as one below the range: the lowest threshold, as a
+  // setting that is no level at all sends the lowest code elsewhere.
+  if (!(volts >= 4.0f)) {
     counts = 699;
   } else if (volts > 20.0f) {
     counts = 3497;

@@ -72,7 +72,9 @@ void supervise(const BlockFrame& f, TimeValue& tod) {
     return;
   }
   const std::int32_t before = still;
-  if (before > kForgivenPasses) {  // no further counting: a clock stopped for months keeps its fault
+  // Counting stops with the fault: after months of a stopped clock the count would wrap and the
+  // time be shown a pass ahead again.
+  if (before > kForgivenPasses) {
     f[kFault] = 1;
     return;
   }

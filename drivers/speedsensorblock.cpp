@@ -47,8 +47,9 @@ void configureWheel(const BlockFrame& f, int ch) {
   f[kStartMaxSpeed] = maxRpm;
   float& factor = f[kFactor];
   factor = static_cast<float>(teeth) * gear / 60.0f;
-  // A setting that is no number gives no positive factor, and the limits catch a maximum that is
-  // none, so the period's tooth count stays within what the counters take.
+  // A setting that is no number gives no positive factor, and a maximum that is none takes the top
+  // of the range, where an overspeed stays measurable; the period's tooth count stays within what
+  // the counters take.
   if (!(factor > 0.0f)) factor = 0.000001f;
   float& maxHz = f[kMaxHz];
   maxHz = tuning_detail::floor_at(tuning_detail::cap_at(maxRpm * factor, 35000.0f), 5.0f);

@@ -289,7 +289,8 @@ void do_modmstr(std::intptr_t block) {
     ++e;
     if (e->address != kModRequestEnd) continue;
     // Cycle end.
-    // Stops at 0: a unit without a partner would otherwise count down for years past the range.
+    // Stops at 0: only "run out" is read, and years of cycles after the last reset would run past
+    // the range.
     if (s.redundancy.countdown <= 0) s.redundancy.force = 0;
     else --s.redundancy.countdown;
     if (*c.cycleMs - *c.elapsedMs > 0) QMOS_SleepMillisec(static_cast<std::uint32_t>(*c.cycleMs - *c.elapsedMs));

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "data/sideeffects.h"
 #include "data/float_limits.h"
+#include "data/sideeffects.h"
 #include "data/vartables.h"
 #include "executive/appreports.h"
 #include "executive/redundancylink.h"

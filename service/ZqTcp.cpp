@@ -150,7 +150,8 @@ int CurTcpPortExpired() {
   if (p->session.inUse == 0) return 0;
   // The millisecond clock wraps every 49.7 days: the distance is taken round the wrap, so a client
   // busy across it keeps its connection.
-  const std::uint32_t ahead = nowMs() - p->lastActivity, behind = p->lastActivity - nowMs();
+  const std::uint32_t now = nowMs();
+  const std::uint32_t ahead = now - p->lastActivity, behind = p->lastActivity - now;
   const std::uint32_t distance = ahead < behind ? ahead : behind;
   return distance > kZqTcpIdleMs ? 1 : 0;
 }

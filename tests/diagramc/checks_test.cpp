@@ -191,6 +191,8 @@ TEST(Checks, EveryProblemNamesItsFileAndLine) {
       {"expression number a float rounds to zero",
        {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = 1e-50\n"}}, "", "A.sheet", 3,
        "number 1e-50 out of range"},
+      {"a float's range in wide too", {{"A.sheet", "sheet A\nblock C CALCULATE @R10.1\n  expr = wide(1e-50)\n"}},
+       "", "A.sheet", 3, "number 1e-50 out of range"},
       {"hexadecimal field value", {{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = 0x1e\n"}}, "", "A.sheet", 3,
        "cannot read the wiring '0x1e'"},
       {"field value a float rounds to zero", {{"A.sheet", "sheet A\nblock X A_NAME @R10.1\n  IN = -1e-50\n"}}, "",

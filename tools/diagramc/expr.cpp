@@ -154,8 +154,8 @@ class Parser {
     return call;
   }
 
-  // A real is written into the code as a float, in wide() too; a whole number's range is checked
-  // with its type.
+  // A real is held to a float's range, as every real of the sheets is: outside wide() the code
+  // holds it as a float literal. A whole number's range is checked with its type.
   std::string decimalNumber() {
     const std::size_t start = pos_;
     const std::size_t length = plainDecimalLength(s_, start);
