@@ -177,8 +177,8 @@ void InitVornProxVThresh(std::int32_t ch) {
 void SetVornProxVThresh(std::int32_t ch, float volts) {
   if (!valid(ch)) return;
   std::uint16_t counts;
-  // A level that is no number is taken as one below the range: the lowest threshold, as a
-  // setting that is no level at all sends the lowest code elsewhere.
+  // A level that is no number gets the threshold of a level below the range, so that only levels
+  // within it reach the conversion.
   if (!(volts >= 4.0f)) {
     counts = 699;
   } else if (volts > 20.0f) {

@@ -14,11 +14,23 @@ namespace {
 
 using namespace appclock;
 
-TEST(ZnNodeSdoTimer, ANodeAskedNothingForWeeksKeepsItsTimeOut) {
-  ClearDeviceBlocks();
-  ASSERT_TRUE(RegisterZnNodeBlock());
-  ASSERT_EQ(BindZnNodeWords(), 0);  // as the controller's start does, before the blocks start
-  auto app = std::make_unique<AppHarness>();
+struct ZnNodeSdoTimer : ::testing::Test {
+  std::unique_ptr<AppHarness> app;
+  void SetUp() override {
+    ClearDeviceBlocks();
+    ASSERT_TRUE(RegisterZnNodeBlock());
+    ASSERT_EQ(BindZnNodeWords(), 0);  // as the controller's start does, before the blocks start
+    app = std::make_unique<AppHarness>();
+  }
+  // The records back on private words, for the tests that run the nodes as nothing.
+  void TearDown() override {
+    app.reset();
+    ClearDeviceBlocks();
+    ResetZnNodes();
+  }
+};
+
+TEST_F(ZnNodeSdoTimer, ANodeAskedNothingForWeeksKeepsItsTimeOut) {
   runPasses(*app, kR20, 2);
   std::int32_t* timer = CO_ZN_PLUS_CNFG_CAN2_ZN_NODE1_AIO_2097.SdoTimer;
   ASSERT_NE(timer, nullptr);
@@ -28,9 +40,6 @@ TEST(ZnNodeSdoTimer, ANodeAskedNothingForWeeksKeepsItsTimeOut) {
   *timer = 0x7FFFFFFF - 30;  // 24.9 days of passes
   runPasses(*app, kR20, 3);
   EXPECT_GT(*timer, 0x7FFFFFFF - 30);
-  app.reset();
-  ClearDeviceBlocks();
-  ResetZnNodes();  // the records back on private words, for the tests that run the nodes as nothing
 }
 
 }  // namespace

@@ -149,11 +149,19 @@ TEST_F(Messages, ACorrectionPointIsWrittenOnlyThroughAValidTable) {
 // it as out of range, not as within.
 TEST_F(Messages, ATunableMirroredAsNoNumberIsOutOfItsRange) {
   ASSERT_GT(_numEEATUNE, 0);
-  std::vector<float> kept;
-  for (std::int32_t k = 0; k < _numEEATUNE; ++k) {
-    kept.push_back(*_an_tune[k].value);
-    *_an_tune[k].value = _an_tune[k].minimum;
-  }
+  // Every tunable within its range for the test, and back as it was however the test ends.
+  struct Kept {
+    std::vector<float> values;
+    Kept() {
+      for (std::int32_t k = 0; k < _numEEATUNE; ++k) {
+        values.push_back(*_an_tune[k].value);
+        *_an_tune[k].value = _an_tune[k].minimum;
+      }
+    }
+    ~Kept() {
+      for (std::int32_t k = 0; k < _numEEATUNE; ++k) *_an_tune[k].value = values[static_cast<std::size_t>(k)];
+    }
+  } kept;
   std::int32_t direction = 0;
   ASSERT_EQ(VerifyRealTunableRange(&direction), 0);
   float* value = _an_tune[0].value;
@@ -161,7 +169,6 @@ TEST_F(Messages, ATunableMirroredAsNoNumberIsOutOfItsRange) {
   ASSERT_TRUE(std::isnan(*value));
   EXPECT_EQ(VerifyRealTunableRange(&direction), -1);
   EXPECT_EQ(direction, 1);
-  for (std::int32_t k = 0; k < _numEEATUNE; ++k) *_an_tune[k].value = kept[static_cast<std::size_t>(k)];
 }
 
 }  // namespace

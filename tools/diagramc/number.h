@@ -1,6 +1,6 @@
-// The numbers of the sheets. The generated code holds a real as the sheet writes it, so only plain
-// decimals are taken: C++ would read 010 as octal and 0x1e as hexadecimal, where the generator
-// reads them as decimals.
+// The numbers of the sheets. The generated code holds a real as the sheet writes it, with an `f`
+// after it, so only plain decimals are taken: 0x1e would become 0x1ef (495), and 010 in an
+// expression octal 8 where the generator reads 10.
 #pragma once
 #include <cstddef>
 #include <string>
