@@ -98,6 +98,21 @@ TEST(ServiceSpaces, NamesThatWouldClashAreRefusedWhereTheyAreWritten) {
   }
 }
 
+// An integer's initial value and limits are written as whole numbers, whatever form the sheet
+// gave them; a real's as the sheet wrote it.
+TEST(ServiceSpaces, AnIntegersValuesAreWholeNumbersInTheDefinition) {
+  const SpaceBuilt b = buildSpaces({{"A.sheet", "sheet A\nblock N I_NAME @R160.1\n  IN = tune 1e1 [-2e1, +3e1]\n"
+                                                "block R A_NAME @R160.1\n  IN = tune 2.50 [-.5, 1e1]\n"}});
+  ASSERT_TRUE(b.diags.empty()) << b.diags[0].message;
+  const std::string doc = sidDocument(b.model, serviceEntries(b.model), {});
+  const std::string n = itemBody(doc, {"A", "N"}, "IN"), r = itemBody(doc, {"A", "R"}, "IN");
+  EXPECT_NE(n.find("<InitialValue>10</InitialValue>"), std::string::npos) << n;
+  EXPECT_NE(n.find("<Minimum><Constant>-20</Constant></Minimum>"), std::string::npos) << n;
+  EXPECT_NE(n.find("<Maximum><Constant>30</Constant></Maximum>"), std::string::npos) << n;
+  EXPECT_NE(r.find("<InitialValue>2.50</InitialValue>"), std::string::npos) << r;
+  EXPECT_NE(r.find("<Minimum><Constant>-.5</Constant></Minimum>"), std::string::npos) << r;
+}
+
 // A user block written over two files shows the pins and service names of both under each
 // instance.
 TEST(ServiceSpaces, AUserBlockInPartsShowsTheNamesOfEveryPart) {

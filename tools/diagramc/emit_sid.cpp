@@ -81,6 +81,9 @@ std::string literalText(ValueType t, const Literal& l) {
     case ValueType::Bool: return l.number != 0 ? "true" : "false";
     case ValueType::String: return l.text;
     case ValueType::Time: return "0";
+    // A whole number as a tool reads an integer, whatever form the sheet gave it (1e3, +5).
+    case ValueType::Int:
+    case ValueType::Unsigned: return std::to_string(static_cast<long long>(l.number));
     default: return l.text.empty() ? "0" : l.text;
   }
 }
