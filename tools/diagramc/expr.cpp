@@ -3,7 +3,6 @@
 #include "tools/diagramc/number.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 
 namespace diagramc {
@@ -171,7 +170,7 @@ class Parser {
     pos_ += length;
     const std::string text = s_.substr(start, length);
     const bool real = text.find_first_of(".eE") != std::string::npos;
-    if ((real && !fitsFloat(text)) || !std::isfinite(std::strtod(text.c_str(), nullptr))) {
+    if (real && !fitsFloat(text)) {
       fail("number " + text + " out of range");
       return {};
     }

@@ -17,15 +17,7 @@
 #include "data/byteorder.h"
 
 namespace svc {
-namespace {
 
-constexpr std::size_t kHeader = 3;
-constexpr std::size_t kMaxRequest = 1024;
-constexpr std::uint32_t kSidHandle = 0xD0100001u;
-constexpr std::size_t kTextBytes = 39;  // the longest text a string entry holds
-
-// A decimal integer that is the whole text, with an optional sign, within [low, high] (bounds of
-// 32 bits).
 bool decimal(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t* out) {
   constexpr std::int64_t kFar = INT64_C(1) << 40;  // past every bound: no need to read further
   std::size_t at = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
@@ -40,6 +32,13 @@ bool decimal(const std::string& text, std::int64_t low, std::int64_t high, std::
   *out = v;
   return true;
 }
+
+namespace {
+
+constexpr std::size_t kHeader = 3;
+constexpr std::size_t kMaxRequest = 1024;
+constexpr std::uint32_t kSidHandle = 0xD0100001u;
+constexpr std::size_t kTextBytes = 39;  // the longest text a string entry holds
 
 std::string attribute(const std::string& tag, const std::string& name) {
   const std::string key = " " + name + "=\"";

@@ -96,6 +96,9 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error);
 // A value of a kind from its text; false for text that is not one: a boolean is 0 or 1, an integer
 // decimal within 32 bits, a real a finite number, a time whole seconds, a text at most 39 bytes.
 bool parseValue(std::uint8_t kind, const std::string& text, Value* v);
+// A decimal integer that is the whole text, with an optional sign, within [low, high] (bounds of
+// 32 bits).
+bool decimal(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t* out);
 // Unpacks a gzip stream.
 bool gunzip(const std::vector<std::uint8_t>& in, std::string& out);
 

@@ -4,15 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,16 +253,6 @@ bool wellFormed(const Command& c) {
   return false;
 }
 
-// A whole decimal number within [lo, hi], or nothing: a mistyped level or port must not pass as 0.
-std::optional<long> wholeNumber(const std::string& text, long lo, long hi) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || n < lo || n > hi) return std::nullopt;
-  return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,9 +264,10 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return usage();
     if (a == "--host") host = argv[++i];
     else if (a == "--port") {
-      const std::optional<long> n = wholeNumber(argv[++i], 1, 65535);
-      if (!n) return usage();
-      port = static_cast<int>(*n);
+      // A mistyped port must not pass as 0.
+      std::int64_t n = 0;
+      if (!svc::decimal(argv[++i], 1, 65535, &n)) return usage();
+      port = static_cast<int>(n);
     }
     else if (a == "--user") user = argv[++i];
     else return usage();
@@ -288,10 +276,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return usage();
 
   if (args[0] == "account") {
-    // A negative level is a disabled account.
-    const std::optional<long> level = args.size() == 3 ? wholeNumber(args[2], INT32_MIN, INT32_MAX) : std::nullopt;
-    if (!level) return usage();
-    const std::string line = vx::accountLine(args[1], static_cast<int>(*level), password());
+    // A mistyped level must not pass as 0; a negative one is a disabled account.
+    std::int64_t level = 0;
+    if (args.size() != 3 || !svc::decimal(args[2], INT32_MIN, INT32_MAX, &level)) return usage();
+    const std::string line = vx::accountLine(args[1], static_cast<int>(level), password());
     if (line.empty()) {
       std::fprintf(stderr, "svc: the password could not be hashed\n");
       return 1;
