@@ -29,6 +29,11 @@ void setSyncFault(bool fails) {
   if (s) s->syncFault = fails;
 }
 
+void setSyncWatch(std::function<void(int)> watch) {
+  ios::Session s;
+  if (s) s->syncWatch = std::move(watch);
+}
+
 void setCrashAfter(std::int64_t bytes) {
   ios::Session s;
   if (s) s->crashBudget = bytes < 0 ? -1 : bytes;

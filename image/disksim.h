@@ -18,6 +18,10 @@ void setRenameFault(std::function<bool(const char* oldName, const char* newName)
 // FIOSYNC and FIOFLUSH fail on descriptors open for writing while this is set.
 void setSyncFault(bool fails);
 
+// Each flush of a descriptor open for writing calls this with the host descriptor it flushes,
+// where the flush runs (off the CPU in real time), just before the host takes the bytes.
+void setSyncWatch(std::function<void(int hostFd)> watch);
+
 // A crash after this many more bytes reach files: the write that crosses the mark delivers what
 // still fits and answers that short count; from then on every write, sync, rename and removal
 // fails with EIO, so the disk keeps exactly what a power cut at that byte would leave. -1 ends the

@@ -189,13 +189,21 @@ int ioctl(int fd, int request, std::intptr_t arg) {
       if (!d->writable) return OK;  // nothing of ours waits to reach the disk
       if (s->syncFault || s->crashed()) return fail(EIO);
       {
-        // Other tasks, and their files, go on while the disk takes the bytes.
+        // Other tasks, and their files, go on while the disk takes the bytes; one of them may
+        // close this descriptor meanwhile and open another file under its number, so the flush
+        // works on a copy of the descriptor taken while the table is still locked, numbered above
+        // the files a task may open.
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, kLastFileDescriptor + 1);
+        if (own < 0) return fail(errno);
+        std::function<void(int)> watch = s->syncWatch;
         s.unlock();
         int result = 0, error = 0;
         blockingHostWork([&] {
-          result = ::fsync(fd);
+          if (watch) watch(own);
+          result = ::fsync(own);
           error = errno;
         });
+        ::close(own);
         return result == 0 ? OK : fail(error);
       }
     case FIOATTRIBSET:

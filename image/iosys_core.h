@@ -34,6 +34,7 @@ struct State {
   std::int64_t room = -1;
   std::function<bool(const char*, const char*)> renameFault;
   bool syncFault = false;
+  std::function<void(int)> syncWatch;
   std::int64_t crashBudget = -1;  // bytes the disk still takes before it stops; -1: no crash
   bool crashed() const { return crashBudget == 0; }
   std::int64_t writeFaultBudget = -1;  // bytes written before writes fail; -1: no write fault

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <cstring>
 #include <string>
 
@@ -277,6 +280,37 @@ TEST(IoSysLifetime, AFlushInRealTimeGivesTheCpuUpWhileTheDiskTakesTheBytes) {
     EXPECT_EQ(ran, mode == vx::TimeMode::Real);
     vx::close(fd);
   }
+}
+
+// While a flush waits off the CPU, another task closes the descriptor and opens a file that takes
+// its number: the bytes that reach the disk are still the first file's.
+TEST(IoSysLifetime, AFlushSyncsItsOwnFileWhenAnotherTaskReusesItsNumber) {
+  disk_fixture::TempDisk disk;
+  vx::EmulatorConfig cfg = disk.config();
+  cfg.mode = vx::TimeMode::Real;
+  vx::Emulator emu{cfg};
+  int fd = vx::creat("first", O_WRONLY);
+  ASSERT_EQ(vx::write(fd, "x", 1), 1);
+  int reused = -1;
+  std::promise<void> swapped;
+  std::future<void> swappedNow = swapped.get_future();
+  emu.spawn("other", 200, [&] {
+    vx::close(fd);
+    reused = vx::creat("second", O_WRONLY);
+    swapped.set_value();
+  });
+  std::string flushed;
+  vx::disksim::setSyncWatch([&](int hostFd) {
+    // A guard against a hang only: the other task runs as soon as this one gives the CPU up.
+    if (swappedNow.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return;
+    std::error_code ec;
+    flushed = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(hostFd), ec).filename().string();
+  });
+  EXPECT_EQ(vx::ioctl(fd, vx::FIOSYNC, 0), vx::OK);
+  EXPECT_EQ(reused, fd);
+  EXPECT_EQ(flushed, "first");
+  vx::disksim::setSyncWatch({});
+  vx::close(reused);
 }
 
 }  // namespace
