@@ -23,6 +23,7 @@
 #include "executive/taskstats.h"
 #include "image/accounts.h"
 #include "image/canbus.h"
+#include "image/clocks.h"
 #include "image/emulator.h"
 #include "image/hostwait.h"
 #include "image/iosys.h"
@@ -340,6 +341,15 @@ int main(int argc, char** argv) {
     if (received != 0) std::printf("vornbox: %s received, stopping\n", signalName(received));
     if (tRGEnd() != 0) std::printf("vornbox: the application refused to stop; the platform stops all the same\n");
     platform.drain();
+    // The battery keeps the clock running while the unit is off, from the controller's own time at
+    // the end of the run: neither a run in virtual time nor a step of the host's clock during the
+    // run moves the next boot. A file that holds no clock stays as it is, for its line at the next
+    // start.
+    std::string unread;
+    timespec controlNow{};
+    if (batteryClockAt(batteryClock, hostTimeOfDayNs(), unread) && vx::clock_gettime(CLOCK_REALTIME, &controlNow) == 0 &&
+        !setBatteryClock(batteryClock, controlNow.tv_sec, hostTimeOfDayNs()))
+      std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
     if (received == 0) pthread_kill(signals.native_handle(), SIGTERM);  // ends the signal thread's wait
     signals.join();
     if (relay) relay->stop();

@@ -175,6 +175,24 @@ TEST(BatteryClockFile, AUnitBootsAtTheStoredTimePlusTheHostTimePassedSince) {
   }
 }
 
+// The battery keeps the controller's time across a stop: a run of two minutes in virtual time,
+// which takes the host a few seconds, moves the next boot by its two minutes.
+TEST(BatteryClockFile, TheNextBootFollowsTheControllersTimeAtTheEndOfARun) {
+  const std::string folder = support::ownTempPath("vornbox_battery_clock_run");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/battery.clock") << kSet << ' ' << hostTimeOfDayNs() << '\n';
+  const support::CommandRun first = support::runCommand(
+      "'" VORNBOX_BIN "' --virtual-time --run-for 120 --quiet --app-dir '" + folder + "/Applications' 2>&1 </dev/null");
+  ASSERT_EQ(first.status, 0) << first.out;
+  // Only the second run's files are looked at.
+  std::filesystem::remove_all(folder + "/Applications");
+  const support::CommandRun second = support::runCommand(vornboxRun(folder));
+  ASSERT_EQ(second.status, 0) << second.out;
+  const std::vector<std::time_t> seen = stamps(folder + "/Applications");
+  EXPECT_FALSE(seen.empty());
+  for (const std::time_t stamp : seen) EXPECT_GE(stamp, kSet + 120);
+}
+
 TEST(BatteryClockFile, ADamagedFileIsIgnoredWithALineAndTheUnitStartsAtTheDefaultTime) {
   constexpr std::time_t kIn2021 = 1'609'459'200;  // the default is 2020-01-01
   const std::string folder = support::ownTempPath("vornbox_battery_clock_file");
