@@ -266,6 +266,11 @@ void deliver(const std::uint8_t* frame, int length) {
   {
     std::lock_guard g(live->queueLock);
     live->received.emplace_back(frame, frame + length);
+    // A full ring gives up its oldest frame for the newest, and the count of frames waiting stays.
+    if (live->received.size() > kReceiveRing) {
+      live->received.pop_front();
+      return;
+    }
   }
   semGive(live->arrived);
 }

@@ -7,6 +7,7 @@
 // over a relay, a store in a shared file). The board of this process is unit 0 of the pair
 // hardware unless attach() says otherwise.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,6 +19,9 @@ namespace vx::pair {
 inline constexpr int kEthernetHeader = 14;
 inline constexpr int kReservedBytes = 20;    // of a sent frame, the image's own
 inline constexpr int kMaxReceive = 1516;
+// Frames the link keeps for a receiver that does not take them (a unit whose application is
+// stopped): 320 ms of the partner's 5 ms status frames.
+inline constexpr std::size_t kReceiveRing = 64;
 
 // Carries Ethernet frames (14-byte header first) between the two controllers.
 class LinkTransport {
@@ -109,7 +113,8 @@ class InProcessPairLink : public LinkTransport {
 // board reset.
 void attach(LinkTransport* link, PairHardware* hardware, int unit = 0);
 void detach();
-// A frame that reached this controller (Ethernet header first), for a transport to hand in.
+// A frame that reached this controller (Ethernet header first), for a transport to hand in; with
+// kReceiveRing frames waiting, the oldest gives way.
 void deliver(const std::uint8_t* frame, int length);
 // This unit's switches while a pair is attached (false otherwise).
 bool dipSwitches(bool latched, std::uint32_t* value);

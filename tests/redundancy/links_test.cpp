@@ -82,5 +82,20 @@ TEST_F(Links, ConsumerNumbersAndTheRateGroupPacketWriter) {
   EXPECT_EQ(QMIO_RGStateWD[9], before + 2);
 }
 
+// A unit whose application is stopped takes none of its partner's frames: the link keeps the newest
+// and the memory stays bounded, however long the partner goes on sending.
+TEST_F(Links, FramesNobodyTakesKeepTheNewestInARingOfTheirOwnSize) {
+  pair(1, 2);
+  constexpr int kSent = 10'000;
+  for (int i = 0; i < kSent; ++i) partnerSends(0, std::vector<std::uint8_t>(16, 0));
+  std::vector<std::uint16_t> taken;
+  std::uint8_t buffer[vx::pair::kMaxReceive];
+  for (std::int32_t n; (n = QMRecvRawBuff(3, 0, buffer)) > 0;)
+    taken.push_back(decode(std::vector<std::uint8_t>(buffer, buffer + n)).sequence);
+  ASSERT_EQ(taken.size(), vx::pair::kReceiveRing);
+  for (std::size_t i = 0; i < taken.size(); ++i)
+    EXPECT_EQ(taken[i], static_cast<std::uint16_t>(kSent - vx::pair::kReceiveRing + 1 + i)) << i;
+}
+
 }  // namespace
 }  // namespace pairtest
