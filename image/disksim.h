@@ -18,8 +18,9 @@ void setRenameFault(std::function<bool(const char* oldName, const char* newName)
 // FIOSYNC and FIOFLUSH fail on descriptors open for writing while this is set.
 void setSyncFault(bool fails);
 
-// Each flush of a descriptor open for writing calls this with the host descriptor it flushes,
-// where the flush runs (off the CPU in real time), just before the host takes the bytes.
+// Each flush of a descriptor open for writing calls this with the host descriptor it flushes, and
+// each rename with a host descriptor of the folder that holds the new name, which it syncs; where
+// the sync runs (off the CPU in real time), just before the host takes it.
 void setSyncWatch(std::function<void(int hostFd)> watch);
 
 // A crash after this many more bytes reach files: the write that crosses the mark delivers what

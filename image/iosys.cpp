@@ -116,6 +116,22 @@ ssize_t writeWithinRoom(State& s, int host, const void* buffer, std::size_t byte
   return done;
 }
 
+// Syncs a host descriptor of the I/O system's own and closes it. The table is unlocked first and
+// the sync waits off the CPU: other tasks, and their files, go on while the disk takes it. The
+// test's watch sees the descriptor just before the host syncs it.
+STATUS syncAndClose(Session& s, int own) {
+  std::function<void(int)> watch = s->syncWatch;
+  s.unlock();
+  int result = 0, error = 0;
+  blockingHostWork([&] {
+    if (watch) watch(own);
+    result = ::fsync(own);
+    error = errno;
+  });
+  ::close(own);
+  return result == 0 ? OK : fail(error);
+}
+
 }  // namespace
 
 int open(const char* name, int flags, int mode) {
@@ -189,22 +205,12 @@ int ioctl(int fd, int request, std::intptr_t arg) {
       if (!d->writable) return OK;  // nothing of ours waits to reach the disk
       if (s->syncFault || s->crashed()) return fail(EIO);
       {
-        // Other tasks, and their files, go on while the disk takes the bytes; one of them may
-        // close this descriptor meanwhile and open another file under its number, so the flush
-        // works on a copy of the descriptor taken while the table is still locked, numbered above
-        // the files a task may open.
+        // Another task may close this descriptor while the disk takes the bytes and open another
+        // file under its number, so the flush works on a copy of the descriptor taken while the
+        // table is still locked, numbered above the files a task may open.
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, kLastFileDescriptor + 1);
         if (own < 0) return fail(errno);
-        std::function<void(int)> watch = s->syncWatch;
-        s.unlock();
-        int result = 0, error = 0;
-        blockingHostWork([&] {
-          if (watch) watch(own);
-          result = ::fsync(own);
-          error = errno;
-        });
-        ::close(own);
-        return result == 0 ? OK : fail(error);
+        return syncAndClose(s, own);
       }
     case FIOATTRIBSET:
       s->attributes[d->hostPath] = static_cast<std::uint8_t>(arg & 0xFF);
@@ -265,7 +271,13 @@ STATUS rename(const char* oldName, const char* newName) {
     s->attributes.erase(from);
     s->attributes[to] = attrib;
   }
-  return OK;
+  // The new name lasts a power cut only once the folder that holds it is on the disk, and a caller
+  // takes a rename that answers OK for a save that is in place: a folder that cannot be synced
+  // fails the rename.
+  const std::string folder = std::filesystem::path(to).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return fail(errno);
+  return syncAndClose(s, dir);
 }
 
 STATUS mkdir(const char* name) {

@@ -9,6 +9,7 @@
 #include <future>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image/disksim.h"
 #include "image/drivespace.h"
@@ -229,6 +230,22 @@ TEST_F(IoSys, RenameReplacesTheTargetOrLeavesBothAsTheyWere) {
   EXPECT_EQ(vx::rename("new.tmp", "data.ee"), vx::OK);
   EXPECT_EQ(hostRead(disk.apps / "data.ee"), "new");
   EXPECT_EQ(hostSize(disk.apps / "new.tmp"), -1);
+}
+
+// A rename that answers OK lasts a power cut: the folder that holds the new name is synced, also
+// when it is not the folder of the old one.
+TEST_F(IoSys, ARenameSyncsTheFolderOfTheNewName) {
+  ASSERT_EQ(vx::mkdir("RamLog"), vx::OK);
+  ASSERT_TRUE(writeFile("new.tmp", "new"));
+  std::vector<std::filesystem::path> synced;
+  vx::disksim::setSyncWatch([&](int hostFd) {
+    std::error_code ec;
+    synced.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(hostFd), ec));
+  });
+  EXPECT_EQ(vx::rename("new.tmp", "RamLog/data.ee"), vx::OK);
+  vx::disksim::setSyncWatch({});
+  EXPECT_EQ(synced, std::vector<std::filesystem::path>{std::filesystem::canonical(disk.apps / "RamLog")});
+  EXPECT_EQ(hostRead(disk.apps / "RamLog" / "data.ee"), "new");
 }
 
 TEST_F(IoSys, XdeleteTakesAFolderWithItsContentsButNeverAMappedRoot) {
