@@ -1,9 +1,13 @@
 // The writer's half of the event log: the task that appends the queued changes to the file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "executive/appmain.h"
 #include "executive/appreports.h"
 #include "image/board.h"
+#include "image/iosys.h"
 #include "image/kernel.h"
 #include "logs/eventlog.h"
 #include "platform/calendar.h"
@@ -65,6 +69,21 @@ int formatLine(char* buffer, const QueuedEvent& event) {
 
 bool writeText(std::int32_t file, const char* text, int length) { return QMOS_WriteFile(file, text, length) == 1; }
 
+// A line that a full or failing disk cut short leaves its start at the end of the file, and the
+// line is written again whole: the batch begins on a line of its own, so that the fragment and the
+// retried line never fuse into one record. A file whose last byte cannot be read gets the line
+// feed too: an empty line costs a reader less than two records in one. False when the file could
+// not be positioned or the line feed written.
+bool startOnOwnLine(std::int32_t file) {
+  const off_t end = vx::lseek(file, 0, SEEK_END);
+  if (end < 0) return false;
+  if (end == 0) return true;
+  char last = 0;
+  const bool read = vx::lseek(file, end - 1, SEEK_SET) == end - 1 && vx::read(file, &last, 1) == 1;
+  if (vx::lseek(file, 0, SEEK_END) != end) return false;
+  return (read && last == '\n') || writeText(file, "\n", 1);
+}
+
 std::int32_t after(std::int32_t slot) { return slot + 1 == kEventRingSlots ? 0 : slot + 1; }
 
 // Up to one batch from the tail on; the slot after the last line written. A write that fails is
@@ -82,17 +101,29 @@ std::int32_t writeBatch(std::int32_t file, bool* failed) {
   return slot;
 }
 
+void restoreLostCount(std::int32_t lost) {
+  const int key = vx::intLock();
+  LogEventLostEvents += lost;
+  vx::intUnlock(key);
+}
+
 // Once the batch has drained the ring: one line for the changes that found it full or missing.
-// The count written.
-std::int32_t writeLostCount(std::int32_t file, std::int32_t next) {
+// The count written. A count line that does not reach the file whole fails the batch like a line
+// of an entry, and the count is kept for the next batch: the only trace of the lost changes must
+// not go with no word.
+std::int32_t writeLostCount(std::int32_t file, std::int32_t next, bool* failed) {
   const int key = vx::intLock();
   const std::int32_t lost = next == LogEventHead ? LogEventLostEvents : 0;
   if (lost > 0) LogEventLostEvents = 0;
   vx::intUnlock(key);
   if (lost <= 0) return 0;
   char line[kXdoprntArea + 1];
-  writeText(file, line, QMIO_sprintf(line, "%d LATCH_AE events were not captured in \"%s\"\n", lost, logName));
-  return lost;
+  if (writeText(file, line, QMIO_sprintf(line, "%d LATCH_AE events were not captured in \"%s\"\n", lost, logName)))
+    return lost;
+  restoreLostCount(lost);
+  reportFileError("Error writing to \"%s\" file!");
+  *failed = true;
+  return 0;
 }
 
 }  // namespace
@@ -115,8 +146,10 @@ void LogEventMonitor(std::intptr_t) {
   chooseNames();
 
   bool failing = false;
+  // A count line that failed is written by the next batch, also when no entry waits by then.
+  bool countOwed = false;
   for (;;) {
-    if (ringEmpty()) {
+    if (ringEmpty() && !countOwed) {
       QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
       continue;
     }
@@ -130,8 +163,14 @@ void LogEventMonitor(std::intptr_t) {
       continue;
     }
     failing = false;
-    const std::int32_t next = writeBatch(file, &failing);
-    const std::int32_t lost = writeLostCount(file, next);
+    std::int32_t next = LogEventTail;
+    if (startOnOwnLine(file)) {
+      next = writeBatch(file, &failing);
+    } else {
+      reportFileError("Error writing to \"%s\" file!");
+      failing = true;
+    }
+    const std::int32_t lost = failing ? 0 : writeLostCount(file, next, &failing);
     // A new file gathers its lines in the write cache, which reaches the disk only at the close:
     // a batch whose close fails stays queued, so that a line may be written twice but never lost.
     if (QMOS_CloseFile(file) == 1) {
@@ -139,10 +178,9 @@ void LogEventMonitor(std::intptr_t) {
     } else {
       if (!failing) reportFileError("Error writing to \"%s\" file!");
       failing = true;
-      const int key = vx::intLock();
-      LogEventLostEvents += lost;
-      vx::intUnlock(key);
+      restoreLostCount(lost);
     }
+    countOwed = failing && LogEventLostEvents > 0;
     QMOS_SleepMillisec(failing ? kRetryMs : kPollMs);
   }
 }

@@ -185,6 +185,53 @@ TEST_F(EventLog, AFileThatCannotBeOpenedIsToldOnceAndLossesAreCountedAfterTheDra
   EXPECT_EQ(errorEvents().size(), 1u);
 }
 
+// A line that a full disk takes only in part is written again once there is room: whole, on a line
+// of its own after what was cut, and with no empty line when nothing of it was taken.
+TEST_F(EventLog, ALineCutByAFullDiskIsWrittenAgainOnALineOfItsOwn) {
+  const std::string first = "2020-Jan-01 00:00:00.000," + kSel3, second = "2020-Jan-01 00:00:01.000," + kReset;
+  for (const std::int64_t room : {0, 30}) {
+    SCOPED_TRACE(room);
+    hostWrite(app(kEventLogName), "");
+    HeadEvent = TailEvent = 0;
+    queue(kEntrySel3, {k2020, 0});
+    run(50);
+    vx::disksim::setRoom(room);
+    queue(kEntryReset, {k2020 + 1, 0});
+    run(50);
+    EXPECT_EQ(errorEvents(), std::vector<std::string>{"Error writing to \"ae_eventlog.csv\" file!"});
+    vx::disksim::setRoom(-1);
+    run(2'100);
+    std::vector<std::string> expected{first};
+    if (room > 0) expected.push_back(second.substr(0, static_cast<std::size_t>(room)));
+    expected.push_back(second);
+    EXPECT_EQ(lines(), expected);
+  }
+}
+
+// The line of the lost changes is their only trace: when the disk cannot take it, the count is
+// kept and the line written once it can, though no entry waits by then.
+TEST_F(EventLog, ALostCountTheDiskCannotTakeIsKeptAndWrittenLater) {
+  hostWrite(app(kEventLogName), "");
+  setReadOnly(true);
+  std::size_t lineBytes = 0;
+  for (std::uint32_t i = 0; i < 101; ++i) queue(kEntrySel3, {k2020 + i, 0});
+  for (std::uint32_t i = 0; i < 100; ++i) lineBytes += ("2020-Jan-01 00:00:00.000," + kSel3 + "\n").size();
+  run(100);
+  setReadOnly(false);
+  vx::disksim::setRoom(static_cast<std::int64_t>(lineBytes));  // the entries' lines, not the count's
+  run(3'000);
+  EXPECT_EQ(lines().size(), 100u);
+  EXPECT_EQ(LogEventLostEvents, 1);
+  EXPECT_GE(occurrences(console, "Error writing to \"ae_eventlog.csv\" file!\n"), 1);
+
+  vx::disksim::setRoom(-1);
+  run(2'100);
+  const std::vector<std::string> got = lines();
+  ASSERT_EQ(got.size(), 101u);
+  EXPECT_EQ(got[100], "1 LATCH_AE events were not captured in \"ae_eventlog.csv\"");
+  EXPECT_EQ(LogEventLostEvents, 0);
+}
+
 // A file of 500 KiB or more goes to the older name, replacing it, and the batch starts a new file.
 // A crash at any point of that leaves every line written before it, in one file or the other; a
 // batch that failed is told once and stays queued, and is written once the disk works again.
@@ -210,8 +257,9 @@ TEST_F(EventLog, RollOverAtTheLimitKeepsEveryEarlierLineThroughACrash) {
     vx::disksim::setCrashAfter(-1);
     run(2'100);
     EXPECT_TRUE(hostRead(app(kEventLogOlderName)) == old);
-    // What the crash cut stays; the line itself follows whole, once.
-    EXPECT_EQ(log(), line.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(crashAfter, 0))) + line);
+    // What the crash cut stays, on a line of its own; the line itself follows whole, once.
+    const std::string cut = line.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(crashAfter, 0)));
+    EXPECT_EQ(log(), cut.empty() ? line : cut + "\n" + line);
   }
 }
 
