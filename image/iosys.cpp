@@ -123,13 +123,21 @@ STATUS syncAndClose(Session& s, int own) {
   std::function<void(int)> watch = s->syncWatch;
   s.unlock();
   int result = 0, error = 0;
+  // Closed within the work, which runs to its end even when the task waiting for it is deleted.
   blockingHostWork([&] {
     if (watch) watch(own);
     result = ::fsync(own);
     error = errno;
+    ::close(own);
   });
-  ::close(own);
   return result == 0 ? OK : fail(error);
+}
+
+// A copy of a host descriptor numbered above the files a task may open, so that it never takes a
+// number from them while the table is unlocked; any number when the host allows no more.
+int copyAboveTable(int fd) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, kLastFileDescriptor + 1);
+  return own >= 0 || errno != EINVAL ? own : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 }  // namespace
@@ -207,8 +215,8 @@ int ioctl(int fd, int request, std::intptr_t arg) {
       {
         // Another task may close this descriptor while the disk takes the bytes and open another
         // file under its number, so the flush works on a copy of the descriptor taken while the
-        // table is still locked, numbered above the files a task may open.
-        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, kLastFileDescriptor + 1);
+        // table is still locked.
+        const int own = copyAboveTable(fd);
         if (own < 0) return fail(errno);
         return syncAndClose(s, own);
       }
@@ -271,13 +279,16 @@ STATUS rename(const char* oldName, const char* newName) {
     s->attributes.erase(from);
     s->attributes[to] = attrib;
   }
-  // The new name lasts a power cut only once the folder that holds it is on the disk, and a caller
-  // takes a rename that answers OK for a save that is in place: a folder that cannot be synced
-  // fails the rename.
+  // The new name lasts a power cut only once the folder that holds it is on the disk, so the folder
+  // is synced before the answer. The name has moved whatever the sync answers, and callers take a
+  // failed rename for one that moved nothing: the rename answers OK.
   const std::string folder = std::filesystem::path(to).parent_path().string();
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return fail(errno);
-  return syncAndClose(s, dir);
+  const int opened = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return OK;
+  const int dir = copyAboveTable(opened);
+  ::close(opened);
+  if (dir >= 0) static_cast<void>(syncAndClose(s, dir));
+  return OK;
 }
 
 STATUS mkdir(const char* name) {

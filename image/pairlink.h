@@ -20,8 +20,9 @@ inline constexpr int kEthernetHeader = 14;
 inline constexpr int kReservedBytes = 20;    // of a sent frame, the image's own
 inline constexpr int kMaxReceive = 1516;
 // Frames the link keeps for a receiver that does not take them (a unit whose application is
-// stopped): 320 ms of the partner's 5 ms status frames.
-inline constexpr std::size_t kReceiveRing = 64;
+// stopped): about five seconds of a running partner's frames, far more than the burst of its rate
+// groups sending together that a running receiver may fall behind by, and 1.5 MB at most.
+inline constexpr std::size_t kReceiveRing = 1024;
 
 // Carries Ethernet frames (14-byte header first) between the two controllers.
 class LinkTransport {

@@ -65,3 +65,10 @@ bool setBatteryClock(const std::string& path, std::int64_t seconds, std::int64_t
                                    static_cast<long long>(hostNowNs));
   return length > 0 && vx::replaceHostFile(path, line, static_cast<std::size_t>(length));
 }
+
+std::string batteryClockText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char text[kLongestFile + 1];
+  in.read(text, sizeof text);
+  return std::string(text, static_cast<std::size_t>(in.gcount()));
+}

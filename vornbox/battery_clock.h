@@ -22,3 +22,7 @@ std::optional<std::int64_t> batteryClockAt(const std::string& path, std::int64_t
 // previous file. False, with the previous file left as it was, when it could not be written, or
 // when `seconds` or the host time is before 1970 or `seconds` is past the latest time.
 bool setBatteryClock(const std::string& path, std::int64_t seconds, std::int64_t hostNowNs);
+
+// The file's whole text, empty when there is none: a unit that shares the folder with its partner
+// tells by it whether the partner has written the clock since.
+std::string batteryClockText(const std::string& path);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -237,21 +238,29 @@ int main(int argc, char** argv) {
     vx::can::watchFrames(logControllerFrame);
   }
   // The board's own files lie in the folder behind "/HD1/Varnholt". The unit boots at the time of
-  // its battery-backed clock, when it has one; the runtime writes that clock after every setting.
+  // its battery-backed clock, when it has one; the runtime writes that clock after every setting,
+  // and the end of a run writes the time it ran to.
   const std::filesystem::path boardFolder = vx::diskFolderOf(cfg.appDir);
   const std::string batteryClock = (boardFolder / "battery.clock").string();
   std::string batteryComplaint;
   if (auto now = batteryClockAt(batteryClock, hostTimeOfDayNs(), batteryComplaint)) cfg.bootTimeOfDaySec = *now;
+  // What this unit last read from the file or wrote to it.
+  std::mutex batteryMu;
+  std::string batteryKnown = batteryClockText(batteryClock);
   int rc = 0;
   {
     vx::Emulator emu(cfg);
-    emu.setRtcHook([batteryClock](const std::tm& time) {
+    emu.setRtcHook([&batteryClock, &batteryMu, &batteryKnown](const std::tm& time) {
       std::tm utc = time;  // the kernel's local time is UTC
       bool stored = false;
       // Flushing to the disk takes milliseconds; in real time the other tasks run meanwhile. A time
       // the file cannot hold (timegm's -1 for one it cannot convert, or one past 2106) is refused
       // like a failed write, and the clock is left as it was.
-      vx::blockingHostWork([&] { stored = setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs()); });
+      vx::blockingHostWork([&] {
+        std::lock_guard g(batteryMu);
+        stored = setBatteryClock(batteryClock, timegm(&utc), hostTimeOfDayNs());
+        if (stored) batteryKnown = batteryClockText(batteryClock);
+      });
       if (stored) return 0;
       std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
       std::fflush(stdout);
@@ -344,12 +353,20 @@ int main(int argc, char** argv) {
     // The battery keeps the clock running while the unit is off, from the controller's own time at
     // the end of the run: neither a run in virtual time nor a step of the host's clock during the
     // run moves the next boot. A file that holds no clock stays as it is, for its line at the next
-    // start.
-    std::string unread;
+    // start, and so does one the partner sharing the folder has written since: its setting holds.
     timespec controlNow{};
-    if (batteryClockAt(batteryClock, hostTimeOfDayNs(), unread) && vx::clock_gettime(CLOCK_REALTIME, &controlNow) == 0 &&
-        !setBatteryClock(batteryClock, controlNow.tv_sec, hostTimeOfDayNs()))
-      std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
+    bool kept = true;
+    if (vx::clock_gettime(CLOCK_REALTIME, &controlNow) == 0)
+      vx::blockingHostWork([&] {
+        std::lock_guard g(batteryMu);
+        std::string unread;
+        if (batteryClockText(batteryClock) != batteryKnown || !batteryClockAt(batteryClock, hostTimeOfDayNs(), unread))
+          return;
+        // The host time of the controller's last whole second, so that its fraction is not lost.
+        kept = setBatteryClock(batteryClock, std::min<std::int64_t>(controlNow.tv_sec, kBatteryClockLatest),
+                               hostTimeOfDayNs() - controlNow.tv_nsec);
+      });
+    if (!kept) std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
     if (received == 0) pthread_kill(signals.native_handle(), SIGTERM);  // ends the signal thread's wait
     signals.join();
     if (relay) relay->stop();

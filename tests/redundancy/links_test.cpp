@@ -95,6 +95,11 @@ TEST_F(Links, FramesNobodyTakesKeepTheNewestInARingOfTheirOwnSize) {
   ASSERT_EQ(taken.size(), vx::pair::kReceiveRing);
   for (std::size_t i = 0; i < taken.size(); ++i)
     EXPECT_EQ(taken[i], static_cast<std::uint16_t>(kSent - vx::pair::kReceiveRing + 1 + i)) << i;
+  // Nothing more waits: a receiver that asks again waits out its time-out rather than waking for
+  // frames that were given up.
+  const std::uint32_t asked = vx::tickGet();
+  EXPECT_LE(QMRecvRawBuff(3, 2, buffer), 0);
+  EXPECT_GE(vx::tickGet() - asked, 2u);
 }
 
 }  // namespace

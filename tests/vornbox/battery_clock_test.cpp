@@ -175,12 +175,13 @@ TEST(BatteryClockFile, AUnitBootsAtTheStoredTimePlusTheHostTimePassedSince) {
   }
 }
 
-// The battery keeps the controller's time across a stop: a run of two minutes in virtual time,
-// which takes the host a few seconds, moves the next boot by its two minutes.
+// The battery keeps the controller's time across a stop: a run of two minutes in virtual time
+// moves the next boot by its two minutes, whatever the host's clock did meanwhile (here it stands
+// an hour behind the stored host time, as after a step back, which alone would add nothing).
 TEST(BatteryClockFile, TheNextBootFollowsTheControllersTimeAtTheEndOfARun) {
   const std::string folder = support::ownTempPath("vornbox_battery_clock_run");
   std::filesystem::create_directories(folder);
-  std::ofstream(folder + "/battery.clock") << kSet << ' ' << hostTimeOfDayNs() << '\n';
+  std::ofstream(folder + "/battery.clock") << kSet << ' ' << hostTimeOfDayNs() + 3600 * kNs << '\n';
   const support::CommandRun first = support::runCommand(
       "'" VORNBOX_BIN "' --virtual-time --run-for 120 --quiet --app-dir '" + folder + "/Applications' 2>&1 </dev/null");
   ASSERT_EQ(first.status, 0) << first.out;
