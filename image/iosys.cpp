@@ -118,8 +118,9 @@ ssize_t writeWithinRoom(State& s, int host, const void* buffer, std::size_t byte
 
 // Syncs a host descriptor of the I/O system's own and closes it. The table is unlocked first and
 // the sync waits off the CPU: other tasks, and their files, go on while the disk takes it. The
-// test's watch sees the descriptor just before the host syncs it.
-STATUS syncAndClose(Session& s, int own) {
+// test's watch sees the descriptor just before the host syncs it. Answers 0 or the host's error,
+// which the caller reports or not.
+int syncAndClose(Session& s, int own) {
   std::function<void(int)> watch = s->syncWatch;
   s.unlock();
   int result = 0, error = 0;
@@ -130,7 +131,7 @@ STATUS syncAndClose(Session& s, int own) {
     error = errno;
     ::close(own);
   });
-  return result == 0 ? OK : fail(error);
+  return result == 0 ? 0 : error;
 }
 
 // A copy of a host descriptor numbered above the files a task may open, so that it never takes a
@@ -218,7 +219,8 @@ int ioctl(int fd, int request, std::intptr_t arg) {
         // table is still locked.
         const int own = copyAboveTable(fd);
         if (own < 0) return fail(errno);
-        return syncAndClose(s, own);
+        const int error = syncAndClose(s, own);
+        return error == 0 ? OK : fail(error);
       }
     case FIOATTRIBSET:
       s->attributes[d->hostPath] = static_cast<std::uint8_t>(arg & 0xFF);

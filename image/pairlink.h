@@ -21,7 +21,7 @@ inline constexpr int kReservedBytes = 20;    // of a sent frame, the image's own
 inline constexpr int kMaxReceive = 1516;
 // Frames the link keeps for a receiver that does not take them (a unit whose application is
 // stopped): about five seconds of a running partner's frames, far more than the burst of its rate
-// groups sending together that a running receiver may fall behind by, and 1.5 MB at most.
+// groups sending together that a running receiver may fall behind by, and about 1.5 MB at most.
 inline constexpr std::size_t kReceiveRing = 1024;
 
 // Carries Ethernet frames (14-byte header first) between the two controllers.

@@ -356,16 +356,18 @@ int main(int argc, char** argv) {
     // start, and so does one the partner sharing the folder has written since: its setting holds.
     timespec controlNow{};
     bool kept = true;
-    if (vx::clock_gettime(CLOCK_REALTIME, &controlNow) == 0)
+    if (vx::clock_gettime(CLOCK_REALTIME, &controlNow) == 0) {
+      // The host time of the controller's last whole second, taken with it, so that neither its
+      // fraction nor the wait for the file is lost.
+      const std::int64_t hostAt = hostTimeOfDayNs() - controlNow.tv_nsec;
       vx::blockingHostWork([&] {
         std::lock_guard g(batteryMu);
         std::string unread;
         if (batteryClockText(batteryClock) != batteryKnown || !batteryClockAt(batteryClock, hostTimeOfDayNs(), unread))
           return;
-        // The host time of the controller's last whole second, so that its fraction is not lost.
-        kept = setBatteryClock(batteryClock, std::min<std::int64_t>(controlNow.tv_sec, kBatteryClockLatest),
-                               hostTimeOfDayNs() - controlNow.tv_nsec);
+        kept = setBatteryClock(batteryClock, std::min<std::int64_t>(controlNow.tv_sec, kBatteryClockLatest), hostAt);
       });
+    }
     if (!kept) std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
     if (received == 0) pthread_kill(signals.native_handle(), SIGTERM);  // ends the signal thread's wait
     signals.join();
