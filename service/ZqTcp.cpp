@@ -109,8 +109,12 @@ void ZQtcpWrite() {
     const int error = n < 0 ? vx::errnoGet() : 0;
     dead = n < 0 && error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
   }
-  if (sent < b().outputLength) b().outputLength = 0;
-  if (dead) FreeCurTcpSocket();
+  if (sent == b().outputLength) return;
+  // A reply that did not go out whole ends the connection: the tool sees the stream end rather than
+  // the part that went followed by the next reply, which it would read as the rest of this one and
+  // pair every reply after it with the wrong request.
+  b().outputLength = 0;
+  FreeCurTcpSocket();
 }
 
 void tcpReplyChannelError(std::uint8_t code) {

@@ -45,8 +45,11 @@ namespace rig {
 // A tool's connection from a task of the emulator: its waits give the CPU up.
 class VxLink : public svc::Link {
  public:
-  explicit VxLink(int port) {
+  // receiveBuffer: the socket's receive buffer in bytes, set before the connect so that the window
+  // the controller sees is small from the start (0: the host's default).
+  explicit VxLink(int port, int receiveBuffer = 0) {
     s_ = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+    if (receiveBuffer > 0) vx::setsockopt(s_, vx::kSolSocket, vx::kSoRcvBuf, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a = loopback(port);
     ok_ = s_ >= 0 && vx::connect(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) == vx::OK;
     // Each message leaves at once: the controller's passes run in virtual time, which does not

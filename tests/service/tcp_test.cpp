@@ -2,6 +2,7 @@
 // idle limit and the share of a pass each connection gets.
 #include <sys/ioctl.h>
 
+#include "data/byteorder.h"
 #include "image/pmlog.h"
 #include "tests/service/rig.h"
 
@@ -145,6 +146,55 @@ TEST_F(Tcp, ABatchReplyThatWouldOverflowEndsWithWholeItems) {
   const auto full = t->client.request(request);
   EXPECT_EQ((full->payload.size() - 1) % 41, 0u);
   EXPECT_GT(full->payload.size(), 4092u - 41);
+}
+
+// A tool that reads late finds the controller's sending stalled on a full socket. A reply that
+// cannot go out whole ends the connection: the tool sees the stream end, never a torn reply with
+// the next reply's bytes after it, which it would take as the answer to the wrong request.
+TEST_F(Tcp, AReplyThatCannotGoOutWholeEndsTheConnection) {
+  c.app.setText("SVC.LABEL.IN", std::string(39, 'z'));
+  rig::VxLink link(c.port(), 2048);
+  ASSERT_TRUE(link.sendBytes({0x00, 0x00, 0x01, 0x00}));
+  ASSERT_EQ(link.receiveBytes(7).size(), 7u);
+  // The controller's socket holds as little as a target's stack does, not the megabytes the host's
+  // tuning would grow it to.
+  ASSERT_NE(ZQTcpPorts[0].session.inUse, 0);
+  const int sendBuffer = 8192;
+  ASSERT_EQ(::setsockopt(ZQTcpPorts[0].socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+  // Batch reads of 20 to 99 labels: replies of 0.8 to 4 KB, each of a length no other has, together
+  // far more than the two sockets hold.
+  const std::uint32_t label = Controller::handle("SVC.LABEL.IN");
+  constexpr int kRequests = 80;
+  Bytes requests;
+  std::vector<Bytes> replies;
+  for (int i = 0; i < kRequests; ++i) {
+    const int items = 20 + i;
+    Bytes request{0x28};
+    for (int k = 0; k < items; ++k) svc::put32(request, label);
+    requests.insert(requests.end(), {0x01, 0x00, 0x00});
+    be::put16(&requests[requests.size() - 2], static_cast<std::uint16_t>(request.size()));
+    requests.insert(requests.end(), request.begin(), request.end());
+    Bytes reply{0x01, 0x00, 0x00, 0x00};
+    be::put16(&reply[1], static_cast<std::uint16_t>(1 + 41 * items));
+    for (int k = 0; k < items; ++k) {
+      reply.push_back(0x00);
+      reply.insert(reply.end(), 39, 'z');
+      reply.push_back(0x00);
+    }
+    replies.push_back(reply);
+  }
+  ASSERT_TRUE(link.sendBytes(requests));
+  // Unread for longer than the controller tries to send one reply.
+  QMOS_SleepMillisec(10'000);
+  int whole = 0;
+  for (; whole < kRequests; ++whole) {
+    const Bytes reply = link.receiveBytes(replies[whole].size());
+    if (reply.empty()) break;  // the end of the stream, perhaps inside a reply
+    ASSERT_TRUE(reply == replies[whole]) << "reply " << whole << " is not the answer to its request";
+  }
+  EXPECT_LT(whole, kRequests);
+  EXPECT_TRUE(link.closedByPeer());
+  EXPECT_NE(c.console.find("ZQ/TCP Socket Expired ("), std::string::npos);
 }
 
 std::int32_t securityActive() { return 1; }
