@@ -82,7 +82,9 @@ TEST_F(Values, LoginsTakeTheAccountsLevelAndRefuseWithoutRevealingThePassword) {
   // A connect request on a logged-in connection starts the session again at level 0.
   auto s = as("service");
   EXPECT_EQ(s->client.request({0x62})->payload, (std::vector<std::uint8_t>{0, 11}));
-  EXPECT_EQ(s->client.exchange(0, {0})->payload, (std::vector<std::uint8_t>{}));  // second connect: E0
+  // A second connect request is refused with the header alone on channel 0xE0.
+  ASSERT_TRUE(s->link.sendBytes({0x00, 0x00, 0x01, 0x00}));
+  EXPECT_EQ(s->link.receiveBytes(3), (std::vector<std::uint8_t>{0xE0, 0x00, 0x00}));
 }
 
 TEST_F(Values, EveryTypeReadsByNameAndByHandle) {

@@ -49,7 +49,7 @@ class Applier {
     std::ostringstream text;
     text << in.rdbuf();
     const Catalog* catalog = client_.catalog();
-    if (catalog == nullptr) return fail("service interface definition", kConnectionFailed);
+    if (catalog == nullptr) return fail("service interface definition", client_.failure());
     const SettingsCheck checked = checkSettings(text.str(), *catalog);
     for (const std::string& refusal : checked.refusals)
       std::fprintf(stderr, "svc: %s%s:%s\n", where_.c_str(), path_.c_str(), refusal.c_str());

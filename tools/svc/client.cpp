@@ -142,6 +142,8 @@ std::string Value::toText() const {
 
 const char* statusText(int status) {
   switch (status) {
+    case kNoStatus: return "a reply without a status, or on another channel";
+    case kChannelError: return "refused by the controller with a channel error";
     case kNotAValue: return "not a value of its type";
     case kNoSuchName: return "no such name in the service interface definition";
     case kConnectionFailed: return "connection failed";
@@ -231,6 +233,7 @@ bool takeValue(const std::vector<std::uint8_t>& in, std::size_t& at, std::uint8_
 }
 
 std::optional<Reply> Client::exchange(std::uint8_t channel, const std::vector<std::uint8_t>& payload) {
+  failure_ = kConnectionFailed;
   if (payload.empty() || payload.size() > kMaxRequest) return std::nullopt;
   std::vector<std::uint8_t> message{channel};
   put16(message, static_cast<std::uint16_t>(payload.size()));
@@ -242,10 +245,18 @@ std::optional<Reply> Client::exchange(std::uint8_t channel, const std::vector<st
   r.channel = header[0];
   r.payload.resize(be::get16(&header[1]));
   if (!r.payload.empty() && !link_.receive(r.payload.data(), r.payload.size())) return std::nullopt;
-  if (!r.payload.empty()) {
-    r.status = r.payload[0];
-    r.data.assign(r.payload.begin() + 1, r.payload.end());
+  // The controller refuses a message with a header alone on the error channel (0xC0 .. 0xF0 ORed
+  // with the message's channel); a reply without its status byte would read as accepted.
+  if (r.channel != channel) {
+    failure_ = (r.channel & 0xC0) == 0xC0 ? kChannelError : kNoStatus;
+    return std::nullopt;
   }
+  if (r.payload.empty()) {
+    failure_ = kNoStatus;
+    return std::nullopt;
+  }
+  r.status = r.payload[0];
+  r.data.assign(r.payload.begin() + 1, r.payload.end());
   return r;
 }
 
@@ -256,7 +267,7 @@ bool Client::connect() {
 
 int Client::ping() {
   const auto r = request({0x00});
-  return r ? r->status : -1;
+  return r ? r->status : failure_;
 }
 
 int Client::login(const std::string& user, const std::string& password, std::uint8_t* level) {
@@ -264,7 +275,7 @@ int Client::login(const std::string& user, const std::string& password, std::uin
   putString(p, user);
   putString(p, password);
   const auto r = request(p);
-  if (!r) return -1;
+  if (!r) return failure_;
   if (r->status == 0 && !r->data.empty() && level != nullptr) *level = r->data[0];
   return r->status;
 }
@@ -273,7 +284,7 @@ int Client::handleOf(const std::string& specialName, std::uint32_t* handle) {
   std::vector<std::uint8_t> p{0x20};
   putString(p, specialName);
   const auto r = request(p);
-  if (!r) return -1;
+  if (!r) return failure_;
   if (r->status == 0 && r->data.size() >= 6) *handle = be::get32(r->data.data());
   return r->status;
 }
@@ -282,7 +293,7 @@ int Client::read(std::uint32_t handle, Value* value) {
   std::vector<std::uint8_t> p{0x23};
   put32(p, handle);
   const auto r = request(p);
-  if (!r) return -1;
+  if (!r) return failure_;
   std::size_t at = 0;
   if (r->status == 0 && !takeValue(r->data, at, kindOfHandle(handle), value)) return -1;
   return r->status;
@@ -294,7 +305,7 @@ int Client::write(std::uint32_t handle, const Value& value) {
   p.push_back(value.kind);
   putValue(p, value);
   const auto r = request(p);
-  return r ? r->status : -1;
+  return r ? r->status : failure_;
 }
 
 int Client::readList(std::uint32_t handle, std::vector<ListItem>* items) {
@@ -307,7 +318,7 @@ int Client::readList(std::uint32_t handle, std::vector<ListItem>* items) {
     put16(p, static_cast<std::uint16_t>(items->size()));
     put16(p, 0);  // as many as the reply holds
     const auto r = request(p);
-    if (!r) return -1;
+    if (!r) return failure_;
     if (r->status == kNoData) return 0;
     if (r->status != 0) return r->status;
     if (r->data.size() < kItemBytes) return -1;
@@ -324,12 +335,12 @@ int Client::readList(std::uint32_t handle, std::vector<ListItem>* items) {
 
 int Client::save() {
   const auto r = request({0x26});
-  return r ? r->status : -1;
+  return r ? r->status : failure_;
 }
 
 int Client::identifier(std::uint8_t code, std::string* text) {
   const auto r = request({code});
-  if (!r) return -1;
+  if (!r) return failure_;
   if (r->status == 0) {
     Value v;
     std::size_t at = 0;
@@ -345,7 +356,7 @@ int Client::definition(std::vector<std::uint8_t>* bytes) {
   put32(query, 0);
   put32(query, 0);
   const auto size = request(query);
-  if (!size) return -1;
+  if (!size) return failure_;
   if (size->status != 0) return size->status;
   if (size->data.size() < 8) return -1;
   const std::uint32_t total = be::get32(size->data.data());
@@ -356,7 +367,7 @@ int Client::definition(std::vector<std::uint8_t>* bytes) {
     put32(p, static_cast<std::uint32_t>(bytes->size()));
     put32(p, total - static_cast<std::uint32_t>(bytes->size()));
     const auto r = request(p);
-    if (!r) return -1;
+    if (!r) return failure_;
     if (r->status != 0) return r->status;
     if (r->data.empty()) return -1;
     bytes->insert(bytes->end(), r->data.begin(), r->data.end());
@@ -514,7 +525,7 @@ const Catalog* Client::catalog() {
 
 int Client::readByName(const std::string& name, Value* value) {
   const Catalog* c = catalog();
-  if (c == nullptr) return -1;
+  if (c == nullptr) return failure_;
   const auto it = c->handles.find(name);
   if (it == c->handles.end()) return kNoSuchName;
   return read(it->second, value);
@@ -522,7 +533,7 @@ int Client::readByName(const std::string& name, Value* value) {
 
 int Client::writeByName(const std::string& name, const Value& value) {
   const Catalog* c = catalog();
-  if (c == nullptr) return -1;
+  if (c == nullptr) return failure_;
   const auto it = c->handles.find(name);
   if (it == c->handles.end()) return kNoSuchName;
   return write(it->second, value);

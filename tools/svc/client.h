@@ -55,6 +55,8 @@ struct Value {
 constexpr int kConnectionFailed = -1;
 constexpr int kNoSuchName = -2;
 constexpr int kNotAValue = -3;  // the text given is no value of the entry's type
+constexpr int kChannelError = -4;  // the controller refused the message: a channel-error header alone
+constexpr int kNoStatus = -5;      // a reply on another channel, or one without its status byte
 // A status as the tool shows it.
 const char* statusText(int status);
 
@@ -63,7 +65,7 @@ std::uint8_t kindOfHandle(std::uint32_t handle);
 
 struct Reply {
   std::uint8_t channel = 0;
-  std::uint8_t status = 0;           // first payload byte (0 for an empty payload)
+  std::uint8_t status = 0;           // first payload byte
   std::vector<std::uint8_t> data;    // the payload after the status
   std::vector<std::uint8_t> payload; // the whole payload
 };
@@ -106,7 +108,8 @@ class Client {
  public:
   explicit Client(Link& link) : link_(link) {}
 
-  // Sends a message on a channel and reads one reply message.
+  // Sends a message on a channel and reads one reply message: nothing unless it came on that
+  // channel with a payload (failure() tells why).
   std::optional<Reply> exchange(std::uint8_t channel, const std::vector<std::uint8_t>& payload);
   // The connect request: true when the controller answered with its buffer sizes.
   bool connect();
@@ -129,8 +132,12 @@ class Client {
   int writeByName(const std::string& name, const Value& value);
   const Catalog* catalog();
 
+  // Why the last exchange brought no reply: kConnectionFailed, kChannelError or kNoStatus.
+  int failure() const { return failure_; }
+
  private:
   Link& link_;
+  int failure_ = kConnectionFailed;
   std::optional<Catalog> catalog_;
 };
 

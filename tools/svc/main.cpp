@@ -134,7 +134,7 @@ class Runner {
         if (read(name) != 0) return 1;
     } else if (w[0] == "write" || w[0] == "list") {
       const svc::Catalog* catalog = client_.catalog();
-      if (catalog == nullptr) return fail("service interface definition", svc::kConnectionFailed);
+      if (catalog == nullptr) return fail("service interface definition", client_.failure());
       const auto& names = w[0] == "write" ? catalog->handles : catalog->lists;
       const auto it = names.find(args[0]);
       if (it == names.end()) return fail(args[0], svc::kNoSuchName);
