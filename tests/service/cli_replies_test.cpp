@@ -1,6 +1,5 @@
-// The svc tool against a fake controller on loopback that answers a request as the test says: a
-// reply that is none (a channel error, a header without a status, another channel) fails the
-// command with its reason, never reads as accepted.
+// The svc tool against a fake controller on loopback that answers a request as the test says and
+// serves a definition far smaller than the controller's.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -116,6 +115,8 @@ class FakeController {
   std::thread thread_;
 };
 
+// A reply that is none (a channel error, a header without a status, another channel) fails the
+// command with its reason, never reads as accepted.
 TEST(SvcToolReplies, AReplyThatIsNoneFailsTheCommandWithItsReason) {
   const std::string refused = "refused by the controller with a channel error (-4)";
   const std::string noStatus = "a reply without a status, or on another channel (-5)";
@@ -138,6 +139,15 @@ TEST(SvcToolReplies, AReplyThatIsNoneFailsTheCommandWithItsReason) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "svc: " + k.error + "\n");
   }
+}
+
+// A small definition stays in the file's buffer until the close: a failure there fails sid too.
+TEST(SvcToolReplies, ADefinitionThatCannotBeWrittenAtTheCloseFailsSid) {
+  FakeController fake({});
+  const support::CommandRun r =
+      support::runCommand("'" SVC_TOOL "' --port " + std::to_string(fake.port()) + " sid /dev/full </dev/null 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "svc: cannot write /dev/full\n");
 }
 
 }  // namespace

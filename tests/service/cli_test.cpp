@@ -159,6 +159,39 @@ TEST(SvcTool, RunsCommandsFromStandardInputAsTheyArrive) {
   vx::clearAccounts();
 }
 
+// What a command prints must reach its destination: an account line or a value lost to a full disk
+// fails the command, as does a definition that cannot be written, rather than passing as done
+// with an empty file left behind.
+TEST(SvcTool, FailsWhenItsOutputCannotBeWritten) {
+  rig::Controller c(1.0);
+  c.app.setBool("SVC.EVENTS.IN_2", true);
+  c.app.runPass(0);
+  const std::string settings = support::ownTempPath("svc_no_settings");
+  std::ofstream(settings) << "# none\n";
+  const std::string port = "--port " + std::to_string(c.port()) + " ";
+  const std::string full = "svc: cannot write standard output: No space left on device\n";
+  const struct {
+    std::string args, error;
+  } cases[] = {
+      {port + "ping", full},
+      {port + "read SVC.COUNT.IN", full},
+      {port + "list SVC.EVENTS", full},
+      {port + "ids", full},
+      {port + "apply '" + settings + "'", full},
+      {"account probe 11", full},
+      {port + "sid /dev/full", "svc: cannot write /dev/full\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.args);
+    ToolRun r;
+    // Standard error to the pipe, standard output to the full device.
+    vx::runOffCpu([&] { r = support::runCommand("echo pw | '" SVC_TOOL "' " + k.args + " 2>&1 >/dev/full"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, k.error);
+  }
+  std::remove(settings.c_str());
+}
+
 TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   const std::string out = support::ownTempPath("svc_account");
   ASSERT_EQ(std::system(("echo 'pass word' | '" SVC_TOOL "' account bob 3 > '" + out + "'").c_str()), 0);

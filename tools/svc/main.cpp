@@ -4,10 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -71,6 +73,17 @@ std::string password() {
     std::fprintf(stderr, "\n");
   }
   return line;
+}
+
+// A command's status once what it printed has reached standard output: an account line or a value
+// lost to a full disk or a closed pipe must not pass as done, and a run stops at that command.
+int outputWritten(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  const int why = errno;
+  std::fprintf(stderr, "svc: cannot write standard output%s%s\n", why != 0 ? ": " : "",
+               why != 0 ? std::strerror(why) : "");
+  return status != 0 ? status : 1;
 }
 
 // The commands a run may hold, with their arguments.
@@ -217,6 +230,8 @@ class Runner {
     if (!svc::gunzip(zipped, xml)) return failWith("the definition does not unpack");
     std::ofstream out(file, std::ios::binary);
     out << xml;
+    // What the stream still holds goes out at the close, and may fail there.
+    out.close();
     if (!out) return failWith("cannot write " + file);
     return 0;
   }
@@ -285,7 +300,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%s\n", line.c_str());
-    return 0;
+    return outputWritten(0);
   }
 
   // The commands: from the command line or a file, all checked before the first runs; from
@@ -336,8 +351,7 @@ int main(int argc, char** argv) {
 
   Runner runner(client);
   for (const Command& c : commands) {
-    const int s = runner.run(c);
-    std::fflush(stdout);
+    const int s = outputWritten(runner.run(c));
     if (s != 0) return s;
   }
   if (!fromInput) return 0;
@@ -350,8 +364,7 @@ int main(int argc, char** argv) {
     }
     if (c.words.empty()) continue;
     if (!wellFormed(c)) return 2;
-    const int s = runner.run(c);
-    std::fflush(stdout);
+    const int s = outputWritten(runner.run(c));
     if (s != 0) return s;
   }
   return 0;
