@@ -36,7 +36,8 @@ Bytes gzipped(const std::string& text) {
 }
 
 // One connection served on a thread: the connect request and the definition's requests as the
-// controller answers them, every other request with `answer`.
+// controller answers them, every other request with `answer`, or by closing the connection when it
+// is empty.
 class FakeController {
  public:
   explicit FakeController(Bytes answer) : answer_(std::move(answer)) {
@@ -102,6 +103,8 @@ class FakeController {
           data.insert(data.end(), definition.begin() + offset, definition.begin() + offset + length);
         }
         reply(fd, 1, data);
+      } else if (answer_.empty()) {
+        break;
       } else {
         (void)!::send(fd, answer_.data(), answer_.size(), MSG_NOSIGNAL);
       }
@@ -115,29 +118,48 @@ class FakeController {
   std::thread thread_;
 };
 
-// A reply that is none (a channel error, a header without a status, another channel) fails the
-// command with its reason, never reads as accepted.
+// The lines of ids when every identifier is answered alike.
+std::string everyIdentifier(const std::string& answer) {
+  std::string out;
+  for (const char* name : {"protocol", "application", "control", "product", "system", "configuration"})
+    out += std::string(name) + ": (" + answer + ")\n";
+  return out;
+}
+
+// A reply that is none (a channel error, a header without a status, another channel) or that lacks
+// the data of its request fails the command with its reason, never reads as accepted or as the end
+// of the connection.
 TEST(SvcToolReplies, AReplyThatIsNoneFailsTheCommandWithItsReason) {
   const std::string refused = "refused by the controller with a channel error (-4)";
   const std::string noStatus = "a reply without a status, or on another channel (-5)";
+  const std::string noDataText = "a reply without the data its request asks for";
+  const std::string noData = noDataText + " (-6)";
+  const Bytes statusZeroAlone{0x01, 0x00, 0x01, 0x00};
   const struct {
     const char* command;
     Bytes answer;
-    std::string error;
+    int status;
+    std::string out;
   } cases[] = {
-      {"save", {0xE1, 0x00, 0x00}, "save: " + refused},
-      {"save", {0x01, 0x00, 0x00}, "save: " + noStatus},
-      {"write A.B 5", {0xC1, 0x00, 0x00}, "A.B: " + refused},
-      {"write A.B 5", {0x01, 0x00, 0x00}, "A.B: " + noStatus},
-      {"ping", {0x00, 0x00, 0x01, 0x00}, "ping: " + noStatus},  // on the connect channel
+      {"save", {0xE1, 0x00, 0x00}, 1, "svc: save: " + refused + "\n"},
+      {"save", {0x01, 0x00, 0x00}, 1, "svc: save: " + noStatus + "\n"},
+      {"write A.B 5", {0xC1, 0x00, 0x00}, 1, "svc: A.B: " + refused + "\n"},
+      {"write A.B 5", {0x01, 0x00, 0x00}, 1, "svc: A.B: " + noStatus + "\n"},
+      {"ping", {0x00, 0x00, 0x01, 0x00}, 1, "svc: ping: " + noStatus + "\n"},  // on the connect channel
+      {"read A.B", statusZeroAlone, 1, "svc: A.B: " + noData + "\n"},
+      {"read _CONTROL_TIME", statusZeroAlone, 1, "svc: _CONTROL_TIME: " + noData + "\n"},  // no handle
+      // ids shows the controller's refusals and goes on, but fails on one of its own.
+      {"ids", {0x01, 0x00, 0x01, 0xFF}, 0, everyIdentifier("not supported")},
+      {"ids", statusZeroAlone, 1, everyIdentifier(noDataText)},
+      {"ids", {}, 1, everyIdentifier("connection failed")},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.command);
     FakeController fake(k.answer);
     const support::CommandRun r = support::runCommand("'" SVC_TOOL "' --port " + std::to_string(fake.port()) + " " +
                                                       k.command + " </dev/null 2>&1");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "svc: " + k.error + "\n");
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, k.out);
   }
 }
 

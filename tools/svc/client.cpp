@@ -142,6 +142,7 @@ std::string Value::toText() const {
 
 const char* statusText(int status) {
   switch (status) {
+    case kMalformedReply: return "a reply without the data its request asks for";
     case kNoStatus: return "a reply without a status, or on another channel";
     case kChannelError: return "refused by the controller with a channel error";
     case kNotAValue: return "not a value of its type";
@@ -262,7 +263,10 @@ std::optional<Reply> Client::exchange(std::uint8_t channel, const std::vector<st
 
 bool Client::connect() {
   const auto r = exchange(0, {0});
-  return r && r->channel == 0 && r->payload == std::vector<std::uint8_t>{0x04, 0x00, 0x10, 0x00};
+  if (!r) return false;
+  if (r->payload == std::vector<std::uint8_t>{0x04, 0x00, 0x10, 0x00}) return true;
+  failure_ = kMalformedReply;
+  return false;
 }
 
 int Client::ping() {
@@ -276,8 +280,10 @@ int Client::login(const std::string& user, const std::string& password, std::uin
   putString(p, password);
   const auto r = request(p);
   if (!r) return failure_;
-  if (r->status == 0 && !r->data.empty() && level != nullptr) *level = r->data[0];
-  return r->status;
+  if (r->status != 0) return r->status;
+  if (r->data.empty()) return kMalformedReply;
+  if (level != nullptr) *level = r->data[0];
+  return 0;
 }
 
 int Client::handleOf(const std::string& specialName, std::uint32_t* handle) {
@@ -285,8 +291,11 @@ int Client::handleOf(const std::string& specialName, std::uint32_t* handle) {
   putString(p, specialName);
   const auto r = request(p);
   if (!r) return failure_;
-  if (r->status == 0 && r->data.size() >= 6) *handle = be::get32(r->data.data());
-  return r->status;
+  if (r->status != 0) return r->status;
+  // The handle, its first attribute and its value kind.
+  if (r->data.size() < 6) return kMalformedReply;
+  *handle = be::get32(r->data.data());
+  return 0;
 }
 
 int Client::read(std::uint32_t handle, Value* value) {
@@ -295,7 +304,7 @@ int Client::read(std::uint32_t handle, Value* value) {
   const auto r = request(p);
   if (!r) return failure_;
   std::size_t at = 0;
-  if (r->status == 0 && !takeValue(r->data, at, kindOfHandle(handle), value)) return -1;
+  if (r->status == 0 && !takeValue(r->data, at, kindOfHandle(handle), value)) return kMalformedReply;
   return r->status;
 }
 
@@ -321,7 +330,7 @@ int Client::readList(std::uint32_t handle, std::vector<ListItem>* items) {
     if (!r) return failure_;
     if (r->status == kNoData) return 0;
     if (r->status != 0) return r->status;
-    if (r->data.size() < kItemBytes) return -1;
+    if (r->data.size() < kItemBytes) return kMalformedReply;
     for (std::size_t at = 0; at + kItemBytes <= r->data.size(); at += kItemBytes) {
       const std::uint8_t* b = &r->data[at];
       items->push_back({static_cast<std::uint16_t>(b[0] << 8 | b[1]),
@@ -344,7 +353,7 @@ int Client::identifier(std::uint8_t code, std::string* text) {
   if (r->status == 0) {
     Value v;
     std::size_t at = 0;
-    if (!takeValue(r->data, at, kString, &v)) return -1;
+    if (!takeValue(r->data, at, kString, &v)) return kMalformedReply;
     *text = v.text;
   }
   return r->status;
@@ -358,7 +367,7 @@ int Client::definition(std::vector<std::uint8_t>* bytes) {
   const auto size = request(query);
   if (!size) return failure_;
   if (size->status != 0) return size->status;
-  if (size->data.size() < 8) return -1;
+  if (size->data.size() < 8) return kMalformedReply;
   const std::uint32_t total = be::get32(size->data.data());
   bytes->clear();
   while (bytes->size() < total) {
@@ -369,7 +378,7 @@ int Client::definition(std::vector<std::uint8_t>* bytes) {
     const auto r = request(p);
     if (!r) return failure_;
     if (r->status != 0) return r->status;
-    if (r->data.empty()) return -1;
+    if (r->data.empty()) return kMalformedReply;
     bytes->insert(bytes->end(), r->data.begin(), r->data.end());
   }
   return 0;
@@ -518,7 +527,17 @@ const Catalog* Client::catalog() {
   std::vector<std::uint8_t> zipped;
   std::string xml;
   Catalog c;
-  if (definition(&zipped) != 0 || !gunzip(zipped, xml) || !parseDefinition(xml, c, nullptr)) return nullptr;
+  // The definition's own status when it was refused; one that does not unpack or parse is as
+  // malformed as a short reply.
+  const int s = definition(&zipped);
+  if (s != 0) {
+    failure_ = s;
+    return nullptr;
+  }
+  if (!gunzip(zipped, xml) || !parseDefinition(xml, c, nullptr)) {
+    failure_ = kMalformedReply;
+    return nullptr;
+  }
   catalog_ = std::move(c);
   return &*catalog_;
 }

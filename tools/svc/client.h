@@ -57,6 +57,7 @@ constexpr int kNoSuchName = -2;
 constexpr int kNotAValue = -3;  // the text given is no value of the entry's type
 constexpr int kChannelError = -4;  // the controller refused the message: a channel-error header alone
 constexpr int kNoStatus = -5;      // a reply on another channel, or one without its status byte
+constexpr int kMalformedReply = -6;  // a reply without the data its request answers with
 // A status as the tool shows it.
 const char* statusText(int status);
 
@@ -111,11 +112,13 @@ class Client {
   // Sends a message on a channel and reads one reply message: nothing unless it came on that
   // channel with a payload (failure() tells why).
   std::optional<Reply> exchange(std::uint8_t channel, const std::vector<std::uint8_t>& payload);
-  // The connect request: true when the controller answered with its buffer sizes.
+  // The connect request: true when the controller answered with its buffer sizes (else failure()
+  // tells why).
   bool connect();
   std::optional<Reply> request(const std::vector<std::uint8_t>& payload) { return exchange(1, payload); }
 
-  // Status of the request (or -1 when the connection failed); values filled on status 0.
+  // Status of the request, or one of the tool's own below 0 (failure(), or kMalformedReply for a
+  // status 0 without its data); values filled on status 0 only.
   int ping();
   int login(const std::string& user, const std::string& password, std::uint8_t* level);
   int handleOf(const std::string& specialName, std::uint32_t* handle);
@@ -127,12 +130,15 @@ class Client {
   // Every item of a latched list, in as many requests as needed (an empty list has none).
   int readList(std::uint32_t handle, std::vector<ListItem>* items);
 
-  // By name, through the catalog of the definition (fetched on first use).
+  // By name, through the catalog of the definition, fetched on first use (catalog() gives nullptr
+  // when it cannot be had, and failure() why).
   int readByName(const std::string& name, Value* value);
   int writeByName(const std::string& name, const Value& value);
   const Catalog* catalog();
 
-  // Why the last exchange brought no reply: kConnectionFailed, kChannelError or kNoStatus.
+  // Why the last exchange brought no reply (kConnectionFailed, kChannelError or kNoStatus), why
+  // catalog() brought none (also the definition's status or kMalformedReply), or kMalformedReply
+  // after a connect answered with other buffer sizes.
   int failure() const { return failure_; }
 
  private:

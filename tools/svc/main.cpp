@@ -157,7 +157,7 @@ class Runner {
       s = client_.save();
       if (s != 0) return fail("save", s);
     } else if (w[0] == "ids") {
-      ids();
+      return ids();
     } else if (w[0] == "sid") {
       return sid(args[0]);
     } else if (w[0] == "apply") {
@@ -208,18 +208,24 @@ class Runner {
     return s;
   }
 
-  void ids() {
+  // Every identifier, a refusal of the controller's (a level too low, one not supported) in its
+  // place; one that failed here (the connection, a malformed reply) fails the command once all
+  // are shown.
+  int ids() {
     static const struct {
       std::uint8_t code;
       const char* name;
     } kIds[] = {{0x50, "protocol"}, {0x54, "application"}, {0x52, "control"},
                 {0x57, "product"},  {0x51, "system"},      {0x55, "configuration"}};
+    int result = 0;
     for (const auto& id : kIds) {
       std::string text;
       const int s = client_.identifier(id.code, &text);
       if (s == 0) std::printf("%s: %s\n", id.name, text.c_str());
       else std::printf("%s: (%s)\n", id.name, svc::statusText(s));
+      if (s < 0) result = 1;
     }
+    return result;
   }
 
   int sid(const std::string& file) {
@@ -336,7 +342,7 @@ int main(int argc, char** argv) {
   }
   svc::Client client(link);
   if (!client.connect()) {
-    std::fprintf(stderr, "svc: connect: %s (%d)\n", svc::statusText(svc::kConnectionFailed), svc::kConnectionFailed);
+    std::fprintf(stderr, "svc: connect: %s (%d)\n", svc::statusText(client.failure()), client.failure());
     return 1;
   }
   if (!user.empty()) {
