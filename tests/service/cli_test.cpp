@@ -172,6 +172,7 @@ TEST(SvcTool, FailsWhenItsOutputCannotBeWritten) {
   const std::string full = "svc: cannot write standard output: No space left on device\n";
   const struct {
     std::string args, error;
+    std::string input = "pw";  // the password, or the commands of run -
   } cases[] = {
       {port + "ping", full},
       {port + "read SVC.COUNT.IN", full},
@@ -180,12 +181,14 @@ TEST(SvcTool, FailsWhenItsOutputCannotBeWritten) {
       {port + "apply '" + settings + "'", full},
       {"account probe 11", full},
       {port + "sid /dev/full", "svc: cannot write /dev/full\n"},
+      {port + "run -", full, "read SVC.COUNT.IN"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.args);
     ToolRun r;
     // Standard error to the pipe, standard output to the full device.
-    vx::runOffCpu([&] { r = support::runCommand("echo pw | '" SVC_TOOL "' " + k.args + " 2>&1 >/dev/full"); });
+    vx::runOffCpu(
+        [&] { r = support::runCommand("echo '" + k.input + "' | '" SVC_TOOL "' " + k.args + " 2>&1 >/dev/full"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, k.error);
   }

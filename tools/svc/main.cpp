@@ -76,7 +76,7 @@ std::string password() {
 }
 
 // A command's status once what it printed has reached standard output: an account line or a value
-// lost to a full disk or a closed pipe must not pass as done, and a run stops at that command.
+// lost to a full disk must not pass as done, and a run stops at that command.
 int outputWritten(int status) {
   errno = 0;
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
