@@ -46,10 +46,11 @@ namespace rig {
 class VxLink : public svc::Link {
  public:
   // receiveBuffer: the socket's receive buffer in bytes, set before the connect so that the window
-  // the controller sees is small from the start (0: the host's default).
-  explicit VxLink(int port, int receiveBuffer = 0) {
+  // the controller sees is small from the start; sendBuffer: its send buffer (0: the host's default).
+  explicit VxLink(int port, int receiveBuffer = 0, int sendBuffer = 0) {
     s_ = vx::socket(vx::kAfInet, vx::kSockStream, 0);
     if (receiveBuffer > 0) vx::setsockopt(s_, vx::kSolSocket, vx::kSoRcvBuf, &receiveBuffer, sizeof receiveBuffer);
+    if (sendBuffer > 0) vx::setsockopt(s_, vx::kSolSocket, vx::kSoSndBuf, &sendBuffer, sizeof sendBuffer);
     sockaddr_in a = loopback(port);
     ok_ = s_ >= 0 && vx::connect(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) == vx::OK;
     // Each message leaves at once: the controller's passes run in virtual time, which does not

@@ -153,7 +153,13 @@ TEST_F(Tcp, ABatchReplyThatWouldOverflowEndsWithWholeItems) {
 // the next reply's bytes after it, which it would take as the answer to the wrong request.
 TEST_F(Tcp, AReplyThatCannotGoOutWholeEndsTheConnection) {
   c.app.setText("SVC.LABEL.IN", std::string(39, 'z'));
-  rig::VxLink link(c.port(), 2048);
+  // Every buffer on the way is set, none left to the host's tuning. The requests go out at once and
+  // reach the controller whole: its socket takes its receive buffer from the listener, so that its
+  // window holds them from the start (behind a window too small for them the controller, waiting for
+  // the rest, reaches its idle limit before any reply stalls).
+  const int receiveBuffer = 32768;
+  ASSERT_EQ(::setsockopt(listenerSocket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+  rig::VxLink link(c.port(), 2048, 65536);
   ASSERT_TRUE(link.sendBytes({0x00, 0x00, 0x01, 0x00}));
   ASSERT_EQ(link.receiveBytes(7).size(), 7u);
   // The controller's socket holds as little as a target's stack does, not the megabytes the host's
@@ -162,7 +168,7 @@ TEST_F(Tcp, AReplyThatCannotGoOutWholeEndsTheConnection) {
   const int sendBuffer = 8192;
   ASSERT_EQ(::setsockopt(ZQTcpPorts[0].socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
   // Batch reads of 20 to 99 labels: replies of 0.8 to 4 KB, each of a length no other has, together
-  // far more than the two sockets hold.
+  // far more than the sockets hold; the requests, 19 KB, fit either buffer on their way.
   const std::uint32_t label = Controller::handle("SVC.LABEL.IN");
   constexpr int kRequests = 80;
   Bytes requests;
