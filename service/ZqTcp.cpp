@@ -217,7 +217,10 @@ std::uint16_t ZQtcpRead() {
   const int waiting = waitingBytes();
   if (waiting < 0) {
     tcpReplyChannelError(static_cast<std::uint8_t>(waiting));
-    FreeCurTcpSocket();
+    // A reply that did not go out has released the slot already (its output length is then 0), and
+    // the listener may have filled it since, perhaps under the same socket number: that connection
+    // is not this one to release.
+    if (b().outputLength != 0) FreeCurTcpSocket();
     return 0;
   }
   if (waiting < p->pendingLength) return 0;
