@@ -139,15 +139,42 @@ void WalkPauses::beforeRecord() {
   }
 }
 
+namespace {
+
+// Set while a refused file that could not be kept aside still stands under the EE file's name: it
+// is the only copy of what it holds, so no save may take the name before it has been moved.
+bool refusedInPlace = false;
+
+}  // namespace
+
 void keepAside(const char* why) {
   const PersistFileNames n = eeNames();
   char text[200];
   char keptAs[kPersistNameBytes];
-  if (keepFileAside(n, keptAs))
+  refusedInPlace = !keepFileAside(n, keptAs);
+  if (!refusedInPlace)
     std::snprintf(text, sizeof text, "Initializing EE: %s; the file is kept as %s", why, keptAs);
   else
     std::snprintf(text, sizeof text, "Initializing EE: %s; the file could not be kept aside", why);
   report(kEventInformation, text);
+}
+
+void forgetRefusedFile() { refusedInPlace = false; }
+
+bool nameFreeForSave() {
+  if (!refusedInPlace) return true;
+  const PersistFileNames n = eeNames();
+  const std::int32_t handle = QMOS_OpenFileRead(n.file);
+  char keptAs[kPersistNameBytes];
+  if (handle == 0) {
+    refusedInPlace = false;  // taken away meanwhile: nothing of it is left to lose
+  } else {
+    closeAfterReading(handle);
+    refusedInPlace = !keepFileAside(n, keptAs);
+    if (!refusedInPlace) reportNamed(kEventInformation, "The refused EE file is kept as ", keptAs);
+  }
+  if (refusedInPlace) reportNamed(kEventError, "Error keeping the refused EE file aside; it is not replaced: ", n.file);
+  return !refusedInPlace;
 }
 
 }  // namespace eefile

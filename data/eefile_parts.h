@@ -60,5 +60,10 @@ class WalkPauses {
 
 // Moves a rejected file aside so that nothing is lost when a fresh file takes its name.
 void keepAside(const char* why);
+// Forgets a rejected file that could not be moved: a new start looks at the file afresh.
+void forgetRefusedFile();
+// False while a rejected file that could not be moved aside holds the EE file's name (it tries to
+// move it again first, and reports when that fails): a save must not replace it.
+[[nodiscard]] bool nameFreeForSave();
 
 }  // namespace eefile

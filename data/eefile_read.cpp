@@ -74,6 +74,7 @@ bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::ui
 
 void ReadEETable(const EeInitEntry* table) {
   const PersistFileNames n = eeNames();
+  forgetRefusedFile();
   std::int32_t handle = QMOS_OpenFileRead(n.file);
   if (handle == 0) {
     reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);

@@ -110,6 +110,7 @@ bool writeSystemInformation(std::int32_t handle, bool fresh) {
 
 std::int32_t WriteEETable(std::int32_t mode, std::int32_t fresh, const EeInitEntry* table) {
   const PersistFileNames n = eeNames();
+  if (!nameFreeForSave()) return 0;
   const std::int64_t needed = neededBytes(table);
   const std::int32_t handle = QMOS_CreateFileWrite(n.temp);
   if (handle == 0) {

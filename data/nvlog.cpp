@@ -51,7 +51,7 @@ struct Log {
   std::size_t slots = 0;
 };
 
-Parse readLog(Log& log) {
+Parse parseLog(Log& log) {
   const PersistFileNames n = names();
   const std::int32_t handle = QMOS_OpenFileRead(n.file);
   if (handle == 0) return Parse::NoFile;
@@ -83,6 +83,16 @@ Parse readLog(Log& log) {
   return Parse::Ok;
 }
 
+// Set while a refused log that could not be kept aside holds the log's name.
+bool refusedInPlace = false;
+
+Parse readLog(Log& log) {
+  const Parse parsed = parseLog(log);
+  // A log that reads whole, or none at all, is no refused copy to keep.
+  if (parsed == Parse::Ok || parsed == Parse::NoFile) refusedInPlace = false;
+  return parsed;
+}
+
 void loadSlots(const Log& log) {
   for (std::int32_t k = 0; k <= log.n; ++k) _NVlogBuffer[k] = be::getWord<float>(log.bytes.data() + log.slots + 4 * k);
 }
@@ -110,16 +120,39 @@ void refuse(Parse why, const Log& log) {
   const PersistFileNames n = names();
   char text[128];
   char keptAs[kPersistNameBytes];
-  if (keepFileAside(n, keptAs))
+  refusedInPlace = !keepFileAside(n, keptAs);
+  if (!refusedInPlace)
     std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
   else
     std::snprintf(text, sizeof text, "NVLog file refused; it could not be kept aside");
   report(text, text);
 }
 
+// A refused log that could not be kept aside is the only copy of its values: a save moves it
+// first, and when it still cannot be moved, the save gives up rather than replace it.
+bool nameFreeForSave(const PersistFileNames& n) {
+  if (!refusedInPlace) return true;
+  const std::int32_t handle = QMOS_OpenFileRead(n.file);
+  char keptAs[kPersistNameBytes];
+  char text[128];
+  if (handle == 0) {
+    refusedInPlace = false;  // taken away meanwhile: nothing of it is left to lose
+    return true;
+  }
+  closeAfterReading(handle);
+  refusedInPlace = !keepFileAside(n, keptAs);
+  if (refusedInPlace)
+    std::snprintf(text, sizeof text, "NVLog file refused; it could not be kept aside and is not replaced");
+  else
+    std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
+  report(text, text);
+  return !refusedInPlace;
+}
+
 // The save proper, between the platform's block and unblock of its folder synchronisation.
 std::int32_t save(std::int32_t index) {
   const PersistFileNames n = names();
+  if (!nameFreeForSave(n)) return 0;
   const std::int32_t handle = QMOS_CreateFileWrite(n.temp);
   if (handle == 0) {
     char line[96];

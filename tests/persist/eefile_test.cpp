@@ -385,6 +385,42 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
   EXPECT_TRUE(eventHas("kept as PERSIST.ee.bad1"));
 }
 
+// A refused file that cannot be moved aside is the only copy of its values: neither the start nor
+// a save replaces it until it has been kept aside, and then the owed save follows.
+TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
+  restart();
+  const std::string good = eeBytes();
+  std::string otherBuild = good;
+  otherBuild[otherBuild.find("generated ") + 10] ^= 1;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"another build's date", otherBuild},
+      {"the text format", "EE Tunables Save File (Text Format)\n" + good.substr(good.find('\n') + 1)},
+      {"cut short by a byte", good.substr(0, good.size() - 1)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(path("PERSIST.ee.bad"));
+    putEeBytes(k.bytes);
+    vx::disksim::setRenameFault([](const char*, const char* to) { return std::strstr(to, ".bad") != nullptr; });
+    restart();
+    EXPECT_EQ(new_application_flag, 1);
+    EXPECT_TRUE(eventHas("the file could not be kept aside"));
+    EXPECT_TRUE(eventHas("Error keeping the refused EE file aside; it is not replaced: PERSIST.ee"));
+    eeSavePass();
+    EXPECT_EQ(eeBytes(), k.bytes);
+
+    vx::disksim::setRenameFault(nullptr);
+    eeSavePass();
+    EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), k.bytes);
+    restart();
+    EXPECT_EQ(new_application_flag, 0) << "the owed save is in place";
+  }
+}
+
 TEST_F(Ee, ALoadedValueOutsideItsRangeTakesTheNearestLimit) {
   restart();
   std::string bytes = eeBytes();

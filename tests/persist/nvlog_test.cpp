@@ -205,6 +205,25 @@ TEST_F(NvLog, ALogThatDoesNotHoldWhatItAnnouncesIsRefusedWhole) {
   EXPECT_EQ(EEget(9), counters(9));
 }
 
+// A refused log that cannot be moved aside is the only copy of its values: a save gives up rather
+// than replace it, and goes ahead once the log could be kept aside.
+TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
+  std::string refused = logOf(9, 4, counters);
+  refused.replace(nvHeadingLines().size(), 4, beWord(2500));
+  putLogBytes(refused);
+  vx::disksim::setRenameFault([](const char*, const char* to) { return std::strstr(to, ".bad") != nullptr; });
+  NVLogReadBuffer();
+  EXPECT_TRUE(eventHas("NVLog file refused; it could not be kept aside"));
+  EXPECT_EQ(saveAll(30, later), 0);
+  EXPECT_EQ(logBytes(), refused);
+  EXPECT_TRUE(eventHas("NVLog file refused; it could not be kept aside and is not replaced"));
+
+  vx::disksim::setRenameFault(nullptr);
+  EXPECT_EQ(saveAll(30, later), 1);
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.nlg.bad")), refused);
+  EXPECT_EQ(logBytes(), logOf(30, 1, later)) << "a save that gave up before its file counts no write";
+}
+
 TEST_F(NvLog, AKilledSaveLeavesTheOldOrTheNewLogAtEveryByte) {
   ASSERT_EQ(saveAll(3, counters), 1);
   const std::string oldLog = logBytes();
