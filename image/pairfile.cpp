@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace vx::pair {
@@ -63,7 +64,11 @@ FilePairHardware::FilePairHardware(const std::string& path, int unit) : unit_(un
     fd_ = -1;
     return;
   }
-  if (unit_ >= 0) change([this](Stored&, View& v) { v.healthBits |= 1u << unit_; });
+  // A unit the file does not show healthy would show itself healthy to no one but itself.
+  if (unit_ >= 0 && !change([this](Stored&, View& v) { v.healthBits |= 1u << unit_; })) {
+    ::close(fd_);
+    fd_ = -1;
+  }
 }
 
 FilePairHardware::~FilePairHardware() {
@@ -92,12 +97,15 @@ FilePairHardware::View FilePairHardware::viewOf(const Stored& s) const {
   return v;
 }
 
-void FilePairHardware::change(const std::function<void(Stored&, View&)>& edit) {
-  if (fd_ < 0) return;
+bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit) {
+  if (fd_ < 0) return false;
+  bool written = false;
   bool changed = false;
   {
     std::lock_guard g(lock_);
-    ::flock(fd_, LOCK_EX);
+    // Without the lock a partner's change between the read and the write would be lost.
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) return false;
     Stored s{};
     if (load(s)) {
       View v = viewOf(s);
@@ -108,13 +116,18 @@ void FilePairHardware::change(const std::function<void(Stored&, View&)>& edit) {
       s.reason = v.reason;
       std::memcpy(s.dip, v.dip, sizeof s.dip);
       std::memcpy(s.runAlone, v.runAlone, sizeof s.runAlone);
-      static_cast<void>(::pwrite(fd_, &s, sizeof s, 0));
-      changed = !(v == seen_);
-      seen_ = v;
+      // A change the file did not take is one the partner never sees: this side must not act on it
+      // either.
+      written = ::pwrite(fd_, &s, sizeof s, 0) == static_cast<ssize_t>(sizeof s);
+      if (written) {
+        changed = !(v == seen_);
+        seen_ = v;
+      }
     }
     ::flock(fd_, LOCK_UN);
   }
   if (changed) notify();
+  return written;
 }
 
 void FilePairHardware::notify() {
@@ -129,7 +142,7 @@ void FilePairHardware::notify() {
 // The releases asked for since the last look pass the role, in the order of the units; one asked
 // for by a unit that has meanwhile lost the role passes nothing.
 void FilePairHardware::look() {
-  change([](Stored& s, View& v) {
+  static_cast<void>(change([](Stored& s, View& v) {
     for (int u = 0; u < 2; ++u) {
       if (s.taken[u] == s.releases[u]) continue;
       s.taken[u] = s.releases[u];
@@ -138,7 +151,7 @@ void FilePairHardware::look() {
         v.reason = 0x0001;
       }
     }
-  });
+  }));
 }
 
 FilePairHardware::View FilePairHardware::view() const {
@@ -162,22 +175,22 @@ bool FilePairHardware::healthy(int unit) const {
   return healthyIn(seen_, unit & 1);
 }
 void FilePairHardware::setHealthy(int unit, bool healthy) {
-  change([unit, healthy](Stored&, View& v) {
+  static_cast<void>(change([unit, healthy](Stored&, View& v) {
     v.healthBits = healthy ? v.healthBits | 1u << (unit & 1) : v.healthBits & ~(1u << (unit & 1));
-  });
+  }));
 }
 int FilePairHardware::roleOwner() const {
   std::lock_guard g(lock_);
   return seen_.owner;
 }
 void FilePairHardware::setRoleOwner(int unit) {
-  change([unit](Stored&, View& v) { v.owner = unit; });
+  static_cast<void>(change([unit](Stored&, View& v) { v.owner = unit; }));
 }
 // Taken by the hardware at the next look; a unit that does not hold the role as it sees the pair
 // refuses the role and asks for nothing.
 void FilePairHardware::requestRelease(int unit) {
   if (roleOwner() != unit) return;
-  change([unit](Stored& s, View&) { ++s.releases[unit & 1]; });
+  static_cast<void>(change([unit](Stored& s, View&) { ++s.releases[unit & 1]; }));
 }
 std::uint16_t FilePairHardware::failoverReason() const {
   std::lock_guard g(lock_);
@@ -188,7 +201,7 @@ std::uint32_t FilePairHardware::dip(int unit) const {
   return seen_.dip[unit & 1];
 }
 void FilePairHardware::setDip(int unit, std::uint32_t present) {
-  change([unit, present](Stored&, View& v) { v.dip[unit & 1] = present; });
+  static_cast<void>(change([unit, present](Stored&, View& v) { v.dip[unit & 1] = present; }));
 }
 std::uint32_t FilePairHardware::latchedDip(int unit) const {
   std::lock_guard g(lock_);
@@ -199,7 +212,7 @@ bool FilePairHardware::runAlone(int slot) const {
   return seen_.runAlone[slot & 1] != 0;
 }
 void FilePairHardware::setRunAlone(int slot, bool permitted) {
-  change([slot, permitted](Stored&, View& v) { v.runAlone[slot & 1] = permitted ? 1u : 0u; });
+  static_cast<void>(change([slot, permitted](Stored&, View& v) { v.runAlone[slot & 1] = permitted ? 1u : 0u; }));
 }
 void FilePairHardware::addListener(std::function<void()> changed) {
   std::lock_guard g(lock_);

@@ -21,14 +21,15 @@ class FilePairHardware : public PairHardware {
   // A new pair file: both units healthy, `owner` holding the role.
   static bool create(const std::string& path, std::uint32_t latched0, std::uint32_t latched1, int owner);
   // Opens the file as `unit` (0 or 1: that unit is alive and healthy from now on), or as an
-  // outside tool (-1).
+  // outside tool (-1). Not ok() when a unit is running already, or its health cannot be written.
   FilePairHardware(const std::string& path, int unit);
   ~FilePairHardware() override;
   FilePairHardware(const FilePairHardware&) = delete;
   FilePairHardware& operator=(const FilePairHardware&) = delete;
   bool ok() const { return fd_ >= 0; }
 
-  // Reads answer from what was last looked at.
+  // Reads answer from what was last looked at. A change the file does not take leaves that as it
+  // was, and the listeners untold.
   bool healthy(int unit) const override;
   void setHealthy(int unit, bool healthy) override;
   int roleOwner() const override;
@@ -64,8 +65,9 @@ class FilePairHardware : public PairHardware {
 
  private:
   struct Stored;
-  // Changes the file under the lock, the hardware's own rules applied; notifies on a change.
-  void change(const std::function<void(Stored&, View&)>& edit);
+  // Changes the file under the lock, the hardware's own rules applied; notifies on a change. False,
+  // with nothing taken in or told, when the file could not be locked, read or written whole.
+  [[nodiscard]] bool change(const std::function<void(Stored&, View&)>& edit);
   bool load(Stored& s) const;
   View viewOf(const Stored& s) const;
   bool alive(int unit) const;
