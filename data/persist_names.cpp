@@ -1,8 +1,10 @@
 #include "data/persist_names.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "data/eefile.h"
+#include "image/kernel.h"
 #include "platform/qmosfile.h"
 
 PersistFileNames persistFileNames(const char* extension) {
@@ -12,6 +14,13 @@ PersistFileNames persistFileNames(const char* extension) {
   return n;
 }
 
+std::int32_t openToRead(const char* name, bool* gone) {
+  vx::errnoSet(0);  // a name the layer refuses before the disk is asked leaves no answer of its own
+  const std::int32_t handle = QMOS_OpenFileRead(name);
+  *gone = handle == 0 && vx::errnoGet() == ENOENT;
+  return handle;
+}
+
 bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
   constexpr int kKept = 10;
   for (int k = 0; k < kKept; ++k) {
@@ -19,9 +28,12 @@ bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameByt
       std::snprintf(keptAs, sizeof keptAs, "%.50s.bad", names.file);
     else
       std::snprintf(keptAs, sizeof keptAs, "%.50s.bad%d", names.file, k);
-    const std::int32_t handle = QMOS_OpenFileRead(keptAs);
-    if (handle == 0) break;  // free
+    bool free = false;
+    const std::int32_t handle = openToRead(keptAs, &free);
+    if (free) return QMOS_RenameFile(names.file, keptAs) == 1;
+    // A name that could not be looked at may hold a kept file as well as a taken one does.
+    if (handle == 0) return false;
     closeAfterReading(handle);
   }
-  return QMOS_RenameFile(names.file, keptAs) == 1;
+  return false;
 }

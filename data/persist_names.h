@@ -1,6 +1,7 @@
 // The names of a persistence file of the application: "<uvAppName><extension>" and the temporary
 // name it is written under first; and the names a refused file is kept aside under.
 #pragma once
+#include <cstdint>
 
 inline constexpr int kPersistNameBytes = 64;
 
@@ -11,7 +12,13 @@ struct PersistFileNames {
 
 PersistFileNames persistFileNames(const char* extension);  // extension such as ".ee", at most 8 characters
 
-// Renames a refused file to the first of "<file>.bad", "<file>.bad1" .. "<file>.bad9" that is not
-// taken (the last one when all are), so that a refused file never replaces an earlier one that may
-// hold the values someone wants back. True with the name it took.
+// Opens a file for reading (QMOS_OpenFileRead). When it cannot, *gone tells whether the disk
+// answered that there is no such file: any other failure (too many files open, a disk error) leaves
+// a file that may be there, whose name nothing may take.
+[[nodiscard]] std::int32_t openToRead(const char* name, bool* gone);
+
+// Renames a refused file to the first of "<file>.bad", "<file>.bad1" .. "<file>.bad9" that is
+// free, so that a refused file never replaces an earlier one that may hold the values someone
+// wants back. True with the name it took; false when no name is free (or one could not be looked
+// at), and the file then stays where it is.
 [[nodiscard]] bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);

@@ -383,6 +383,16 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
   EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), otherBuild);
   EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad1")), textFormat);
   EXPECT_TRUE(eventHas("kept as PERSIST.ee.bad1"));
+
+  // With every name taken the refused file stays where it is, and no start replaces it.
+  for (int k = 2; k <= 9; ++k)
+    disk_fixture::hostWrite(path(("PERSIST.ee.bad" + std::to_string(k)).c_str()), "kept " + std::to_string(k));
+  putEeBytes(otherBuild);
+  restart();
+  EXPECT_TRUE(eventHas("the file could not be kept aside"));
+  EXPECT_EQ(eeBytes(), otherBuild);
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad1")), textFormat);
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad9")), "kept 9");
 }
 
 // A refused file that cannot be moved aside is the only copy of its values: neither the start nor
