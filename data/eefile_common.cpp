@@ -164,17 +164,16 @@ void forgetRefusedFile() { refusedInPlace = false; }
 bool nameFreeForSave() {
   if (!refusedInPlace) return true;
   const PersistFileNames n = eeNames();
-  const std::int32_t handle = QMOS_OpenFileRead(n.file);
   char keptAs[kPersistNameBytes];
-  if (handle == 0) {
-    refusedInPlace = false;  // taken away meanwhile: nothing of it is left to lose
-  } else {
-    closeAfterReading(handle);
-    refusedInPlace = !keepFileAside(n, keptAs);
-    if (!refusedInPlace) reportNamed(kEventInformation, "The refused EE file is kept as ", keptAs);
+  switch (moveRefusedAside(n, keptAs)) {
+    case RefusedFile::Gone: break;
+    case RefusedFile::KeptAside: reportNamed(kEventInformation, "The refused EE file is kept as ", keptAs); break;
+    case RefusedFile::InPlace:
+      reportNamed(kEventError, "Error keeping the refused EE file aside; it is not replaced: ", n.file);
+      return false;
   }
-  if (refusedInPlace) reportNamed(kEventError, "Error keeping the refused EE file aside; it is not replaced: ", n.file);
-  return !refusedInPlace;
+  refusedInPlace = false;
+  return true;
 }
 
 }  // namespace eefile

@@ -40,7 +40,9 @@ void secondLine(char (&line)[160]) {
   std::snprintf(line, sizeof line, "Application \"%.39s\" CODER-generated %.39s\n", uvAppName, _uvMOEDATE);
 }
 
-enum class Parse { Ok, NoFile, Heading, NumValues, Count, Range, Values };
+// NoFile: the disk answered that there is none; Unopened: the log could not be opened, and may be
+// there all the same.
+enum class Parse { Ok, NoFile, Unopened, Heading, NumValues, Count, Range, Values };
 
 // A log as read whole: n and the count, and where its slots begin.
 struct Log {
@@ -53,8 +55,9 @@ struct Log {
 
 Parse parseLog(Log& log) {
   const PersistFileNames n = names();
-  const std::int32_t handle = QMOS_OpenFileRead(n.file);
-  if (handle == 0) return Parse::NoFile;
+  bool gone = false;
+  const std::int32_t handle = openToRead(n.file, &gone);
+  if (handle == 0) return gone ? Parse::NoFile : Parse::Unopened;
   log.bytes.resize(kMostBytes + 1);
   const std::int32_t got = QMOS_ReadFileBytes(handle, log.bytes.data(), kMostBytes + 1);
   closeAfterReading(handle);
@@ -88,7 +91,8 @@ bool refusedInPlace = false;
 
 Parse readLog(Log& log) {
   const Parse parsed = parseLog(log);
-  // A log that reads whole, or none at all, is no refused copy to keep.
+  // A log that reads whole, or one the disk says is gone, is no refused copy to keep; one that could
+  // not be opened may still be.
   if (parsed == Parse::Ok || parsed == Parse::NoFile) refusedInPlace = false;
   return parsed;
 }
@@ -132,21 +136,22 @@ void refuse(Parse why, const Log& log) {
 // first, and when it still cannot be moved, the save gives up rather than replace it.
 bool nameFreeForSave(const PersistFileNames& n) {
   if (!refusedInPlace) return true;
-  const std::int32_t handle = QMOS_OpenFileRead(n.file);
   char keptAs[kPersistNameBytes];
   char text[128];
-  if (handle == 0) {
-    refusedInPlace = false;  // taken away meanwhile: nothing of it is left to lose
-    return true;
+  switch (moveRefusedAside(n, keptAs)) {
+    case RefusedFile::Gone: break;
+    case RefusedFile::KeptAside:
+      std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
+      report(text, text);
+      break;
+    case RefusedFile::InPlace: {
+      const char* const stays = "NVLog file refused; it could not be kept aside and is not replaced";
+      report(stays, stays);
+      return false;
+    }
   }
-  closeAfterReading(handle);
-  refusedInPlace = !keepFileAside(n, keptAs);
-  if (refusedInPlace)
-    std::snprintf(text, sizeof text, "NVLog file refused; it could not be kept aside and is not replaced");
-  else
-    std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
-  report(text, text);
-  return !refusedInPlace;
+  refusedInPlace = false;
+  return true;
 }
 
 // The save proper, between the platform's block and unblock of its folder synchronisation.
@@ -238,7 +243,7 @@ std::int32_t EElog(std::int32_t index, std::int32_t saveFlag, double value) {
 float EEget(std::int32_t index) {
   Log log;
   const Parse parsed = readLog(log);
-  if (parsed == Parse::NoFile) {
+  if (parsed == Parse::NoFile || parsed == Parse::Unopened) {
     ExistingNVFile = 0;
     return 0.0f;
   }
@@ -261,7 +266,7 @@ void NVLogReadBuffer() {
   ExistingNVFile = 0;
   Log log;
   const Parse parsed = readLog(log);
-  if (parsed == Parse::NoFile) return;
+  if (parsed == Parse::NoFile || parsed == Parse::Unopened) return;
   if (parsed != Parse::Ok) {
     refuse(parsed, log);
     return;

@@ -37,3 +37,12 @@ bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameByt
   }
   return false;
 }
+
+RefusedFile moveRefusedAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
+  bool gone = false;
+  const std::int32_t handle = openToRead(names.file, &gone);
+  if (gone) return RefusedFile::Gone;
+  if (handle == 0) return RefusedFile::InPlace;  // it may be there all the same
+  closeAfterReading(handle);
+  return keepFileAside(names, keptAs) ? RefusedFile::KeptAside : RefusedFile::InPlace;
+}

@@ -22,3 +22,9 @@ PersistFileNames persistFileNames(const char* extension);  // extension such as 
 // wants back. True with the name it took; false when no name is free (or one could not be looked
 // at), and the file then stays where it is.
 [[nodiscard]] bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);
+
+// What became of a refused file that could not be kept aside, looked at again before a save takes
+// its name: gone meanwhile, kept aside now (keptAs: its new name), or still in place, the only copy
+// of its values, which the save must then not replace.
+enum class RefusedFile { Gone, KeptAside, InPlace };
+[[nodiscard]] RefusedFile moveRefusedAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);

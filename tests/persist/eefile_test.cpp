@@ -422,6 +422,13 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
     EXPECT_TRUE(eventHas("Error keeping the refused EE file aside; it is not replaced: PERSIST.ee"));
     eeSavePass();
     EXPECT_EQ(eeBytes(), k.bytes);
+    // A save that cannot even open the file does not take it for gone.
+    {
+      AllHandlesTaken busy;
+      eeSavePass();
+    }
+    eeSavePass();
+    EXPECT_EQ(eeBytes(), k.bytes);
 
     vx::disksim::setRenameFault(nullptr);
     eeSavePass();

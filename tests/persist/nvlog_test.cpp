@@ -10,6 +10,7 @@ using namespace persist_rig;
 
 struct NvLog : Rig {
   NvLog() {
+    NVLogReadBuffer();  // the start's read: a new disk has no log, so nothing refused is left over
     std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 0.0f);
     _NVnumWrites = 0;
     _NumNvValues = 0;
@@ -217,6 +218,14 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
   EXPECT_EQ(saveAll(30, later), 0);
   EXPECT_EQ(logBytes(), refused);
   EXPECT_TRUE(eventHas("NVLog file refused; it could not be kept aside and is not replaced"));
+  // Nor does a read or a save that cannot even open the log take it for gone.
+  {
+    AllHandlesTaken busy;
+    EXPECT_EQ(EEget(3), 0.0f);
+    EXPECT_EQ(saveAll(30, later), 0);
+  }
+  EXPECT_EQ(saveAll(30, later), 0);
+  EXPECT_EQ(logBytes(), refused);
 
   vx::disksim::setRenameFault(nullptr);
   EXPECT_EQ(saveAll(30, later), 1);

@@ -1,15 +1,21 @@
 // The small application of tests/persist_app ("PERSIST") through the harness, on a disk of its
 // own with the console and the events that the persistence code raises.
 #pragma once
+#include <fcntl.h>
+
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/byteorder.h"
 #include "data/eefile.h"
 #include "data/namedwords.h"
 #include "image/disksim.h"
+#include "image/iosys.h"
+#include "image/kernel.h"
 #include "tests/platform/file_layer_fixture.h"
 #include "tests/support/ee_layout.h"
 #include "tests/support/harness.h"
@@ -68,6 +74,24 @@ inline std::int32_t& peerOctet(int k) {
   const std::string name = "CNFG_ETHER.PORT_5001.IP_" + std::to_string(k + 1);
   return *static_cast<std::int32_t*>(HiddenWordOf(name.c_str(), kTypeInt));
 }
+
+// Every file handle of the I/O system held while it lives: opening a file then fails (EMFILE), as
+// it does while too many files are open, though the file is there.
+class AllHandlesTaken {
+ public:
+  AllHandlesTaken() {
+    for (int fd; (fd = vx::open("/HD1/Varnholt/Applications", O_RDONLY, 0)) != vx::ERROR;) held_.push_back(fd);
+    EXPECT_EQ(vx::errnoGet(), EMFILE);
+  }
+  ~AllHandlesTaken() {
+    for (int fd : held_) vx::close(fd);
+  }
+  AllHandlesTaken(const AllHandlesTaken&) = delete;
+  AllHandlesTaken& operator=(const AllHandlesTaken&) = delete;
+
+ private:
+  std::vector<int> held_;
+};
 
 struct Rig : file_layer::FileLayer {
   AppHarness app;
