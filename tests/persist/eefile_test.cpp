@@ -1,4 +1,5 @@
 // The EE tunables file over the PERSIST application and hand-made tables.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -396,7 +397,8 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
 }
 
 // A refused file that cannot be moved aside is the only copy of its values: neither the start nor
-// a save replaces it until it has been kept aside, and then the owed save follows.
+// a save replaces it until it has been kept aside, and then the owed save follows, with the new
+// application's codes and identifiers.
 TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
   restart();
   const std::string good = eeBytes();
@@ -416,8 +418,14 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
     std::filesystem::remove(path("PERSIST.ee.bad"));
     putEeBytes(k.bytes);
     vx::disksim::setRenameFault([](const char*, const char* to) { return std::strstr(to, ".bad") != nullptr; });
+    // A restart keeps codes and identifiers; a power-up has none.
+    for (std::uint16_t* codes : {service_pwds, debug_pwds, config_pwds, fault_pwds, act_corr_pwds, ee_dnld_pwds})
+      std::fill(codes, codes + kNumServTasks, std::uint16_t{0});
+    for (char* id : {ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4}) id[0] = '\0';
     restart();
     EXPECT_EQ(new_application_flag, 1);
+    EXPECT_STREQ(ee_ConfigID, "Dflt Config ID");
+    EXPECT_EQ(ee_dnld_pwds[0], 6666);
     EXPECT_TRUE(eventHas("the file could not be kept aside"));
     EXPECT_TRUE(eventHas("Error keeping the refused EE file aside; it is not replaced: PERSIST.ee"));
     eeSavePass();
@@ -433,8 +441,9 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
     vx::disksim::setRenameFault(nullptr);
     eeSavePass();
     EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), k.bytes);
+    EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds)) << "the owed save is in place";
     restart();
-    EXPECT_EQ(new_application_flag, 0) << "the owed save is in place";
+    EXPECT_EQ(new_application_flag, 0);
   }
 }
 
