@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/pairfile.h"
@@ -13,28 +14,22 @@ namespace {
 
 using vx::pair::FilePairHardware;
 
-// Writes to files fail while it lives (the process's file-size limit at 0), as on a disk that
-// takes nothing more.
-class NoFileWrites {
- public:
-  NoFileWrites() {
-    ::getrlimit(RLIMIT_FSIZE, &kept_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails instead of ending the process
-    rlimit none = kept_;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
-  }
-  ~NoFileWrites() {
-    ::setrlimit(RLIMIT_FSIZE, &kept_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  NoFileWrites(const NoFileWrites&) = delete;
-  NoFileWrites& operator=(const NoFileWrites&) = delete;
-
- private:
-  rlimit kept_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+// Runs `steps` while writes to files fail (the process's file-size limit at 0), as on a disk that
+// takes nothing more; for ASSERT_NO_FATAL_FAILURE. The steps only keep what they saw: a failed
+// check prints its message through a file too, which may be a regular one.
+void withoutFileWrites(const std::function<void()>& steps) {
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+  rlimit none = kept;
+  none.rlim_cur = 0;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write then fails instead of ending the process
+  const bool limited = ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+  if (limited) steps();
+  const bool restored = !limited || ::setrlimit(RLIMIT_FSIZE, &kept) == 0;
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(limited) << "the file-size limit could not be set";
+  ASSERT_TRUE(restored) << "the file-size limit could not be restored";
+}
 
 // A change the file does not take never reaches the partner: the unit that made it must not show
 // it, nor tell its listeners, and a unit whose health cannot be written does not come up.
@@ -45,18 +40,15 @@ TEST(PairFile, AChangeTheFileDoesNotTakeIsNeitherShownNorTold) {
   ASSERT_TRUE(unit1.ok());
   int told = 0;
   unit1.addListener([&] { ++told; });
-  // What each step showed, looked at once writes work again: a failed check prints its message
-  // through a file too, which may be a regular one.
   bool healthyAfter = false, unit0Up = true;
   std::uint32_t dipAfter = 0;
-  {
-    NoFileWrites full;
+  ASSERT_NO_FATAL_FAILURE(withoutFileWrites([&] {
     unit1.setHealthy(1, false);
     healthyAfter = unit1.healthy(1);
     unit1.setDip(1, 6);
     dipAfter = unit1.dip(1);
     unit0Up = FilePairHardware(file, 0).ok();
-  }
+  }));
   EXPECT_TRUE(healthyAfter);
   EXPECT_EQ(dipAfter, 2u);
   EXPECT_EQ(told, 0);
