@@ -97,7 +97,7 @@ FilePairHardware::View FilePairHardware::viewOf(const Stored& s) const {
   return v;
 }
 
-bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit) {
+bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit, bool showUnwritten) {
   if (fd_ < 0) return false;
   bool written = false;
   bool changed = false;
@@ -116,10 +116,11 @@ bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit) {
       s.reason = v.reason;
       std::memcpy(s.dip, v.dip, sizeof s.dip);
       std::memcpy(s.runAlone, v.runAlone, sizeof s.runAlone);
-      // A change the file did not take is one the partner never sees: this side must not act on it
-      // either.
+      // A unit's own change the file did not take is one the partner never sees: this side must not
+      // act on it either. What a look shows is worked out from the file each time, so both units
+      // may be shown it whether the file took it or not.
       written = ::pwrite(fd_, &s, sizeof s, 0) == static_cast<ssize_t>(sizeof s);
-      if (written) {
+      if (written || showUnwritten) {
         changed = !(v == seen_);
         seen_ = v;
       }
@@ -151,7 +152,7 @@ void FilePairHardware::look() {
         v.reason = 0x0001;
       }
     }
-  }));
+  }, true));
 }
 
 FilePairHardware::View FilePairHardware::view() const {

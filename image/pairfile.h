@@ -46,7 +46,8 @@ class FilePairHardware : public PairHardware {
   void setRunAlone(int slot, bool permitted);
 
   // The hardware's own rules applied to the file as it stands (a partner that stopped loses the
-  // role), and what it then shows; for the one who looks while neither controller runs.
+  // role), and what it then shows, also while the file takes no writes; for the one who looks while
+  // neither controller runs.
   void look();
 
   struct View {
@@ -65,9 +66,10 @@ class FilePairHardware : public PairHardware {
 
  private:
   struct Stored;
-  // Changes the file under the lock, the hardware's own rules applied; notifies on a change. False,
-  // with nothing taken in or told, when the file could not be locked, read or written whole.
-  [[nodiscard]] bool change(const std::function<void(Stored&, View&)>& edit);
+  // Changes the file under the lock, the hardware's own rules applied; notifies on a change. False
+  // when the file could not be locked, read or written whole: nothing is then taken in or told,
+  // except with showUnwritten what the file read showed with the edit applied.
+  [[nodiscard]] bool change(const std::function<void(Stored&, View&)>& edit, bool showUnwritten = false);
   bool load(Stored& s) const;
   View viewOf(const Stored& s) const;
   bool alive(int unit) const;

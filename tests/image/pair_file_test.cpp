@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "image/pairfile.h"
@@ -62,6 +63,29 @@ TEST(PairFile, AChangeTheFileDoesNotTakeIsNeitherShownNorTold) {
   EXPECT_FALSE(unit1.healthy(1));
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(FilePairHardware(file, 0).ok());
+}
+
+// What a look shows is the hardware's rule applied to the file, which the relay hands to both
+// units: a partner that stopped loses the role also while the file takes no writes.
+TEST(PairFile, ALookShowsTheRoleLeaveAStoppedUnitWhileTheFileTakesNoWrites) {
+  const std::string file = support::ownTempPath("pair");
+  ASSERT_TRUE(FilePairHardware::create(file, 1, 2, 0));
+  FilePairHardware tool(file, -1);
+  auto unit0 = std::make_unique<FilePairHardware>(file, 0);
+  FilePairHardware unit1(file, 1);
+  ASSERT_TRUE(unit0->ok() && unit1.ok());
+  tool.look();
+  ASSERT_EQ(tool.view().owner, 0);
+  unit0.reset();  // its process stops
+
+  FilePairHardware::View shown;
+  ASSERT_NO_FATAL_FAILURE(withoutFileWrites([&] {
+    tool.look();
+    shown = tool.view();
+  }));
+  EXPECT_EQ(shown.owner, 1);
+  EXPECT_EQ(shown.reason, 0x0002u);
+  EXPECT_FALSE(shown.alive[0]);
 }
 
 }  // namespace
