@@ -68,6 +68,7 @@ FilePairHardware::FilePairHardware(const std::string& path, int unit) : unit_(un
   if (unit_ >= 0 && !change([this](Stored&, View& v) { v.healthBits |= 1u << unit_; })) {
     ::close(fd_);
     fd_ = -1;
+    healthNotTaken_ = true;
   }
 }
 

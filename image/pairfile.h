@@ -27,6 +27,9 @@ class FilePairHardware : public PairHardware {
   FilePairHardware(const FilePairHardware&) = delete;
   FilePairHardware& operator=(const FilePairHardware&) = delete;
   bool ok() const { return fd_ >= 0; }
+  // Not ok() because the file did not take the unit's health, rather than because it could not be
+  // opened or the unit runs already.
+  bool healthNotTaken() const { return healthNotTaken_; }
 
   // Reads answer from what was last looked at. A change the file does not take leaves that as it
   // was, and the listeners untold.
@@ -77,6 +80,7 @@ class FilePairHardware : public PairHardware {
 
   int fd_ = -1;
   int unit_;
+  bool healthNotTaken_ = false;
   mutable std::mutex lock_;
   View seen_;
   std::vector<std::function<void()>> listeners_;

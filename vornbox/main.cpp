@@ -216,7 +216,12 @@ int main(int argc, char** argv) {
   if (opts->pairUnit >= 0) {
     pairHardware.emplace(opts->pairFile, opts->pairUnit);
     if (!pairHardware->ok()) {
-      std::fprintf(stderr, "vornbox: the pair file %s cannot be opened as unit %d\n", opts->pairFile.c_str(), opts->pairUnit);
+      if (pairHardware->healthNotTaken())
+        std::fprintf(stderr, "vornbox: the pair file %s does not take the health of unit %d\n", opts->pairFile.c_str(),
+                     opts->pairUnit);
+      else
+        std::fprintf(stderr, "vornbox: the pair file %s cannot be opened as unit %d\n", opts->pairFile.c_str(),
+                     opts->pairUnit);
       return 2;
     }
     relay.emplace(opts->pairRelayPort, opts->pairUnit);

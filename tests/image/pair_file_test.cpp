@@ -41,19 +41,25 @@ TEST(PairFile, AChangeTheFileDoesNotTakeIsNeitherShownNorTold) {
   ASSERT_TRUE(unit1.ok());
   int told = 0;
   unit1.addListener([&] { ++told; });
-  bool healthyAfter = false, unit0Up = true;
+  bool healthyAfter = false, unit0Up = true, unit0HealthNotTaken = false;
   std::uint32_t dipAfter = 0;
   ASSERT_NO_FATAL_FAILURE(withoutFileWrites([&] {
     unit1.setHealthy(1, false);
     healthyAfter = unit1.healthy(1);
     unit1.setDip(1, 6);
     dipAfter = unit1.dip(1);
-    unit0Up = FilePairHardware(file, 0).ok();
+    const FilePairHardware unit0(file, 0);
+    unit0Up = unit0.ok();
+    unit0HealthNotTaken = unit0.healthNotTaken();
   }));
   EXPECT_TRUE(healthyAfter);
   EXPECT_EQ(dipAfter, 2u);
   EXPECT_EQ(told, 0);
   EXPECT_FALSE(unit0Up);
+  EXPECT_TRUE(unit0HealthNotTaken);
+  const FilePairHardware unit1Again(file, 1);
+  EXPECT_FALSE(unit1Again.ok());
+  EXPECT_FALSE(unit1Again.healthNotTaken()) << "that unit runs already";
   FilePairHardware tool(file, -1);
   tool.look();
   EXPECT_EQ(tool.view().healthBits, 3u);
