@@ -125,7 +125,7 @@ void replies(const std::uint8_t* data, std::size_t size) {
         break;
       }
     }
-    if (status < -1 || status > 255) fail("status out of range: " + std::to_string(status));
+    if (status < svc::kMalformedReply || status > 255) fail("status out of range: " + std::to_string(status));
     idle = link.left() == before ? idle + 1 : 0;  // a whole round that takes nothing: the input ends here
   }
 }
