@@ -150,8 +150,10 @@ TEST(SvcToolReplies, AReplyThatIsNoneFailsTheCommandWithItsReason) {
       {"read _CONTROL_TIME", statusZeroAlone, 1, "svc: _CONTROL_TIME: " + noData + "\n"},  // no handle
       // ids shows the controller's refusals and goes on, but fails on one of its own.
       {"ids", {0x01, 0x00, 0x01, 0xFF}, 0, everyIdentifier("not supported")},
-      {"ids", statusZeroAlone, 1, everyIdentifier(noDataText)},
-      {"ids", {}, 1, everyIdentifier("connection failed")},
+      {"ids", statusZeroAlone, 1, everyIdentifier(noDataText) + "svc: protocol identifier: " + noData + "\n"},
+      {"ids", {}, 1, everyIdentifier("connection failed") + "svc: protocol identifier: connection failed (-1)\n"},
+      {"ping ';' ids", statusZeroAlone, 1,
+       "ok\n" + everyIdentifier(noDataText) + "svc: command 2: protocol identifier: " + noData + "\n"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.command);

@@ -210,22 +210,28 @@ class Runner {
 
   // Every identifier, a refusal of the controller's (a level too low, one not supported) in its
   // place; one that failed here (the connection, a malformed reply) fails the command once all
-  // are shown.
+  // are shown, told as every command tells its failure, so that a run names the line it stops at.
   int ids() {
     static const struct {
       std::uint8_t code;
       const char* name;
     } kIds[] = {{0x50, "protocol"}, {0x54, "application"}, {0x52, "control"},
                 {0x57, "product"},  {0x51, "system"},      {0x55, "configuration"}};
-    int result = 0;
+    const char* failedName = nullptr;
+    int failed = 0;
     for (const auto& id : kIds) {
       std::string text;
       const int s = client_.identifier(id.code, &text);
       if (s == 0) std::printf("%s: %s\n", id.name, text.c_str());
       else std::printf("%s: (%s)\n", id.name, svc::statusText(s));
-      if (s < 0) result = 1;
+      if (s < 0 && failedName == nullptr) {
+        failedName = id.name;
+        failed = s;
+      }
     }
-    return result;
+    if (failedName == nullptr) return 0;
+    std::fflush(stdout);  // the identifiers before the failure, where both go to one place
+    return fail(std::string(failedName) + " identifier", failed);
   }
 
   int sid(const std::string& file) {
