@@ -65,10 +65,11 @@ FilePairHardware::FilePairHardware(const std::string& path, int unit) : unit_(un
     return;
   }
   // A unit the file does not show healthy would show itself healthy to no one but itself.
-  if (unit_ >= 0 && !change([this](Stored&, View& v) { v.healthBits |= 1u << unit_; })) {
+  bool read = false;
+  if (unit_ >= 0 && !change([this](Stored&, View& v) { v.healthBits |= 1u << unit_; }, false, &read)) {
     ::close(fd_);
     fd_ = -1;
-    healthNotTaken_ = true;
+    healthNotTaken_ = read;  // a file that could not be locked or read is no pair file to this unit
   }
 }
 
@@ -98,7 +99,8 @@ FilePairHardware::View FilePairHardware::viewOf(const Stored& s) const {
   return v;
 }
 
-bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit, bool showUnwritten) {
+bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit, bool showUnwritten, bool* read) {
+  if (read != nullptr) *read = false;
   if (fd_ < 0) return false;
   bool written = false;
   bool changed = false;
@@ -109,6 +111,7 @@ bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit, b
       if (errno != EINTR) return false;
     Stored s{};
     if (load(s)) {
+      if (read != nullptr) *read = true;
       View v = viewOf(s);
       edit(s, v);
       settle(v);

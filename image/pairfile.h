@@ -27,8 +27,8 @@ class FilePairHardware : public PairHardware {
   FilePairHardware(const FilePairHardware&) = delete;
   FilePairHardware& operator=(const FilePairHardware&) = delete;
   bool ok() const { return fd_ >= 0; }
-  // Not ok() because the file did not take the unit's health, rather than because it could not be
-  // opened or the unit runs already.
+  // Not ok() because the file, read as a pair file, did not take the unit's health, rather than
+  // because it could not be opened, locked or read as one, or the unit runs already.
   bool healthNotTaken() const { return healthNotTaken_; }
 
   // Reads answer from what was last looked at. A change the file does not take leaves that as it
@@ -71,8 +71,10 @@ class FilePairHardware : public PairHardware {
   struct Stored;
   // Changes the file under the lock, the hardware's own rules applied; notifies on a change. False
   // when the file could not be locked, read or written whole: nothing is then taken in or told,
-  // except with showUnwritten what the file read showed with the edit applied.
-  [[nodiscard]] bool change(const std::function<void(Stored&, View&)>& edit, bool showUnwritten = false);
+  // except with showUnwritten what the file read showed with the edit applied. `read`, when given,
+  // tells whether the file was locked and read as a pair file.
+  [[nodiscard]] bool change(const std::function<void(Stored&, View&)>& edit, bool showUnwritten = false,
+                            bool* read = nullptr);
   bool load(Stored& s) const;
   View viewOf(const Stored& s) const;
   bool alive(int unit) const;

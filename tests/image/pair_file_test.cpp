@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,19 @@ TEST(PairFile, AChangeTheFileDoesNotTakeIsNeitherShownNorTold) {
   EXPECT_FALSE(unit1.healthy(1));
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(FilePairHardware(file, 0).ok());
+}
+
+// A file that is no pair file (too short, or another kind) is one the unit cannot use, not one
+// that refuses the unit's health.
+TEST(PairFile, AFileThatIsNoPairFileIsNotTakenForOneRefusingTheHealth) {
+  const std::string file = support::ownTempPath("pair");
+  for (const std::string& bytes : {std::string(), std::string(8, '\0'), std::string(256, 'x')}) {
+    SCOPED_TRACE(bytes.size());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const FilePairHardware unit0(file, 0);
+    EXPECT_FALSE(unit0.ok());
+    EXPECT_FALSE(unit0.healthNotTaken());
+  }
 }
 
 // What a look shows is the hardware's rule applied to the file, which the relay hands to both
