@@ -77,27 +77,26 @@ bool writeValues(std::int32_t handle, const EeInitEntry* table) {
   return true;
 }
 
-// A new application's access codes of a service task, and its identifiers.
-void takeDefaultCodes(int task) {
-  for (int level = 0; level < kAccessLevels; ++level) kCodeTables[level][task] = eeDefaultAccessCodes[level];
-}
-void takeDefaultId(int i) {
+// A new application's access codes of every service task, and its identifiers.
+void takeDefaults() {
   static const char* const kDefaultIds[kEeIdCount] = {"Dflt Config ID", "Dflt Control ID", "NoVal",
                                                       "NoVal",          "NoVal",           "NoVal"};
-  std::memset(kIds[i].live, 0, kStoreStringBytes);
-  std::strcpy(kIds[i].live, kDefaultIds[i]);
+  for (int t = 0; t < kNumServTasks; ++t)
+    for (int level = 0; level < kAccessLevels; ++level) kCodeTables[level][t] = eeDefaultAccessCodes[level];
+  for (int i = 0; i < kEeIdCount; ++i) {
+    std::memset(kIds[i].live, 0, kStoreStringBytes);
+    std::strcpy(kIds[i].live, kDefaultIds[i]);
+  }
 }
 
 bool writeSystemInformation(std::int32_t handle, bool fresh) {
   bool ok = true;
   for (int t = 0; t < kNumServTasks && ok; ++t) {
-    if (fresh) takeDefaultCodes(t);
     std::uint8_t codes[2 * kAccessLevels];
     for (int level = 0; level < kAccessLevels; ++level) be::put16(codes + 2 * level, kCodeTables[level][t]);
     ok = QMOS_WriteFile(handle, codes, sizeof codes) == 1;
   }
   for (int i = 0; i < kEeIdCount && ok; ++i) {
-    if (fresh) takeDefaultId(i);
     std::uint8_t field[kEeIdBytes];
     idField(kIds[i].live, field);
     ok = QMOS_WriteFile(handle, field, kEeIdBytes) == 1;
@@ -114,15 +113,11 @@ bool writeSystemInformation(std::int32_t handle, bool fresh) {
 
 std::int32_t WriteEETable(std::int32_t mode, std::int32_t fresh, const EeInitEntry* table) {
   const PersistFileNames n = eeNames();
-  if (!nameFreeForSave()) {
-    // The fresh file is owed, and the save that writes it later writes the live codes and
-    // identifiers: without the defaults now, the application would run, and stay, without them.
-    if (mode == kEeModeBinary && fresh == 1) {
-      for (int t = 0; t < kNumServTasks; ++t) takeDefaultCodes(t);
-      for (int i = 0; i < kEeIdCount; ++i) takeDefaultId(i);
-    }
-    return 0;
-  }
+  // The defaults come before any file work: a fresh file that does not reach the disk is owed, and
+  // the save that writes it later writes the live codes and identifiers, so without them now the
+  // application would run, and stay, without its access codes.
+  if (mode == kEeModeBinary && fresh == 1) takeDefaults();
+  if (!nameFreeForSave()) return 0;
   const std::int64_t needed = neededBytes(table);
   const std::int32_t handle = QMOS_CreateFileWrite(n.temp);
   if (handle == 0) {

@@ -1,6 +1,7 @@
 // The EE tunables file over the PERSIST application and hand-made tables.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "data/varlookup.h"
@@ -71,6 +72,13 @@ std::string fileOf(const Values& v, const std::uint16_t (&codes)[6], const char*
 
 const char* const kDefaultIds[6] = {"Dflt Config ID", "Dflt Control ID", "NoVal", "NoVal", "NoVal", "NoVal"};
 const std::uint16_t kCodes[6] = {1111, 2222, 3333, 4444, 5555, 6666};
+
+// A restart keeps the access codes and identifiers; a power-up has none.
+void clearCodesAndIds() {
+  for (std::uint16_t* codes : {service_pwds, debug_pwds, config_pwds, fault_pwds, act_corr_pwds, ee_dnld_pwds})
+    std::fill(codes, codes + kNumServTasks, std::uint16_t{0});
+  for (char* id : {ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4}) id[0] = '\0';
+}
 
 TEST_F(Ee, AFreshStartWritesEveryFieldInTheLayoutsOrder) {
   restart();
@@ -418,10 +426,7 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
     std::filesystem::remove(path("PERSIST.ee.bad"));
     putEeBytes(k.bytes);
     vx::disksim::setRenameFault([](const char*, const char* to) { return std::strstr(to, ".bad") != nullptr; });
-    // A restart keeps codes and identifiers; a power-up has none.
-    for (std::uint16_t* codes : {service_pwds, debug_pwds, config_pwds, fault_pwds, act_corr_pwds, ee_dnld_pwds})
-      std::fill(codes, codes + kNumServTasks, std::uint16_t{0});
-    for (char* id : {ee_ConfigID, ee_ControlID, ee_Custom1, ee_Custom2, ee_Custom3, ee_Custom4}) id[0] = '\0';
+    clearCodesAndIds();
     restart();
     EXPECT_EQ(new_application_flag, 1);
     EXPECT_STREQ(ee_ConfigID, "Dflt Config ID");
@@ -444,6 +449,43 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
     EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds)) << "the owed save is in place";
     restart();
     EXPECT_EQ(new_application_flag, 0);
+  }
+}
+
+// A fresh file that does not reach the disk at start is owed: the application runs with the new
+// application's codes and identifiers all the same, and the owed save writes them.
+TEST_F(Ee, AFreshStartWhoseWriteFailsKeepsTheDefaultCodesAndIdentifiers) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+  };
+  const Case cases[] = {
+      {"full disk", [] { vx::disksim::setRoom(0); }},
+      {"temporary name taken by a folder", [this] { std::filesystem::create_directory(path("PERSIST.ee.tmp")); }},
+      {"a value write fails",
+       [] { vx::disksim::setWriteFaultAfter(static_cast<std::int64_t>(headingLines().size()) + 40); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(path("PERSIST.ee"));
+    // Another file holds the write cache, so each write goes to the disk at once.
+    const std::int32_t holder = QMOS_CreateFileWrite("holder.log");
+    ASSERT_NE(holder, 0);
+    clearCodesAndIds();
+    k.fault();
+    restart();
+    vx::disksim::setRoom(-1);
+    vx::disksim::setWriteFaultAfter(-1);
+    std::filesystem::remove(path("PERSIST.ee.tmp"));
+    EXPECT_EQ(QMOS_CloseFile(holder), 1);
+    EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.ee")), -1) << "the fresh write failed";
+    EXPECT_STREQ(ee_ConfigID, "Dflt Config ID");
+    EXPECT_STREQ(ee_Custom4, "NoVal");
+    EXPECT_EQ(service_pwds[0], 1111);
+    EXPECT_EQ(ee_dnld_pwds[kNumServTasks - 1], 6666);
+
+    eeSavePass();
+    EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds));
   }
 }
 
