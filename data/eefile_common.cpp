@@ -141,9 +141,11 @@ void WalkPauses::beforeRecord() {
 
 namespace {
 
-// Set while a refused file that could not be kept aside still stands under the EE file's name: it
-// is the only copy of what it holds, so no save may take the name before it has been moved.
-bool refusedInPlace = false;
+// Set while a file that no save may replace stands under the EE file's name: a refused file that
+// could not be kept aside is the only copy of what it holds, and a file the start could not open
+// may hold good values. No save takes the name before the file has been moved.
+enum class Held { None, Refused, Unopened };
+Held held = Held::None;
 
 }  // namespace
 
@@ -151,28 +153,42 @@ void keepAside(const char* why) {
   const PersistFileNames n = eeNames();
   char text[200];
   char keptAs[kPersistNameBytes];
-  refusedInPlace = !keepFileAside(n, keptAs);
-  if (!refusedInPlace)
+  held = keepFileAside(n, keptAs) ? Held::None : Held::Refused;
+  if (held == Held::None)
     std::snprintf(text, sizeof text, "Initializing EE: %s; the file is kept as %s", why, keptAs);
   else
     std::snprintf(text, sizeof text, "Initializing EE: %s; the file could not be kept aside", why);
   report(kEventInformation, text);
 }
 
-void forgetRefusedFile() { refusedInPlace = false; }
+void holdUnopened() {
+  held = Held::Unopened;
+  reportNamed(kEventError, "Initializing EE: Cannot open the save-file; a save keeps it aside before writing: ",
+              eeNames().file);
+}
+
+void forgetRefusedFile() { held = Held::None; }
 
 bool nameFreeForSave() {
-  if (!refusedInPlace) return true;
+  if (held == Held::None) return true;
+  const bool refused = held == Held::Refused;
   const PersistFileNames n = eeNames();
   char keptAs[kPersistNameBytes];
   switch (moveRefusedAside(n, keptAs)) {
     case RefusedFile::Gone: break;
-    case RefusedFile::KeptAside: reportNamed(kEventInformation, "The refused EE file is kept as ", keptAs); break;
+    case RefusedFile::KeptAside:
+      reportNamed(kEventInformation,
+                  refused ? "The refused EE file is kept as " : "The EE file the start could not open is kept as ",
+                  keptAs);
+      break;
     case RefusedFile::InPlace:
-      reportNamed(kEventError, "Error keeping the refused EE file aside; it is not replaced: ", n.file);
+      reportNamed(kEventError,
+                  refused ? "Error keeping the refused EE file aside; it is not replaced: "
+                          : "Error keeping the EE file the start could not open aside; it is not replaced: ",
+                  n.file);
       return false;
   }
-  refusedInPlace = false;
+  held = Held::None;
   return true;
 }
 

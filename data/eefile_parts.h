@@ -60,6 +60,9 @@ class WalkPauses {
 
 // Moves a rejected file aside so that nothing is lost when a fresh file takes its name.
 void keepAside(const char* why);
+// Keeps a file the start could not open (too many files open, a disk error) from being replaced:
+// it may hold good values, so a save moves it aside first, as a rejected file.
+void holdUnopened();
 // Forgets a rejected file that could not be moved: a new start looks at the file afresh.
 void forgetRefusedFile();
 // False while a rejected file that could not be moved aside holds the EE file's name (it tries to

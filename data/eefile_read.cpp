@@ -75,9 +75,13 @@ bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::ui
 void ReadEETable(const EeInitEntry* table) {
   const PersistFileNames n = eeNames();
   forgetRefusedFile();
-  std::int32_t handle = QMOS_OpenFileRead(n.file);
+  bool gone = false;
+  const std::int32_t handle = openToRead(n.file, &gone);
   if (handle == 0) {
-    reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);
+    if (gone)
+      reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);
+    else
+      holdUnopened();  // the file is there: the fresh file must not take its place
     noUsableFile();
     return;
   }

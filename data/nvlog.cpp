@@ -86,15 +86,26 @@ Parse parseLog(Log& log) {
   return Parse::Ok;
 }
 
-// Set while a refused log that could not be kept aside holds the log's name.
-bool refusedInPlace = false;
+// Set while a log that no save may replace holds the log's name: a refused log that could not be
+// kept aside, or one a start's read could not open, which may hold good values.
+enum class Held { None, Refused, Unopened };
+Held held = Held::None;
 
 Parse readLog(Log& log) {
   const Parse parsed = parseLog(log);
   // A log that reads whole, or one the disk says is gone, is no refused copy to keep; one that could
   // not be opened may still be.
-  if (parsed == Parse::Ok || parsed == Parse::NoFile) refusedInPlace = false;
+  if (parsed == Parse::Ok || parsed == Parse::NoFile) held = Held::None;
   return parsed;
+}
+
+// A start that cannot open the log loads nothing from it: the next save would write its empty
+// values over the log, so the log stays until a save can move it aside. Said once, not per value.
+void holdUnopened() {
+  if (held != Held::None) return;
+  held = Held::Unopened;
+  const char* const text = "NVLog file cannot be opened; a save keeps it aside before writing";
+  report(text, text);
 }
 
 void loadSlots(const Log& log) {
@@ -124,33 +135,33 @@ void refuse(Parse why, const Log& log) {
   const PersistFileNames n = names();
   char text[128];
   char keptAs[kPersistNameBytes];
-  refusedInPlace = !keepFileAside(n, keptAs);
-  if (!refusedInPlace)
+  held = keepFileAside(n, keptAs) ? Held::None : Held::Refused;
+  if (held == Held::None)
     std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
   else
     std::snprintf(text, sizeof text, "NVLog file refused; it could not be kept aside");
   report(text, text);
 }
 
-// A refused log that could not be kept aside is the only copy of its values: a save moves it
-// first, and when it still cannot be moved, the save gives up rather than replace it.
+// A log held in place (above) may be the only copy of its values: a save moves it first, and when
+// it still cannot be moved, the save gives up rather than replace it.
 bool nameFreeForSave(const PersistFileNames& n) {
-  if (!refusedInPlace) return true;
+  if (held == Held::None) return true;
+  const char* const what = held == Held::Refused ? "NVLog file refused" : "NVLog file the start could not open";
   char keptAs[kPersistNameBytes];
   char text[128];
   switch (moveRefusedAside(n, keptAs)) {
     case RefusedFile::Gone: break;
     case RefusedFile::KeptAside:
-      std::snprintf(text, sizeof text, "NVLog file refused, kept as %s", keptAs);
+      std::snprintf(text, sizeof text, "%s, kept as %s", what, keptAs);
       report(text, text);
       break;
-    case RefusedFile::InPlace: {
-      const char* const stays = "NVLog file refused; it could not be kept aside and is not replaced";
-      report(stays, stays);
+    case RefusedFile::InPlace:
+      std::snprintf(text, sizeof text, "%s; it could not be kept aside and is not replaced", what);
+      report(text, text);
       return false;
-    }
   }
-  refusedInPlace = false;
+  held = Held::None;
   return true;
 }
 
@@ -244,6 +255,7 @@ float EEget(std::int32_t index) {
   Log log;
   const Parse parsed = readLog(log);
   if (parsed == Parse::NoFile || parsed == Parse::Unopened) {
+    if (parsed == Parse::Unopened) holdUnopened();
     ExistingNVFile = 0;
     return 0.0f;
   }
@@ -266,6 +278,7 @@ void NVLogReadBuffer() {
   ExistingNVFile = 0;
   Log log;
   const Parse parsed = readLog(log);
+  if (parsed == Parse::Unopened) holdUnopened();
   if (parsed == Parse::NoFile || parsed == Parse::Unopened) return;
   if (parsed != Parse::Ok) {
     refuse(parsed, log);

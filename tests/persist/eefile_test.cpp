@@ -452,6 +452,29 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
   }
 }
 
+// A file the start cannot open may hold good values: the application starts as new, but no fresh
+// file takes the name; the first save that can move the file aside keeps it.
+TEST_F(Ee, AFileTheStartCannotOpenIsNotReplaced) {
+  Values changed = initial();
+  changed.flow = 42.0f;
+  const std::string good = fileOf(changed, kCodes, kDefaultIds);
+  putEeBytes(good);
+  {
+    AllHandlesTaken busy;
+    restart();
+    EXPECT_FALSE(eventHas("No existing save-file"));
+    eeSavePass();
+  }
+  EXPECT_EQ(new_application_flag, 1);
+  EXPECT_TRUE(eventHas("Initializing EE: Cannot open the save-file; a save keeps it aside before writing: PERSIST.ee"));
+  EXPECT_EQ(eeBytes(), good);
+
+  eeSavePass();
+  EXPECT_TRUE(eventHas("The EE file the start could not open is kept as PERSIST.ee.bad"));
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), good);
+  EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds));
+}
+
 // A fresh file that does not reach the disk at start is owed: the application runs with the new
 // application's codes and identifiers all the same, and the owed save writes them.
 TEST_F(Ee, AFreshStartWhoseWriteFailsKeepsTheDefaultCodesAndIdentifiers) {

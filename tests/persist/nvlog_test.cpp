@@ -233,6 +233,46 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
   EXPECT_EQ(logBytes(), logOf(30, 1, later)) << "a save that gave up before its file counts no write";
 }
 
+// A log that a start's read cannot open may hold good values: nothing is loaded from it, and the
+// first save that can move it aside keeps it, where it wrote the empty values and a count of 1 over
+// it. The condition monitor's start reads through EEget, a tool through the buffer.
+TEST_F(NvLog, ALogTheStartCannotOpenIsNotReplaced) {
+  struct Case {
+    const char* what;
+    void (*read)();
+  };
+  const Case cases[] = {
+      {"value by value", [] {
+         for (std::int32_t k = 0; k < 10; ++k) static_cast<void>(EEget(k));
+         static_cast<void>(EEget(-1));
+       }},
+      {"the buffer", [] { NVLogReadBuffer(); }},
+  };
+  const std::string good = logOf(9, 4, counters);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(path("PERSIST.nlg.bad"));
+    putLogBytes(good);
+    events.clear();
+    {
+      AllHandlesTaken busy;
+      k.read();
+      EXPECT_EQ(saveAll(30, later), 0);
+    }
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const auto& e) {
+                              return e.second == "NVLog file cannot be opened; a save keeps it aside before writing";
+                            }),
+              1);
+    EXPECT_TRUE(eventHas("NVLog file the start could not open; it could not be kept aside and is not replaced"));
+    EXPECT_EQ(logBytes(), good);
+
+    EXPECT_EQ(saveAll(30, later), 1);
+    EXPECT_TRUE(eventHas("NVLog file the start could not open, kept as PERSIST.nlg.bad"));
+    EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.nlg.bad")), good);
+  }
+}
+
 TEST_F(NvLog, AKilledSaveLeavesTheOldOrTheNewLogAtEveryByte) {
   ASSERT_EQ(saveAll(3, counters), 1);
   const std::string oldLog = logBytes();
