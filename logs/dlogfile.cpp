@@ -200,6 +200,7 @@ std::int32_t CreateDataLogTemp(DataLogWriter& w, const DataLogFileNames& names) 
   }
   w.numAnalog = 0;
   w.numBooleanWordsToWrite = 0;
+  std::memcpy(w.temp, names.temp, sizeof w.temp);
   w.file = QMOS_CreateFileWrite(names.temp);
   return w.file;
 }
@@ -216,4 +217,11 @@ bool CommitDataLogFile(DataLogWriter& w, const DataLogFileNames& names) {
 void AbandonDataLogFile(DataLogWriter& w, const DataLogFileNames& names) {
   abandonTemporary(w.file, names.temp);
   w.file = 0;
+}
+
+bool AbandonCutDataLogPrint(DataLogWriter& w) {
+  if (w.file == 0) return false;
+  abandonTemporary(w.file, w.temp);
+  w.file = 0;
+  return true;
 }

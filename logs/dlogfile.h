@@ -21,11 +21,12 @@ inline constexpr int kTargetNameBytes = 128;
 // diagnostic; nothing in the controller reads it).
 extern std::int32_t DLogLocationVal1;
 
-// Writer state of one printing task: its file, its analog samples waiting for a 512-byte write
-// and its finished boolean words (booleanWordArray / numBooleanWordsToWrite). Each log owns one,
-// so two logs printing at the same time never mix words.
+// Writer state of one printing task: its file and that file's name, its analog samples waiting for
+// a 512-byte write and its finished boolean words (booleanWordArray / numBooleanWordsToWrite). Each
+// log owns one, so two logs printing at the same time never mix words.
 struct DataLogWriter {
   std::int32_t file = 0;
+  char temp[kDataLogNameBytes] = {};  // the .tmp that file is
   std::uint32_t analog[kDataLogBlockWords] = {};
   std::int32_t numAnalog = 0;
   std::uint32_t booleanWordArray[kDataLogBlockWords] = {};
@@ -94,3 +95,8 @@ struct DataLogFileNames {
 [[nodiscard]] bool CommitDataLogFile(DataLogWriter& w, const DataLogFileNames& names);
 // Closes and deletes the .tmp of a print that failed.
 void AbandonDataLogFile(DataLogWriter& w, const DataLogFileNames& names);
+// For the stop, once it has deleted the writer's task: a print the deletion cut short still holds
+// its .tmp, and with it perhaps the write cache, which no other file could take again. Closes the
+// .tmp (the cache goes back) and deletes it like a failed print's; the previous .log stays. False
+// when the writer held no file.
+bool AbandonCutDataLogPrint(DataLogWriter& w);

@@ -45,6 +45,9 @@ inline constexpr std::int32_t kFastLogFinished = 0x66660000;
 // it every 100 ms.
 void FastLogPrintPoll();
 void DATALOG_FAST_DLOG_4560(std::intptr_t);
+// For the stop, once it has deleted the task: the .tmp of a print the deletion cut short is closed,
+// giving the write cache back, and deleted; the previous file of that number stays.
+void ReleaseFastLogPrintFile();
 
 // The DLOG block the start handed over (its fields in catalogue order), or null.
 void* const* FastLogBlockFields();

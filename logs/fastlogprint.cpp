@@ -145,6 +145,8 @@ std::uint32_t FastLogRequiredBytes(std::int32_t lines, std::int32_t sampleInterv
   return 37024u + static_cast<std::uint32_t>(share);
 }
 
+void ReleaseFastLogPrintFile() { static_cast<void>(AbandonCutDataLogPrint(writer)); }
+
 void FastLogPrintPoll() {
   void* const* fields = FastLogBlockFields();
   if (fields != nullptr && begin(fields)) print(fields);

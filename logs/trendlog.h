@@ -201,3 +201,8 @@ void DATA_LOG_M(std::intptr_t);
 void TrendLogTaskPass();
 // Prints the recording; 1 when the file was written and put in place.
 [[nodiscard]] std::int32_t PrintTrendLog();
+// For the stop, once it has deleted the task: the .tmp of a print the deletion cut short is closed,
+// giving the write cache back, and deleted like a failed print's (P_ERROR); the previous file stays.
+// No print is in progress any more: PRINTING, which the next start does not clear, must not hold
+// the next run's commands off.
+void ReleaseTrendPrintFile();

@@ -193,6 +193,11 @@ std::int32_t PrintTrendLog() {
   return 1;
 }
 
+void ReleaseTrendPrintFile() {
+  if (AbandonCutDataLogPrint(writer)) TrendPrintError = 1;
+  TrendPrinting = 0;
+}
+
 void TrendLogTaskPass() {
   const TrendWords& w = trendWords;
   if (*w.enable != 1) return;

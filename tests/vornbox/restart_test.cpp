@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,12 +17,15 @@
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
 #include "image/accounts.h"
+#include "image/disksim.h"
 #include "image/emulator.h"
 #include "image/kernel.h"
 #include "image/kernel_core.h"
 #include "image/memory.h"
 #include "image/serviceblock.h"
 #include "image/sockets.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
 #include "service/ZqTcp.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
@@ -83,16 +88,26 @@ bool flag(const std::string& name) {
   return at != nullptr && *static_cast<BoolWord*>(at) != 0;
 }
 
-// The service tool on the controller's port, logged in as service: a value by name.
-bool readFlag(const std::string& name) {
-  rig::Tool tool(boundPort(listenerSocket));
+// The service tool on the controller's port, logged in as service.
+std::unique_ptr<rig::Tool> serviceTool() {
+  auto tool = std::make_unique<rig::Tool>(boundPort(listenerSocket));
   std::uint8_t level = 0;
-  EXPECT_TRUE(tool.link.ok());
-  EXPECT_TRUE(tool.client.connect());
-  EXPECT_EQ(tool.client.login("service", "s3rvice", &level), 0);
+  EXPECT_TRUE(tool->link.ok());
+  EXPECT_TRUE(tool->client.connect());
+  EXPECT_EQ(tool->client.login("service", "s3rvice", &level), 0);
+  return tool;
+}
+
+// A value the tool reads by name.
+bool readFlag(const std::string& name) {
   svc::Value v;
-  EXPECT_EQ(tool.client.readByName(name, &v), 0) << name;
+  EXPECT_EQ(serviceTool()->client.readByName(name, &v), 0) << name;
   return v.word != 0;
+}
+
+// A command the tool writes by name.
+void command(const std::string& name) {
+  EXPECT_EQ(serviceTool()->client.writeByName(name, svc::Value::boolean(true)), 0) << name;
 }
 
 TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
@@ -127,6 +142,76 @@ TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
     ASSERT_EQ(tRGEnd(), 0u);
     EXPECT_EQ(unit.taskNames(), platformTasks) << "the stop ends every task of the application";
     EXPECT_EQ(Unit::heapInUse(), heapBefore) << "the stop gives back the memory the start took";
+  }
+}
+
+// A print the stop cuts short. On a busy controller a print of megabytes outlasts the stop's first
+// steps; here its task is held where it gives the processor up with its file open, or a slow disk
+// holds it in the sync that closes the file, and the stop deletes it there. The file goes with
+// the task, never into place, the write cache is free for the next file, and after the restart the
+// log prints again. The trend log prints the empty recording by itself at every start.
+TEST(Restart, APrintTheStopCutsShortLeavesNoFileOpen) {
+  enum class Held { Pausing, ClosingSync };
+  const struct {
+    const char* task;
+    const char* print;  // the command ("": the start prints)
+    const char* base;
+    Held held;
+  } cases[] = {
+      {"DATALOG_FAST_DLOG_4560", "DATALOG_FAST.DLOG_CMDS.IN_3", "DATALOG_FAST_DLOG1", Held::Pausing},
+      {"DATALOG_FAST_DLOG_4560", "DATALOG_FAST.DLOG_CMDS.IN_3", "DATALOG_FAST_DLOG1", Held::ClosingSync},
+      {"DATA_LOG_M", "", "TREND_DLOG1", Held::Pausing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.task) + (c.held == Held::Pausing ? " pausing" : " closing"));
+    Unit unit;
+    const std::filesystem::path folder = unit.emu.config().appDir;
+    auto exists = [&](const std::string& name) { return std::filesystem::exists(folder / name); };
+    // A millisecond at a time until the condition holds, at most 20 s.
+    auto await = [](const std::function<bool()>& done) {
+      for (int ms = 0; ms < 20000 && !done(); ++ms) QMOS_SleepMillisec(1);
+      return done();
+    };
+
+    ASSERT_EQ(tRGStart(), 0u);
+    const int filesOpen = vx::disksim::openDescriptors();
+    const vx::TASK_ID printer = vx::taskNameToId(c.task);
+    bool inSync = false;
+    // The watch sees this case's words: it goes before they do, also when the case ends early.
+    struct WatchOff {
+      ~WatchOff() { vx::disksim::setSyncWatch({}); }
+    } watchOff;
+    if (c.held == Held::ClosingSync)
+      vx::disksim::setSyncWatch([&](int) {
+        if (vx::taskIdSelf() != printer || inSync) return;
+        inSync = true;
+        QMOS_SleepMillisec(10000);
+      });
+    QMOS_SleepMillisec(1200);  // the service port is up
+    if (*c.print != '\0') command(c.print);
+    if (c.held == Held::Pausing) {
+      // Only a print holds a file while its task waits for the processor.
+      ASSERT_TRUE(await([&] { return vx::disksim::openDescriptors() > filesOpen; }));
+      ASSERT_TRUE(exists(std::string(c.base) + ".tmp"));
+      ASSERT_EQ(vx::taskSuspend(printer), vx::OK);
+    } else {
+      ASSERT_TRUE(await([&] { return inSync; }));
+    }
+    ASSERT_EQ(tRGEnd(), 0u);
+
+    EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
+    const std::int32_t next = QMOS_CreateFileWrite("next.tmp");
+    EXPECT_NE(next, 0);
+    EXPECT_EQ(_cacheOwner, next) << "the write cache is free";
+    EXPECT_EQ(QMOS_CloseFile(next), 1);
+    EXPECT_FALSE(exists(std::string(c.base) + ".log"));
+    EXPECT_FALSE(exists(std::string(c.base) + ".tmp"));
+
+    ASSERT_EQ(tRGStart(), 0u);
+    QMOS_SleepMillisec(1200);
+    if (*c.print != '\0') command(c.print);
+    EXPECT_TRUE(await([&] { return exists(std::string(c.base) + ".log"); }));
+    ASSERT_EQ(tRGEnd(), 0u);
   }
 }
 
