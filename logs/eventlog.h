@@ -45,6 +45,9 @@ const char* ToMonthString(std::int32_t month);
 // "2020-Jan-01 00:00:00.000,DESCRIPTOR" per change (milliseconds are the microseconds / 1000,
 // truncated). Never returns.
 void LogEventMonitor(std::intptr_t);
+// For the stop, once it has deleted the task: closes the file of a batch the deletion cut short
+// (in real time a close gives the processor up while the disk syncs).
+void ReleaseEventLogFile();
 
 // Start, before the task is created: finds the logged lists and takes the lists' hand-over.
 // Stop, with the task: the ring goes; changes handed over from then on are counted as lost.

@@ -30,6 +30,7 @@ QueuedEvent ring[kEventRingSlots];
 
 char logName[kNameBytes];
 char olderName[kNameBytes];
+std::int32_t openLog = 0;  // the file while a batch has it open, for the stop that deletes the task
 
 bool ringEmpty() { return LogEventHead == LogEventTail; }
 
@@ -134,6 +135,12 @@ const char* ToMonthString(std::int32_t month) {
   return month >= 1 && month <= 12 ? kMonths[month - 1] : "???";
 }
 
+void ReleaseEventLogFile() {
+  // The batch's lines are not looked at again: the ring goes with the stop.
+  if (openLog != 0) static_cast<void>(QMOS_CloseFile(openLog));
+  openLog = 0;
+}
+
 void LogEventMonitor(std::intptr_t) {
   const int key = vx::intLock();
   std::memset(ring, 0, sizeof ring);
@@ -162,6 +169,7 @@ void LogEventMonitor(std::intptr_t) {
       QMOS_SleepMillisec(kRetryMs);
       continue;
     }
+    openLog = file;
     failing = false;
     std::int32_t next = LogEventTail;
     if (startOnOwnLine(file)) {
@@ -173,7 +181,9 @@ void LogEventMonitor(std::intptr_t) {
     const std::int32_t lost = failing ? 0 : writeLostCount(file, next, &failing);
     // A new file gathers its lines in the write cache, which reaches the disk only at the close:
     // a batch whose close fails stays queued, so that a line may be written twice but never lost.
-    if (QMOS_CloseFile(file) == 1) {
+    const bool closed = QMOS_CloseFile(file) == 1;
+    openLog = 0;
+    if (closed) {
       LogEventTail = next;
     } else {
       if (!failing) reportFileError("Error writing to \"%s\" file!");

@@ -12,6 +12,7 @@
 #include "executive/appmain.h"
 #include "executive/appreports.h"
 #include "image/disksim.h"
+#include "image/kernel.h"
 #include "logs/eventlog.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
@@ -261,6 +262,25 @@ TEST_F(EventLog, RollOverAtTheLimitKeepsEveryEarlierLineThroughACrash) {
     const std::string cut = line.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(crashAfter, 0)));
     EXPECT_EQ(log(), cut.empty() ? line : cut + "\n" + line);
   }
+}
+
+// The stop deletes the task wherever it stands, and in real time a close gives the processor up
+// while the disk syncs (a slow disk here). The batch's file is left to the stop, which closes it.
+TEST_F(EventLog, AFileLeftOpenByATaskDeletedInItsCloseIsClosedByTheStop) {
+  const int filesOpen = vx::disksim::openDescriptors();
+  bool inSync = false;
+  vx::disksim::setSyncWatch([&](int) {
+    if (vx::taskIdSelf() != task || inSync) return;
+    inSync = true;
+    QMOS_SleepMillisec(10'000);
+  });
+  queue(kEntrySel3, {k2020, 0});
+  run(50);
+  ASSERT_TRUE(inSync);
+  ASSERT_EQ(QMOS_KillProcess(task), 1);
+  ReleaseEventLogFile();
+  vx::disksim::setSyncWatch({});
+  EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
 }
 
 }  // namespace
