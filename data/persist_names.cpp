@@ -23,11 +23,12 @@ std::int32_t openToRead(const char* name, bool* gone) {
 
 bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
   constexpr int kKept = 10;
+  static_assert(kKept <= 10, "one digit after .bad");
   for (int k = 0; k < kKept; ++k) {
     if (k == 0)
       std::snprintf(keptAs, sizeof keptAs, "%.50s.bad", names.file);
     else
-      std::snprintf(keptAs, sizeof keptAs, "%.50s.bad%d", names.file, k);
+      std::snprintf(keptAs, sizeof keptAs, "%.50s.bad%c", names.file, static_cast<char>('0' + k));
     bool free = false;
     const std::int32_t handle = openToRead(keptAs, &free);
     if (free) return QMOS_RenameFile(names.file, keptAs) == 1;
