@@ -21,7 +21,10 @@ std::int32_t openToRead(const char* name, bool* gone) {
   return handle;
 }
 
-bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
+namespace {
+
+// Renames the file to the first free kept name (keptAs); Gone when the rename finds no file to move.
+RefusedFile moveToFreeName(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
   constexpr int kKept = 10;
   static_assert(kKept <= 10, "one digit after .bad");
   for (int k = 0; k < kKept; ++k) {
@@ -31,19 +34,33 @@ bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameByt
       std::snprintf(keptAs, sizeof keptAs, "%.50s.bad%c", names.file, static_cast<char>('0' + k));
     bool free = false;
     const std::int32_t handle = openToRead(keptAs, &free);
-    if (free) return QMOS_RenameFile(names.file, keptAs) == 1;
+    if (free) {
+      vx::errnoSet(0);
+      if (QMOS_RenameFile(names.file, keptAs) == 1) return RefusedFile::KeptAside;
+      return vx::errnoGet() == ENOENT ? RefusedFile::Gone : RefusedFile::InPlace;
+    }
     // A name that could not be looked at may hold a kept file as well as a taken one does.
-    if (handle == 0) return false;
+    if (handle == 0) return RefusedFile::InPlace;
     closeAfterReading(handle);
   }
-  return false;
+  return RefusedFile::InPlace;
+}
+
+}  // namespace
+
+bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
+  return moveToFreeName(names, keptAs) == RefusedFile::KeptAside;
 }
 
 RefusedFile moveRefusedAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
   bool gone = false;
   const std::int32_t handle = openToRead(names.file, &gone);
   if (gone) return RefusedFile::Gone;
-  if (handle == 0) return RefusedFile::InPlace;  // it may be there all the same
-  closeAfterReading(handle);
-  return keepFileAside(names, keptAs) ? RefusedFile::KeptAside : RefusedFile::InPlace;
+  // Too many files open passes, and the save could not write its own file now: the file stays
+  // under its name until a later save. Any other failure may last (no access, a bad sector): held
+  // until it opens, the file would refuse every save while the application runs, and the rename
+  // that moves it aside does not need to open it.
+  if (handle == 0 && vx::errnoGet() == EMFILE) return RefusedFile::InPlace;
+  if (handle != 0) closeAfterReading(handle);
+  return moveToFreeName(names, keptAs);
 }

@@ -24,6 +24,11 @@ void setRenameFault(std::function<bool(const char*, const char*)> fails) {
   if (s) s->renameFault = std::move(fails);
 }
 
+void setOpenFault(std::function<bool(const char*)> fails) {
+  ios::Session s;
+  if (s) s->openFault = std::move(fails);
+}
+
 void setSyncFault(bool fails) {
   ios::Session s;
   if (s) s->syncFault = fails;

@@ -144,6 +144,14 @@ int copyAboveTable(int fd) {
 }  // namespace
 
 int open(const char* name, int flags, int mode) {
+  std::function<bool(const char*)> fault;
+  {
+    Session s;
+    if (!s) return fail(ENODEV);
+    fault = s->openFault;
+  }
+  // The filter is the test's code: it runs without the table locked.
+  if (fault && fault(name ? name : "")) return fail(EIO);
   Session s;
   if (!s) return fail(ENODEV);
   std::string host;

@@ -33,6 +33,7 @@ struct State {
 
   std::int64_t room = -1;
   std::function<bool(const char*, const char*)> renameFault;
+  std::function<bool(const char*)> openFault;
   bool syncFault = false;
   std::function<void(int)> syncWatch;
   std::int64_t crashBudget = -1;  // bytes the disk still takes before it stops; -1: no crash

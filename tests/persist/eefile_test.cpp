@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 #include "data/varlookup.h"
 #include "platform/qmosfile.h"
@@ -453,7 +454,8 @@ TEST_F(Ee, ARefusedFileThatCannotBeKeptAsideIsNotReplaced) {
 }
 
 // A file the start cannot open may hold good values: the application starts as new, but no fresh
-// file takes the name; the first save that can move the file aside keeps it.
+// file takes the name; the first save that can move the file aside keeps it. A disk error that lasts
+// does not stop the rename: the fresh file of the start follows it.
 TEST_F(Ee, AFileTheStartCannotOpenIsNotReplaced) {
   Values changed = initial();
   changed.flow = 42.0f;
@@ -470,6 +472,16 @@ TEST_F(Ee, AFileTheStartCannotOpenIsNotReplaced) {
   EXPECT_EQ(eeBytes(), good);
 
   eeSavePass();
+  EXPECT_TRUE(eventHas("The EE file the start could not open is kept as PERSIST.ee.bad"));
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), good);
+  EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds));
+
+  std::filesystem::remove(path("PERSIST.ee.bad"));
+  putEeBytes(good);
+  vx::disksim::setOpenFault([](const char* name) { return std::string_view(name).ends_with("PERSIST.ee"); });
+  restart();
+  vx::disksim::setOpenFault(nullptr);
+  EXPECT_TRUE(eventHas("Initializing EE: Cannot open the save-file; a save keeps it aside before writing: PERSIST.ee"));
   EXPECT_TRUE(eventHas("The EE file the start could not open is kept as PERSIST.ee.bad"));
   EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), good);
   EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds));

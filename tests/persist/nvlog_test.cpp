@@ -1,5 +1,7 @@
 // The non-volatile value log of the PERSIST application ("PERSIST.nlg").
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "data/nvlog.h"
 #include "tests/persist/persist_rig.h"
@@ -10,7 +12,7 @@ using namespace persist_rig;
 
 struct NvLog : Rig {
   NvLog() {
-    NVLogReadBuffer();  // the start's read: a new disk has no log, so nothing refused is left over
+    NVLogReadBuffer();  // a new disk has no log, so nothing an earlier test held is left over
     std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 0.0f);
     _NVnumWrites = 0;
     _NumNvValues = 0;
@@ -38,6 +40,8 @@ std::string logOf(std::int32_t n, std::int32_t count, float (*value)(int)) {
 
 float counters(int k) { return 1000.0f + 0.5f * static_cast<float>(k); }
 float later(int k) { return -static_cast<float>(k); }
+// A lasting disk error on the log's name (and on no other).
+bool logOpenFails(const char* name) { return std::string_view(name).ends_with("PERSIST.nlg"); }
 
 TEST_F(NvLog, StoringWithoutSavingTouchesNoFile) {
   EXPECT_EQ(EElog(5, 0, 2.5), 0);
@@ -233,44 +237,72 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
   EXPECT_EQ(logBytes(), logOf(30, 1, later)) << "a save that gave up before its file counts no write";
 }
 
-// A log that a start's read cannot open may hold good values: nothing is loaded from it, and the
+// A log that the start's reads cannot open may hold good values: nothing is loaded from it, and the
 // first save that can move it aside keeps it, where it wrote the empty values and a count of 1 over
 // it. The condition monitor's start reads through EEget, a tool through the buffer.
 TEST_F(NvLog, ALogTheStartCannotOpenIsNotReplaced) {
+  const std::string good = logOf(9, 4, counters);
+  auto startReads = [](std::int32_t from, std::int32_t to) {
+    for (std::int32_t k = from; k < to; ++k) static_cast<void>(EEget(k));
+  };
   struct Case {
     const char* what;
-    void (*read)();
+    std::function<void()> start;  // the start's reads and the faults they meet
   };
   const Case cases[] = {
-      {"value by value", [] {
-         for (std::int32_t k = 0; k < 10; ++k) static_cast<void>(EEget(k));
+      {"too many files open",
+       [&] {
+         AllHandlesTaken busy;
+         startReads(0, 10);
+         static_cast<void>(EEget(-1));
+         EXPECT_EQ(saveAll(30, later), 0);
+         EXPECT_TRUE(eventHas("NVLog file the start could not open; it could not be kept aside and is not replaced"));
+         EXPECT_EQ(logBytes(), good);
+       }},
+      {"too many files open, the buffer",
+       [&] {
+         AllHandlesTaken busy;
+         NVLogReadBuffer();
+         EXPECT_EQ(saveAll(30, later), 0);
+         EXPECT_EQ(logBytes(), good);
+       }},
+      // A disk error that lasts does not stop the rename that moves the log aside.
+      {"a lasting disk error",
+       [&] {
+         vx::disksim::setOpenFault(logOpenFails);
+         startReads(0, 10);
          static_cast<void>(EEget(-1));
        }},
-      {"the buffer", [] { NVLogReadBuffer(); }},
   };
-  const std::string good = logOf(9, 4, counters);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     std::filesystem::remove(path("PERSIST.nlg.bad"));
     putLogBytes(good);
     events.clear();
-    {
-      AllHandlesTaken busy;
-      k.read();
-      EXPECT_EQ(saveAll(30, later), 0);
-    }
+    k.start();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const auto& e) {
                               return e.second == "NVLog file cannot be opened; a save keeps it aside before writing";
                             }),
               1);
-    EXPECT_TRUE(eventHas("NVLog file the start could not open; it could not be kept aside and is not replaced"));
-    EXPECT_EQ(logBytes(), good);
-
     EXPECT_EQ(saveAll(30, later), 1);
+    vx::disksim::setOpenFault(nullptr);
     EXPECT_TRUE(eventHas("NVLog file the start could not open, kept as PERSIST.nlg.bad"));
     EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.nlg.bad")), good);
+    EXPECT_EQ(logBytes(), logOf(30, _NVnumWrites, later));
   }
+
+  // A log that goes while the disk error lasts is gone: the save takes its name.
+  putLogBytes(good);
+  std::filesystem::remove(path("PERSIST.nlg.bad"));
+  vx::disksim::setOpenFault(logOpenFails);
+  static_cast<void>(EEget(0));
+  std::filesystem::remove(path("PERSIST.nlg"));
+  EXPECT_EQ(saveAll(30, later), 1);
+  vx::disksim::setOpenFault(nullptr);
+  EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.bad")), -1);
+  EXPECT_EQ(logBytes(), logOf(30, _NVnumWrites, later));
+
 }
 
 TEST_F(NvLog, AKilledSaveLeavesTheOldOrTheNewLogAtEveryByte) {
