@@ -93,14 +93,16 @@ Held held = Held::None;
 
 Parse readLog(Log& log) {
   const Parse parsed = parseLog(log);
-  // A log that reads whole, or one the disk says is gone, is no refused copy to keep; one that could
-  // not be opened may still be.
-  if (parsed == Parse::Ok || parsed == Parse::NoFile) held = Held::None;
+  // A log the disk says is gone holds nothing to keep, and one that reads whole is no refused copy.
+  // A log the start could not open stays held though a later read opens it: the start has loaded
+  // nothing from it into the values it missed, and the next save would write those over it.
+  if (parsed == Parse::NoFile || (parsed == Parse::Ok && held == Held::Refused)) held = Held::None;
   return parsed;
 }
 
-// A start that cannot open the log loads nothing from it: the next save would write its empty
-// values over the log, so the log stays until a save can move it aside. Said once, not per value.
+// A start read (EEget) that cannot open the log loads nothing from it: the next save would write
+// its empty values over the log, so the log stays until a save can move it aside. Said once, not
+// per value.
 void holdUnopened() {
   if (held != Held::None) return;
   held = Held::Unopened;
@@ -278,7 +280,8 @@ void NVLogReadBuffer() {
   ExistingNVFile = 0;
   Log log;
   const Parse parsed = readLog(log);
-  if (parsed == Parse::Unopened) holdUnopened();
+  // No start of the application reads here (the condition monitor's start reads through EEget): a
+  // log this read cannot open is not held, so that a passing failure moves no good log aside.
   if (parsed == Parse::NoFile || parsed == Parse::Unopened) return;
   if (parsed != Parse::Ok) {
     refuse(parsed, log);

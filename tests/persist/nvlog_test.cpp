@@ -239,7 +239,7 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
 
 // A log that the start's reads cannot open may hold good values: nothing is loaded from it, and the
 // first save that can move it aside keeps it, where it wrote the empty values and a count of 1 over
-// it. The condition monitor's start reads through EEget, a tool through the buffer.
+// it. A read that opens it later does not free it: the values the start missed are still empty.
 TEST_F(NvLog, ALogTheStartCannotOpenIsNotReplaced) {
   const std::string good = logOf(9, 4, counters);
   auto startReads = [](std::int32_t from, std::int32_t to) {
@@ -259,12 +259,14 @@ TEST_F(NvLog, ALogTheStartCannotOpenIsNotReplaced) {
          EXPECT_TRUE(eventHas("NVLog file the start could not open; it could not be kept aside and is not replaced"));
          EXPECT_EQ(logBytes(), good);
        }},
-      {"too many files open, the buffer",
+      {"too many files open for the first values only",
        [&] {
-         AllHandlesTaken busy;
-         NVLogReadBuffer();
-         EXPECT_EQ(saveAll(30, later), 0);
-         EXPECT_EQ(logBytes(), good);
+         {
+           AllHandlesTaken busy;
+           startReads(0, 5);
+         }
+         startReads(5, 10);
+         EXPECT_EQ(EEget(-1), 4.0f);
        }},
       // A disk error that lasts does not stop the rename that moves the log aside.
       {"a lasting disk error",
@@ -303,6 +305,16 @@ TEST_F(NvLog, ALogTheStartCannotOpenIsNotReplaced) {
   EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.bad")), -1);
   EXPECT_EQ(logBytes(), logOf(30, _NVnumWrites, later));
 
+  // A tool's read of the buffer is no start: one that cannot open the log holds nothing.
+  putLogBytes(good);
+  events.clear();
+  {
+    AllHandlesTaken busy;
+    NVLogReadBuffer();
+  }
+  EXPECT_EQ(saveAll(30, later), 1);
+  EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.bad")), -1);
+  EXPECT_FALSE(eventHas("NVLog file cannot be opened; a save keeps it aside before writing"));
 }
 
 TEST_F(NvLog, AKilledSaveLeavesTheOldOrTheNewLogAtEveryByte) {
