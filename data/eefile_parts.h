@@ -63,10 +63,12 @@ void keepAside(const char* why);
 // Keeps a file the start could not open (too many files open, a disk error) from being replaced:
 // it may hold good values, so a save moves it aside first, as a rejected file.
 void holdUnopened();
-// Forgets a rejected file that could not be moved: a new start looks at the file afresh.
+// Forgets a held file (a rejected file that could not be moved, or one the start could not open):
+// a new start looks at the file afresh.
 void forgetRefusedFile();
-// False while a rejected file that could not be moved aside holds the EE file's name (it tries to
-// move it again first, and reports when that fails): a save must not replace it.
+// False while a held file stands under the EE file's name, a rejected file that could not be moved
+// aside or one the start could not open (it tries to move it again first, and reports when that
+// fails): a save must not replace it.
 [[nodiscard]] bool nameFreeForSave();
 
 }  // namespace eefile
