@@ -86,9 +86,10 @@ std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderNam
   off_t size = vx::lseek(handle, 0, SEEK_END);
   if (static_cast<std::int64_t>(size) < static_cast<std::int64_t>(limitKiB) * 1024) return handle;
 
-  // Opened only to measure the log: nothing was written through this handle, so its close loses
-  // nothing.
-  static_cast<void>(QMOS_CloseFile(handle));
+  // Opened only to measure the log: nothing was written through this handle, so it needs no sync,
+  // and a plain close does not give the processor up (as the sync does in real time) while the
+  // caller does not know the handle yet, where a stop that deletes the caller would leave it open.
+  static_cast<void>(vx::close(handle));
   // The rename replaces the older copy in one step, so there is never a moment without one. When
   // it fails, the log keeps its lines and grows past the limit until a later roll-over succeeds.
   if (QMOS_RenameFile(name, olderName) != 1) {

@@ -45,6 +45,10 @@ struct EventLog : file_layer::FileLayer {
     trips = static_cast<const BoolWord*>(address);
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 1);
     ASSERT_EQ(StartEventLog(), 0);
+    startTask();
+  }
+  // The task, past the start's barrier.
+  void startTask() {
     task = QMOS_CreateProcess(LogEventMonitor, 0x2000, 40, "LogEventMonitor", 0);
     ASSERT_NE(task, 0);
     static_cast<void>(QMOS_ResumeProcess(task));
@@ -264,23 +268,36 @@ TEST_F(EventLog, RollOverAtTheLimitKeepsEveryEarlierLineThroughACrash) {
   }
 }
 
-// The stop deletes the task wherever it stands, and in real time a close gives the processor up
-// while the disk syncs (a slow disk here). The batch's file is left to the stop, which closes it.
-TEST_F(EventLog, AFileLeftOpenByATaskDeletedInItsCloseIsClosedByTheStop) {
-  const int filesOpen = vx::disksim::openDescriptors();
-  bool inSync = false;
-  vx::disksim::setSyncWatch([&](int) {
-    if (vx::taskIdSelf() != task || inSync) return;
-    inSync = true;
-    QMOS_SleepMillisec(10'000);
-  });
-  queue(kEntrySel3, {k2020, 0});
-  run(50);
-  ASSERT_TRUE(inSync);
-  ASSERT_EQ(QMOS_KillProcess(task), 1);
-  ReleaseEventLogFile();
-  vx::disksim::setSyncWatch({});
-  EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
+// The stop deletes the task wherever it stands, and in real time a sync gives the processor up (a
+// slow disk here holds the task in its first). A batch's file is left to the stop, which closes it;
+// a log at its limit, opened only to be measured for the roll-over, is closed with no sync, so that
+// no stop finds it open where the task does not know it yet. The release is called here as the
+// stop calls it; the Restart tests drive the stop itself. In virtual time the sync runs on the task,
+// which the deletion buries inside it: the host's copy of the descriptor the sync works on, above
+// the controller's table, stays open in this test process, where on the controller the sync runs
+// on to its end and closes it.
+TEST_F(EventLog, NoFileStaysOpenWhenTheStopDeletesTheTaskInASync) {
+  for (const bool atLimit : {false, true}) {
+    SCOPED_TRACE(atLimit ? "a log at its limit" : "no log yet");
+    if (atLimit) {
+      hostWrite(app(kEventLogName), disk_fixture::pattern(512'000, 'l'));
+      startTask();
+    }
+    const int filesOpen = vx::disksim::openDescriptors();
+    bool inSync = false;
+    vx::disksim::setSyncWatch([&, self = task](int) {
+      if (vx::taskIdSelf() != self || inSync) return;
+      inSync = true;
+      QMOS_SleepMillisec(10'000);
+    });
+    queue(kEntrySel3, {k2020, 0});
+    run(50);
+    ASSERT_TRUE(inSync);
+    ASSERT_EQ(QMOS_KillProcess(task), 1);
+    ReleaseEventLogFile();
+    vx::disksim::setSyncWatch({});
+    EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
+  }
 }
 
 }  // namespace
