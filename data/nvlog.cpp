@@ -36,6 +36,16 @@ void report(const char* console, const char* event) {
 
 PersistFileNames names() { return persistFileNames(".nlg"); }
 
+// What a save holds while it runs, for the stop that may delete the saving task inside it: in
+// real time the close gives the processor up while the disk syncs, and so does the wait for the
+// platform's synchronisation.
+struct SaveHolds {
+  SyncBlock unblock = nullptr;  // owed to the platform, whose folder synchronisation is held off
+  bool temp = false;            // the .tmp may be on the disk
+  std::int32_t file = 0;        // the .tmp, while it is open
+};
+SaveHolds holds;
+
 void secondLine(char (&line)[160]) {
   std::snprintf(line, sizeof line, "Application \"%.39s\" CODER-generated %.39s\n", uvAppName, _uvMOEDATE);
 }
@@ -178,6 +188,8 @@ std::int32_t save(std::int32_t index) {
     report(line, line);
     return 0;
   }
+  holds.file = handle;
+  holds.temp = true;
   // Every save that got its temporary file counts, also one that then fails: the count says how
   // often the log was written at, and the file holds the count of the save that put it in place.
   // A file may bring any count; one at the top of the range stays there.
@@ -188,7 +200,9 @@ std::int32_t save(std::int32_t index) {
   const std::int32_t values = index < 0 ? 0 : index + 1;
   const std::uint32_t bytes = static_cast<std::uint32_t>(std::strlen(NV_BIN_HEADER) + 1 + std::strlen(second) + 8 + 4 * values);
   auto abandon = [&] {
-    abandonTemporary(handle, n.temp);
+    static_cast<void>(QMOS_CloseFile(handle));
+    holds.file = 0;
+    abandonTemporary(0, n.temp);
     return 0;
   };
   if (QMOS_DriveSpaceAvailable(bytes + 256, 0) != 1) {
@@ -221,7 +235,9 @@ std::int32_t save(std::int32_t index) {
     }
   }
   // Closing makes the log durable before it takes the old log's place in one rename.
-  if (QMOS_CloseFile(handle) != 1) {
+  const std::int32_t closed = QMOS_CloseFile(handle);
+  holds.file = 0;
+  if (closed != 1) {
     char line[96];
     std::snprintf(line, sizeof line, "Error flushing file %s", n.temp);
     report(line, line);
@@ -245,12 +261,23 @@ std::int32_t EElog(std::int32_t index, std::int32_t saveFlag, double value) {
   if (index < -1 || index > kLastSlot) return 0;
   if (index >= 0) _NVlogBuffer[index] = static_cast<float>(value);
   if (saveFlag == 0) return 0;
-  if (block) block();
+  if (block) {
+    block();
+    holds.unblock = unblock;
+  }
   if (syncRunning)
     while (syncRunning() != 0) QMOS_SleepMillisec(1);
   const std::int32_t result = save(index);
+  holds.temp = false;  // renamed into place or deleted
+  holds.unblock = nullptr;
   if (unblock) unblock();
   return result;
+}
+
+void AbandonCutNvLogSave() {
+  if (holds.temp) abandonTemporary(holds.file, names().temp);
+  if (holds.unblock != nullptr) holds.unblock();
+  holds = {};
 }
 
 float EEget(std::int32_t index) {

@@ -27,3 +27,8 @@ void NVLogReadBuffer();
 float NVLogReadBufferElement(std::int32_t index);
 [[nodiscard]] std::int32_t NVLogReadTable();  // values in the log (n + 1), -1 on failure
 [[nodiscard]] std::int32_t GetCountNumWrites();
+// For the stop, once it has deleted the task that saves: a save the deletion cut short may still
+// hold its .tmp open, and with it perhaps the write cache, and the platform's folder
+// synchronisation held off. The .tmp is closed and deleted, the synchronisation let go; the log in
+// place stays.
+void AbandonCutNvLogSave();

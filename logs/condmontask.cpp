@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::int32_t kIdleMs = 100;
 
+bool holdsEeBusy = false;  // _SYS_INFO_EE_BUSY is 1 from a write of this task's
+
 }  // namespace
 
 void RestoreCondMonValues(const NvMemLogWords& words) {
@@ -43,6 +45,7 @@ std::int32_t StoreCondMonCapture() {
   vx::intUnlock(key);
 
   _SYS_INFO_EE_BUSY = 1;
+  holdsEeBusy = true;
   const std::int32_t last = w->slots - 1;
   // Only storing: the one save, with the last slot, gives the result.
   for (std::int32_t k = 0; k < last; ++k) static_cast<void>(EElog(k, 0, values[k]));
@@ -66,5 +69,12 @@ void COND_MON_NV_MEM_LOG_4146(std::intptr_t) {
     static_cast<void>(StoreCondMonCapture());  // a failed write shows in ALM; the next trigger writes again
     QMOS_SleepMillisec(kCondMonPollMs);
     _SYS_INFO_EE_BUSY = 0;
+    holdsEeBusy = false;
   }
+}
+
+void ReleaseCondMonSave() {
+  AbandonCutNvLogSave();
+  if (holdsEeBusy) _SYS_INFO_EE_BUSY = 0;
+  holdsEeBusy = false;
 }

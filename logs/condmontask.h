@@ -15,3 +15,8 @@ void COND_MON_NV_MEM_LOG_4146(std::intptr_t);
 // The restore that NV_MEM_LOG's start calls: each output from its slot, the count from the log's
 // save count; 0.0 and 0 for a missing log or slot.
 void RestoreCondMonValues(const NvMemLogWords& words);
+// For the stop, once it has deleted the task: a save the deletion cut short gives back its .tmp
+// (closed and deleted, the log in place stays) and whatever else it held, and _SYS_INFO_EE_BUSY,
+// which the next start does not clear, goes to 0 when the task held it, so that it does not hold
+// the tunables' saves off.
+void ReleaseCondMonSave();

@@ -46,10 +46,11 @@ std::int32_t stopLogs() {
   StopEventLog();
   StopLayerTasks(kFrameTasks);
   StopLayerTasks(kSlowLogTask);
-  // The tasks went wherever they stood, a print or a batch perhaps with its file open: the file
-  // goes too, or its descriptor and the write cache it may hold stay taken for the life of the
-  // process, through every later start.
+  // The tasks went wherever they stood, a print, a batch or a save perhaps with its file open: the
+  // file goes too, or its descriptor and the write cache it may hold stay taken for the life of
+  // the process, through every later start.
   ReleaseEventLogFile();
+  ReleaseCondMonSave();
   ReleaseFastLogPrintFile();
   ReleaseTrendPrintFile();
   ReleaseDATA_LOG_M_Memory();

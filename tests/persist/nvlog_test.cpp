@@ -1,9 +1,13 @@
 // The non-volatile value log of the PERSIST application ("PERSIST.nlg").
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
 #include "data/nvlog.h"
+#include "image/kernel.h"
+#include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
 #include "tests/persist/persist_rig.h"
 
 namespace {
@@ -159,6 +163,55 @@ TEST_F(NvLog, ASaveWaitsForThePlatformsFolderSynchronisation) {
   EXPECT_TRUE(syncCalls.empty()) << "nothing to hold off without a save";
   EXPECT_EQ(EElog(1, 1, 2.0), 1);
   EXPECT_EQ(syncCalls, (std::vector<std::string>{"block", "running", "running", "unblock"}));
+}
+
+// The stop deletes the saving task wherever it stands: waiting for the platform's synchronisation,
+// or in the sync of its close (a slow disk here), which in real time gives the processor up. What
+// the cut save held goes back at the stop: the platform's synchronisation, and the .tmp with its
+// descriptor and the write cache; the log in place stays. In virtual time the sync runs on the
+// task, which the deletion buries inside it: the host's copy of the descriptor the sync works on,
+// above the controller's table, stays open in this test process, where on the controller the sync
+// runs on to its end and closes it.
+bool platformSyncs = false;
+int syncRunningWhileSet() { return platformSyncs ? 1 : 0; }
+
+TEST_F(NvLog, ASaveTheStopCutsShortGivesBackWhatItHeld) {
+  emu.addSymbol("DirectorySyncRunning", reinterpret_cast<void*>(&syncRunningWhileSet));
+  emu.addSymbol("VxBlockSynchronization_4", reinterpret_cast<void*>(&blockSync));
+  emu.addSymbol("VxUnblockSynchronization_4", reinterpret_cast<void*>(&unblockSync));
+  ASSERT_EQ(saveAll(4, counters), 1);
+  const std::string before = logBytes();
+  for (const bool inClose : {true, false}) {
+    SCOPED_TRACE(inClose ? "in the close" : "waiting for the platform");
+    syncCalls.clear();
+    platformSyncs = !inClose;
+    const int filesOpen = vx::disksim::openDescriptors();
+    // The saver runs as it is created: the watch knows it by its name.
+    bool inSync = false;
+    vx::disksim::setSyncWatch([&](int) {
+      const char* self = vx::taskName(vx::taskIdSelf());
+      if (self == nullptr || std::strcmp(self, "saver") != 0 || inSync) return;
+      inSync = true;
+      QMOS_SleepMillisec(10'000);
+    });
+    const vx::TASK_ID saver =
+        QMOS_CreateProcess([](std::intptr_t) { static_cast<void>(EElog(1, 1, 2.0)); }, 8192, 40, "saver", 0);
+    ASSERT_NE(saver, 0);
+    QMOS_SleepMillisec(50);
+    ASSERT_EQ(inSync, inClose);
+    ASSERT_EQ(syncCalls, std::vector<std::string>{"block"});
+    ASSERT_EQ(QMOS_KillProcess(saver), 1);
+    AbandonCutNvLogSave();
+    vx::disksim::setSyncWatch({});
+    EXPECT_EQ(syncCalls, (std::vector<std::string>{"block", "unblock"}));
+    EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
+    EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.tmp")), -1);
+    EXPECT_EQ(logBytes(), before);
+    const std::int32_t next = QMOS_CreateFileWrite("next.tmp");
+    EXPECT_NE(next, 0);
+    EXPECT_EQ(_cacheOwner, next) << "the write cache is free";
+    EXPECT_EQ(QMOS_CloseFile(next), 1);
+  }
 }
 
 TEST_F(NvLog, ALogThatDoesNotHoldWhatItAnnouncesIsRefusedWhole) {

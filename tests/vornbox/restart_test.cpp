@@ -5,6 +5,7 @@
 // start took.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "data/appcode.h"
+#include "data/persist_names.h"
 #include "data/varlookup.h"
 #include "executive/appmain.h"
 #include "executive/masterclock.h"
@@ -24,6 +26,7 @@
 #include "image/memory.h"
 #include "image/serviceblock.h"
 #include "image/sockets.h"
+#include "logs/eventlog.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
 #include "service/ZqTcp.h"
@@ -145,55 +148,75 @@ TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
   }
 }
 
-// A print the stop cuts short. On a busy controller a print of megabytes outlasts the stop's first
-// steps; here its task is held where it gives the processor up with its file open, or a slow disk
-// holds it in the sync that closes the file, and the stop deletes it there. The file goes with
-// the task, never into place, the write cache is free for the next file, and after the restart the
-// log prints again. The trend log prints the empty recording by itself at every start.
-TEST(Restart, APrintTheStopCutsShortLeavesNoFileOpen) {
+// A write the stop cuts short: a print, a batch of the event log, a save of the value log. On a
+// busy controller a print of megabytes outlasts the stop's first steps; here its task is held where
+// it gives the processor up with its file open, or a slow disk holds a task in the sync that closes
+// its file, and the stop deletes the task there. The file is closed and a .tmp goes with the task,
+// never into place; the write cache is free for the next file, EE_BUSY does not hold the tunables'
+// saves off, and after the restart the task writes its file again. The trend log prints the empty
+// recording, and the event log writes the changes of the power-up, by themselves at every start.
+// In virtual time the sync runs on the task, which the deletion buries inside it: the host's copy
+// of the descriptor the sync works on, above the controller's table, stays open in this test
+// process, where on the controller the sync runs on to its end and closes it.
+TEST(Restart, AWriteTheStopCutsShortLeavesNoFileOpen) {
   enum class Held { Pausing, ClosingSync };
+  const PersistFileNames valueLog = persistFileNames(".nlg");
   const struct {
     const char* task;
-    const char* print;  // the command ("": the start prints)
-    const char* base;
+    const char* command;  // what has the task write ("": the start)
+    // After each start: the service port is up, and for the value log the power-up's hold-off of
+    // saves has passed.
+    std::uint32_t commandAtMs;
+    std::string file;
+    std::string temp;  // "": the task writes its file in place
     Held held;
   } cases[] = {
-      {"DATALOG_FAST_DLOG_4560", "DATALOG_FAST.DLOG_CMDS.IN_3", "DATALOG_FAST_DLOG1", Held::Pausing},
-      {"DATALOG_FAST_DLOG_4560", "DATALOG_FAST.DLOG_CMDS.IN_3", "DATALOG_FAST_DLOG1", Held::ClosingSync},
-      {"DATA_LOG_M", "", "TREND_DLOG1", Held::Pausing},
+      {"DATALOG_FAST_DLOG_4560", "DATALOG_FAST.DLOG_CMDS.IN_3", 1200, "DATALOG_FAST_DLOG1.log",
+       "DATALOG_FAST_DLOG1.tmp", Held::Pausing},
+      {"DATALOG_FAST_DLOG_4560", "DATALOG_FAST.DLOG_CMDS.IN_3", 1200, "DATALOG_FAST_DLOG1.log",
+       "DATALOG_FAST_DLOG1.tmp", Held::ClosingSync},
+      {"DATA_LOG_M", "", 1200, "TREND_DLOG1.log", "TREND_DLOG1.tmp", Held::Pausing},
+      {"LogEventMonitor", "", 1200, kEventLogName, "", Held::ClosingSync},
+      {"COND_MON_NV_MEM_LOG_4146", "COND_MON.REWRITE_NV_CMD.IN_1", 11000, valueLog.file, valueLog.temp,
+       Held::ClosingSync},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.task) + (c.held == Held::Pausing ? " pausing" : " closing"));
     Unit unit;
     const std::filesystem::path folder = unit.emu.config().appDir;
     auto exists = [&](const std::string& name) { return std::filesystem::exists(folder / name); };
+    auto size = [&](const std::string& name) {
+      std::error_code ec;
+      const auto bytes = std::filesystem::file_size(folder / name, ec);
+      return ec ? std::int64_t{-1} : static_cast<std::int64_t>(bytes);
+    };
     // A millisecond at a time until the condition holds, at most 20 s.
     auto await = [](const std::function<bool()>& done) {
       for (int ms = 0; ms < 20000 && !done(); ++ms) QMOS_SleepMillisec(1);
       return done();
     };
 
-    ASSERT_EQ(tRGStart(), 0u);
-    const int filesOpen = vx::disksim::openDescriptors();
-    const vx::TASK_ID printer = vx::taskNameToId(c.task);
     bool inSync = false;
     // The watch sees this case's words: it goes before they do, also when the case ends early.
     struct WatchOff {
       ~WatchOff() { vx::disksim::setSyncWatch({}); }
     } watchOff;
+    // Set before the start, which may run the task: the watch knows it by its name.
     if (c.held == Held::ClosingSync)
       vx::disksim::setSyncWatch([&](int) {
-        if (vx::taskIdSelf() != printer || inSync) return;
+        const char* self = vx::taskName(vx::taskIdSelf());
+        if (self == nullptr || std::strcmp(self, c.task) != 0 || inSync) return;
         inSync = true;
         QMOS_SleepMillisec(10000);
       });
-    QMOS_SleepMillisec(1200);  // the service port is up
-    if (*c.print != '\0') command(c.print);
+    const int filesOpen = vx::disksim::openDescriptors();
+    ASSERT_EQ(tRGStart(), 0u);
+    QMOS_SleepMillisec(c.commandAtMs);
+    if (*c.command != '\0') command(c.command);
     if (c.held == Held::Pausing) {
       // Only a print holds a file while its task waits for the processor.
-      ASSERT_TRUE(await([&] { return vx::disksim::openDescriptors() > filesOpen; }));
-      ASSERT_TRUE(exists(std::string(c.base) + ".tmp"));
-      ASSERT_EQ(vx::taskSuspend(printer), vx::OK);
+      ASSERT_TRUE(await([&] { return exists(c.temp) && vx::disksim::openDescriptors() > filesOpen; }));
+      ASSERT_EQ(vx::taskSuspend(vx::taskNameToId(c.task)), vx::OK);
     } else {
       ASSERT_TRUE(await([&] { return inSync; }));
     }
@@ -204,13 +227,17 @@ TEST(Restart, APrintTheStopCutsShortLeavesNoFileOpen) {
     EXPECT_NE(next, 0);
     EXPECT_EQ(_cacheOwner, next) << "the write cache is free";
     EXPECT_EQ(QMOS_CloseFile(next), 1);
-    EXPECT_FALSE(exists(std::string(c.base) + ".log"));
-    EXPECT_FALSE(exists(std::string(c.base) + ".tmp"));
+    EXPECT_EQ(_SYS_INFO_EE_BUSY, 0);
+    if (!c.temp.empty()) {
+      EXPECT_FALSE(exists(c.file));
+      EXPECT_FALSE(exists(c.temp));
+    }
 
+    const std::int64_t before = size(c.file);
     ASSERT_EQ(tRGStart(), 0u);
-    QMOS_SleepMillisec(1200);
-    if (*c.print != '\0') command(c.print);
-    EXPECT_TRUE(await([&] { return exists(std::string(c.base) + ".log"); }));
+    QMOS_SleepMillisec(c.commandAtMs);
+    if (*c.command != '\0') command(c.command);
+    EXPECT_TRUE(await([&] { return size(c.file) > before; }));
     ASSERT_EQ(tRGEnd(), 0u);
   }
 }
