@@ -81,7 +81,7 @@ void ReadEETable(const EeInitEntry* table) {
     if (gone)
       reportNamed(kEventInformation, "Initializing EE: No existing save-file: ", n.file);
     else
-      holdUnopened();  // the file is there: the fresh file must not take its place
+      holdUnopened();  // the file may be there: the fresh file must not take its place
     noUsableFile();
     return;
   }

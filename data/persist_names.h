@@ -20,12 +20,12 @@ PersistFileNames persistFileNames(const char* extension);  // extension such as 
 // Renames a refused file to the first of "<file>.bad", "<file>.bad1" .. "<file>.bad9" that is
 // free, so that a refused file never replaces an earlier one that may hold the values someone
 // wants back. True with the name it took; false when no name is free (or one could not be looked
-// at), and the file then stays where it is.
+// at), and the file then stays where it is, or when the rename found no file any more.
 [[nodiscard]] bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);
 
-// What became of a refused file that could not be kept aside, looked at again before a save takes
-// its name: gone meanwhile, kept aside now (keptAs: its new name), or still in place, the only copy
-// of its values, which the save must then not replace. A file that cannot be opened is moved all
+// What became of a held file (refused, or one the start could not open) that could not be kept
+// aside, looked at again before a save takes its name: gone meanwhile, kept aside now (keptAs: its
+// new name), or still in place, the only copy of its values, which the save must then not replace. A file that cannot be opened is moved all
 // the same, unless too many files are open.
 enum class RefusedFile { Gone, KeptAside, InPlace };
 [[nodiscard]] RefusedFile moveRefusedAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);

@@ -15,8 +15,8 @@ std::int64_t room();  // -1 without a limit
 // Renames for which the filter answers true fail (kernel paths as the caller gave them).
 void setRenameFault(std::function<bool(const char* oldName, const char* newName)> fails);
 
-// Opens of the names for which the filter answers true fail with EIO, as a bad sector in the file's
-// directory entry fails them, whether the file is there or not (kernel paths as the caller gave them).
+// Opens of the names for which the filter answers true fail with EIO, as for a file the disk cannot
+// read, whether it is there or not, creates included (kernel paths as the caller gave them).
 void setOpenFault(std::function<bool(const char* name)> fails);
 
 // FIOSYNC and FIOFLUSH fail on descriptors open for writing while this is set.

@@ -291,8 +291,8 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
 }
 
 // A log that the start's reads cannot open may hold good values: nothing is loaded from it, and the
-// first save that can move it aside keeps it, where it wrote the empty values and a count of 1 over
-// it. A read that opens it later does not free it: the values the start missed are still empty.
+// first save that can move it aside keeps it, instead of writing the empty values and a count of 1
+// over it. A read that opens it later does not free it: the values the start missed are still empty.
 TEST_F(NvLog, ALogTheStartCannotOpenIsNotReplaced) {
   const std::string good = logOf(9, 4, counters);
   auto startReads = [](std::int32_t from, std::int32_t to) {
