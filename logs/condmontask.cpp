@@ -44,8 +44,9 @@ std::int32_t StoreCondMonCapture() {
   *w->writeRequest = 0;
   vx::intUnlock(key);
 
-  _SYS_INFO_EE_BUSY = 1;
+  // Recorded first, so that a stop landing between the two still clears the word.
   holdsEeBusy = true;
+  _SYS_INFO_EE_BUSY = 1;
   const std::int32_t last = w->slots - 1;
   // Only storing: the one save, with the last slot, gives the result.
   for (std::int32_t k = 0; k < last; ++k) static_cast<void>(EElog(k, 0, values[k]));

@@ -186,6 +186,13 @@ TEST_F(NvLog, ASaveTheStopCutsShortGivesBackWhatItHeld) {
     syncCalls.clear();
     platformSyncs = !inClose;
     const int filesOpen = vx::disksim::openDescriptors();
+    // However the case ends, the watch goes and no cut save is left for the next test.
+    struct CaseEnd {
+      ~CaseEnd() {
+        vx::disksim::setSyncWatch({});
+        AbandonCutNvLogSave();
+      }
+    } caseEnd;
     // The saver runs as it is created: the watch knows it by its name.
     bool inSync = false;
     vx::disksim::setSyncWatch([&](int) {
