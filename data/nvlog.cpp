@@ -274,6 +274,8 @@ std::int32_t EElog(std::int32_t index, std::int32_t saveFlag, double value) {
   return result;
 }
 
+void ForgetNvLogHold() { held = Held::None; }
+
 void AbandonCutNvLogSave() {
   if (holds.temp) abandonTemporary(holds.file, names().temp);
   if (holds.unblock != nullptr) holds.unblock();

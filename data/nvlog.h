@@ -32,3 +32,6 @@ float NVLogReadBufferElement(std::int32_t index);
 // synchronisation held off. The .tmp is closed and deleted, the synchronisation let go; the log in
 // place stays.
 void AbandonCutNvLogSave();
+// For a start, before its reads: what an earlier run held (a refused log, or one its start could
+// not open) is looked at afresh, as the EE file's start does.
+void ForgetNvLogHold();

@@ -25,7 +25,7 @@ PersistFileNames persistFileNames(const char* extension);  // extension such as 
 
 // What became of a held file (refused, or one the start could not open) that could not be kept
 // aside, looked at again before a save takes its name: gone meanwhile, kept aside now (keptAs: its
-// new name), or still in place, the only copy of its values, which the save must then not replace. A file that cannot be opened is moved all
-// the same, unless too many files are open.
+// new name), or still in place, the only copy of its values, which the save must then not replace.
+// A file that cannot be opened is moved all the same, unless too many files are open.
 enum class RefusedFile { Gone, KeptAside, InPlace };
 [[nodiscard]] RefusedFile moveRefusedAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);

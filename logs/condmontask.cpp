@@ -19,6 +19,7 @@ bool holdsEeBusy = false;  // _SYS_INFO_EE_BUSY is 1 from a write of this task's
 }  // namespace
 
 void RestoreCondMonValues(const NvMemLogWords& words) {
+  ForgetNvLogHold();
   for (std::int32_t k = 0; k < words.slots; ++k) *words.out[k] = EEget(k);
   *words.count = realToInt(EEget(-1));
 }

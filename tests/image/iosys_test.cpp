@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -285,6 +285,10 @@ TEST_F(EventLog, NoFileStaysOpenWhenTheStopDeletesTheTaskInASync) {
     }
     const int filesOpen = vx::disksim::openDescriptors();
     bool inSync = false;
+    // However the case ends, the watch goes with it.
+    struct WatchOff {
+      ~WatchOff() { vx::disksim::setSyncWatch({}); }
+    } watchOff;
     vx::disksim::setSyncWatch([&, self = task](int) {
       if (vx::taskIdSelf() != self || inSync) return;
       inSync = true;

@@ -297,6 +297,20 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
   EXPECT_EQ(logBytes(), logOf(30, 1, later)) << "a save that gave up before its file counts no write";
 }
 
+// A hold belongs to the run whose start could not open the log: the next start, which opens it,
+// loads it and saves over it as usual, with nothing set aside.
+TEST_F(NvLog, TheNextStartLooksAtAHeldLogAfresh) {
+  putLogBytes(logOf(9, 4, counters));
+  {
+    AllHandlesTaken busy;
+    static_cast<void>(EEget(0));
+  }
+  ForgetNvLogHold();
+  EXPECT_EQ(EEget(-1), 4.0f);
+  EXPECT_EQ(saveAll(30, later), 1);
+  EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.bad")), -1);
+}
+
 // A log that the start's reads cannot open may hold good values: nothing is loaded from it, and the
 // first save that can move it aside keeps it, instead of writing the empty values and a count of 1
 // over it. A read that opens it later does not free it: the values the start missed are still empty.
