@@ -40,6 +40,17 @@ std::size_t pageSize() {
 // The fibre that is being left, so the arriving one can complete the switch.
 thread_local Fibre* leaving = nullptr;
 
+#ifdef VH_ASAN
+// The blocks that the frames of a fibre given back in the middle of its work point to stay reachable
+// for the leak check, as they were while its stack was a root region: they are lost with the task,
+// as on the controller, not leaked by the code that allocated them. The frames are read whole,
+// poisoned parts too.
+__attribute__((no_sanitize("address"))) void keepWhatFramesHold(const void* low, const void* high) {
+  for (auto* word = static_cast<void* const*>(low); word < static_cast<void* const*>(high); ++word)
+    if (*word != nullptr) __lsan_ignore_object(*word);
+}
+#endif
+
 }  // namespace
 
 std::size_t minimumTaskStack() { return kMinStack; }
@@ -101,15 +112,31 @@ vh_fibre_start:
 namespace vx {
 
 Fibre::~Fibre() {
-  if (mapping_ == nullptr || abandoned_) return;
+  if (!abandoned_) release();
+}
+
+void Fibre::release() {
+  if (mapping_ == nullptr) return;
 #ifdef VH_ASAN
+  // Only a task cut short leaves what it held in its frames; those of a task that ended are not
+  // looked at, so that what they still point to stays in the leak check.
+  if (leftMidway_) {
+#if defined(__x86_64__)
+    keepWhatFramesHold(sp_, static_cast<const char*>(stackLow_) + stackSize_);
+#else
+    keepWhatFramesHold(stackLow_, static_cast<const char*>(stackLow_) + stackSize_);
+    keepWhatFramesHold(sp_, static_cast<const char*>(sp_) + sizeof(ucontext_t));  // its registers
+#endif
+  }
   __lsan_unregister_root_region(stackLow_, stackSize_);
   __asan_unpoison_memory_region(stackLow_, stackSize_);
 #endif
 #if !defined(__x86_64__)
   delete static_cast<ucontext_t*>(sp_);
 #endif
+  sp_ = nullptr;
   ::munmap(mapping_, mappingSize_);
+  mapping_ = nullptr;
 }
 
 bool Fibre::create(std::size_t stackBytes, Entry entry, void* arg) {
@@ -161,9 +188,8 @@ bool Fibre::create(std::size_t stackBytes, Entry entry, void* arg) {
 void Fibre::switchTo(Fibre& to, bool finished) {
 #ifdef VH_ASAN
   __sanitizer_start_switch_fiber(finished ? nullptr : &fakeStack_, to.stackLow_, to.stackSize_);
-#else
-  (void)finished;
 #endif
+  leftMidway_ = !finished;
   leaving = this;
 #if defined(__x86_64__)
   vh_fibre_switch(&sp_, to.sp_);

@@ -28,9 +28,13 @@ class Fibre {
   // Called first thing by an entry function: completes the switch that started the fibre.
   void started();
 
-  // The stack stays mapped for the life of the process: frames of a task deleted in the middle of
-  // its work may still hold what other code points to.
+  // The destructor leaves the stack mapped: host work that a task abandoned in the middle of its
+  // work began off the CPU may still write into its frames.
   void abandon() { abandoned_ = true; }
+
+  // Gives the stack back to the host, before the fibre goes: it never runs again, the CPU has left
+  // it for good, and nothing writes into its frames any more.
+  void release();
 
   std::size_t stackBytes() const { return stackSize_; }
 
@@ -44,6 +48,7 @@ class Fibre {
   std::size_t stackSize_ = 0;
   void* fakeStack_ = nullptr;
   bool abandoned_ = false;
+  bool leftMidway_ = false;  // last left by a switch that was not its task's end
 };
 
 // The smallest stack a task gets, whatever it declares: our host code (formatting, sockets, the

@@ -185,6 +185,13 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::vector<Task*> readyTasks;
   void addTask(const std::shared_ptr<Task>& t);
   void removeTask(TASK_ID id);
+  // Deleted tasks whose stacks are still mapped: the CPU may not have left one for good yet, or host
+  // work it began off the CPU (`work`) may still write into its frames. Their records stay buried.
+  struct DeadStack {
+    Task* task;
+    std::shared_ptr<OffCpuCall> work;
+  };
+  std::vector<DeadStack> deadStacks;
   // Sets state bits of a task: it waits, is delayed or suspended. Needs mu.
   void block(Task* t, unsigned bits);
   std::map<SEM_ID, std::unique_ptr<Semaphore>> sems;
@@ -267,13 +274,17 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::int64_t timeNow() const;  // kernel time, needs nothing
   bool pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs);
   void removeWaiter(Task* t);
+  // Gives back the stacks in deadStacks that nothing uses any more, as `runningOn` runs on its own.
+  // Needs mu; runs no code of any task and never switches.
+  void releaseStacks(Task* runningOn);
   void deadlock();
   // Under a clock master, at the grant with the next event at `next`: reports it once and waits
   // for the next grant. False when time may move on.
   bool holdAtGrant(std::unique_lock<std::mutex>& lk, std::int64_t next);
 };
 
-// Keeps a task that was deleted or abandoned in the middle of its work for the life of the process.
+// Keeps the record of a task that was deleted or abandoned in the middle of its work, and what its
+// body holds, for the life of the process.
 void bury(std::shared_ptr<Task> t);
 
 namespace detail {

@@ -53,7 +53,8 @@ std::atomic<std::int64_t> kernelsMade{0};
 namespace {
 
 // Tasks that were deleted, or abandoned when their emulator stopped, in the middle of their work:
-// their frames never run again but may hold what other code still points to, as on the controller.
+// what their bodies hold stays, as on the controller, for letting it go would run code of theirs as
+// whichever task came by. A deleted task's stack alone goes back to the host (Kernel::deadStacks).
 std::vector<std::shared_ptr<Task>>& graveyard() {
   static auto* kept = new std::vector<std::shared_ptr<Task>>();
   return *kept;
@@ -393,7 +394,11 @@ void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
   caller->intDepth = cpuIntDepth;  // kept while others run, given back when it runs again
   for (;;) {
     if (caller->dead) {
-      // Deleted by a host thread while it ran: it leaves the CPU for good.
+      // Deleted by a host thread while it ran: it leaves the CPU for good. The descriptors of a host
+      // wait it began since are in its frames, which go back to the host.
+      std::erase(hostWaitTasks, caller);
+      caller->hostFds = nullptr;
+      caller->hostFdCount = 0;
       cpuIntDepth = 0;
       for (;;) {
         Task* next = pickNext();
@@ -412,6 +417,7 @@ void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
       current = caller;
       cpuIntDepth = caller->intDepth;
       needResched = false;
+      if (!deadStacks.empty()) releaseStacks(caller);
       // Interrupts that fell due on the wall clock meanwhile are taken at this scheduling point.
       if (cpuIntDepth == 0 && cfg.mode == TimeMode::Real && dueNow()) {
         deliverDue(lk);
@@ -768,7 +774,7 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
     ++offCpuCalls;
   }
   // Detached: a task deleted while it waits here never joins it. Its stack, and so `work`, stays
-  // with the buried task for as long as the worker may run.
+  // mapped for as long as the worker may run.
   {
     std::lock_guard g(workers().mu);
     ++workers().running;
@@ -823,6 +829,23 @@ void Kernel::endOffCpu(Task* t) {
   if (!t->offCpu) return;
   t->offCpu.reset();
   --offCpuCalls;
+}
+
+namespace {
+// The worker has done with the frames of the task that began the work once it has told `done`.
+bool stillWrites(const std::shared_ptr<OffCpuCall>& work) {
+  return work && !work->done.load(std::memory_order_acquire);
+}
+}  // namespace
+
+void Kernel::releaseStacks(Task* runningOn) {
+  // The CPU runs on runningOn's stack, the one stack of this kernel in use: every other deleted
+  // task has left its own for good. A task deleted by a host thread may have begun host work since.
+  std::erase_if(deadStacks, [runningOn](const DeadStack& d) {
+    if (d.task == runningOn || stillWrites(d.work) || stillWrites(d.task->offCpu)) return false;
+    d.task->fibre.release();
+    return true;
+  });
 }
 
 }  // namespace vx

@@ -65,6 +65,11 @@ STATUS Kernel::destroy(TASK_ID id) {
     setErrno(*this, S_objLib_OBJ_ID_ERROR);
     return ERROR;
   }
+  if (t->dead) {
+    // Itself, deleted by a host thread while it ran: buried already, it leaves the CPU here.
+    reschedule(lk);
+    return OK;
+  }
   if (t == root) {
     // The root task is the host's own thread: it cannot be taken away from it.
     setErrno(*this, S_taskLib_ILLEGAL_OPERATION);
@@ -73,9 +78,12 @@ STATUS Kernel::destroy(TASK_ID id) {
   traceLine(std::string("delete ") + t->name);
   removeWaiter(t);
   cancelTimer(t);
-  endOffCpu(t);  // its host work may run on, but nothing waits for it any more
+  // Its stack goes back to the host once the CPU has left it for good and its host work, which may
+  // run on though nothing waits for it any more, has ended.
+  deadStacks.push_back({t, t->offCpu});
+  endOffCpu(t);
   t->dead = true;
-  bury(tasks[t->id]);
+  bury(tasks.find(t->id)->second);
   removeTask(t->id);
   // A task deleting itself leaves the CPU here for good; one deleted by a host thread while it
   // runs leaves at its next scheduling point.

@@ -1,0 +1,151 @@
+// A deleted task's stack goes back to the host once nothing uses it any more, however the task was
+// deleted: a unit stopped and started again and again in one process keeps the host's count of
+// memory mappings level instead of running out of them. Its record, and what its body holds, stay.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/emulator.h"
+#include "image/hostwait.h"
+#include "image/kernel.h"
+#include "tests/support/host_mappings.h"
+
+namespace {
+
+struct HostPipe {
+  int fd[2];
+  HostPipe() { EXPECT_EQ(::pipe(fd), 0); }
+  ~HostPipe() {
+    ::close(fd[0]);
+    ::close(fd[1]);
+  }
+};
+
+// Rounds of `round` before the count of mappings is taken, and after it: kept, the stacks that the
+// later rounds delete and their guard pages would add two mappings each.
+template <typename Round>
+void keepsMappingsLevel(int rounds, Round round) {
+  for (int i = 0; i < 5; ++i) round();
+  const int settled = support::hostMappings();
+  for (int i = 0; i < rounds; ++i) round();
+  EXPECT_LE(support::hostMappings(), settled + 10);
+}
+
+TEST(TaskStacks, TasksDeletedByAnotherTaskOrByThemselvesGiveTheirStacksBack) {
+  vx::Emulator emu;
+  const vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+  HostPipe silent;
+  const int silentFd = silent.fd[0];
+  keepsMappingsLevel(100, [&emu, sem, silentFd] {
+    // Above the root, so each runs up to its wait before spawn returns.
+    const std::vector<vx::TASK_ID> deleted = {
+        emu.spawn("pender", 50,
+                  [sem] {
+                    std::vector<int> held(256, 1);  // a block its frames alone point to
+                    vx::semTake(sem, vx::WAIT_FOREVER);
+                    held[0] = 2;
+                  }),
+        emu.spawn("timed", 50, [sem] { vx::semTake(sem, 1000); }),
+        emu.spawn("sleeper", 50, [] { vx::taskDelay(1000); }),
+        emu.spawn("suspended", 50, [] { vx::taskSuspend(0); }),
+        emu.spawn("hostWaiter", 50, [silentFd] { vx::waitHostFd(silentFd, POLLIN, -1); }),
+        emu.spawn("neverRan", 200, [] {}),
+    };
+    EXPECT_NE(emu.spawn("selfDeleter", 50,
+                        [] {
+                          std::vector<int> held(256, 1);
+                          vx::taskDelete(0);
+                          held[0] = 2;
+                        }),
+              vx::ERROR);
+    EXPECT_NE(emu.spawn("ended", 50, [] {}), vx::ERROR);
+    for (vx::TASK_ID t : deleted) EXPECT_EQ(vx::taskDelete(t), vx::OK);
+    vx::taskDelay(1);
+  });
+}
+
+// Deleted by a host thread while it runs, a task uses its stack up to its next kernel call, which
+// leaves the CPU for good, whatever the call.
+enum class Then { Pends, WaitsOnTheHost, DeletesItself };
+
+TEST(TaskStacks, ATaskDeletedByAHostThreadWhileItRunsGivesItsStackBackAsItLeaves) {
+  vx::Emulator emu;
+  const vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
+  HostPipe silent, wake;
+  const vx::TASK_ID root = vx::taskIdSelf();
+  for (const Then then : {Then::Pends, Then::WaitsOnTheHost, Then::DeletesItself}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    keepsMappingsLevel(50, [&] {
+      std::atomic<vx::TASK_ID> busy{0};
+      std::atomic<bool> deleted{false};
+      std::atomic<bool> returned{false};
+      std::thread deleter([&] {
+        while (busy == 0) std::this_thread::yield();
+        EXPECT_EQ(vx::taskDelete(busy), vx::OK);
+        deleted = true;
+        // Once the root waits on the host, the scheduler looks at the descriptors of every host
+        // wait it lists to wake it.
+        char status[16] = {};
+        while (vx::taskStatusString(root, status) == vx::OK && std::string(status) != "PEND")
+          std::this_thread::yield();
+        EXPECT_EQ(::write(wake.fd[1], "x", 1), 1);
+      });
+      EXPECT_NE(emu.spawn("busy", 50,
+                          [&, then] {
+                            busy = vx::taskIdSelf();
+                            while (!deleted) std::this_thread::yield();
+                            char scratch[4096];
+                            std::memset(scratch, 1, sizeof scratch);
+                            asm volatile("" : : "r"(scratch) : "memory");
+                            if (then == Then::Pends)
+                              vx::semTake(sem, vx::WAIT_FOREVER);
+                            else if (then == Then::WaitsOnTheHost)
+                              vx::waitHostFd(silent.fd[0], POLLIN, -1);
+                            else
+                              EXPECT_EQ(vx::taskDelete(0), vx::OK);
+                            returned = true;
+                          }),
+                vx::ERROR);
+      EXPECT_EQ(vx::waitHostFd(wake.fd[0], POLLIN, -1), vx::WaitResult::Ready);
+      char c = 0;
+      EXPECT_EQ(::read(wake.fd[0], &c, 1), 1);
+      deleter.join();
+      EXPECT_FALSE(returned);
+    });
+  }
+}
+
+TEST(TaskStacks, ATaskDeletedWhileItsHostWorkRunsKeepsItsStackUntilTheWorkEnds) {
+  vx::Emulator emu;
+  HostPipe input;
+  const int inputFd = input.fd[0];
+  keepsMappingsLevel(40, [&emu, &input, inputFd] {
+    constexpr std::size_t kBytes = 4096;  // one write of the pipe, read whole
+    std::atomic<char*> buffer{nullptr};
+    std::atomic<ssize_t> got{0};
+    const vx::TASK_ID reader = emu.spawn("reader", 50, [&buffer, &got, inputFd] {
+      char into[kBytes];
+      buffer = into;
+      vx::runOffCpu([&got, &into, inputFd] { got = ::read(inputFd, into, sizeof into); });
+    });
+    ASSERT_NE(buffer.load(), nullptr);
+    EXPECT_EQ(vx::taskDelete(reader), vx::OK);
+    // Scheduling points on other stacks, with tasks that come and go, while the read still runs.
+    EXPECT_NE(emu.spawn("passer", 50, [] { vx::taskDelay(1); }), vx::ERROR);
+    vx::taskDelay(2);
+    EXPECT_TRUE(support::mapped(buffer));
+    std::vector<char> data(kBytes, 'x');
+    EXPECT_EQ(::write(input.fd[1], data.data(), data.size()), static_cast<ssize_t>(kBytes));
+    vx::waitOffCpuWork();
+    EXPECT_EQ(got, static_cast<ssize_t>(kBytes));
+    vx::taskDelay(1);  // a scheduling point after the work ended gives the stack back
+  });
+}
+
+}  // namespace
