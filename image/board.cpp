@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "image/console.h"
 #include "image/kernel_core.h"
 
 namespace vx {
@@ -63,8 +64,7 @@ int printf(const char* format, ...) {
   if (sink) {
     sink(out);
   } else {
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    consoleWrite(out);
   }
   return n;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/console.h"
 #include "image/kernel_core.h"
 
 namespace vx {
@@ -30,6 +31,8 @@ Emulator::~Emulator() {
   liveEmulator = nullptr;
   kernel_->shutdown();
   heapSetFault(nullptr);
+  // What the run showed is on the console before its caller looks or goes on.
+  static_cast<void>(consoleFlush(kConsoleEndWaitMs));
 }
 
 Emulator* Emulator::instance() { return liveEmulator; }

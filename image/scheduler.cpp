@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "image/console.h"
 #include "image/kernel_core.h"
 
 namespace vx {
@@ -689,6 +690,8 @@ bool Kernel::holdAtGrant(std::unique_lock<std::mutex>& lk, std::int64_t next) {
 }
 
 void Kernel::deadlock() {
+  // The console lines that led here come before the report.
+  static_cast<void>(consoleFlush(kConsoleEndWaitMs));
   std::fprintf(stderr, "kernel emulator: every task is blocked and nothing is left to happen at %lld ns\n",
                static_cast<long long>(virtualNow));
   for (auto& [id, t] : tasks)

@@ -1,8 +1,8 @@
 #include "vornbox/actuator_unit_sim.h"
 
-#include <cstdio>
 #include <string>
 
+#include "image/console.h"
 #include "vornbox/configured_node.h"
 
 namespace {
@@ -34,8 +34,8 @@ void SimulatedActuatorUnits::attachUsed() {
     nodes_[k]->set(kSystemState, kRunState);
     nodes_[k]->set(kDemandMode, kSingleCan1);
     nodes_[k]->start();
-    std::printf("vornbox: simulated actuator unit %d (RX4_DATA.UNIT%d) attached to CAN network A (bus 0) as node %d\n",
-                kUnitBlocks[k].number, kUnitBlocks[k].number, node);
-    std::fflush(stdout);
+    vx::consolePrintf(
+        "vornbox: simulated actuator unit %d (RX4_DATA.UNIT%d) attached to CAN network A (bus 0) as node %d\n",
+        kUnitBlocks[k].number, kUnitBlocks[k].number, node);
   }
 }

@@ -1,8 +1,8 @@
 #include "vornbox/drx_sim.h"
 
-#include <cstdio>
 #include <string>
 
+#include "image/console.h"
 #include "vornbox/configured_node.h"
 
 namespace {
@@ -20,7 +20,6 @@ void SimulatedDrxs::attachUsed() {
     nodes_[i] = std::make_unique<sim::DrxNode>(kBus, static_cast<std::uint8_t>(node));
     nodes_[i]->setIdentity(0x0000029C, 0x00D12E00, 0x00010000, static_cast<std::uint32_t>(1000 + i));
     nodes_[i]->start();
-    std::printf("vornbox: simulated %s attached to CAN network A (bus 0) as node %d\n", sheet.c_str(), node);
-    std::fflush(stdout);
+    vx::consolePrintf("vornbox: simulated %s attached to CAN network A (bus 0) as node %d\n", sheet.c_str(), node);
   }
 }

@@ -25,6 +25,7 @@
 #include "image/accounts.h"
 #include "image/canbus.h"
 #include "image/clocks.h"
+#include "image/console.h"
 #include "image/emulator.h"
 #include "image/hostwait.h"
 #include "image/iosys.h"
@@ -55,8 +56,7 @@ int QMGetVornDR() { return paired ? 0 : 1; }
 
 // The platform's online-change log, on standard output with the rest of the platform's lines.
 std::int32_t QMLogOLCMsg(const char* text) {
-  std::printf("vornbox: online change: %s\n", text);
-  std::fflush(stdout);
+  vx::consolePrintf("vornbox: online change: %s\n", text);
   return 0;
 }
 
@@ -64,8 +64,7 @@ std::int32_t QMLogOLCMsg(const char* text) {
 // controller of a pair logs there the tunables its partner's messages change.
 std::int32_t QMLogTuneChangeMsg(const char* line) {
   const vx::Emulator* emu = vx::Emulator::instance();
-  std::printf("vornbox: tune change at %lld ns: %s", static_cast<long long>(emu ? emu->nowNs() : 0), line);
-  std::fflush(stdout);
+  vx::consolePrintf("vornbox: tune change at %lld ns: %s", static_cast<long long>(emu ? emu->nowNs() : 0), line);
   return 0;
 }
 
@@ -120,39 +119,37 @@ void showPairDiagnostics() {
   if (!first && std::equal(now, now + 7, shown)) return;
   first = false;
   std::copy(now, now + 7, shown);
-  std::printf("vornbox: redundancy diagnostics %u %u %u %u %u %u %u\n", now[0], now[1], now[2], now[3], now[4], now[5],
-              now[6]);
-  std::fflush(stdout);
+  vx::consolePrintf("vornbox: redundancy diagnostics %u %u %u %u %u %u %u\n", now[0], now[1], now[2], now[3], now[4],
+                    now[5], now[6]);
 }
 
 void printStatus(int second) {
   std::int32_t load = 0;
   for (int slot = 2; slot <= 6; ++slot) load += GetLoadPercentageForRG(slot);
-  std::printf("vornbox: %ds state %u frames %u/%u/%u/%u/%u load %d%% slips %d/%d/%d/%d/%d\n", second,
-              CurrentAppState, TaskCounter_R10, TaskCounter_R20, TaskCounter_R40, TaskCounter_R80,
-              TaskCounter_R160, load, _R10_slip_count, _R20_slip_count, _R40_slip_count, _R80_slip_count,
-              _R160_slip_count);
+  char line[200];
+  std::snprintf(line, sizeof line, "vornbox: %ds state %u frames %u/%u/%u/%u/%u load %d%% slips %d/%d/%d/%d/%d\n",
+                second, CurrentAppState, TaskCounter_R10, TaskCounter_R20, TaskCounter_R40, TaskCounter_R80,
+                TaskCounter_R160, load, _R10_slip_count, _R20_slip_count, _R40_slip_count, _R80_slip_count,
+                _R160_slip_count);
+  std::string status = line;
   if (plant) {
     const sim::Turbine& t = plant->turbine();
-    std::fputs(turbineStatusLine({t.speedRpm(), 100.0 * t.hpValve(), t.breakerClosed()}, *controllerView).c_str(),
-               stdout);
+    status += turbineStatusLine({t.speedRpm(), 100.0 * t.hpValve(), t.breakerClosed()}, *controllerView);
   }
-  std::fflush(stdout);
+  vx::consoleWrite(status);
 }
 
 // The platform's answer to the application's "Resetting Control" at the end of an I/O lock: it
 // stops the application and starts it again, so that it comes up with its outputs released and
 // its settings taken anew from the stored configuration.
 void restartApplication(PlatformHost& platform) {
-  std::printf("vornbox: the application asked to be restarted; restarting it\n");
-  std::fflush(stdout);
+  vx::consolePrintf("vornbox: the application asked to be restarted; restarting it\n");
   if (tRGEnd() != 0) {
-    std::printf("vornbox: the application refused to stop; it goes on without a restart\n");
+    vx::consolePrintf("vornbox: the application refused to stop; it goes on without a restart\n");
     return;
   }
   platform.drain();
-  if (tRGStart() != 0) std::printf("vornbox: the application did not start again\n");
-  std::fflush(stdout);
+  if (tRGStart() != 0) vx::consolePrintf("vornbox: the application did not start again\n");
 }
 
 const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "signal"; }
@@ -267,25 +264,25 @@ int main(int argc, char** argv) {
         if (stored) batteryKnown = batteryClockText(batteryClock);
       });
       if (stored) return 0;
-      std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
-      std::fflush(stdout);
+      vx::consolePrintf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
       return -1;
     });
     emu.addSymbol("QMGetVornDR", reinterpret_cast<void*>(&QMGetVornDR));
     emu.addSymbol("QMLogOLCMsg", reinterpret_cast<void*>(&QMLogOLCMsg));
     emu.addSymbol("QMLogTuneChangeMsg", reinterpret_cast<void*>(&QMLogTuneChangeMsg));
     if (!opts->accountsFile.empty()) vx::publishAccountService();
-    std::printf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
-                opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
-                cfg.appDir.c_str());
-    std::fputs(scheduling.c_str(), stdout);
-    std::printf("vornbox: serial port /tyCo/0 is %s\n", *vx::serialPortPath() ? vx::serialPortPath() : "not available");
-    std::fflush(stdout);
+    vx::consolePrintf("vornbox: simulated platform up (%s time), OS \"%s\", footprint %s, application folder %s\n",
+                      opts->virtualTime ? "virtual" : "real", cfg.osVersion.c_str(), cfg.footprintPartNumber.c_str(),
+                      cfg.appDir.c_str());
+    vx::consoleWrite(scheduling);
+    vx::consolePrintf("vornbox: serial port /tyCo/0 is %s\n",
+                      *vx::serialPortPath() ? vx::serialPortPath() : "not available");
     vx::board::reset();
     const std::string flash = (boardFolder / "calibration.flash").string();
-    if (!vx::board::useCalibrationFile(flash)) std::printf("vornbox: calibration flash %s could not be created\n", flash.c_str());
+    if (!vx::board::useCalibrationFile(flash))
+      vx::consolePrintf("vornbox: calibration flash %s could not be created\n", flash.c_str());
     if (!batteryComplaint.empty())
-      std::printf("vornbox: battery clock %s %s; ignored\n", batteryClock.c_str(), batteryComplaint.c_str());
+      vx::consolePrintf("vornbox: battery clock %s %s; ignored\n", batteryClock.c_str(), batteryComplaint.c_str());
     if (relay) {
       vx::pair::attach(&*relay, &*pairHardware, opts->pairUnit);
       takeRunAlonePermissives(*pairHardware);
@@ -298,8 +295,8 @@ int main(int argc, char** argv) {
         if (seen == pairHardware->view()) return;
         emu.raiseAt(0, "pair hardware", [&pairHardware, seen] { pairHardware->adopt(seen); });
       });
-      std::printf("vornbox: unit %d of a redundant pair, pair file %s, relay on 127.0.0.1:%d\n", opts->pairUnit,
-                  opts->pairFile.c_str(), opts->pairRelayPort);
+      vx::consolePrintf("vornbox: unit %d of a redundant pair, pair file %s, relay on 127.0.0.1:%d\n", opts->pairUnit,
+                        opts->pairFile.c_str(), opts->pairRelayPort);
     }
     std::optional<sim::GeneratorPlant> simPlant;
     std::optional<ControllerView> view;
@@ -313,7 +310,7 @@ int main(int argc, char** argv) {
       plant = &simPlant.emplace();
       controllerView = &view.emplace();
       emu.spawn("simTurbine", 4, runPlant);
-      std::printf(
+      vx::consolePrintf(
           "vornbox: simulated turbine attached to actuator outputs 1 and 2 and speed inputs 1 and 2; emergency-stop "
           "loop on contact input 1 (closed), generator breaker on 2, utility tie on 3 (closed), generator power "
           "on analog input 1 (4-20 mA = 0-%.0f kW)\n",
@@ -323,7 +320,7 @@ int main(int argc, char** argv) {
     // application's restart request gives it too.
     vx::SEM_ID wake = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
     PlatformHost platform;
-    if (!platform.start(emu, wake)) std::printf("vornbox: the platform service block could not be installed\n");
+    if (!platform.start(emu, wake)) vx::consolePrintf("vornbox: the platform service block could not be installed\n");
     std::atomic<int> received{0};
     std::thread signals([&] {
       int sig = 0;
@@ -334,7 +331,7 @@ int main(int argc, char** argv) {
 
     if (!opts->buildStamp.empty()) std::snprintf(_uvMOEDATE, sizeof _uvMOEDATE, "%s", opts->buildStamp.c_str());
     if (tRGStart() != 0) {
-      std::printf("vornbox: the application did not start\n");
+      vx::consolePrintf("vornbox: the application did not start\n");
       rc = 1;
     }
     const int ticksPerSecond = vx::sysClkRateGet();
@@ -352,8 +349,9 @@ int main(int argc, char** argv) {
       if (opts->runForSeconds > 0 && second >= opts->runForSeconds) break;
       ++second;
     }
-    if (received != 0) std::printf("vornbox: %s received, stopping\n", signalName(received));
-    if (tRGEnd() != 0) std::printf("vornbox: the application refused to stop; the platform stops all the same\n");
+    if (received != 0) vx::consolePrintf("vornbox: %s received, stopping\n", signalName(received));
+    if (tRGEnd() != 0)
+      vx::consolePrintf("vornbox: the application refused to stop; the platform stops all the same\n");
     platform.drain();
     // The battery keeps the clock running while the unit is off, from the controller's own time at
     // the end of the run: neither a run in virtual time nor a step of the host's clock during the
@@ -373,12 +371,11 @@ int main(int argc, char** argv) {
         kept = setBatteryClock(batteryClock, std::min<std::int64_t>(controlNow.tv_sec, kBatteryClockLatest), hostAt);
       });
     }
-    if (!kept) std::printf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
+    if (!kept) vx::consolePrintf("vornbox: battery clock %s could not be written\n", batteryClock.c_str());
     if (received == 0) pthread_kill(signals.native_handle(), SIGTERM);  // ends the signal thread's wait
     signals.join();
     if (relay) relay->stop();
     vx::pair::detach();
-    std::fflush(stdout);
   }
   // A battery clock or calibration write still flushing off the CPU would be cut off by the
   // process's end, leaving its temporary file beside the old one.

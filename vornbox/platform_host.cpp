@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/console.h"
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
 
@@ -29,8 +30,7 @@ void PlatformHost::serviceTask(std::intptr_t self) {
 void PlatformHost::drain() {
   vx::ServiceRecord r;
   while (block_.take(&r)) {
-    std::fputs(reportLine(r).c_str(), stdout);
-    std::fflush(stdout);
+    vx::consoleWrite(reportLine(r));
     if (r.level == kResettingControl) {
       ++restarts_;
       if (wake_ != 0) vx::semGive(wake_);

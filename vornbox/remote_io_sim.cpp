@@ -1,8 +1,8 @@
 #include "vornbox/remote_io_sim.h"
 
-#include <cstdio>
 #include <string>
 
+#include "image/console.h"
 #include "vornbox/configured_node.h"
 
 namespace {
@@ -31,17 +31,15 @@ void SimulatedRemoteIo::attachUsed(bool breakerClosed) {
       for (int c = 1; c <= 8; ++c)
         nodes_[k]->setInputWord(c, kind == sim::RemoteIoKind::AnalogIo ? kLiveZeroRaw : kRoomTemperatureRaw);
     nodes_[k]->start();
-    std::printf("vornbox: simulated remote node %d (%s) attached to CAN network B (bus 1) as node %d\n", k + 1,
-                kBlocks[k], node);
-    std::fflush(stdout);
+    vx::consolePrintf("vornbox: simulated remote node %d (%s) attached to CAN network B (bus 1) as node %d\n", k + 1,
+                      kBlocks[k], node);
   }
   if (!kb7_) {
     const int node = usedNodeId("CNFG_CAN3.USE_KB7.B_NAME", "CNFG_CAN3.KB7_NOD_ID.I_NAME");
     if (node == 0) return;
     kb7_ = std::make_unique<sim::Kb7Node>(kBusC, static_cast<std::uint8_t>(node));
     kb7_->start();
-    std::printf("vornbox: simulated KB-7 unit attached to CAN network C (bus 2) as node %d\n", node);
-    std::fflush(stdout);
+    vx::consolePrintf("vornbox: simulated KB-7 unit attached to CAN network C (bus 2) as node %d\n", node);
   }
   kb7_->setCode(kKb7StatusCode, breakerClosed ? kKb7InAuto | kKb7BreakerClosed : kKb7InAuto, 0);
 }

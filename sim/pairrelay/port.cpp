@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/console.h"
 #include "sim/pairrelay/wire.h"
 
 namespace sim::pairrelay {
@@ -73,6 +74,7 @@ void RelayPort::run(vx::Emulator& emu) {
       // The relay grants time many times a second; without it this controller can neither go on
       // nor stop, and would outlive the run that started it.
       if (++silent < kSilentPolls) continue;
+      static_cast<void>(vx::consoleFlush(vx::kConsoleEndWaitMs));  // the lines up to here, then why it ends
       std::fprintf(stderr, "pair relay: nothing from the relay for %d s; unit %d ends\n", kSilentPolls / 20, unit_);
       std::_Exit(3);
     }
@@ -89,6 +91,7 @@ void RelayPort::run(vx::Emulator& emu) {
       // Loopback keeps the order of datagrams; a frame missing here was lost for lack of room,
       // and the pair's clocks would no longer tell the truth.
       if (m.count != frames) {
+        static_cast<void>(vx::consoleFlush(vx::kConsoleEndWaitMs));
         std::fprintf(stderr, "pair relay: %u of %u frames to unit %d were lost\n", m.count - frames, m.count, unit_);
         std::abort();
       }
