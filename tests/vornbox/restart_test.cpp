@@ -32,6 +32,7 @@
 #include "service/ZqTcp.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
+#include "tests/support/host_mappings.h"
 #include "tests/support/loopback.h"
 #include "tests/support/tempname.h"
 
@@ -240,6 +241,24 @@ TEST(Restart, AWriteTheStopCutsShortLeavesNoFileOpen) {
     EXPECT_TRUE(await([&] { return size(c.file) > before; }));
     ASSERT_EQ(tRGEnd(), 0u);
   }
+}
+
+// A stop deletes the application's tasks wherever they stand; their stacks go back to the host, so
+// a unit restarted again and again in one process never runs out of the mappings the host allows.
+TEST(Restart, StopsAndStartsKeepTheHostsMemoryMappingsLevel) {
+  Unit unit;
+  const auto restart = [] {
+    ASSERT_EQ(tRGStart(), 0u);
+    QMOS_SleepMillisec(2100);  // a stop waits for the end of the power-up period
+    ASSERT_EQ(tRGEnd(), 0u);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(restart());
+  const int settled = support::hostMappings();
+  constexpr int kRestarts = 40;
+  for (int i = 0; i < kRestarts; ++i) ASSERT_NO_FATAL_FAILURE(restart());
+  // Kept, the stacks of the tasks a stop deletes would add some 50 a restart; the heap of a
+  // sanitizer build grows by a few while it fills its quarantine.
+  EXPECT_LT(support::hostMappings() - settled, kRestarts);
 }
 
 }  // namespace
