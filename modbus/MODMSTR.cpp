@@ -83,6 +83,9 @@ std::int32_t exchange(LinkState& s) {
   std::int32_t result = ckmoderr(&s.reply, &s.request);
   if (s.reply.status == kModOtherSlot) s.hold = true;
   if (result == kModOtherFunction) s.t.read(s.device, &s.reply);  // what follows it is not looked at
+  // A reply tells by nothing which request it answers: one that comes after its time-out would be
+  // taken for the next request sent on the connection. The next request goes on a fresh one.
+  if (s.t.tcp && s.reply.status == kModTimeout) MOD_ShutdownTCPSocket(s.device, 0);
   return result;
 }
 

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "image/sockets.h"
 
 namespace {
@@ -77,6 +79,9 @@ void ModbusTcpPeer::run() {
 void ModbusTcpPeer::serve(int client) {
   modbus_set_socket(ctx_, client);
   std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+  // A request held back in late mode: its reply goes out when the next request arrives.
+  std::uint8_t held[MODBUS_TCP_MAX_ADU_LENGTH];
+  int heldLength = 0;
   while (readable(client, stopping_)) {
     int n = modbus_receive(ctx_, query);
     if (n < 0) return;  // the master closed the connection
@@ -84,9 +89,15 @@ void ModbusTcpPeer::serve(int client) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back({query[kMbap], be16(query + kMbap + 1), be16(query + kMbap + 3)});
+      if (heldLength > 0) modbus_reply(ctx_, held, heldLength, map_);
+      heldLength = 0;
     }
     switch (mode_.load()) {
       case Mode::Silent:
+        break;
+      case Mode::Late:
+        std::copy(query, query + n, held);
+        heldLength = n;
         break;
       case Mode::Exception:
         modbus_reply_exception(ctx_, query, static_cast<unsigned>(exception_.load()));

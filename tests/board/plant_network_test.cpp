@@ -50,12 +50,14 @@ TEST(PlantNetwork, ALinkToAPeerThatNeverAnswersFailsByTheControllersTimeOutsAndT
     bool mapped;
     // From the port's first "connected" (mapped) or "connecting" (silent address) to the fault.
     double faultAfter, within;
+    int portReadyTimes;  // how often the port comes to that state before the fault
   } cases[] = {
-      // Both requests of the entry time out on the connection, one after the other.
-      {"peer that takes the connection and never answers", true, 4.0, 0.08},
+      // Both requests of the entry time out, one after the other, each on a connection of its own:
+      // the second connects after the first's time-out, one connect pause (100 ms) later.
+      {"peer that takes the connection and never answers", true, 4.1, 0.1, 2},
       // The poll never gets past the connect attempts (202, 100 ms apart): the stall limit ends it,
       // 8 s from the poll's start, which the socket follows after the link's 200 ms pause.
-      {"address that nothing answers", false, 7.8, 0.1},
+      {"address that nothing answers", false, 7.8, 0.1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -71,20 +73,22 @@ TEST(PlantNetwork, ALinkToAPeerThatNeverAnswersFailsByTheControllersTimeOutsAndT
     const std::uint32_t framesAtStart = TaskCounter_R10;
     const std::int32_t portReady = c.mapped ? kPortClientConnected : kPortClientSocket;
     double portAt = -1, faultAt = -1;
-    bool leftConnecting = false;
+    std::int32_t portBefore = -1;
+    int portReadyTimes = 0;
     for (int tick = 1; tick <= 12'000; ++tick) {  // 60 s, a look each clock tick
       QMOS_SleepMillisec(5);
       const double t = static_cast<double>(controller.emu.nowNs() - start) * 1e-9;
       const std::int32_t port = word("IFACE_TVRX.TCP_P.P_STATUS");
       if (portAt < 0 && port == portReady) portAt = t;
-      if (portAt >= 0 && faultAt < 0 && port != portReady) leftConnecting = true;
+      if (faultAt < 0 && port == portReady && portBefore != portReady) ++portReadyTimes;
+      portBefore = port;
       if (faultAt < 0 && word("IFACE_TVRX.TCP_LINK.L_ERR_1_1") != 0) faultAt = t;
     }
     EXPECT_NEAR(static_cast<double>(TaskCounter_R10 - framesAtStart), 6000.0, 1.0);
     ASSERT_GE(portAt, 0.0);
     ASSERT_GE(faultAt, portAt);
     EXPECT_NEAR(faultAt - portAt, c.faultAfter + c.within / 2, c.within / 2);
-    EXPECT_FALSE(leftConnecting) << "the port left its state before the fault";
+    EXPECT_EQ(portReadyTimes, c.portReadyTimes);
     EXPECT_EQ(word("IFACE_TVRX.TCP_LINK.L_ERR_1_1"), 1);
     EXPECT_EQ(peer.unit.connections() > 0, c.mapped);
     EXPECT_EQ(peer.unit.requests().empty(), !c.mapped);

@@ -104,12 +104,35 @@ TEST_F(MasterLink, ASilentPeerTimesOutIsRetriedOnceAndGetsANewConnectionNextCycl
   EXPECT_EQ(status[0], 23u);
   EXPECT_LE(ModbusLooper[kMasterInstance], 1u);  // the link's first pass counts, as after any answered entry
   EXPECT_GE(peer.connections(), 2);
-  // The first failure at start is retried on the same connection: two requests on the first.
+  // The first failure at start is retried once, like every timed-out request on a new connection.
   EXPECT_GE(peer.requests().size(), 3u);
   peer.setMode(ModbusTcpPeer::Mode::Answer);
   QMOS_SleepMillisec(1000);
   EXPECT_EQ(status[0], 0u);
   EXPECT_GT(ModbusLooper[kMasterInstance], 0u);
+  EXPECT_EQ(regs[134], 135);
+}
+
+// Requests carry no transaction id that tells their replies apart: a reply that comes after its
+// request timed out must not be taken for the next chunk's or the retry's, which put the first
+// chunk's registers where the second chunk's belong and counted that as an answer.
+TEST_F(MasterLink, AReplyThatComesAfterItsTimeOutIsTakenForNoLaterRequest) {
+  peer.setMode(ModbusTcpPeer::Mode::Late);
+  start();
+  bool shifted = false;
+  for (int ms = 0; ms < 2000; ms += 10) {
+    QMOS_SleepMillisec(10);
+    for (int i = 0; i < kCount; ++i) shifted = shifted || (regs[i] != 0xDEAD && regs[i] != i + 1);
+  }
+  EXPECT_FALSE(shifted);
+  EXPECT_EQ(regs[118], 0xDEAD);
+  EXPECT_EQ(status[0], 23u);
+  EXPECT_GE(peer.requests().size(), 4u);
+  peer.setMode(ModbusTcpPeer::Mode::Answer);
+  QMOS_SleepMillisec(1500);
+  EXPECT_EQ(status[0], 0u);
+  EXPECT_EQ(regs[0], 1);
+  EXPECT_EQ(regs[118], 119);
   EXPECT_EQ(regs[134], 135);
 }
 
