@@ -106,6 +106,14 @@ std::int32_t verifyItemsFit(std::int32_t n) {
 
 void LoadStaticDATA_LOG_M_Configuration() {
   TrendLogUsable = false;
+  // A stop may have cut a recording short: none of it is this run's. A run request left standing
+  // would have the task's first pass lay a recording out that nothing in this run asked for, and
+  // the figures of the last layout would show until a new one is made; also when no block comes.
+  TrendRunRequest = 0;
+  TrendCollectRequest = 0;
+  TrendCollecting = 0;
+  TrendMaxSeconds = 0;
+  TrendAnalogCount = TrendIntCount = TrendBoolCount = 0;
   DATA_LOG_M_MEMORY_START = nullptr;
   const std::uint32_t size = blockSize();
   if (size > 0) {
@@ -142,8 +150,6 @@ void LoadStaticDATA_LOG_M_Configuration() {
   }
   pDynamicCfgStart = reinterpret_cast<std::uint8_t*>(position);
   InitConfiguration();
-  TrendCollecting = 0;
-  TrendCollectRequest = 0;
   TrendLogUsable = true;
 }
 

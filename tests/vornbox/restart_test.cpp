@@ -27,6 +27,7 @@
 #include "image/serviceblock.h"
 #include "image/sockets.h"
 #include "logs/eventlog.h"
+#include "logs/trendlog.h"
 #include "platform/qmosfile.h"
 #include "platform/qmosproc.h"
 #include "service/ZqTcp.h"
@@ -85,12 +86,14 @@ struct Unit {
   }
 };
 
-bool flag(const std::string& name) {
-  char type = 'B';
+// A boolean ('B') or integer ('I') word of the application, by its full name.
+std::int32_t word(const std::string& name, char type) {
   void* at = nullptr;
   EXPECT_EQ(get_dbug_address(name.c_str(), &type, 0, &at, nullptr), kLookupFound) << name;
-  return at != nullptr && *static_cast<BoolWord*>(at) != 0;
+  return at != nullptr ? *static_cast<std::int32_t*>(at) : 0;
 }
+
+bool flag(const std::string& name) { return word(name, 'B') != 0; }
 
 // The service tool on the controller's port, logged in as service.
 std::unique_ptr<rig::Tool> serviceTool() {
@@ -110,8 +113,8 @@ bool readFlag(const std::string& name) {
 }
 
 // A command the tool writes by name.
-void command(const std::string& name) {
-  EXPECT_EQ(serviceTool()->client.writeByName(name, svc::Value::boolean(true)), 0) << name;
+void command(const std::string& name, bool on = true) {
+  EXPECT_EQ(serviceTool()->client.writeByName(name, svc::Value::boolean(on)), 0) << name;
 }
 
 TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
@@ -147,6 +150,31 @@ TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
     EXPECT_EQ(unit.taskNames(), platformTasks) << "the stop ends every task of the application";
     EXPECT_EQ(Unit::heapInUse(), heapBefore) << "the stop gives back the memory the start took";
   }
+}
+
+// A recording the stop cuts short ends with its run. The next start neither asks for a recording of
+// its own before anything does (the trend task's first pass would begin one) nor shows the last
+// run's figures while nothing is laid out.
+TEST(Restart, TheTrendLogStartsWithoutTheRecordingOfTheRunBefore) {
+  Unit unit;
+  ASSERT_EQ(tRGStart(), 0u);
+  QMOS_SleepMillisec(1200);  // the service port is up
+  command("DATALOG_SLOW.EVENT_STRT.IN_3");
+  bool collecting = false;
+  for (int pass = 0; pass < 20 && !collecting; ++pass) {
+    QMOS_SleepMillisec(100);
+    collecting = flag("DATALOG_SLOW.TREND_DLOG.COLLECTING");
+  }
+  ASSERT_TRUE(collecting);
+  command("DATALOG_SLOW.EVENT_STRT.IN_3", false);  // the recording goes on until a stop event
+  ASSERT_EQ(tRGEnd(), 0u);
+
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(TrendRunRequest, 0);
+  QMOS_SleepMillisec(500);
+  EXPECT_EQ(word("DATALOG_SLOW.TREND_DLOG.MAX_SEC", 'I'), 0);
+  EXPECT_EQ(word("DATALOG_SLOW.TREND_DLOG.ANALOG_CNT", 'I'), 0);
+  ASSERT_EQ(tRGEnd(), 0u);
 }
 
 // A write the stop cuts short: a print, a batch of the event log, a save of the value log. On a
