@@ -7,6 +7,7 @@
 #include "canopen/canopen.h"
 #include "canopen/canopen_mscan.h"
 #include "canopen/canopen_sdo.h"
+#include "data/byteorder.h"
 #include "data/vartables.h"
 #include "executive/appmain.h"
 
@@ -63,7 +64,8 @@ void sendText(const char* text) {
   const auto index = static_cast<std::uint32_t>((text - base) / kStoreStringBytes);
   for (std::uint32_t part = 0; part < 5; ++part) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text + part * 8);
-    SendSysMessage(kTextMessage + part, index, canbytes::getU32(bytes), canbytes::getU32(bytes + 4));
+    // Not a CAN payload: the partner takes the first character from the most significant byte.
+    SendSysMessage(kTextMessage + part, index, be::get32(bytes), be::get32(bytes + 4));
   }
 }
 

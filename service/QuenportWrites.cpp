@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/appcode.h"
+#include "data/byteorder.h"
 #include "data/iolock.h"
 #include "data/sideeffects.h"
 #include "data/tunelog.h"
@@ -204,11 +205,11 @@ std::int32_t writeString(std::int32_t index, const ZqValue* record) {
   LogTuneEvent(HmiDataName[index], value, text, kTuneText, CurrentUserName());
   const std::uint32_t position = positionIn(value, mr_c, NUM_mr_c);
   std::uint32_t accepted = 0;
+  // The partner takes the first character of each word from its most significant byte.
   for (int m = 0; m < 5; ++m) {
-    std::uint32_t a, b;
-    std::memcpy(&a, text + 8 * m, 4);
-    std::memcpy(&b, text + 8 * m + 4, 4);
-    accepted = SendSysMessage(kMsgString + static_cast<std::uint32_t>(m), position, a, b);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text + 8 * m);
+    accepted = SendSysMessage(kMsgString + static_cast<std::uint32_t>(m), position, be::get32(bytes),
+                              be::get32(bytes + 4));
   }
   if (accepted != 0) std::memcpy(value, text, kStoreStringBytes);
   vx::intUnlock(key);

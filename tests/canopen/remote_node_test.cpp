@@ -7,8 +7,10 @@
 #include <string>
 
 #include "canopen/ZN_Plus_CanSupport.h"
+#include "data/vartables.h"
 #include "sim/canopen/sim_node.h"
 #include "tests/canopen/test_network.h"
+#include "tests/support/partner_in_service.h"
 
 namespace {
 
@@ -280,6 +282,28 @@ TEST_F(RemoteNode, TwoNodesWithOneIdSetTheIdFault) {
   run(w, 8);
   EXPECT_EQ(w.current, 13);
   EXPECT_EQ(w.idFault, 1);
+}
+
+// On a controller in step with its partner, a node's identity text read into the store goes to
+// the partner as well, first character first, as the partner's receive takes it.
+TEST_F(RemoteNode, AnIdentityTextReadInStepReachesThePartnerAsRead) {
+  const std::string name = "ZN-AIO-10C-X, rack 2 slot 7";
+  sim::CanOpenNode node(kPort, kRemote);
+  node.setText(0x1008, 0, name);
+  node.powerOn();
+  NodeWords w(net, 0x6001, 10, 0);
+  w.record.DEVICE_NM = mr_c[1];
+  std::memset(mr_c[1], 0, kStoreStringBytes);
+  support::PartnerInService partner;
+  CpuInSync = 1;
+  w.current = 25;
+  for (int i = 0; i < 4 * 10 && w.current == 25; ++i) run(w, 1);
+  CpuInSync = 0;
+  ASSERT_EQ(w.current, 26);
+  EXPECT_EQ(std::string(mr_c[1]), name);
+  std::memset(mr_c[1], 'x', kStoreStringBytes);
+  partner.deliver();
+  EXPECT_EQ(std::string(mr_c[1]), name);
 }
 
 TEST_F(RemoteNode, AToggleErrorAbortsTheSegmentedUpload) {

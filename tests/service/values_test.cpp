@@ -2,6 +2,7 @@
 // its exemptions, the change token, and the control commands and identifiers.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "data/eetable.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
+#include "tests/support/partner_in_service.h"
 
 namespace {
 
@@ -237,6 +239,22 @@ TEST_F(Values, IntegerBooleanAndStringWrites) {
   EXPECT_EQ(t->client.writeByName("SVC.COUNT.IN", Value::integer(3)), 0);
   EXPECT_EQ(c.app.getInt("SVC.COUNT.IN"), 3);
   EXPECT_EQ(t->client.writeByName("SVC.NOPE.IN", Value::integer(3)), -2);
+}
+
+// A text written on the system controller reaches its partner as written: the five messages carry
+// it first character first, as the partner's receive takes them.
+TEST_F(Values, AWrittenTextReachesThePartnerAsWritten) {
+  auto t = as("service");
+  char* kept = static_cast<char*>(HmiDataVals[handleIndex(h("SVC.LABEL.IN"))].value);
+  for (const std::string& text : {std::string("Hello world"), std::string(38, 'p')}) {
+    support::PartnerInService partner;
+    ASSERT_EQ(t->client.write(h("SVC.LABEL.IN"), Value::string(text)), 0);
+    const std::string written(kept, kStoreStringBytes);
+    std::memset(kept, 'x', kStoreStringBytes);
+    partner.deliver();
+    EXPECT_EQ(std::string(kept), text);
+    EXPECT_EQ(std::string(kept, kStoreStringBytes), written) << text;
+  }
 }
 
 // Block outputs are writeable items, but this application forces none: a write that would change
