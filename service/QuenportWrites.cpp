@@ -198,9 +198,11 @@ std::int32_t writeTime(std::uint32_t handle, std::int32_t index, const ZqValue* 
 
 std::int32_t writeString(std::int32_t index, const ZqValue* record) {
   auto* value = static_cast<char*>(HmiDataVals[index].value);
-  // The new text as the store keeps it: at most 39 characters, NUL-terminated, NUL-padded.
+  // The new text as the store keeps it: at most 38 characters, NUL-padded. The partner keeps no
+  // more of a text it is sent and zeroes the last two bytes; a 39th character kept here alone
+  // would leave the pair with two texts.
   char text[kStoreStringBytes] = {};
-  std::strncpy(text, record->text != nullptr ? record->text : "", kStoreStringBytes - 1);
+  std::strncpy(text, record->text != nullptr ? record->text : "", kStoreStringBytes - 2);
   const int key = vx::intLock();
   LogTuneEvent(HmiDataName[index], value, text, kTuneText, CurrentUserName());
   const std::uint32_t position = positionIn(value, mr_c, NUM_mr_c);

@@ -227,12 +227,12 @@ TEST_F(Values, IntegerBooleanAndStringWrites) {
   EXPECT_EQ(t->client.write(h("SVC.FLAG.IN"), seven), 0);
   EXPECT_EQ(*static_cast<BoolWord*>(HmiDataVals[handleIndex(h("SVC.FLAG.IN"))].value), 1);
 
-  // Texts are kept to 39 characters and always end in NUL.
-  const std::string longest(39, 'x');
+  // Texts are kept to 38 characters, as the partner keeps them, and always end in NUL.
+  const std::string longest(38, 'x');
   EXPECT_EQ(t->client.write(h("SVC.LABEL.IN"), Value::string(longest)), 0);
   EXPECT_EQ(c.app.getText("SVC.LABEL.IN"), longest);
   EXPECT_EQ(t->client.write(h("SVC.LABEL.IN"), Value::string(std::string(60, 'y'))), 0);
-  EXPECT_EQ(c.app.getText("SVC.LABEL.IN"), std::string(39, 'y'));
+  EXPECT_EQ(c.app.getText("SVC.LABEL.IN"), std::string(38, 'y'));
   EXPECT_EQ(static_cast<const char*>(HmiDataVals[handleIndex(h("SVC.LABEL.IN"))].value)[39], '\0');
   EXPECT_EQ(t->client.write(h("SVC.LABEL.IN"), Value::string("ok")), 0);
   EXPECT_EQ(c.app.getText("SVC.LABEL.IN"), "ok");
@@ -241,19 +241,27 @@ TEST_F(Values, IntegerBooleanAndStringWrites) {
   EXPECT_EQ(t->client.writeByName("SVC.NOPE.IN", Value::integer(3)), -2);
 }
 
-// A text written on the system controller reaches its partner as written: the five messages carry
-// it first character first, as the partner's receive takes them.
-TEST_F(Values, AWrittenTextReachesThePartnerAsWritten) {
+// A text written on the system controller reaches its partner as it is kept: the five messages
+// carry it first character first, as the partner's receive takes them, and the partner keeps no
+// more than 38 characters of it, so neither does the writer.
+TEST_F(Values, AWrittenTextReachesThePartnerAsItIsKept) {
   auto t = as("service");
   char* kept = static_cast<char*>(HmiDataVals[handleIndex(h("SVC.LABEL.IN"))].value);
-  for (const std::string& text : {std::string("Hello world"), std::string(38, 'p')}) {
+  const struct {
+    std::string written, kept;
+  } cases[] = {
+      {"Hello world", "Hello world"},
+      {std::string(38, 'p'), std::string(38, 'p')},
+      {std::string(39, 'q'), std::string(38, 'q')},
+  };
+  for (const auto& k : cases) {
     support::PartnerInService partner;
-    ASSERT_EQ(t->client.write(h("SVC.LABEL.IN"), Value::string(text)), 0);
-    const std::string written(kept, kStoreStringBytes);
+    ASSERT_EQ(t->client.write(h("SVC.LABEL.IN"), Value::string(k.written)), 0);
+    EXPECT_EQ(std::string(kept), k.kept);
+    const std::string local(kept, kStoreStringBytes);
     std::memset(kept, 'x', kStoreStringBytes);
     partner.deliver();
-    EXPECT_EQ(std::string(kept), text);
-    EXPECT_EQ(std::string(kept, kStoreStringBytes), written) << text;
+    EXPECT_EQ(std::string(kept, kStoreStringBytes), local) << k.written;
   }
 }
 
