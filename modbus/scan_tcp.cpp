@@ -33,6 +33,10 @@ constexpr std::uint32_t kAcceptPollMs = 10;
 constexpr std::uint32_t kIdleMs = 100;
 constexpr std::uint32_t kRetryMs = 1000;
 constexpr std::uint32_t kStopPauseMs = 5;
+// A waiting port looks for a hand-over every 205 ms; one not taken within a few of its looks has
+// no task waiting for it (the port variable names a device its task does not wait on, or the task
+// was never created), and would otherwise hold every later client off.
+constexpr std::uint32_t kTakeLimitMs = 1000;
 constexpr std::int32_t kMbapShortest = 2, kMbapLongest = 254;
 
 struct Pending {
@@ -47,6 +51,7 @@ struct Scanner {
   Pending pending[kPendingSlots];
   int listener = -1;
   std::int32_t handOverDevice = -1;  // whose port has not yet taken the request in Tcp502Buf
+  std::uint32_t handOverAt = 0;      // tick of that hand-over
 };
 
 std::int32_t listeningDevice() {
@@ -158,6 +163,7 @@ void handOver(Scanner& sc, Pending& p) {
   r->socket = p.socket;
   *devtab[device].intStatus = kPortHandedOver;  // last: the port's read looks at it
   sc.handOverDevice = device;
+  sc.handOverAt = vx::tickGet();
   p.socket = -1;
   p.fill = 0;
 }
@@ -168,6 +174,22 @@ bool handOverTaken(Scanner& sc) {
   if (status != nullptr && *status == kPortHandedOver) return false;
   sc.handOverDevice = -1;
   return true;
+}
+
+// The port tasks run above this task and take a hand-over without giving the processor up, so
+// between the look at the status and the withdrawal no port can be half-way through a take. The
+// status goes back first, the socket is closed after: a port that runs while the close gives the
+// processor up finds nothing handed over.
+void withdrawUntakenHandOver(Scanner& sc) {
+  if (handOverTaken(sc)) return;
+  const std::uint32_t limit = kTakeLimitMs * static_cast<std::uint32_t>(vx::sysClkRateGet()) / 1000u;
+  if (vx::tickGet() - sc.handOverAt <= limit) return;
+  SockPortRecord* r = recordOf(sc.handOverDevice);
+  const int socket = r != nullptr ? r->socket : -1;
+  if (r != nullptr) r->socket = -1;
+  *devtab[sc.handOverDevice].intStatus = kPortNoConnection;
+  sc.handOverDevice = -1;
+  if (socket != -1) dropSocket(socket);
 }
 
 // Reads what has arrived of a pending connection's first request; answers true once complete.
@@ -191,6 +213,7 @@ bool readFirstRequest(Pending& p) {
 
 void servePending(Scanner& sc) {
   const std::uint32_t limit = static_cast<std::uint32_t>(TCP_scan_timeout) * static_cast<std::uint32_t>(vx::sysClkRateGet()) / 1000u;
+  withdrawUntakenHandOver(sc);
   for (Pending& p : sc.pending) {
     if (p.socket == -1) continue;
     if (p.fill < kTcp502Bytes && (p.fill <= kMbapBytes || p.fill < kMbapBytes + wire::getBe16(p.bytes + 4))) {

@@ -1,0 +1,102 @@
+// The Modbus TCP server's hand-overs that no port task takes at once, with masters that are
+// tasks of the emulator, so that every wait runs in virtual time: a hand-over no task waits for
+// holds no later client off.
+#include <cerrno>
+#include <cstdint>
+#include <ostream>
+
+#include "image/sockets.h"
+#include "tests/modbus/slave_rig.h"
+
+namespace {
+
+constexpr std::uint8_t kReadHolding = 3;
+
+// A master's connection that sends one request to read holding register 0 of its unit.
+class Master {
+ public:
+  Master(int hostPort, std::uint8_t unit) {
+    s_ = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+    sockaddr_in to = loopback(hostPort);
+    const timeval limit{3, 0};  // kernel time
+    const std::uint8_t request[] = {0, 7, 0, 0, 0, 6, unit, kReadHolding, 0, 0, 0, 1};
+    ok_ = s_ >= 0 && vx::setsockopt(s_, vx::kSolSocket, vx::kSoRcvTimeo, &limit, sizeof limit) == vx::OK &&
+          vx::connect(s_, reinterpret_cast<sockaddr*>(&to), sizeof to) == vx::OK &&
+          vx::send(s_, request, sizeof request, 0) == static_cast<int>(sizeof request);
+  }
+  ~Master() {
+    if (s_ >= 0) vx::sockClose(s_);
+  }
+  Master(const Master&) = delete;
+  Master& operator=(const Master&) = delete;
+  bool ok() const { return ok_; }
+
+  enum class Outcome { Answered, Closed, Silent, Garbled };
+  // What became of the request within the receive limit; the register's value when answered.
+  Outcome outcome(std::uint16_t* value = nullptr) {
+    std::uint8_t reply[64];
+    int n = vx::recv(s_, reply, sizeof reply, 0);
+    if (n < 0 && (vx::errnoGet() == EAGAIN || vx::errnoGet() == EWOULDBLOCK)) return Outcome::Silent;
+    if (n <= 0) return Outcome::Closed;
+    if (n != 11 || reply[1] != 7 || reply[7] != kReadHolding || reply[8] != 2) return Outcome::Garbled;
+    if (value != nullptr) *value = static_cast<std::uint16_t>(reply[9] << 8 | reply[10]);
+    return Outcome::Answered;
+  }
+
+ private:
+  int s_ = -1;
+  bool ok_ = false;
+};
+
+using Outcome = Master::Outcome;
+
+std::ostream& operator<<(std::ostream& out, Outcome o) {
+  const char* const names[] = {"answered", "closed", "silent", "garbled"};
+  return out << names[static_cast<int>(o)];
+}
+
+struct TcpHandOver : SlaveRig {
+  int hostPort = -1;
+  void SetUp() override {
+    boot(0.0);  // every peer is inside the emulator: no pacing
+    holding[0] = 100;
+    startTcp();  // unit 3's port waits on device 2, unit 4's on device 5
+    release();
+    hostPort = serverPort();
+    ASSERT_GT(hostPort, 0);
+  }
+  static std::uint32_t ticksOf(std::uint32_t ms) {
+    return ms * static_cast<std::uint32_t>(vx::sysClkRateGet()) / 1000u;
+  }
+};
+
+// Unit 3's port variable names device 8, a TCP device no task waits on, while its task waits on
+// device 2: the connection handed to device 8 is never taken. It must not hold unit 4's client
+// off, and is closed unanswered once the server gives up on the take (about a second).
+TEST_F(TcpHandOver, AHandOverNoTaskTakesIsWithdrawnAndHoldsNoOtherClientOff) {
+  ASSERT_EQ(portStatus[8], kPortNoConnection);
+  mr_i[0] = 8;
+  const std::uint32_t start = vx::tickGet();
+  Master stranded(hostPort, 3);
+  ASSERT_TRUE(stranded.ok());
+  QMOS_SleepMillisec(50);
+  EXPECT_EQ(portStatus[8], kPortHandedOver);
+  Master other(hostPort, 4);
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(stranded.outcome(), Outcome::Closed);
+  EXPECT_LE(vx::tickGet() - start, ticksOf(1200));
+  EXPECT_EQ(portStatus[8], kPortNoConnection);
+  std::uint16_t value = 0;
+  EXPECT_EQ(other.outcome(&value), Outcome::Answered);
+  EXPECT_EQ(value, 100);
+  EXPECT_LE(vx::tickGet() - start, ticksOf(1500));
+
+  mr_i[0] = 2;  // set right: unit 3's clients reach its task again
+  Master later(hostPort, 3);
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(later.outcome(&value), Outcome::Answered);
+  EXPECT_EQ(counters[3].served, 1);
+  EXPECT_EQ(counters[4].served, 1);
+}
+
+}  // namespace
