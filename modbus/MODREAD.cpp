@@ -109,20 +109,19 @@ void QMtcp_server_modread(std::int32_t device, ModbusFrameBuffer* b) {
     return;
   }
   std::int32_t* status = portStatus(device);
+  auto takeHandOver = [&] {
+    // The server checked the request's header before it handed the connection over.
+    if (!mod_decodeMbap(Tcp502Buf, Tcp502ct, b)) return closeAnd(kModTimeout);
+    b->status = kModOk;
+    *status = kPortServed;
+  };
   for (int pass = 0; pass < kHandOverPasses; ++pass) {
     switch (*status) {
       case kPortNoConnection:
         QMOS_SleepMillisec(kHandOverPollMs);
         break;
       case kPortHandedOver:
-        // The server checked the request's header before it handed the connection over.
-        if (!mod_decodeMbap(Tcp502Buf, Tcp502ct, b)) {
-          closeAnd(kModTimeout);
-          return;
-        }
-        b->status = kModOk;
-        *status = kPortServed;
-        return;
+        return takeHandOver();
       case kPortServed: {
         std::uint8_t message[kMbapBytes + 256];
         std::int32_t n = receiveMessage(device, message, b);
@@ -145,6 +144,9 @@ void QMtcp_server_modread(std::int32_t device, ModbusFrameBuffer* b) {
       return;
     }
   }
+  // A connection handed over during the last pass is a client's like any other: the time-out
+  // would close it unanswered.
+  if (*status == kPortHandedOver) return takeHandOver();
   b->status = kModTimeout;
 }
 

@@ -1,6 +1,6 @@
 // The Modbus TCP server's hand-overs that no port task takes at once, with masters that are
 // tasks of the emulator, so that every wait runs in virtual time: a hand-over no task waits for
-// holds no later client off.
+// holds no later client off, and one that lands at the very end of a port's wait is still served.
 #include <cerrno>
 #include <cstdint>
 #include <ostream>
@@ -96,6 +96,29 @@ TEST_F(TcpHandOver, AHandOverNoTaskTakesIsWithdrawnAndHoldsNoOtherClientOff) {
   ASSERT_TRUE(later.ok());
   EXPECT_EQ(later.outcome(&value), Outcome::Answered);
   EXPECT_EQ(counters[3].served, 1);
+  EXPECT_EQ(counters[4].served, 1);
+}
+
+// A waiting port looks for a hand-over every 205 ms, about 41 s long, then counts an error 23 and
+// waits anew. A client handed over after the last look of a wait, before the wait ends, is served
+// and not closed by the time-out. The end of a wait is found from the errors counted at the two
+// ends before it.
+TEST_F(TcpHandOver, AHandOverAfterThePortsLastLookIsServed) {
+  auto nextError = [this] {
+    const std::int32_t before = counters[4].errors;
+    for (int i = 0; i < 10000 && counters[4].errors == before; ++i) QMOS_SleepMillisec(5);
+    EXPECT_EQ(counters[4].errors, before + 1);
+    return vx::tickGet();
+  };
+  const std::uint32_t first = nextError();
+  const std::uint32_t period = nextError() - first;
+  ASSERT_GT(period, ticksOf(41000));
+  QMOS_SleepMillisec(period * 1000u / static_cast<std::uint32_t>(vx::sysClkRateGet()) - 100);
+  Master late(hostPort, 4);
+  ASSERT_TRUE(late.ok());
+  std::uint16_t value = 0;
+  EXPECT_EQ(late.outcome(&value), Outcome::Answered);
+  EXPECT_EQ(value, 100);
   EXPECT_EQ(counters[4].served, 1);
 }
 
