@@ -33,10 +33,11 @@ constexpr std::uint32_t kAcceptPollMs = 10;
 constexpr std::uint32_t kIdleMs = 100;
 constexpr std::uint32_t kRetryMs = 1000;
 constexpr std::uint32_t kStopPauseMs = 5;
-// A waiting port looks for a hand-over every 205 ms; one not taken within a few of its looks has
-// no task waiting for it (the port variable names a device its task does not wait on, or the task
-// was never created), and would otherwise hold every later client off.
-constexpr std::uint32_t kTakeLimitMs = 1000;
+// A waiting port looks for a hand-over every 205 ms, and first looks 2 s after the start; one not
+// taken by then and a look later has no task waiting for it (the port variable names a device its
+// task does not wait on, or the task was never created), and would otherwise hold every later
+// client off.
+constexpr std::uint32_t kTakeLimitMs = 2500;
 constexpr std::int32_t kMbapShortest = 2, kMbapLongest = 254;
 
 struct Pending {

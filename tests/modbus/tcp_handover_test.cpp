@@ -70,9 +70,31 @@ struct TcpHandOver : SlaveRig {
   }
 };
 
+// The ports first look for a hand-over two seconds after the start: a client that comes before
+// is theirs to serve, not one no task waits for.
+struct TcpHandOverAtStart : TcpHandOver {
+  void SetUp() override {
+    boot(0.0);
+    holding[0] = 100;
+    startTcp();
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
+    QMOS_SleepMillisec(300);
+    hostPort = serverPort();
+    ASSERT_GT(hostPort, 0);
+  }
+};
+
+TEST_F(TcpHandOverAtStart, AClientWhileThePortsSettleIsAnswered) {
+  Master early(hostPort, 4);
+  ASSERT_TRUE(early.ok());
+  std::uint16_t value = 0;
+  EXPECT_EQ(early.outcome(&value), Outcome::Answered);
+  EXPECT_EQ(value, 100);
+}
+
 // Unit 3's port variable names device 8, a TCP device no task waits on, while its task waits on
 // device 2: the connection handed to device 8 is never taken. It must not hold unit 4's client
-// off, and is closed unanswered once the server gives up on the take (about a second).
+// off, and is closed unanswered once the server gives up on the take (two and a half seconds).
 TEST_F(TcpHandOver, AHandOverNoTaskTakesIsWithdrawnAndHoldsNoOtherClientOff) {
   ASSERT_EQ(portStatus[8], kPortNoConnection);
   mr_i[0] = 8;
@@ -84,12 +106,12 @@ TEST_F(TcpHandOver, AHandOverNoTaskTakesIsWithdrawnAndHoldsNoOtherClientOff) {
   Master other(hostPort, 4);
   ASSERT_TRUE(other.ok());
   EXPECT_EQ(stranded.outcome(), Outcome::Closed);
-  EXPECT_LE(vx::tickGet() - start, ticksOf(1200));
+  EXPECT_LE(vx::tickGet() - start, ticksOf(2700));
   EXPECT_EQ(portStatus[8], kPortNoConnection);
   std::uint16_t value = 0;
   EXPECT_EQ(other.outcome(&value), Outcome::Answered);
   EXPECT_EQ(value, 100);
-  EXPECT_LE(vx::tickGet() - start, ticksOf(1500));
+  EXPECT_LE(vx::tickGet() - start, ticksOf(3000));
 
   mr_i[0] = 2;  // set right: unit 3's clients reach its task again
   Master later(hostPort, 3);
