@@ -108,7 +108,7 @@ void receivedPdo(CanOpenImage* r, const CanOpenFrame* f) {
   if (position == kPdoIdNone || position >= r->OdCount || !r->OdTable) return;
   const std::uint16_t index = r->OdTable[position].index;
   if (index < 0x1400 || index > 0x15FE) return;
-  ProcessReceivedPdo(r, r->RxPdoBuffers, static_cast<std::uint16_t>(index - 0x13FF), f->data);
+  ProcessReceivedPdo(r, r->RxPdoBuffers, static_cast<std::uint16_t>(index - 0x13FF), f->data, f->length);
 }
 
 // TIME, NMT, the own SDO server and the client responses, handled alike in pre-operational and
@@ -121,7 +121,7 @@ bool awakeFrame(CanOpenImage* r, const CanOpenFrame* f, std::uint32_t cob) {
   else if (cob == 0x600u + r->NodeId)
     ProcessDefaultSdo(r, f->data, f->length);
   else if ((cob & 0x780) == 0x580)
-    ProcessServerResponseSdo(r, f->data, cob);
+    ProcessServerResponseSdo(r, f->data, cob, f->length);
   else
     return false;
   return true;

@@ -41,9 +41,24 @@ std::uint8_t* pAFifoTx[52];
 std::uint8_t* pBFifoTx[11];
 std::uint8_t* pCFifoTx[4];
 
+// The data bytes of each receive PDO that its reader decodes, by network: a frame with fewer is
+// not taken. 0 where nothing reads the PDO.
+// Network A: the seven messages of each servo controller (of the last only its fault word), then
+// the four PDOs of each actuator unit as the units map their objects; PDOs 49 to 52 are not used.
+constexpr std::uint8_t kMappedA[52] = {8, 8, 8, 8, 8, 8, 2, 8, 8, 8, 8, 8, 8, 2, 8, 8, 8, 8,
+                                       8, 8, 2, 8, 8, 8, 8, 8, 8, 2, 8, 6, 7, 4, 8, 6, 7, 4,
+                                       8, 6, 7, 4, 8, 6, 7, 4, 8, 6, 7, 4, 0, 0, 0, 0};
+// Network B: per analog node its channel words 1-4 and 5-8 and its two output readbacks, the RTD
+// node's channel words, the discrete-input node's 16-bit input word, the relay node's readback
+// word; the first receive PDO of the analog and RTD nodes is not read.
+constexpr std::uint8_t kMappedB[kRxPdoBufferBSlots] = {0, 8, 8, 4, 0, 8, 8, 4, 0, 8, 8, 2, 2};
+// Network C: the KB-7 message's three fields.
+constexpr std::uint8_t kMappedC[4] = {7, 0, 0, 0};
+
 struct NetworkStorage {
   std::uint32_t* syncCobId;
   RxPdoBufferEntry* rxBuffers;
+  const std::uint8_t* rxMapped;
   TxPdoTimer* txTimers;
   CanOpenTimersStruct* timers;
   std::uint8_t* txPdoData;
@@ -59,12 +74,12 @@ struct NetworkStorage {
 };
 
 const NetworkStorage kStorage[kNetworks] = {
-    {&SyncCobIdA, RxPdoBufferA, TxPdoTimerA, &TimersStructA, COAFifoTx, AFifoRx, pAFifoRx, AFifoTx, pAFifoTx,
-     CANOpenACommProfileArea, CANOpenANmtErrProfileArea, IdTableA, CallBackAHandler, CallbackAltHandlerRxA},
-    {&SyncCobIdB, RxPdoBufferB, TxPdoTimerB, &TimersStructB, COBFifoTx, BFifoRx, pBFifoRx, BFifoTx, pBFifoTx,
-     CANOpenBCommProfileArea, CANOpenBNmtErrProfileArea, IdTableB, CallBackBHandler, CallbackAltHandlerRxB},
-    {&SyncCobIdC, RxPdoBufferC, TxPdoTimerC, &TimersStructC, COCFifoTx, CFifoRx, pCFifoRx, CFifoTx, pCFifoTx,
-     CANOpenCCommProfileArea, CANOpenCNmtErrProfileArea, IdTableC, CallBackCHandler, CallbackAltHandlerRxC},
+    {&SyncCobIdA, RxPdoBufferA, kMappedA, TxPdoTimerA, &TimersStructA, COAFifoTx, AFifoRx, pAFifoRx, AFifoTx,
+     pAFifoTx, CANOpenACommProfileArea, CANOpenANmtErrProfileArea, IdTableA, CallBackAHandler, CallbackAltHandlerRxA},
+    {&SyncCobIdB, RxPdoBufferB, kMappedB, TxPdoTimerB, &TimersStructB, COBFifoTx, BFifoRx, pBFifoRx, BFifoTx,
+     pBFifoTx, CANOpenBCommProfileArea, CANOpenBNmtErrProfileArea, IdTableB, CallBackBHandler, CallbackAltHandlerRxB},
+    {&SyncCobIdC, RxPdoBufferC, kMappedC, TxPdoTimerC, &TimersStructC, COCFifoTx, CFifoRx, pCFifoRx, CFifoTx,
+     pCFifoTx, CANOpenCCommProfileArea, CANOpenCNmtErrProfileArea, IdTableC, CallBackCHandler, CallbackAltHandlerRxC},
 };
 
 // The heartbeat-consumer lists: the consumers, then the terminator.
@@ -81,7 +96,7 @@ void prepareArrays(int n) {
   const NetworkStorage& s = kStorage[n];
   COisused[n] = 0;
   *s.syncCobId = 0x80;
-  RxPdoBufferArray[n] = {static_cast<std::uint16_t>(kRxPdoCount[n]), s.rxBuffers};
+  RxPdoBufferArray[n] = {static_cast<std::uint16_t>(kRxPdoCount[n]), s.rxBuffers, s.rxMapped};
   RxPdoTimerArray[n] = {static_cast<std::uint8_t>(kRxPdoCount[n]), RxPdoTimer[n]};
   TxPdoTimerArray[n] = {static_cast<std::uint8_t>(kTxPdoSynced[n]), s.txTimers};
   ConsumerHeartbeatTimerArray[n] = {static_cast<std::uint8_t>(kRxPdoCount[n]), ConsumerHeartbeatTimer[n]};

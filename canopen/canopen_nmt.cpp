@@ -77,6 +77,9 @@ void ProcessNmtErrorControlAsNmtSlave(CanOpenImage* r) {
 }
 
 void ProcessNmtCommand(CanOpenImage* r, const CanOpenFrame* f) {
+  // A command names its node in its second byte: a frame without one is no command, and its
+  // missing byte would address every node.
+  if (f->length < 2) return;
   const std::uint8_t node = f->data[1];
   if (node != 0 && node != r->NodeId) return;
   const std::uint8_t state = r->NmtState;
@@ -105,7 +108,9 @@ void ProcessNmtCommand(CanOpenImage* r, const CanOpenFrame* f) {
 }
 
 void ProcessHeartbeatConsumer(CanOpenImage* r, const CanOpenFrame* f) {
-  if (!r->HeartbeatList) return;
+  // A heartbeat carries the node's state in its one byte: a frame without it is none, and its
+  // missing byte would count as a boot-up.
+  if (!r->HeartbeatList || f->length < 1) return;
   const std::uint32_t cob = cobIdOf(*f);
   for (std::uint16_t k = 0; k < r->HeartbeatCount; ++k) {
     const NmtErrProfileEntry& e = r->HeartbeatList[k];

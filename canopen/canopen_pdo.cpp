@@ -42,10 +42,14 @@ void InitializePdos(CanOpenImage* r) {
   }
 }
 
-void ProcessReceivedPdo(CanOpenImage* r, RxPdoBufferHeader* buffers, std::uint16_t n, const std::uint8_t* data) {
+void ProcessReceivedPdo(CanOpenImage* r, RxPdoBufferHeader* buffers, std::uint16_t n, const std::uint8_t* data,
+                        std::uint16_t length) {
   if (n < 1) return;
   const PdoCommParameter* comm = commAt(r, r->RxPdoCommPos, n - 1, 0x1400);
   if (!comm || comm->transmissionType <= 252) return;
+  // Taken, a frame shorter than the mapping would hand its reader zeros for the bytes it lacks as
+  // fresh values. It is dropped whole: the reader keeps its last values and its time-out runs on.
+  if (buffers && buffers->mappedBytes && buffers->count >= n && length < buffers->mappedBytes[n - 1]) return;
   if (buffers && buffers->entries && buffers->count >= n)
     for (int i = 0; i < 8; ++i) buffers->entries[n - 1].data[i] = data[i];
   if (r->RxPdoCallback) {

@@ -30,6 +30,9 @@ struct PdoMapParameter {
 struct RxPdoBufferHeader {
   std::uint16_t count = 0;
   RxPdoBufferEntry* entries = nullptr;
+  // Per receive PDO, the data bytes its unit maps into it, as its reader decodes them (0: no
+  // reader); a frame that carries fewer is not that PDO. Without the list every frame is taken.
+  const std::uint8_t* mappedBytes = nullptr;
 };
 
 struct TxPdoTimer {
@@ -54,7 +57,9 @@ inline constexpr std::uint32_t kRxPdoReceived = 3;
 inline constexpr int kTxPdoSlotBytes = 28;
 
 void InitializePdos(CanOpenImage* record);
-void ProcessReceivedPdo(CanOpenImage* record, RxPdoBufferHeader* buffers, std::uint16_t rpdo, const std::uint8_t* data);
+// `length`: the data bytes the frame carries.
+void ProcessReceivedPdo(CanOpenImage* record, RxPdoBufferHeader* buffers, std::uint16_t rpdo, const std::uint8_t* data,
+                        std::uint16_t length);
 void ProcessSyncTransmitPdos(CanOpenImage* record);
 
 // The communication object of transmit PDO k + 1, or null when the dictionary lacks it.

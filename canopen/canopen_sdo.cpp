@@ -279,8 +279,10 @@ void ProcessDefaultSdo(CanOpenImage* r, const std::uint8_t* data, std::uint16_t 
   CanOpenDriverTxRequest(r->ControllerId, &f);
 }
 
-void ProcessServerResponseSdo(CanOpenImage* r, const std::uint8_t* data, std::uint32_t cobId) {
-  if (!r->OdTable) return;
+void ProcessServerResponseSdo(CanOpenImage* r, const std::uint8_t* data, std::uint32_t cobId,
+                              std::uint16_t length) {
+  // A shorter frame is no answer: captured, its missing bytes would read as a value or a command.
+  if (!r->OdTable || length < 8) return;
   std::uint16_t cursor = 0;
   for (;;) {
     const std::uint16_t position = GetSameIndexFromPdoIdTable(&cursor, r->PdoIdTable, cobId, kPdoIdKindSdo, r->PdoIdCount);

@@ -76,4 +76,6 @@ void ProcessUploadRequest(CanOpenImage* record, std::uint16_t index, std::uint16
                           std::uint8_t* response);
 void ProcessDownloadRequest(CanOpenImage* record, std::uint16_t position, std::uint8_t subIndex,
                             const std::uint8_t* request, std::uint8_t* response);
-void ProcessServerResponseSdo(CanOpenImage* record, const std::uint8_t* data, std::uint32_t cobId);
+// `length`: the data bytes of the response frame; an SDO frame always carries 8.
+void ProcessServerResponseSdo(CanOpenImage* record, const std::uint8_t* data, std::uint32_t cobId,
+                              std::uint16_t length);

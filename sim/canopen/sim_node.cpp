@@ -174,6 +174,15 @@ void CanOpenNode::sendPdo(std::uint16_t cobId) {
   send(f);
 }
 
+void CanOpenNode::sendFrame(std::uint16_t cobId, const std::vector<std::uint8_t>& bytes) {
+  Lock lock;
+  vx::can::Frame f;
+  f.cobId = cobId;
+  f.length = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), 8));
+  std::copy_n(bytes.begin(), f.length, f.data);
+  send(f);
+}
+
 void CanOpenNode::onFrame(int, const vx::can::Frame& f) {
   if (state_ == 0) return;  // not powered
   if (f.cobId == 0) return handleNmt(f);

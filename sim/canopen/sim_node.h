@@ -60,6 +60,9 @@ class CanOpenNode : public vx::can::Node {
   void addTransmitPdo(std::uint16_t cobId, std::vector<std::uint8_t> data, int syncEvery);
   void setTransmitData(std::uint16_t cobId, std::vector<std::uint8_t> data);
   void sendPdo(std::uint16_t cobId);  // an event PDO, in operational only
+  // Any frame at once, in any state (unless muted), as a faulty or foreign node puts it on the
+  // bus: at most 8 bytes, the length as many as given.
+  void sendFrame(std::uint16_t cobId, const std::vector<std::uint8_t>& bytes);
 
   void onFrame(int bus, const vx::can::Frame& frame) override;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "canopen/canopen.h"
 #include "canopen/canopen_networks.h"
 #include "canopen/network_a_setup.h"
 #include "canopen/network_bc_objects.h"
@@ -158,6 +159,36 @@ TEST(CanNetworkC, TheKb7ReceivePdoAndAnUnknownBitRateCode) {
   untilOpen(rig, kC + "NETWORK3.");
   EXPECT_EQ(COImagesApp[2].BaudRate, before);
   EXPECT_EQ(rig.svcInt(kC + "NETWORK3.STATE"), 2);
+}
+
+// Network C takes the KB-7 message only with the bytes of its three fields: a shorter one leaves
+// the fields as they were, and the message's time-out runs as if none had come.
+TEST(CanNetworkC, AKb7MessageShortOfItsFieldsIsNotTaken) {
+  const std::string U = "_ub66.";
+  BoardRig rig(withNetworks());
+  rig.write(kC + "CNFG_B_KB7.IN_1", true);
+  rig.writeInt(kC + "CNFG_I_KB7.IN_1", 3);
+  untilOpen(rig, kC + "NETWORK3.");
+  ASSERT_GE(rig.passesUntil(kR20, 100, [&] { return COImagesApp[2].NmtState == kNmtOperational; }), 0);
+  sim::CanOpenNode kb7(2, 3);
+  kb7.sendFrame(0x183, {27, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12});
+  ASSERT_GE(rig.passesUntil(kR20, 5, [&] { return rig.getInt(U + "MUX_ID.IOUT") == 27; }), 0);
+  EXPECT_EQ(rig.getInt(U + "DATA_BYTE12.IOUT"), 0x1234);
+  EXPECT_EQ(rig.getInt(U + "DATA_BYTE3456.IOUT"), 0x12345678);
+  EXPECT_FALSE(rig.getBool(U + "RD_00.MSG_TO"));
+
+  // One byte short, every 20 ms: the fields hold, and after 2 s the time-out gives the defaults.
+  for (int k = 0; k < 99; ++k) {
+    kb7.sendFrame(0x183, {28, 0x11, 0x11, 0x22, 0x22, 0x22});
+    rig.passes(kR20, 1);
+    ASSERT_FALSE(rig.getBool(U + "RD_00.MSG_TO")) << "pass " << k;
+  }
+  EXPECT_EQ(rig.getInt(U + "MUX_ID.IOUT"), 27);
+  EXPECT_EQ(rig.getInt(U + "DATA_BYTE12.IOUT"), 0x1234);
+  EXPECT_EQ(rig.getInt(U + "DATA_BYTE3456.IOUT"), 0x12345678);
+  EXPECT_GE(rig.getInt(U + "RD_00.OLD_DATA"), 1960);
+  ASSERT_GE(rig.passesUntil(kR20, 3, [&] { return rig.getBool(U + "RD_00.MSG_TO"); }), 0);
+  EXPECT_EQ(rig.getInt(U + "MUX_ID.IOUT"), 0);
 }
 
 // Network A's set-up takes the values of the 160 ms group as the 10 ms group of its block holds
