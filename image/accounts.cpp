@@ -118,6 +118,12 @@ const char* QMPMGetAccountLevel(const char* user, const char* password, std::int
 
 namespace vx {
 
+std::string accountLevelRefusal(int level) {
+  if (level <= kHighestAccountLevel) return {};
+  return "level " + std::to_string(level) + " is above " + std::to_string(kHighestAccountLevel) +
+         ", the highest service level; a negative level disables the account";
+}
+
 bool loadAccounts(const std::string& path, std::string* error) {
   if (!sodiumReady()) {
     if (error) *error = "the password hashing library did not start";
@@ -152,6 +158,7 @@ bool loadAccounts(const std::string& path, std::string* error) {
     if (fields.size() != 3 || a.name.size() > kMaxName || !(levelText >> a.level) || (levelText >> rest) ||
         !usableHash(a.hash))
       return refuse(number, "expected NAME LEVEL HASH, HASH an $argon2id$ text as svc account writes it");
+    if (const std::string why = accountLevelRefusal(a.level); !why.empty()) return refuse(number, why);
     if (!affordableHash(a.hash))
       return refuse(number, "the hash asks more memory or passes than a sign-in may take (memory at most " +
                                 std::to_string(kMaxHashMemoryKiB) + " KiB, memory times passes at most " +

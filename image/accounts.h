@@ -4,8 +4,9 @@
 //
 // Settings file, one account a line ('#' starts a comment):
 //   NAME LEVEL HASH
-// HASH is the encoded "$argon2id$..." text, which names its own algorithm, cost and salt;
-// `accountLine` writes such a line.
+// LEVEL is a service level up to 15, or negative for a disabled account; HASH is the encoded
+// "$argon2id$..." text, which names its own algorithm, cost and salt; `accountLine` writes such a
+// line.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,8 +26,17 @@ namespace vx {
 // tests which make many accounts stay fast.
 enum class AccountCost { Interactive, Least };
 
+// The highest service level the protocol knows: the one that may take the change token from the
+// others. A session's level is one byte, which a higher account level would reach cut to its low
+// byte (271 as 15, 256 as 0).
+inline constexpr int kHighestAccountLevel = 15;
+// Why an account cannot have this level, or empty when it can (up to the highest level; a negative
+// one disables the account).
+std::string accountLevelRefusal(int level);
+
 // Replaces the accounts with those of the file; false, with the reason, when it cannot be read
-// or a line is malformed or of the old salted-SHA-256 form (the accounts then stay as they were).
+// or a line is malformed, of the old salted-SHA-256 form or of a level no account can have (the
+// accounts then stay as they were).
 bool loadAccounts(const std::string& path, std::string* error);
 void clearAccounts();
 // The settings line of an account, with a fresh random salt; empty when the hash cannot be made

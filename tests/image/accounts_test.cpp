@@ -2,6 +2,7 @@
 // protocol reads, files it refuses, and checks made from tasks of a running emulator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -94,6 +95,32 @@ TEST(Accounts, MalformedSettingsLoadNothing) {
     EXPECT_EQ(QMPMGetAccountLevel("was", "w", &level)[0], '0') << c.line;
   }
   EXPECT_FALSE(vx::loadAccounts(support::ownTempPath("no_such_accounts"), nullptr));
+  vx::clearAccounts();
+}
+
+// The service protocol knows levels 0 to 15, and a negative level disables an account. A higher
+// level reached the session cut to its low byte: 271 as 15, 256 as 0.
+TEST(Accounts, LevelsAboveFifteenAreRefused) {
+  const std::string hash = vx::accountLine("op", 0, "secret", AccountCost::Least).substr(5);
+  for (const int level : {-1, 0, 15, 16, 256, 271}) {
+    SCOPED_TRACE(level);
+    vx::clearAccounts();
+    const std::string path = write("accounts_level", "op " + std::to_string(level) + " " + hash + "\n");
+    std::string error;
+    const bool loaded = vx::loadAccounts(path, &error);
+    std::int32_t got = 0;
+    const char answer = QMPMGetAccountLevel("op", "secret", &got)[0];
+    if (level > 15) {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(error, path + ":1: level " + std::to_string(level) +
+                           " is above 15, the highest service level; a negative level disables the account");
+      EXPECT_EQ(answer, '7');
+    } else {
+      EXPECT_TRUE(loaded) << error;
+      EXPECT_EQ(answer, level < 0 ? '8' : '0');
+      EXPECT_EQ(got, std::max(level, 0));
+    }
+  }
   vx::clearAccounts();
 }
 

@@ -215,6 +215,25 @@ TEST(SvcTool, MakesAccountLinesWithoutThePassword) {
   EXPECT_EQ(disabled.out.rfind("carol -1 $argon2id$", 0), 0u) << disabled.out;
 }
 
+// The service protocol knows levels 0 to 15, and a negative level disables an account: svc makes
+// no line for a higher level, which would reach the session cut to its low byte (271 as 15, 256
+// as 0), and says so before a password is asked for.
+TEST(SvcTool, AccountLevelsGoNoHigherThanFifteen) {
+  for (const int level : {-1, 0, 15, 16, 256, 271}) {
+    SCOPED_TRACE(level);
+    const std::string text = std::to_string(level);
+    const ToolRun r = support::runCommand("echo pw | '" SVC_TOOL "' account bob " + text + " 2>&1");
+    if (level > 15) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "svc: level " + text +
+                           " is above 15, the highest service level; a negative level disables the account\n");
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.rfind("bob " + text + " $argon2id$", 0), 0u) << r.out;
+    }
+  }
+}
+
 // A mistyped level or port is refused with the usage, before a password is asked for, rather than
 // taken as 0 (a level-0 account line, or a connection to port 0).
 TEST(SvcTool, RefusesALevelOrPortThatIsNoWholeNumber) {

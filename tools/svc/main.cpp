@@ -306,6 +306,10 @@ int main(int argc, char** argv) {
     // A mistyped level must not pass as 0; a negative one is a disabled account.
     std::int64_t level = 0;
     if (args.size() != 3 || !svc::decimal(args[2], INT32_MIN, INT32_MAX, &level)) return usage();
+    if (const std::string why = vx::accountLevelRefusal(static_cast<int>(level)); !why.empty()) {
+      std::fprintf(stderr, "svc: %s\n", why.c_str());
+      return 2;
+    }
     const std::string line = vx::accountLine(args[1], static_cast<int>(level), password());
     if (line.empty()) {
       std::fprintf(stderr, "svc: the password could not be hashed\n");
