@@ -112,6 +112,9 @@ vh_fibre_start:
 namespace vx {
 
 Fibre::~Fibre() {
+#if !defined(__x86_64__)
+  if (mapping_ == nullptr) delete static_cast<ucontext_t*>(sp_);  // the host thread's own context
+#endif
   if (!abandoned_) release();
 }
 

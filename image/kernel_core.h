@@ -274,7 +274,8 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   std::int64_t timeNow() const;  // kernel time, needs nothing
   bool pollHostWaiters(std::unique_lock<std::mutex>& lk, std::int64_t untilWallNs);
   void removeWaiter(Task* t);
-  // Gives back the stacks in deadStacks that nothing uses any more, as `runningOn` runs on its own.
+  // Gives back the stacks in deadStacks that nothing uses any more, as `runningOn` runs on its own,
+  // and those that stopped kernels left with host work still running, once it has ended.
   // Needs mu; runs no code of any task and never switches.
   void releaseStacks(Task* runningOn);
   void deadlock();

@@ -62,6 +62,14 @@ std::vector<std::shared_ptr<Task>>& graveyard() {
 }
 std::mutex graveyardMu;
 
+// Stacks of deleted tasks whose host work still ran when their kernel stopped: a later kernel
+// gives each back once the work has ended. Under graveyardMu.
+std::vector<Kernel::DeadStack>& strandedStacks() {
+  static auto* kept = new std::vector<Kernel::DeadStack>();
+  return *kept;
+}
+void releaseStranded();
+
 // The workers still running host work for a task, of every kernel of the process. Never destroyed:
 // a worker may still end after main has returned.
 struct Workers {
@@ -123,6 +131,14 @@ void Kernel::shutdown() {
       endOffCpu(t.get());
       if (t.get() != root) bury(t);
     }
+    // The root stops the kernel, so every deleted task has left the CPU for good: a stack whose host
+    // work has ended goes back now, the others once a later kernel finds theirs ended.
+    {
+      std::lock_guard g(graveyardMu);
+      strandedStacks().insert(strandedStacks().end(), deadStacks.begin(), deadStacks.end());
+    }
+    deadStacks.clear();
+    releaseStranded();
     for (Task* t : readyTasks) t->readyAt = -1;
     readyTasks.clear();
     tasks.clear();
@@ -400,6 +416,16 @@ void Kernel::schedule(std::unique_lock<std::mutex>& lk, Task* caller) {
       std::erase(hostWaitTasks, caller);
       caller->hostFds = nullptr;
       caller->hostFdCount = 0;
+      // A give must reach a live waiter, not the task that is gone.
+      removeWaiter(caller);
+      cancelTimer(caller);
+      if (caller->offCpu) {
+        // Host work it began since runs on with nothing waiting for it, and virtual time must not
+        // wait for it either; its stack goes back once the work has ended.
+        for (DeadStack& d : deadStacks)
+          if (d.task == caller) d.work = caller->offCpu;
+        endOffCpu(caller);
+      }
       cpuIntDepth = 0;
       for (;;) {
         Task* next = pickNext();
@@ -835,20 +861,32 @@ void Kernel::endOffCpu(Task* t) {
 }
 
 namespace {
+
 // The worker has done with the frames of the task that began the work once it has told `done`.
 bool stillWrites(const std::shared_ptr<OffCpuCall>& work) {
   return work && !work->done.load(std::memory_order_acquire);
 }
+
+void releaseStranded() {
+  std::lock_guard g(graveyardMu);
+  std::erase_if(strandedStacks(), [](const Kernel::DeadStack& d) {
+    if (stillWrites(d.work)) return false;
+    d.task->fibre.release();
+    return true;
+  });
+}
+
 }  // namespace
 
 void Kernel::releaseStacks(Task* runningOn) {
   // The CPU runs on runningOn's stack, the one stack of this kernel in use: every other deleted
-  // task has left its own for good. A task deleted by a host thread may have begun host work since.
+  // task has left its own for good, handing over any host work it began after it was deleted.
   std::erase_if(deadStacks, [runningOn](const DeadStack& d) {
-    if (d.task == runningOn || stillWrites(d.work) || stillWrites(d.task->offCpu)) return false;
+    if (d.task == runningOn || stillWrites(d.work)) return false;
     d.task->fibre.release();
     return true;
   });
+  releaseStranded();
 }
 
 }  // namespace vx

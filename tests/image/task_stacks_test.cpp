@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +30,35 @@ struct HostPipe {
     ::close(fd[0]);
     ::close(fd[1]);
   }
+};
+
+// Ends the run if the test has not ended within a minute, which it only fails to do when it hangs.
+class HangGuard {
+ public:
+  explicit HangGuard(const char* what)
+      : watch_([this, what] {
+          std::unique_lock lk(mu_);
+          if (!ended_.wait_for(lk, std::chrono::seconds(60), [this] { return done_; })) {
+            std::fprintf(stderr, "hangs: %s\n", what);
+            std::_Exit(1);
+          }
+        }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard g(mu_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    watch_.join();
+  }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;
 };
 
 // Rounds of `round` before the count of mappings is taken, and after it: kept, the stacks that the
@@ -121,6 +155,68 @@ TEST(TaskStacks, ATaskDeletedByAHostThreadWhileItRunsGivesItsStackBackAsItLeaves
   }
 }
 
+// Spawns a task above the root that a host thread deletes while it runs, and that then does `then`,
+// which leaves the CPU for good at its first scheduling point.
+template <typename Then>
+void deletedByAHostThreadWhileItRuns(vx::Emulator& emu, Then then) {
+  std::atomic<vx::TASK_ID> busy{0};
+  std::atomic<bool> deleted{false};
+  std::thread deleter([&busy, &deleted] {
+    while (busy == 0) std::this_thread::yield();
+    EXPECT_EQ(vx::taskDelete(busy), vx::OK);
+    deleted = true;
+  });
+  EXPECT_NE(emu.spawn("busy", 50,
+                      [&busy, &deleted, then] {
+                        busy = vx::taskIdSelf();
+                        while (!deleted) std::this_thread::yield();
+                        then();
+                        ADD_FAILURE() << "a deleted task ran on";
+                      }),
+            vx::ERROR);
+  deleter.join();
+}
+
+// Nothing waits for host work that such a task begins, virtual time neither, but its stack stays
+// until the work that writes into its frames has ended.
+TEST(TaskStacks, HostWorkBegunByATaskDeletedByAHostThreadHoldsItsStackButNotVirtualTime) {
+  vx::Emulator emu;
+  HostPipe input;
+  HangGuard guard("virtual time waits for host work of a deleted task");
+  keepsMappingsLevel(20, [&emu, &input] {
+    constexpr std::size_t kBytes = 4096;  // one write of the pipe, read whole
+    std::atomic<char*> buffer{nullptr};
+    std::atomic<ssize_t> got{0};
+    deletedByAHostThreadWhileItRuns(emu, [&buffer, &got, inputFd = input.fd[0]] {
+      char into[kBytes];
+      buffer = into;
+      vx::runOffCpu([&got, &into, inputFd] { got = ::read(inputFd, into, sizeof into); });
+    });
+    EXPECT_EQ(vx::taskDelay(2), vx::OK);
+    EXPECT_TRUE(support::mapped(buffer));
+    std::vector<char> data(kBytes, 'x');
+    EXPECT_EQ(::write(input.fd[1], data.data(), data.size()), static_cast<ssize_t>(kBytes));
+    vx::waitOffCpuWork();
+    EXPECT_EQ(got, static_cast<ssize_t>(kBytes));
+    vx::taskDelay(1);
+  });
+}
+
+TEST(TaskStacks, AGiveReachesALiveWaiterNotATaskDeletedByAHostThreadAsItPended) {
+  vx::Emulator emu;
+  for (const int timeout : {vx::WAIT_FOREVER, 1000}) {
+    SCOPED_TRACE(timeout);
+    const vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_FIFO, 0);
+    deletedByAHostThreadWhileItRuns(emu, [sem, timeout] { vx::semTake(sem, timeout); });
+    bool got = false;
+    EXPECT_NE(emu.spawn("live", 60, [sem, &got] { got = vx::semTake(sem, 100) == vx::OK; }), vx::ERROR);
+    EXPECT_EQ(vx::semGive(sem), vx::OK);
+    vx::taskDelay(200);  // past the live waiter's time-out, which it must not reach
+    EXPECT_TRUE(got);
+    EXPECT_EQ(vx::semDelete(sem), vx::OK);
+  }
+}
+
 TEST(TaskStacks, ATaskDeletedWhileItsHostWorkRunsKeepsItsStackUntilTheWorkEnds) {
   vx::Emulator emu;
   HostPipe input;
@@ -146,6 +242,31 @@ TEST(TaskStacks, ATaskDeletedWhileItsHostWorkRunsKeepsItsStackUntilTheWorkEnds) 
     EXPECT_EQ(got, static_cast<ssize_t>(kBytes));
     vx::taskDelay(1);  // a scheduling point after the work ended gives the stack back
   });
+}
+
+// A unit stopped while host work of a task it deleted still runs, or just after the work ended with
+// no scheduling point since, gives the stack back all the same.
+TEST(TaskStacks, AStackIsGivenBackThoughItsEmulatorStopsBeforeItsTurn) {
+  HostPipe input;
+  for (const bool workEndsFirst : {false, true}) {
+    SCOPED_TRACE(workEndsFirst);
+    keepsMappingsLevel(20, [&input, workEndsFirst] {
+      auto endWork = [&input] {
+        EXPECT_EQ(::write(input.fd[1], "x", 1), 1);
+        vx::waitOffCpuWork();
+      };
+      {
+        vx::Emulator emu;
+        const vx::TASK_ID reader = emu.spawn("reader", 50, [inputFd = input.fd[0]] {
+          char into[64];
+          vx::runOffCpu([&into, inputFd] { EXPECT_EQ(::read(inputFd, into, sizeof into), 1); });
+        });
+        EXPECT_EQ(vx::taskDelete(reader), vx::OK);
+        if (workEndsFirst) endWork();
+      }
+      if (!workEndsFirst) endWork();
+    });
+  }
 }
 
 }  // namespace
