@@ -40,11 +40,13 @@ STATUS Kernel::semTake(SEM_ID id, int timeout) {
     return ERROR;
   }
   Semaphore* s = it->second.get();
+  Task* me = self();
+  // Deleted by a host thread while it ran: it leaves the CPU here, and takes no count from the living.
+  if (me && me->dead) schedule(lk, me);
   if (s->count > 0) {
     --s->count;
     return OK;
   }
-  Task* me = self();
   if (timeout == NO_WAIT || !me) {
     setErrno(*this, S_objLib_OBJ_UNAVAILABLE);
     return ERROR;

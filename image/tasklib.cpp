@@ -60,15 +60,15 @@ TASK_ID Kernel::spawn(const char* name, int priority, int options, std::size_t s
 STATUS Kernel::destroy(TASK_ID id) {
   if (tlsInIsr) return ERROR;
   std::unique_lock lk(mu);
+  if (Task* me = self(); me && me->dead && (id == 0 || id == me->id)) {
+    // Itself, deleted by a host thread while it ran: buried already, it leaves the CPU here.
+    reschedule(lk);
+    return OK;
+  }
   Task* t = resolve(id);
   if (!t) {
     setErrno(*this, S_objLib_OBJ_ID_ERROR);
     return ERROR;
-  }
-  if (t->dead) {
-    // Itself, deleted by a host thread while it ran: buried already, it leaves the CPU here.
-    reschedule(lk);
-    return OK;
   }
   if (t == root) {
     // The root task is the host's own thread: it cannot be taken away from it.

@@ -106,14 +106,14 @@ TEST(TaskStacks, TasksDeletedByAnotherTaskOrByThemselvesGiveTheirStacksBack) {
 
 // Deleted by a host thread while it runs, a task uses its stack up to its next kernel call, which
 // leaves the CPU for good, whatever the call.
-enum class Then { Pends, WaitsOnTheHost, DeletesItself };
+enum class Then { Pends, WaitsOnTheHost, DeletesItself, DeletesItselfByItsId };
 
 TEST(TaskStacks, ATaskDeletedByAHostThreadWhileItRunsGivesItsStackBackAsItLeaves) {
   vx::Emulator emu;
   const vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_PRIORITY, 0);
   HostPipe silent, wake;
   const vx::TASK_ID root = vx::taskIdSelf();
-  for (const Then then : {Then::Pends, Then::WaitsOnTheHost, Then::DeletesItself}) {
+  for (const Then then : {Then::Pends, Then::WaitsOnTheHost, Then::DeletesItself, Then::DeletesItselfByItsId}) {
     SCOPED_TRACE(static_cast<int>(then));
     keepsMappingsLevel(50, [&] {
       std::atomic<vx::TASK_ID> busy{0};
@@ -141,8 +141,10 @@ TEST(TaskStacks, ATaskDeletedByAHostThreadWhileItRunsGivesItsStackBackAsItLeaves
                               vx::semTake(sem, vx::WAIT_FOREVER);
                             else if (then == Then::WaitsOnTheHost)
                               vx::waitHostFd(silent.fd[0], POLLIN, -1);
-                            else
+                            else if (then == Then::DeletesItself)
                               EXPECT_EQ(vx::taskDelete(0), vx::OK);
+                            else
+                              EXPECT_EQ(vx::taskDelete(vx::taskIdSelf()), vx::OK);
                             returned = true;
                           }),
                 vx::ERROR);
@@ -204,13 +206,19 @@ TEST(TaskStacks, HostWorkBegunByATaskDeletedByAHostThreadHoldsItsStackButNotVirt
 
 TEST(TaskStacks, AGiveReachesALiveWaiterNotATaskDeletedByAHostThreadAsItPended) {
   vx::Emulator emu;
-  for (const int timeout : {vx::WAIT_FOREVER, 1000}) {
-    SCOPED_TRACE(timeout);
-    const vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_FIFO, 0);
-    deletedByAHostThreadWhileItRuns(emu, [sem, timeout] { vx::semTake(sem, timeout); });
+  struct Case {
+    int timeout;
+    int count;  // given before the deleted task takes: one it must not take either
+  };
+  for (const Case c : {Case{vx::WAIT_FOREVER, 0}, Case{1000, 0}, Case{vx::WAIT_FOREVER, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.timeout << " " << c.count);
+    const vx::SEM_ID sem = vx::semCCreate(vx::SEM_Q_FIFO, c.count);
+    deletedByAHostThreadWhileItRuns(emu, [sem, timeout = c.timeout] { vx::semTake(sem, timeout); });
     bool got = false;
     EXPECT_NE(emu.spawn("live", 60, [sem, &got] { got = vx::semTake(sem, 100) == vx::OK; }), vx::ERROR);
-    EXPECT_EQ(vx::semGive(sem), vx::OK);
+    if (c.count == 0) {
+      EXPECT_EQ(vx::semGive(sem), vx::OK);
+    }
     vx::taskDelay(200);  // past the live waiter's time-out, which it must not reach
     EXPECT_TRUE(got);
     EXPECT_EQ(vx::semDelete(sem), vx::OK);
