@@ -109,11 +109,24 @@ void LoadStaticDATA_LOG_M_Configuration() {
   // A stop may have cut a recording short: none of it is this run's. A run request left standing
   // would have the task's first pass lay a recording out that nothing in this run asked for, and
   // the figures of the last layout would show until a new one is made; also when no block comes.
+  // A half-buffer print still pending would have that pass print a recording with no samples over
+  // the last file of its name, and a print before this run's first recording would carry the last
+  // run's time stamp and interval. Only a layout sets these otherwise: they go back to the values
+  // of a first start.
   TrendRunRequest = 0;
   TrendCollectRequest = 0;
   TrendCollecting = 0;
+  TrendBufferFull = 0;
   TrendMaxSeconds = 0;
+  TrendSampleInterval = 0;
   TrendAnalogCount = TrendIntCount = TrendBoolCount = 0;
+  TrendLogTime = {};
+  RequestDatalogPrintOnMFT = 0;
+  DatalogPrintRequested = 0;
+  ContinuousDatalogCollectSection = 1;
+  ContinuousDatalogPrintSection = 0;
+  DataLogMConfigureSpace = 0;
+  DataLogMDataSpace = 0;
   DATA_LOG_M_MEMORY_START = nullptr;
   const std::uint32_t size = blockSize();
   if (size > 0) {

@@ -154,7 +154,10 @@ TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
 
 // A recording the stop cuts short ends with its run. The next start neither asks for a recording of
 // its own before anything does (the trend task's first pass would begin one) nor shows the last
-// run's figures while nothing is laid out.
+// run's figures while nothing is laid out. Nor does it print one: a stop in continuous mode can
+// fall while a half-buffer print is pending, which the task's first pass would write as a file of
+// no samples over the last one; and a print before this run's first recording has no time stamp or
+// interval of its own.
 TEST(Restart, TheTrendLogStartsWithoutTheRecordingOfTheRunBefore) {
   Unit unit;
   ASSERT_EQ(tRGStart(), 0u);
@@ -168,12 +171,29 @@ TEST(Restart, TheTrendLogStartsWithoutTheRecordingOfTheRunBefore) {
   ASSERT_TRUE(collecting);
   command("DATALOG_SLOW.EVENT_STRT.IN_3", false);  // the recording goes on until a stop event
   ASSERT_EQ(tRGEnd(), 0u);
+  ASSERT_NE(TrendLogTime.sec, 0u);
+  ASSERT_NE(TrendSampleInterval, 0);
+  // As a stop in continuous mode leaves a full first half waiting for its print.
+  RequestDatalogPrintOnMFT = 1;
+  DatalogPrintRequested = 1;
+  ContinuousDatalogPrintSection = 1;
+  ContinuousDatalogCollectSection = 2;
+  TrendBufferFull = 1;
 
   ASSERT_EQ(tRGStart(), 0u);
   EXPECT_EQ(TrendRunRequest, 0);
+  // Before the trend task's first pass, which would print what is pending.
+  EXPECT_EQ(DatalogPrintRequested, 0);
+  EXPECT_EQ(RequestDatalogPrintOnMFT, 0);
+  EXPECT_EQ(ContinuousDatalogCollectSection, 1);
+  EXPECT_EQ(ContinuousDatalogPrintSection, 0);
+  EXPECT_EQ(TrendLogTime.sec, 0u);
+  EXPECT_EQ(TrendLogTime.usec, 0u);
+  EXPECT_EQ(TrendSampleInterval, 0);
   QMOS_SleepMillisec(500);
   EXPECT_EQ(word("DATALOG_SLOW.TREND_DLOG.MAX_SEC", 'I'), 0);
   EXPECT_EQ(word("DATALOG_SLOW.TREND_DLOG.ANALOG_CNT", 'I'), 0);
+  EXPECT_FALSE(flag("DATALOG_SLOW.TREND_DLOG.BUF_FULL"));
   ASSERT_EQ(tRGEnd(), 0u);
 }
 
