@@ -16,6 +16,7 @@ std::uint64_t emulatorsStarted = 0;
 
 Emulator::Emulator(EmulatorConfig config) {
   if (kernelOrNull()) {
+    static_cast<void>(consoleFlush(kConsoleEndWaitMs));  // what the run showed, then why it ends
     std::fprintf(stderr, "kernel emulator: only one emulator may live at a time\n");
     std::abort();
   }

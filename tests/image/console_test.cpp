@@ -1,5 +1,5 @@
-// The controller's console: what reaches it is text, whatever the format put in, and a console
-// that stops taking text holds no task.
+// The controller's console: what reaches it is text, whatever the format put in; a console that
+// stops taking text holds no task in real time, and loses no text in virtual time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -29,18 +30,25 @@ TEST(Console, LinesCarryNoNulBytes) {
   EXPECT_EQ(console, "Closed.\n" + std::string(1022, 'x'));
 }
 
+// How a reader takes the text once it reads: a read of at most `bytes`, then a pause.
+struct StdoutPace {
+  std::size_t bytes = 4096;
+  std::chrono::milliseconds pause{0};
+};
+
 // Standard output on a full pipe that nobody reads until `release`, or until a long guard ends a
-// test that would hang; then everything that reaches the pipe is read. No check fails while the
-// pipe stands in for standard output: the failure's report would wait on it.
+// test that would hang; then everything that reaches the pipe is read, at `pace`. No check fails
+// while the pipe stands in for standard output: the failure's report would wait on it.
 class StalledStdout {
  public:
-  StalledStdout() {
+  explicit StalledStdout(StdoutPace pace = {}) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return;
     std::fflush(stdout);
     saved_ = ::dup(1);
     read_ = p[0];
     write_ = p[1];
+    ::fcntl(write_, F_SETPIPE_SZ, 4096);  // less to read before the text, where the host allows
     ::fcntl(write_, F_SETFL, O_NONBLOCK);
     const char fill[512] = {};
     while (::write(write_, fill, sizeof fill) > 0) {
@@ -49,13 +57,16 @@ class StalledStdout {
     }
     ::fcntl(write_, F_SETFL, 0);
     ::dup2(write_, 1);
-    reader_ = std::thread([this] {
+    reader_ = std::thread([this, pace] {
       {
         std::unique_lock lk(mu_);
         guardEnded_ = !changed_.wait_for(lk, std::chrono::seconds(60), [this] { return released_; });
       }
-      char b[4096];
-      for (ssize_t n; (n = ::read(read_, b, sizeof b)) > 0;) text_.append(b, static_cast<std::size_t>(n));
+      std::vector<char> b(pace.bytes);
+      for (ssize_t n; (n = ::read(read_, b.data(), b.size())) > 0;) {
+        text_.append(b.data(), static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(pace.pause);
+      }
     });
   }
   ~StalledStdout() { restore(); }
@@ -94,6 +105,39 @@ class StalledStdout {
   std::string text_;
 };
 
+// A console's text read back: lines "line <n> ..." shown, the drop notices' counts, and the other
+// lines. A shown line out of order, or after a notice, is a fault.
+struct ConsoleReading {
+  int shown = 0;
+  int notices = 0;
+  unsigned long long dropped = 0;
+  std::vector<std::string> others;
+  std::vector<std::string> faults;
+};
+
+ConsoleReading readConsoleText(const std::string& text) {
+  ConsoleReading r;
+  std::istringstream lines(text);
+  std::string line;
+  int next = 0;
+  while (std::getline(lines, line)) {
+    int index = -1;
+    unsigned long long count = 0;
+    if (std::sscanf(line.c_str(), "line %d", &index) == 1) {
+      if (index < next) r.faults.push_back("out of order: " + line);
+      if (r.notices > 0) r.faults.push_back("shown after the notice: " + line);
+      next = index + 1;
+      ++r.shown;
+    } else if (std::sscanf(line.c_str(), "kernel emulator: %llu console lines dropped", &count) == 1) {
+      r.dropped += count;
+      ++r.notices;
+    } else {
+      r.others.push_back(line);
+    }
+  }
+  return r;
+}
+
 TEST(Console, AConsoleThatStopsTakingTextHoldsNoTask) {
   constexpr int kLines = 2000;  // far more than the console holds
   constexpr int kCycles = 50;
@@ -131,30 +175,93 @@ TEST(Console, AConsoleThatStopsTakingTextHoldsNoTask) {
   EXPECT_TRUE(flushed);
   // Every line is either shown, in order, or counted once on a line of its own after the shown
   // ones; the console goes on after it.
-  std::istringstream lines(text);
-  std::string line;
-  int shown = 0, next = 0, notices = 0;
-  unsigned long long dropped = 0;
-  std::vector<std::string> tail;
-  while (std::getline(lines, line)) {
-    int index = -1;
-    unsigned long long count = 0;
-    if (std::sscanf(line.c_str(), "line %d", &index) == 1) {
-      EXPECT_GE(index, next) << line;
-      EXPECT_EQ(notices, 0) << "a line shown after the notice: " << line;
-      next = index + 1;
-      ++shown;
-    } else if (std::sscanf(line.c_str(), "kernel emulator: %llu console lines dropped", &count) == 1) {
-      dropped += count;
-      ++notices;
-    } else {
-      tail.push_back(line);
-    }
+  const ConsoleReading r = readConsoleText(text);
+  EXPECT_EQ(r.faults, std::vector<std::string>{});
+  EXPECT_GT(r.shown, 0);
+  EXPECT_EQ(r.notices, 1);
+  EXPECT_EQ(static_cast<unsigned long long>(r.shown) + r.dropped, static_cast<unsigned long long>(kLines));
+  EXPECT_EQ(r.others, std::vector<std::string>{"after the stall"});
+}
+
+// Text dropped in pieces counts each line once, however many pieces it came in, and an unfinished
+// line once too.
+TEST(Console, TextDroppedInPiecesCountsEachLineOnce) {
+  constexpr int kLines = 200;  // a kilobyte each: far more than the console holds
+  constexpr int kPiecedLines = 10;
+  vx::Emulator emu({.mode = vx::TimeMode::Real, .abortOnDeadlock = false});
+  StalledStdout out;
+  ASSERT_TRUE(out.ok());
+  const std::string padding(1000, '.');
+  for (int i = 0; i < kLines; ++i) vx::consolePrintf("line %05d %s\n", i, padding.c_str());
+  // Dropped too, as the console took nothing since it began to drop.
+  for (int i = 0; i < kPiecedLines; ++i) {
+    vx::consoleWrite("a line ");
+    vx::consoleWrite("in ");
+    vx::consoleWrite("pieces\n");
   }
-  EXPECT_GT(shown, 0);
-  EXPECT_EQ(notices, 1);
-  EXPECT_EQ(static_cast<unsigned long long>(shown) + dropped, static_cast<unsigned long long>(kLines));
-  EXPECT_EQ(tail, std::vector<std::string>{"after the stall"});
+  vx::consoleWrite("an unfinished ");
+  vx::consoleWrite("line");
+  out.release();
+  bool flushed = vx::consoleFlush(60'000);
+  vx::consoleWrite("after the stall\n");
+  flushed = vx::consoleFlush(60'000) && flushed;
+  const std::string text = out.restore();
+
+  EXPECT_TRUE(flushed);
+  const ConsoleReading r = readConsoleText(text);
+  EXPECT_EQ(r.faults, std::vector<std::string>{});
+  EXPECT_GT(r.shown, 0);
+  EXPECT_EQ(r.notices, 1);
+  EXPECT_EQ(static_cast<unsigned long long>(r.shown) + r.dropped,
+            static_cast<unsigned long long>(kLines + kPiecedLines + 1));
+  EXPECT_EQ(r.others, std::vector<std::string>{"after the stall"});
+}
+
+// In virtual time the CPU waits for the console, as time stands still meanwhile: a reader that
+// stalls, and then takes the text slowly, loses none of it, and a flush waits for the text for as
+// long as the reader goes on taking it.
+TEST(Console, InVirtualTimeAStalledReaderLosesNothing) {
+  constexpr int kLines = 900;  // a hundred bytes each: more than the console holds
+  vx::Emulator emu({.mode = vx::TimeMode::Virtual});
+  // Half a kilobyte every 10 ms: what the console holds takes over a second.
+  StalledStdout out({.bytes = 512, .pause = std::chrono::milliseconds(10)});
+  ASSERT_TRUE(out.ok());
+  std::thread releaser([&out] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    out.release();
+  });
+  const std::string padding(88, '.');
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "line %05d %s\n", i, padding.c_str());
+    vx::printf("%s", line);
+    expected += line;
+  }
+  const bool flushed = vx::consoleFlush(500);
+  releaser.join();
+  const std::string text = out.restore();
+
+  EXPECT_TRUE(flushed);
+  const ConsoleReading r = readConsoleText(text);
+  EXPECT_EQ(r.faults, std::vector<std::string>{});
+  EXPECT_EQ(r.shown, kLines);
+  EXPECT_EQ(r.notices, 0);
+  EXPECT_TRUE(text == expected) << "the text differs from what was written";
+}
+
+// The last line before an abort is out: with nothing ahead of it and room for it, it is written at
+// once.
+TEST(ConsoleDeathTest, TheLastLineBeforeAnAbortIsOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        vx::consoleWriteError("a first line\n");
+        if (!vx::consoleFlush(60'000)) std::_Exit(1);
+        vx::consoleWriteError("the last line before the abort\n");
+        std::abort();
+      },
+      "the last line before the abort");
 }
 
 }  // namespace
