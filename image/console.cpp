@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,10 +126,14 @@ void queueLocked(Console& c, int fd, std::string_view text) {
 
 // With nothing ahead of it and room on the descriptor, a short text is written at once by its
 // caller, so that the last lines before an abort or a crash are out and not left in the buffer. A
-// pipe that polls writable takes up to PIPE_BUF bytes whole, without waiting. The bytes written:
-// all of the text (a descriptor that refuses it loses it, as in writeAll), part of it, or none.
+// pipe that polls writable takes up to PIPE_BUF bytes whole, without waiting, and a file never
+// waits; a terminal polls writable with any room at all and then waits for its reader, so where a
+// write must not wait, only those two are written at once. The bytes written: all of the text (a
+// descriptor that refuses it loses it, as in writeAll), part of it, or none.
 std::size_t writeNowLocked(Console& c, int fd, std::string_view text) {
   if (c.held != 0 || text.size() > PIPE_BUF) return 0;
+  struct stat st {};
+  if (!waitsForRoom() && (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode)))) return 0;
   pollfd p{fd, POLLOUT, 0};
   if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return 0;
   const ssize_t n = ::write(fd, text.data(), text.size());

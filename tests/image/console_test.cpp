@@ -2,12 +2,14 @@
 // stops taking text holds no task in real time, and loses no text in virtual time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -181,6 +183,77 @@ TEST(Console, AConsoleThatStopsTakingTextHoldsNoTask) {
   EXPECT_EQ(r.notices, 1);
   EXPECT_EQ(static_cast<unsigned long long>(r.shown) + r.dropped, static_cast<unsigned long long>(kLines));
   EXPECT_EQ(r.others, std::vector<std::string>{"after the stall"});
+}
+
+// A terminal polls writable with any room at all, then holds a longer write until its reader
+// takes it: in real time, a line to a terminal whose reader has stopped holds no writer either.
+TEST(Console, AStalledTerminalHoldsNoWriterInRealTime) {
+  const int remote = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(remote, 0);
+  ASSERT_EQ(::grantpt(remote), 0);
+  ASSERT_EQ(::unlockpt(remote), 0);
+  const int terminal = ::open(::ptsname(remote), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  // Filled until it shows no room for a while (the host passes what a terminal takes on to its
+  // other end in the background); then the remote end takes a little and stops reading.
+  ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+  char fill[512];
+  std::memset(fill, 'x', sizeof fill);
+  fill[sizeof fill - 1] = '\n';
+  for (pollfd room{terminal, POLLOUT, 0}; ::poll(&room, 1, 200) == 1;) {
+    while (::write(terminal, fill, sizeof fill) > 0) {
+    }
+  }
+  ::fcntl(terminal, F_SETFL, 0);
+  char taken[64];
+  ASSERT_GT(::read(remote, taken, sizeof taken), 0);
+  // The terminal shows that room when it looks again; it sends no wake-up for so little.
+  pollfd room{terminal, POLLOUT, 0};
+  for (int look = 0; look < 3000 && ::poll(&room, 1, 10) != 1; ++look) {
+  }
+  ASSERT_TRUE(room.revents & POLLOUT);
+
+  vx::Emulator emu({.mode = vx::TimeMode::Real, .abortOnDeadlock = false});
+  std::mutex mu;
+  std::condition_variable changed;
+  bool written = false, guardEnded = false, done = false;
+  // Reads the remote end once the line is written, or after a long guard ends a test that would hang.
+  std::thread reader([&] {
+    {
+      std::unique_lock lk(mu);
+      guardEnded = !changed.wait_for(lk, std::chrono::seconds(60), [&] { return written; });
+    }
+    ::fcntl(remote, F_SETFL, O_NONBLOCK);
+    for (;;) {
+      char b[4096];
+      while (::read(remote, b, sizeof b) > 0) {
+      }
+      std::unique_lock lk(mu);
+      if (changed.wait_for(lk, std::chrono::milliseconds(10), [&] { return done; })) return;
+    }
+  });
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  ::dup2(terminal, 1);
+  vx::consoleWrite(std::string(900, 'y') + "\n");
+  {
+    std::lock_guard g(mu);
+    written = true;
+    changed.notify_all();
+  }
+  const bool flushed = vx::consoleFlush(60'000);
+  ::dup2(saved, 1);
+  ::close(saved);
+  {
+    std::lock_guard g(mu);
+    done = true;
+    changed.notify_all();
+  }
+  reader.join();
+  ::close(terminal);
+  ::close(remote);
+  EXPECT_FALSE(guardEnded) << "the write waited for the terminal's reader";
+  EXPECT_TRUE(flushed);
 }
 
 // Text dropped in pieces counts each line once, however many pieces it came in, and an unfinished
