@@ -285,25 +285,33 @@ TEST_F(RemoteNode, TwoNodesWithOneIdSetTheIdFault) {
 }
 
 // On a controller in step with its partner, a node's identity text read into the store goes to
-// the partner as well, first character first, as the partner's receive takes it.
+// the partner as well, first character first, as the partner's receive takes it; a longer text is
+// kept to the 38 characters the partner keeps.
 TEST_F(RemoteNode, AnIdentityTextReadInStepReachesThePartnerAsRead) {
-  const std::string name = "ZN-AIO-10C-X, rack 2 slot 7";
-  sim::CanOpenNode node(kPort, kRemote);
-  node.setText(0x1008, 0, name);
-  node.powerOn();
-  NodeWords w(net, 0x6001, 10, 0);
-  w.record.DEVICE_NM = mr_c[1];
-  std::memset(mr_c[1], 0, kStoreStringBytes);
-  support::PartnerInService partner;
-  CpuInSync = 1;
-  w.current = 25;
-  for (int i = 0; i < 4 * 10 && w.current == 25; ++i) run(w, 1);
-  CpuInSync = 0;
-  ASSERT_EQ(w.current, 26);
-  EXPECT_EQ(std::string(mr_c[1]), name);
-  std::memset(mr_c[1], 'x', kStoreStringBytes);
-  partner.deliver();
-  EXPECT_EQ(std::string(mr_c[1]), name);
+  struct Case {
+    std::string sent, kept;
+  };
+  const std::string longName(45, 'n');
+  for (const Case& c : {Case{"ZN-AIO-10C-X, rack 2 slot 7", "ZN-AIO-10C-X, rack 2 slot 7"},
+                        Case{longName, longName.substr(0, 38)}}) {
+    SCOPED_TRACE(c.sent);
+    sim::CanOpenNode node(kPort, kRemote);
+    node.setText(0x1008, 0, c.sent);
+    node.powerOn();
+    NodeWords w(net, 0x6001, 10, 0);
+    w.record.DEVICE_NM = mr_c[1];
+    std::memset(mr_c[1], 0, kStoreStringBytes);
+    support::PartnerInService partner;
+    CpuInSync = 1;
+    w.current = 25;
+    for (int i = 0; i < 4 * 10 && w.current == 25; ++i) run(w, 1);
+    CpuInSync = 0;
+    ASSERT_EQ(w.current, 26);
+    EXPECT_EQ(std::string(mr_c[1]), c.kept);
+    std::memset(mr_c[1], 'x', kStoreStringBytes);
+    partner.deliver();
+    EXPECT_EQ(std::string(mr_c[1]), c.kept);
+  }
 }
 
 TEST_F(RemoteNode, AToggleErrorAbortsTheSegmentedUpload) {

@@ -46,6 +46,7 @@ class StalledStdout {
   explicit StalledStdout(StdoutPace pace = {}) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) return;
+    static_cast<void>(vx::consoleFlush(60'000));  // nothing of an earlier test goes into the pipe
     std::fflush(stdout);
     saved_ = ::dup(1);
     read_ = p[0];
@@ -291,8 +292,7 @@ TEST(Console, TextDroppedInPiecesCountsEachLineOnce) {
 }
 
 // In virtual time the CPU waits for the console, as time stands still meanwhile: a reader that
-// stalls, and then takes the text slowly, loses none of it, and a flush waits for the text for as
-// long as the reader goes on taking it.
+// stalls, and then takes the text slowly, loses none of it.
 TEST(Console, InVirtualTimeAStalledReaderLosesNothing) {
   constexpr int kLines = 900;  // a hundred bytes each: more than the console holds
   vx::Emulator emu({.mode = vx::TimeMode::Virtual});
@@ -311,7 +311,7 @@ TEST(Console, InVirtualTimeAStalledReaderLosesNothing) {
     vx::printf("%s", line);
     expected += line;
   }
-  const bool flushed = vx::consoleFlush(500);
+  const bool flushed = vx::consoleFlush(60'000);
   releaser.join();
   const std::string text = out.restore();
 

@@ -159,8 +159,8 @@ TEST(TaskStacks, ATaskDeletedByAHostThreadWhileItRunsGivesItsStackBackAsItLeaves
 
 // Spawns a task above the root that a host thread deletes while it runs, and that then does `then`,
 // which leaves the CPU for good at its first scheduling point.
-template <typename Then>
-void deletedByAHostThreadWhileItRuns(vx::Emulator& emu, Then then) {
+template <typename Next>
+void deletedByAHostThreadWhileItRuns(vx::Emulator& emu, Next then) {
   std::atomic<vx::TASK_ID> busy{0};
   std::atomic<bool> deleted{false};
   std::thread deleter([&busy, &deleted] {
