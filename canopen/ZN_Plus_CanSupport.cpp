@@ -177,8 +177,8 @@ std::uint32_t textStep(CoZNPlusNode* n, std::uint16_t index, char* text, int shi
     return kZnBusy;
   }
   if (result == kZnSegment || result == kZnDone) {
-    // Kept to the 38 characters the partner keeps of a text it is sent, so the pair holds one text.
-    constexpr std::size_t kKept = kStoreStringBytes - 2;
+    // Kept to what the partner keeps of a text it is sent, so the pair holds one text.
+    constexpr std::size_t kKept = kPairedTextChars;
     std::size_t length = strnlen(text, kKept);
     const int carried = 7 - ((f.data[0] >> 1) & 7);
     for (int i = 0; i < carried && length < kKept; ++i) text[length++] = static_cast<char>(f.data[1 + i]);

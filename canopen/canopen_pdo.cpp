@@ -49,9 +49,11 @@ void ProcessReceivedPdo(CanOpenImage* r, RxPdoBufferHeader* buffers, std::uint16
   if (!comm || comm->transmissionType <= 252) return;
   // Taken, a frame shorter than the mapping would hand its reader zeros for the bytes it lacks as
   // fresh values. It is dropped whole: the reader keeps its last values and its time-out runs on.
-  if (buffers && buffers->mappedBytes && buffers->count >= n && length < buffers->mappedBytes[n - 1]) return;
-  if (buffers && buffers->entries && buffers->count >= n)
-    for (int i = 0; i < 8; ++i) buffers->entries[n - 1].data[i] = data[i];
+  if (buffers && buffers->count >= n) {
+    if (buffers->mappedBytes && length < buffers->mappedBytes[n - 1]) return;
+    if (buffers->entries)
+      for (int i = 0; i < 8; ++i) buffers->entries[n - 1].data[i] = data[i];
+  }
   if (r->RxPdoCallback) {
     RxPdoEvent event{kRxPdoReceived, n};
     r->RxPdoCallback(&event);

@@ -13,6 +13,9 @@ using BoolWord = std::int32_t;
 // A string of the store: at most 39 characters, always NUL-terminated.
 inline constexpr int kStoreStringBytes = 40;
 using StoreString = char[kStoreStringBytes];
+// The characters of a text the partner unit keeps when it is sent one: it zeroes the last two
+// bytes, so a text both units hold is no longer than this.
+inline constexpr int kPairedTextChars = kStoreStringBytes - 2;
 
 // Type characters of the variable table.
 inline constexpr char kTypeReal = 'A';

@@ -130,10 +130,10 @@ void queueLocked(Console& c, int fd, std::string_view text) {
 // waits; a terminal polls writable with any room at all and then waits for its reader, so where a
 // write must not wait, only those two are written at once. The bytes written: all of the text (a
 // descriptor that refuses it loses it, as in writeAll), part of it, or none.
-std::size_t writeNowLocked(Console& c, int fd, std::string_view text) {
+std::size_t writeNowLocked(Console& c, int fd, std::string_view text, bool waits) {
   if (c.held != 0 || text.size() > PIPE_BUF) return 0;
   struct stat st {};
-  if (!waitsForRoom() && (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode)))) return 0;
+  if (!waits && (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode)))) return 0;
   pollfd p{fd, POLLOUT, 0};
   if (::poll(&p, 1, 0) != 1 || (p.revents & POLLOUT) == 0) return 0;
   const ssize_t n = ::write(fd, text.data(), text.size());
@@ -214,10 +214,10 @@ void write(int fd, std::string_view text) {
     startWriterLocked(c);
     if (c.writer == Console::Writer::Running) {
       noteDropsLocked(c);
-      text.remove_prefix(writeNowLocked(c, fd, text));
+      const bool waits = waitsForRoom();
+      text.remove_prefix(writeNowLocked(c, fd, text, waits));
       if (text.empty()) return;
       // Where writes wait, a text longer than the buffer goes in whole once the buffer is empty.
-      const bool waits = waitsForRoom();
       const auto fits = [&c, &text, waits] {
         return c.dropped == 0 && (c.held + text.size() <= kCapacity || (waits && c.held == 0));
       };

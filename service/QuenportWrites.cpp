@@ -202,7 +202,7 @@ std::int32_t writeString(std::int32_t index, const ZqValue* record) {
   // more of a text it is sent and zeroes the last two bytes; a 39th character kept here alone
   // would leave the pair with two texts.
   char text[kStoreStringBytes] = {};
-  std::strncpy(text, record->text != nullptr ? record->text : "", kStoreStringBytes - 2);
+  std::strncpy(text, record->text != nullptr ? record->text : "", kPairedTextChars);
   const int key = vx::intLock();
   LogTuneEvent(HmiDataName[index], value, text, kTuneText, CurrentUserName());
   const std::uint32_t position = positionIn(value, mr_c, NUM_mr_c);
