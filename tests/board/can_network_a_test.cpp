@@ -1,16 +1,19 @@
 // CAN network A on the simulated bus 0: opened by the chassis supervisor once the application has
 // settled, set up with its dictionary and identifier table, started and supervised by its network
-// block, with the indicators of the CANopen rules and the reset from the operator's sheet.
+// block, with the indicators of the CANopen rules and the reset from the operator's sheet, and the
+// bytes a received message must carry to be taken.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "canopen/canopen.h"
 #include "canopen/canopen_networks.h"
 #include "canopen/network_a_dictionary.h"
 #include "data/namedwords.h"
 #include "image/canbus.h"
 #include "image/emulator.h"
+#include "sim/canopen/sim_node.h"
 #include "tests/board/can_frames.h"
 #include "tests/support/board_rig.h"
 
@@ -241,6 +244,55 @@ TEST(CanNetworkA, AFailedOpenReadsClosed) {
   EXPECT_FALSE(rig.svcFlag(kNet + "GRN_LED"));
   EXPECT_EQ(COImagesApp[0].Open, 0);
   for (const auto& f : vx::can::frameLog(0)) EXPECT_NE(f.from, nullptr) << "the controller sent " << f.frame.cobId;
+}
+
+// A message of a servo controller or an actuator unit is taken only with every byte its decoding
+// reads: with exactly those its last field shows, and one byte short it is not taken at all, where
+// taking it would have shown that field with its last byte as zero. The controller's DRX11 and
+// actuator unit 1 in use (the five units decode alike); the frames come from nodes that send
+// nothing else.
+TEST(CanNetworkA, AMessageIsTakenWithExactlyTheBytesItsDecodingReads) {
+  BoardRig rig(withNetworks());
+  rig.writeInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_1", 8);   // a DRX on CAN
+  rig.writeInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_2", 12);  // driven by DRX11
+  rig.write("CNFG_RX4.ENA_RX4_CAN.IN", true);
+  rig.write("CNFG_RX4.NODE_RO.IN_1", true);
+  ASSERT_GE(rig.passesUntil(kR160, 100, [&] { return !rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); }), 0);
+  untilNetworkAOpen(rig);
+  ASSERT_GE(rig.passesUntil(kR10, 100, [&] { return COImagesApp[0].NmtState == kNmtOperational; }), 0);
+  rig.passes(kR160, 2);
+  ASSERT_TRUE(rig.svcFlag("CNFG_DRX.DRX11_USED.B_NAME"));
+  ASSERT_TRUE(rig.svcFlag("CNFG_RX4.RX4_1_USED.B_NAME"));
+
+  sim::CanOpenNode drx(0, 11), unit(0, 1);
+  const struct {
+    sim::CanOpenNode* from;
+    std::uint16_t cobId;
+    int bytes;
+    const char* lastField;
+    std::int32_t shown;  // with byte k of the frame 0x21 + k
+  } cases[] = {
+      {&drx, 0x3EB, 2, "DRX11.CAN_DRVR.EXC_FLT", 1},          // the fault word's bit 13
+      {&unit, 0x181, 8, "RX4_DATA.UNIT1.ID2418.IOUT", 0x2827},
+      {&unit, 0x281, 6, "RX4_DATA.UNIT1.ID241B.IOUT", 0x2625},
+      {&unit, 0x381, 7, "RX4_DATA.UNIT1.ID2421.IOUT", 0x27},
+      {&unit, 0x481, 4, "RX4_DATA.UNIT1.ID2423.IOUT", 0x2423},
+  };
+  const auto frame = [](int bytes, std::uint8_t first) {
+    std::vector<std::uint8_t> data;
+    for (int k = 0; k < bytes; ++k) data.push_back(static_cast<std::uint8_t>(first + k));
+    return data;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lastField);
+    ASSERT_NE(rig.svcInt(c.lastField), c.shown);
+    c.from->sendFrame(c.cobId, frame(c.bytes, 0x21));
+    ASSERT_GE(rig.passesUntil(kR10, 5, [&] { return rig.svcInt(c.lastField) == c.shown; }), 0) << "not taken";
+    // Within the unit's 100 ms time-out, which would zero its fields.
+    c.from->sendFrame(c.cobId, frame(c.bytes - 1, 0x41));
+    rig.passes(kR10, 3);
+    EXPECT_EQ(rig.svcInt(c.lastField), c.shown) << "a frame one byte short was taken";
+  }
 }
 
 }  // namespace
