@@ -70,6 +70,23 @@ bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::ui
   return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(fixed)) == 1;
 }
 
+// A file whose heading names this build was written with this build's date record, zero-padded as
+// the writer pads it: one that differs is damaged, and taking it as another build's would give its
+// values up and write a fresh file over the only copy.
+bool holdsThisBuildsDate(const EeInitEntry* table, const std::vector<std::uint8_t>& body) {
+  const std::uint8_t* at = body.data();
+  for (const EeInitEntry* e = table; e->type != kEeEnd; ++e) {
+    const std::int32_t bytes = eeFieldBytes(e->type);
+    if (typeCode(*e) == kEeMoeDate) {
+      std::uint8_t written[kMoeDateBytes];
+      encodeLive(*e, written);
+      if (std::memcmp(at, written, kMoeDateBytes) != 0) return false;
+    }
+    at += bytes;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadEETable(const EeInitEntry* table) {
@@ -101,7 +118,7 @@ void ReadEETable(const EeInitEntry* table) {
     return;
   }
   std::vector<std::uint8_t> body;
-  const bool whole = readBody(handle, table, body);
+  const bool whole = readBody(handle, table, body) && holdsThisBuildsDate(table, body);
   // Reading the curve points reports each point that is missing; it has nothing to tell the load.
   if (whole) static_cast<void>(UpdatePersistantCurves(1, handle));
   closeAfterReading(handle);
