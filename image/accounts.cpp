@@ -22,6 +22,7 @@ struct Account {
   std::string name;
   int level;
   std::string hash;  // encoded: algorithm, cost, salt and digest
+  int line = 0;      // of the settings file
 };
 
 std::mutex mu;
@@ -152,7 +153,7 @@ bool loadAccounts(const std::string& path, std::string* error) {
     if (oldForm(fields))
       return refuse(number, "an account in the old form NAME LEVEL SALT HASH (salted SHA-256) is no longer read;"
                             " make its line again with svc account");
-    Account a{fields[0], 0, fields.size() > 2 ? fields[2] : ""};
+    Account a{fields[0], 0, fields.size() > 2 ? fields[2] : "", number};
     std::istringstream levelText(fields.size() > 1 ? fields[1] : "");
     char rest = 0;
     if (fields.size() != 3 || a.name.size() > kMaxName || !(levelText >> a.level) || (levelText >> rest) ||
@@ -163,6 +164,12 @@ bool loadAccounts(const std::string& path, std::string* error) {
       return refuse(number, "the hash asks more memory or passes than a sign-in may take (memory at most " +
                                 std::to_string(kMaxHashMemoryKiB) + " KiB, memory times passes at most " +
                                 std::to_string(kMaxHashWork) + " KiB); make its line again with svc account");
+    // A sign-in would take the first line of a name alone: a later one, meant to disable the account
+    // or to change its password, would never take effect. Names compare as a sign-in compares them.
+    if (const auto first = std::find_if(read.begin(), read.end(), [&](const Account& b) { return b.name == a.name; });
+        first != read.end())
+      return refuse(number, "account " + a.name + " already has line " + std::to_string(first->line) +
+                                "; an account has one line");
     read.push_back(std::move(a));
   }
   std::lock_guard g(mu);

@@ -35,8 +35,8 @@ inline constexpr int kHighestAccountLevel = 15;
 std::string accountLevelRefusal(int level);
 
 // Replaces the accounts with those of the file; false, with the reason, when it cannot be read
-// or a line is malformed, of the old salted-SHA-256 form or of a level no account can have (the
-// accounts then stay as they were).
+// or a line is malformed, of the old salted-SHA-256 form, of a level no account can have or of a
+// name an earlier line has (the accounts then stay as they were).
 bool loadAccounts(const std::string& path, std::string* error);
 void clearAccounts();
 // The settings line of an account, with a fresh random salt; empty when the hash cannot be made

@@ -77,10 +77,16 @@ TEST(Accounts, MalformedSettingsLoadNothing) {
       {"op 11 " + withCost(hash, "m=524288,t=1"), "more memory or passes than a sign-in may take"},
       {"op 11 " + withCost(hash, "m=8,t=2000000"), "more memory or passes than a sign-in may take"},
       {"op 11 " + withCost(hash, "m=262144,t=4"), "more memory or passes than a sign-in may take"},
+      // A second line of a name: the first would stay in force, the account never disabled nor its
+      // password changed.
+      {"op -1 " + hash, "account op already has line 1; an account has one line"},
+      {vx::accountLine("op", 11, "changed", AccountCost::Least), "account op already has line 1"},
   };
   // svc account's cost, libsodium's moderate one, the argon2 program's and PHP's defaults.
   for (const char* cost : {"m=65536,t=2", "m=262144,t=3", "m=4096,t=3", "m=65536,t=4"})
     ASSERT_TRUE(vx::loadAccounts(write("accounts_cost", "op 11 " + withCost(hash, cost) + "\n"), nullptr)) << cost;
+  // Names differ by case as at a sign-in.
+  ASSERT_TRUE(vx::loadAccounts(write("accounts_case", good + "\nOP 3 " + hash + "\n"), nullptr));
   // A refused file leaves the accounts as they were: none of its own is taken.
   ASSERT_TRUE(vx::loadAccounts(write("accounts_before", vx::accountLine("was", 1, "w", AccountCost::Least) + "\n"),
                                nullptr));
