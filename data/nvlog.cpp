@@ -1,5 +1,6 @@
 #include "data/nvlog.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -120,9 +121,53 @@ void holdUnopened() {
   report(text, text);
 }
 
-void loadSlots(const Log& log) {
-  for (std::int32_t k = 0; k <= log.n; ++k) _NVlogBuffer[k] = be::getWord<float>(log.bytes.data() + log.slots + 4 * k);
+float slotOf(const Log& log, std::int32_t k) { return be::getWord<float>(log.bytes.data() + log.slots + 4 * k); }
+
+// What a load read as 0 in place of the file's: slots that are not finite numbers, and a negative
+// save count. The condition monitor restores its counters, peaks and odometers from the slots, and a
+// not-a-number there would stay one through every sum and comparison after it.
+struct Repairs {
+  std::int32_t slots = 0;      // not finite
+  std::int32_t firstSlot = 0;  // the lowest of them
+  std::int32_t count = 0;      // the file's, when negative
+};
+
+Repairs repairsOf(const Log& log) {
+  Repairs r;
+  for (std::int32_t k = log.n; k >= 0; --k)
+    if (!std::isfinite(slotOf(log, k))) {
+      ++r.slots;
+      r.firstSlot = k;
+    }
+  r.count = log.count < 0 ? log.count : 0;
+  return r;
 }
+
+// One report for a load, as a refused log's: a console line and an event with its text.
+void reportRepairs(const Repairs& r) {
+  if (r.slots == 0 && r.count == 0) return;
+  char slots[80] = "";
+  char count[64] = "";
+  if (r.slots == 1)
+    std::snprintf(slots, sizeof slots, "value%d is not a finite number", static_cast<int>(r.firstSlot));
+  else if (r.slots > 1)
+    std::snprintf(slots, sizeof slots, "%d values are not finite numbers (the first value%d)",
+                  static_cast<int>(r.slots), static_cast<int>(r.firstSlot));
+  if (r.count < 0) std::snprintf(count, sizeof count, "the save count %d is negative", static_cast<int>(r.count));
+  char text[192];
+  std::snprintf(text, sizeof text, "NVLog file: %s%s%s; read as 0", slots, r.slots > 0 && r.count < 0 ? " and " : "",
+                count);
+  report(text, text);
+}
+
+void loadSlots(const Log& log) {
+  for (std::int32_t k = 0; k <= log.n; ++k) {
+    const float v = slotOf(log, k);
+    _NVlogBuffer[k] = std::isfinite(v) ? v : 0.0f;
+  }
+}
+
+std::int32_t countOf(const Log& log) { return log.count < 0 ? 0 : log.count; }
 
 // Reports a refused log as the readers do, and keeps it aside so that the next save cannot take
 // the only copy of its values.
@@ -296,11 +341,15 @@ float EEget(std::int32_t index) {
     return 0.0f;
   }
   loadSlots(log);
+  // Each read loads the whole file, and the condition monitor's start reads it once per value:
+  // a read tells only of the value it hands out, so that each is told of once.
   if (index == -1) {
-    _NVnumWrites = log.count;
-    return static_cast<float>(log.count);
+    reportRepairs({0, 0, log.count < 0 ? log.count : 0});
+    _NVnumWrites = countOf(log);
+    return static_cast<float>(_NVnumWrites);
   }
   if (index < 0 || index > log.n) return 0.0f;
+  if (!std::isfinite(slotOf(log, index))) reportRepairs({1, index, 0});
   return _NVlogBuffer[index];
 }
 
@@ -317,7 +366,8 @@ void NVLogReadBuffer() {
     return;
   }
   loadSlots(log);
-  _NVnumWrites = log.count;
+  reportRepairs(repairsOf(log));
+  _NVnumWrites = countOf(log);
   _NumNvValues = log.n;
   ExistingNVFile = 1;
 }

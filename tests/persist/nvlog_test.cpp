@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 #include "data/nvlog.h"
@@ -268,6 +269,67 @@ TEST_F(NvLog, ALogThatDoesNotHoldWhatItAnnouncesIsRefusedWhole) {
   otherBuild[otherBuild.find("generated ") + 10] ^= 1;
   putLogBytes(otherBuild);
   EXPECT_EQ(EEget(9), counters(9));
+}
+
+// A slot that is not a finite number and a negative save count read as 0, the other values as the
+// log holds them: the log is no refused one. A whole load tells of it once; the condition monitor's
+// start, one read per value, once for the value that read hands out.
+TEST_F(NvLog, ValuesThatAreNotFiniteAndANegativeCountReadAsZero) {
+  const std::size_t numbers = nvHeadingLines().size();
+  struct Case {
+    const char* what;
+    std::int32_t slot;  // -1: the count
+    std::string word;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a not-a-number", 4, beWord(0x7FC00000u), "NVLog file: value4 is not a finite number; read as 0"},
+      {"an infinity", 9, beReal(-std::numeric_limits<float>::infinity()),
+       "NVLog file: value9 is not a finite number; read as 0"},
+      {"a count of -7", -1, beWord(static_cast<std::uint32_t>(-7)),
+       "NVLog file: the save count -7 is negative; read as 0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string bytes = logOf(9, 4, counters);
+    bytes.replace(k.slot < 0 ? numbers + 4 : numbers + 8 + 4 * static_cast<std::size_t>(k.slot), 4, k.word);
+    putLogBytes(bytes);
+    auto expected = [&](int s) { return s == k.slot ? 0.0f : counters(s); };
+    const float count = k.slot < 0 ? 0.0f : 4.0f;
+    events.clear();
+    console.clear();
+    NVLogReadBuffer();
+    EXPECT_EQ(ExistingNVFile, 1);
+    EXPECT_EQ(_NumNvValues, 9);
+    for (int s = 0; s <= 9; ++s) EXPECT_EQ(NVLogReadBufferElement(s), expected(s)) << s;
+    EXPECT_EQ(GetCountNumWrites(), static_cast<std::int32_t>(count));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_TRUE(eventHas(k.says));
+    EXPECT_NE(console.find(std::string(k.says) + "\n"), std::string::npos);
+    EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.bad")), -1);
+
+    events.clear();
+    for (int s = 0; s <= 9; ++s) EXPECT_EQ(EEget(s), expected(s)) << s;
+    EXPECT_EQ(EEget(-1), count);
+    EXPECT_EQ(GetCountNumWrites(), static_cast<std::int32_t>(count));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_TRUE(eventHas(k.says));
+
+    std::fill(std::begin(_NVlogBuffer), std::end(_NVlogBuffer), 7.0f);
+    EXPECT_EQ(NVLogReadTable(), 10);
+    for (int s = 0; s <= 9; ++s) EXPECT_EQ(_NVlogBuffer[s], expected(s)) << s;
+  }
+  // All at once: one report of a whole load.
+  std::string bytes = logOf(9, -7, counters);
+  bytes.replace(numbers + 8 + 4 * 4, 4, beWord(0x7FC00000u));
+  bytes.replace(numbers + 8 + 4 * 9, 4, beReal(std::numeric_limits<float>::infinity()));
+  putLogBytes(bytes);
+  events.clear();
+  NVLogReadBuffer();
+  EXPECT_EQ(events.size(), 1u);
+  EXPECT_TRUE(eventHas(
+      "NVLog file: 2 values are not finite numbers (the first value4) and the save count -7 is negative; read as 0"));
+  EXPECT_EQ(NVLogReadBufferElement(8), counters(8));
 }
 
 // A refused log that cannot be moved aside is the only copy of its values: a save gives up rather
