@@ -135,7 +135,7 @@ bool takeChange(const EeInitEntry& e) {
       return true;
     }
     case kEeMoeDate:
-      if (std::strncmp(_eeMOEDATE, _uvMOEDATE, kMoeDateBytes) == 0) return false;
+      if (std::strncmp(_eeMOEDATE, _uvMOEDATE, kMoeDateBytes - 1) == 0) return false;
       std::memcpy(_eeMOEDATE, _uvMOEDATE, kMoeDateBytes);
       _eeMOEDATE[kMoeDateBytes - 1] = '\0';
       return true;
@@ -158,7 +158,9 @@ std::int32_t CheckQuenPortVars() {
 void eeLoadAtStart(const EeInitEntry* table) {
   saveOwed = false;
   ReadEETable(table);
-  const bool usable = std::strncmp(_eeMOEDATE, _uvMOEDATE, kMoeDateBytes) == 0 && _eeMOEDATE[0] != '\0';
+  // The record keeps a build's date to its first 27 characters; the heading, which holds it whole,
+  // has already refused another build's file.
+  const bool usable = std::strncmp(_eeMOEDATE, _uvMOEDATE, kMoeDateBytes - 1) == 0 && _eeMOEDATE[0] != '\0';
   new_application_flag = usable ? 0 : 1;
   for (const EeInitEntry* e = table; e->type != kEeEnd; ++e) setLive(*e, !usable);
   if (usable)

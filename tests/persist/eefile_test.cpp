@@ -1,6 +1,8 @@
 // The EE tunables file over the PERSIST application and hand-made tables.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string_view>
@@ -229,6 +231,32 @@ TEST_F(Ee, ASavePassWritesOnlyWhenSomethingChanged) {
   eeSavePass();
   EXPECT_EQ(writes, 2);
   vx::disksim::setRenameFault(nullptr);
+}
+
+// A build date longer than the record's 27 characters, as a test's stamp may be: the heading holds
+// it whole, the record its first 27 characters, and a file of the same build is still its own.
+TEST_F(Ee, ABuildDateLongerThanItsRecordKeepsTheSavedValues) {
+  StoreString before;
+  std::memcpy(before, _uvMOEDATE, sizeof before);
+  std::snprintf(_uvMOEDATE, sizeof _uvMOEDATE, "%s", "Thu Mar 28 15:19:14 2024, build 7");
+  restart();
+  const Values changed{true, false, true, true, false, 7.25f, 4.5f, 1.0f, -5, "kept"};
+  set(app, changed);
+  eeSavePass();
+  static int writes;
+  writes = 0;
+  vx::disksim::setRenameFault([](const char*, const char* to) {
+    if (std::string_view(to).ends_with("/PERSIST.ee")) ++writes;
+    return false;
+  });
+  eeSavePass();
+  eeSavePass();
+  vx::disksim::setRenameFault(nullptr);
+  EXPECT_EQ(writes, 0) << "nothing changed";
+  restart();
+  EXPECT_EQ(new_application_flag, 0);
+  EXPECT_EQ(get(app), changed);
+  std::memcpy(_uvMOEDATE, before, sizeof before);
 }
 
 // A save that does not reach the disk leaves the old file whole, is reported, and is written by
