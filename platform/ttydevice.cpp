@@ -346,6 +346,9 @@ std::int32_t xttyread_VxCpu(DevTabEntry* e, void* buffer, std::int32_t length) {
   if (p == nullptr) return QMIO_REFUSED;
   if (e->kind == kDevSerialOff) return switchedOff();
   if (buffer == nullptr || length <= 0) return QMIO_REFUSED;
+  // A flush ends only the read under way: one that came while no read waited must not cut the
+  // next one short.
+  p->abortFlag = 0;
   if (p->rxMode != kLineMode) return frameRead(p, buffer, length);
   return lineRead(p, static_cast<std::uint8_t*>(buffer), length);
 }

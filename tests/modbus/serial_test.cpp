@@ -1,15 +1,20 @@
 // The serial and datagram transports end to end: RTU over the serial port with a libmodbus RTU
 // client, an ASCII exchange written from the protocol's line format, a change of the mode variable
-// between the two, and RTU frames in UDP datagrams.
+// between the two, and RTU frames in UDP datagrams; in virtual time, the port idle after its
+// set-up; a master link on the serial port polling a responder on the line's far side.
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "image/serialport.h"
+#include "modbus/MODMSTR.h"
 #include "tests/modbus/slave_rig.h"
 
 namespace {
@@ -107,5 +112,159 @@ TEST_F(SerialSlave, RtuFramesInUdpDatagramsAreAnsweredToTheirSender) {
   EXPECT_EQ(counters[5].code, 9);  // the check-field error stays until the next error
   EXPECT_EQ(counters[5].served, 1);
 }
+
+// Every peer on the line is the test's own: characters go on the line at virtual times.
+struct SerialSlaveOnTheLine : SlaveRig {
+  void SetUp() override { boot(0.0); }
+  void lineAt(std::int64_t msFromNow, std::string bytes) {
+    emu->raiseAt(emu->nowNs() + msFromNow * 1'000'000, "line",
+                 [bytes] { vx::serialLineReceive(bytes.data(), bytes.size()); });
+  }
+  Counters& serial() { return counters[2]; }
+};
+
+// Setting the port up flushes it; the flush must not end the first receive as a short frame.
+TEST_F(SerialSlaveOnTheLine, AnIdlePortCountsNoErrorAfterItsStartOrAModeChange) {
+  startPort(2, &serialPort, &serialAddress, &serialMode);
+  release();
+  QMOS_SleepMillisec(3000);
+  EXPECT_EQ(serial().errors, 0);
+  EXPECT_EQ(serial().code, 0);
+  // A request ends the RTU receive under way; the port then sets itself up for ASCII.
+  serialMode = 1;
+  lineAt(0, std::string("\x02\x06\x00\x06\x12\x34\x64\x8F", 8));
+  QMOS_SleepMillisec(3000);
+  EXPECT_EQ(holding[6], 0x1234);
+  EXPECT_EQ(serial().served, 1);
+  EXPECT_EQ(serial().errors, 0);
+  EXPECT_EQ(serial().code, 0);
+}
+
+// A master link on the serial port with two register entries, polling a responder on the line's
+// far side that answers each register with 0x100 plus its address.
+struct SerialMaster : ::testing::TestWithParam<std::int32_t> {
+  vx::Emulator* emu = nullptr;
+  std::int32_t port = 1, mode = GetParam(), elapsed = 0, cycle = 80, slave = 2, timeout = 500;
+  std::uint32_t status[2] = {0xFFFF, 0};
+  std::uint16_t regs[4] = {};
+  ModbusMasterRequest table[3] = {};
+
+  void SetUp() override {
+    vx::EmulatorConfig c;
+    c.pacing = 1.0;  // the responder is a host program
+    emu = new vx::Emulator(c);
+    QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver());
+    ASSERT_EQ(QMIO_devInit(port), 0);
+    app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
+    ApplicationRunning = 1;
+    table[0] = {&slave, 3u << 24, status, 0, 0, 2, &timeout, {}, nullptr, 0};
+    table[1] = {&slave, 3u << 24, status, 10, 2, 2, &timeout, {}, nullptr, 0};
+    table[2] = {kModRequestEnd, 0xFF000000u, nullptr, 0, 0, 0, nullptr, {}, nullptr, 0};
+  }
+  void TearDown() override {
+    ApplicationRunning = 0;
+    for (vx::TASK_ID& t : _modMPid) {
+      if (t > 0) static_cast<void>(QMOS_KillProcess(t));
+      t = -1;
+    }
+    DeleteDevs();
+    QMIO_devRegisterDriver(DevFamily::Serial, DevDriver{});
+    QMOS_CloseSemaphore(app_inited);
+    app_inited = 0;
+    delete emu;
+  }
+};
+
+std::uint16_t crc16(const std::string& bytes) {
+  std::uint16_t crc = 0xFFFF;
+  for (char ch : bytes) {
+    crc ^= static_cast<std::uint8_t>(ch);
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+// Answers a number of function-3 requests (or gives up after 20 s): RTU frames of 8 bytes, or
+// ASCII lines, whose reply it sends in two pieces 20 ms apart.
+void respond(int fd, bool ascii, int requests) {
+  std::string in;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (requests > 0 && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char b[256];
+    ssize_t n = ::read(fd, b, sizeof b);
+    if (n <= 0) break;
+    in.append(b, static_cast<std::size_t>(n));
+    std::string request;
+    if (ascii) {
+      const std::size_t lf = in.find('\n');
+      const std::size_t colon = in.find(':');
+      if (lf == std::string::npos) continue;
+      if (colon < lf && lf - colon >= 15)
+        for (std::size_t i = colon + 1; i + 1 < colon + 13; i += 2)
+          request += static_cast<char>(std::stoi(in.substr(i, 2), nullptr, 16));
+      in.erase(0, lf + 1);
+    } else {
+      if (in.size() < 8) continue;
+      request = in.substr(0, 8);
+      in.erase(0, 8);
+    }
+    if (request.size() < 6 || request[1] != 3) continue;
+    --requests;
+    const int first = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
+    const int count = static_cast<std::uint8_t>(request[5]);
+    std::string reply{request[0], 3, static_cast<char>(2 * count)};
+    for (int i = 0; i < count; ++i) {
+      reply += static_cast<char>(0x01);
+      reply += static_cast<char>(first + i);
+    }
+    if (ascii) {
+      std::uint8_t sum = 0;
+      for (char ch : reply) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(ch));
+      reply += static_cast<char>(-sum);
+      std::string line = ":";
+      for (char ch : reply) {
+        static const char* kDigits = "0123456789ABCDEF";
+        line += kDigits[static_cast<std::uint8_t>(ch) >> 4];
+        line += kDigits[static_cast<std::uint8_t>(ch) & 15];
+      }
+      line += "\r\n";
+      const std::size_t half = line.size() / 2;
+      ::write(fd, line.data(), half);
+      ::usleep(20'000);
+      ::write(fd, line.data() + half, line.size() - half);
+    } else {
+      const std::uint16_t crc = crc16(reply);
+      reply += static_cast<char>(crc & 0xFF);
+      reply += static_cast<char>(crc >> 8);
+      ::write(fd, reply.data(), reply.size());
+    }
+  }
+}
+
+// The port's set-up flushes it before the first request; each entry must still store its own
+// reply.
+TEST_P(SerialMaster, EachEntryStoresItsOwnReply) {
+  ASSERT_NE(vx::serialPortPath()[0], '\0');
+  ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1, 1, 0),
+            0);
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  vx::runOffCpu([&] {
+    int fd = ::open(vx::serialPortPath(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    ::tcflush(fd, TCIOFLUSH);  // what earlier tests left on the line
+    respond(fd, mode == 1, 6);  // three cycles
+    ::close(fd);
+  });
+  EXPECT_EQ(std::vector<std::uint16_t>(regs, regs + 4), (std::vector<std::uint16_t>{0x100, 0x101, 0x10A, 0x10B}));
+  EXPECT_EQ(status[0], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rtu, SerialMaster, ::testing::Values(2));
 
 }  // namespace

@@ -253,6 +253,19 @@ TEST_F(SerialPort, AbortEndsAWaitingReadWithinOnePoll) {
   EXPECT_EQ(port().abortFlag, 0);
 }
 
+// The Modbus ports flush as they set the port up, before their first read.
+TEST_F(SerialPort, AFlushWithNoReadWaitingLeavesTheNextReadWhole) {
+  ASSERT_EQ(control(16, 0), 0);
+  ASSERT_EQ(control(20, 100), 0);
+  lineAt(30000, "ab");
+  EXPECT_EQ(read(8), "ab");
+  ASSERT_EQ(control(15, 2), 0);
+  ASSERT_EQ(control(26, 'c'), 0);
+  ASSERT_EQ(control(16, 0), 0);
+  lineAt(30000, "cd");
+  EXPECT_EQ(read(8), "cd");
+}
+
 TEST_F(SerialPort, BadReadArgumentsAreRefused) {
   char buffer[4];
   EXPECT_EQ(QMIO_devRead(kDev, buffer, 0), QMIO_REFUSED);
