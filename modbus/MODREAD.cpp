@@ -1,13 +1,18 @@
 // The receiving half of the transports.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "image/board.h"
 #include "modbus/MODUTIL.h"
 #include "modbus/ModbusTransport.h"
+#include "modbus/devcontrol.h"
 #include "modbus/scan_tcp.h"
 #include "modbus/wire.h"
 #include "platform/qmiodev.h"
 #include "platform/qmosproc.h"
 #include "platform/sockdevice.h"
+#include "platform/ttydevice.h"
 
 namespace {
 
@@ -15,6 +20,7 @@ constexpr int kHandOverPasses = 201;
 constexpr std::uint32_t kHandOverPollMs = 200;
 constexpr std::uint32_t kPassPauseMs = 5;
 constexpr std::uint32_t kOtherSlotPauseMs = 200;
+constexpr std::int32_t kSerialPollMs = 5;  // the serial driver counts its read time-out in these
 
 bool otherSlot(std::int32_t device) { return devtab[device].slot != CpuSlot; }
 
@@ -25,6 +31,98 @@ SockPortRecord* socketRecord(std::int32_t device) {
 }
 
 bool validDevice(std::int32_t device) { return device >= 0 && device < ndevs; }
+
+// The serial port's receive time-out in ms, 0 for none (or no serial port).
+std::int32_t serialTimeoutMs(std::int32_t device) {
+  if (!validDevice(device) || QMIO_devFamilyOf(devtab[device].kind) != DevFamily::Serial) return 0;
+  const auto* p = devtab[device].pram != nullptr ? static_cast<const TtyPortRecord*>(*devtab[device].pram) : nullptr;
+  if (p == nullptr) return 0;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{p->timeoutCount} * kSerialPollMs, INT32_MAX));
+}
+
+bool lineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The last ':' among the first count characters, or -1.
+std::int32_t lastColon(const char* text, std::int32_t count) {
+  for (std::int32_t i = count - 1; i >= 0; --i)
+    if (text[i] == ':') return i;
+  return -1;
+}
+
+// A line read: the characters of one ASCII frame gathered over as many reads as it takes to
+// arrive, within the receive time-out of one read.
+class AsciiLine {
+ public:
+  AsciiLine(std::int32_t device, ModbusFrameBuffer* b) : device_(device), b_(b), budgetMs_(serialTimeoutMs(device)) {}
+
+  void receive() {
+    const std::uint32_t startUs = vx::QMGetTimer();
+    for (bool first = true;; first = false) {
+      // Every read after the first waits only for what is left of the time-out.
+      if (!first && budgetMs_ != 0) {
+        const auto spentMs = static_cast<std::int32_t>((vx::QMGetTimer() - startUs) / 1000u);
+        const std::int32_t leftMs = (budgetMs_ - spentMs) / kSerialPollMs * kSerialPollMs;
+        if (leftMs <= 0) return end(QMIO_TIMEOUT);
+        modControl(device_, kCtlTimeout, leftMs);
+        shortened_ = true;
+      }
+      const std::int32_t n = QMIO_devRead(device_, line_ + held_, kAsciiReadChars - held_);
+      if (n <= 0) return end(n);  // 0: the read was aborted
+      held_ += n;
+      if (takeLine()) return;
+      // A frame begun again replaces the one before it, which then needs no room.
+      const std::int32_t colon = lastColon(line_, held_);
+      if (colon > 0) {
+        std::memmove(line_, line_ + colon, static_cast<std::size_t>(held_ - colon));
+        held_ -= colon;
+      }
+      if (held_ == kAsciiReadChars) return decode(held_);
+    }
+  }
+
+  ~AsciiLine() {
+    if (shortened_) modControl(device_, kCtlTimeout, budgetMs_);
+  }
+  AsciiLine(const AsciiLine&) = delete;
+  AsciiLine& operator=(const AsciiLine&) = delete;
+
+ private:
+  // At a line end: decodes the frame it ends, or drops a line end of its own, such as the LF of a
+  // CR LF whose CR ended the line before. True when the read is done.
+  bool takeLine() {
+    for (std::int32_t i = 0; i < held_; ++i) {
+      if (line_[i] != '\n') continue;
+      if (lastColon(line_, i) >= 0 || !std::all_of(line_, line_ + i, lineEnd)) {
+        decode(i + 1);
+        return true;
+      }
+      held_ -= i + 1;
+      std::memmove(line_, line_ + i + 1, static_cast<std::size_t>(held_));
+      i = -1;
+    }
+    return false;
+  }
+  // Decodes from the last ':' of the first count characters.
+  void decode(std::int32_t count) {
+    const std::int32_t colon = lastColon(line_, count);
+    const std::int32_t from = colon < 0 ? 0 : colon;
+    mod_decodeAscii(line_ + from, count - from, b_);
+  }
+  // A read that ended without a line end: a frame begun is decoded as it stands; without one, a
+  // time-out is one.
+  void end(std::int32_t result) {
+    const bool frameBegun = lastColon(line_, held_) >= 0;
+    if (QMSetModStatusValue(result, b_) != 0 && !(result == QMIO_TIMEOUT && frameBegun)) return;
+    decode(held_);
+  }
+
+  std::int32_t device_;
+  ModbusFrameBuffer* b_;
+  std::int32_t budgetMs_;
+  bool shortened_ = false;
+  char line_[kAsciiReadChars];
+  std::int32_t held_ = 0;
+};
 
 // A receive on a TCP device: the header and what its length announces (at most 255 bytes).
 std::int32_t receiveMessage(std::int32_t device, std::uint8_t* into, ModbusFrameBuffer* b) {
@@ -64,12 +162,7 @@ void udp_modread(std::int32_t device, ModbusFrameBuffer* b) {
   mod_decodeRtu(b->frame, n, b);
 }
 
-void asc_modread(std::int32_t device, ModbusFrameBuffer* b) {
-  char line[kAsciiReadChars];
-  std::int32_t n = QMIO_devRead(device, line, kAsciiReadChars);
-  if (QMSetModStatusValue(n, b) != 0) return;
-  mod_decodeAscii(line, n < 0 ? 0 : n, b);
-}
+void asc_modread(std::int32_t device, ModbusFrameBuffer* b) { AsciiLine(device, b).receive(); }
 
 // ---- TCP ----
 

@@ -1,7 +1,8 @@
 // The serial and datagram transports end to end: RTU over the serial port with a libmodbus RTU
 // client, an ASCII exchange written from the protocol's line format, a change of the mode variable
 // between the two, and RTU frames in UDP datagrams; in virtual time, the port idle after its
-// set-up; a master link on the serial port polling a responder on the line's far side.
+// set-up, ASCII requests that arrive in pieces, and the ASCII read's time-out; a master link on
+// the serial port polling a responder on the line's far side.
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 
 #include "image/serialport.h"
 #include "modbus/MODMSTR.h"
+#include "modbus/ModbusTransport.h"
 #include "tests/modbus/slave_rig.h"
 
 namespace {
@@ -140,6 +142,97 @@ TEST_F(SerialSlaveOnTheLine, AnIdlePortCountsNoErrorAfterItsStartOrAModeChange) 
   EXPECT_EQ(serial().code, 0);
 }
 
+// The port's read end (COMM1_PORT.MODE): 2 returns what came, 1 ends at a line end, where the CR
+// of a CR LF already ends the line and leaves the LF for the next read.
+TEST_F(SerialSlaveOnTheLine, AsciiRequestsInPiecesOrEndedByCrLfAreServedWithoutErrors) {
+  serialMode = 1;
+  startPort(2, &serialPort, &serialAddress, &serialMode);
+  release();
+  struct Case {
+    const char* what;
+    std::int32_t readEnd;
+    std::vector<std::pair<int, std::string>> pieces;  // ms from now, characters
+    int reg;
+    std::uint16_t value;
+  };
+  const Case cases[] = {
+      {"split 20 ms apart", 2, {{0, ":020600074"}, {20, "2426D\r\n"}}, 7, 0x4242},
+      {"split, read ends at a line end", 1, {{0, ":020600074"}, {400, "2426D\r\n"}}, 7, 0x4242},
+      {"CR LF, read ends at a line end", 1, {{0, ":020600061234AC\r\n"}}, 6, 0x1234},
+      {"CR LF, read returns what came", 2, {{0, ":020600061234AC\r\n"}}, 6, 0x1234},
+      {"a frame begun again", 2, {{0, ":020600051111"}, {30, ":020600052222AF\r\n"}}, 5, 0x2222},
+      {"begun again in one piece", 1, {{0, ":0206:020600051111D1\r\n"}}, 5, 0x1111},
+  };
+  std::int32_t served = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    holding[c.reg] = 0;
+    ASSERT_EQ(QMIO_devControl(serialPort, 4, c.readEnd, 0), 0);
+    for (const auto& [ms, text] : c.pieces) lineAt(ms, text);
+    QMOS_SleepMillisec(1000);
+    EXPECT_EQ(holding[c.reg], c.value);
+    EXPECT_EQ(serial().served, ++served);
+    EXPECT_EQ(serial().errors, 0);
+  }
+  // A frame that is really bad still counts, in pieces or not.
+  lineAt(0, ":02060007");
+  lineAt(20, "42426E\r\n");
+  QMOS_SleepMillisec(1000);
+  EXPECT_EQ(serial().errors, 1);
+  EXPECT_EQ(serial().code, 9);
+  EXPECT_EQ(serial().served, served);
+}
+
+// The ASCII read itself on the port in line mode, with the 100 ms receive time-out a master sets.
+struct AsciiRead : ::testing::Test {
+  vx::Emulator* emu = nullptr;
+  void SetUp() override {
+    emu = new vx::Emulator(vx::EmulatorConfig{});
+    QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver());
+    ASSERT_EQ(QMIO_devInit(1), 0);
+    ASSERT_EQ(QMIO_devControl(1, 15, 1, 0), 0);
+    ASSERT_EQ(QMIO_devControl(1, 20, 100, 0), 0);
+  }
+  void TearDown() override {
+    DeleteDevs();
+    QMIO_devRegisterDriver(DevFamily::Serial, DevDriver{});
+    delete emu;
+  }
+  void lineAt(std::int64_t msFromNow, std::string bytes) {
+    emu->raiseAt(emu->nowNs() + msFromNow * 1'000'000, "line",
+                 [bytes] { vx::serialLineReceive(bytes.data(), bytes.size()); });
+  }
+  std::int64_t nowMs() { return emu->nowNs() / 1'000'000; }
+  std::int32_t timeoutCount() { return static_cast<TtyPortRecord*>(VXpram1)->timeoutCount; }
+};
+
+// Pieces keep coming but no line end: the read still gives up within the one time-out, and the
+// port keeps its time-out for the next read.
+TEST_F(AsciiRead, PiecesWithoutALineEndEndWithinOneTimeOut) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> pieces;
+    std::uint32_t status;
+  };
+  const Case cases[] = {
+      {"nothing", {}, kModTimeout},
+      {"line ends alone", {{10, "\r\n"}, {60, "\n"}}, kModTimeout},
+      {"a frame begun", {{10, ":02"}, {60, "06"}, {140, "00074242D6\r\n"}}, kModTooShort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [ms, text] : c.pieces) lineAt(ms, text);
+    ModbusFrameBuffer b{};
+    const std::int64_t start = nowMs();
+    asc_modread(1, &b);
+    EXPECT_EQ(b.status, c.status);
+    EXPECT_LE(nowMs() - start, 105);
+    EXPECT_EQ(timeoutCount(), 20);
+    QMOS_SleepMillisec(100);
+    ASSERT_EQ(QMIO_devControl(1, 16, 0, 0), 0);  // what came late
+  }
+}
+
 // A master link on the serial port with two register entries, polling a responder on the line's
 // far side that answers each register with 0x100 plus its address.
 struct SerialMaster : ::testing::TestWithParam<std::int32_t> {
@@ -244,7 +337,7 @@ void respond(int fd, bool ascii, int requests) {
 }
 
 // The port's set-up flushes it before the first request; each entry must still store its own
-// reply.
+// reply, as must the ASCII link when a reply comes in pieces.
 TEST_P(SerialMaster, EachEntryStoresItsOwnReply) {
   ASSERT_NE(vx::serialPortPath()[0], '\0');
   ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1, 1, 0),
@@ -265,6 +358,6 @@ TEST_P(SerialMaster, EachEntryStoresItsOwnReply) {
   EXPECT_EQ(status[0], 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rtu, SerialMaster, ::testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(AsciiAndRtu, SerialMaster, ::testing::Values(1, 2));
 
 }  // namespace
