@@ -3,6 +3,8 @@
 
 #include <sys/statvfs.h>
 
+#include <string>
+
 #include "image/drivespace.h"
 #include "image/iosys_core.h"
 
@@ -63,8 +65,11 @@ int QMDriveSpaceAvailable(std::uint32_t bytes) {
   ios::Session s;
   if (!s) return 1;
   if (s->room >= 0) return bytes <= static_cast<std::uint64_t>(s->room) ? 0 : 1;
+  const std::string folder = s->appDir;
   struct statvfs fs;
-  if (::statvfs(s->appDir.c_str(), &fs) != 0) return 1;
+  int result = -1;
+  ios::hostCall(s, [&] { result = ::statvfs(folder.c_str(), &fs); });
+  if (result != 0) return 1;
   std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
   return bytes <= free ? 0 : 1;
 }

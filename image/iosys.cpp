@@ -31,7 +31,9 @@ void forgetEarlierEmulator(Kernel* k) {
   for (std::size_t fd = 0; fd < state.fds.size(); ++fd) {
     if (state.fds[fd].open) ::close(static_cast<int>(fd));
   }
+  static std::uint64_t emulators = 0;
   state = State{};
+  state.emulator = ++emulators;
   state.kernel = k->weak_from_this();
   state.appDir = k->cfg.appDir.empty() ? std::string(".") : k->cfg.appDir;
   state.diskRoot = diskFolderOf(state.appDir);
@@ -48,6 +50,19 @@ Session::Session() : lock_(stateMutex) {
   if (!k) return;
   if (state.kernel.lock().get() != k) forgetEarlierEmulator(k);
   state_ = &state;
+  kernel_ = k;
+  emulator_ = state.emulator;
+}
+
+void Session::relock() {
+  lock_.lock();
+  if (state_ && (kernelOrNull() != kernel_ || state.emulator != emulator_)) state_ = nullptr;
+}
+
+void hostCall(Session& s, const std::function<void()>& work) {
+  s.unlock();
+  blockingHostWork(work);
+  s.relock();
 }
 
 std::uint8_t attributesOf(const State& s, const std::string& hostPath) {
@@ -91,46 +106,65 @@ bool exists(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &st) == 0;
 }
 
-// Files the controller writes carry the controller's time of day, not the host's.
-void stampModified(int host) {
+// The controller's time of day, taken by the task: the host call that stamps it may run on
+// another thread.
+timespec timeOfDay() {
   timespec now{};
   vx::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+// Files the controller writes carry the controller's time of day, not the host's.
+void stampModified(int host, timespec now) {
   timespec times[2] = {{0, UTIME_OMIT}, now};
   ::futimens(host, times);
 }
 
-// Writes as much as the simulated disk still holds; a short count when it fills.
-ssize_t writeWithinRoom(State& s, int host, const void* buffer, std::size_t bytes) {
-  std::size_t allowed = bytes;
-  if (s.room >= 0) allowed = std::min<std::size_t>(bytes, static_cast<std::size_t>(s.room));
-  if (s.crashBudget >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(s.crashBudget));
-  if (s.writeFaultBudget >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(s.writeFaultBudget));
-  if (bytes > 0 && allowed == 0) {
-    errno = s.crashed() || s.writeFaultBudget == 0 ? EIO : ENOSPC;
+// Writes as much as the simulated disk still holds; a short count when it fills. Runs within a host
+// call, with the state unlocked: what the write may take is taken from the disk's budgets before
+// it, so that writes under way at once never spend the same room, and what it did not take is
+// given back after it.
+ssize_t writeWithinRoom(Session& s, int host, const void* buffer, std::size_t bytes) {
+  s.relock();
+  if (!s) {
+    s.unlock();
+    errno = ENODEV;
     return -1;
   }
-  ssize_t done = ::write(host, buffer, allowed);
-  if (done > 0 && s.room >= 0) s.room -= done;
-  if (done > 0 && s.crashBudget >= 0) s.crashBudget -= done;
-  if (done > 0 && s.writeFaultBudget >= 0) s.writeFaultBudget -= done;
+  std::int64_t* budgets[] = {&s->room, &s->crashBudget, &s->writeFaultBudget};
+  std::size_t allowed = bytes;
+  for (const std::int64_t* b : budgets)
+    if (*b >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(*b));
+  const int refusal = s->crashed() || s->writeFaultBudget == 0 ? EIO : ENOSPC;
+  for (std::int64_t* b : budgets)
+    if (*b >= 0) *b -= static_cast<std::int64_t>(allowed);
+  s.unlock();
+  if (bytes > 0 && allowed == 0) {
+    errno = refusal;
+    return -1;
+  }
+  const ssize_t done = ::write(host, buffer, allowed);
+  const int error = errno;
+  const std::size_t unused = allowed - static_cast<std::size_t>(std::max<ssize_t>(done, 0));
+  if (unused > 0) {
+    s.relock();
+    if (s)
+      for (std::int64_t* b : budgets)
+        if (*b >= 0) *b += static_cast<std::int64_t>(unused);
+    s.unlock();
+  }
+  errno = error;
   return done;
 }
 
-// Syncs a host descriptor of the I/O system's own and closes it. The table is unlocked first and
-// the sync waits off the CPU: other tasks, and their files, go on while the disk takes it. The
-// test's watch sees the descriptor just before the host syncs it. Answers 0 or the host's error,
-// which the caller reports or not.
-int syncAndClose(Session& s, int own) {
-  std::function<void(int)> watch = s->syncWatch;
-  s.unlock();
-  int result = 0, error = 0;
-  // Closed within the work, which runs to its end even when the task waiting for it is deleted.
-  blockingHostWork([&] {
-    if (watch) watch(own);
-    result = ::fsync(own);
-    error = errno;
-    ::close(own);
-  });
+// Syncs a host descriptor of the I/O system's own and closes it, within a host call. The test's
+// watch sees the descriptor just before the host syncs it. Answers 0 or the host's error, which the
+// caller reports or not.
+int syncAndClose(const std::function<void(int)>& watch, int own) {
+  if (watch) watch(own);
+  const int result = ::fsync(own);
+  const int error = errno;
+  ::close(own);
   return result == 0 ? 0 : error;
 }
 
@@ -156,28 +190,57 @@ int open(const char* name, int flags, int mode) {
   if (!s) return fail(ENODEV);
   std::string host;
   if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
-  bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
-  if (writing && readOnly(*s, host) && exists(host)) return fail(EACCES);
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
-  if (fd < 0) return fail(errno);
-  if (fd < kFirstFileDescriptor || fd > kLastFileDescriptor) {
-    ::close(fd);
-    return fail(EMFILE);
-  }
-  s->fds[static_cast<std::size_t>(fd)] = Descriptor{true, (flags & O_ACCMODE) != O_RDONLY, host};
-  return fd;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
+  const bool guarded = writing && readOnly(*s, host);
+  int fd = -1, error = 0;
+  ios::hostCall(s, [&] {
+    if (guarded && exists(host)) {
+      error = EACCES;
+      return;
+    }
+    const int opened = ::open(host.c_str(), flags | O_CLOEXEC, mode);
+    if (opened < 0) {
+      error = errno;
+      return;
+    }
+    // Entered here, so that a file opened for a task deleted meanwhile is in the table, or closed.
+    s.relock();
+    if (!s) {
+      error = ENODEV;
+    } else if (opened < kFirstFileDescriptor || opened > kLastFileDescriptor) {
+      error = EMFILE;
+    } else {
+      s->fds[static_cast<std::size_t>(opened)] = Descriptor{true, (flags & O_ACCMODE) != O_RDONLY, host};
+      fd = opened;
+    }
+    s.unlock();
+    if (fd < 0) ::close(opened);
+  });
+  return fd >= 0 ? fd : fail(error);
 }
 
 int creat(const char* name, int flags) { return open(name, (flags & O_ACCMODE) | O_CREAT | O_TRUNC, 0644); }
 
+// The entry goes at once, so that no other call takes the descriptor meanwhile; the host's number
+// stays taken until the host has closed it.
 STATUS close(int fd) {
   Session s;
   if (!s) return fail(ENODEV);
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
   *d = Descriptor{};
-  return ::close(fd) == 0 ? OK : fail(errno);
+  int result = 0, error = 0;
+  ios::hostCall(s, [&] {
+    result = ::close(fd);
+    error = errno;
+  });
+  return result == 0 ? OK : fail(error);
 }
+
+// The calls on an open file below work on a copy of its host descriptor taken while the table is
+// locked: another task may close the file meanwhile, and the host hand its number to a file opened
+// next. The copy shares the file's offset, so the call does what it would have done before the
+// close.
 
 ssize_t read(int fd, void* buffer, std::size_t maxBytes) {
   Session s;
@@ -185,8 +248,16 @@ ssize_t read(int fd, void* buffer, std::size_t maxBytes) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
   if (!buffer && maxBytes > 0) return fail(EINVAL);
-  ssize_t n = ::read(fd, buffer, maxBytes);
-  return n < 0 ? fail(errno) : n;
+  const int own = copyAboveTable(fd);
+  if (own < 0) return fail(errno);
+  ssize_t n = -1;
+  int error = 0;
+  ios::hostCall(s, [&] {
+    n = ::read(own, buffer, maxBytes);
+    error = errno;
+    ::close(own);
+  });
+  return n < 0 ? fail(error) : n;
 }
 
 ssize_t write(int fd, const void* buffer, std::size_t bytes) {
@@ -195,11 +266,23 @@ ssize_t write(int fd, const void* buffer, std::size_t bytes) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d || !d->writable) return fail(EBADF);
   if (!buffer && bytes > 0) return fail(EINVAL);
-  ssize_t n = writeWithinRoom(*s, fd, buffer, bytes);
-  if (n < 0) return fail(errno);
-  stampModified(fd);
-  s->attributes[d->hostPath] = ios::attributesOf(*s, d->hostPath) | DOS_ATTR_ARCHIVE;
-  return n;
+  const int own = copyAboveTable(fd);
+  if (own < 0) return fail(errno);
+  const std::string path = d->hostPath;
+  const timespec now = timeOfDay();
+  ssize_t n = -1;
+  int error = 0;
+  ios::hostCall(s, [&] {
+    n = writeWithinRoom(s, own, buffer, bytes);
+    error = errno;
+    if (n >= 0) stampModified(own, now);
+    ::close(own);
+    if (n < 0) return;
+    s.relock();
+    if (s) s->attributes[path] = ios::attributesOf(*s, path) | DOS_ATTR_ARCHIVE;
+    s.unlock();
+  });
+  return n < 0 ? fail(error) : n;
 }
 
 off_t lseek(int fd, off_t offset, int whence) {
@@ -207,8 +290,17 @@ off_t lseek(int fd, off_t offset, int whence) {
   if (!s) return fail(ENODEV);
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
-  off_t at = ::lseek(fd, offset, whence);
-  return at < 0 ? fail(errno) : at;
+  // Where the file ends is the file server's to say, on a network file system.
+  const int own = copyAboveTable(fd);
+  if (own < 0) return fail(errno);
+  off_t at = -1;
+  int error = 0;
+  ios::hostCall(s, [&] {
+    at = ::lseek(own, offset, whence);
+    error = errno;
+    ::close(own);
+  });
+  return at < 0 ? fail(error) : at;
 }
 
 int ioctl(int fd, int request, std::intptr_t arg) {
@@ -218,18 +310,16 @@ int ioctl(int fd, int request, std::intptr_t arg) {
   if (!d) return fail(EBADF);
   switch (request) {
     case FIOFLUSH:
-    case FIOSYNC:
+    case FIOSYNC: {
       if (!d->writable) return OK;  // nothing of ours waits to reach the disk
       if (s->syncFault || s->crashed()) return fail(EIO);
-      {
-        // Another task may close this descriptor while the disk takes the bytes and open another
-        // file under its number, so the flush works on a copy of the descriptor taken while the
-        // table is still locked.
-        const int own = copyAboveTable(fd);
-        if (own < 0) return fail(errno);
-        const int error = syncAndClose(s, own);
-        return error == 0 ? OK : fail(error);
-      }
+      const int own = copyAboveTable(fd);
+      if (own < 0) return fail(errno);
+      const std::function<void(int)> watch = s->syncWatch;
+      int error = 0;
+      ios::hostCall(s, [&] { error = syncAndClose(watch, own); });
+      return error == 0 ? OK : fail(error);
+    }
     case FIOATTRIBSET:
       s->attributes[d->hostPath] = static_cast<std::uint8_t>(arg & 0xFF);
       return OK;
@@ -244,12 +334,22 @@ STATUS fstat(int fd, FileStat* st) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
   if (!st) return fail(EINVAL);
+  const int own = copyAboveTable(fd);
+  if (own < 0) return fail(errno);
+  const std::string path = d->hostPath;
   struct stat host;
-  if (::fstat(fd, &host) != 0) return fail(errno);
+  int result = 0, error = 0;
+  ios::hostCall(s, [&] {
+    result = ::fstat(own, &host);
+    error = errno;
+    ::close(own);
+  });
+  if (result != 0) return fail(error);
+  if (!s) return fail(ENODEV);
   st->size = static_cast<std::int64_t>(host.st_size);
   st->mtime = static_cast<std::int64_t>(host.st_mtim.tv_sec);
   st->directory = S_ISDIR(host.st_mode);
-  std::uint8_t attrib = ios::attributesOf(*s, d->hostPath);
+  std::uint8_t attrib = ios::attributesOf(*s, path);
   st->attrib = static_cast<std::uint8_t>(attrib | (st->directory ? DOS_ATTR_DIRECTORY : 0));
   return OK;
 }
@@ -260,10 +360,19 @@ STATUS remove(const char* name) {
   std::string host;
   if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
   if (s->crashed()) return fail(EIO);
-  if (readOnly(*s, host) && exists(host)) return fail(EACCES);
-  if (::remove(host.c_str()) != 0) return fail(errno);
-  s->attributes.erase(host);
-  return OK;
+  const bool guarded = readOnly(*s, host);
+  int error = 0;
+  ios::hostCall(s, [&] {
+    if (guarded && exists(host))
+      error = EACCES;
+    else if (::remove(host.c_str()) != 0)
+      error = errno;
+    if (error != 0) return;
+    s.relock();
+    if (s) s->attributes.erase(host);
+    s.unlock();
+  });
+  return error == 0 ? OK : fail(error);
 }
 
 STATUS rename(const char* oldName, const char* newName) {
@@ -281,24 +390,37 @@ STATUS rename(const char* oldName, const char* newName) {
   if (int err = ios::hostPathOf(*s, oldName, from)) return fail(err);
   if (int err = ios::hostPathOf(*s, newName, to)) return fail(err);
   if (s->crashed()) return fail(EIO);
-  if (!exists(from)) return fail(ENOENT);
-  if (from != to && readOnly(*s, to) && exists(to)) return fail(EACCES);
-  if (::rename(from.c_str(), to.c_str()) != 0) return fail(errno);
-  if (from != to) {
-    std::uint8_t attrib = ios::attributesOf(*s, from);
-    s->attributes.erase(from);
-    s->attributes[to] = attrib;
-  }
-  // The new name lasts a power cut only once the folder that holds it is on the disk, so the folder
-  // is synced before the answer. The name has moved whatever the sync answers, and callers take a
-  // failed rename for one that moved nothing: the rename answers OK.
-  const std::string folder = std::filesystem::path(to).parent_path().string();
-  const int opened = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (opened < 0) return OK;
-  const int dir = copyAboveTable(opened);
-  ::close(opened);
-  if (dir >= 0) static_cast<void>(syncAndClose(s, dir));
-  return OK;
+  const bool guarded = from != to && readOnly(*s, to);
+  const std::function<void(int)> watch = s->syncWatch;
+  int error = 0;
+  ios::hostCall(s, [&] {
+    if (!exists(from))
+      error = ENOENT;
+    else if (guarded && exists(to))
+      error = EACCES;
+    else if (::rename(from.c_str(), to.c_str()) != 0)
+      error = errno;
+    if (error != 0) return;
+    if (from != to) {
+      s.relock();
+      if (s) {
+        std::uint8_t attrib = ios::attributesOf(*s, from);
+        s->attributes.erase(from);
+        s->attributes[to] = attrib;
+      }
+      s.unlock();
+    }
+    // The new name lasts a power cut only once the folder that holds it is on the disk, so the
+    // folder is synced before the answer. The name has moved whatever the sync answers, and callers
+    // take a failed rename for one that moved nothing: the rename answers OK.
+    const std::string folder = std::filesystem::path(to).parent_path().string();
+    const int opened = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) return;
+    const int dir = copyAboveTable(opened);
+    ::close(opened);
+    if (dir >= 0) static_cast<void>(syncAndClose(watch, dir));
+  });
+  return error == 0 ? OK : fail(error);
 }
 
 STATUS mkdir(const char* name) {
@@ -306,7 +428,11 @@ STATUS mkdir(const char* name) {
   if (!s) return fail(ENODEV);
   std::string host;
   if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
-  return ::mkdir(host.c_str(), 0755) == 0 ? OK : fail(errno);
+  int error = 0;
+  ios::hostCall(s, [&] {
+    if (::mkdir(host.c_str(), 0755) != 0) error = errno;
+  });
+  return error == 0 ? OK : fail(error);
 }
 
 // The target is written under a host-only temporary name and renamed over the old one at the
@@ -317,41 +443,54 @@ STATUS copy(const char* source, const char* target) {
   std::string from, to;
   if (int err = ios::hostPathOf(*s, source, from)) return fail(err);
   if (int err = ios::hostPathOf(*s, target, to)) return fail(err);
-  if (readOnly(*s, to) && exists(to)) return fail(EACCES);
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(errno);
-  std::string temp = to + ".XXXXXX";
-  int out = ::mkstemp(temp.data());
-  if (out < 0) {
-    int err = errno;
-    ::close(in);
-    return fail(err);
-  }
+  const bool guarded = readOnly(*s, to);
+  const bool syncFault = s->syncFault;
+  const timespec now = timeOfDay();
   int err = 0;
-  char chunk[8192];
-  for (;;) {
-    ssize_t n = ::read(in, chunk, sizeof chunk);
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    ssize_t done = writeWithinRoom(*s, out, chunk, static_cast<std::size_t>(n));
-    if (done != n) {
-      err = done < 0 ? errno : ENOSPC;
-      break;
+  ios::hostCall(s, [&] {
+    if (guarded && exists(to)) {
+      err = EACCES;
+      return;
     }
-  }
-  ::close(in);
-  if (!err) stampModified(out);
-  if (!err && s->syncFault) err = EIO;
-  if (!err && ::fsync(out) != 0) err = errno;
-  if (::close(out) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), to.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(temp.c_str());
-    return fail(err);
-  }
-  ::chmod(to.c_str(), 0644);
-  s->attributes.erase(to);
-  return OK;
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+      err = errno;
+      return;
+    }
+    std::string temp = to + ".XXXXXX";
+    int out = ::mkstemp(temp.data());
+    if (out < 0) {
+      err = errno;
+      ::close(in);
+      return;
+    }
+    char chunk[8192];
+    for (;;) {
+      ssize_t n = ::read(in, chunk, sizeof chunk);
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      ssize_t done = writeWithinRoom(s, out, chunk, static_cast<std::size_t>(n));
+      if (done != n) {
+        err = done < 0 ? errno : ENOSPC;
+        break;
+      }
+    }
+    ::close(in);
+    if (!err) stampModified(out, now);
+    if (!err && syncFault) err = EIO;
+    if (!err && ::fsync(out) != 0) err = errno;
+    if (::close(out) != 0 && !err) err = errno;
+    if (!err && ::rename(temp.c_str(), to.c_str()) != 0) err = errno;
+    if (err) {
+      ::unlink(temp.c_str());
+      return;
+    }
+    ::chmod(to.c_str(), 0644);
+    s.relock();
+    if (s) s->attributes.erase(to);
+    s.unlock();
+  });
+  return err == 0 ? OK : fail(err);
 }
 
 STATUS xdelete(const char* name) {
@@ -360,15 +499,28 @@ STATUS xdelete(const char* name) {
   std::string host;
   if (int err = ios::hostPathOf(*s, name, host)) return fail(err);
   if (host == s->appDir || host == s->diskRoot) return fail(EACCES);
-  std::error_code ec;
-  if (!std::filesystem::exists(host, ec)) return fail(ENOENT);
-  std::filesystem::remove_all(host, ec);
-  if (ec) return fail(ec.value());
-  std::string inside = host + '/';
-  std::erase_if(s->attributes, [&](const auto& entry) {
-    return entry.first == host || entry.first.compare(0, inside.size(), inside) == 0;
+  int error = 0;
+  ios::hostCall(s, [&] {
+    std::error_code ec;
+    if (!std::filesystem::exists(host, ec)) {
+      error = ENOENT;
+      return;
+    }
+    std::filesystem::remove_all(host, ec);
+    if (ec) {
+      error = ec.value();
+      return;
+    }
+    const std::string inside = host + '/';
+    s.relock();
+    if (s) {
+      std::erase_if(s->attributes, [&](const auto& entry) {
+        return entry.first == host || entry.first.compare(0, inside.size(), inside) == 0;
+      });
+    }
+    s.unlock();
   });
-  return OK;
+  return error == 0 ? OK : fail(error);
 }
 
 }  // namespace vx

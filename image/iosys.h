@@ -10,6 +10,9 @@
 // folders. Relative names are taken from the default path (ioDefPathSet), which starts as the
 // application folder.
 //
+// In real time every call that reaches the host's file system waits for it off the CPU, so that a
+// disk that stalls holds the calling task alone; in virtual time it takes no kernel time.
+//
 // Open flags, creation modes and lseek origins are the host's <fcntl.h> and <unistd.h> names.
 // Failing calls answer ERROR (-1) and leave a host errno value for errnoGet.
 //

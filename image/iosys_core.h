@@ -39,6 +39,7 @@ struct State {
   std::int64_t crashBudget = -1;  // bytes the disk still takes before it stops; -1: no crash
   bool crashed() const { return crashBudget == 0; }
   std::int64_t writeFaultBudget = -1;  // bytes written before writes fail; -1: no write fault
+  std::uint64_t emulator = 0;          // which emulator's state this is, counted from 1
 };
 
 // The state, locked and bound to the live emulator; everything of an earlier emulator is
@@ -51,11 +52,23 @@ class Session {
   State& operator*() { return *state_; }
   explicit operator bool() const { return state_ != nullptr; }
   void unlock() { lock_.unlock(); }
+  // Locks the state again after unlock(), on any thread; null state when the emulator the session
+  // began with has stopped meanwhile, or another one has taken the state over.
+  void relock();
 
  private:
   std::unique_lock<std::mutex> lock_;
   State* state_ = nullptr;
+  Kernel* kernel_ = nullptr;
+  std::uint64_t emulator_ = 0;
 };
+
+// A host call on the disk made for a task, with the state unlocked around it: in real time it runs
+// off the CPU, so that a host file system that stalls holds the calling task alone while the others,
+// and their files, go on. The session is locked again after it. The work runs to its end even when
+// the task is deleted meanwhile: what the call changes in the state (a descriptor it opened, room it
+// did not take) it enters itself, through relock() and unlock() on the same session.
+void hostCall(Session& s, const std::function<void()>& work);
 
 // The host path of a kernel path (relative names from the default path). Answers 0, or the host
 // errno value that the refusal leaves.

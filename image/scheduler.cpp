@@ -1,6 +1,7 @@
 // The ready order, task switches between fibres on the CPU's one host thread, interrupts, and the
 // movement of time: virtual time jumps while the CPU is idle, real time waits for the next event in
 // the host kernel together with the host descriptors that tasks wait on.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "image/console.h"
+#include "image/iosys.h"
 #include "image/kernel_core.h"
 
 namespace vx {
@@ -795,6 +797,15 @@ void Kernel::runOffCpu(const std::function<void()>& work) {
   if (fd < 0) {
     work();
     return;
+  }
+  // Numbered above the descriptors tasks are handed, so that a call waiting here takes no number
+  // from a file another task opens meanwhile; where the host allows no more, the number it has.
+  if (fd <= kLastFileDescriptor) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, kLastFileDescriptor + 1);
+    if (high >= 0) {
+      ::close(fd);
+      fd = high;
+    }
   }
   auto call = std::make_shared<OffCpuCall>(fd);
   {

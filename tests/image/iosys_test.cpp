@@ -1,14 +1,21 @@
 // The I/O system over the host folder that stands for the controller's disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/disksim.h"
@@ -328,6 +335,166 @@ TEST(IoSysLifetime, AFlushSyncsItsOwnFileWhenAnotherTaskReusesItsNumber) {
   EXPECT_EQ(flushed, "first");
   vx::disksim::setSyncWatch({});
   vx::close(reused);
+}
+
+// A FIFO in the disk's folder that the host holds. Without `full` it has no reader until the
+// release, so a task's open for writing waits; with `full` the reader is there from the start but
+// the pipe is filled to the brim, so a task's write waits. From the release on, the reader takes
+// everything until no writer is left. A long guard releases it too, so that a test that would hang
+// ends; guardEnded tells whether it had to.
+class HeldFifo {
+ public:
+  HeldFifo(const std::filesystem::path& path, bool full) {
+    if (::mkfifo(path.c_str(), 0644) != 0) return;
+    if (full) {
+      read_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      const int fill = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (read_ < 0 || fill < 0) return;
+      const char bytes[512] = {};
+      for (ssize_t n; (n = ::write(fill, bytes, sizeof bytes)) > 0;) filled_ += static_cast<std::size_t>(n);
+      for (ssize_t n; (n = ::write(fill, bytes, 1)) > 0;) filled_ += static_cast<std::size_t>(n);
+      ::close(fill);
+    }
+    ok_ = true;
+    reader_ = std::thread([this, path] {
+      {
+        std::unique_lock lk(mu_);
+        guardEnded_ = !changed_.wait_for(lk, std::chrono::seconds(30), [this] { return released_; });
+      }
+      // A writer whose open waits for a reader is let go by this one.
+      if (read_ < 0) read_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      char b[4096];
+      for (pollfd p{read_, POLLIN, 0}; read_ >= 0 && !stop_;) {
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(read_, b, sizeof b);
+        if (n == 0) break;  // every writer has closed
+        if (n > 0) text_.append(b, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~HeldFifo() {
+    stop_ = true;
+    release();
+    if (reader_.joinable()) reader_.join();
+    if (read_ >= 0) ::close(read_);
+  }
+  bool ok() const { return ok_; }
+  void release() {
+    std::lock_guard g(mu_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool guardEnded() {
+    std::lock_guard g(mu_);
+    return guardEnded_;
+  }
+  // What the writers wrote, once they have all closed.
+  std::string taken() {
+    release();
+    reader_.join();
+    return text_.size() >= filled_ ? text_.substr(filled_) : std::string("(fill lost)");
+  }
+
+ private:
+  bool ok_ = false;
+  int read_ = -1;
+  std::size_t filled_ = 0;
+  std::thread reader_;
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool released_ = false, guardEnded_ = false;
+  std::atomic<bool> stop_{false};
+  std::string text_;
+};
+
+vx::EmulatorConfig realTime(const disk_fixture::TempDisk& disk) {
+  vx::EmulatorConfig cfg = disk.config();
+  cfg.mode = vx::TimeMode::Real;
+  return cfg;
+}
+
+// In real time a file call that the host holds holds its task alone: an open that waits for the
+// FIFO's reader, and a write that waits for room in it, leave the CPU to the others meanwhile, and
+// answer what they did once the host lets them go.
+TEST(IoSysLifetime, AFileCallTheHostHoldsHoldsOnlyItsTask) {
+  for (const bool writeHeld : {false, true}) {
+    SCOPED_TRACE(writeHeld ? "a held write" : "a held open");
+    disk_fixture::TempDisk disk;
+    vx::Emulator emu{realTime(disk)};
+    HeldFifo fifo(disk.apps / "held", writeHeld);
+    ASSERT_TRUE(fifo.ok());
+    const vx::SEM_ID cycle = vx::semCCreate(vx::SEM_Q_FIFO, 0), done = vx::semCCreate(vx::SEM_Q_FIFO, 0);
+    emu.spawn("t10ms", 10, [cycle] {
+      for (;;) {
+        vx::taskDelay(10);
+        vx::semGive(cycle);
+      }
+    });
+    const std::string line = "through the held file\n";
+    int fd = -1;
+    ssize_t wrote = -1;
+    vx::STATUS closed = vx::ERROR;
+    emu.spawn("tHeld", 50, [&] {
+      fd = vx::open("held", O_WRONLY, 0);
+      wrote = vx::write(fd, line.data(), line.size());
+      closed = vx::close(fd);
+      vx::semGive(done);
+    });
+    for (int i = 0; i < 20; ++i) vx::semTake(cycle, vx::WAIT_FOREVER);
+    EXPECT_FALSE(fifo.guardEnded()) << "the held call held the CPU until the guard let it go";
+    fifo.release();
+    // The bound guards against a hang only.
+    ASSERT_EQ(vx::semTake(done, 60 * vx::sysClkRateGet()), vx::OK);
+    EXPECT_GE(fd, vx::kFirstFileDescriptor);
+    EXPECT_EQ(wrote, static_cast<ssize_t>(line.size()));
+    EXPECT_EQ(closed, vx::OK);
+    EXPECT_EQ(fifo.taken(), line);
+  }
+}
+
+// Two writes under way at once share the room the disk has left: together they take no more.
+TEST(IoSysLifetime, WritesUnderWayAtOnceShareTheRoom) {
+  disk_fixture::TempDisk disk;
+  vx::Emulator emu{realTime(disk)};
+  HeldFifo fifo(disk.apps / "held", true);
+  ASSERT_TRUE(fifo.ok());
+  vx::disksim::setRoom(100);
+  const vx::SEM_ID done = vx::semCCreate(vx::SEM_Q_FIFO, 0);
+  const std::string bytes = disk_fixture::pattern(80, 'a');
+  ssize_t wrote[2] = {-1, -1};
+  for (ssize_t& n : wrote) {
+    emu.spawn("tWriter", 50, [&] {
+      const int fd = vx::open("held", O_WRONLY, 0);
+      n = vx::write(fd, bytes.data(), bytes.size());
+      vx::close(fd);
+      vx::semGive(done);
+    });
+  }
+  // Both writes wait in the full FIFO once the room is spent (the bound guards against a hang).
+  for (int i = 0; i < 3000 && vx::disksim::room() > 0; ++i) vx::taskDelay(10);
+  EXPECT_FALSE(fifo.guardEnded()) << "a held write held the CPU until the guard let it go";
+  fifo.release();
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(vx::semTake(done, 60 * vx::sysClkRateGet()), vx::OK);
+  EXPECT_EQ(wrote[0] + wrote[1], 100);
+  EXPECT_EQ(std::max(wrote[0], wrote[1]), 80);
+  EXPECT_EQ(fifo.taken().size(), 100u);
+  EXPECT_EQ(vx::disksim::room(), 0);
+}
+
+// A task deleted while the host holds its open leaves no file open behind the table's back: the
+// work that opened it enters it, as the call would have.
+TEST(IoSysLifetime, AFileOpenedForATaskDeletedMeanwhileIsInTheTable) {
+  disk_fixture::TempDisk disk;
+  vx::Emulator emu{realTime(disk)};
+  HeldFifo fifo(disk.apps / "held", false);
+  ASSERT_TRUE(fifo.ok());
+  // It runs at once; the root runs again once the open waits off the CPU.
+  const vx::TASK_ID held = emu.spawn("tHeld", 50, [] { vx::open("held", O_WRONLY, 0); });
+  ASSERT_EQ(vx::taskDelete(held), vx::OK);
+  fifo.release();
+  // The bound guards against a hang only.
+  for (int i = 0; i < 3000 && vx::disksim::openDescriptors() == 0; ++i) vx::taskDelay(10);
+  EXPECT_EQ(vx::disksim::openDescriptors(), 1);
 }
 
 }  // namespace
