@@ -70,9 +70,10 @@ bool readBody(std::int32_t handle, const EeInitEntry* table, std::vector<std::ui
   return QMOS_ReadFile(handle, body.data(), static_cast<std::int32_t>(fixed)) == 1;
 }
 
-// A file whose heading names this build was written with this build's date record, zero-padded as
-// the writer pads it: one that differs is damaged, and taking it as another build's would give its
-// values up and write a fresh file over the only copy.
+// A file whose heading names this build was written with this build's date in its date record: one
+// whose date differs is damaged, and taking it as another build's would give its values up and
+// write a fresh file over the only copy. The date is compared as text, up to its end, as the start
+// compares it; the padding after it is read by nothing.
 bool holdsThisBuildsDate(const EeInitEntry* table, const std::vector<std::uint8_t>& body) {
   const std::uint8_t* at = body.data();
   for (const EeInitEntry* e = table; e->type != kEeEnd; ++e) {
@@ -80,7 +81,8 @@ bool holdsThisBuildsDate(const EeInitEntry* table, const std::vector<std::uint8_
     if (typeCode(*e) == kEeMoeDate) {
       std::uint8_t written[kMoeDateBytes];
       encodeLive(*e, written);
-      if (std::memcmp(at, written, kMoeDateBytes) != 0) return false;
+      const std::size_t text = strnlen(reinterpret_cast<const char*>(written), kMoeDateBytes - 1) + 1;
+      if (std::memcmp(at, written, text) != 0) return false;
     }
     at += bytes;
   }

@@ -341,15 +341,14 @@ float EEget(std::int32_t index) {
     return 0.0f;
   }
   loadSlots(log);
-  // Each read loads the whole file, and the condition monitor's start reads it once per value:
-  // a read tells only of the value it hands out, so that each is told of once.
+  // Each read loads the whole file, and the condition monitor's start reads it once per value and
+  // the count last: the count's read tells of the whole log, so that a start tells of it once.
   if (index == -1) {
-    reportRepairs({0, 0, log.count < 0 ? log.count : 0});
+    reportRepairs(repairsOf(log));
     _NVnumWrites = countOf(log);
     return static_cast<float>(_NVnumWrites);
   }
   if (index < 0 || index > log.n) return 0.0f;
-  if (!std::isfinite(slotOf(log, index))) reportRepairs({1, index, 0});
   return _NVlogBuffer[index];
 }
 

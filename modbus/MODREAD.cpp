@@ -88,11 +88,15 @@ class AsciiLine {
 
  private:
   // At a line end: decodes the frame it ends, or drops a line end of its own, such as the LF of a
-  // CR LF whose CR ended the line before. True when the read is done.
+  // CR LF whose CR ended the line before. A line with a frame begun after it in the same read is
+  // dropped too: on a shared line another unit's reply, or noise, can come in one read with the
+  // request that follows it, and the later frame wins as a frame begun again does. True when the
+  // read is done.
   bool takeLine() {
     for (std::int32_t i = 0; i < held_; ++i) {
       if (line_[i] != '\n') continue;
-      if (lastColon(line_, i) >= 0 || !std::all_of(line_, line_ + i, lineEnd)) {
+      const bool frameAfter = std::find(line_ + i + 1, line_ + held_, ':') != line_ + held_;
+      if (!frameAfter && (lastColon(line_, i) >= 0 || !std::all_of(line_, line_ + i, lineEnd))) {
         decode(i + 1);
         return true;
       }

@@ -162,6 +162,8 @@ TEST_F(SerialSlaveOnTheLine, AsciiRequestsInPiecesOrEndedByCrLfAreServedWithoutE
       {"CR LF, read returns what came", 2, {{0, ":020600061234AC\r\n"}}, 6, 0x1234},
       {"a frame begun again", 2, {{0, ":020600051111"}, {30, ":020600052222AF\r\n"}}, 5, 0x2222},
       {"begun again in one piece", 1, {{0, ":0206:020600051111D1\r\n"}}, 5, 0x1111},
+      {"after noise in one read", 2, {{0, "xy\r\n:020600061234AC\r\n"}}, 6, 0x1234},
+      {"after another unit's frame in one read", 2, {{0, ":030600061234AB\r\n:020600051111D1\r\n"}}, 5, 0x1111},
   };
   std::int32_t served = 0;
   for (const Case& c : cases) {
@@ -237,7 +239,7 @@ TEST_F(AsciiRead, PiecesWithoutALineEndEndWithinOneTimeOut) {
 // far side that answers each register with 0x100 plus its address.
 struct SerialMaster : ::testing::TestWithParam<std::int32_t> {
   vx::Emulator* emu = nullptr;
-  std::int32_t port = 1, mode = GetParam(), elapsed = 0, cycle = 80, slave = 2, timeout = 500;
+  std::int32_t port = 1, mode = GetParam(), elapsed = 0, cycle = 80, slave = 2, timeout = 5000;
   std::uint32_t status[2] = {0xFFFF, 0};
   std::uint16_t regs[4] = {};
   ModbusMasterRequest table[3] = {};

@@ -388,18 +388,22 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
   std::string otherBuild = good;
   otherBuild[otherBuild.find("generated ") + 10] ^= 1;
   std::string textFormat = "EE Tunables Save File (Text Format)\n" + good.substr(good.find('\n') + 1);
-  // A heading of this build comes with this build's date record: one bit off is damage, in the
-  // text as in its zero padding.
+  // A heading of this build comes with this build's date in the date record: one bit off in the
+  // date is damage; the padding after it is read by nothing.
   std::string dateFlipped = good, paddingFlipped = good;
   dateFlipped[headingLines().size()] ^= 1;
   paddingFlipped[headingLines().size() + 27] ^= 0x40;
+  putEeBytes(paddingFlipped);
+  restart();
+  EXPECT_EQ(new_application_flag, 0);
+  EXPECT_EQ(get(app), changed);
+  EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.ee.bad")), -1);
   struct Case {
     const char* what;
     std::string bytes;
   };
   const Case cases[] = {
       {"a bit of the date record", dateFlipped},
-      {"a bit of the date record's padding", paddingFlipped},
       {"cut short by a byte", good.substr(0, good.size() - 1)},
       {"cut after the heading", good.substr(0, headingLines().size())},
       {"a byte too many", good + '\0'},

@@ -308,8 +308,10 @@ TEST_F(NvLog, ValuesThatAreNotFiniteAndANegativeCountReadAsZero) {
     EXPECT_NE(console.find(std::string(k.says) + "\n"), std::string::npos);
     EXPECT_EQ(disk_fixture::hostSize(path("PERSIST.nlg.bad")), -1);
 
+    // The condition monitor's start: each value, then the count, which tells of the whole log.
     events.clear();
     for (int s = 0; s <= 9; ++s) EXPECT_EQ(EEget(s), expected(s)) << s;
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(EEget(-1), count);
     EXPECT_EQ(GetCountNumWrites(), static_cast<std::int32_t>(count));
     EXPECT_EQ(events.size(), 1u);
@@ -324,12 +326,18 @@ TEST_F(NvLog, ValuesThatAreNotFiniteAndANegativeCountReadAsZero) {
   bytes.replace(numbers + 8 + 4 * 4, 4, beWord(0x7FC00000u));
   bytes.replace(numbers + 8 + 4 * 9, 4, beReal(std::numeric_limits<float>::infinity()));
   putLogBytes(bytes);
+  const char* const all =
+      "NVLog file: 2 values are not finite numbers (the first value4) and the save count -7 is negative; read as 0";
   events.clear();
   NVLogReadBuffer();
   EXPECT_EQ(events.size(), 1u);
-  EXPECT_TRUE(eventHas(
-      "NVLog file: 2 values are not finite numbers (the first value4) and the save count -7 is negative; read as 0"));
+  EXPECT_TRUE(eventHas(all));
   EXPECT_EQ(NVLogReadBufferElement(8), counters(8));
+  events.clear();
+  for (int s = 0; s <= 9; ++s) static_cast<void>(EEget(s));
+  EXPECT_EQ(EEget(-1), 0.0f);
+  EXPECT_EQ(events.size(), 1u);
+  EXPECT_TRUE(eventHas(all));
 }
 
 // A refused log that cannot be moved aside is the only copy of its values: a save gives up rather
