@@ -127,7 +127,8 @@ void apply(const SysMessage& m) {
   switch (m.type) {
     case 0x2201:
       if (m.index >= static_cast<std::uint32_t>(NUM_mr_i)) return refuse(33, m.index);
-      mr_i[m.index] += 1;
+      // The count wraps as the syscon's own does: a signed add past the largest count is undefined.
+      mr_i[m.index] = static_cast<std::int32_t>(static_cast<std::uint32_t>(mr_i[m.index]) + 1u);
       return;
     case 0x2208:
       if (m.extra > 65534) return;

@@ -90,6 +90,15 @@ TEST_F(Messages, RefusalsRecordTheirCodeAndTheRestOfThePacketGoesOn) {
   EXPECT_EQ(QMDB_LogRedErrorNum, 7u);
 }
 
+// A mirrored count goes on from the largest count to the smallest, as the syscon's own does.
+TEST_F(Messages, AMirroredCountWrapsAtItsLargestValue) {
+  mr_i[1] = std::numeric_limits<std::int32_t>::max();
+  mr_i[2] = -1;
+  receive(2, {{0x2201, 1, 0, 0}, {0x2201, 2, 0, 0}});
+  EXPECT_EQ(mr_i[1], std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(mr_i[2], 0);
+}
+
 TEST_F(Messages, StringPiecesAndTheLastPieceKeepsTwoCharacters) {
   std::memset(mr_c[0], 'x', sizeof mr_c[0]);
   receive(2, {{0x9007, 0, 0x41424344, 0x45464748}, {0x900B, 0, 0x31323334, 0x41424344}});
