@@ -3,6 +3,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <string>
 
 #include "image/drivespace.h"
@@ -16,9 +17,11 @@ void setRoom(std::int64_t bytes) {
   if (s) s->room = bytes < 0 ? -1 : bytes;
 }
 
+// What a new write may still take: writes under way hold theirs.
 std::int64_t room() {
   ios::Session s;
-  return s ? s->room : -1;
+  if (!s || s->room < 0) return -1;
+  return std::max<std::int64_t>(0, s->room - s->reserved);
 }
 
 void setRenameFault(std::function<bool(const char*, const char*)> fails) {

@@ -121,9 +121,10 @@ void stampModified(int host, timespec now) {
 }
 
 // Writes as much as the simulated disk still holds; a short count when it fills. Runs within a host
-// call, with the state unlocked: what the write may take is taken from the disk's budgets before
-// it, so that writes under way at once never spend the same room, and what it did not take is
-// given back after it.
+// call, with the state unlocked: what the write may take is reserved before it, so that writes
+// under way at once never spend the same room, and only what it wrote is spent after it, so that
+// the disk fills or stops when bytes land, not while they are on their way, and a write that fails
+// spends nothing.
 ssize_t writeWithinRoom(Session& s, int host, const void* buffer, std::size_t bytes) {
   s.relock();
   if (!s) {
@@ -131,13 +132,14 @@ ssize_t writeWithinRoom(Session& s, int host, const void* buffer, std::size_t by
     errno = ENODEV;
     return -1;
   }
-  std::int64_t* budgets[] = {&s->room, &s->crashBudget, &s->writeFaultBudget};
+  const std::int64_t reserved = s->reserved;
+  const auto left = [reserved](std::int64_t budget) { return budget < 0 ? -1 : std::max<std::int64_t>(0, budget - reserved); };
+  const std::int64_t room = left(s->room), crash = left(s->crashBudget), fault = left(s->writeFaultBudget);
   std::size_t allowed = bytes;
-  for (const std::int64_t* b : budgets)
-    if (*b >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(*b));
-  const int refusal = s->crashed() || s->writeFaultBudget == 0 ? EIO : ENOSPC;
-  for (std::int64_t* b : budgets)
-    if (*b >= 0) *b -= static_cast<std::int64_t>(allowed);
+  for (const std::int64_t b : {room, crash, fault})
+    if (b >= 0) allowed = std::min<std::size_t>(allowed, static_cast<std::size_t>(b));
+  const int refusal = crash == 0 || fault == 0 ? EIO : ENOSPC;
+  s->reserved += static_cast<std::int64_t>(allowed);
   s.unlock();
   if (bytes > 0 && allowed == 0) {
     errno = refusal;
@@ -145,14 +147,15 @@ ssize_t writeWithinRoom(Session& s, int host, const void* buffer, std::size_t by
   }
   const ssize_t done = ::write(host, buffer, allowed);
   const int error = errno;
-  const std::size_t unused = allowed - static_cast<std::size_t>(std::max<ssize_t>(done, 0));
-  if (unused > 0) {
-    s.relock();
-    if (s)
-      for (std::int64_t* b : budgets)
-        if (*b >= 0) *b += static_cast<std::int64_t>(unused);
-    s.unlock();
+  s.relock();
+  if (s) {
+    s->reserved -= static_cast<std::int64_t>(allowed);
+    const auto written = static_cast<std::int64_t>(std::max<ssize_t>(done, 0));
+    // A budget a test set anew meanwhile counts the write as coming after it.
+    for (std::int64_t* b : {&s->room, &s->crashBudget, &s->writeFaultBudget})
+      if (*b >= 0) *b = std::max<std::int64_t>(0, *b - written);
   }
+  s.unlock();
   errno = error;
   return done;
 }

@@ -39,6 +39,7 @@ struct State {
   std::int64_t crashBudget = -1;  // bytes the disk still takes before it stops; -1: no crash
   bool crashed() const { return crashBudget == 0; }
   std::int64_t writeFaultBudget = -1;  // bytes written before writes fail; -1: no write fault
+  std::int64_t reserved = 0;          // bytes writes under way may still take of the budgets above
   std::uint64_t emulator = 0;          // which emulator's state this is, counted from 1
 };
 

@@ -481,6 +481,37 @@ TEST(IoSysLifetime, WritesUnderWayAtOnceShareTheRoom) {
   EXPECT_EQ(vx::disksim::room(), 0);
 }
 
+// The disk stops when the bytes that reach its limit have landed, not while they are on their way:
+// other calls go on meanwhile as on a working disk.
+TEST(IoSysLifetime, ADiskStopsWhenTheLastBytesItTakesLand) {
+  disk_fixture::TempDisk disk;
+  vx::Emulator emu{realTime(disk)};
+  HeldFifo fifo(disk.apps / "held", true);
+  ASSERT_TRUE(fifo.ok());
+  vx::disksim::setRoom(1000);
+  vx::disksim::setCrashAfter(80);
+  const vx::SEM_ID done = vx::semCCreate(vx::SEM_Q_FIFO, 0);
+  const std::string bytes = disk_fixture::pattern(80, 'a');
+  ssize_t wrote = -1;
+  emu.spawn("tWriter", 50, [&] {
+    const int fd = vx::open("held", O_WRONLY, 0);
+    wrote = vx::write(fd, bytes.data(), bytes.size());
+    vx::close(fd);
+    vx::semGive(done);
+  });
+  // The write waits in the full FIFO holding its bytes (the bound guards against a hang).
+  for (int i = 0; i < 3000 && vx::disksim::room() == 1000; ++i) vx::taskDelay(10);
+  EXPECT_EQ(vx::disksim::room(), 920);
+  EXPECT_EQ(vx::remove("nothing"), vx::ERROR);
+  EXPECT_EQ(vx::errnoGet(), ENOENT) << "the disk stopped before the bytes landed";
+  fifo.release();
+  ASSERT_EQ(vx::semTake(done, 60 * vx::sysClkRateGet()), vx::OK);
+  EXPECT_EQ(wrote, 80);
+  EXPECT_EQ(vx::remove("nothing"), vx::ERROR);
+  EXPECT_EQ(vx::errnoGet(), EIO);
+  EXPECT_EQ(vx::disksim::room(), 920);
+}
+
 // A task deleted while the host holds its open leaves no file open behind the table's back: the
 // work that opened it enters it, as the call would have.
 TEST(IoSysLifetime, AFileOpenedForATaskDeletedMeanwhileIsInTheTable) {
