@@ -81,7 +81,8 @@ bool holdsThisBuildsDate(const EeInitEntry* table, const std::vector<std::uint8_
     if (typeCode(*e) == kEeMoeDate) {
       std::uint8_t written[kMoeDateBytes];
       encodeLive(*e, written);
-      const std::size_t text = strnlen(reinterpret_cast<const char*>(written), kMoeDateBytes - 1) + 1;
+      const std::size_t text =
+          std::min<std::size_t>(strnlen(reinterpret_cast<const char*>(written), kMoeDateBytes - 1) + 1, kMoeDateBytes - 1);
       if (std::memcmp(at, written, text) != 0) return false;
     }
     at += bytes;

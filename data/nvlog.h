@@ -3,8 +3,9 @@
 // 0..i of the saving call to "<name>.tmp" and renames it over the old log, so a crash leaves the
 // old or the new log whole. A log that does not hold exactly the values its heading announces is
 // refused whole (kept aside as "<name>.bad"); a log of another build of the application is read
-// like any other. A slot that is not a finite number and a negative save count read as 0, and the
-// read that hands one out reports it.
+// like any other. A slot that is not a finite number and a negative save count read as 0, reported
+// once a load: by a whole load, or by the read of the count, which the condition monitor's start
+// makes after its reads of the values.
 #pragma once
 #include <cstdint>
 

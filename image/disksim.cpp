@@ -67,7 +67,8 @@ int openDescriptors() {
 int QMDriveSpaceAvailable(std::uint32_t bytes) {
   ios::Session s;
   if (!s) return 1;
-  if (s->room >= 0) return bytes <= static_cast<std::uint64_t>(s->room) ? 0 : 1;
+  // Room a write under way holds is not there for another.
+  if (s->room >= 0) return bytes <= static_cast<std::uint64_t>(std::max<std::int64_t>(0, s->room - s->reserved)) ? 0 : 1;
   const std::string folder = s->appDir;
   struct statvfs fs;
   int result = -1;

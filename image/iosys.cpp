@@ -133,7 +133,9 @@ ssize_t writeWithinRoom(Session& s, int host, const void* buffer, std::size_t by
     return -1;
   }
   const std::int64_t reserved = s->reserved;
-  const auto left = [reserved](std::int64_t budget) { return budget < 0 ? -1 : std::max<std::int64_t>(0, budget - reserved); };
+  const auto left = [reserved](std::int64_t budget) {
+    return budget < 0 ? -1 : std::max<std::int64_t>(0, budget - reserved);
+  };
   const std::int64_t room = left(s->room), crash = left(s->crashBudget), fault = left(s->writeFaultBudget);
   std::size_t allowed = bytes;
   for (const std::int64_t b : {room, crash, fault})

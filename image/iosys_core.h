@@ -67,8 +67,8 @@ class Session {
 // A host call on the disk made for a task, with the state unlocked around it: in real time it runs
 // off the CPU, so that a host file system that stalls holds the calling task alone while the others,
 // and their files, go on. The session is locked again after it. The work runs to its end even when
-// the task is deleted meanwhile: what the call changes in the state (a descriptor it opened, room it
-// did not take) it enters itself, through relock() and unlock() on the same session.
+// the task is deleted meanwhile: what the call changes in the state (a descriptor it opened, the room
+// its bytes spent) it enters itself, through relock() and unlock() on the same session.
 void hostCall(Session& s, const std::function<void()>& work);
 
 // The host path of a kernel path (relative names from the default path). Answers 0, or the host

@@ -20,7 +20,6 @@ constexpr int kHandOverPasses = 201;
 constexpr std::uint32_t kHandOverPollMs = 200;
 constexpr std::uint32_t kPassPauseMs = 5;
 constexpr std::uint32_t kOtherSlotPauseMs = 200;
-constexpr std::int32_t kSerialPollMs = 5;  // the serial driver counts its read time-out in these
 
 bool otherSlot(std::int32_t device) { return devtab[device].slot != CpuSlot; }
 
@@ -37,7 +36,7 @@ std::int32_t serialTimeoutMs(std::int32_t device) {
   if (!validDevice(device) || QMIO_devFamilyOf(devtab[device].kind) != DevFamily::Serial) return 0;
   const auto* p = devtab[device].pram != nullptr ? static_cast<const TtyPortRecord*>(*devtab[device].pram) : nullptr;
   if (p == nullptr) return 0;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{p->timeoutCount} * kSerialPollMs, INT32_MAX));
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{p->timeoutCount} * kTtyReadPollMs, INT32_MAX));
 }
 
 bool lineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -61,7 +60,7 @@ class AsciiLine {
       // Every read after the first waits only for what is left of the time-out.
       if (!first && budgetMs_ != 0) {
         const auto spentMs = static_cast<std::int32_t>((vx::QMGetTimer() - startUs) / 1000u);
-        const std::int32_t leftMs = (budgetMs_ - spentMs) / kSerialPollMs * kSerialPollMs;
+        const std::int32_t leftMs = (budgetMs_ - spentMs) / kTtyReadPollMs * kTtyReadPollMs;
         if (leftMs <= 0) return end(QMIO_TIMEOUT);
         modControl(device_, kCtlTimeout, leftMs);
         shortened_ = true;

@@ -31,7 +31,7 @@ constexpr int kBaud9600Index = 8;
 constexpr int kBaud38400Index = 10;
 constexpr std::uint32_t kOffPauseMs = 100;
 constexpr std::uint32_t kOtherSlotPauseMs = 1000;
-constexpr std::uint32_t kReadPollMs = 5;
+constexpr auto kReadPollMs = static_cast<std::uint32_t>(kTtyReadPollMs);
 constexpr std::uint32_t kGetcPollMs = 10;
 constexpr int kLineBufSize = static_cast<int>(sizeof(TtyPortRecord::lineBuf));
 

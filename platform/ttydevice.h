@@ -10,6 +10,9 @@
 #include "image/vxtypes.h"
 #include "platform/qmiodev.h"
 
+// A read waits in polls of this many milliseconds; its time-out is counted in them.
+inline constexpr std::int32_t kTtyReadPollMs = 5;
+
 // The port record, reached through the entry's parameter word.
 struct TtyPortRecord {
   vx::SEM_ID devMutex;    // "devMutex%d": exclusive use between open and close, and per control call

@@ -18,6 +18,7 @@
 #include "modbus/MODMSTR.h"
 #include "modbus/ModbusTransport.h"
 #include "tests/modbus/slave_rig.h"
+#include "tests/support/modbus_udp_client.h"
 
 namespace {
 
@@ -270,15 +271,6 @@ struct SerialMaster : ::testing::TestWithParam<std::int32_t> {
   }
 };
 
-std::uint16_t crc16(const std::string& bytes) {
-  std::uint16_t crc = 0xFFFF;
-  for (char ch : bytes) {
-    crc ^= static_cast<std::uint8_t>(ch);
-    for (int i = 0; i < 8; ++i) crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
-  }
-  return crc;
-}
-
 // Answers a number of function-3 requests (or gives up after 20 s): RTU frames of 8 bytes, or
 // ASCII lines, whose reply it sends in two pieces 20 ms apart.
 void respond(int fd, bool ascii, int requests) {
@@ -330,7 +322,7 @@ void respond(int fd, bool ascii, int requests) {
       ::usleep(20'000);
       ::write(fd, line.data() + half, line.size() - half);
     } else {
-      const std::uint16_t crc = crc16(reply);
+      const std::uint16_t crc = modbus_udp::crc16(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size());
       reply += static_cast<char>(crc & 0xFF);
       reply += static_cast<char>(crc >> 8);
       ::write(fd, reply.data(), reply.size());

@@ -273,7 +273,7 @@ TEST_F(NvLog, ALogThatDoesNotHoldWhatItAnnouncesIsRefusedWhole) {
 
 // A slot that is not a finite number and a negative save count read as 0, the other values as the
 // log holds them: the log is no refused one. A whole load tells of it once; the condition monitor's
-// start, one read per value, once for the value that read hands out.
+// start, one read per value and then the count, once at the count.
 TEST_F(NvLog, ValuesThatAreNotFiniteAndANegativeCountReadAsZero) {
   const std::size_t numbers = nvHeadingLines().size();
   struct Case {
