@@ -180,6 +180,25 @@ int copyAboveTable(int fd) {
   return own >= 0 || errno != EINVAL ? own : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
+// Runs call(copy) within a host call on a copy of fd's host descriptor, and closes the copy after.
+// Answers the call's result, and in error the host's errno as the call left it; -1 when no copy
+// could be made.
+template <class Call>
+auto onCopy(Session& s, int fd, int& error, Call call) -> decltype(call(0)) {
+  decltype(call(0)) result = -1;
+  const int own = copyAboveTable(fd);
+  if (own < 0) {
+    error = errno;
+    return result;
+  }
+  ios::hostCall(s, [&] {
+    result = call(own);
+    error = errno;
+    ::close(own);
+  });
+  return result;
+}
+
 }  // namespace
 
 int open(const char* name, int flags, int mode) {
@@ -253,15 +272,8 @@ ssize_t read(int fd, void* buffer, std::size_t maxBytes) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
   if (!buffer && maxBytes > 0) return fail(EINVAL);
-  const int own = copyAboveTable(fd);
-  if (own < 0) return fail(errno);
-  ssize_t n = -1;
   int error = 0;
-  ios::hostCall(s, [&] {
-    n = ::read(own, buffer, maxBytes);
-    error = errno;
-    ::close(own);
-  });
+  const ssize_t n = onCopy(s, fd, error, [&](int own) { return ::read(own, buffer, maxBytes); });
   return n < 0 ? fail(error) : n;
 }
 
@@ -271,21 +283,17 @@ ssize_t write(int fd, const void* buffer, std::size_t bytes) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d || !d->writable) return fail(EBADF);
   if (!buffer && bytes > 0) return fail(EINVAL);
-  const int own = copyAboveTable(fd);
-  if (own < 0) return fail(errno);
   const std::string path = d->hostPath;
   const timespec now = timeOfDay();
-  ssize_t n = -1;
   int error = 0;
-  ios::hostCall(s, [&] {
-    n = writeWithinRoom(s, own, buffer, bytes);
-    error = errno;
-    if (n >= 0) stampModified(own, now);
-    ::close(own);
-    if (n < 0) return;
+  const ssize_t n = onCopy(s, fd, error, [&](int own) {
+    const ssize_t done = writeWithinRoom(s, own, buffer, bytes);
+    if (done < 0) return done;
+    stampModified(own, now);
     s.relock();
     if (s) s->attributes[path] = ios::attributesOf(*s, path) | DOS_ATTR_ARCHIVE;
     s.unlock();
+    return done;
   });
   return n < 0 ? fail(error) : n;
 }
@@ -296,15 +304,8 @@ off_t lseek(int fd, off_t offset, int whence) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
   // Where the file ends is the file server's to say, on a network file system.
-  const int own = copyAboveTable(fd);
-  if (own < 0) return fail(errno);
-  off_t at = -1;
   int error = 0;
-  ios::hostCall(s, [&] {
-    at = ::lseek(own, offset, whence);
-    error = errno;
-    ::close(own);
-  });
+  const off_t at = onCopy(s, fd, error, [&](int own) { return ::lseek(own, offset, whence); });
   return at < 0 ? fail(error) : at;
 }
 
@@ -339,17 +340,10 @@ STATUS fstat(int fd, FileStat* st) {
   Descriptor* d = descriptorOf(*s, fd);
   if (!d) return fail(EBADF);
   if (!st) return fail(EINVAL);
-  const int own = copyAboveTable(fd);
-  if (own < 0) return fail(errno);
   const std::string path = d->hostPath;
   struct stat host;
-  int result = 0, error = 0;
-  ios::hostCall(s, [&] {
-    result = ::fstat(own, &host);
-    error = errno;
-    ::close(own);
-  });
-  if (result != 0) return fail(error);
+  int error = 0;
+  if (onCopy(s, fd, error, [&](int own) { return ::fstat(own, &host); }) != 0) return fail(error);
   if (!s) return fail(ENODEV);
   st->size = static_cast<std::int64_t>(host.st_size);
   st->mtime = static_cast<std::int64_t>(host.st_mtim.tv_sec);

@@ -407,6 +407,16 @@ class HeldFifo {
   std::string text_;
 };
 
+// A task that writes bytes to the held FIFO, sets wrote to what the write answered and gives done.
+void spawnWriter(vx::Emulator& emu, const std::string& bytes, ssize_t& wrote, vx::SEM_ID done) {
+  emu.spawn("tWriter", 50, [&bytes, &wrote, done] {
+    const int fd = vx::open("held", O_WRONLY, 0);
+    wrote = vx::write(fd, bytes.data(), bytes.size());
+    vx::close(fd);
+    vx::semGive(done);
+  });
+}
+
 vx::EmulatorConfig realTime(const disk_fixture::TempDisk& disk) {
   vx::EmulatorConfig cfg = disk.config();
   cfg.mode = vx::TimeMode::Real;
@@ -462,14 +472,7 @@ TEST(IoSysLifetime, WritesUnderWayAtOnceShareTheRoom) {
   const vx::SEM_ID done = vx::semCCreate(vx::SEM_Q_FIFO, 0);
   const std::string bytes = disk_fixture::pattern(80, 'a');
   ssize_t wrote[2] = {-1, -1};
-  for (ssize_t& n : wrote) {
-    emu.spawn("tWriter", 50, [&] {
-      const int fd = vx::open("held", O_WRONLY, 0);
-      n = vx::write(fd, bytes.data(), bytes.size());
-      vx::close(fd);
-      vx::semGive(done);
-    });
-  }
+  for (ssize_t& n : wrote) spawnWriter(emu, bytes, n, done);
   // Both writes wait in the full FIFO once the room is spent (the bound guards against a hang).
   for (int i = 0; i < 3000 && vx::disksim::room() > 0; ++i) vx::taskDelay(10);
   EXPECT_FALSE(fifo.guardEnded()) << "a held write held the CPU until the guard let it go";
@@ -493,12 +496,7 @@ TEST(IoSysLifetime, ADiskStopsWhenTheLastBytesItTakesLand) {
   const vx::SEM_ID done = vx::semCCreate(vx::SEM_Q_FIFO, 0);
   const std::string bytes = disk_fixture::pattern(80, 'a');
   ssize_t wrote = -1;
-  emu.spawn("tWriter", 50, [&] {
-    const int fd = vx::open("held", O_WRONLY, 0);
-    wrote = vx::write(fd, bytes.data(), bytes.size());
-    vx::close(fd);
-    vx::semGive(done);
-  });
+  spawnWriter(emu, bytes, wrote, done);
   // The write waits in the full FIFO holding its bytes (the bound guards against a hang).
   for (int i = 0; i < 3000 && vx::disksim::room() == 1000; ++i) vx::taskDelay(10);
   EXPECT_EQ(vx::disksim::room(), 920);

@@ -73,6 +73,17 @@ std::string fileOf(const Values& v, const std::uint16_t (&codes)[6], const char*
   return f;
 }
 
+// Counts from 0 the saves that put the EE file in place, through the disk's rename filter.
+int& countSaves() {
+  static int writes;
+  writes = 0;
+  vx::disksim::setRenameFault([](const char*, const char* to) {
+    if (std::string_view(to).ends_with("/PERSIST.ee")) ++writes;
+    return false;
+  });
+  return writes;
+}
+
 const char* const kDefaultIds[6] = {"Dflt Config ID", "Dflt Control ID", "NoVal", "NoVal", "NoVal", "NoVal"};
 const std::uint16_t kCodes[6] = {1111, 2222, 3333, 4444, 5555, 6666};
 
@@ -196,12 +207,7 @@ TEST_F(Ee, EveryRecordTypeRoundTripsBitForBit) {
 
 TEST_F(Ee, ASavePassWritesOnlyWhenSomethingChanged) {
   restart();
-  static int writes;
-  writes = 0;
-  vx::disksim::setRenameFault([](const char*, const char* to) {
-    if (std::string_view(to).ends_with("/PERSIST.ee")) ++writes;
-    return false;
-  });
+  int& writes = countSaves();
   struct Step {
     const char* what;
     void (*change)(AppHarness&);
@@ -243,12 +249,7 @@ TEST_F(Ee, ABuildDateLongerThanItsRecordKeepsTheSavedValues) {
   const Values changed{true, false, true, true, false, 7.25f, 4.5f, 1.0f, -5, "kept"};
   set(app, changed);
   eeSavePass();
-  static int writes;
-  writes = 0;
-  vx::disksim::setRenameFault([](const char*, const char* to) {
-    if (std::string_view(to).ends_with("/PERSIST.ee")) ++writes;
-    return false;
-  });
+  int& writes = countSaves();
   eeSavePass();
   eeSavePass();
   vx::disksim::setRenameFault(nullptr);
