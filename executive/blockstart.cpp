@@ -42,11 +42,15 @@ void numberPorts(const PortNumber (&ports)[N]) {
 }  // namespace
 
 std::uint32_t ServiceHandleOf(const char* fullName) {
-  constexpr std::uint32_t kBooleanType = 0x01u << 24;
   constexpr std::uint32_t kServiceTable = 0xFu << 20;
   for (std::int32_t i = 0; i < numHmiData; ++i) {
-    if (HmiDataName[i] != nullptr && std::strcmp(HmiDataName[i], fullName) == 0)
-      return kBooleanType | kServiceTable | static_cast<std::uint32_t>(i);
+    if (HmiDataName[i] != nullptr && std::strcmp(HmiDataName[i], fullName) == 0) {
+      // A write names its entry by the whole handle, flags and type included, so a handle without
+      // them would never equal the one a tool writes with.
+      const HmiDataVal& e = HmiDataVals[i];
+      return static_cast<std::uint32_t>(e.serviceFlags) << 29 | static_cast<std::uint32_t>(e.serviceType) << 24 |
+             kServiceTable | static_cast<std::uint32_t>(i);
+    }
   }
   return 0;
 }

@@ -120,7 +120,8 @@ class Controller {
   // pacing: 1.0 when a tool outside the process talks to the controller.
   // prepare: what the platform offers before the application starts (optional functions, further
   // folders the host has); the host parts of the start plan it adds (kHostBoard).
-  // token: the boolean whose writes take and release the change token ("": none).
+  // token: the boolean whose writes take and release the change token ("": the one the start names,
+  // if the tables have it).
   // awaitListener: the constructor waits out the second after the start barrier at the end of
   // which the service listener comes up (a host whose own ticks let time pass need not).
   explicit Controller(double pacing = 0.0, const std::function<void(vx::Emulator&)>& prepare = {},
@@ -149,7 +150,7 @@ class Controller {
     app_inited = QMOS_CreateSemaphore("app_inited", 0, 0x7FFFFFFF);
     app.start(kHostPlatform | hostParts);
     AllRgExecutedwMMM = 1;
-    ChangeTokenHandle = token.empty() ? 0 : handle(token);
+    if (!token.empty()) ChangeTokenHandle = handle(token);
     static_cast<void>(QMOS_FlushSemaphore(app_inited));
     // The listener starts a second after the start barrier.
     if (awaitListener) QMOS_SleepMillisec(1100);
