@@ -179,9 +179,18 @@ std::uint32_t textStep(CoZNPlusNode* n, std::uint16_t index, char* text, int shi
   if (result == kZnSegment || result == kZnDone) {
     // Kept to what the partner keeps of a text it is sent, so the pair holds one text.
     constexpr std::size_t kKept = kPairedTextChars;
+    // A short text comes whole in the answer to the request: bytes 4..7, as many as the size bits
+    // leave, or up to its end when the node gives no size.
+    const bool whole = (f.data[0] >> 5) == 2;
+    const std::uint8_t* bytes = whole ? &f.data[4] : &f.data[1];
+    int carried = 7 - ((f.data[0] >> 1) & 7);
+    if (whole) {
+      text[0] = 0;
+      carried = (f.data[0] & 1) ? 4 - ((f.data[0] >> 2) & 3)
+                                : static_cast<int>(strnlen(reinterpret_cast<const char*>(bytes), 4));
+    }
     std::size_t length = strnlen(text, kKept);
-    const int carried = 7 - ((f.data[0] >> 1) & 7);
-    for (int i = 0; i < carried && length < kKept; ++i) text[length++] = static_cast<char>(f.data[1 + i]);
+    for (int i = 0; i < carried && length < kKept; ++i) text[length++] = static_cast<char>(bytes[i]);
     text[length] = 0;
   }
   if (result == kZnSegment) return kZnBusy;
@@ -453,6 +462,14 @@ std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
       if (answer[0] == kSdoUploadSegmented) {
         state(n) = (state(n) & ~kZnOutstanding) | kZnSegmenting;
         return kZnSegmentStart;
+      }
+      // A value of up to four bytes comes whole, with no segments to follow.
+      for (const std::uint8_t whole : {kSdoUploadUnsized, kSdoUpload1Byte, kSdoUpload2Bytes, kSdoUpload3Bytes,
+                                       kSdoUpload4Bytes}) {
+        if (answer[0] != whole) continue;
+        std::memcpy(frame->data, answer, 8);
+        state(n) &= ~kZnOutstanding;
+        return kZnDone;
       }
       if (answer[0] == kSdoAbortTransfer) {
         state(n) &= ~kZnOutstanding;

@@ -3,8 +3,10 @@
 // as the node supervision does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "canopen/ZN_Plus_CanSupport.h"
 #include "data/vartables.h"
@@ -137,6 +139,62 @@ TEST_F(RemoteNode, ConfiguresAnAnalogNodeFromResetToTheFinalCheck) {
   EXPECT_EQ(w.current, 6);
   EXPECT_EQ(w.temp, 41);
   EXPECT_EQ(w.comm >> 8 & 0xF, 8u);
+}
+
+// A text of up to four characters comes whole in the answer to the request, with no segments;
+// the node still comes through to the final check, and a longer text still comes in segments.
+TEST_F(RemoteNode, ShortIdentityTextsComeWholeAndTheNodeStillPassesTheFinalCheck) {
+  struct Case {
+    std::string deviceName, softwareVersion;
+  };
+  for (const Case& c : {Case{"ZNIO", "1.02"}, Case{"ZN-AIO7", "V2"}}) {
+    SCOPED_TRACE(c.deviceName + " / " + c.softwareVersion);
+    vx::can::clearLog(kPort);
+    sim::CanOpenNode node(kPort, kRemote);
+    fillAnalogNode(node);
+    node.setText(0x1008, 0, c.deviceName);
+    node.setText(0x100A, 0, c.softwareVersion);
+    node.powerOn();
+    settle();
+    pass();
+    net.consumers[0].bootUps = 0;
+    NodeWords w(net, 0x6001, 10, 0);
+    w.state |= kZnStartRequest;
+    run(w, 4 * 200);
+    ASSERT_EQ(w.current, 38) << "stuck at step " << int(w.current);
+    EXPECT_EQ(w.ident, 0x88888888u);
+    EXPECT_EQ(w.cfgFault, 0);
+    EXPECT_STREQ(w.deviceName, c.deviceName.c_str());
+    EXPECT_STREQ(w.swVer, c.softwareVersion.c_str());
+    for (const auto& f : sent()) EXPECT_FALSE(f.frame.cobId == 0x603 && f.frame.data[0] == 0x80) << "abort sent";
+  }
+}
+
+// The forms of a whole answer: the size bits tell how many of bytes 4..7 are text; without them
+// the text ends at its first zero byte or fills all four.
+TEST_F(RemoteNode, AWholeTextAnswerTakesTheBytesItsSizeBitsGive) {
+  moveHolds = false;
+  struct Case {
+    std::vector<std::uint8_t> answer;
+    const char* text;
+  };
+  for (const Case& c : {Case{{0x4F, 0x08, 0x10, 0, '7', 'x', 'x', 'x'}, "7"},
+                        Case{{0x47, 0x08, 0x10, 0, 'A', 'B', 'C', 'x'}, "ABC"},
+                        Case{{0x42, 0x08, 0x10, 0, 'A', 'B', 0, 0}, "AB"},
+                        Case{{0x42, 0x08, 0x10, 0, 'W', 'X', 'Y', 'Z'}, "WXYZ"}}) {
+    SCOPED_TRACE(c.text);
+    NodeWords w(net, 0x6001, 10, 0);
+    w.current = 25;
+    static_cast<void>(Process_CO_ZN_PLUS_Sdo(&w.record, nullptr));
+    settle();
+    net.response1.count = 1;
+    std::copy(c.answer.begin(), c.answer.end(), net.response1.data);
+    static_cast<void>(Process_CO_ZN_PLUS_Sdo(&w.record, nullptr));
+    EXPECT_EQ(w.current, 26);
+    EXPECT_EQ(w.ident >> 16 & 0xF, 8u);
+    EXPECT_STREQ(w.deviceName, c.text);
+    EXPECT_EQ(w.state & (kZnStepFailed | kZnOutstanding | kZnSegmenting), 0u);
+  }
 }
 
 TEST_F(RemoteNode, AnRtdNodeGetsEveryConfiguredChannelAndARefusedValueKeepsTheFault) {
