@@ -500,8 +500,15 @@ std::uint32_t CO_ZN_PLUS_SegmentedUpload(CoZNPlusNode* n, std::uint8_t lo, std::
         CO_ZN_PLUS_Abort_Sdo(n, lo, hi, sub, frame);
         return kZnAborted;
       }
+      const std::uint32_t count = state(n) & kSegmentCountMask;
+      if ((command & 1) == 0 && count == kSegmentCountMask) {
+        // More segments than the count holds and still no end: each answer restarts the time-out,
+        // so a node that never ends its value would hold the step for ever.
+        CO_ZN_PLUS_Abort_Sdo(n, lo, hi, sub, frame);
+        return kZnAborted;
+      }
       std::memcpy(frame->data, r->data, 8);
-      state(n) = (state(n) & ~kSegmentCountMask) | (((state(n) & kSegmentCountMask) + 1) & kSegmentCountMask);
+      state(n) = (state(n) & ~kSegmentCountMask) | ((count + 1) & kSegmentCountMask);
       return (command & 1) ? kZnDone : kZnSegment;
     }
   }

@@ -197,6 +197,56 @@ TEST_F(RemoteNode, AWholeTextAnswerTakesTheBytesItsSizeBitsGive) {
   }
 }
 
+// A node whose device name never ends: every segment it sends says more follow.
+struct EndlessTextNode : sim::CanOpenNode {
+  EndlessTextNode() : CanOpenNode(kPort, kRemote) {}
+  void onFrame(int bus, const vx::can::Frame& f) override {
+    const std::uint8_t command = f.data[0];
+    if (f.cobId != 0x600 + kRemote || (command != 0x40 && (command & 0xEF) != 0x60))
+      return CanOpenNode::onFrame(bus, f);
+    vx::can::Frame a;
+    a.cobId = 0x580 + kRemote;
+    a.length = 8;
+    const std::uint8_t initiation[8] = {0x41, f.data[1], f.data[2], f.data[3], 0xFF, 0xFF, 0, 0};
+    const std::uint8_t segment[8] = {static_cast<std::uint8_t>(command & 0x10), 'n', 'n', 'n', 'n', 'n', 'n', 'n'};
+    std::copy_n(command == 0x40 ? initiation : segment, 8, a.data);
+    reply(a);
+  }
+};
+
+TEST_F(RemoteNode, ASegmentedTextThatNeverEndsIsAbortedAndTheStepMovesOn) {
+  moveHolds = false;
+  for (bool retry : {false, true}) {
+    SCOPED_TRACE(retry);
+    vx::can::clearLog(kPort);
+    EndlessTextNode node;
+    node.powerOn();
+    NodeWords w(net, 0x6001, 10, 0);
+    if (retry) w.state |= kZnRetryMode;
+    w.current = 25;
+    int steps = 0;
+    while (w.current == 25 && steps++ < 4 * 800) run(w, 1);
+    ASSERT_EQ(w.current, 26);
+    EXPECT_EQ(w.ident >> 16 & 0xF, 2u);
+    EXPECT_NE(w.state & kZnStepFailed, 0u);
+    EXPECT_EQ(w.state & (kZnOutstanding | kZnSegmenting | kZnToggle | 0xFFu), 0u);
+    int initiations = 0, segmentRequests = 0, aborts = 0;
+    for (const auto& f : sent()) {
+      if (f.frame.cobId != 0x603) continue;
+      initiations += f.frame.data[0] == 0x40 ? 1 : 0;
+      segmentRequests += (f.frame.data[0] & 0xEF) == 0x60 ? 1 : 0;
+      if (f.frame.data[0] != 0x80) continue;
+      ++aborts;
+      EXPECT_EQ(bytesOf(f.frame), (std::vector<std::uint8_t>{0x80, 0x08, 0x10, 0, 0x00, 0x00, 0x04, 0x05}));
+    }
+    const int attempts = retry ? 2 : 1;  // repeated once in retry mode
+    EXPECT_EQ(initiations, attempts);
+    EXPECT_EQ(aborts, attempts);
+    EXPECT_EQ(segmentRequests, attempts * 256);  // no more than the segment count holds
+    EXPECT_EQ(std::string(w.deviceName), std::string(kPairedTextChars, 'n'));
+  }
+}
+
 TEST_F(RemoteNode, AnRtdNodeGetsEveryConfiguredChannelAndARefusedValueKeepsTheFault) {
   sim::CanOpenNode node(kPort, kRemote);
   fillAnalogNode(node);
