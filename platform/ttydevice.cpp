@@ -422,6 +422,7 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
       break;
     case 16:
       p->abortFlag = 1;
+      p->lineFill = 0;  // held back by a line read: it came before the flush as well
       vx::ttyIoctl(p->inHandle, vx::kFioFlush, 0);
       break;
     case 19:

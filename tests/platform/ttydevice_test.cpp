@@ -266,6 +266,17 @@ TEST_F(SerialPort, AFlushWithNoReadWaitingLeavesTheNextReadWhole) {
   EXPECT_EQ(read(8), "cd");
 }
 
+// What a line read held back after a line end is input that came before the flush.
+TEST_F(SerialPort, AFlushForgetsWhatALineReadHeldBack) {
+  ASSERT_EQ(control(4, 1), 0);
+  ASSERT_EQ(control(20, 100), 0);
+  lineAt(0, "AB\rCD");
+  EXPECT_EQ(read(64), "AB\n");
+  ASSERT_EQ(control(16, 0), 0);
+  lineAt(30000, "EF\r");
+  EXPECT_EQ(read(64), "EF\n");
+}
+
 TEST_F(SerialPort, BadReadArgumentsAreRefused) {
   char buffer[4];
   EXPECT_EQ(QMIO_devRead(kDev, buffer, 0), QMIO_REFUSED);
