@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "image/board.h"
@@ -81,8 +82,11 @@ std::int32_t QMOS_CreateFileWrite(const char* name) {
 }
 
 std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderName, std::int32_t limitKiB) {
+  // Only a log the disk says is not there is created: the create empties the file, and a log that
+  // failed to open for any other reason may be there with every line it holds.
+  vx::errnoSet(0);  // a name the layer refuses before the disk is asked leaves no answer of its own
   std::int32_t handle = QMOS_OpenFileRW(name);
-  if (handle == 0) return QMOS_CreateFileWrite(name);
+  if (handle == 0) return vx::errnoGet() == ENOENT ? QMOS_CreateFileWrite(name) : 0;
   off_t size = vx::lseek(handle, 0, SEEK_END);
   if (static_cast<std::int64_t>(size) < static_cast<std::int64_t>(limitKiB) * 1024) return handle;
 

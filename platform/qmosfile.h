@@ -26,7 +26,8 @@ extern std::int32_t _cacheOwner;  // the handle whose writes are gathered; 0: th
 [[nodiscard]] std::int32_t QMOS_CreateFileRW(const char* name);     // never takes the cache
 [[nodiscard]] std::int32_t QMOS_CreateFileWrite(const char* name);  // takes the cache when it is free
 // Opens a log for appending; a log that has reached limitKiB KiB becomes olderName (replacing
-// it) and a new empty log is started.
+// it) and a new empty log is started. A log is created only where the disk says there is none:
+// any other failure to open it answers 0 and leaves it as it is.
 [[nodiscard]] std::int32_t QMOS_OpenLogFileForAppending(const char* name, const char* olderName, std::int32_t limitKiB);
 // 1 when closed (and for a refused handle outside 3..255); 0 when the file's data could not all
 // be written or the close failed.

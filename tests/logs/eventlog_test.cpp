@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "blocks/latchevents.h"
@@ -188,6 +189,24 @@ TEST_F(EventLog, AFileThatCannotBeOpenedIsToldOnceAndLossesAreCountedAfterTheDra
   EXPECT_EQ(got[100], "1 LATCH_AE events were not captured in \"ae_eventlog.csv\"");
   EXPECT_EQ(LogEventLostEvents, 0);
   EXPECT_EQ(errorEvents().size(), 1u);
+}
+
+// An open that fails may find the log there all the same: the log keeps its lines, the failure is
+// told, and the batch is appended once the retry opens the file.
+TEST_F(EventLog, AFailedOpenKeepsTheLinesOfTheLogAndAppendsAtTheRetry) {
+  const std::string old = "2019-Dec-31 23:59:59.000," + kReset;
+  hostWrite(app(kEventLogName), old + "\n");
+  int opens = 0;
+  vx::disksim::setOpenFault([&opens](const char* name) {
+    return std::string_view(name).ends_with(kEventLogName) && opens++ == 0;
+  });
+  queue(kEntrySel3, {k2020, 0});
+  run(3'000);
+  vx::disksim::setOpenFault(nullptr);
+  EXPECT_EQ(lines(), (std::vector<std::string>{old, "2020-Jan-01 00:00:00.000," + kSel3}));
+  const std::string message = "Error opening \"ae_eventlog.csv\" file!";
+  EXPECT_EQ(errorEvents(), std::vector<std::string>{message});
+  EXPECT_EQ(occurrences(console, message + "\n"), 1);
 }
 
 // A line that a full disk takes only in part is written again once there is room: whole, on a line

@@ -324,7 +324,7 @@ TEST_F(QmosFile, LogRollsOverOnceItHoldsTheLimit) {
   }
 }
 
-TEST_F(QmosFile, AMissingLogIsCreatedAndAFailedRollOverKeepsItsLines) {
+TEST_F(QmosFile, AMissingLogIsCreatedAndAFailedOpenOrRollOverKeepsItsLines) {
   std::int32_t h = QMOS_OpenLogFileForAppending("ae_eventlog.csv", "ae_eventlog.bak", 1);
   ASSERT_NE(h, 0);
   EXPECT_EQ(_cacheOwner, h);  // created for writing like any other
@@ -338,6 +338,13 @@ TEST_F(QmosFile, AMissingLogIsCreatedAndAFailedRollOverKeepsItsLines) {
   EXPECT_EQ(QMOS_CloseFile(h), 1);
   EXPECT_TRUE(holds(app("ae_eventlog.csv"), pattern(1024, 'l') + "kept\n"));
   EXPECT_EQ(hostSize(app("ae_eventlog.bak")), -1);
+
+  // The disk refuses one open of a log that is there: no create after it empties the log.
+  int opens = 0;
+  vx::disksim::setOpenFault([&opens](const char*) { return opens++ == 0; });
+  EXPECT_EQ(QMOS_OpenLogFileForAppending("ae_eventlog.csv", "ae_eventlog.bak", 1), 0);
+  vx::disksim::setOpenFault(nullptr);
+  EXPECT_TRUE(holds(app("ae_eventlog.csv"), pattern(1024, 'l') + "kept\n"));
 }
 
 }  // namespace
