@@ -50,7 +50,8 @@ void LogEventMonitor(std::intptr_t);
 void ReleaseEventLogFile();
 
 // Start, before the task is created: finds the logged lists and takes the lists' hand-over.
-// Stop, with the task: the ring goes; changes handed over from then on are counted as lost.
+// Stop, once the task is deleted: the ring goes; changes handed over from then on are counted as
+// lost.
 // Both answer 0.
 std::int32_t StartEventLog();
 std::int32_t StopEventLog();

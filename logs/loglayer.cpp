@@ -43,8 +43,11 @@ std::int32_t startSlowLog() {
 }
 
 std::int32_t stopLogs() {
-  StopEventLog();
+  // The event-log task goes before its ring. The stop may run below the task's priority, and an
+  // interrupt that falls due meanwhile hands the CPU to the task woken from its sleep: with changes
+  // queued it would index a ring the stop had already taken away.
   StopLayerTasks(kFrameTasks);
+  StopEventLog();
   StopLayerTasks(kSlowLogTask);
   // The tasks went wherever they stood, a print, a batch or a save perhaps with its file open: the
   // file goes too, or its descriptor and the write cache it may hold stay taken for the life of
