@@ -48,6 +48,15 @@ std::int32_t lastColon(const char* text, std::int32_t count) {
   return -1;
 }
 
+// What a read of the port brought after the line it ended, per device, for the next ASCII read
+// of the port to take before it reads the port again. A port is read by one task, which is also
+// the one that flushes it or frames it anew.
+struct KeptChars {
+  char text[kAsciiReadChars];
+  std::int32_t count = 0;
+};
+KeptChars kept[ndevs];
+
 // A line read: the characters of one ASCII frame gathered over as many reads as it takes to
 // arrive, within the receive time-out of one read.
 class AsciiLine {
@@ -55,6 +64,7 @@ class AsciiLine {
   AsciiLine(std::int32_t device, ModbusFrameBuffer* b) : device_(device), b_(b), budgetMs_(serialTimeoutMs(device)) {}
 
   void receive() {
+    if (takeKept() && gathered()) return;
     const std::uint32_t startUs = vx::QMGetTimer();
     for (bool first = true;; first = false) {
       // Every read after the first waits only for what is left of the time-out.
@@ -68,14 +78,7 @@ class AsciiLine {
       const std::int32_t n = QMIO_devRead(device_, line_ + held_, kAsciiReadChars - held_);
       if (n <= 0) return end(n);  // 0: the read was aborted
       held_ += n;
-      if (takeLine()) return;
-      // A frame begun again replaces the one before it, which then needs no room.
-      const std::int32_t colon = lastColon(line_, held_);
-      if (colon > 0) {
-        std::memmove(line_, line_ + colon, static_cast<std::size_t>(held_ - colon));
-        held_ -= colon;
-      }
-      if (held_ == kAsciiReadChars) return decode(held_);
+      if (gathered()) return;
     }
   }
 
@@ -86,17 +89,40 @@ class AsciiLine {
   AsciiLine& operator=(const AsciiLine&) = delete;
 
  private:
-  // At a line end: decodes the frame it ends, or drops a line end of its own, such as the LF of a
-  // CR LF whose CR ended the line before. A line with a frame begun after it in the same read is
-  // dropped too: on a shared line another unit's reply, or noise, can come in one read with the
-  // request that follows it, and the later frame wins as a frame begun again does. True when the
-  // read is done.
+  // Starts with what the port's last read brought after the line it ended.
+  bool takeKept() {
+    if (!validDevice(device_)) return false;
+    KeptChars& k = kept[device_];
+    std::memcpy(line_, k.text, static_cast<std::size_t>(k.count));
+    held_ = k.count;
+    k.count = 0;
+    return held_ > 0;
+  }
+  // True when the characters held end the read: a line ended, or there is no room left.
+  bool gathered() {
+    if (takeLine()) return true;
+    // A frame begun again replaces the one before it, which then needs no room.
+    const std::int32_t colon = lastColon(line_, held_);
+    if (colon > 0) {
+      std::memmove(line_, line_ + colon, static_cast<std::size_t>(held_ - colon));
+      held_ -= colon;
+    }
+    if (held_ < kAsciiReadChars) return false;
+    decode(held_);
+    return true;
+  }
+  // At a line end: decodes the line it ends, and keeps what came after it for the next read, where
+  // the next frame of a master that did not wait, or of another unit on a shared line, begins.
+  // Drops a line of line ends alone, such as the LF of a CR LF whose CR ended the line before, and
+  // noise with a frame begun after it in the same read. True when the read is done.
   bool takeLine() {
     for (std::int32_t i = 0; i < held_; ++i) {
       if (line_[i] != '\n') continue;
+      const bool frame = lastColon(line_, i) >= 0;
       const bool frameAfter = std::find(line_ + i + 1, line_ + held_, ':') != line_ + held_;
-      if (!frameAfter && (lastColon(line_, i) >= 0 || !std::all_of(line_, line_ + i, lineEnd))) {
+      if (frame || (!frameAfter && !std::all_of(line_, line_ + i, lineEnd))) {
         decode(i + 1);
+        keep(i + 1);
         return true;
       }
       held_ -= i + 1;
@@ -104,6 +130,11 @@ class AsciiLine {
       i = -1;
     }
     return false;
+  }
+  void keep(std::int32_t from) {
+    KeptChars& k = kept[device_];
+    k.count = held_ - from;
+    std::memcpy(k.text, line_ + from, static_cast<std::size_t>(k.count));
   }
   // Decodes from the last ':' of the first count characters.
   void decode(std::int32_t count) {
@@ -166,6 +197,10 @@ void udp_modread(std::int32_t device, ModbusFrameBuffer* b) {
 }
 
 void asc_modread(std::int32_t device, ModbusFrameBuffer* b) { AsciiLine(device, b).receive(); }
+
+void asc_forget(std::int32_t device) {
+  if (validDevice(device)) kept[device].count = 0;
+}
 
 // ---- TCP ----
 

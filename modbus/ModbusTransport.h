@@ -17,6 +17,9 @@ void rtu_modread(std::int32_t device, ModbusFrameBuffer* buffer);
 void rtu_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
 void asc_modread(std::int32_t device, ModbusFrameBuffer* buffer);
 void asc_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
+// The ASCII read keeps what a read of the port brought after the line it ended for the port's
+// next read; this drops it.
+void asc_forget(std::int32_t device);
 void udp_modread(std::int32_t device, ModbusFrameBuffer* buffer);
 void udp_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
 void tcp_server_modread(std::int32_t device, ModbusFrameBuffer* buffer);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "modbus/ModbusTransport.h"
 #include "platform/qmiodev.h"
 
 enum : std::int32_t {
@@ -15,6 +16,8 @@ enum : std::int32_t {
 // A setting the port refuses is not applied; the task goes on with the settings the port took.
 inline void modControl(std::int32_t device, std::int32_t code, std::intptr_t value) {
   static_cast<void>(QMIO_devControl(device, code, value, 0));
+  // A flush forgets what came, and a port framed anew has no line of the old framing to read.
+  if (code == kCtlFlush || code == kCtlProtocol) asc_forget(device);
 }
 
 // The device's fault variable is set (a device that cannot be initialised).

@@ -1,8 +1,8 @@
 // The serial and datagram transports end to end: RTU over the serial port with a libmodbus RTU
 // client, an ASCII exchange written from the protocol's line format, a change of the mode variable
 // between the two, and RTU frames in UDP datagrams; in virtual time, the port idle after its
-// set-up, ASCII requests that arrive in pieces, and the ASCII read's time-out; a master link on
-// the serial port polling a responder on the line's far side.
+// set-up, ASCII requests that arrive in pieces or several in one read, and the ASCII read's
+// time-out; a master link on the serial port polling a responder on the line's far side.
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,69 @@ TEST_F(SerialSlaveOnTheLine, AsciiRequestsInPiecesOrEndedByCrLfAreServedWithoutE
   EXPECT_EQ(serial().errors, 1);
   EXPECT_EQ(serial().code, 9);
   EXPECT_EQ(serial().served, served);
+}
+
+// A master that sends its next request right after a reply, or a shared line, can bring whole
+// lines together in one read of the port: each frame is served in its turn. Setting the port up
+// anew between them (a flush) forgets the frame still waiting, as does a change of mode.
+TEST_F(SerialSlaveOnTheLine, AsciiFramesThatComeInOneReadAreServedInTurn) {
+  serialMode = 1;
+  startPort(2, &serialPort, &serialAddress, &serialMode);
+  release();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> pieces;  // ms from now, characters
+    std::vector<std::pair<int, std::uint16_t>> stored;  // register, value
+    std::int32_t served;
+  };
+  const Case cases[] = {
+      {"two requests in one write", {{0, ":020600011111D5\r\n:020600022222B2\r\n"}}, {{1, 0x1111}, {2, 0x2222}}, 2},
+      {"in their order", {{0, ":020600011111D5\r\n:020600011112D4\r\n"}}, {{1, 0x1112}}, 2},
+      {"a request, noise and a request",
+       {{0, ":020600011111D5\r\nxy\r\n\x7f:020600022222B2\r\n"}},
+       {{1, 0x1111}, {2, 0x2222}},
+       2},
+      {"another unit's frame between",
+       {{0, ":020600011111D5\r\n:030600061234AB\r\n:020600022222B2\r\n"}},
+       {{1, 0x1111}, {2, 0x2222}, {6, 0}},
+       2},
+      {"the second ends in the next piece",
+       {{0, ":020600011111D5\r\n:02060002"}, {20, "2222B2\r\n"}},
+       {{1, 0x1111}, {2, 0x2222}},
+       2},
+  };
+  std::int32_t served = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(std::begin(holding), std::end(holding), 0);
+    for (const auto& [ms, text] : c.pieces) lineAt(ms, text);
+    QMOS_SleepMillisec(1000);
+    for (const auto& [reg, value] : c.stored) EXPECT_EQ(holding[reg], value) << "register " << reg;
+    EXPECT_EQ(serial().served, served += c.served);
+    EXPECT_EQ(serial().errors, 0);
+  }
+  std::fill(std::begin(holding), std::end(holding), 0);
+  // A new time-out, taken after the receive under way, sets the port up anew.
+  tcpTimeout = 6.0f;
+  lineAt(0, ":0206000333338F\r\n:02060007777703\r\n");
+  QMOS_SleepMillisec(1000);
+  EXPECT_EQ(holding[3], 0x3333);
+  EXPECT_EQ(serial().served, ++served);
+  // So does a change to RTU and back, which an RTU request ends.
+  serialMode = 2;
+  lineAt(0, ":02060005555549\r\n:02060007777703\r\n");
+  QMOS_SleepMillisec(2000);
+  EXPECT_EQ(holding[5], 0x5555);
+  serialMode = 1;
+  lineAt(0, std::string("\x02\x06\x00\x04\x44\x44\xFB\x0B", 8));
+  QMOS_SleepMillisec(2000);
+  EXPECT_EQ(holding[4], 0x4444);
+  lineAt(0, ":020600011111D5\r\n");
+  QMOS_SleepMillisec(1000);
+  EXPECT_EQ(holding[1], 0x1111);
+  EXPECT_EQ(holding[7], 0);  // neither frame that waited
+  EXPECT_EQ(serial().served, served += 3);
+  EXPECT_EQ(serial().errors, 0);
 }
 
 // The ASCII read itself on the port in line mode, with the 100 ms receive time-out a master sets.
