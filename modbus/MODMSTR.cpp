@@ -76,6 +76,10 @@ void countPoll(std::int32_t instance) {
 
 // One request and its reply; answers the reply check.
 std::int32_t exchange(LinkState& s) {
+  // A reply tells by nothing which request it answers: on a serial line one that came after its
+  // time-out, or in one piece with the reply read before, would be taken for this request's.
+  // Nothing that came before the request answers it.
+  if (!s.t.tcp && !s.t.udp) modControl(s.device, kCtlFlush, 0);
   s.t.write(s.device, &s.request);
   s.reply.status = kModTimeout;
   s.reply.length = 0;
@@ -83,8 +87,8 @@ std::int32_t exchange(LinkState& s) {
   std::int32_t result = ckmoderr(&s.reply, &s.request);
   if (s.reply.status == kModOtherSlot) s.hold = true;
   if (result == kModOtherFunction) s.t.read(s.device, &s.reply);  // what follows it is not looked at
-  // A reply tells by nothing which request it answers: one that comes after its time-out would be
-  // taken for the next request sent on the connection. The next request goes on a fresh one.
+  // On a connection a reply that comes after its time-out would likewise be taken for the next
+  // request's: the next request goes on a fresh one.
   if (s.t.tcp && s.reply.status == kModTimeout) MOD_ShutdownTCPSocket(s.device, 0);
   return result;
 }

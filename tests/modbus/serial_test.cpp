@@ -2,7 +2,8 @@
 // client, an ASCII exchange written from the protocol's line format, a change of the mode variable
 // between the two, and RTU frames in UDP datagrams; in virtual time, the port idle after its
 // set-up, ASCII requests that arrive in pieces or several in one read, and the ASCII read's
-// time-out; a master link on the serial port polling a responder on the line's far side.
+// time-out; a master link on the serial port polling a responder on the line's far side, and one
+// whose responder answers the first request after the master's time-out.
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <poll.h>
@@ -302,16 +303,25 @@ TEST_F(AsciiRead, PiecesWithoutALineEndEndWithinOneTimeOut) {
 
 // A master link on the serial port with two register entries, polling a responder on the line's
 // far side that answers each register with 0x100 plus its address.
-struct SerialMaster : ::testing::TestWithParam<std::int32_t> {
+template <class Param>
+struct MasterRig : ::testing::TestWithParam<Param> {
   vx::Emulator* emu = nullptr;
-  std::int32_t port = 1, mode = GetParam(), elapsed = 0, cycle = 80, slave = 2, timeout = 5000;
+  std::int32_t port = 1, mode = 0, elapsed = 0, cycle = 80, slave = 2, timeout = 5000;
   std::uint32_t status[2] = {0xFFFF, 0};
   std::uint16_t regs[4] = {};
   ModbusMasterRequest table[3] = {};
+  double pacing = 1.0;  // the responder is a host program
+
+  static std::int32_t modeOf(std::int32_t m) { return m; }
+  template <class Case>
+  static std::int32_t modeOf(const Case& c) {
+    return c.mode;
+  }
 
   void SetUp() override {
+    mode = modeOf(this->GetParam());
     vx::EmulatorConfig c;
-    c.pacing = 1.0;  // the responder is a host program
+    c.pacing = pacing;
     emu = new vx::Emulator(c);
     QMIO_devRegisterDriver(DevFamily::Serial, QMIO_ttyDriver());
     ASSERT_EQ(QMIO_devInit(port), 0);
@@ -333,10 +343,67 @@ struct SerialMaster : ::testing::TestWithParam<std::int32_t> {
     app_inited = 0;
     delete emu;
   }
+  void start() {
+    ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1, 1,
+                      0),
+              0);
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  }
 };
 
-// Answers a number of function-3 requests (or gives up after 20 s): RTU frames of 8 bytes, or
-// ASCII lines, whose reply it sends in two pieces 20 ms apart.
+struct SerialMaster : MasterRig<std::int32_t> {};
+
+// Takes the first whole request off what the line carried (an RTU frame of 8 bytes or an ASCII
+// line): false until one is whole. A line that holds no request gives an empty one.
+bool takeRequest(std::string& in, bool ascii, std::string& request) {
+  request.clear();
+  if (ascii) {
+    const std::size_t lf = in.find('\n');
+    const std::size_t colon = in.find(':');
+    if (lf == std::string::npos) return false;
+    if (colon < lf && lf - colon >= 15)
+      for (std::size_t i = colon + 1; i + 1 < colon + 13; i += 2)
+        request += static_cast<char>(std::stoi(in.substr(i, 2), nullptr, 16));
+    in.erase(0, lf + 1);
+  } else {
+    if (in.size() < 8) return false;
+    request = in.substr(0, 8);
+    in.erase(0, 8);
+  }
+  return true;
+}
+
+// The reply to a function-3 request as the line carries it (an ASCII line ends with CR LF); empty
+// for any other request.
+std::string answer(const std::string& request, bool ascii) {
+  if (request.size() < 6 || request[1] != 3) return {};
+  const int first = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
+  const int count = static_cast<std::uint8_t>(request[5]);
+  std::string reply{request[0], 3, static_cast<char>(2 * count)};
+  for (int i = 0; i < count; ++i) {
+    reply += static_cast<char>(0x01);
+    reply += static_cast<char>(first + i);
+  }
+  if (!ascii) {
+    const std::uint16_t crc = modbus_udp::crc16(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size());
+    reply += static_cast<char>(crc & 0xFF);
+    reply += static_cast<char>(crc >> 8);
+    return reply;
+  }
+  std::uint8_t sum = 0;
+  for (char ch : reply) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(ch));
+  reply += static_cast<char>(-sum);
+  std::string line = ":";
+  for (char ch : reply) {
+    static const char* kDigits = "0123456789ABCDEF";
+    line += kDigits[static_cast<std::uint8_t>(ch) >> 4];
+    line += kDigits[static_cast<std::uint8_t>(ch) & 15];
+  }
+  return line + "\r\n";
+}
+
+// Answers a number of function-3 requests (or gives up after 20 s); an ASCII reply goes in two
+// pieces 20 ms apart.
 void respond(int fd, bool ascii, int requests) {
   std::string in;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -348,59 +415,27 @@ void respond(int fd, bool ascii, int requests) {
     if (n <= 0) break;
     in.append(b, static_cast<std::size_t>(n));
     std::string request;
-    if (ascii) {
-      const std::size_t lf = in.find('\n');
-      const std::size_t colon = in.find(':');
-      if (lf == std::string::npos) continue;
-      if (colon < lf && lf - colon >= 15)
-        for (std::size_t i = colon + 1; i + 1 < colon + 13; i += 2)
-          request += static_cast<char>(std::stoi(in.substr(i, 2), nullptr, 16));
-      in.erase(0, lf + 1);
-    } else {
-      if (in.size() < 8) continue;
-      request = in.substr(0, 8);
-      in.erase(0, 8);
-    }
-    if (request.size() < 6 || request[1] != 3) continue;
-    --requests;
-    const int first = (static_cast<std::uint8_t>(request[2]) << 8) | static_cast<std::uint8_t>(request[3]);
-    const int count = static_cast<std::uint8_t>(request[5]);
-    std::string reply{request[0], 3, static_cast<char>(2 * count)};
-    for (int i = 0; i < count; ++i) {
-      reply += static_cast<char>(0x01);
-      reply += static_cast<char>(first + i);
-    }
-    if (ascii) {
-      std::uint8_t sum = 0;
-      for (char ch : reply) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(ch));
-      reply += static_cast<char>(-sum);
-      std::string line = ":";
-      for (char ch : reply) {
-        static const char* kDigits = "0123456789ABCDEF";
-        line += kDigits[static_cast<std::uint8_t>(ch) >> 4];
-        line += kDigits[static_cast<std::uint8_t>(ch) & 15];
+    while (requests > 0 && takeRequest(in, ascii, request)) {
+      const std::string reply = answer(request, ascii);
+      if (reply.empty()) continue;
+      --requests;
+      if (ascii) {
+        const std::size_t half = reply.size() / 2;
+        ::write(fd, reply.data(), half);
+        ::usleep(20'000);
+        ::write(fd, reply.data() + half, reply.size() - half);
+      } else {
+        ::write(fd, reply.data(), reply.size());
       }
-      line += "\r\n";
-      const std::size_t half = line.size() / 2;
-      ::write(fd, line.data(), half);
-      ::usleep(20'000);
-      ::write(fd, line.data() + half, line.size() - half);
-    } else {
-      const std::uint16_t crc = modbus_udp::crc16(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size());
-      reply += static_cast<char>(crc & 0xFF);
-      reply += static_cast<char>(crc >> 8);
-      ::write(fd, reply.data(), reply.size());
     }
   }
 }
 
-// The port's set-up flushes it before the first request; each entry must still store its own
-// reply, as must the ASCII link when a reply comes in pieces.
+// The master flushes the port before each request; each entry must still store its own reply, as
+// must the ASCII link when a reply comes in pieces.
 TEST_P(SerialMaster, EachEntryStoresItsOwnReply) {
   ASSERT_NE(vx::serialPortPath()[0], '\0');
-  ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1, 1, 0),
-            0);
-  static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  start();
   vx::runOffCpu([&] {
     int fd = ::open(vx::serialPortPath(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
@@ -417,5 +452,75 @@ TEST_P(SerialMaster, EachEntryStoresItsOwnReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AsciiAndRtu, SerialMaster, ::testing::Values(1, 2));
+
+// The same link with the line's far side in virtual time: it hears each request as the master
+// writes it and answers at once, one reply after the other, except the first request, whose reply
+// comes after the master's time-out: alone in the pause at the cycle's end, or held back to go in
+// one piece with the reply to the next request (the master's retry).
+struct LateCase {
+  std::int32_t mode;
+  bool together;
+  const char* what;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.what; }
+
+struct SerialMasterLateReply : MasterRig<LateCase> {
+  // Replies follow each other further apart than an RTU frame's gap; the late one comes well after
+  // the 100 ms time-out and the cycle's other requests, in the pause before the next cycle.
+  static constexpr std::int64_t kAtOnceMs = 10, kBetweenRepliesMs = 20, kLateMs = 500;
+  static inline SerialMasterLateReply* far = nullptr;
+  std::string heard, held;
+  int requests = 0;
+  std::int64_t lastReplyMs = 0;
+
+  SerialMasterLateReply() { pacing = 0.0; }
+  void SetUp() override {
+    MasterRig::SetUp();
+    timeout = 100;
+    cycle = 1000;
+    far = this;
+    // What the master writes goes to the responder alone, as the write happens.
+    devtab[port].write = [](DevTabEntry*, const void* bytes, std::int32_t length) {
+      far->hear(static_cast<const char*>(bytes), length);
+      return length;
+    };
+  }
+  std::int64_t nowMs() const { return emu->nowNs() / 1'000'000; }
+  void replyAt(std::int64_t ms, const std::string& bytes) {
+    emu->raiseAt(ms * 1'000'000, "reply", [bytes] { vx::serialLineReceive(bytes.data(), bytes.size()); });
+  }
+  void hear(const char* bytes, std::int32_t length) {
+    heard.append(bytes, static_cast<std::size_t>(length));
+    std::string request;
+    while (takeRequest(heard, mode == 1, request)) {
+      const std::string reply = answer(request, mode == 1);
+      if (reply.empty()) continue;
+      if (++requests == 1) {
+        if (GetParam().together)
+          held = reply;
+        else
+          replyAt(nowMs() + kLateMs, reply);
+        continue;
+      }
+      lastReplyMs = std::max(nowMs() + kAtOnceMs, lastReplyMs + kBetweenRepliesMs);
+      replyAt(lastReplyMs, held + reply);
+      held.clear();
+    }
+  }
+};
+
+TEST_P(SerialMasterLateReply, EachEntryStillStoresItsOwnReply) {
+  start();
+  QMOS_SleepMillisec(7000);  // the start's settling and five cycles
+  EXPECT_GE(requests, 10);
+  EXPECT_EQ(std::vector<std::uint16_t>(regs, regs + 4), (std::vector<std::uint16_t>{0x100, 0x101, 0x10A, 0x10B}));
+  EXPECT_EQ(status[0], 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SerialMasterLateReply,
+                         ::testing::Values(LateCase{2, false, "RtuAlone"}, LateCase{1, false, "AsciiAlone"},
+                                           LateCase{1, true, "AsciiWithTheNextReply"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
