@@ -100,7 +100,9 @@ void HandleFailover() {
   if (IoLockAsserted == 1 || ApplicationRunning != 1) return;
   if (TestSysCon() == 1) {
     if (VmeMasterController != 0) return;
-    VmeMasterController = 1;
+    // Not on a store known incomplete: the start that asks for the copy again sees the role and
+    // takes the controller out of service instead.
+    if (BackupCopyIncomplete == 0) VmeMasterController = 1;
     ResetDRdiags(1);
     SendAppEvent(3, "CPU: SysCon -  Status: HW failover Req");
     return;

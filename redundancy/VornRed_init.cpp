@@ -40,6 +40,21 @@ std::int32_t _OnLineRevisionCount = 0;
 std::uint32_t _SysCurRevisionVal[kMaxRevisions][2] = {};
 std::uint32_t OLC_SyncAlarm = 0;
 std::int32_t TempBackupCpuStatus = -1;
+std::uint32_t BackupCopyIncomplete = 0;
+namespace {
+bool copyRefused = false;
+}
+bool CopyRefusedAtLastCheck() { return copyRefused; }
+void EndBackupCopy() {
+  BackupCopyIncomplete = 0;
+  copyRefused = false;
+}
+std::int32_t LeaveIncompleteCopy() {
+  const bool roleCame = (VmeMasterController == 1 || TestSysCon() == 1) && ApplicationRunning == 1;
+  EndBackupCopy();
+  if (roleCame) ShutdownBackupCPU(7);
+  return -1;
+}
 
 std::uint32_t zReceivedBackupWatchdog = 0, zReceivedSYSCONWatchdog = 0, _ReceivedTimeout1 = 0, _ReceivedTimeout = 0,
               _ReceivedTimeout2 = 0, TempCounterBackupFail = 0, BackupCpuLocalValue = 0;
@@ -87,6 +102,14 @@ bool waitPartnerWord(int word, std::uint32_t value, int polls) {
 std::int32_t handshakeTimedOut() {
   QMIO_fpgaWrUint16(kRedService, 0);
   QMOS_SleepMillisec(120);
+  // A backup asking for the copy again holds the role only when its syscon is gone; it must not
+  // run the system alone, nor later by permissive, on the store it found incomplete.
+  const bool incomplete = BackupCopyIncomplete != 0;
+  EndBackupCopy();
+  if (incomplete && TestSysCon() == 1) {
+    ShutdownBackupCPU(7);
+    return 0;
+  }
   CheckRunAlone();
   return 0;
 }
@@ -141,6 +164,7 @@ std::int32_t DetermineChassisNumber() {
 }
 
 std::int32_t SyncRedundant() {
+  EndBackupCopy();  // what an earlier run of the application left
   std::memset(_VornRedCompatibleArray, 0, 1252);
   std::memset(_VornRedCompatibleOtherArray, 0, sizeof _VornRedCompatibleOtherArray);
   LoadCompatableData();
@@ -149,7 +173,14 @@ std::int32_t SyncRedundant() {
     return VornRedBackupResync();
   }
   ++IamSysconCnt;
-  return CpuSlot == 1 ? IsCompatibleSyscon(0) : IsCompatibleBackup(0);
+  if (CpuSlot == 1) return IsCompatibleSyscon(0);
+  const std::int32_t result = IsCompatibleBackup(0);
+  if (!CopyRefusedAtLastCheck()) return result;
+  // The syscon runs on with this controller in its pairing until it finds it silent; then it
+  // answers a request for the copy as it does for a backup that joins later.
+  InvalidateCompatableData();
+  LoadCompatableData();
+  return VornRedBackupResync();
 }
 
 std::int32_t CheckIfOtherCPUIsRunning() {
@@ -442,6 +473,7 @@ std::int32_t CheckOLCCompatible() {
 
 std::int32_t IsCompatibleBackup(std::int32_t mode) {
   std::uint8_t* r = own();
+  copyRefused = false;
   wrWord(r, 0, kBackupHello);
   wrWord(r, 1, 0);
   giveSystemStatus();
@@ -482,6 +514,7 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
     if (IncorrectResyncPacketCounter == 0 && ResyncStartPacketRecieved == 1 && ResyncEndPacketRecieved == 1) {
       report("CPU: Backup  -  Status: ** Backup Ready **!");
       TempBackupCpuStatus = 0;
+      EndBackupCopy();
       return 0;
     }
     report("CPU: Backup  -  Status: ** Backup Failed to resync, see log.txt for more details**!");
@@ -494,6 +527,12 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
                   static_cast<int>(ResyncEndPacketRecieved));
     QMLogMsg(line);
     TempBackupCpuStatus = -1;
+    BackupCopyIncomplete = 1;
+    // The status receiver may have taken the syscon's word that its pairing is in service while
+    // this check ran; it is undone only after the mark is set, which keeps the receiver from
+    // taking it again.
+    BackupCpuStatus = -1;
+    copyRefused = true;
     return -1;
   }
   const std::uint32_t bits = rdWord(partner(), 4);
@@ -711,7 +750,9 @@ void ReceiveStatusValues() {
     _ReceivedTimeout = 0;
     BackupCpuLocalValue = 0;
     if (BackupCpuStatus != 0) {
-      BackupCpuStatus = word7;
+      // The syscon's word says its pairing is in service; this controller's copy of the store,
+      // found incomplete, is no part of it.
+      if (BackupCopyIncomplete == 0) BackupCpuStatus = word7;
     } else if (word7 == -1) {
       if (noBackupCount++ > 10) {
         if (QMDB_RedundantFlt4[0] == 0) {

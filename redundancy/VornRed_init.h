@@ -34,6 +34,21 @@ extern std::int32_t _OnLineRevisionCount;
 extern std::uint32_t _SysCurRevisionVal[kMaxRevisions][2];
 extern std::uint32_t OLC_SyncAlarm;
 extern std::int32_t TempBackupCpuStatus;
+// 1 on a backup whose last copy of the syscon's store came incomplete, until the copy ends: its
+// values are not the syscon's, so it neither takes the pairing into service, nor applies the
+// syscon's changes to them, nor takes up the role the hardware gives it; it asks for the copy
+// again.
+extern std::uint32_t BackupCopyIncomplete;
+// Whether the backup's last compatibility check ended in refusing an incomplete copy, rather than
+// in a refusal by the syscon or a handshake that failed: only that one asks for the copy again.
+bool CopyRefusedAtLastCheck();
+// The copy ends, whole or not: a refusal, a failed handshake, a new start and the way out below
+// end it as a whole copy does.
+void EndBackupCopy();
+// A backup asking for the copy again stops when none will come: the application stopped, or its
+// syscon is gone and the hardware gave it the role. It then goes out of service rather than run
+// the system on a store it knows incomplete. Returns -1, the result of a start that did not pair.
+std::int32_t LeaveIncompleteCopy();
 
 // Status record exchange.
 extern std::uint32_t zReceivedBackupWatchdog, zReceivedSYSCONWatchdog, _ReceivedTimeout1, _ReceivedTimeout,

@@ -104,16 +104,23 @@ std::int32_t VornRedBackupResync() {
     wrWord(own, 9, kResyncRequestWord);
     static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
     for (int round = 0; round < 600; ++round) {
+      if (BackupCopyIncomplete != 0 && (VmeMasterController == 1 || TestSysCon() == 1 || ApplicationRunning != 1))
+        return LeaveIncompleteCopy();
       static_cast<void>(QMOS_SignalSemaphore(_SystemStatus));
       if (rdWord(_VornRedCompatibleOtherArray, 9) == kResyncReadyWord) {
         vx::printf("The SYSCON is ready to check my compatibility\n");
         const std::int32_t result = IsCompatibleBackup(1);
         IAmAPickupCPU = 1;
         InvalidateCompatableData();
-        return result;
+        if (!CopyRefusedAtLastCheck()) {
+          EndBackupCopy();
+          return result;
+        }
+        break;  // asks for the copy again, with its record rebuilt
       }
       QMOS_SleepMillisec(100);
     }
+    if (CopyRefusedAtLastCheck()) LoadCompatableData();
   }
 }
 

@@ -236,6 +236,9 @@ void EmptySendVornRedMessage() {
 }
 
 void RecvVornRedMessage() {
+  // A store copied incomplete is copied again whole: a change applied to it now would be lost in
+  // the copy or, worse, taken for the syscon's value.
+  if (BackupCopyIncomplete != 0) return;
   const std::uint32_t count = rdWord(_VornSendMessageIn, 0);
   if (count > kPacketMessages) {
     ++QMDB_RedMessageReceiveError;

@@ -45,6 +45,11 @@ void PairRelay::cut(bool cut) {
   cut_ = cut;
 }
 
+void PairRelay::loseOnce(std::function<bool(const vx::pair::LoggedFrame&)> which) {
+  std::lock_guard g(m_);
+  lose_ = std::move(which);
+}
+
 void PairRelay::drop(int unit) {
   std::lock_guard g(m_);
   units_[unit & 1].joined = false;
@@ -106,6 +111,10 @@ void PairRelay::take(const std::uint8_t* data, int length, std::uint32_t address
     log_.push_back(vx::pair::describeFrame(frame, frameLength, m.unit, m.group, sent));
     Unit& other = units_[m.unit ^ 1];
     if (cut_ || !other.joined) return;
+    if (lose_ && lose_(log_.back())) {
+      lose_ = nullptr;
+      return;
+    }
     std::uint8_t out[kMaxDatagram];
     Message forward = m;
     forward.timeNs = sent + kTransferNs - other.offsetNs;

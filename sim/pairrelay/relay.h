@@ -35,6 +35,9 @@ class PairRelay {
   std::vector<vx::pair::LoggedFrame> log() const;
   // While cut, frames are logged but reach no one.
   void cut(bool cut);
+  // The first frame from now on, of either controller, for which `which` holds is logged but
+  // reaches no one: a single frame lost on the link.
+  void loseOnce(std::function<bool(const vx::pair::LoggedFrame&)> which);
   // A controller whose process died: time goes on without it.
   void drop(int unit);
   bool joined(int unit) const;
@@ -66,6 +69,7 @@ class PairRelay {
   std::int64_t grantNs_ = -1;
   std::int64_t pendingNs_ = INT64_MAX;  // the earliest arrival forwarded since the last grant
   bool cut_ = false;
+  std::function<bool(const vx::pair::LoggedFrame&)> lose_;
   std::vector<vx::pair::LoggedFrame> log_;
   std::thread thread_;
 };

@@ -148,5 +148,42 @@ TEST_F(Compat, RunningAloneNeedsTheSlotsOwnPermissive) {
   app_inited = 0;
 }
 
+// A backup asking for the copy again, after one came incomplete, ends its mark on every way out
+// that leaves it running: a whole copy, a refusal, a stop. (The role given to it, which ends in
+// its shutdown, is seen on the pair.)
+TEST_F(Compat, ABackupAskingForTheCopyAgainEndsItsMarkOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::uint32_t verdict;  // 0: the syscon never answers
+    std::uint32_t running;
+    std::int32_t result;
+  };
+  const Case cases[] = {
+      {"whole copy", kCompatibleWord, 1, 0},
+      {"refusal", kIncompatibleWord, 1, -1},
+      {"stop", 0, 0, -1},
+  };
+  pair(2, 1);
+  hardware->setRoleOwner(1);
+  CpuSlot = 14;
+  ResyncStartPacketRecieved = ResyncEndPacketRecieved = 1;
+  IncorrectResyncPacketCounter = 0;
+  for (const Case& c : cases) {
+    ApplicationRunning = c.running;
+    BackupCopyIncomplete = 1;
+    InvalidateCompatableData();
+    if (c.verdict != 0) {
+      wrWord(partner(), 0, kSysconHello);
+      wrWord(partner(), 1, kSysconStep);
+      wrWord(partner(), 3, c.verdict);
+      wrWord(partner(), 4, c.verdict == kCompatibleWord ? 1u : 0x040u);
+      wrWord(partner(), 9, kResyncReadyWord);
+    }
+    EXPECT_EQ(VornRedBackupResync(), c.result) << c.what;
+    EXPECT_EQ(BackupCopyIncomplete, 0u) << c.what;
+    EXPECT_EQ(ApplicationRunning, c.running) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pairtest

@@ -61,6 +61,7 @@ inline void resetRedundancyWords() {
   DRDiagStartGood = EthDebounce = CommMisses = IamSysconCnt = OtherIsSysconCnt = 0;
   DipSwitchAlarm = CCFault = CCFaultRstDelay = DR_DiagnosticFault = WaitingForIntervention = 0;
   TempBackupCpuStatus = -1;
+  BackupCopyIncomplete = 0;
   CurrentAppsMatch = 1;
   OLC_SyncAlarm = 0;
   _SYS_INFO_QMC_OL_EN = 0;

@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* kSysconReady = "CPU: SysCon  -  Status: ** Backup Ready **!";
 constexpr const char* kBackupReady = "CPU: Backup  -  Status: ** Backup Ready **!";
+constexpr const char* kRunning = "application state 9 Application is running\n";
 constexpr const char* kNotCommunicating = "application state 3  ** DR units are not communicating! **\n";
 constexpr std::int64_t kTickNs = 5'000'000;
 
@@ -315,6 +316,126 @@ TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
   EXPECT_EQ(resync.size(), resyncPackets() - 1) << "the producer was made at the first start";
   for (std::size_t k = 1; k < resync.size(); ++k)
     EXPECT_EQ(resync[k].sequence, static_cast<std::uint16_t>(resync[k - 1].sequence + 1)) << k;
+}
+
+// The first packet of the integers' copy, lost once on its way to the backup.
+bool firstIntegerPacket(const vx::pair::LoggedFrame& f) {
+  return f.fromUnit == 0 && f.exchangeId == 0xA0u + 11 && f.words[0] == kResyncInt;
+}
+
+// A backup whose copy of the store came incomplete stays out of the pairing and applies none of
+// the syscon's changes until a copy comes whole; then the pair goes into service. `from`: the
+// pair's time before the copy. Gives the time the whole copy ended.
+std::int64_t copiedAgainWhole(RedundantPair& pair, std::int64_t from) {
+  constexpr const char* kFailed = "CPU: Backup  -  Status: ** Backup Failed to resync";
+  EXPECT_TRUE(pair.shows(1, kFailed));
+  const std::size_t failed = pair.units[1]->out().find(kFailed);
+  if (failed == std::string::npos) return -1;
+  EXPECT_TRUE(pair.shows(1, kBackupReady, 60, failed)) << "the copy is asked for again";
+  const Log log = pair.relay->log();
+  Log ends;
+  for (const vx::pair::LoggedFrame& f : producer(log, 0, 11, from))
+    if (f.words[0] == kResyncEnd) ends.push_back(f);
+  EXPECT_EQ(ends.size(), 2u);
+  if (ends.size() < 2) return -1;
+  const std::int64_t wholeAt = ends.back().atNs;
+  const auto lost = std::find_if(log.begin(), log.end(),
+                                 [&](const vx::pair::LoggedFrame& f) { return f.atNs >= from && firstIntegerPacket(f); });
+  EXPECT_NE(lost, log.end());
+  if (lost == log.end()) return -1;
+  // The backup's records (one made before the producer's first send carries no tag) from the
+  // incomplete copy on, until the whole one: never a pairing in service.
+  for (const vx::pair::LoggedFrame& f : producer(log, 1, 0, lost->atNs))
+    if (f.atNs < wholeAt && f.words[0] == 0x12345678u) {
+      EXPECT_NE(f.words[7], 0u) << "in service before a whole copy, at " << f.atNs;
+    }
+  // No change of the syscon's taken meanwhile.
+  std::istringstream lines(pair.units[1]->out());
+  const std::string lead = "vornbox: tune change at ";
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(lead, 0) == 0 && line.find(", <system>") != std::string::npos) {
+      EXPECT_GE(std::stoll(line.substr(lead.size())), wholeAt) << line;
+    }
+  // The backup's start ends only with the whole copy, and in service: taken at the syscon's 52nd
+  // record after the check, and still so seconds later, when a pairing it had wrongly taken up
+  // would have been ended.
+  EXPECT_TRUE(pair.shows(1, kRunning, 5, failed));
+  pair.runFor(3);
+  for (int u = 0; u < 2; ++u) {
+    EXPECT_NE(pair.units[u]->out().find(kRunning), std::string::npos) << u;
+    EXPECT_EQ(pair.units[u]->out().find("NOT running"), std::string::npos) << u << "\n" << pair.units[u]->out();
+    const Log status = producer(pair.relay->log(), u, 0, pair.relay->nowNs() - 100 * kTickNs);
+    EXPECT_FALSE(status.empty()) << u;
+    if (!status.empty()) {
+      EXPECT_EQ(status.back().words[7], 0u) << u;
+    }
+  }
+  return wholeAt;
+}
+
+// Both units hold the syscon's value of a tunable, read through their own service ports.
+void holdTheSame(RedundantPair& pair, const char* name, double value) {
+  for (int u = 0; u < 2; ++u) {
+    ASSERT_TRUE(serving(pair.servicePort[u])) << u;
+    Tool tool(pair.servicePort[u]);
+    EXPECT_EQ(tool.read(name), value) << u << "\n" << tool.console();
+  }
+}
+
+TEST_F(RedundantPair, ABackupStartedWithItsSysconIsCopiedAgainWhenItsCopyCameIncomplete) {
+  relay->loseOnce(firstIntegerPacket);
+  start(0);
+  start(1);
+  ASSERT_TRUE(shows(0, kSysconReady));
+  // A change on the syscon while the backup may hold what it found incomplete; the syscon, which
+  // took the backup into service with its own check, sends it on until it finds the backup silent.
+  ASSERT_TRUE(shows(1, "Backup Failed to resync"));
+  ASSERT_TRUE(serving(servicePort[0]));
+  Tool(servicePort[0]).write("AI_EVENT.PV1_SEL.IN", "9");
+  ASSERT_GT(copiedAgainWhole(*this, 0), 0);
+  // In service, the backup takes the syscon's changes again. (The write above falls before or
+  // after the second copy by the host's pace, and a change between a copy and the pairing's return
+  // to service reaches no backup: only a later change is compared.)
+  const std::size_t mark = units[1]->out().size();
+  Tool(servicePort[0]).write("AI_EVENT.PV1_SEL.IN", "5");
+  ASSERT_TRUE(shows(1, ", (new)5, <system>\n", 1, mark));
+  holdTheSame(*this, "AI_EVENT.PV1_SEL.IN", 5.0);
+}
+
+// The restarted backup's own value of a tunable in the lost packet differs from the syscon's: the
+// pair ends up with the syscon's on both.
+TEST_F(RedundantPair, ABackupJoiningLaterIsCopiedAgainWhenItsCopyCameIncomplete) {
+  startPair();
+  kill(1);
+  ASSERT_TRUE(shows(0, kNotCommunicating, 5));
+  ASSERT_TRUE(serving(servicePort[0]));
+  Tool(servicePort[0]).write("AI_EVENT.PV1_SEL.IN", "7");
+  relay->loseOnce(firstIntegerPacket);
+  const std::int64_t restartedAt = relay->nowNs();
+  start(1);
+  ASSERT_GT(copiedAgainWhole(*this, restartedAt), 0);
+  holdTheSame(*this, "AI_EVENT.PV1_SEL.IN", 7.0);
+}
+
+// The syscon dies while its backup waits to be copied again, and the role passes to the backup:
+// a store known incomplete is no store to run the system on, so the backup neither runs as
+// syscon nor waits on for a copy no one will send, but goes out of service and ends its start.
+TEST_F(RedundantPair, ABackupWaitingForACopyAgainGoesOutOfServiceWhenTheRoleComesToIt) {
+  relay->loseOnce(firstIntegerPacket);
+  start(0);
+  start(1);
+  ASSERT_TRUE(shows(1, "Backup Failed to resync"));
+  relay->loseOnce(firstIntegerPacket);  // a copy sent before the syscon dies comes incomplete too
+  const std::size_t mark = units[1]->out().size();
+  const std::int64_t killedAt = relay->nowNs();
+  kill(0);
+  ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 1, mark));
+  EXPECT_TRUE(shows(1, "ShutdownBackupCPU() called #7", 2, mark));
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1, mark));
+  EXPECT_TRUE(shows(1, "vornbox: the application did not start", 1, mark));
+  runFor(1);
+  EXPECT_EQ(units[1]->out().find(kRunning), std::string::npos) << units[1]->out();
+  EXPECT_TRUE(canFrames(canLog(1), killedAt).empty()) << "it never drives the CAN networks";
 }
 
 TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
