@@ -116,8 +116,10 @@ std::int32_t lineRead(TtyPortRecord* p, std::uint8_t* out, std::int32_t length) 
   std::int32_t remaining = p->timeoutCount;
   while (p->timeoutCount == 0 || remaining > 0) {
     if (waiting(p) > 0 && p->lineFill < kLineBufSize) {
-      int n = vx::ttyRead(p->inHandle, p->lineBuf + p->lineFill, kLineBufSize - p->lineFill);
-      if (n > 0) p->lineFill += n;
+      const std::int32_t fill = p->lineFill;
+      int n = vx::ttyRead(p->inHandle, p->lineBuf + fill, kLineBufSize - fill);
+      // A flush by another task while the bytes were taken forgets them too: they came before it.
+      if (n > 0 && p->lineFill == fill) p->lineFill = fill + n;
     }
     int taken = 0;
     bool stopped = false;
