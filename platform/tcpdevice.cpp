@@ -101,10 +101,14 @@ std::int32_t vxtcpclose_WSock(DevTabEntry* e) {
   return 0;
 }
 
+// A non-blocking connection whose peer does not read may take a block only in part. The peer
+// would then read whatever follows as the rest of the cut message, out of step for good; the
+// connection ends instead, as for a lost peer, and its user connects again or waits for a new
+// one. The result is 0 either way.
 std::int32_t vxtcpwrite_WSock(DevTabEntry* e, const void* buffer, std::int32_t length) {
   SockPortRecord* p = usable(e);
   if (p == nullptr || length < 0 || (buffer == nullptr && length > 0)) return QMIO_REFUSED;
-  vx::send(p->socket, buffer, length, 0);  // a failed send is the connection's user's to notice
+  if (vx::send(p->socket, buffer, length, 0) != length) markClosed(e, p);
   return 0;
 }
 

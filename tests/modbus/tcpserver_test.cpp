@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/modbus/slave_rig.h"
 
@@ -176,6 +178,90 @@ TEST_F(TcpServer, SilentOrUnframableClientsDoNotHoldUpOthers) {
   EXPECT_EQ(served, 1);
   EXPECT_EQ(reg, 100);
   EXPECT_LE(badClosed, 0);  // closed without a reply
+}
+
+// A client that sends many requests at once and reads nothing for a while has room for part of
+// the replies only. Whatever it then reads must be whole replies in order: a reply cut short may
+// end the connection but never be followed by more bytes. The port serves the next client.
+TEST_F(TcpServer, RepliesAClientHasNoRoomForEndTheConnectionRatherThanPutTheStreamOutOfStep) {
+  constexpr int kRequests = 400;
+  constexpr std::size_t kReply = 6 + 3 + 2 * 118;
+  auto request = [](int id) {
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0, 0, 0, 6,
+                                     3, 3, 0, 0, 0, 118};
+  };
+  auto waitUntil = [](const std::function<bool()>& done, int ms) {
+    for (int i = 0; i < ms / 10 && !done(); ++i) QMOS_SleepMillisec(10);
+  };
+  tcpTimeout = 60.0f;  // an open connection stays open through the waits below
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 2048;
+  ASSERT_EQ(::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in to = loopback(hostPort);
+  ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  std::vector<std::uint8_t> sent = request(0);
+  ASSERT_EQ(::send(s, sent.data(), sent.size(), MSG_NOSIGNAL), 12);
+  waitUntil([&] { return counters[3].served == 1; }, 3000);
+  ASSERT_EQ(counters[3].served, 1);
+  auto* record = static_cast<SockPortRecord*>(*devtab[2].pram);
+  const int sendRoom = 4096;
+  ASSERT_EQ(vx::setsockopt(record->socket, vx::kSolSocket, vx::kSoSndBuf, &sendRoom, sizeof sendRoom), vx::OK);
+  sent.clear();
+  for (int id = 1; id <= kRequests; ++id) {
+    const std::vector<std::uint8_t> r = request(id);
+    sent.insert(sent.end(), r.begin(), r.end());
+  }
+  ASSERT_EQ(::send(s, sent.data(), sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(sent.size()));
+  waitUntil([&] { return counters[3].served == kRequests + 1 || portStatus[2] == kPortNoConnection; }, 20000);
+
+  std::vector<std::uint8_t> stream;
+  bool closed = false;
+  auto drain = [&] {
+    std::uint8_t b[4096];
+    for (;;) {
+      const ssize_t n = ::recv(s, b, sizeof b, MSG_DONTWAIT);
+      if (n > 0) {
+        stream.insert(stream.end(), b, b + n);
+        continue;
+      }
+      closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      return closed;
+    }
+  };
+  if (!drain()) {
+    // One more request: an open connection answers it, after whatever it left cut.
+    sent = request(kRequests + 1);
+    static_cast<void>(::send(s, sent.data(), sent.size(), MSG_NOSIGNAL));
+    waitUntil(drain, 3000);
+  }
+  ::close(s);
+  // Every reply reads the eight holding registers and zeros past the table.
+  auto reply = [&](std::size_t id) {
+    std::vector<std::uint8_t> r = {static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0, 0, 0, 239, 3,
+                                   3, 236};
+    for (int i = 0; i < 8; ++i) r.insert(r.end(), {0, static_cast<std::uint8_t>(100 + i)});
+    r.resize(kReply, 0);
+    return r;
+  };
+  std::size_t whole = 0;
+  while ((whole + 1) * kReply <= stream.size() &&
+         std::equal(stream.begin() + static_cast<long>(whole * kReply),
+                    stream.begin() + static_cast<long>((whole + 1) * kReply), reply(whole).begin()))
+    ++whole;
+  EXPECT_TRUE(closed);
+  EXPECT_LT(stream.size() - whole * kReply, kReply) << "after " << whole << " whole replies";
+  EXPECT_LT(counters[3].served, kRequests + 1);
+
+  std::uint16_t reg = 0;
+  int read = 0;
+  vx::runOffCpu([&] {
+    modbus_t* ctx = client(3);
+    ASSERT_NE(ctx, nullptr);
+    read = modbus_read_registers(ctx, 0, 1, &reg);
+    close(ctx);
+  });
+  EXPECT_EQ(read, 1);
+  EXPECT_EQ(reg, 100);
 }
 
 // libmodbus does not frame diagnostics replies, so this client is a plain socket.

@@ -279,6 +279,29 @@ TEST_F(TcpDevice, BytesAndBlocksGoBothWays) {
   EXPECT_EQ(std::string(buffer, 2), "yz");
 }
 
+// The Modbus connections are non-blocking: a peer that does not read leaves room for part of a
+// block only. The rest cannot follow in step, so the connection ends after the part that went.
+TEST_F(TcpDevice, ABlockTheConnectionTakesOnlyInPartClosesIt) {
+  ASSERT_EQ(QMIO_devControl(kTcp, 16, 0, 0), 0);
+  const int small = 4096;
+  ASSERT_EQ(vx::setsockopt(record(kTcp)->socket, vx::kSolSocket, vx::kSoSndBuf, &small, sizeof small), vx::OK);
+  ASSERT_EQ(::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  ASSERT_EQ(QMIO_devWrite(kTcp, "hello", 5), 0);
+  ASSERT_NE(record(kTcp)->socket, -1);  // a whole write leaves the connection as it was
+  const std::string block(1 << 20, 'x');
+  EXPECT_EQ(QMIO_devWrite(kTcp, block.data(), static_cast<std::int32_t>(block.size())), 0);
+  EXPECT_EQ(record(kTcp)->socket, -1);
+  EXPECT_EQ(tcpStatus, 12);
+  std::size_t received = 0;
+  ssize_t n = 0;
+  char b[4096];
+  pollfd p{peer, POLLIN, 0};
+  while (::poll(&p, 1, 1000) > 0 && (n = ::recv(peer, b, sizeof b, 0)) > 0) received += static_cast<std::size_t>(n);
+  EXPECT_LE(n, 0);  // the peer sees the end of the connection
+  EXPECT_GE(received, 5u);
+  EXPECT_LT(received, 5 + block.size());
+}
+
 TEST_F(TcpDevice, ClosingFromAnotherTaskEndsAWaitingCharacterRead) {
   emu->spawn("closer", 120, [] {
     QMOS_SleepMillisec(20);
