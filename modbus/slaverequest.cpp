@@ -26,8 +26,11 @@ std::int32_t readItems(const ModbusTableRef& t, bool bits, std::int32_t limit, M
   return 0;
 }
 
+// Codes 5 and 6: with the write enable off (the unit in local) the write is echoed and nothing is
+// checked or stored: a plant's writes while in local are no errors of the port, and a peer's master
+// link is not turned to single-item writes for good.
 std::int32_t writeCoil(const ModSlaveTables& p, ModbusFrameBuffer* b) {
-  if (!enabled(p.coilWriteEnable)) return kExcIllegalFunction;
+  if (!enabled(p.coilWriteEnable)) return 0;  // the echo
   const std::int32_t index = wire::getBe16(b->frame + 2) - p.coils.first;
   const std::uint16_t value = wire::getBe16(b->frame + 4);
   if (index < 0 || index >= p.coils.count) return kExcIllegalAddress;
@@ -39,7 +42,7 @@ std::int32_t writeCoil(const ModSlaveTables& p, ModbusFrameBuffer* b) {
 }
 
 std::int32_t writeRegister(const ModSlaveTables& p, ModbusFrameBuffer* b) {
-  if (!enabled(p.regWriteEnable)) return kExcIllegalFunction;
+  if (!enabled(p.regWriteEnable)) return 0;  // the echo
   const std::int32_t index = wire::getBe16(b->frame + 2) - p.holdingRegs.first;
   const std::uint16_t value = wire::getBe16(b->frame + 4);
   if (index < 0 || index >= p.holdingRegs.count) return kExcIllegalAddress;
@@ -49,14 +52,20 @@ std::int32_t writeRegister(const ModSlaveTables& p, ModbusFrameBuffer* b) {
   return 0;
 }
 
-// Codes 15 and 16: the byte count must be what the quantity needs and what the frame carries.
+// Codes 15 and 16: the table bounds first, then, with the write enable off, the normal reply with
+// nothing stored, as for codes 5 and 6. The data to store must be what the quantity needs and what
+// the frame carries.
 std::int32_t writeMany(const ModSlaveTables& p, bool bits, ModbusFrameBuffer* b) {
-  if (!enabled(bits ? p.coilWriteEnable : p.regWriteEnable)) return kExcIllegalFunction;
-  if (b->length < kWriteHeader) return kExcIllegalValue;
+  if (b->length < kFixedRequest) return kExcIllegalValue;
   const ModbusTableRef& t = bits ? p.coils : p.holdingRegs;
   const std::int32_t index = wire::getBe16(b->frame + 2) - t.first;
   const std::int32_t quantity = wire::getBe16(b->frame + 4);
   if (index < 0 || index + quantity > t.count) return kExcIllegalAddress;
+  if (!enabled(bits ? p.coilWriteEnable : p.regWriteEnable)) {
+    b->length = kFixedRequest;
+    return 0;
+  }
+  if (b->length < kWriteHeader) return kExcIllegalValue;
   const std::int32_t needed = bits ? (quantity + 7) / 8 : 2 * quantity;
   const std::int32_t limit = bits ? kModMaxWriteBits : kModMaxWriteRegs;
   if (quantity < 1 || quantity > limit || b->frame[6] != needed || b->length != kWriteHeader + needed)

@@ -129,16 +129,38 @@ TEST_F(SlavePort, ProtocolMaximaOfMultipleWritesHoldEvenForLargerTables) {
   EXPECT_EQ(mod_serveRequest(p, &b), kExcIllegalValue);
 }
 
-TEST_F(SlavePort, WritesRefusedByTheWriteEnableAreAnsweredIllegalFunction) {
+// With the enables off single writes are echoed unchecked and multiple writes have only their
+// table bounds checked; nothing is stored or mirrored to the partner.
+TEST_F(SlavePort, WritesWhileTheWriteEnableIsOffGetTheNormalReplyAndStoreNothing) {
   coilEnable = 0;
   regEnable = 0;
-  EXPECT_EQ(serve({1, 5, 0, 10, 0xFF, 0}), "exception 1");
-  EXPECT_EQ(serve({1, 6, 0, 0, 0, 1}), "exception 1");
-  EXPECT_EQ(serve({1, 15, 0, 0, 0, 1, 1, 0}), "exception 1");
-  EXPECT_EQ(serve({1, 16, 0, 0, 0, 1, 2, 0, 1}), "exception 1");
-  EXPECT_EQ(coils[0], 1u);
+  InstallRedundancyLayer();
+  RedundantCpusExpected = 1;
+  BackupCpuStatus = 0;
+  RedQueueHead = RedQueueTail = 0;
+  struct Case {
+    const char* what;
+    Bytes request;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"single coil", {1, 5, 0, 1, 0, 0}, "reply 01 05 00 01 00 00"},
+      {"single coil outside the table", {1, 5, 0, 10, 0xFF, 0}, "reply 01 05 00 0A FF 00"},
+      {"single coil value neither on nor off", {1, 5, 0, 1, 0x12, 0x34}, "reply 01 05 00 01 12 34"},
+      {"single register", {1, 6, 0, 0, 0, 1}, "reply 01 06 00 00 00 01"},
+      {"single register outside the table", {1, 6, 0, 4, 0, 1}, "reply 01 06 00 04 00 01"},
+      {"multiple coils", {1, 15, 0, 0, 0, 3, 1, 0x02}, "reply 01 0F 00 00 00 03"},
+      {"multiple coils past the end", {1, 15, 0, 8, 0, 3, 1, 0x07}, "exception 2"},
+      {"multiple registers", {1, 16, 0, 0, 0, 1, 2, 0, 1}, "reply 01 10 00 00 00 01"},
+      {"multiple registers past the end", {1, 16, 0, 3, 0, 2, 4, 0, 1, 0, 2}, "exception 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(serve(c.request), c.answer) << c.what;
+  EXPECT_EQ((std::vector<std::uint32_t>(coils, coils + 3)), (std::vector<std::uint32_t>{1, 0, 1}));
   EXPECT_EQ(holding[0], 10);
+  EXPECT_EQ(RedQueueHead, 0u);
   EXPECT_EQ(serve({1, 3, 0, 0, 0, 1}), "reply 01 03 02 00 0A");  // reads go on
+  RedundantCpusExpected = 0;
+  BackupCpuStatus = -1;
 }
 
 TEST_F(SlavePort, ARegisterWrittenWithItsOwnValueIsEchoedButNotMirrored) {

@@ -103,25 +103,34 @@ TEST_F(TcpServer, EveryFunctionCodeAndTheExceptionsWithLibmodbus) {
   EXPECT_EQ(counters[4].served, 0);
 }
 
-TEST_F(TcpServer, WritesAreRefusedWithIllegalFunctionWhileTheWriteEnableIsOff) {
+// A plant's writes while the unit is in local: answered as taken, stored nowhere, no errors.
+TEST_F(TcpServer, WritesWhileTheWriteEnableIsOffAreEchoedStoreNothingAndCountNoError) {
   coilEnable = 0;
   regEnable = 0;
-  int bit = 0, reg = 0, bitError = 0, regError = 0;
+  int bit = 0, outside = 0, reg = 0, bits = 0, regs = 0;
   vx::runOffCpu([&] {
     modbus_t* ctx = client(3);
     ASSERT_NE(ctx, nullptr);
     bit = modbus_write_bit(ctx, 0, 1);
-    bitError = errno;
+    outside = modbus_write_bit(ctx, 40, 1);  // past the coil table
     reg = modbus_write_register(ctx, 0, 1);
-    regError = errno;
+    const std::uint8_t many[] = {1, 1, 1};
+    bits = modbus_write_bits(ctx, 4, 3, many);
+    const std::uint16_t values[] = {7, 8};
+    regs = modbus_write_registers(ctx, 5, 2, values);
     close(ctx);
   });
-  EXPECT_EQ(bit, -1);
-  EXPECT_EQ(bitError, EMBXILFUN);
-  EXPECT_EQ(reg, -1);
-  EXPECT_EQ(regError, EMBXILFUN);
-  EXPECT_EQ(coils[0], 0u);
-  EXPECT_EQ(holding[0], 100);
+  EXPECT_EQ(bit, 1);
+  EXPECT_EQ(outside, 1);
+  EXPECT_EQ(reg, 1);
+  EXPECT_EQ(bits, 3);
+  EXPECT_EQ(regs, 2);
+  EXPECT_EQ((std::vector<std::uint32_t>(coils, coils + 8)), (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 0, 0, 0}));
+  EXPECT_EQ((std::vector<std::uint16_t>(holding, holding + 8)),
+            (std::vector<std::uint16_t>{100, 101, 102, 103, 104, 105, 106, 107}));
+  EXPECT_EQ(counters[3].served, 5);
+  EXPECT_EQ(counters[3].errors, 0);
+  EXPECT_EQ(counters[3].code, 0);
 }
 
 TEST_F(TcpServer, EachConnectionGoesToThePortWithItsUnitIdAndAnUnknownUnitIsClosed) {
