@@ -40,9 +40,9 @@ std::int32_t withCrc(const ModbusFrameBuffer* b, std::uint8_t* out) {
   return b->length + 2;
 }
 
-// An answer that does not go out is, to the master, one that never came: it asks again. One that
-// goes out only in part ends the connection (the device closes it), so that the master asks again
-// on a new one rather than read the rest of the stream out of step.
+// An answer that does not go out whole is, to the master, one that never came: it asks again. On a
+// connection the device then ends it, cut or not sent at all, so that the master asks again on a new
+// one rather than read the rest of the stream out of step.
 void sendMessage(std::int32_t device, const ModbusFrameBuffer* b, const std::uint8_t header[kMbapBytes]) {
   std::uint8_t message[kMbapBytes + kModFrameBytes];
   std::memcpy(message, header, kMbapBytes);

@@ -101,10 +101,10 @@ std::int32_t vxtcpclose_WSock(DevTabEntry* e) {
   return 0;
 }
 
-// A non-blocking connection whose peer does not read may take a block only in part. The peer
-// would then read whatever follows as the rest of the cut message, out of step for good; the
-// connection ends instead, as for a lost peer, and its user connects again or waits for a new
-// one. The result is 0 either way.
+// A non-blocking connection whose peer does not read may take a block only in part, or not at all,
+// and a send may fail. The peer would then read whatever follows as the rest of a cut message, or
+// miss one, out of step for good; a block not taken whole ends the connection instead, as for a
+// lost peer, and its user connects again or waits for a new one. The result is 0 either way.
 std::int32_t vxtcpwrite_WSock(DevTabEntry* e, const void* buffer, std::int32_t length) {
   SockPortRecord* p = usable(e);
   if (p == nullptr || length < 0 || (buffer == nullptr && length > 0)) return QMIO_REFUSED;

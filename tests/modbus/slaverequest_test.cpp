@@ -153,6 +153,7 @@ TEST_F(SlavePort, WritesWhileTheWriteEnableIsOffGetTheNormalReplyAndStoreNothing
       {"multiple coils past the end", {1, 15, 0, 8, 0, 3, 1, 0x07}, "exception 2"},
       {"multiple registers", {1, 16, 0, 0, 0, 1, 2, 0, 1}, "reply 01 10 00 00 00 01"},
       {"multiple registers past the end", {1, 16, 0, 3, 0, 2, 4, 0, 1, 0, 2}, "exception 2"},
+      {"multiple registers, byte count wrong", {1, 16, 0, 0, 0, 2, 9, 0, 1}, "reply 01 10 00 00 00 02"},
   };
   for (const Case& c : cases) EXPECT_EQ(serve(c.request), c.answer) << c.what;
   EXPECT_EQ((std::vector<std::uint32_t>(coils, coils + 3)), (std::vector<std::uint32_t>{1, 0, 1}));
