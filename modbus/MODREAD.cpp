@@ -49,8 +49,9 @@ std::int32_t lastColon(const char* text, std::int32_t count) {
 }
 
 // What a read of the port brought after the line it ended, per device, for the next ASCII read
-// of the port to take before it reads the port again. A port is read by one task, which is also
-// the one that flushes it or frames it anew.
+// of the port to take before it reads the port again. A port is read by one task; a flush or a new
+// framing forgets what was kept, whichever task sends it (a slave task that leaves a port frames it
+// anew).
 struct KeptChars {
   char text[kAsciiReadChars];
   std::int32_t count = 0;

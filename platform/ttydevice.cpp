@@ -116,10 +116,10 @@ std::int32_t lineRead(TtyPortRecord* p, std::uint8_t* out, std::int32_t length) 
   std::int32_t remaining = p->timeoutCount;
   while (p->timeoutCount == 0 || remaining > 0) {
     if (waiting(p) > 0 && p->lineFill < kLineBufSize) {
-      const std::int32_t fill = p->lineFill;
-      int n = vx::ttyRead(p->inHandle, p->lineBuf + fill, kLineBufSize - fill);
+      const std::uint32_t flushes = p->flushes;
+      int n = vx::ttyRead(p->inHandle, p->lineBuf + p->lineFill, kLineBufSize - p->lineFill);
       // A flush by another task while the bytes were taken forgets them too: they came before it.
-      if (n > 0 && p->lineFill == fill) p->lineFill = fill + n;
+      if (n > 0 && p->flushes == flushes) p->lineFill += n;
     }
     int taken = 0;
     bool stopped = false;
@@ -425,6 +425,7 @@ std::int32_t xttycntl_VxCpu(DevTabEntry* e, std::int32_t code, std::intptr_t val
     case 16:
       p->abortFlag = 1;
       p->lineFill = 0;  // held back by a line read: it came before the flush as well
+      ++p->flushes;
       vx::ttyIoctl(p->inHandle, vx::kFioFlush, 0);
       break;
     case 19:

@@ -37,6 +37,7 @@ struct TtyPortRecord {
   std::int32_t lineFill;      // bytes waiting in lineBuf
   std::uint8_t lineBuf[256];
   std::int32_t dropFlag;      // 1 while the current frame's characters are dropped (interrupt level)
+  std::uint32_t flushes;      // flushes so far, by which a line read tells whether one came meanwhile
 };
 
 inline constexpr int kBaudTableSize = 13;
