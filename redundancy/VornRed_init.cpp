@@ -505,7 +505,12 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
     QMOS_SleepMillisec(10);
     if (TestSysCon() == 1) {
       QMOS_SleepMillisec(10);
-      if (TestSysCon() == 1) setControlBits(0x0001, 0);
+      if (TestSysCon() == 1) {
+        // Asking for the copy again, the role means the syscon is gone: no verdict will come, and
+        // the role is not to be held for the rest of the wait.
+        if (BackupCopyIncomplete != 0) return -1;
+        setControlBits(0x0001, 0);
+      }
     }
   }
   if (verdict == kCompatibleWord) {

@@ -113,6 +113,10 @@ std::int32_t VornRedBackupResync() {
         IAmAPickupCPU = 1;
         InvalidateCompatableData();
         if (!CopyRefusedAtLastCheck()) {
+          // A check that ended without a whole copy leaves the mark: if the role came meanwhile (the
+          // syscon gone before its verdict), the store it would run the system on is the incomplete one.
+          if (BackupCopyIncomplete != 0 && (VmeMasterController == 1 || TestSysCon() == 1 || ApplicationRunning != 1))
+            return LeaveIncompleteCopy();
           EndBackupCopy();
           return result;
         }

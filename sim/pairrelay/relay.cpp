@@ -50,6 +50,11 @@ void PairRelay::loseOnce(std::function<bool(const vx::pair::LoggedFrame&)> which
   lose_ = std::move(which);
 }
 
+void PairRelay::cutAt(std::function<bool(const vx::pair::LoggedFrame&)> which) {
+  std::lock_guard g(m_);
+  cutAt_ = std::move(which);
+}
+
 void PairRelay::drop(int unit) {
   std::lock_guard g(m_);
   units_[unit & 1].joined = false;
@@ -110,6 +115,10 @@ void PairRelay::take(const std::uint8_t* data, int length, std::uint32_t address
     const std::int64_t sent = m.timeNs + u.offsetNs;
     log_.push_back(vx::pair::describeFrame(frame, frameLength, m.unit, m.group, sent));
     Unit& other = units_[m.unit ^ 1];
+    if (cutAt_ && cutAt_(log_.back())) {
+      cutAt_ = nullptr;
+      cut_ = true;
+    }
     if (cut_ || !other.joined) return;
     if (lose_ && lose_(log_.back())) {
       lose_ = nullptr;

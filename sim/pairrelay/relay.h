@@ -38,6 +38,9 @@ class PairRelay {
   // The first frame from now on, of either controller, for which `which` holds is logged but
   // reaches no one: a single frame lost on the link.
   void loseOnce(std::function<bool(const vx::pair::LoggedFrame&)> which);
+  // The link is cut, as by cut(true), at the first frame from now on for which `which` holds:
+  // that frame, logged, is the first to reach no one.
+  void cutAt(std::function<bool(const vx::pair::LoggedFrame&)> which);
   // A controller whose process died: time goes on without it.
   void drop(int unit);
   bool joined(int unit) const;
@@ -70,6 +73,7 @@ class PairRelay {
   std::int64_t pendingNs_ = INT64_MAX;  // the earliest arrival forwarded since the last grant
   bool cut_ = false;
   std::function<bool(const vx::pair::LoggedFrame&)> lose_;
+  std::function<bool(const vx::pair::LoggedFrame&)> cutAt_;
   std::vector<vx::pair::LoggedFrame> log_;
   std::thread thread_;
 };

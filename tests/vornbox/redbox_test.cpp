@@ -438,6 +438,36 @@ TEST_F(RedundantPair, ABackupWaitingForACopyAgainGoesOutOfServiceWhenTheRoleCome
   EXPECT_TRUE(canFrames(canLog(1), killedAt).empty()) << "it never drives the CAN networks";
 }
 
+// The syscon answers the backup's request for the copy again and dies as the copy starts, the link
+// cut with it: the backup, waiting for a verdict no one will send, goes out of service as the role
+// comes to it, where it had held the role for the rest of the wait and then run the system.
+TEST_F(RedundantPair, ABackupWaitingForTheVerdictOnItsCopyAgainGoesOutOfServiceWhenTheRoleComesToIt) {
+  relay->loseOnce(firstIntegerPacket);
+  relay->cutAt([starts = 0](const vx::pair::LoggedFrame& f) mutable {
+    return f.fromUnit == 0 && f.exchangeId == 0xA0u + 11 && f.words[0] == kResyncStart && ++starts == 2;
+  });
+  start(0);
+  start(1);
+  ASSERT_TRUE(shows(1, "Backup Failed to resync"));
+  auto secondCopyStarted = [this] {
+    int starts = 0;
+    for (const vx::pair::LoggedFrame& f : producer(relay->log(), 0, 11)) starts += f.words[0] == kResyncStart;
+    return starts >= 2;
+  };
+  const std::int64_t until = relay->nowNs() + 30'000'000'000;
+  for (int wall = 0; wall < 6000 && relay->nowNs() < until && !secondCopyStarted(); ++wall) ::usleep(10'000);
+  ASSERT_TRUE(secondCopyStarted()) << units[1]->out();
+  const std::size_t mark = units[1]->out().size();
+  const std::int64_t killedAt = relay->nowNs();
+  kill(0);
+  ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 1, mark));
+  EXPECT_TRUE(shows(1, "ShutdownBackupCPU() called #7", 2, mark));
+  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1, mark));
+  runFor(1);
+  EXPECT_EQ(units[1]->out().find(kRunning), std::string::npos) << units[1]->out();
+  EXPECT_TRUE(canFrames(canLog(1), killedAt).empty()) << "it never drives the CAN networks";
+}
+
 TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
   startPair();
   const std::size_t mark[2] = {units[0]->out().size(), units[1]->out().size()};
