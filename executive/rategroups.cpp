@@ -100,7 +100,8 @@ void _RGStartsFreerunThread() {
 int _DeleteRateGroups() {
   int result = 0;
   for (const RateGroupWords& w : kRateGroupWords) {
-    result = QMOS_KillProcess(*w.pid);
+    // A group whose task was never created has the id 0, which names the calling task.
+    if (*w.pid != 0) result = QMOS_KillProcess(*w.pid);
     // Nothing may resume a deleted group's id again.
     *w.pid = 0;
   }

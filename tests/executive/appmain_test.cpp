@@ -321,9 +321,23 @@ TEST(StartStop, AFailedCreationFailsTheStart) {
     if (k.framesHeld) {
       EXPECT_EQ(TaskCounter_R10 + TaskCounter_R20 + TaskCounter_R80 + TaskCounter_R160, framesBefore) << "no frame ran";
     }
+    // The platform stops the application from a task of its own, which the stop must not take for
+    // a group whose task was never created; stopped, the module starts again.
     _SYS_INFO_STOP_PER = 0;
-    EXPECT_EQ(tRGEnd(), 0u);
+    std::uint32_t stopped = 1;
+    const vx::TASK_ID stopper = c.emu.spawn("stopper", 50, [&stopped] {
+      stopped = tRGEnd();
+      suspendSelf();
+    });
+    // Without the forwarder the stop waits out the 40 s it gives the reports.
+    for (int s = 0; s < 60 && stopped == 1; ++s) c.settle();
+    EXPECT_EQ(stopped, 0u);
+    EXPECT_EQ(tRGEndLocation, 19u);
+    EXPECT_EQ(ApplicationIsNotStopped, 0u);
     EXPECT_FALSE(c.taskExists("_R10"));
+    if (vx::taskIdVerify(stopper) == vx::OK) vx::taskDelete(stopper);
+    EXPECT_EQ(tRGStart(), 0u);
+    EXPECT_EQ(tRGEnd(), 0u);
   }
 }
 
