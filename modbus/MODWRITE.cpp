@@ -115,6 +115,13 @@ void QMtcp_client_modwrite(std::int32_t device, ModbusFrameBuffer* b) {
     b->status = kModOtherSlot;
     return;
   }
+  // A reply tells by nothing which request it answers: bytes waiting before a request are one the
+  // peer sent unasked (a reply sent twice, say), and would be read as this request's. The request
+  // goes on a fresh connection instead.
+  int waiting = 0;
+  if (*status == kPortClientConnected && p->socket != -1 &&
+      vx::sockIoctl(p->socket, vx::kFionRead, reinterpret_cast<std::intptr_t>(&waiting)) == vx::OK && waiting > 0)
+    *status = kPortNoConnection;
   if (*status == kPortNoConnection) {
     closeSocket(p);
     int s = vx::socket(vx::kAfInet, vx::kSockStream, 0);

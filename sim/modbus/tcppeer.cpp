@@ -116,6 +116,25 @@ void ModbusTcpPeer::serve(int client) {
         ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
         break;
       }
+      case Mode::Twice: {
+        // Both copies in one send, so that the second is there before the master can ask again.
+        const int start = be16(query + kMbap + 1), count = be16(query + kMbap + 3);
+        if (start < first_ || start - first_ + count > map_->nb_input_registers || count > 125) break;
+        std::vector<std::uint8_t> reply{query[0], query[1], 0, 0, 0, static_cast<std::uint8_t>(3 + 2 * count),
+                                        query[kMbap - 1], query[kMbap], static_cast<std::uint8_t>(2 * count)};
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          for (int i = 0; i < count; ++i) {
+            const std::uint16_t value = map_->tab_input_registers[start - first_ + i];
+            reply.push_back(static_cast<std::uint8_t>(value >> 8));
+            reply.push_back(static_cast<std::uint8_t>(value & 0xFF));
+          }
+        }
+        std::vector<std::uint8_t> twice(reply);
+        twice.insert(twice.end(), reply.begin(), reply.end());
+        ::send(client, twice.data(), twice.size(), MSG_NOSIGNAL);
+        break;
+      }
     }
   }
 }

@@ -1,7 +1,8 @@
 // A peer unit that a master link polls over Modbus TCP: it answers function code 4 from a table
 // of input registers through libmodbus, and on request stays silent, answers an exception,
-// answers for another unit id, sends a reply shorter than its byte count says, or answers each
-// request only when the next one arrives on the connection (a reply that comes late).
+// answers for another unit id, sends a reply shorter than its byte count says, answers each
+// request only when the next one arrives on the connection (a reply that comes late), or sends
+// each reply twice.
 //
 // It listens on an ephemeral loopback port and serves one connection at a time. run() is the body
 // of a task of the emulator: it waits in kernel time, so that a master link's time-outs do not
@@ -17,7 +18,7 @@ typedef struct _modbus_mapping_t modbus_mapping_t;
 
 class ModbusTcpPeer {
  public:
-  enum class Mode { Answer, Silent, Exception, WrongUnit, ShortReply, Late };
+  enum class Mode { Answer, Silent, Exception, WrongUnit, ShortReply, Late, Twice };
   struct Request {
     int function, start, count;
   };

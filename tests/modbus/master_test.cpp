@@ -46,6 +46,15 @@ struct MasterLink : ::testing::Test {
                 &serverPort, 0};
     table[1] = {kModRequestEnd, 0xFF000000u, nullptr, 0, 0, 0, nullptr, {}, nullptr, 0};
   }
+  // Whether a register held, at any 10 ms, a value of another's: a reply taken for the wrong request.
+  bool registersShiftedWithin(int ms) {
+    bool shifted = false;
+    for (int waited = 0; waited < ms; waited += 10) {
+      QMOS_SleepMillisec(10);
+      for (int i = 0; i < kCount; ++i) shifted = shifted || (regs[i] != 0xDEAD && regs[i] != i + 1);
+    }
+    return shifted;
+  }
   // Starts the link, lets it settle, and brings the peer up just before its first request.
   void start() {
     ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, nullptr, table, status, &elapsed, &cycle, 1,
@@ -119,12 +128,7 @@ TEST_F(MasterLink, ASilentPeerTimesOutIsRetriedOnceAndGetsANewConnectionNextCycl
 TEST_F(MasterLink, AReplyThatComesAfterItsTimeOutIsTakenForNoLaterRequest) {
   peer.setMode(ModbusTcpPeer::Mode::Late);
   start();
-  bool shifted = false;
-  for (int ms = 0; ms < 2000; ms += 10) {
-    QMOS_SleepMillisec(10);
-    for (int i = 0; i < kCount; ++i) shifted = shifted || (regs[i] != 0xDEAD && regs[i] != i + 1);
-  }
-  EXPECT_FALSE(shifted);
+  EXPECT_FALSE(registersShiftedWithin(2000));
   EXPECT_EQ(regs[118], 0xDEAD);
   EXPECT_EQ(status[0], 23u);
   EXPECT_GE(peer.requests().size(), 4u);
@@ -134,6 +138,20 @@ TEST_F(MasterLink, AReplyThatComesAfterItsTimeOutIsTakenForNoLaterRequest) {
   EXPECT_EQ(regs[0], 1);
   EXPECT_EQ(regs[118], 119);
   EXPECT_EQ(regs[134], 135);
+}
+
+// A peer that sends each reply twice leaves the copy waiting on the connection; taken for the next
+// chunk's reply, it put the first chunk's registers where the second chunk's belong, and the link
+// stayed one reply behind with no error shown.
+TEST_F(MasterLink, AReplyThatCameTwiceIsTakenForNoLaterRequest) {
+  peer.setMode(ModbusTcpPeer::Mode::Twice);
+  start();
+  EXPECT_FALSE(registersShiftedWithin(2000));
+  EXPECT_EQ(status[0], 0u);
+  EXPECT_EQ(regs[0], 1);
+  EXPECT_EQ(regs[118], 119);
+  EXPECT_EQ(regs[134], 135);
+  EXPECT_GE(peer.requests().size(), 4u);
 }
 
 // A peer unit at an address that nothing on the plant answers: the link's task tries to connect
