@@ -321,8 +321,21 @@ TEST(StartStop, AFailedCreationFailsTheStart) {
     if (k.framesHeld) {
       EXPECT_EQ(TaskCounter_R10 + TaskCounter_R20 + TaskCounter_R80 + TaskCounter_R160, framesBefore) << "no frame ran";
     }
-    // The platform stops the application from a task of its own, which the stop must not take for
-    // a group whose task was never created; stopped, the module starts again.
+    // The platform stops the application from a task of its own, which neither the stop nor a
+    // suspension of the groups must take for a group whose task was never created; stopped, the
+    // module starts again.
+    bool suspended = false;
+    const vx::TASK_ID suspender = c.emu.spawn("suspender", 50, [&suspended] {
+      _SuspendRateGroups();
+      suspended = true;
+      suspendSelf();
+    });
+    c.settle();
+    EXPECT_TRUE(suspended);
+    if (!c.taskExists("_R40")) {
+      EXPECT_EQ(RGSuspendValues[5], static_cast<std::uint32_t>(vx::ERROR)) << "the 40 ms group";
+    }
+    if (vx::taskIdVerify(suspender) == vx::OK) vx::taskDelete(suspender);
     _SYS_INFO_STOP_PER = 0;
     std::uint32_t stopped = 1;
     const vx::TASK_ID stopper = c.emu.spawn("stopper", 50, [&stopped] {
