@@ -121,7 +121,7 @@ std::int32_t vxtcpputc_WSock(DevTabEntry* e, std::int32_t character) {
   SockPortRecord* p = usable(e);
   if (p == nullptr) return QMIO_REFUSED;
   auto c = static_cast<std::uint8_t>(character & 0xff);
-  vx::send(p->socket, &c, 1, 0);
+  if (vx::send(p->socket, &c, 1, 0) != 1) markClosed(e, p);  // as a block not taken whole
   return 0;
 }
 

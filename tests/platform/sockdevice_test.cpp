@@ -302,6 +302,18 @@ TEST_F(TcpDevice, ABlockTheConnectionTakesOnlyInPartClosesIt) {
   EXPECT_LT(received, 5 + block.size());
 }
 
+TEST_F(TcpDevice, ACharacterTheConnectionDoesNotTakeClosesIt) {
+  ASSERT_EQ(QMIO_devControl(kTcp, 16, 0, 0), 0);
+  const int small = 4096;
+  ASSERT_EQ(vx::setsockopt(record(kTcp)->socket, vx::kSolSocket, vx::kSoSndBuf, &small, sizeof small), vx::OK);
+  ASSERT_EQ(::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  int sent = 0;
+  while (sent < (1 << 20) && QMIO_devPutc(kTcp, 'x') == 0 && record(kTcp)->socket != -1) ++sent;
+  EXPECT_EQ(record(kTcp)->socket, -1);
+  EXPECT_EQ(tcpStatus, 12);
+  EXPECT_LT(sent, 1 << 20);
+}
+
 TEST_F(TcpDevice, ClosingFromAnotherTaskEndsAWaitingCharacterRead) {
   emu->spawn("closer", 120, [] {
     QMOS_SleepMillisec(20);
