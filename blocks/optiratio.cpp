@@ -1,6 +1,10 @@
 // The sequencer of the ratio optimizer: tunes the S and P loops one after the other through their
 // optimising PIDs, holding the other loop's contribution to the valve demands at a smoothed
 // sample while one is under test, and watching for changes that would spoil the test.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "blocks/customfunc.h"
 
 namespace {
@@ -54,7 +58,8 @@ std::int32_t faultOf(const State& st, const std::int32_t* ii, const std::int32_t
   if (ai[kSRespTm] != st.latchedSRespTm && running) return kSResponseChanged;
   if (ai[kPRespTm] != st.latchedPRespTm && running) return kPResponseChanged;
   if (ii[kSOptFault] > 0) return ii[kSOptFault];
-  if (ii[kPOptFault] > 0) return ii[kPOptFault] + 30;
+  // Held below the top of the range, so that no code the input can hold wraps to "no fault".
+  if (ii[kPOptFault] > 0) return std::min(ii[kPOptFault], std::numeric_limits<std::int32_t>::max() - 30) + 30;
   return 0;
 }
 

@@ -219,6 +219,7 @@ TEST_F(RatioOptimizer, FaultsStopTheSequence) {
       {"extraction loop not integrating", [](CFuncCall& c) { c.ii[5] = 1; }, 62},
       {"speed optimiser fault", [](CFuncCall& c) { c.ii[1] = 5; }, 5},
       {"extraction optimiser fault", [](CFuncCall& c) { c.ii[3] = 5; }, 35},
+      {"extraction optimiser fault at the top of the range", [](CFuncCall& c) { c.ii[3] = INT32_MAX; }, INT32_MAX},
   };
   for (const Case& k : cases) {
     optiRatioPowerUp();
