@@ -113,6 +113,6 @@ void _SuspendRateGroups() {
   // A group without a task has the id 0, which would name the calling task.
   for (int g = kGroupCount - 1, entry = 3; g >= 0; --g, ++entry) {
     const vx::TASK_ID pid = *kRateGroupWords[g].pid;
-    RGSuspendValues[entry] = static_cast<std::uint32_t>(pid != 0 ? QMOS_SuspendProcess(pid) : vx::ERROR);
+    RGSuspendValues[entry] = static_cast<std::uint32_t>(pid != 0 ? QMOS_SuspendProcess(pid) : 0);
   }
 }

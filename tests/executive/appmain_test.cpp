@@ -1,6 +1,8 @@
 // Start and stop of the application as the platform calls them, in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "drivers/VornIntrHandler.h"
 #include "executive/appmain.h"
 #include "executive/blockstart.h"
@@ -325,6 +327,7 @@ TEST(StartStop, AFailedCreationFailsTheStart) {
     // suspension of the groups must take for a group whose task was never created; stopped, the
     // module starts again.
     bool suspended = false;
+    std::fill(std::begin(RGSuspendValues), std::end(RGSuspendValues), 0xA5A5A5A5u);
     const vx::TASK_ID suspender = c.emu.spawn("suspender", 50, [&suspended] {
       _SuspendRateGroups();
       suspended = true;
@@ -333,7 +336,7 @@ TEST(StartStop, AFailedCreationFailsTheStart) {
     c.settle();
     EXPECT_TRUE(suspended);
     if (!c.taskExists("_R40")) {
-      EXPECT_EQ(RGSuspendValues[5], static_cast<std::uint32_t>(vx::ERROR)) << "the 40 ms group";
+      EXPECT_EQ(RGSuspendValues[5], 0u) << "the 40 ms group: not suspended";
     }
     if (vx::taskIdVerify(suspender) == vx::OK) vx::taskDelete(suspender);
     _SYS_INFO_STOP_PER = 0;

@@ -302,6 +302,7 @@ TEST_F(TcpDevice, ABlockTheConnectionTakesOnlyInPartClosesIt) {
   EXPECT_LT(received, 5 + block.size());
 }
 
+// A single character is held to the rule of the block: one the connection does not take ends it.
 TEST_F(TcpDevice, ACharacterTheConnectionDoesNotTakeClosesIt) {
   ASSERT_EQ(QMIO_devControl(kTcp, 16, 0, 0), 0);
   const int small = 4096;
