@@ -196,13 +196,6 @@ void phaseActions160(std::int32_t count) {
   }
 }
 
-void releaseTimeStamps160() {
-  _SYS_INFO_TS_CLOCK = *app.rtcTod;
-  IoTimeBase(_SYS_INFO_TS_CLOCK);
-  _SYS_INFO_TS_SEC_HI = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec >> 16);
-  _SYS_INFO_TS_SEC_LO = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec & 0xFFFFu);
-}
-
 // The master clock's part of each release: the group's task resumed and the release judged; after
 // a 160 ms release the time stamps; before it, the 160 ms phase actions.
 class ClockReleases final : public ReleaseHost {
@@ -231,7 +224,7 @@ class ClockReleases final : public ReleaseHost {
     if (*w.slipCount > 0) ++_RGSlipCounter[w.slipCounterEntry];
     if (g == kGroupCount - 1) {
       _MajorTickComming = 0;
-      releaseTimeStamps160();
+      ReleaseTimeStamps();
     }
   }
   void countedDown(int g, std::int32_t ticksLeft) override {
@@ -409,3 +402,10 @@ void _RTN1SignalMFT() {}
 void disableComm() {}
 void restoreComm() {}
 void StopAllSpiSequences() {}
+
+void ReleaseTimeStamps() {
+  _SYS_INFO_TS_CLOCK = *app.rtcTod;
+  IoTimeBase(_SYS_INFO_TS_CLOCK);
+  _SYS_INFO_TS_SEC_HI = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec >> 16);
+  _SYS_INFO_TS_SEC_LO = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec & 0xFFFFu);
+}

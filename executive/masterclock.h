@@ -99,6 +99,8 @@ void MasterClockSched();
 void broadcast_io();
 void ServiceWatchdog();
 void _Slip_Error(std::int32_t periodMs);
+// After each 160 ms release: the time of day the inputs stamp their changes with, until the next.
+void ReleaseTimeStamps();
 void SlipMonitor(std::intptr_t arg);           // task "SlipMonitor"
 void Manage_tNet0Process(std::intptr_t arg);   // task "Manage_tNet0Process"
 

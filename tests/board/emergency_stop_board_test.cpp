@@ -118,8 +118,8 @@ TEST(EmergencyStop, TheFunctionIsTakenOnlyInTheConfigurationWindow) {
   EXPECT_EQ(rig.app().getText("CNFG_BI.BI01_FUN_STRG.I_TO_STR"), "Emergency Stop");
 }
 
-// The first falling edge is reported with the millisecond the driver saw it at; a second one 3 ms
-// later is not, the first one's time stays.
+// The first falling edge is reported with the millisecond the driver saw it at, on the board's
+// time of day; a second one 3 ms later is not, the first one's time stays.
 TEST(EmergencyStop, TheFirstEdgeIsStampedToTheMillisecondAndALaterOneIsNotReported) {
   BoardRig rig;
   rig.passes10(100);
@@ -131,6 +131,10 @@ TEST(EmergencyStop, TheFirstEdgeIsStampedToTheMillisecondAndALaterOneIsNotReport
   // The tick's stamps count from the driver's time base, at 5 ms a tick.
   const TimeValue base = TimeStampClockVorn;
   const std::uint32_t atTick = TimeStampMsCntrVorn;
+  // The base is the board's time of day, taken at the last 160 ms release.
+  const TimeValue tod = rig.app().getTime("VORNTARN_IO.RTC.TOD");
+  EXPECT_GT(base.sec, 0u);
+  EXPECT_LE(std::uint64_t{tod.sec} * 1000000u + tod.usec - (std::uint64_t{base.sec} * 1000000u + base.usec), 160'000u);
   BoardRig::setContacts(0);
   rig.passes10(1);
   ASSERT_TRUE(rig.getBool("CNFG_BI.BI_01_VORN.LO_TSEVENT"));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "executive/iohooks.h"
+#include "executive/masterclock.h"
 #include "executive/releaseschedule.h"
 #include "executive/startplan.h"
 
@@ -117,6 +118,7 @@ void AppHarness::runTicks(int ticks) {
     IoTick();
     Released released;
     ReleaseTick(released);
+    if (released.group[kRateGroups - 1]) ReleaseTimeStamps();
     if (tickHook_ != nullptr) tickHook_(released.group);
     for (int g = 0; g < kRateGroups; ++g) {
       if (!released.group[g]) continue;
