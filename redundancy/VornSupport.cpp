@@ -1,5 +1,6 @@
 #include "redundancy/VornSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/float_limits.h"
@@ -235,16 +236,21 @@ void EmptySendVornRedMessage() {
   if (BackupCpuStatus == 0) static_cast<void>(QMOS_SignalSemaphore(_SendSysMessage));
 }
 
-void RecvVornRedMessage() {
+void RecvVornRedMessage(std::int32_t length) {
   // A store copied incomplete is copied again whole: a change applied to it now would be lost in
   // the copy or, worse, taken for the syscon's value.
   if (BackupCopyIncomplete != 0) return;
+  // The receive buffer keeps the earlier packet past the bytes of this frame: a frame too short to
+  // hold the count brought no packet, and a slot not wholly received holds an older message, which
+  // applied again would count twice or set a value back.
+  if (length < 4) return;
   const std::uint32_t count = rdWord(_VornSendMessageIn, 0);
   if (count > kPacketMessages) {
     ++QMDB_RedMessageReceiveError;
     return;
   }
-  for (std::uint32_t k = 0; k < count; ++k) {
+  const auto received = static_cast<std::uint32_t>(length < 8 ? 0 : (length - 8) / kMessageBytes);
+  for (std::uint32_t k = 0; k < std::min(count, received); ++k) {
     const std::uint8_t* at = _VornSendMessageIn + 8 + kMessageBytes * k;
     apply({rdWord(at, 0), rdWord(at, 1), rdWord(at, 2), rdWord(at, 3)});
   }

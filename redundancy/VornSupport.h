@@ -20,7 +20,8 @@ std::uint32_t RedTimeExtraWord(std::uint32_t hmiIndex, std::uint32_t usec);  // 
 
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
 void EmptySendVornRedMessage();
-void RecvVornRedMessage();
+// Applies the packet in _VornSendMessageIn, of which `length` bytes were received.
+void RecvVornRedMessage(std::int32_t length);
 // A correction table of the actuator: its points (three float32 each) and its point count.
 struct ActCorrTable {
   float* points;

@@ -27,7 +27,28 @@ void receive(std::uint32_t count, const std::vector<SysMessage>& messages) {
     wrWord(at, 2, messages[k].value);
     wrWord(at, 3, messages[k].extra);
   }
-  RecvVornRedMessage();
+  RecvVornRedMessage(sizeof _VornSendMessageIn);
+}
+
+// The first `payloadBytes` of a packet of messages, as consumer 9 of chassis 1 receives them.
+std::vector<std::uint8_t> messagePacketFrame(const std::vector<SysMessage>& messages, std::size_t payloadBytes) {
+  std::vector<std::uint8_t> frame(46 + sizeof _VornSendMessageIn, 0);
+  std::uint8_t* header = frame.data() + vx::pair::kEthernetHeader;
+  header[0] = 13;
+  header[1] = 1;
+  wrWord(header, 1, kHeaderConstant);
+  wrWord(header, 2, ExchID_S[9]);
+  std::uint8_t* packet = frame.data() + 46;
+  wrWord(packet, 0, static_cast<std::uint32_t>(messages.size()));
+  for (std::size_t k = 0; k < messages.size(); ++k) {
+    std::uint8_t* at = packet + 8 + 16 * k;
+    wrWord(at, 0, messages[k].type);
+    wrWord(at, 1, messages[k].index);
+    wrWord(at, 2, messages[k].value);
+    wrWord(at, 3, messages[k].extra);
+  }
+  frame.resize(46 + payloadBytes);
+  return frame;
 }
 
 TEST_F(Messages, SixtyThreeWaitTheSixtyFourthSenderWaitsUntilAPassEmptiesTheRing) {
@@ -178,6 +199,38 @@ TEST_F(Messages, ATunableMirroredAsNoNumberIsOutOfItsRange) {
   ASSERT_TRUE(std::isnan(*value));
   EXPECT_EQ(VerifyRealTunableRange(&direction), -1);
   EXPECT_EQ(direction, 1);
+}
+
+// The receive buffer still holds the previous packet past the bytes of a frame: a frame that
+// brings no packet, or only part of one, applies only the messages it carries whole.
+TEST_F(Messages, AShortFrameAppliesOnlyTheMessagesItCarriesWhole) {
+  const std::int32_t consumers = GlobNumConsumers;
+  GlobNumConsumers = RegisterNWConsumers(1);
+  struct Case {
+    std::size_t payloadBytes;
+    std::int32_t counted, second, fourth;  // mr_i[1], mr_i[2], mr_i[4] after the frame
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},       // headers only
+      {4, 0, 0, 0},       // the count and no message
+      {39, 0, 0, 40},     // the second message short of its last byte
+      {40, 0, 20, 40},    // both messages, nothing more
+      {1056, 0, 20, 40},  // the full packet
+  };
+  for (const Case& c : cases) {
+    const auto earlier = messagePacketFrame({{0x2201, 1, 0, 0}, {0x9000, 2, 5, 0}, {0x9000, 3, 6, 0}}, 1056);
+    ConsumeVornNWFrame(earlier.data(), static_cast<std::int32_t>(earlier.size()));
+    ASSERT_EQ(mr_i[2], 5);
+    for (int k = 1; k <= 4; ++k) mr_i[k] = 0;
+    const auto frame = messagePacketFrame({{0x9000, 4, 40, 0}, {0x9000, 2, 20, 0}}, c.payloadBytes);
+    ConsumeVornNWFrame(frame.data(), static_cast<std::int32_t>(frame.size()));
+    EXPECT_EQ(mr_i[1], c.counted) << c.payloadBytes;
+    EXPECT_EQ(mr_i[2], c.second) << c.payloadBytes;
+    EXPECT_EQ(mr_i[3], 0) << c.payloadBytes;
+    EXPECT_EQ(mr_i[4], c.fourth) << c.payloadBytes;
+  }
+  EXPECT_EQ(QMDB_RedMessageReceiveError, 0u);
+  GlobNumConsumers = consumers;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct PartnerInService {
   static void deliver() {
     EmptySendVornRedMessage();
     std::memcpy(_VornSendMessageIn, _VornSendMessage + kNetHeader, sizeof _VornSendMessageIn);
-    RecvVornRedMessage();
+    RecvVornRedMessage(sizeof _VornSendMessageIn);
   }
 };
 
