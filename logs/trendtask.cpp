@@ -135,7 +135,10 @@ void fileBase(char (&base)[kDataLogNameBytes], const PrintScope& scope) {
 }  // namespace
 
 std::int32_t PrintTrendLog() {
-  const PrintScope scope{*trendWords.continuing == 1, ContinuousDatalogPrintSection};
+  // Only the boundary hands a half over, and the boundary that does may be the one that ends the
+  // run and clears CONTINUING; a run stopped before its first boundary leaves CONTINUING set with
+  // no half at all. So the hand-over, not CONTINUING, makes this a print of a half.
+  const PrintScope scope{DatalogPrintRequested == 1, ContinuousDatalogPrintSection};
   DatalogPrintRequested = 0;
   DATALOG_SLOW_TREND_DLOGPrintFlag = 1;
   TrendPrinting = 1;
@@ -154,8 +157,10 @@ std::int32_t PrintTrendLog() {
     TrendPrintError = 1;
     return 0;
   }
+  // A half needs room for half the buffers, also once its run has ended.
+  const std::int32_t percent = scope.continuous ? 50 : percentDatalogBufferToPrint();
   const std::uint32_t needed =
-      static_cast<std::uint32_t>(percentDatalogBufferToPrint()) * static_cast<std::uint32_t>(DataLogMDataSpace) / 100u +
+      static_cast<std::uint32_t>(percent) * static_cast<std::uint32_t>(DataLogMDataSpace) / 100u +
       static_cast<std::uint32_t>(DataLogMConfigureSpace);
   if (QMOS_DriveSpaceAvailable(needed, scope.continuous ? 1 : 0) == 0) {
     fail("ERROR:  Insufficient disk space for DATA_LOG_M print file", kFreeSpaceStep, names);

@@ -300,6 +300,60 @@ TEST_F(TrendLog, AHalfPrintedAcrossTheStopIsOneHalfThroughout) {
   EXPECT_EQ(counts, std::set<std::uint32_t>{half});
 }
 
+std::uint32_t trendRamDriveAsked = 0;
+int trendRamDriveWithRoom(std::uint32_t bytes) {
+  trendRamDriveAsked = bytes;
+  return 0;
+}
+
+// A half handed over is printed into its half's file, the RAM drive asked for room for a half,
+// even when the boundary that hands it over also ends the run (and continuous mode with it); and
+// a print command after a continuous run stopped before its first boundary, with no half handed
+// over, prints into the operator's slot.
+TEST_F(TrendLog, OnlyAHalfHandedOverIsPrintedAsAHalf) {
+  emu.addSymbol("QMRAMDriveSpaceAvailable", reinterpret_cast<void*>(trendRamDriveWithRoom));
+  hostWrite(app("TREND_DLOG3.log"), "previous");
+  ASSERT_TRUE(layOut(true, 160, 60));
+  ctl.setInt("DATALOG_SLOW.CNTATOI.OUT_1", 3);
+  TrendRunRequest = TrendCollectRequest = 1;
+  gates(false, false, false);
+  while (TrendBufferFull == 0) {  // until the second half is complete, the first printed
+    samplerCycle();
+    if (DatalogPrintRequested == 1) TrendLogTaskPass();
+  }
+  gates(false, true, false);
+  TrendLogTaskPass();
+  samplerCycle();
+  ASSERT_EQ(DatalogPrintRequested, 1);
+  ASSERT_EQ(ContinuousDatalogPrintSection, 2);
+  ASSERT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"));
+  gates(false, false, false);
+  trendRamDriveAsked = 0;
+  TrendLogTaskPass();
+  EXPECT_EQ(TrendPrintError, 0);
+  EXPECT_EQ(trendRamDriveAsked, static_cast<std::uint32_t>(DataLogMDataSpace / 2 + DataLogMConfigureSpace));
+  EXPECT_TRUE(hostRead(app("TREND_DLOG3.log")) == "previous");
+  const DataLog half = readDataLog(hostRead(app("RamLog/TREND_DLOG_2.log")));
+  ASSERT_TRUE(half.ok);
+  std::set<std::uint32_t> counts;
+  for (const Record& v : half.records) counts.insert(v.count);
+  EXPECT_EQ(counts, std::set<std::uint32_t>{377 - 377 / 2});
+
+  gates(true, false, false);
+  TrendLogTaskPass();
+  ASSERT_EQ(TrendCollectRequest, 1);
+  gates(false, true, false);
+  TrendLogTaskPass();
+  samplerCycle();
+  ASSERT_EQ(TrendCollecting, 0);
+  gates(false, false, true);
+  TrendLogTaskPass();
+  EXPECT_FALSE(std::filesystem::exists(app("RamLog/TREND_DLOG_0.log")));
+  const DataLog slot = readDataLog(hostRead(app("TREND_DLOG3.log")));
+  ASSERT_TRUE(slot.ok);
+  EXPECT_EQ(slot.records.front().count, 0u);
+}
+
 // A block without room for one cycle behind its entries refuses the run. The refused run takes
 // no continuous mode up (a print then goes to its slot, not to a half), holds no seconds, and
 // counts the entries a print writes.
