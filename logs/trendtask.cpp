@@ -224,7 +224,11 @@ void TrendLogTaskPass() {
     }
   }
   if (*w.print == 0) printLatch = false;
-  const bool commanded = *w.print != 0 && TrendCollecting == 0 && !printLatch && TrendPrinting == 0;
+  // Between the layout and the boundary that starts collecting there is nothing to print: the
+  // layout dropped the kept recording and the new one has no row yet. The command is held as one
+  // given while collecting is, and prints the new recording once the run has stopped.
+  const bool commanded =
+      *w.print != 0 && TrendCollecting == 0 && TrendCollectRequest == 0 && !printLatch && TrendPrinting == 0;
   if (!commanded && DatalogPrintRequested != 1) return;
   static_cast<void>(PrintTrendLog());  // a failed print shows in TrendPrintError
   printLatch = true;

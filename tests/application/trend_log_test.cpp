@@ -102,6 +102,12 @@ struct TrendLog : file_layer::FileLayer {
     ctl.setBool("DATALOG_SLOW.PRINT.OR", print);
     ctl.setBool("DATALOG_SLOW.STOP_PRT.OR", false);
   }
+  // A stop command, the print command as given, and the boundary that ends the collection.
+  void stopRun(bool print) {
+    gates(false, true, print);
+    TrendLogTaskPass();
+    samplerCycle();
+  }
   void command(const char* input) { serviceWrite(ctl, "DATALOG_SLOW", input); }
 
   static std::vector<std::string> events(std::uint32_t level) {
@@ -321,9 +327,7 @@ TEST_F(TrendLog, OnlyAHalfHandedOverIsPrintedAsAHalf) {
     samplerCycle();
     if (DatalogPrintRequested == 1) TrendLogTaskPass();
   }
-  gates(false, true, false);
-  TrendLogTaskPass();
-  samplerCycle();
+  stopRun(false);
   ASSERT_EQ(DatalogPrintRequested, 1);
   ASSERT_EQ(ContinuousDatalogPrintSection, 2);
   ASSERT_FALSE(ctl.getBool("DATALOG_SLOW.TREND_DLOG.CONTINUING"));
@@ -342,9 +346,7 @@ TEST_F(TrendLog, OnlyAHalfHandedOverIsPrintedAsAHalf) {
   gates(true, false, false);
   TrendLogTaskPass();
   ASSERT_EQ(TrendCollectRequest, 1);
-  gates(false, true, false);
-  TrendLogTaskPass();
-  samplerCycle();
+  stopRun(false);
   ASSERT_EQ(TrendCollecting, 0);
   gates(false, false, true);
   TrendLogTaskPass();
@@ -352,6 +354,36 @@ TEST_F(TrendLog, OnlyAHalfHandedOverIsPrintedAsAHalf) {
   const DataLog slot = readDataLog(hostRead(app("TREND_DLOG3.log")));
   ASSERT_TRUE(slot.ok);
   EXPECT_EQ(slot.records.front().count, 0u);
+}
+
+// A print command given with the start lays out the new run before the print decision: the
+// recording it would have printed is gone and the new one has no row yet, so the command is held
+// like one given while collecting, and prints the new recording once the run has stopped.
+TEST_F(TrendLog, APrintCommandWithTheStartWaitsForTheNewRecording) {
+  for (const bool continuous : {false, true}) {
+    SCOPED_TRACE(continuous);
+    hostWrite(app("TREND_DLOG3.log"), "previous");
+    ASSERT_TRUE(layOut(continuous, 160, 60));
+    ctl.setInt("DATALOG_SLOW.CNTATOI.OUT_1", 3);
+    gates(false, false, false);
+    TrendLogTaskPass();  // a command of an earlier print released
+    gates(true, false, true);
+    TrendLogTaskPass();
+    ASSERT_EQ(TrendCollectRequest, 1);
+    EXPECT_EQ(DATALOG_SLOW_TREND_DLOGPrintFlag, 0);
+    EXPECT_TRUE(hostRead(app("TREND_DLOG3.log")) == "previous");
+    EXPECT_FALSE(std::filesystem::exists(app("RamLog/TREND_DLOG_0.log")));
+
+    for (int n = 0; n < 5; ++n) samplerCycle();
+    stopRun(true);
+    ASSERT_EQ(TrendCollecting, 0);
+    gates(false, false, true);
+    TrendLogTaskPass();
+    const DataLog file = readDataLog(hostRead(app("TREND_DLOG3.log")));
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.records.front().count, 5u);
+    UpdateDataLogOutputValues();
+  }
 }
 
 // A block without room for one cycle behind its entries refuses the run. The refused run takes
