@@ -77,9 +77,12 @@ void countPoll(std::int32_t instance) {
 // One request and its reply; answers the reply check.
 std::int32_t exchange(LinkState& s) {
   // A reply tells by nothing which request it answers: on a serial line one that came after its
-  // time-out, or in one piece with the reply read before, would be taken for this request's.
-  // Nothing that came before the request answers it.
-  if (!s.t.tcp && !s.t.udp) modControl(s.device, kCtlFlush, 0);
+  // time-out, or in one piece with the reply read before, would be taken for this request's, and so
+  // would a datagram that came late or twice. Nothing that came before the request answers it.
+  if (s.t.udp)
+    udp_forget(s.device);
+  else if (!s.t.tcp)
+    modControl(s.device, kCtlFlush, 0);
   s.t.write(s.device, &s.request);
   s.reply.status = kModTimeout;
   s.reply.length = 0;

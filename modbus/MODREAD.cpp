@@ -1,9 +1,12 @@
 // The receiving half of the transports.
+#include <sys/select.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "image/board.h"
+#include "image/sockets.h"
 #include "modbus/MODUTIL.h"
 #include "modbus/ModbusTransport.h"
 #include "modbus/devcontrol.h"
@@ -20,6 +23,8 @@ constexpr int kHandOverPasses = 201;
 constexpr std::uint32_t kHandOverPollMs = 200;
 constexpr std::uint32_t kPassPauseMs = 5;
 constexpr std::uint32_t kOtherSlotPauseMs = 200;
+// A sender that never stops is not waited out: what it sends after these is read as any reply is.
+constexpr int kForgetDatagrams = 64;
 
 bool otherSlot(std::int32_t device) { return devtab[device].slot != CpuSlot; }
 
@@ -195,6 +200,21 @@ void udp_modread(std::int32_t device, ModbusFrameBuffer* b) {
                                     &fromLength);
   if (QMSetModStatusValue(n, b) != 0) return;
   mod_decodeRtu(b->frame, n, b);
+}
+
+void udp_forget(std::int32_t device) {
+  if (!validDevice(device) || otherSlot(device)) return;
+  const SockPortRecord* p = socketRecord(device);
+  if (p == nullptr || p->socket < 0 || p->socket >= FD_SETSIZE) return;
+  for (int taken = 0; taken < kForgetDatagrams; ++taken) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(p->socket, &readable);
+    timeval now{0, 0};
+    if (vx::select(p->socket + 1, &readable, nullptr, nullptr, &now) <= 0) return;
+    std::uint8_t discard[1];  // the rest of the datagram goes with it
+    if (vx::recvfrom(p->socket, discard, sizeof discard, 0, nullptr, nullptr) < 0) return;
+  }
 }
 
 void asc_modread(std::int32_t device, ModbusFrameBuffer* b) { AsciiLine(device, b).receive(); }

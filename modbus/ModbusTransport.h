@@ -21,6 +21,9 @@ void asc_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
 // next read; this drops it.
 void asc_forget(std::int32_t device);
 void udp_modread(std::int32_t device, ModbusFrameBuffer* buffer);
+// Drops the datagrams waiting on a UDP device's socket: a master link's read takes the first one
+// that comes for the reply.
+void udp_forget(std::int32_t device);
 void udp_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
 void tcp_server_modread(std::int32_t device, ModbusFrameBuffer* buffer);
 void tcp_server_modwrite(std::int32_t device, ModbusFrameBuffer* buffer);
