@@ -74,6 +74,10 @@ void countPoll(std::int32_t instance) {
   ModbusLooper[instance] = ModbusLooper[instance] + 1 > kLooperWrap ? 0 : ModbusLooper[instance] + 1;
 }
 
+bool samePeer(const sockaddr_in& a, const sockaddr_in& b) {
+  return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
 // One request and its reply; answers the reply check.
 std::int32_t exchange(LinkState& s) {
   // A reply tells by nothing which request it answers: on a serial line one that came after its
@@ -87,7 +91,10 @@ std::int32_t exchange(LinkState& s) {
   s.reply.status = kModTimeout;
   s.reply.length = 0;
   s.t.read(s.device, &s.reply);
-  std::int32_t result = ckmoderr(&s.reply, &s.request);
+  // The link's port takes datagrams from anyone: one the peer did not send is no reply, however
+  // well formed.
+  const bool stranger = s.t.udp && s.reply.status == kModOk && !samePeer(s.reply.peer, s.request.peer);
+  std::int32_t result = stranger ? static_cast<std::int32_t>(kModOtherAddress) : ckmoderr(&s.reply, &s.request);
   if (s.reply.status == kModOtherSlot) s.hold = true;
   if (result == kModOtherFunction) s.t.read(s.device, &s.reply);  // what follows it is not looked at
   // On a connection a reply that comes after its time-out would likewise be taken for the next

@@ -121,7 +121,8 @@ struct UdpLinkRig : ::testing::Test {
     peersDone = vx::semCCreate(vx::SEM_Q_FIFO, 0);
     for (int i = 0; i < 2; ++i)
       emu->spawn("peer", 60, [this, i] {
-        peers[i].serve([this, i](const std::uint8_t* request, std::uint8_t* reply) { return answer(i, request, reply); });
+        peers[i].serve(
+            [this, i](const std::uint8_t* request, std::uint8_t* reply) { return answer(i, request, reply); });
         vx::semGive(peersDone);
       });
     static_cast<void>(QMOS_FlushSemaphore(app_inited));

@@ -1,5 +1,5 @@
 // A master link over UDP and the replies it must not take for its request's: one that came twice
-// or late.
+// or late, and one from a sender other than the entry's peer.
 #include <string>
 
 #include "tests/modbus/udp_link_rig.h"
@@ -9,11 +9,12 @@ namespace {
 constexpr std::uint16_t kUdpMasterUnread = 0xDEAD;
 
 // Peers answering code 4 with the values start + i + 1 and codes 6 and 16 with their echo; peer 0
-// can answer each request twice, or its first one late. Entries 0 and 1 read addresses 0..1 and
+// can answer each request twice, its first one late, or nothing. Entries 0 and 1 read addresses 0..1 and
 // 100..101 of peer 0.
 struct UdpMasterReplies : UdpLinkRig {
   int requests[2] = {}, writes[2] = {};
   int copies = 1;
+  bool silent = false;
   std::uint32_t lateFirstMs = 0;
 
   void SetUp() override {
@@ -24,6 +25,7 @@ struct UdpMasterReplies : UdpLinkRig {
   UdpRigAnswer answer(int peer, const std::uint8_t* in, std::uint8_t* out) override {
     const int seen = requests[peer]++;
     if (peer == 0 && seen == 0 && lateFirstMs > 0) QMOS_SleepMillisec(lateFirstMs);
+    if (peer == 0 && silent) return {};
     const int copiesSent = peer == 0 ? copies : 1;
     if (in[1] == 6 || in[1] == 16) {
       ++writes[peer];
@@ -77,6 +79,43 @@ TEST_P(UdpMasterRepeatedReplies, AreTakenForNoLaterRequest) {
 INSTANTIATE_TEST_SUITE_P(Replies, UdpMasterRepeatedReplies,
                          ::testing::Values(UdpMasterRepeatedReply{"Twice", 2, 0},
                                            UdpMasterRepeatedReply{"LateFirst", 1, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The link's port takes datagrams from anyone: one from another port of the peer's host, or from
+// another host at the peer's port, is no reply of the peer's, however well formed. Peer 0 never
+// answers; the stray sender takes peer 1's place.
+struct UdpMasterStraySender {
+  const char* name;
+  const char* address;
+  bool peersPort;
+};
+struct UdpMasterStrayReplies : UdpMasterReplies, ::testing::WithParamInterface<UdpMasterStraySender> {};
+
+TEST_P(UdpMasterStrayReplies, AreNotTaken) {
+  silent = true;
+  table[1] = table[2];
+  peers[1].close();
+  ASSERT_TRUE(peers[1].open(GetParam().address, GetParam().peersPort ? serverPorts[0] : 0));
+  const int linkPort = boundPort(static_cast<SockPortRecord*>(*devtab[kUdpRigDevice].pram)->socket);
+  start();
+  std::uint8_t stray[9] = {1, 4, 4, 0xBE, 0xEF, 0xBE, 0xEF};
+  const std::uint16_t crc = mod_crc16(stray, 7);
+  stray[7] = static_cast<std::uint8_t>(crc & 0xff);
+  stray[8] = static_cast<std::uint8_t>(crc >> 8);
+  const sockaddr_in to = loopback(linkPort);
+  for (int ms = 0; ms < 4000; ms += 20) {
+    vx::sendto(peers[1].fd, stray, sizeof stray, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    QMOS_SleepMillisec(20);
+  }
+  EXPECT_GE(requests[0], 2);
+  EXPECT_EQ(regs[0], kUdpMasterUnread);
+  // 22 until the retry fails too, then 23.
+  EXPECT_TRUE(status[0][0] == kModOtherAddress || status[0][0] == kModTimeout) << status[0][0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, UdpMasterStrayReplies,
+                         ::testing::Values(UdpMasterStraySender{"AnotherPort", "127.0.0.1", false},
+                                           UdpMasterStraySender{"AnotherHost", "127.0.0.2", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
