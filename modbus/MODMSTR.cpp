@@ -78,8 +78,8 @@ bool samePeer(const sockaddr_in& a, const sockaddr_in& b) {
   return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
 }
 
-// One request and its reply; answers the reply check.
-std::int32_t exchange(LinkState& s) {
+// One request to the entry's peer and its reply; answers the reply check.
+std::int32_t exchange(LinkState& s, const ModbusMasterRequest& e) {
   // A reply tells by nothing which request it answers: on a serial line one that came after its
   // time-out, or in one piece with the reply read before, would be taken for this request's, and so
   // would a datagram that came late or twice. Nothing that came before the request answers it.
@@ -87,6 +87,9 @@ std::int32_t exchange(LinkState& s) {
     udp_forget(s.device);
   else if (!s.t.tcp)
     modControl(s.device, kCtlFlush, 0);
+  // Every datagram, a write's as a read's, goes to this entry's peer: the buffer may still name
+  // another entry's, or none.
+  if (s.t.udp) ModMstr_SetIp(&e, &s.request);
   s.t.write(s.device, &s.request);
   s.reply.status = kModTimeout;
   s.reply.length = 0;
@@ -121,8 +124,7 @@ std::int32_t readEntry(const ModbusMasterConfig& c, LinkState& s, const ModbusMa
   while (left > 0) {
     const std::int32_t n = std::min(left, limit);
     putHeader(s.request, address, fc, start, n);
-    if (s.t.udp) ModMstr_SetIp(&e, &s.request);
-    result = exchange(s);
+    result = exchange(s, e);
     if (result == 0) {
       if (!s.hold) countPoll(c.instance);
       const std::int32_t items = mod_replyItems(&s.reply, fc, n);
@@ -157,7 +159,7 @@ std::int32_t writeEntry(const ModbusMasterConfig& c, LinkState& s, const ModbusM
     } else {
       putHeader(s.request, address, 6, start, c.regWrite[index]);
     }
-    result = exchange(s);
+    result = exchange(s, e);
     if (result == 1) s.multiWrites = false;
     start += n;
     index += n;

@@ -1,5 +1,6 @@
 // A master link over UDP and the replies it must not take for its request's: one that came twice
-// or late, and one from a sender other than the entry's peer.
+// or late, and one from a sender other than the entry's peer; and writes that go to their own
+// entry's peer.
 #include <string>
 
 #include "tests/modbus/udp_link_rig.h"
@@ -117,5 +118,19 @@ INSTANTIATE_TEST_SUITE_P(Senders, UdpMasterStrayReplies,
                          ::testing::Values(UdpMasterStraySender{"AnotherPort", "127.0.0.1", false},
                                            UdpMasterStraySender{"AnotherHost", "127.0.0.2", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A write entry goes to its own peer, as the first entry of the link too: not to wherever the last
+// read entry sent, nor nowhere.
+TEST_F(UdpMasterReplies, AWriteEntryGoesToItsOwnPeer) {
+  setEntry(0, 16, 1, 10, 1);
+  setEntry(1, 4, 0, 100, 0);
+  start();
+  QMOS_SleepMillisec(3000);
+  EXPECT_GT(writes[1], 10);
+  EXPECT_EQ(writes[0], 0);
+  EXPECT_EQ(status[0][0], 0u);
+  EXPECT_EQ(status[1][0], 0u);
+  EXPECT_EQ(regs[2], 101);
+}
 
 }  // namespace
