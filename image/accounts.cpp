@@ -172,6 +172,12 @@ bool loadAccounts(const std::string& path, std::string* error) {
                                 "; an account has one line");
     read.push_back(std::move(a));
   }
+  // A folder opens as a file does and reads as an empty one: without this it would manage accounts
+  // with none in them, and refuse every sign-in without a word.
+  if (in.bad()) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
   std::lock_guard g(mu);
   accounts = std::move(read);
   managed = true;

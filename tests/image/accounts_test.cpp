@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "image/accounts.h"
@@ -100,7 +101,17 @@ TEST(Accounts, MalformedSettingsLoadNothing) {
     EXPECT_EQ(QMPMGetAccountLevel("op", "secret", &level)[0], '7') << c.line;
     EXPECT_EQ(QMPMGetAccountLevel("was", "w", &level)[0], '0') << c.line;
   }
-  EXPECT_FALSE(vx::loadAccounts(support::ownTempPath("no_such_accounts"), nullptr));
+  // A path with no file to read, or a folder, which opens as a file and reads as an empty one: no
+  // accounts at all would refuse every sign-in without a word.
+  const std::string folder = support::ownTempPath("accounts_folder");
+  std::filesystem::create_directories(folder);
+  for (const std::string& path : {support::ownTempPath("no_such_accounts"), folder}) {
+    std::string error;
+    EXPECT_FALSE(vx::loadAccounts(path, &error)) << path;
+    EXPECT_EQ(error, "cannot read " + path);
+    std::int32_t level = 0;
+    EXPECT_EQ(QMPMGetAccountLevel("was", "w", &level)[0], '0') << path;
+  }
   vx::clearAccounts();
 }
 

@@ -49,6 +49,16 @@ TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
   EXPECT_EQ(r.status, 2) << r.out;
   EXPECT_TRUE(has(r.out, "vornbox: " + old + ":2: an account in the old form")) << r.out;
   EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+
+  // A folder reads as an empty file: it would start with every sign-in refused.
+  const std::string folder = support::ownTempPath("vornbox_accounts_folder");
+  std::filesystem::create_directories(folder);
+  for (const std::string& path : {support::ownTempPath("vornbox_accounts_none"), folder}) {
+    r = vornbox("--quiet --accounts '" + path + "'");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "vornbox: cannot read " + path + "\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+  }
 }
 
 // The board's calibration flash lies beside the application folder, never in it.
