@@ -70,7 +70,8 @@ compgen -G "$app_dir/*.ee" >/dev/null && fresh=0
 
 "$vornbox" "${args[@]}" &
 pid=$!
-trap 'kill -TERM $pid 2>/dev/null' INT TERM
+stopping=0
+trap 'stopping=1; kill -TERM $pid 2>/dev/null' INT TERM
 
 tool=("$svc" --port "$port" --user service)
 for _ in $(seq 100); do
@@ -78,10 +79,25 @@ for _ in $(seq 100); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.2
 done
+# A vornbox that ended before its unit was ready (an option or file it refused) has said why; there
+# is no unit to start, and its failure is the run's.
+if ! kill -0 $pid 2>/dev/null; then
+  status=0
+  wait $pid || status=$?
+  [[ $stopping == 1 ]] && exit $status
+  echo "run.sh: vornbox ended before the unit was ready" >&2
+  exit $((status != 0 ? status : 1))
+fi
 if [[ $fresh == 1 ]]; then
   if [[ -n "${SVC_PASSWORD:-}" ]]; then
     echo "run.sh: applying the commissioned example unit $example"
-    "${tool[@]}" apply "$example" || echo "run.sh: the example was not applied"
+    if ! "${tool[@]}" apply "$example"; then
+      # A unit left without its settings trips until they are entered: no start to offer.
+      [[ $stopping == 1 ]] || echo "run.sh: the example was not applied; stopping the unit (its state is in $state)" >&2
+      kill -TERM $pid 2>/dev/null || true
+      wait $pid || true
+      exit 1
+    fi
   else
     echo "run.sh: a fresh unit; apply $example with: svc --port $port --user NAME apply $example"
   fi
