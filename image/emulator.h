@@ -71,6 +71,9 @@ struct EmulatorConfig {
   // servers, and to an unmapped sender of a datagram the socket received.
   std::map<NetEndpoint, NetEndpoint> peerMap = {};
   bool hostNetwork = false;
+  // Where a line goes that the host's user needs and the controller cannot show: a host port its
+  // server could not take (the controller only sees its bind fail). None when not set.
+  std::function<void(std::string_view)> hostNotice = nullptr;
 
   // Identity of the board and its operating image.
   std::string footprintPartNumber = "6402-1146";

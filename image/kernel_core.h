@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "image/emulator.h"
@@ -242,6 +244,10 @@ class Kernel : public std::enable_shared_from_this<Kernel> {
   // The plant network's peer map: the configuration's, as mapPeer changes it (under netMu).
   std::mutex netMu;
   std::map<NetEndpoint, NetEndpoint> peerMap;
+  // Host endpoints (address, port, stream or not) a bind of the controller could not take and
+  // cfg.hostNotice was told of, until a bind takes them (under netMu): a server that tries again
+  // every second is told of once.
+  std::set<std::tuple<std::uint32_t, int, bool>> untakenBinds;
 
   // Services of the host program and tests.
   std::map<std::string, void*> symbols;

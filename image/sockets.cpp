@@ -235,6 +235,30 @@ bool translate(int level, int option, HostOption* out) {
 
 socklen_t hostLength(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
 
+// The controller's server gives up, or tries again, without a word where the host's user sees it:
+// a host port taken by another program (a second unit on the same ports) is told to the host
+// program, once until a bind takes it.
+void noteBind(const sockaddr_in& at, bool stream, int error) {
+  Kernel* k = kernelOrNull();
+  if (k == nullptr || at.sin_port == 0) return;
+  const auto where = std::make_tuple(at.sin_addr.s_addr, static_cast<int>(ntohs(at.sin_port)), stream);
+  {
+    std::lock_guard g(k->netMu);
+    if (error == 0) {
+      k->untakenBinds.erase(where);
+      return;
+    }
+    if (!k->untakenBinds.insert(where).second) return;
+  }
+  if (!k->cfg.hostNotice) return;
+  char address[INET_ADDRSTRLEN] = "?";
+  ::inet_ntop(AF_INET, &at.sin_addr, address, sizeof address);
+  char line[160];
+  std::snprintf(line, sizeof line, "cannot %s on %s:%d: %s", stream ? "listen" : "receive", address,
+                ntohs(at.sin_port), std::strerror(error));
+  k->cfg.hostNotice(line);
+}
+
 }  // namespace
 
 int socket(int domain, int type, int protocol) {
@@ -263,7 +287,11 @@ STATUS bind(int s, const sockaddr* address, int length) {
       errno = EADDRNOTAVAIL;
       return fail(ERROR);
     }
-    if (::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) != 0) return fail(ERROR);
+    const bool taken = ::bind(s, reinterpret_cast<const sockaddr*>(&moved), sizeof moved) == 0;
+    const int error = errno;
+    noteBind(moved, infoOf(s).stream, taken ? 0 : error);
+    errno = error;
+    if (!taken) return fail(ERROR);
     update(s, [](SockInfo& i) { i.bound = true; });
     return OK;
   }

@@ -9,7 +9,8 @@
 // and end when the socket is closed through sockClose by another task, when the calling task is
 // deleted, or when the emulator stops. A bind to a port that EmulatorConfig::portMap moves goes
 // to the host port; getsockname names the controller's port again. A bind to any address goes to
-// EmulatorConfig::listenAddress, and so does a datagram socket that sends before it is bound.
+// EmulatorConfig::listenAddress, and so does a datagram socket that sends before it is bound. A
+// host port a bind cannot take is told to EmulatorConfig::hostNotice as well.
 //
 // The sockets are on the emulator's plant network (EmulatorConfig::peerMap, mapPeer): connections
 // and datagrams reach a plant address at the host endpoint mapped to it, and the sender of a

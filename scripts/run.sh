@@ -26,6 +26,30 @@ option() {
   done
 }
 
+# The controller's service port 666, moved to 1666 unless a port map says otherwise.
+port_map=$(option --port-map)
+if [[ -z "$port_map" ]]; then
+  port_map=666=1666,502=1502
+  args+=(--port-map "$port_map")
+fi
+port=666
+if [[ ",$port_map," =~ ,666=([0-9]+), ]]; then port=${BASH_REMATCH[1]}; fi
+modbus_port=502
+if [[ ",$port_map," =~ ,502=([0-9]+), ]]; then modbus_port=${BASH_REMATCH[1]}; fi
+
+# A port that answers belongs to another program already, such as a unit started before on the same
+# ports: the controller's server there would give up, and the service tool below would reach the
+# other unit, whose trip needs no login.
+listen=$(option --listen)
+[[ -z "$listen" || "$listen" == 0.0.0.0 ]] && listen=127.0.0.1
+for p in "$port" "$modbus_port"; do
+  if (exec 3<>"/dev/tcp/$listen/$p") 2>/dev/null; then
+    echo "run.sh: $listen:$p answers already (another unit?); stop that, or give this unit other ports with" \
+      "--port-map 666=PORT,502=PORT" >&2
+    exit 1
+  fi
+done
+
 app_dir=$(option --app-dir)
 if [[ -z "$app_dir" ]]; then
   state=var/unit-$(date +%Y%m%d-%H%M%S)
@@ -37,15 +61,6 @@ else
 fi
 mkdir -p "$app_dir"
 [[ " ${args[*]} " == *" --sim-turbine "* ]] || args+=(--sim-turbine)
-
-# The controller's service port 666, moved to 1666 unless a port map says otherwise.
-port_map=$(option --port-map)
-if [[ -z "$port_map" ]]; then
-  port_map=666=1666,502=1502
-  args+=(--port-map "$port_map")
-fi
-port=666
-if [[ ",$port_map," =~ ,666=([0-9]+), ]]; then port=${BASH_REMATCH[1]}; fi
 
 # A service account of the unit's own, its password kept only in the state folder.
 password_file=

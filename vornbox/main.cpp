@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -197,6 +198,9 @@ int main(int argc, char** argv) {
   cfg.listenAddress = opts->listenAddress;
   cfg.peerMap = opts->peerMap;
   cfg.hostNetwork = opts->hostNetwork;
+  cfg.hostNotice = [](std::string_view line) {
+    std::fprintf(stderr, "vornbox: %.*s\n", static_cast<int>(line.size()), line.data());
+  };
   if (!opts->accountsFile.empty()) {
     std::string error;
     if (!vx::loadAccounts(opts->accountsFile, &error)) {

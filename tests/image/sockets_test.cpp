@@ -5,6 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/loopback.h"
@@ -39,6 +45,46 @@ TEST(KernelSockets, BindUsesTheMappedHostPortAndNamesTheControllersPort) {
   ASSERT_EQ(vx::getsockname(s, reinterpret_cast<sockaddr*>(&named), &len), vx::OK);
   EXPECT_EQ(ntohs(named.sin_port), 5005);
   vx::sockClose(s);
+}
+
+// A host port another program holds: the controller sees its bind fail, the host program's user is
+// told where, once however often a server tries again, and again once the port was taken between.
+TEST(KernelSockets, AHostPortABindCannotTakeIsToldToTheHostProgram) {
+  auto hold = [](int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(port);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd, 1), 0);
+    return fd;
+  };
+  int holder = hold(0);
+  const int host = boundPort(holder);
+  std::vector<std::string> told;
+  vx::EmulatorConfig cfg;
+  cfg.portMap = {{666, host}};
+  cfg.hostNotice = [&told](std::string_view line) { told.emplace_back(line); };
+  vx::Emulator emu(cfg);
+  auto bindServer = [] {
+    const int s = vx::socket(vx::kAfInet, vx::kSockStream, 0);
+    const int on = 1;
+    vx::setsockopt(s, vx::kSolSocket, vx::kSoReuseAddr, &on, sizeof on);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(666);
+    const bool bound = vx::bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == vx::OK;
+    vx::sockClose(s);
+    return bound;
+  };
+  const std::string line = "cannot listen on 127.0.0.1:" + std::to_string(host) + ": " + std::strerror(EADDRINUSE);
+  EXPECT_FALSE(bindServer());
+  EXPECT_FALSE(bindServer());
+  EXPECT_EQ(told, std::vector<std::string>{line});
+  ::close(holder);
+  EXPECT_TRUE(bindServer());
+  holder = hold(host);
+  EXPECT_FALSE(bindServer());
+  EXPECT_EQ(told, (std::vector<std::string>{line, line}));
+  ::close(holder);
 }
 
 TEST(KernelSockets, OptionsTakeTheKernelsNumbers) {

@@ -1,7 +1,12 @@
 // The host program as a user runs it: what it says at start, how it shows the application's
 // reports and its stop, where it keeps the board's files, and the account files it refuses.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +14,7 @@
 #include "image/accounts.h"
 #include "tests/support/command.h"
 #include "tests/support/tempname.h"
+#include "tests/vornbox/program.h"
 
 namespace {
 
@@ -59,6 +65,27 @@ TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
     EXPECT_TRUE(has(r.out, "vornbox: cannot read " + path + "\n")) << r.out;
     EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
   }
+}
+
+// A second unit on the same ports: the controller's server gives up without a word, so vornbox
+// names the port on the host, and the unit runs on as it would.
+TEST(VornboxProgram, NamesAServicePortTheHostHasGivenToAnother) {
+  const int port = vornboxtest::freePort();
+  ASSERT_GT(port, 0);
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<std::uint16_t>(port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  const CommandRun r =
+      vornbox("--quiet --port-map 666=" + std::to_string(port) + ",502=" + std::to_string(port + 1));
+  ::close(holder);
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string line = "vornbox: cannot listen on 127.0.0.1:" + std::to_string(port) + ": ";
+  EXPECT_TRUE(has(r.out, line + std::strerror(EADDRINUSE) + "\n")) << r.out;
+  EXPECT_EQ(r.out.find(line), r.out.rfind(line)) << "told once\n" << r.out;
 }
 
 // The board's calibration flash lies beside the application folder, never in it.
