@@ -58,7 +58,7 @@ std::int32_t faultOf(const State& st, const std::int32_t* ii, const std::int32_t
   if (ai[kSRespTm] != st.latchedSRespTm && running) return kSResponseChanged;
   if (ai[kPRespTm] != st.latchedPRespTm && running) return kPResponseChanged;
   if (ii[kSOptFault] > 0) return ii[kSOptFault];
-  // Held below the top of the range, so that no code the input can hold wraps to "no fault".
+  // The sum stops at the top of the range: a code within 30 of it would overflow.
   if (ii[kPOptFault] > 0) return std::min(ii[kPOptFault], std::numeric_limits<std::int32_t>::max() - 30) + 30;
   return 0;
 }

@@ -37,6 +37,7 @@ TEST(CalibrationAtStart, ABlockThatCannotBeReadOrDoesNotSumStartsOnTheDefaults) 
   const Report faultEvent = event(3, "Vorn Calibration Fault - Applying default calibration values.");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
+    vx::board::reset();  // the factory block, readable: nothing of an earlier case stays in the flash
     Controller c;
     k.spoil();
     VornCalData = {};

@@ -220,7 +220,7 @@ TEST_F(Messages, AShortFrameAppliesOnlyTheMessagesItCarriesWhole) {
   for (const Case& c : cases) {
     const auto earlier = messagePacketFrame({{0x2201, 1, 0, 0}, {0x9000, 2, 5, 0}, {0x9000, 3, 6, 0}}, 1056);
     ConsumeVornNWFrame(earlier.data(), static_cast<std::int32_t>(earlier.size()));
-    ASSERT_EQ(mr_i[2], 5);
+    EXPECT_EQ(mr_i[2], 5);
     for (int k = 1; k <= 4; ++k) mr_i[k] = 0;
     const auto frame = messagePacketFrame({{0x9000, 4, 40, 0}, {0x9000, 2, 20, 0}}, c.payloadBytes);
     ConsumeVornNWFrame(frame.data(), static_cast<std::int32_t>(frame.size()));
