@@ -4,10 +4,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -84,10 +86,18 @@ bool SocketLink::open(const std::string& host, int port, std::string* error) {
     return false;
   }
   fd_ = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
-  const bool ok = fd_ >= 0 && ::connect(fd_, found->ai_addr, found->ai_addrlen) == 0;
+  // A peer that takes the connection, or a request, and then stays silent must not hold the tool
+  // for ever; the send limit bounds the connect too.
+  const timeval limit{kAnswerSeconds, 0};
+  const bool ok = fd_ >= 0 && ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+                  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+                  ::connect(fd_, found->ai_addr, found->ai_addrlen) == 0;
+  const int why = errno;
   ::freeaddrinfo(found);
   if (!ok) {
-    if (error) *error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    if (error)
+      *error = "cannot connect to " + host + ":" + std::to_string(port) + ": " +
+               (why == EINPROGRESS ? statusText(kNoAnswer) : std::strerror(why));
     return false;
   }
   const int on = 1;
@@ -98,6 +108,8 @@ bool SocketLink::open(const std::string& host, int port, std::string* error) {
 bool SocketLink::send(const std::uint8_t* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::send(fd_, data, length, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    timedOut_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     if (n <= 0) return false;
     data += n;
     length -= static_cast<std::size_t>(n);
@@ -108,6 +120,8 @@ bool SocketLink::send(const std::uint8_t* data, std::size_t length) {
 bool SocketLink::receive(std::uint8_t* data, std::size_t length) {
   while (length > 0) {
     const ssize_t n = ::recv(fd_, data, length, 0);
+    if (n < 0 && errno == EINTR) continue;
+    timedOut_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     if (n <= 0) return false;
     data += n;
     length -= static_cast<std::size_t>(n);
@@ -142,6 +156,10 @@ std::string Value::toText() const {
 
 const char* statusText(int status) {
   switch (status) {
+    case kNoAnswer: {
+      static const std::string text = "no answer within " + std::to_string(kAnswerSeconds) + " s";
+      return text.c_str();
+    }
     case kMalformedReply: return "a reply without the data its request asks for";
     case kNoStatus: return "a reply without a status, or on another channel";
     case kChannelError: return "refused by the controller with a channel error";
@@ -239,13 +257,17 @@ std::optional<Reply> Client::exchange(std::uint8_t channel, const std::vector<st
   std::vector<std::uint8_t> message{channel};
   put16(message, static_cast<std::uint16_t>(payload.size()));
   message.insert(message.end(), payload.begin(), payload.end());
-  if (!link_.send(message.data(), message.size())) return std::nullopt;
+  const auto lost = [this]() -> std::optional<Reply> {
+    if (link_.timedOut()) failure_ = kNoAnswer;
+    return std::nullopt;
+  };
+  if (!link_.send(message.data(), message.size())) return lost();
   std::uint8_t header[kHeader];
-  if (!link_.receive(header, kHeader)) return std::nullopt;
+  if (!link_.receive(header, kHeader)) return lost();
   Reply r;
   r.channel = header[0];
   r.payload.resize(be::get16(&header[1]));
-  if (!r.payload.empty() && !link_.receive(r.payload.data(), r.payload.size())) return std::nullopt;
+  if (!r.payload.empty() && !link_.receive(r.payload.data(), r.payload.size())) return lost();
   // The controller refuses a message with a header alone on the error channel (0xC0 .. 0xF0 ORed
   // with the message's channel); a reply without its status byte would read as accepted.
   if (r.channel != channel) {

@@ -16,7 +16,13 @@ class Link {
   virtual bool send(const std::uint8_t* data, std::size_t length) = 0;
   // Reads exactly `length` bytes; false when the stream ended or failed first.
   virtual bool receive(std::uint8_t* data, std::size_t length) = 0;
+  // True when the last send or receive failed because the peer let its time limit pass.
+  virtual bool timedOut() const { return false; }
 };
+
+// How long the tool waits for the controller to take a request or to answer it: far beyond its
+// slowest answer (a sign-in's password check at the costliest hash an accounts file may name).
+constexpr int kAnswerSeconds = 60;
 
 // A link over a host TCP socket.
 class SocketLink : public Link {
@@ -28,9 +34,11 @@ class SocketLink : public Link {
   bool open(const std::string& host, int port, std::string* error);
   bool send(const std::uint8_t* data, std::size_t length) override;
   bool receive(std::uint8_t* data, std::size_t length) override;
+  bool timedOut() const override { return timedOut_; }
 
  private:
   int fd_ = -1;
+  bool timedOut_ = false;
 };
 
 // Value kinds on the wire.
@@ -58,6 +66,7 @@ constexpr int kNotAValue = -3;  // the text given is no value of the entry's typ
 constexpr int kChannelError = -4;  // the controller refused the message: a channel-error header alone
 constexpr int kNoStatus = -5;      // a reply on another channel, or one without its status byte
 constexpr int kMalformedReply = -6;  // a reply without the data its request answers with
+constexpr int kNoAnswer = -7;        // no answer within kAnswerSeconds
 // A status as the tool shows it.
 const char* statusText(int status);
 
@@ -136,7 +145,7 @@ class Client {
   int writeByName(const std::string& name, const Value& value);
   const Catalog* catalog();
 
-  // Why the last exchange brought no reply (kConnectionFailed, kChannelError or kNoStatus), why
+  // Why the last exchange brought no reply (kConnectionFailed, kNoAnswer, kChannelError or kNoStatus), why
   // catalog() brought none (also the definition's status or kMalformedReply), or kMalformedReply
   // after a connect answered with other buffer sizes.
   int failure() const { return failure_; }
