@@ -1,5 +1,6 @@
 // The svc command-line tool as a user runs it, against the controller, in paced time.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/service/accounts.h"
@@ -128,6 +129,26 @@ TEST(SvcTool, RunsTheCommandsOfAFile) {
   EXPECT_EQ(c.app.getReal("SVC.GAIN.IN"), 105.0f);
   std::remove(file.c_str());
   vx::clearAccounts();
+}
+
+// A folder or a missing file given for a command file or a settings file is not read as an empty
+// one, which runs nothing and passes as done.
+TEST(SvcTool, RefusesAFolderOrAMissingFileForItsFiles) {
+  rig::Controller c(1.0);
+  const std::string folder = support::ownTempPath("svc_folder");
+  std::filesystem::create_directories(folder);
+  const std::string missing = support::ownTempPath("svc_missing");
+  const std::string port = "--port " + std::to_string(c.port()) + " ";
+  for (const std::string& path : {folder, missing}) {
+    SCOPED_TRACE(path);
+    ToolRun r = svcTool(port + "run '" + path + "'");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "svc: cannot read " + path + "\n");
+    r = svcTool(port + "apply '" + path + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "svc: cannot read " + path + "\n");
+  }
+  std::filesystem::remove(folder);
 }
 
 // Commands on standard input run as their lines arrive, their output flushed after each, so a

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "tools/svc/settings.h"
 
@@ -44,13 +42,11 @@ class Applier {
       : client_(client), path_(path), where_(where) {}
 
   int run() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return failWith("cannot read " + path_);
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!readFile(path_, &text)) return failWith("cannot read " + path_);
     const Catalog* catalog = client_.catalog();
     if (catalog == nullptr) return fail("service interface definition", client_.failure());
-    const SettingsCheck checked = checkSettings(text.str(), *catalog);
+    const SettingsCheck checked = checkSettings(text, *catalog);
     for (const std::string& refusal : checked.refusals)
       std::fprintf(stderr, "svc: %s%s:%s\n", where_.c_str(), path_.c_str(), refusal.c_str());
     if (!checked.refusals.empty())

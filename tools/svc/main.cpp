@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,11 +255,12 @@ class Runner {
 
 // The commands of a file's lines; false once a line has been refused (told).
 bool commandsOfFile(const std::string& path, std::vector<Command>* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!svc::readFile(path, &text)) {
     std::fprintf(stderr, "svc: cannot read %s\n", path.c_str());
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     Command c{{}, path + ":" + std::to_string(number) + ": "};

@@ -1,6 +1,10 @@
 #include "tools/svc/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
@@ -74,6 +78,22 @@ std::string check(const Catalog& catalog, const std::vector<std::string>& words,
 }
 
 }  // namespace
+
+bool readFile(const std::string& path, std::string* text) {
+  // A stream opens a folder as well and reads it as empty: the read's own error tells.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  text->clear();
+  char chunk[65536];
+  ssize_t n = 0;
+  while ((n = ::read(fd, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text->append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return n == 0;
+}
 
 bool splitWords(const std::string& line, std::vector<std::string>* words, std::string* error) {
   words->clear();

@@ -10,6 +10,9 @@
 
 namespace svc {
 
+// The whole text of a file; false when it cannot be read to its end (missing, unreadable, a folder).
+bool readFile(const std::string& path, std::string* text);
+
 // The words of a line. Blanks separate words; a word in double quotes may hold blanks, and inside
 // the quotes \" and \\ stand for " and \. A word that begins with # outside quotes begins a comment,
 // which runs to the end of the line. False, with the reason, for a quote left open or a quoted word
