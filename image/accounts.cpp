@@ -125,6 +125,16 @@ std::string accountLevelRefusal(int level) {
          ", the highest service level; a negative level disables the account";
 }
 
+std::string accountNameRefusal(const std::string& name) {
+  if (name.empty()) return "an account needs a name";
+  if (name.size() > kMaxName)
+    return "the name \"" + name + "\" is longer than " + std::to_string(kMaxName) + " characters";
+  for (const char c : name)
+    if (std::isspace(static_cast<unsigned char>(c)) != 0 || c == '#')
+      return "the name \"" + name + "\" holds a blank or a '#', which the accounts file cannot hold in a name";
+  return {};
+}
+
 bool loadAccounts(const std::string& path, std::string* error) {
   if (!sodiumReady()) {
     if (error) *error = "the password hashing library did not start";
@@ -156,7 +166,7 @@ bool loadAccounts(const std::string& path, std::string* error) {
     Account a{fields[0], 0, fields.size() > 2 ? fields[2] : "", number};
     std::istringstream levelText(fields.size() > 1 ? fields[1] : "");
     char rest = 0;
-    if (fields.size() != 3 || a.name.size() > kMaxName || !(levelText >> a.level) || (levelText >> rest) ||
+    if (fields.size() != 3 || !accountNameRefusal(a.name).empty() || !(levelText >> a.level) || (levelText >> rest) ||
         !usableHash(a.hash))
       return refuse(number, "expected NAME LEVEL HASH, HASH an $argon2id$ text as svc account writes it");
     if (const std::string why = accountLevelRefusal(a.level); !why.empty()) return refuse(number, why);

@@ -33,6 +33,9 @@ inline constexpr int kHighestAccountLevel = 15;
 // Why an account cannot have this level, or empty when it can (up to the highest level; a negative
 // one disables the account).
 std::string accountLevelRefusal(int level);
+// Why a name cannot be an account's, or empty when it can: a file's line holds it as its first
+// word, which blanks and a comment's '#' would cut, and a sign-in takes at most 40 characters.
+std::string accountNameRefusal(const std::string& name);
 
 // Replaces the accounts with those of the file; false, with the reason, when it cannot be read
 // or a line is malformed, of the old salted-SHA-256 form, of a level no account can have or of a

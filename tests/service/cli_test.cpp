@@ -255,6 +255,45 @@ TEST(SvcTool, AccountLevelsGoNoHigherThanFifteen) {
   }
 }
 
+// No line is made that would not serve: without a password (standard input at its end), with the
+// empty one, which anyone could sign in with, or with a name the accounts file cannot hold, which
+// vornbox would refuse at its start. Each refusal leaves standard output empty.
+TEST(SvcTool, MakesNoAccountLineThatCannotServe) {
+  const std::string longest(40, 'n');
+  const struct {
+    std::string command;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"'" SVC_TOOL "' account bob 3 </dev/null", 1,
+       "svc: no password: standard input ended before a line; no account line made\n"},
+      {"echo '' | '" SVC_TOOL "' account bob 3", 1,
+       "svc: the password is empty, and an account with an empty password is no account; no account line made\n"},
+      {"SVC_PASSWORD= '" SVC_TOOL "' account bob 3", 1,
+       "svc: the password is empty, and an account with an empty password is no account; no account line made\n"},
+      {"echo pw | '" SVC_TOOL "' account 'bo b' 3", 2,
+       "svc: the name \"bo b\" holds a blank or a '#', which the accounts file cannot hold in a name\n"},
+      {"echo pw | '" SVC_TOOL "' account 'bob#2' 3", 2,
+       "svc: the name \"bob#2\" holds a blank or a '#', which the accounts file cannot hold in a name\n"},
+      {"echo pw | '" SVC_TOOL "' account " + longest + "n 3", 2,
+       "svc: the name \"" + longest + "n\" is longer than 40 characters\n"},
+      {"echo pw | '" SVC_TOOL "' account '' 3", 2, "svc: an account needs a name\n"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.command);
+    const ToolRun r = support::runCommand(k.command + " 2>&1");
+    EXPECT_EQ(r.status, k.status);
+    EXPECT_EQ(r.out, k.error);
+  }
+  // The longest name the file holds is made, and read.
+  const std::string file = support::ownTempPath("svc_longest_account");
+  ASSERT_EQ(std::system(("echo pw | '" SVC_TOOL "' account " + longest + " 3 > '" + file + "'").c_str()), 0);
+  std::string error;
+  EXPECT_TRUE(vx::loadAccounts(file, &error)) << error;
+  vx::clearAccounts();
+  std::remove(file.c_str());
+}
+
 // A mistyped level or port is refused with the usage, before a password is asked for, rather than
 // taken as 0 (a level-0 account line, or a connection to port 0).
 TEST(SvcTool, RefusesALevelOrPortThatIsNoWholeNumber) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,7 +57,8 @@ int usage() {
   return 2;
 }
 
-std::string password() {
+// The password, or nothing when standard input ended before a line.
+std::optional<std::string> password() {
   if (const char* p = std::getenv("SVC_PASSWORD")) return p;
   // Typed at a terminal, the password is not shown.
   termios saved{};
@@ -68,11 +70,12 @@ std::string password() {
     std::fprintf(stderr, "password: ");
   }
   std::string line;
-  std::getline(std::cin, line);
+  const bool read = static_cast<bool>(std::getline(std::cin, line));
   if (terminal) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fprintf(stderr, "\n");
   }
+  if (!read) return std::nullopt;
   return line;
 }
 
@@ -312,7 +315,22 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "svc: %s\n", why.c_str());
       return 2;
     }
-    const std::string line = vx::accountLine(args[1], static_cast<int>(level), password());
+    if (const std::string why = vx::accountNameRefusal(args[1]); !why.empty()) {
+      std::fprintf(stderr, "svc: %s\n", why.c_str());
+      return 2;
+    }
+    // A line for no password, or for the empty one, would let anyone sign in with that account.
+    const std::optional<std::string> typed = password();
+    if (!typed) {
+      std::fprintf(stderr, "svc: no password: standard input ended before a line; no account line made\n");
+      return 1;
+    }
+    if (typed->empty()) {
+      std::fprintf(stderr, "svc: the password is empty, and an account with an empty password is no account; no "
+                           "account line made\n");
+      return 1;
+    }
+    const std::string line = vx::accountLine(args[1], static_cast<int>(level), *typed);
     if (line.empty()) {
       std::fprintf(stderr, "svc: the password could not be hashed\n");
       return 1;
@@ -359,7 +377,7 @@ int main(int argc, char** argv) {
   }
   if (!user.empty()) {
     std::uint8_t level = 0;
-    const int s = client.login(user, password(), &level);
+    const int s = client.login(user, password().value_or(""), &level);
     if (s != 0) {
       std::fprintf(stderr, "svc: login: %s (%d)\n", svc::statusText(s), s);
       return 1;
