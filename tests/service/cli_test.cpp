@@ -1,4 +1,12 @@
 // The svc command-line tool as a user runs it, against the controller, in paced time.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +300,45 @@ TEST(SvcTool, MakesNoAccountLineThatCannotServe) {
   EXPECT_TRUE(vx::loadAccounts(file, &error)) << error;
   vx::clearAccounts();
   std::remove(file.c_str());
+}
+
+// A signal that ends the tool at its password prompt, where the typing is not shown, leaves the
+// terminal showing it again; the signal still ends the tool.
+TEST(SvcTool, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    int master = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+    posix_spawn_file_actions_addclose(&actions, master);
+    const char* argv[] = {SVC_TOOL, "account", "bob", "3", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, SVC_TOOL, &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The prompt comes once the echo is off; the bound only keeps a broken tool from hanging the test.
+    std::string shown;
+    pollfd p{master, POLLIN, 0};
+    char chunk[64];
+    while (shown.find("password: ") == std::string::npos && ::poll(&p, 1, 30'000) == 1) {
+      const ssize_t n = ::read(master, chunk, sizeof chunk);
+      if (n <= 0) break;
+      shown.append(chunk, static_cast<std::size_t>(n));
+    }
+    termios t{};
+    ASSERT_EQ(::tcgetattr(terminal, &t), 0);
+    EXPECT_EQ(t.c_lflag & ECHO, 0u) << shown;
+    ::kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    ASSERT_EQ(::tcgetattr(terminal, &t), 0);
+    EXPECT_NE(t.c_lflag & ECHO, 0u);
+    ::close(master);
+    ::close(terminal);
+  }
 }
 
 // A mistyped level or port is refused with the usage, before a password is asked for, rather than

@@ -1,6 +1,7 @@
 // svc: the service tool on the command line. Several commands share one connection and one login:
 // the controller holds eight connections and frees a closed one only once it has idled, so a tool
 // that connected once per command would soon be refused.
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -57,14 +59,30 @@ int usage() {
   return 2;
 }
 
+// The terminal's settings from before the password prompt, for a signal that ends the tool while
+// the password is typed unseen: the shell would go on without echo.
+termios shownTerminal{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+void restoreTerminalAndEnd(int sig) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &shownTerminal);
+  // The handler was reset as it was entered: once it returns, the signal ends the tool as before.
+  ::raise(sig);
+}
+
 // The password, or nothing when standard input ended before a line.
 std::optional<std::string> password() {
   if (const char* p = std::getenv("SVC_PASSWORD")) return p;
   // Typed at a terminal, the password is not shown.
-  termios saved{};
-  const bool terminal = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  const bool terminal = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &shownTerminal) == 0;
+  struct sigaction before[std::size(kEndingSignals)];
   if (terminal) {
-    termios quiet = saved;
+    struct sigaction restore {};
+    restore.sa_handler = restoreTerminalAndEnd;
+    restore.sa_flags = SA_RESETHAND;
+    sigemptyset(&restore.sa_mask);
+    for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) ::sigaction(kEndingSignals[k], &restore, &before[k]);
+    termios quiet = shownTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     std::fprintf(stderr, "password: ");
@@ -72,7 +90,8 @@ std::optional<std::string> password() {
   std::string line;
   const bool read = static_cast<bool>(std::getline(std::cin, line));
   if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &shownTerminal);
+    for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) ::sigaction(kEndingSignals[k], &before[k], nullptr);
     std::fprintf(stderr, "\n");
   }
   if (!read) return std::nullopt;
