@@ -10,6 +10,8 @@
 #include "data/eefile.h"
 #include "executive/masterclock.h"
 #include "executive/ttytask.h"
+#include "image/disksim.h"
+#include "image/kernel_core.h"
 #include "service/Quenport.h"
 #include "tests/application/app_clock.h"
 #include "tests/image/disk_fixture.h"
@@ -23,8 +25,22 @@ using namespace appclock;
 
 AppHarness* plantApp = nullptr;
 // How the platform restarts the control when the I/O lock request ends: by releasing the lock, or
-// by restarting the application, which ends the service connections.
+// by restarting the application, which ends the service connections. Either way the settings come
+// anew from the stored ones.
 bool restartEndsConnections = false;
+int servicePort = 0;
+
+// The restart as vornbox makes it, the service started again on its port where it was closed.
+void restartControlAsThePlatform() {
+  if (restartEndsConnections) static_cast<void>(QuenportClose());
+  eeLoadAtStart();
+  if (restartEndsConnections) {
+    vx::kernelOrNull()->cfg.portMap[666] = servicePort;
+    static_cast<void>(InitializeQuenport(1, 0, 1, 7, 11));
+    static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  }
+  _SYS_INFO_C_PWD = 0;
+}
 
 // What the master clock exchanges with the platform each tick, as far as configuration mode
 // needs it: the I/O lock in, the lock and save requests and the lock permissive out.
@@ -52,12 +68,8 @@ struct RunningUnit : ::testing::Test {
     std::filesystem::remove(ee);
     eeLoadAtStart();
     ttyTaskCalls = {[] {}, kTtyTaskDefaultCalls.saveTunables, [](std::uint32_t, std::uint32_t) {},
-                    [] { _SYS_INFO_C_PWD = 1; },
-                    [] {
-                      if (restartEndsConnections) static_cast<void>(QuenportClose());
-                      _SYS_INFO_C_PWD = 0;
-                    },
-                    [] {}};
+                    [] { _SYS_INFO_C_PWD = 1; }, restartControlAsThePlatform, [] {}};
+    servicePort = c.port();
     plantApp = &c.app;
     c.app.setTickHook(exchangeLockWords);
     plant = c.emu.spawn("plant", 30, [this] {
@@ -80,6 +92,7 @@ struct RunningUnit : ::testing::Test {
     c.app.setTickHook(nullptr);
     ttyTaskCalls = kTtyTaskDefaultCalls;
     restartEndsConnections = false;
+    vx::disksim::setRoom(-1);
     _SYS_INFO_C_PWD = 0;
     std::filesystem::remove(file);
     vx::clearAccounts();
@@ -160,6 +173,24 @@ TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
 }
 INSTANTIATE_TEST_SUITE_P(RestartOfControl, GoodFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "EndsTheConnection" : "KeepsIt"; });
+
+// The controller answers the save at once and saves afterwards: a save that fails for a full disk
+// leaves the stored settings as they were, which the restart brings back. The tool reads every
+// setting back after the restart and fails, naming the first few that differ.
+TEST_P(GoodFile, ThatTheControllerCouldNotSaveFailsTheApply) {
+  restartEndsConnections = GetParam();
+  const std::string before = stored();
+  vx::disksim::setRoom(100);
+  const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("written and saved"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("svc: " + file + ": the settings were not saved: after the restart CNFG_SETPT.CONFIG_A.IN_1 is "
+                       "1100, not 4400, CNFG_SETPT.CONFIG_A.IN_2 is 1000, not 4000, CNFG_SETPT.CONFIG_A.IN_3 is 1, "
+                       "not 3780 and 4 others\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(stored(), before);
+}
 
 // Applied right after a start, while the power-up period holds the lists' window open before the
 // platform's lock is in: the tool waits for the lock, under which alone the settings may jump.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "tools/svc/settings.h"
 
@@ -32,14 +34,25 @@ constexpr useconds_t kPollMicroseconds = 50'000;
 // Ended: the connection ended where that was allowed for.
 enum class Wait { Reached, TimedOut, Failed, Ended };
 
+// A value read as the one written, by the kind it was written as.
+bool sameValue(const Value& read, const Value& written) {
+  switch (written.kind) {
+    case kBool: return (read.word != 0) == (written.word != 0);
+    case kReal: return read.asReal() == written.asReal();
+    case kTime: return read.word == written.word && read.second == written.second;
+    case kString: return read.text == written.text;
+    default: return read.word == written.word;
+  }
+}
+
 std::string counted(std::size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
 class Applier {
  public:
-  Applier(Client& client, const std::string& path, const std::string& where)
-      : client_(client), path_(path), where_(where) {}
+  Applier(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect)
+      : client_(client), path_(path), where_(where), reconnect_(reconnect) {}
 
   int run() {
     std::string text;
@@ -109,12 +122,20 @@ class Applier {
     // application ends this connection with it.
     if (w == Wait::Reached) w = waitFor(kWindow, false, kWindowSeconds, true);
     if (w == Wait::Failed) return 1;
-    if (w == Wait::Ended)
-      std::fprintf(stderr, "svc: %s%s: the connection ended while the window was closing (the control restarting)\n",
-                   where_.c_str(), path_.c_str());
     if (w == Wait::TimedOut)
       return failWith(path_ + ": " + counted(written, "setting") +
                       " written and saved, but configuration mode did not end in time");
+    Client* restarted = &client_;
+    if (w == Wait::Ended) {
+      std::fprintf(stderr, "svc: %s%s: the connection ended while the window was closing (the control restarting)\n",
+                   where_.c_str(), path_.c_str());
+      restarted = reconnect_();
+      if (restarted == nullptr)
+        return failWith(path_ + ": " + counted(written, "setting") + " written, but the controller took no connection " +
+                        "within " + std::to_string(kAnswerSeconds) + " s of its restart; whether they were saved is " +
+                        "not known");
+    }
+    if (readBack(*restarted, checked.settings) != 0) return 1;
     std::printf("%s: %s written and saved\n", path_.c_str(), counted(written, "setting").c_str());
     return 0;
   }
@@ -133,6 +154,29 @@ class Applier {
                     counted(written, "setting") +
                     " written, as leaving it would save them: restart the controller to return to the stored "
                     "settings, or apply a corrected file");
+  }
+
+  // What the controller holds after its restart is what it saved: a setting that reads otherwise
+  // was not saved. The first few are named.
+  int readBack(Client& client, const std::vector<Setting>& settings) {
+    constexpr std::size_t kNamed = 3;
+    std::string named;
+    std::size_t differing = 0;
+    for (const Setting& setting : settings) {
+      Value v;
+      const int s = client.read(setting.handle, &v);
+      if (s != 0) {
+        fail(path_ + ":" + std::to_string(setting.line) + ": " + setting.name, s);
+        return failWith(path_ + ": the settings could not be read back after the restart; whether they were saved " +
+                        "is not known");
+      }
+      if (sameValue(v, setting.value)) continue;
+      if (++differing <= kNamed)
+        named += (named.empty() ? "" : ", ") + setting.name + " is " + v.toText() + ", not " + setting.text;
+    }
+    if (differing == 0) return 0;
+    if (differing > kNamed) named += " and " + counted(differing - kNamed, "other");
+    return failWith(path_ + ": the settings were not saved: after the restart " + named);
   }
 
   // The controller's clock in microseconds.
@@ -165,14 +209,15 @@ class Applier {
   Client& client_;
   const std::string& path_;
   const std::string& where_;
+  const Reconnect& reconnect_;
   std::uint32_t clock_ = 0;
   std::map<std::string, std::uint32_t> handles_;
 };
 
 }  // namespace
 
-int applySettings(Client& client, const std::string& path, const std::string& where) {
-  return Applier(client, path, where).run();
+int applySettings(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect) {
+  return Applier(client, path, where, reconnect).run();
 }
 
 }  // namespace svc

@@ -1,5 +1,6 @@
 // A settings file applied as a configuration tool applies it.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "tools/svc/client.h"
@@ -16,6 +17,15 @@ namespace svc {
 // configuration mode: leaving it would save the settings written so far (the controller saves its
 // tunables whenever configuration mode is left) and put a half-written configuration into service.
 // A restart of the controller returns to the stored settings.
-int applySettings(Client& client, const std::string& path, const std::string& where);
+//
+// The controller answers a save at once and saves afterwards, which may fail (a full disk): once
+// the restart that leaving configuration mode brings is through, every setting is read back, over
+// a new connection from `reconnect` where the restart ended this one, and one that reads otherwise
+// than it was written fails the apply.
+//
+// reconnect: a new connection to the controller, logged in as the first, or nullptr when none
+// could be had within kAnswerSeconds.
+using Reconnect = std::function<Client*()>;
+int applySettings(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect);
 
 }  // namespace svc

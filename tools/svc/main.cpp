@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -151,9 +152,67 @@ struct Command {
   std::string where;
 };
 
+// The connection to the controller and its login; after a restart of the controller's application
+// has ended them, new ones in their place.
+class Session {
+ public:
+  Session(const std::string& host, int port, const std::string& user) : host_(host), port_(port), user_(user) {}
+
+  // Connects, and logs in where there is a user (the password asked for once the first connection
+  // stands); false once the failure has been told (unless `quiet`).
+  bool open(bool quiet) {
+    auto link = std::make_unique<svc::SocketLink>();
+    std::string error;
+    if (!link->open(host_, port_, &error)) {
+      if (!quiet) std::fprintf(stderr, "svc: %s\n", error.c_str());
+      return false;
+    }
+    auto client = std::make_unique<svc::Client>(*link);
+    if (!client->connect()) {
+      if (!quiet) std::fprintf(stderr, "svc: connect: %s (%d)\n", svc::statusText(client->failure()), client->failure());
+      return false;
+    }
+    if (!user_.empty()) {
+      std::uint8_t level = 0;
+      if (!password_) password_ = password().value_or("");
+      const int s = client->login(user_, *password_, &level);
+      if (s != 0) {
+        if (!quiet) std::fprintf(stderr, "svc: login: %s (%d)\n", svc::statusText(s), s);
+        return false;
+      }
+      if (!quiet) std::fprintf(stderr, "svc: logged in at level %u\n", level);
+    }
+    // The old client goes before the link it reads.
+    client_ = std::move(client);
+    link_ = std::move(link);
+    return true;
+  }
+
+  // The controller again once its application has started anew, tried for as long as the tool
+  // waits for an answer; nullptr when it did not come back.
+  svc::Client* reopen() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(svc::kAnswerSeconds);
+    for (;;) {
+      if (open(true)) return client_.get();
+      if (std::chrono::steady_clock::now() >= end) return nullptr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  }
+
+  svc::Client& client() { return *client_; }
+
+ private:
+  std::string host_;
+  int port_;
+  std::string user_;
+  std::optional<std::string> password_;
+  std::unique_ptr<svc::SocketLink> link_;
+  std::unique_ptr<svc::Client> client_;
+};
+
 class Runner {
  public:
-  explicit Runner(svc::Client& client) : client_(client) {}
+  explicit Runner(Session& session) : session_(session) {}
 
   // 0, or 1 once the failure has been told.
   int run(const Command& c) {
@@ -162,29 +221,29 @@ class Runner {
     const Words args(w.begin() + 1, w.end());
     int s = 0;
     if (w[0] == "ping") {
-      s = client_.ping();
+      s = client().ping();
       if (s != 0) return fail("ping", s);
       std::printf("ok\n");
     } else if (w[0] == "read") {
       for (const std::string& name : args)
         if (read(name) != 0) return 1;
     } else if (w[0] == "write" || w[0] == "list") {
-      const svc::Catalog* catalog = client_.catalog();
-      if (catalog == nullptr) return fail("service interface definition", client_.failure());
+      const svc::Catalog* catalog = client().catalog();
+      if (catalog == nullptr) return fail("service interface definition", client().failure());
       const auto& names = w[0] == "write" ? catalog->handles : catalog->lists;
       const auto it = names.find(args[0]);
       if (it == names.end()) return fail(args[0], svc::kNoSuchName);
       s = w[0] == "write" ? write(it->second, args[1]) : list(it->second);
       if (s != 0) return fail(args[0], s);
     } else if (w[0] == "save") {
-      s = client_.save();
+      s = client().save();
       if (s != 0) return fail("save", s);
     } else if (w[0] == "ids") {
       return ids();
     } else if (w[0] == "sid") {
       return sid(args[0]);
     } else if (w[0] == "apply") {
-      return svc::applySettings(client_, args[0], where_);
+      return svc::applySettings(client(), args[0], where_, [this] { return session_.reopen(); });
     } else if (w[0] == "pause") {
       std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds(args[0])));
     }
@@ -206,10 +265,10 @@ class Runner {
     int s;
     if (name == "_CONTROL_TIME") {
       std::uint32_t handle = 0;
-      s = client_.handleOf(name, &handle);
-      if (s == 0) s = client_.read(handle, &v);
+      s = client().handleOf(name, &handle);
+      if (s == 0) s = client().read(handle, &v);
     } else {
-      s = client_.readByName(name, &v);
+      s = client().readByName(name, &v);
     }
     if (s != 0) return fail(name, s);
     std::printf("%s = %s\n", name.c_str(), v.toText().c_str());
@@ -219,12 +278,12 @@ class Runner {
   int write(std::uint32_t handle, const std::string& text) {
     svc::Value v;
     if (!svc::parseValue(svc::kindOfHandle(handle), text, &v)) return svc::kNotAValue;
-    return client_.write(handle, v);
+    return client().write(handle, v);
   }
 
   int list(std::uint32_t handle) {
     std::vector<svc::ListItem> items;
-    const int s = client_.readList(handle, &items);
+    const int s = client().readList(handle, &items);
     if (s == 0)
       for (const svc::ListItem& item : items)
         std::printf("%u %u.%06u\n", static_cast<unsigned>(item.code), item.seconds, item.microseconds);
@@ -244,7 +303,7 @@ class Runner {
     int failed = 0;
     for (const auto& id : kIds) {
       std::string text;
-      const int s = client_.identifier(id.code, &text);
+      const int s = client().identifier(id.code, &text);
       if (s == 0) std::printf("%s: %s\n", id.name, text.c_str());
       else std::printf("%s: (%s)\n", id.name, svc::statusText(s));
       if (s < 0 && failedName == nullptr) {
@@ -259,7 +318,7 @@ class Runner {
 
   int sid(const std::string& file) {
     std::vector<std::uint8_t> zipped;
-    const int s = client_.definition(&zipped);
+    const int s = client().definition(&zipped);
     if (s != 0) return fail("service interface definition", s);
     std::string xml;
     if (!svc::gunzip(zipped, xml)) return failWith("the definition does not unpack");
@@ -271,7 +330,9 @@ class Runner {
     return 0;
   }
 
-  svc::Client& client_;
+  svc::Client& client() { return session_.client(); }
+
+  Session& session_;
   std::string where_;
 };
 
@@ -383,28 +444,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  svc::SocketLink link;
-  std::string error;
-  if (!link.open(host, port, &error)) {
-    std::fprintf(stderr, "svc: %s\n", error.c_str());
-    return 1;
-  }
-  svc::Client client(link);
-  if (!client.connect()) {
-    std::fprintf(stderr, "svc: connect: %s (%d)\n", svc::statusText(client.failure()), client.failure());
-    return 1;
-  }
-  if (!user.empty()) {
-    std::uint8_t level = 0;
-    const int s = client.login(user, password().value_or(""), &level);
-    if (s != 0) {
-      std::fprintf(stderr, "svc: login: %s (%d)\n", svc::statusText(s), s);
-      return 1;
-    }
-    std::fprintf(stderr, "svc: logged in at level %u\n", level);
-  }
+  Session session(host, port, user);
+  if (!session.open(false)) return 1;
 
-  Runner runner(client);
+  Runner runner(session);
+  std::string error;
   for (const Command& c : commands) {
     const int s = outputWritten(runner.run(c));
     if (s != 0) return s;
