@@ -132,7 +132,7 @@ void unpack160(std::int32_t n) { UnpackRG160Data(LocRdBuffer1, n); }
 void receiveStatus(std::int32_t) { ReceiveStatusValues(); }
 void receiveMessages(std::int32_t length) { RecvVornRedMessage(length); }
 void receiveBackupValues(std::int32_t) { RecvBackupIoValues(); }
-void receiveMemSync(std::int32_t) { RecvMemSyncValues(); }
+void receiveMemSync(std::int32_t length) { RecvMemSyncValues(length); }
 void receiveLatchAE(std::int32_t) { ReceiveLatchAEData(); }
 
 struct ProducerRow {

@@ -315,7 +315,10 @@ std::int32_t RedMemoryUpdateMaster() {
   return 0;
 }
 
-void RecvMemSyncValues() {
+void RecvMemSyncValues(std::int32_t length) {
+  // The receive buffer keeps the earlier packet past the bytes of this frame: without its whole
+  // header a frame brought no packet and goes as a lost one, which the next sequence number shows.
+  if (length < 16) return;
   const std::uint32_t tag = rdWord(_MemSyncValuesIn, 0);
   const std::uint32_t count = rdWord(_MemSyncValuesIn, 1);
   const std::uint32_t first = rdWord(_MemSyncValuesIn, 2);
@@ -349,7 +352,11 @@ void RecvMemSyncValues() {
       ++IncorrectResyncPacketCounter;
       return;
     }
-    const std::uint64_t elements = count / static_cast<std::uint32_t>(a.elementWords);
+    // Words past the bytes received are the earlier packet's: only elements received whole are
+    // used, and a packet cut short leaves the copy incomplete.
+    const auto wordsIn = static_cast<std::uint32_t>((length - 16) / 4);
+    if (wordsIn < count) ++IncorrectResyncPacketCounter;
+    const std::uint64_t elements = std::min(count, wordsIn) / static_cast<std::uint32_t>(a.elementWords);
     *a.received += static_cast<std::uint32_t>(elements);
     const std::uint64_t end = static_cast<std::uint64_t>(first) + elements;
     const std::uint64_t limit = static_cast<std::uint64_t>(a.elements);

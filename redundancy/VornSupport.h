@@ -37,7 +37,8 @@ inline constexpr std::uint32_t kResyncStart = 0x11114366u, kResyncReal = 0x11114
 inline constexpr std::uint32_t kResyncMaxWords = 250;
 std::int32_t RedMemoryUpdateMaster();
 std::int32_t RedMemorySendBuffer(std::uint32_t tag, const void* source, std::int32_t words);
-void RecvMemSyncValues();
+// Applies the resynchronisation packet in _MemSyncValuesIn, of which `length` bytes were received.
+void RecvMemSyncValues(std::int32_t length);
 void ReceiveLatchAEData();
 void RecvBackupIoValues();
 extern std::uint32_t ResyncStartPacketRecieved, ResyncEndPacketRecieved, IncorrectResyncPacketCounter;

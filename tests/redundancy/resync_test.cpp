@@ -22,7 +22,7 @@ void receivePacket(std::uint32_t tag, std::uint32_t count, std::uint32_t first, 
   wrWord(_MemSyncValuesIn, 2, first);
   wrWord(_MemSyncValuesIn, 3, sequence);
   for (int k = 0; k < 250; ++k) wrWord(_MemSyncValuesIn, 4 + k, fill + static_cast<std::uint32_t>(k));
-  RecvMemSyncValues();
+  RecvMemSyncValues(sizeof _MemSyncValuesIn);
 }
 
 std::uint32_t packetsFor(std::int32_t words) { return static_cast<std::uint32_t>((words + 249) / 250); }

@@ -1,0 +1,69 @@
+// Frames shorter than the record their consumer expects. The master consumer copies only the bytes
+// a frame carries, so the rest of the receive buffer still holds the frame before it: a receiver
+// takes nothing from beyond the length it is given.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "data/vartables.h"
+#include "tests/redundancy/pair_rig.h"
+
+namespace pairtest {
+namespace {
+
+using ShortFrames = PairRig;
+
+// The first `payloadBytes` of a payload of big-endian words, as consumer `n` of chassis 1 receives
+// it; a frame longer than the words is padded with zeros.
+void deliverToConsumer(int n, const std::vector<std::uint32_t>& words, std::size_t payloadBytes) {
+  std::vector<std::uint8_t> frame(46 + std::max(payloadBytes, 4 * words.size()), 0);
+  std::uint8_t* header = frame.data() + vx::pair::kEthernetHeader;
+  header[0] = 13;
+  header[1] = 1;
+  wrWord(header, 1, kHeaderConstant);
+  wrWord(header, 2, ExchID_S[n]);
+  for (std::size_t k = 0; k < words.size(); ++k) wrWord(frame.data() + 46, static_cast<int>(k), words[k]);
+  frame.resize(46 + payloadBytes);
+  ConsumeVornNWFrame(frame.data(), static_cast<std::int32_t>(frame.size()));
+}
+
+struct ShortFramesConsumers {
+  std::int32_t saved = GlobNumConsumers;
+  ShortFramesConsumers() { GlobNumConsumers = RegisterNWConsumers(1); }
+  ~ShortFramesConsumers() { GlobNumConsumers = saved; }
+};
+
+// A resynchronisation packet applies only the elements it carries whole; one cut short, or lost
+// for want of its header, fails the completeness check instead of leaving older words in the store.
+TEST_F(ShortFrames, AMemorySyncPacketAppliesOnlyTheWordsItCarries) {
+  const ShortFramesConsumers consumers;
+  struct Case {
+    std::size_t payloadBytes;
+    std::int32_t stored[6];  // mr_i[0..5] after the frame
+    std::uint32_t elements;  // BCKP_RCVD_NUM_mr_i
+    std::uint32_t incorrect;  // IncorrectResyncPacketCounter after the end packet
+  };
+  const Case cases[] = {
+      {0, {0, 0, 0, 0, 0, 0}, 4, 1},       // headers only: lost, the end packet shows the gap
+      {15, {0, 0, 0, 0, 0, 0}, 4, 1},      // the sequence number short of its last byte
+      {16, {0, 0, 0, 0, 0, 0}, 4, 1},      // the packet header and no word
+      {27, {0, 0, 21, 22, 0, 0}, 6, 1},    // the third word short of its last byte
+      {32, {0, 0, 21, 22, 23, 24}, 8, 0},  // all four words, nothing more
+      {1024, {0, 0, 21, 22, 23, 24}, 8, 0},
+  };
+  for (const Case& c : cases) {
+    deliverToConsumer(11, {kResyncStart, 1, 0, 1}, 1024);
+    deliverToConsumer(11, {kResyncInt, 4, 0, 2, 11, 12, 13, 14}, 1024);
+    ASSERT_EQ(mr_i[3], 14);
+    for (int k = 0; k < 6; ++k) mr_i[k] = 0;
+    deliverToConsumer(11, {kResyncInt, 4, 2, 3, 21, 22, 23, 24}, c.payloadBytes);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(mr_i[k], c.stored[k]) << c.payloadBytes << " mr_i " << k;
+    EXPECT_EQ(BCKP_RCVD_NUM_mr_i, c.elements) << c.payloadBytes;
+    deliverToConsumer(11, {kResyncEnd, 1, 0, 4}, 1024);
+    EXPECT_EQ(IncorrectResyncPacketCounter, c.incorrect) << c.payloadBytes;
+    EXPECT_EQ(ResyncEndPacketRecieved, 1u) << c.payloadBytes;
+  }
+}
+
+}  // namespace
+}  // namespace pairtest
