@@ -133,7 +133,7 @@ void receiveStatus(std::int32_t) { ReceiveStatusValues(); }
 void receiveMessages(std::int32_t length) { RecvVornRedMessage(length); }
 void receiveBackupValues(std::int32_t) { RecvBackupIoValues(); }
 void receiveMemSync(std::int32_t length) { RecvMemSyncValues(length); }
-void receiveLatchAE(std::int32_t) { ReceiveLatchAEData(); }
+void receiveLatchAE(std::int32_t length) { ReceiveLatchAEData(length); }
 
 struct ProducerRow {
   const char* name;

@@ -374,8 +374,14 @@ void RecvMemSyncValues(std::int32_t length) {
   }
 }
 
-void ReceiveLatchAEData() {
+void ReceiveLatchAEData(std::int32_t length) {
   if (VmeMasterController == 1) return;
+  // A frame short of the packet header carries no list; what the buffer holds past it is the
+  // packet before.
+  if (length < 16) {
+    ++QMDB_LatchAE_Error;
+    return;
+  }
   std::uint32_t count = rdWord(LocRdBuffer1, 0);
   if (count > 300) {
     count = 0;

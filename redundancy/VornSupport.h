@@ -39,7 +39,8 @@ std::int32_t RedMemoryUpdateMaster();
 std::int32_t RedMemorySendBuffer(std::uint32_t tag, const void* source, std::int32_t words);
 // Applies the resynchronisation packet in _MemSyncValuesIn, of which `length` bytes were received.
 void RecvMemSyncValues(std::int32_t length);
-void ReceiveLatchAEData();
+// Takes the latched-list packet in LocRdBuffer1, of which `length` bytes were received.
+void ReceiveLatchAEData(std::int32_t length);
 void RecvBackupIoValues();
 extern std::uint32_t ResyncStartPacketRecieved, ResyncEndPacketRecieved, IncorrectResyncPacketCounter;
 extern std::uint32_t BCKP_RCVD_NUM_mr_r, BCKP_RCVD_NUM_mr_i, BCKP_RCVD_NUM_mr_b, BCKP_RCVD_NUM_mr_t,

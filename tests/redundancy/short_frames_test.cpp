@@ -65,5 +65,19 @@ TEST_F(ShortFrames, AMemorySyncPacketAppliesOnlyTheWordsItCarries) {
   }
 }
 
+// A latched-list packet too short for its header carries no list: it is refused once, not judged
+// by the header of the packet before it.
+TEST_F(ShortFrames, ALatchedListPacketShortOfItsHeaderIsRefusedOnce) {
+  const ShortFramesConsumers consumers;
+  const std::size_t lengths[] = {0, 7, 15};
+  VmeMasterController = 0;
+  for (const std::size_t payloadBytes : lengths) {
+    deliverToConsumer(7, {301, 5, 1, 0}, 16);
+    const std::uint32_t errors = QMDB_LatchAE_Error;
+    deliverToConsumer(7, {1, 0, 2, 0}, payloadBytes);
+    EXPECT_EQ(QMDB_LatchAE_Error, errors + 1) << payloadBytes;
+  }
+}
+
 }  // namespace
 }  // namespace pairtest
