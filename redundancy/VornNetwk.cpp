@@ -129,7 +129,7 @@ void unpack20(std::int32_t n) { UnpackRG20Data(LocRdBuffer1, n); }
 void unpack40(std::int32_t n) { UnpackRG40Data(LocRdBuffer1, n); }
 void unpack80(std::int32_t n) { UnpackRG80Data(LocRdBuffer1, n); }
 void unpack160(std::int32_t n) { UnpackRG160Data(LocRdBuffer1, n); }
-void receiveStatus(std::int32_t) { ReceiveStatusValues(); }
+void receiveStatus(std::int32_t length) { ReceiveStatusValues(length); }
 void receiveMessages(std::int32_t length) { RecvVornRedMessage(length); }
 void receiveBackupValues(std::int32_t) { RecvBackupIoValues(); }
 void receiveMemSync(std::int32_t length) { RecvMemSyncValues(length); }

@@ -674,7 +674,19 @@ std::uint32_t noBackupCount = 0;     // records reporting no usable pairing
 void clearCompatibility() { InvalidateCompatableData(); }
 }  // namespace
 
-void ReceiveStatusValues() {
+void ReceiveStatusValues(std::int32_t length) {
+  // The receive buffer keeps the earlier record past the bytes of this frame, so a short record is
+  // not taken: it counts as missing, and the yield window runs out as it would without one. The
+  // register words the frame reached, some perhaps only in part, belong to no record taken: the
+  // cross check must not read them as the partner's registers.
+  if (length < static_cast<std::int32_t>(sizeof _ReceivedStatusVals)) {
+    if (length > 4 * 11) {
+      const int key = vx::intLock();
+      for (int w = 11; w <= 14; ++w) wrWord(_ReceivedStatusVals, w, 0);
+      vx::intUnlock(key);
+    }
+    return;
+  }
   QMtNetYieldDisable();
   if (ExpectSyncMessage == 0) ++QMDB_ExpectSyncError;
   ExpectSyncMessage = 0;

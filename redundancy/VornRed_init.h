@@ -85,6 +85,7 @@ std::int32_t IsBlockTouchable(std::uint32_t stampHigh, std::uint32_t stampLow);
 void PrintBaselineRevisionInfo();
 
 void VornRedSendStatusValues();
-void ReceiveStatusValues();
+// Evaluates the partner's record in _ReceivedStatusVals, of which `length` bytes were received.
+void ReceiveStatusValues(std::int32_t length);
 void QMDB_ShowInit();
 void QMDB_ClearInit();

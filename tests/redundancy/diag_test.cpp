@@ -126,7 +126,7 @@ void record(std::uint32_t counter, std::int32_t pairing) {
   wrWord(_ReceivedStatusVals, 1, counter);
   wrWord(_ReceivedStatusVals, 2, counter);
   wrWord(_ReceivedStatusVals, 7, static_cast<std::uint32_t>(pairing));
-  ReceiveStatusValues();
+  ReceiveStatusValues(sizeof _ReceivedStatusVals);
 }
 
 TEST_F(StatusRecords, TheSysconTakesACheckedBackupAtThe52ndRecordAndDropsItAtThe102ndStaleOne) {
@@ -151,7 +151,7 @@ TEST_F(StatusRecords, TheBackupFollowsTheSysconsViewOfThePairing) {
   EXPECT_EQ(BackupCpuStatus, 0);
   wrWord(_ReceivedStatusVals, 0, 0x1234);
   wrWord(_ReceivedStatusVals, 2, 2);
-  ReceiveStatusValues();
+  ReceiveStatusValues(sizeof _ReceivedStatusVals);
   EXPECT_EQ(QMDB_StatusValsError, 1u);
 }
 

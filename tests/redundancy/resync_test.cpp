@@ -214,7 +214,7 @@ TEST_F(Resync, AYieldWindowWithoutARecordEndsAfterItsTimeAndIsCountedOnce) {
   QMtNetYieldEnable(0);
   emu.consume(500'000);
   wrWord(_ReceivedStatusVals, 0, kStatusTag);
-  ReceiveStatusValues();
+  ReceiveStatusValues(sizeof _ReceivedStatusVals);
   emu.consume(2'000'000);
   EXPECT_EQ(QMDB_tNet0TimeoutError, timeouts);
   static_cast<void>(QMOS_KillProcess(Manage_tNet0Priority));

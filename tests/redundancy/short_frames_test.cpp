@@ -3,6 +3,7 @@
 // takes nothing from beyond the length it is given.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "data/vartables.h"
@@ -62,6 +63,46 @@ TEST_F(ShortFrames, AMemorySyncPacketAppliesOnlyTheWordsItCarries) {
     deliverToConsumer(11, {kResyncEnd, 1, 0, 4}, 1024);
     EXPECT_EQ(IncorrectResyncPacketCounter, c.incorrect) << c.payloadBytes;
     EXPECT_EQ(ResyncEndPacketRecieved, 1u) << c.payloadBytes;
+  }
+}
+
+// A status record cut short is not taken: the partner's state stays as the last whole record left
+// it and the record counts as missing; register words the short frame reached are not left for the
+// cross check, those it did not reach still hold the last whole record's.
+TEST_F(ShortFrames, AShortStatusRecordIsNotTaken) {
+  const ShortFramesConsumers consumers;
+  std::vector<std::uint32_t> earlier(30, 0), later(30, 0);
+  const std::uint32_t firstWords[] = {kStatusTag, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0x11, 0x12, 0x13, 0x14};
+  const std::uint32_t secondWords[] = {kStatusTag, 1000, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0x21, 0x22, 0x23, 0x24};
+  std::copy(std::begin(firstWords), std::end(firstWords), earlier.begin());
+  std::copy(std::begin(secondWords), std::end(secondWords), later.begin());
+  struct Case {
+    std::size_t payloadBytes;
+    bool taken;
+    std::uint32_t health, control;  // words 11 and 13 of the received record after the frame
+  };
+  const Case cases[] = {
+      {0, false, 0x11, 0x13},    // headers only
+      {31, false, 0x11, 0x13},   // the pairing word short of its last byte
+      {52, false, 0, 0},         // the health and DIP words, not the control word
+      {119, false, 0, 0},        // one byte short
+      {120, true, 0x21, 0x23},   // the whole record
+  };
+  VmeMasterController = 0;
+  for (const Case& c : cases) {
+    earlier[1] = earlier[2] = later[1] + 1;  // every whole record a fresh one
+    later[1] = later[2] = earlier[1] + 1;
+    deliverToConsumer(0, earlier, 120);
+    ASSERT_EQ(BackupCpuStatus, -1);
+    ExpectSyncMessage = 1;
+    const std::uint32_t unexpected = QMDB_ExpectSyncError;
+    deliverToConsumer(0, later, c.payloadBytes);
+    EXPECT_EQ(ExpectSyncMessage, c.taken ? 0u : 1u) << c.payloadBytes;
+    EXPECT_EQ(BackupCpuStatus, c.taken ? 0 : -1) << c.payloadBytes;
+    EXPECT_EQ(rdWord(_ReceivedStatusVals, 11), c.health) << c.payloadBytes;
+    EXPECT_EQ(rdWord(_ReceivedStatusVals, 13), c.control) << c.payloadBytes;
+    EXPECT_EQ(QMDB_ExpectSyncError, unexpected) << c.payloadBytes;
+    BackupCpuStatus = -1;
   }
 }
 
