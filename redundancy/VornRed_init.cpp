@@ -676,9 +676,9 @@ void clearCompatibility() { InvalidateCompatableData(); }
 
 void ReceiveStatusValues(std::int32_t length) {
   // The receive buffer keeps the earlier record past the bytes of this frame, so a short record is
-  // not taken: it counts as missing, and the yield window runs out as it would without one. The
-  // register words the frame reached, some perhaps only in part, belong to no record taken: the
-  // cross check must not read them as the partner's registers.
+  // not taken: it counts as missing, and the yield window runs out as it would without one. Once the
+  // frame reaches the register words, all four are cleared, so that the cross check reads no record
+  // rather than old and new words side by side.
   if (length < static_cast<std::int32_t>(sizeof _ReceivedStatusVals)) {
     if (length > 4 * 11) {
       const int key = vx::intLock();
