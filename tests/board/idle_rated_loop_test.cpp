@@ -12,7 +12,7 @@ namespace {
 
 using namespace board;
 
-constexpr float kRatedRpm = 3600.0f;
+constexpr float kIdleRatedLoopRatedRpm = 3600.0f;
 
 struct IdleRatedLoop : ClosedLoop {
   IdleRatedLoop() {
@@ -30,7 +30,7 @@ struct IdleRatedLoop : ClosedLoop {
     if (!ready() || !start()) return false;
     if (!passesUntil(10000, [&] { return speedStep("A02_STEP"); })) return false;
     pulse("IFACE_IN_START.IR_EN.IN");
-    return passesUntil(60000, [&] { return speedStep("A08_STEP"); }) && reference() >= kRatedRpm;
+    return passesUntil(60000, [&] { return speedStep("A08_STEP"); }) && reference() >= kIdleRatedLoopRatedRpm;
   }
 };
 
@@ -91,12 +91,22 @@ void lowerFor2s(IdleRatedLoop& l) {
   l.rig.write("IFACE_IN_SPEED.RSE_LWR.IN_2", false);
 }
 
+// With idle given priority the idle request of a move would send the chart back to idle on its own
+// transition, whatever the breaker.
+void raiseForOnePassWithIdlePriority(IdleRatedLoop& l) {
+  l.rig.write("IFACE_IN_START.IDLE_PRIORITY.IN", true);
+  l.passes10(20);
+  raiseForOne80msPass(l);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Moves, IdleRatedMoveAtRated,
     ::testing::Values(MoveAtRatedCase{"EnteredSpeed", goToEntered3700, 3699.0f, 3701.0f},
-                      MoveAtRatedCase{"RaiseForOnePass", raiseForOne80msPass, kRatedRpm, kRatedRpm + 5.0f},
-                      MoveAtRatedCase{"RaiseHeld", raiseFor2s, kRatedRpm + 5.0f, kRatedRpm + 15.0f},
-                      MoveAtRatedCase{"LowerHeld", lowerFor2s, kRatedRpm - 15.0f, kRatedRpm - 5.0f}),
+                      MoveAtRatedCase{"RaiseForOnePass", raiseForOne80msPass, kIdleRatedLoopRatedRpm, kIdleRatedLoopRatedRpm + 5.0f},
+                      MoveAtRatedCase{"RaiseForOnePassWithIdlePriority", raiseForOnePassWithIdlePriority,
+                                      kIdleRatedLoopRatedRpm, kIdleRatedLoopRatedRpm + 5.0f},
+                      MoveAtRatedCase{"RaiseHeld", raiseFor2s, kIdleRatedLoopRatedRpm + 5.0f, kIdleRatedLoopRatedRpm + 15.0f},
+                      MoveAtRatedCase{"LowerHeld", lowerFor2s, kIdleRatedLoopRatedRpm - 15.0f, kIdleRatedLoopRatedRpm - 5.0f}),
     [](const ::testing::TestParamInfo<MoveAtRatedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
