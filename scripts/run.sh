@@ -26,39 +26,117 @@ option() {
   done
 }
 
-# The controller's service port 666, moved to 1666 unless a port map says otherwise.
+# The controller's service port 666 moved to 1666 and 502 to 1502 unless a port map says otherwise.
 port_map=$(option --port-map)
 if [[ -z "$port_map" ]]; then
   port_map=666=1666,502=1502
   args+=(--port-map "$port_map")
 fi
-port=666
-if [[ ",$port_map," =~ ,666=([0-9]+), ]]; then port=${BASH_REMATCH[1]}; fi
-modbus_port=502
-if [[ ",$port_map," =~ ,502=([0-9]+), ]]; then modbus_port=${BASH_REMATCH[1]}; fi
+# Each port the unit takes on the host: TCP 666 (service) and 502 (Modbus), UDP 5001, 5002 and 5005.
+host_port() {
+  if [[ ",$port_map," =~ ,$1=([0-9]+), ]]; then echo "${BASH_REMATCH[1]}"; else echo "$1"; fi
+}
+port=$(host_port 666)
+modbus_port=$(host_port 502)
+udp_ports=("$(host_port 5001)" "$(host_port 5002)" "$(host_port 5005)")
 
-# A port that answers belongs to another program already, such as a unit started before on the same
-# ports: the controller's server there would give up, and the service tool below would reach the
-# other unit, whose trip needs no login.
+# A port held already belongs to another program, such as a unit started before on the same ports:
+# the controller there would give up on its server or lose its datagrams, and the service tool below
+# would reach the other unit, whose trip needs no login. The host's socket tables show a holder
+# without connecting to it: a connection would take one of another unit's few service slots.
 listen=$(option --listen)
-[[ -z "$listen" || "$listen" == 0.0.0.0 ]] && listen=127.0.0.1
-for p in "$port" "$modbus_port"; do
-  if (exec 3<>"/dev/tcp/$listen/$p") 2>/dev/null; then
-    echo "run.sh: $listen:$p answers already (another unit?); stop that, or give this unit other ports with" \
-      "--port-map 666=PORT,502=PORT" >&2
-    exit 1
-  fi
-done
+[[ -z "$listen" ]] && listen=127.0.0.1
+# The address as the tables print it: the 32-bit word in the host's byte order.
+IFS=. read -r o1 o2 o3 o4 <<<"$listen"
+if [[ $(printf '\1\0' | od -An -tu2) == *1 ]]; then
+  printf -v listen_hex '%02X%02X%02X%02X' "$o4" "$o3" "$o2" "$o1"
+else
+  printf -v listen_hex '%02X%02X%02X%02X' "$o1" "$o2" "$o3" "$o4"
+fi
+# Whether a socket of protocol $1 (tcp: listening; udp: bound) holds port $2 where the unit binds: on
+# its address or any address, or anywhere on IPv4 when the unit binds every address. A socket on the
+# IPv6 any address counts too (it takes IPv4 as well unless it is IPv6 only).
+held() {
+  local tables=() t tcp=
+  [[ $1 == tcp ]] && tcp=1
+  for t in "/proc/net/$1" "/proc/net/${1}6"; do [[ -r "$t" ]] && tables+=("$t"); done
+  ((${#tables[@]})) || return 1
+  awk -v port="$(printf %04X "$2")" -v tcp="$tcp" -v want="$listen_hex" '
+    FNR == 1 { next }
+    {
+      n = split($2, at, ":"); address = at[1]
+      if (at[n] != port || (tcp && $4 != "0A")) next
+      if (length(address) == 32) {
+        if (address ~ /^0+$/) { found = 1; exit }
+        if (address !~ /^0000000000000000(FFFF0000|0000FFFF)/) next
+        address = substr(address, 25)
+      }
+      if (address == want || address == "00000000" || want == "00000000") { found = 1; exit }
+    }
+    END { exit !found }' "${tables[@]}"
+}
+taken=()
+for p in "$port" "$modbus_port"; do held tcp "$p" && taken+=("TCP $p"); done
+for p in "${udp_ports[@]}"; do held udp "$p" && taken+=("UDP $p"); done
+if ((${#taken[@]})); then
+  printf -v list '%s, ' "${taken[@]}"
+  echo "run.sh: another program (another unit?) holds ${list%, } where this unit binds on $listen; stop it, or" \
+    "give this unit free ports for all it takes with --port-map 666=PORT,502=PORT,5001=PORT,5002=PORT,5005=PORT" >&2
+  exit 1
+fi
 
 app_dir=$(option --app-dir)
+made_state=0
 if [[ -z "$app_dir" ]]; then
   state=var/unit-$(date +%Y%m%d-%H%M%S)
   while [[ -e "$state" ]]; do state=$state-; done
   app_dir=$state/Applications
   args+=(--app-dir "$app_dir")
+  made_state=1
 else
   state=$(dirname "$app_dir")
 fi
+# A state folder of this run's own holds nothing worth keeping until its unit has come up.
+unit_up=0
+pid=
+stop_signal=
+# Waits until vornbox has ended; its exit status in vornbox_status.
+wait_vornbox() {
+  vornbox_status=0
+  wait "$pid" 2>/dev/null || vornbox_status=$?
+  # A stop signal ends a wait before vornbox has finished stopping.
+  while kill -0 "$pid" 2>/dev/null; do
+    vornbox_status=0
+    wait "$pid" 2>/dev/null || vornbox_status=$?
+  done
+}
+# Every way out: a vornbox still running is stopped (the run failed, or a stop signal asked for it)
+# and waited for, so that its last lines come before the prompt.
+finish() {
+  local status=$?
+  if [[ -n "${pid:=$!}" ]] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    wait_vornbox
+  fi
+  if [[ $made_state == 1 && $unit_up == 0 ]]; then rm -rf -- "$state"; fi
+  # A run stopped by a signal ends as a program that signal ended: 130 after SIGINT (Ctrl-C), 143
+  # after SIGTERM, wherever the signal found it.
+  case $stop_signal in
+    INT) exit 130 ;;
+    TERM) exit 143 ;;
+  esac
+  exit "$status"
+}
+# The signal may come between starting vornbox and taking its process id.
+stop() {
+  stop_signal=$1
+  pid=${pid:-$!}
+  [[ -n "$pid" ]] || exit
+  kill -TERM "$pid" 2>/dev/null || true
+}
+trap 'stop INT' INT
+trap 'stop TERM' TERM
+trap finish EXIT
 mkdir -p "$app_dir"
 [[ " ${args[*]} " == *" --sim-turbine "* ]] || args+=(--sim-turbine)
 
@@ -85,32 +163,34 @@ compgen -G "$app_dir/*.ee" >/dev/null && fresh=0
 
 "$vornbox" "${args[@]}" &
 pid=$!
-stopping=0
-trap 'stopping=1; kill -TERM $pid 2>/dev/null' INT TERM
 
 tool=("$svc" --port "$port" --user service)
 for _ in $(seq 100); do
-  "$svc" --port "$port" ping >/dev/null 2>&1 && break
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
+  [[ -z "$stop_signal" ]] || exit
+  if "$svc" --port "$port" ping >/dev/null 2>&1; then
+    unit_up=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2 || true
 done
+[[ -z "$stop_signal" ]] || exit
 # A vornbox that ended before its unit was ready (an option or file it refused) has said why; there
 # is no unit to start, and its failure is the run's.
-if ! kill -0 $pid 2>/dev/null; then
-  status=0
-  wait $pid || status=$?
-  [[ $stopping == 1 ]] && exit $status
+if ! kill -0 "$pid" 2>/dev/null; then
+  wait_vornbox
   echo "run.sh: vornbox ended before the unit was ready" >&2
-  exit $((status != 0 ? status : 1))
+  exit $((vornbox_status != 0 ? vornbox_status : 1))
 fi
 if [[ $fresh == 1 ]]; then
   if [[ -n "${SVC_PASSWORD:-}" ]]; then
     echo "run.sh: applying the commissioned example unit $example"
-    if ! "${tool[@]}" apply "$example"; then
+    applied=1
+    "${tool[@]}" apply "$example" || applied=0
+    [[ -z "$stop_signal" ]] || exit
+    if [[ $applied == 0 ]]; then
       # A unit left without its settings trips until they are entered: no start to offer.
-      [[ $stopping == 1 ]] || echo "run.sh: the example was not applied; stopping the unit (its state is in $state)" >&2
-      kill -TERM $pid 2>/dev/null || true
-      wait $pid || true
+      echo "run.sh: the example was not applied; stopping the unit (its state is in $state)" >&2
       exit 1
     fi
   else
@@ -124,6 +204,5 @@ run.sh: the unit's state is in $state (stop with Ctrl-C). Start the turbine (res
 run.sh: trip it:
   $svc --port $port write SHUTDOWNS.TUNABLE_TRIP.IN 1
 EOF
-# A stop signal ends the first wait; the second lets vornbox finish stopping.
-wait $pid || true
-wait $pid 2>/dev/null || true
+wait_vornbox
+exit "$vornbox_status"
