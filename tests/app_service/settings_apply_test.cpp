@@ -124,6 +124,7 @@ const char kSpeeds[] =
     "# The unit's speeds (rpm) and its name\n"
     "CNFG_SETPT.CONFIG_A.IN_1 4400    # overspeed test limit\n"
     "CNFG_SETPT.CONFIG_A.IN_2 4000\n"
+    "CNFG_SETPT.CONFIG_A.IN_3 3500    # given again below: the last value is the one saved\n"
     "\n"
     "CNFG_SETPT.CONFIG_A.IN_3 3780\n"
     "CNFG_SETPT.CONFIG_A.IN_5 3000\n"
@@ -135,8 +136,9 @@ struct GoodFile : RunningUnit, ::testing::WithParamInterface<bool> {};
 
 // The speed entries jump further than a running unit's step allows: they go in through the
 // configuration window, where the lists take them, and the saved file brings them back after a
-// restart. Whether the restart of control on leaving ends the connection or not, the tool sees the
-// configuration through.
+// restart. A setting given twice is written twice, and the last value is the one in force, saved
+// and read back. Whether the restart of control on leaving ends the connection or not, the tool
+// sees the configuration through.
 TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
   restartEndsConnections = GetParam();
   const support::CommandRun outside = svcTool("--port " + std::to_string(c.port()) +
@@ -146,12 +148,12 @@ TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
 
   const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "svc: logged in at level 11\nsvc: " + file + ": configuration window open, writing 7 settings\n" +
+  EXPECT_EQ(r.out, "svc: logged in at level 11\nsvc: " + file + ": configuration window open, writing 8 settings\n" +
                        (restartEndsConnections ? "svc: " + file +
                                                      ": the connection ended while the window was closing (the "
                                                      "control restarting)\n"
                                                : "") +
-                       file + ": 7 settings written and saved\n");
+                       file + ": 8 settings written and saved\n");
   EXPECT_FALSE(c.app.getBool("MASTER.LOCK_IO.LATCH"));
   if (!restartEndsConnections) {
     EXPECT_FALSE(c.app.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"));
@@ -166,6 +168,7 @@ TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
 
   restart();
   EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_1"), 4400.0f);
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_3"), 3780.0f);
   EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_5"), 3000.0f);
   EXPECT_TRUE(c.app.getBool("CNFG_SETPT.CONFIG_B.IN_1"));
   EXPECT_EQ(c.app.getInt("TUTORIAL.I_TUNABLE.IN"), -20000);

@@ -157,12 +157,17 @@ class Applier {
   }
 
   // What the controller holds after its restart is what it saved: a setting that reads otherwise
-  // was not saved. The first few are named.
+  // was not saved. Of a setting the file gives more than once the last value was written last, and
+  // only it can read back. The first few that differ are named.
   int readBack(Client& client, const std::vector<Setting>& settings) {
     constexpr std::size_t kNamed = 3;
+    std::map<std::uint32_t, std::size_t> last;
+    for (std::size_t k = 0; k < settings.size(); ++k) last[settings[k].handle] = k;
     std::string named;
     std::size_t differing = 0;
-    for (const Setting& setting : settings) {
+    for (std::size_t k = 0; k < settings.size(); ++k) {
+      const Setting& setting = settings[k];
+      if (last[setting.handle] != k) continue;
       Value v;
       const int s = client.read(setting.handle, &v);
       if (s != 0) {
