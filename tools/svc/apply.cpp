@@ -52,13 +52,13 @@ std::string counted(std::size_t n, const char* what) {
 class Applier {
  public:
   Applier(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect)
-      : client_(client), path_(path), where_(where), reconnect_(reconnect) {}
+      : client_(&client), path_(path), where_(where), reconnect_(reconnect) {}
 
   int run() {
     std::string text;
     if (!readFile(path_, &text)) return failWith("cannot read " + path_);
-    const Catalog* catalog = client_.catalog();
-    if (catalog == nullptr) return fail("service interface definition", client_.failure());
+    const Catalog* catalog = client_->catalog();
+    if (catalog == nullptr) return fail("service interface definition", client_->failure());
     const SettingsCheck checked = checkSettings(text, *catalog);
     for (const std::string& refusal : checked.refusals)
       std::fprintf(stderr, "svc: %s%s:%s\n", where_.c_str(), path_.c_str(), refusal.c_str());
@@ -74,11 +74,11 @@ class Applier {
         return failWith(path_ + ": the application has no configuration mode (no " + name + "); nothing written");
       handles_[name] = it->second;
     }
-    int s = client_.handleOf("_CONTROL_TIME", &clock_);
+    int s = client_->handleOf("_CONTROL_TIME", &clock_);
     if (s != 0) return fail("_CONTROL_TIME", s);
 
     // Into configuration mode and its window.
-    s = client_.write(handles_[kEnter], Value::boolean(true));
+    s = client_->write(handles_[kEnter], Value::boolean(true));
     if (s != 0) return fail(kEnter, s);
     Wait w = waitFor(kMode, true, kModeSeconds);
     if (w == Wait::Failed) return 1;
@@ -89,7 +89,7 @@ class Applier {
     w = waitFor(kLocked, true, kWindowSeconds);
     if (w == Wait::Failed) return 1;
     if (w == Wait::TimedOut) {
-      s = client_.write(handles_[kLeave], Value::boolean(true));
+      s = client_->write(handles_[kLeave], Value::boolean(true));
       return failWith(path_ + ": the configuration window did not open within " + std::to_string(kWindowSeconds) +
                       " s; " + (s == 0 ? "configuration mode left" : "configuration mode could not be left") +
                       ", nothing written");
@@ -100,21 +100,21 @@ class Applier {
     // The settings in file order, then saved.
     std::size_t written = 0;
     for (const Setting& setting : checked.settings) {
-      s = client_.write(setting.handle, setting.value);
+      s = client_->write(setting.handle, setting.value);
       if (s != 0) {
         fail(path_ + ":" + std::to_string(setting.line) + ": " + setting.name, s);
         return leftInConfiguration(written);
       }
       ++written;
     }
-    s = client_.save();
+    s = client_->save();
     if (s != 0) {
       fail(path_ + ": save", s);
       return leftInConfiguration(written);
     }
 
     // Out of configuration mode, and the window shut.
-    s = client_.write(handles_[kLeave], Value::boolean(true));
+    s = client_->write(handles_[kLeave], Value::boolean(true));
     if (s != 0) return fail(kLeave, s);
     w = waitFor(kMode, false, kModeSeconds);
     // Once configuration mode is left, the housekeeping task has the platform restart the control,
@@ -125,17 +125,17 @@ class Applier {
     if (w == Wait::TimedOut)
       return failWith(path_ + ": " + counted(written, "setting") +
                       " written and saved, but configuration mode did not end in time");
-    Client* restarted = &client_;
     if (w == Wait::Ended) {
       std::fprintf(stderr, "svc: %s%s: the connection ended while the window was closing (the control restarting)\n",
                    where_.c_str(), path_.c_str());
-      restarted = reconnect_();
-      if (restarted == nullptr)
+      // The old client went with the connection the restart ended.
+      client_ = reconnect_();
+      if (client_ == nullptr)
         return failWith(path_ + ": " + counted(written, "setting") + " written, but the controller took no connection " +
                         "within " + std::to_string(kAnswerSeconds) + " s of its restart; whether they were saved is " +
                         "not known");
     }
-    if (readBack(*restarted, checked.settings) != 0) return 1;
+    if (readBack(checked.settings) != 0) return 1;
     std::printf("%s: %s written and saved\n", path_.c_str(), counted(written, "setting").c_str());
     return 0;
   }
@@ -159,7 +159,7 @@ class Applier {
   // What the controller holds after its restart is what it saved: a setting that reads otherwise
   // was not saved. Of a setting the file gives more than once the last value was written last, and
   // only it can read back. The first few that differ are named.
-  int readBack(Client& client, const std::vector<Setting>& settings) {
+  int readBack(const std::vector<Setting>& settings) {
     constexpr std::size_t kNamed = 3;
     std::map<std::uint32_t, std::size_t> last;
     for (std::size_t k = 0; k < settings.size(); ++k) last[settings[k].handle] = k;
@@ -169,7 +169,7 @@ class Applier {
       const Setting& setting = settings[k];
       if (last[setting.handle] != k) continue;
       Value v;
-      const int s = client.read(setting.handle, &v);
+      const int s = client_->read(setting.handle, &v);
       if (s != 0) {
         fail(path_ + ":" + std::to_string(setting.line) + ": " + setting.name, s);
         return failWith(path_ + ": the settings could not be read back after the restart; whether they were saved " +
@@ -187,7 +187,7 @@ class Applier {
   // The controller's clock in microseconds.
   int now(std::int64_t* us) {
     Value v;
-    const int s = client_.read(clock_, &v);
+    const int s = client_->read(clock_, &v);
     *us = static_cast<std::int64_t>(v.word) * 1'000'000 + v.second;
     return s;
   }
@@ -200,7 +200,7 @@ class Applier {
     int s = now(&start);
     while (s == 0) {
       Value v;
-      if ((s = client_.read(handles_[name], &v)) != 0) break;
+      if ((s = client_->read(handles_[name], &v)) != 0) break;
       if ((v.word != 0) == want) return Wait::Reached;
       if ((s = now(&at)) != 0) break;
       if (at - start > seconds * 1'000'000) return Wait::TimedOut;
@@ -211,7 +211,8 @@ class Applier {
     return Wait::Failed;
   }
 
-  Client& client_;
+  // The connection's client; after a restart that ended it, the new one.
+  Client* client_;
   const std::string& path_;
   const std::string& where_;
   const Reconnect& reconnect_;
