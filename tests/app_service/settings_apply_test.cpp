@@ -150,8 +150,8 @@ TEST_P(GoodFile, IsWrittenInTheConfigurationWindowAndSaved) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "svc: logged in at level 11\nsvc: " + file + ": configuration window open, writing 8 settings\n" +
                        (restartEndsConnections ? "svc: " + file +
-                                                     ": the connection ended while the window was closing (the "
-                                                     "control restarting)\n"
+                                                     ": the control restarted; reading the settings back over a new "
+                                                     "connection\n"
                                                : "") +
                        file + ": 8 settings written and saved\n");
   EXPECT_FALSE(c.app.getBool("MASTER.LOCK_IO.LATCH"));

@@ -126,7 +126,7 @@ class Applier {
       return failWith(path_ + ": " + counted(written, "setting") +
                       " written and saved, but configuration mode did not end in time");
     if (w == Wait::Ended) {
-      std::fprintf(stderr, "svc: %s%s: the connection ended while the window was closing (the control restarting)\n",
+      std::fprintf(stderr, "svc: %s%s: the control restarted; reading the settings back over a new connection\n",
                    where_.c_str(), path_.c_str());
       // The old client went with the connection the restart ended.
       client_ = reconnect_();
