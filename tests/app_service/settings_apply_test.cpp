@@ -29,10 +29,16 @@ AppHarness* plantApp = nullptr;
 // anew from the stored ones.
 bool restartEndsConnections = false;
 int servicePort = 0;
+// An accounts file the restart takes in place of the accounts before it ("": they stay).
+std::string accountsAtRestart;
 
 // The restart as vornbox makes it, the service started again on its port where it was closed.
 void restartControlAsThePlatform() {
   if (restartEndsConnections) static_cast<void>(QuenportClose());
+  if (!accountsAtRestart.empty()) {
+    std::string error;
+    EXPECT_TRUE(vx::loadAccounts(accountsAtRestart, &error)) << error;
+  }
   eeLoadAtStart();
   if (restartEndsConnections) {
     vx::kernelOrNull()->cfg.portMap[666] = servicePort;
@@ -92,6 +98,8 @@ struct RunningUnit : ::testing::Test {
     c.app.setTickHook(nullptr);
     ttyTaskCalls = kTtyTaskDefaultCalls;
     restartEndsConnections = false;
+    if (!accountsAtRestart.empty()) std::filesystem::remove(accountsAtRestart);
+    accountsAtRestart.clear();
     vx::disksim::setRoom(-1);
     _SYS_INFO_C_PWD = 0;
     std::filesystem::remove(file);
@@ -193,6 +201,26 @@ TEST_P(GoodFile, ThatTheControllerCouldNotSaveFailsTheApply) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(stored(), before);
+}
+
+// A login that the controller refuses after its restart (the service's password changed with it)
+// ends the apply at once with the controller's answer: each login tried again would cost it a
+// password check and hold one of its connections until it idles out.
+TEST_F(RunningUnit, ALoginRefusedAfterTheRestartIsNotTriedAgain) {
+  restartEndsConnections = true;
+  accountsAtRestart = support::ownTempPath("accounts_at_restart");
+  std::ofstream(accountsAtRestart) << vx::accountLine("service", 11, "changed", vx::AccountCost::Least) << "\n";
+  const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("svc: " + file + ": 8 settings written, but the new connection after the restart failed: "
+                       "login: security level too low (254); whether they were saved is not known\n"),
+            std::string::npos)
+      << r.out;
+  std::size_t accepted = 0;
+  for (std::size_t at = c.console.find("Accepted ZQ/TCP"); at != std::string::npos;
+       at = c.console.find("Accepted ZQ/TCP", at + 1))
+    ++accepted;
+  EXPECT_EQ(accepted, 2u) << "the first connection and the one after the restart";
 }
 
 // Applied right after a start, while the power-up period holds the lists' window open before the

@@ -129,11 +129,11 @@ class Applier {
       std::fprintf(stderr, "svc: %s%s: the control restarted; reading the settings back over a new connection\n",
                    where_.c_str(), path_.c_str());
       // The old client went with the connection the restart ended.
-      client_ = reconnect_();
+      std::string why;
+      client_ = reconnect_(&why);
       if (client_ == nullptr)
-        return failWith(path_ + ": " + counted(written, "setting") + " written, but the controller took no connection " +
-                        "within " + std::to_string(kAnswerSeconds) + " s of its restart; whether they were saved is " +
-                        "not known");
+        return failWith(path_ + ": " + counted(written, "setting") + " written, but " + why +
+                        "; whether they were saved is not known");
     }
     if (readBack(checked.settings) != 0) return 1;
     std::printf("%s: %s written and saved\n", path_.c_str(), counted(written, "setting").c_str());

@@ -23,9 +23,9 @@ namespace svc {
 // a new connection from `reconnect` where the restart ended this one, and one that reads otherwise
 // than it was written fails the apply.
 //
-// reconnect: a new connection to the controller, logged in as the first, or nullptr when none
-// could be had within kAnswerSeconds.
-using Reconnect = std::function<Client*()>;
+// reconnect: a new connection to the controller, logged in as the first; nullptr, with why (to
+// follow "N settings written, but "), when none could be had.
+using Reconnect = std::function<Client*(std::string* why)>;
 int applySettings(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect);
 
 }  // namespace svc

@@ -158,43 +158,50 @@ class Session {
  public:
   Session(const std::string& host, int port, const std::string& user) : host_(host), port_(port), user_(user) {}
 
+  // Unreached: the connection failed, or ended before the controller answered, as while its
+  // service starts anew; Failed: anything else, an answered refusal above all.
+  enum class Opened { Yes, Unreached, Failed };
+
   // Connects, and logs in where there is a user (the password asked for once the first connection
-  // stands); false once the failure has been told (unless `quiet`).
-  bool open(bool quiet) {
+  // stands). Why it failed goes to `why`, or else to standard error.
+  Opened open(std::string* why = nullptr) {
     auto link = std::make_unique<svc::SocketLink>();
     std::string error;
-    if (!link->open(host_, port_, &error)) {
-      if (!quiet) std::fprintf(stderr, "svc: %s\n", error.c_str());
-      return false;
-    }
+    if (!link->open(host_, port_, &error)) return failed(Opened::Unreached, error, why);
     auto client = std::make_unique<svc::Client>(*link);
-    if (!client->connect()) {
-      if (!quiet) std::fprintf(stderr, "svc: connect: %s (%d)\n", svc::statusText(client->failure()), client->failure());
-      return false;
-    }
+    if (!client->connect()) return failed(client->failure(), "connect", why);
     if (!user_.empty()) {
       std::uint8_t level = 0;
       if (!password_) password_ = password().value_or("");
       const int s = client->login(user_, *password_, &level);
-      if (s != 0) {
-        if (!quiet) std::fprintf(stderr, "svc: login: %s (%d)\n", svc::statusText(s), s);
-        return false;
-      }
-      if (!quiet) std::fprintf(stderr, "svc: logged in at level %u\n", level);
+      if (s != 0) return failed(s, "login", why);
+      if (why == nullptr) std::fprintf(stderr, "svc: logged in at level %u\n", level);
     }
     // The old client goes before the link it reads.
     client_ = std::move(client);
     link_ = std::move(link);
-    return true;
+    return Opened::Yes;
   }
 
   // The controller again once its application has started anew, tried for as long as the tool
-  // waits for an answer; nullptr when it did not come back.
-  svc::Client* reopen() {
+  // waits for an answer while its service is not yet there; nullptr, with why, when it did not
+  // come back or refused. A refused login is not tried again: each would cost the controller a
+  // password check and hold one of its few connections until it idles out.
+  svc::Client* reopen(std::string* why) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(svc::kAnswerSeconds);
     for (;;) {
-      if (open(true)) return client_.get();
-      if (std::chrono::steady_clock::now() >= end) return nullptr;
+      std::string error;
+      const Opened o = open(&error);
+      if (o == Opened::Yes) return client_.get();
+      if (o == Opened::Failed) {
+        *why = "the new connection after the restart failed: " + error;
+        return nullptr;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        *why = "the controller took no connection within " + std::to_string(svc::kAnswerSeconds) +
+               " s of its restart (" + error + ")";
+        return nullptr;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
   }
@@ -202,6 +209,16 @@ class Session {
   svc::Client& client() { return *client_; }
 
  private:
+  static Opened failed(Opened o, const std::string& error, std::string* why) {
+    if (why != nullptr) *why = error;
+    else std::fprintf(stderr, "svc: %s\n", error.c_str());
+    return o;
+  }
+  static Opened failed(int status, const char* step, std::string* why) {
+    return failed(status == svc::kConnectionFailed ? Opened::Unreached : Opened::Failed,
+                  std::string(step) + ": " + svc::statusText(status) + " (" + std::to_string(status) + ")", why);
+  }
+
   std::string host_;
   int port_;
   std::string user_;
@@ -243,7 +260,7 @@ class Runner {
     } else if (w[0] == "sid") {
       return sid(args[0]);
     } else if (w[0] == "apply") {
-      return svc::applySettings(client(), args[0], where_, [this] { return session_.reopen(); });
+      return svc::applySettings(client(), args[0], where_, [this](std::string* why) { return session_.reopen(why); });
     } else if (w[0] == "pause") {
       std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds(args[0])));
     }
@@ -445,7 +462,7 @@ int main(int argc, char** argv) {
   }
 
   Session session(host, port, user);
-  if (!session.open(false)) return 1;
+  if (session.open() != Session::Opened::Yes) return 1;
 
   Runner runner(session);
   std::string error;
