@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
@@ -302,11 +305,42 @@ TEST(SvcTool, MakesNoAccountLineThatCannotServe) {
   std::remove(file.c_str());
 }
 
+// How a tool started for the prompt test ended: its wait status, once it has ended within the
+// bound, which only keeps a broken tool from hanging the test (then it is killed and the test fails).
+bool promptToolEnded(pid_t pid, int* status) {
+  for (int waited = 0; waited < 60'000; waited += 10) {
+    const pid_t ended = ::waitpid(pid, status, WNOHANG);
+    if (ended == pid) return true;
+    if (ended < 0) return false;
+    ::usleep(10'000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, status, 0);
+  return false;
+}
+
 // A signal that ends the tool at its password prompt, where the typing is not shown, leaves the
-// terminal showing it again; the signal still ends the tool.
+// terminal showing it again; the signal still ends the tool. One its caller ignores (trap '' INT,
+// nohup) it ignores as well, and the account line is made once the password is typed. The tool
+// starts alike however the test runner was started: the signals at their defaults or ignored as
+// the case says, none blocked, and no password in its environment.
 TEST(SvcTool, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
-  for (const int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
+  const struct {
+    int signal;
+    const char* trap;  // what the caller ignores
+  } cases[] = {{SIGINT, ""}, {SIGTERM, ""}, {SIGINT, "trap '' INT; "}, {SIGHUP, "trap '' HUP; "}};
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    // The sanitizers' options, where the runner has them, hold for the tool too.
+    if (entry.rfind("PATH=", 0) == 0 || entry.find("SAN_OPTIONS=") != std::string::npos) environment.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  for (const auto& k : cases) {
+    const bool ignored = k.trap[0] != '\0';
+    SCOPED_TRACE(std::string(strsignal(k.signal)) + (ignored ? ", ignored" : ""));
     int master = -1, terminal = -1;
     ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
     posix_spawn_file_actions_t actions;
@@ -314,26 +348,52 @@ TEST(SvcTool, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
       posix_spawn_file_actions_adddup2(&actions, terminal, fd);
     posix_spawn_file_actions_addclose(&actions, master);
-    const char* argv[] = {SVC_TOOL, "account", "bob", "3", nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP}) sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    const std::string script = std::string(k.trap) + "exec \"$0\" account bob 3";
+    const char* argv[] = {"sh", "-c", script.c_str(), SVC_TOOL, nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, SVC_TOOL, &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), envp.data()), 0);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    // The prompt comes once the echo is off; the bound only keeps a broken tool from hanging the test.
+    // The prompt comes once the echo is off and the signals are caught.
     std::string shown;
     pollfd p{master, POLLIN, 0};
-    char chunk[64];
-    while (shown.find("password: ") == std::string::npos && ::poll(&p, 1, 30'000) == 1) {
-      const ssize_t n = ::read(master, chunk, sizeof chunk);
-      if (n <= 0) break;
-      shown.append(chunk, static_cast<std::size_t>(n));
-    }
+    char chunk[256];
+    const auto readShown = [&](const std::string& until) {
+      while (shown.find(until) == std::string::npos && ::poll(&p, 1, 30'000) == 1) {
+        const ssize_t n = ::read(master, chunk, sizeof chunk);
+        if (n <= 0) break;
+        shown.append(chunk, static_cast<std::size_t>(n));
+      }
+    };
+    readShown("password: ");
     termios t{};
     ASSERT_EQ(::tcgetattr(terminal, &t), 0);
     EXPECT_EQ(t.c_lflag & ECHO, 0u) << shown;
-    ::kill(pid, sig);
+    // A signal is taken or dropped as it is sent, at the prompt: the password typed after it is read
+    // only by a tool that it left running.
+    ::kill(pid, k.signal);
+    if (ignored) {
+      EXPECT_EQ(::write(master, "pw\n", 3), 3);
+    }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    ASSERT_TRUE(promptToolEnded(pid, &status)) << shown;
+    if (ignored) {
+      const bool made = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      EXPECT_TRUE(made) << status;
+      if (made) readShown("$argon2id$");
+      EXPECT_NE(shown.find("bob 3 $argon2id$"), std::string::npos) << shown;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == k.signal) << status;
+    }
     ASSERT_EQ(::tcgetattr(terminal, &t), 0);
     EXPECT_NE(t.c_lflag & ECHO, 0u);
     ::close(master);

@@ -77,12 +77,16 @@ std::optional<std::string> password() {
   // Typed at a terminal, the password is not shown.
   const bool terminal = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &shownTerminal) == 0;
   struct sigaction before[std::size(kEndingSignals)];
+  bool caught[std::size(kEndingSignals)] = {};
   if (terminal) {
     struct sigaction restore {};
     restore.sa_handler = restoreTerminalAndEnd;
     restore.sa_flags = SA_RESETHAND;
     sigemptyset(&restore.sa_mask);
-    for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) ::sigaction(kEndingSignals[k], &restore, &before[k]);
+    // A signal the caller ignores (nohup, trap '' INT) stays ignored at the prompt as well.
+    for (std::size_t k = 0; k < std::size(kEndingSignals); ++k)
+      caught[k] = ::sigaction(kEndingSignals[k], nullptr, &before[k]) == 0 && before[k].sa_handler != SIG_IGN &&
+                  ::sigaction(kEndingSignals[k], &restore, nullptr) == 0;
     termios quiet = shownTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
@@ -92,7 +96,8 @@ std::optional<std::string> password() {
   const bool read = static_cast<bool>(std::getline(std::cin, line));
   if (terminal) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &shownTerminal);
-    for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) ::sigaction(kEndingSignals[k], &before[k], nullptr);
+    for (std::size_t k = 0; k < std::size(kEndingSignals); ++k)
+      if (caught[k]) ::sigaction(kEndingSignals[k], &before[k], nullptr);
     std::fprintf(stderr, "\n");
   }
   if (!read) return std::nullopt;
