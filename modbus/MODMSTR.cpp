@@ -81,7 +81,7 @@ bool samePeer(const sockaddr_in& a, const sockaddr_in& b) {
 // One request to the entry's peer and its reply; answers the reply check.
 std::int32_t exchange(LinkState& s, const ModbusMasterRequest& e) {
   // A reply tells by nothing which request it answers: on a serial line one that came after its
-  // time-out, or in one piece with the reply read before, would be taken for this request's, and so
+  // time-out, or in the same read as the reply before, would be taken for this request's, and so
   // would a datagram that came late or twice. Nothing that came before the request answers it.
   if (s.t.udp)
     udp_forget(s.device);

@@ -10,7 +10,8 @@
 #include "image/boardsim.h"
 #include "tests/executive/startstop_fixture.h"
 
-namespace {
+// A named namespace: in a unity batch the fixture's names stay out of the other files' way.
+namespace calibration_at_start {
 
 using namespace startstop;
 
@@ -59,4 +60,4 @@ TEST(CalibrationAtStart, ABlockThatCannotBeReadOrDoesNotSumStartsOnTheDefaults) 
   }
 }
 
-}  // namespace
+}  // namespace calibration_at_start

@@ -12,7 +12,7 @@ namespace {
 
 using namespace board;
 
-constexpr float kIdleRatedLoopRatedRpm = 3600.0f;
+constexpr float kIdleRatedRpm = 3600.0f;
 
 struct IdleRatedLoop : ClosedLoop {
   IdleRatedLoop() {
@@ -30,7 +30,7 @@ struct IdleRatedLoop : ClosedLoop {
     if (!ready() || !start()) return false;
     if (!passesUntil(10000, [&] { return speedStep("A02_STEP"); })) return false;
     pulse("IFACE_IN_START.IR_EN.IN");
-    return passesUntil(60000, [&] { return speedStep("A08_STEP"); }) && reference() >= kIdleRatedLoopRatedRpm;
+    return passesUntil(60000, [&] { return speedStep("A08_STEP"); }) && reference() >= kIdleRatedRpm;
   }
 };
 
@@ -102,11 +102,11 @@ void raiseForOnePassWithIdlePriority(IdleRatedLoop& l) {
 INSTANTIATE_TEST_SUITE_P(
     Moves, IdleRatedMoveAtRated,
     ::testing::Values(MoveAtRatedCase{"EnteredSpeed", goToEntered3700, 3699.0f, 3701.0f},
-                      MoveAtRatedCase{"RaiseForOnePass", raiseForOne80msPass, kIdleRatedLoopRatedRpm, kIdleRatedLoopRatedRpm + 5.0f},
-                      MoveAtRatedCase{"RaiseForOnePassWithIdlePriority", raiseForOnePassWithIdlePriority,
-                                      kIdleRatedLoopRatedRpm, kIdleRatedLoopRatedRpm + 5.0f},
-                      MoveAtRatedCase{"RaiseHeld", raiseFor2s, kIdleRatedLoopRatedRpm + 5.0f, kIdleRatedLoopRatedRpm + 15.0f},
-                      MoveAtRatedCase{"LowerHeld", lowerFor2s, kIdleRatedLoopRatedRpm - 15.0f, kIdleRatedLoopRatedRpm - 5.0f}),
+                      MoveAtRatedCase{"RaiseForOnePass", raiseForOne80msPass, kIdleRatedRpm, kIdleRatedRpm + 5.0f},
+                      MoveAtRatedCase{"RaiseForOnePassWithIdlePriority", raiseForOnePassWithIdlePriority, kIdleRatedRpm,
+                                      kIdleRatedRpm + 5.0f},
+                      MoveAtRatedCase{"RaiseHeld", raiseFor2s, kIdleRatedRpm + 5.0f, kIdleRatedRpm + 15.0f},
+                      MoveAtRatedCase{"LowerHeld", lowerFor2s, kIdleRatedRpm - 15.0f, kIdleRatedRpm - 5.0f}),
     [](const ::testing::TestParamInfo<MoveAtRatedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

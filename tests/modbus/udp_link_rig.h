@@ -111,7 +111,7 @@ struct UdpLinkRig : ::testing::Test {
     ASSERT_NE(modmstr(&port, &mode, nullptr, nullptr, nullptr, regs, writeRegs, table, status[0], &elapsed, &cycle, 1,
                       0, 0),
               0);
-    // The link's rate-group piece advances its elapsed time.
+    // The link's 80 ms rate group advances its elapsed time.
     emu->spawn("R80", 20, [this] {
       for (;;) {
         QMOS_SleepMillisec(80);

@@ -67,8 +67,8 @@ TEST_F(ShortFrames, AMemorySyncPacketAppliesOnlyTheWordsItCarries) {
 }
 
 // A status record cut short is not taken: the partner's state stays as the last whole record left
-// it and the record counts as missing; register words the short frame reached are not left for the
-// cross check, those it did not reach still hold the last whole record's.
+// it and the record counts as missing; once the frame reaches the register words all four are
+// cleared for the cross check, and a frame that stops short of them leaves the last whole record's.
 TEST_F(ShortFrames, AShortStatusRecordIsNotTaken) {
   const ShortFramesConsumers consumers;
   std::vector<std::uint32_t> earlier(30, 0), later(30, 0);
