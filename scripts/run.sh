@@ -47,7 +47,12 @@ udp_ports=("$(host_port 5001)" "$(host_port 5002)" "$(host_port 5005)")
 listen=$(option --listen)
 [[ -z "$listen" ]] && listen=127.0.0.1
 # The address as the tables print it: the 32-bit word in the host's byte order.
+# An address that is no dotted IPv4 address is left for vornbox to refuse, in its own words.
+dotted=0
+[[ $listen =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}$ ]] && dotted=1
+[[ $dotted == 1 ]] || listen=0.0.0.0
 IFS=. read -r o1 o2 o3 o4 <<<"$listen"
+o1=$((10#$o1)) o2=$((10#$o2)) o3=$((10#$o3)) o4=$((10#$o4))
 if [[ $(printf '\1\0' | od -An -tu2) == *1 ]]; then
   printf -v listen_hex '%02X%02X%02X%02X' "$o4" "$o3" "$o2" "$o1"
 else
@@ -76,8 +81,8 @@ held() {
     END { exit !found }' "${tables[@]}"
 }
 taken=()
-for p in "$port" "$modbus_port"; do held tcp "$p" && taken+=("TCP $p"); done
-for p in "${udp_ports[@]}"; do held udp "$p" && taken+=("UDP $p"); done
+[[ $dotted == 1 ]] && for p in "$port" "$modbus_port"; do held tcp "$p" && taken+=("TCP $p"); done
+[[ $dotted == 1 ]] && for p in "${udp_ports[@]}"; do held udp "$p" && taken+=("UDP $p"); done
 if ((${#taken[@]})); then
   printf -v list '%s, ' "${taken[@]}"
   echo "run.sh: another program (another unit?) holds ${list%, } where this unit binds on $listen; stop it, or" \
@@ -114,7 +119,7 @@ wait_vornbox() {
 # and waited for, so that its last lines come before the prompt.
 finish() {
   local status=$?
-  if [[ -n "${pid:=$!}" ]] && kill -0 "$pid" 2>/dev/null; then
+  if [[ -n "${pid:=${!:-}}" ]] && kill -0 "$pid" 2>/dev/null; then
     kill -TERM "$pid" 2>/dev/null || true
     wait_vornbox
   fi
@@ -130,7 +135,7 @@ finish() {
 # The signal may come between starting vornbox and taking its process id.
 stop() {
   stop_signal=$1
-  pid=${pid:-$!}
+  pid=${pid:-${!:-}}
   [[ -n "$pid" ]] || exit
   kill -TERM "$pid" 2>/dev/null || true
 }
@@ -182,6 +187,8 @@ if ! kill -0 "$pid" 2>/dev/null; then
   echo "run.sh: vornbox ended before the unit was ready" >&2
   exit $((vornbox_status != 0 ? vornbox_status : 1))
 fi
+# Running, answered or not: its folder is a unit's from here on.
+unit_up=1
 if [[ $fresh == 1 ]]; then
   if [[ -n "${SVC_PASSWORD:-}" ]]; then
     echo "run.sh: applying the commissioned example unit $example"
