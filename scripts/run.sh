@@ -49,10 +49,10 @@ listen=$(option --listen)
 # The address as the tables print it: the 32-bit word in the host's byte order.
 # An address that is no dotted IPv4 address is left for vornbox to refuse, in its own words.
 dotted=0
-[[ $listen =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}$ ]] && dotted=1
+octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
+[[ $listen =~ ^$octet(\.$octet){3}$ ]] && dotted=1
 [[ $dotted == 1 ]] || listen=0.0.0.0
 IFS=. read -r o1 o2 o3 o4 <<<"$listen"
-o1=$((10#$o1)) o2=$((10#$o2)) o3=$((10#$o3)) o4=$((10#$o4))
 if [[ $(printf '\1\0' | od -An -tu2) == *1 ]]; then
   printf -v listen_hex '%02X%02X%02X%02X' "$o4" "$o3" "$o2" "$o1"
 else
