@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -125,10 +126,30 @@ struct RedundantPair : ::testing::Test {
                                          << " s\n" << units[u]->out() << "\nthe other:\n"
                                          << (units[u ^ 1] ? units[u ^ 1]->out() : "");
   }
-  // Lets the pair's clock run on for `seconds`.
-  void runFor(double seconds) {
+  // Lets the pair's clock run on for `seconds`, or until `done` holds; answers `done`. The wall-clock
+  // bound only ends a run whose clock has stopped.
+  bool runUntil(double seconds, const std::function<bool()>& done) {
     const std::int64_t until = relay->nowNs() + static_cast<std::int64_t>(seconds * 1e9);
-    for (int wall = 0; wall < 6000 && relay->nowNs() < until; ++wall) ::usleep(10'000);
+    for (int wall = 0; wall < 6000 && relay->nowNs() < until && !done(); ++wall) ::usleep(10'000);
+    return done();
+  }
+  void runFor(double seconds) { runUntil(seconds, [] { return false; }); }
+  // The syscon dies while its backup's copy is marked incomplete: the role passes to the backup,
+  // which shuts itself down (#7) rather than run the system, and never drives the CAN networks.
+  // `startEnds`: the backup was still in its start, which ends unstarted.
+  void killSysconWhileTheCopyIsIncomplete(bool startEnds) {
+    const std::size_t mark = units[1]->out().size();
+    const std::int64_t killedAt = relay->nowNs();
+    kill(0);
+    ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 1, mark));
+    EXPECT_TRUE(shows(1, "ShutdownBackupCPU() called #7", 2, mark));
+    EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1, mark));
+    if (startEnds) {
+      EXPECT_TRUE(shows(1, "vornbox: the application did not start", 1, mark));
+    }
+    runFor(1);
+    EXPECT_EQ(units[1]->out().find(kRunning), std::string::npos) << units[1]->out();
+    EXPECT_TRUE(canFrames(canLog(1), killedAt).empty()) << "it never drives the CAN networks";
   }
   std::string after(int u, std::size_t from) { return units[u]->out().substr(from); }
   std::string canLog(int u) const { return dir + "/unit" + std::to_string(u) + ".can"; }
@@ -426,16 +447,7 @@ TEST_F(RedundantPair, ABackupWaitingForACopyAgainGoesOutOfServiceWhenTheRoleCome
   start(1);
   ASSERT_TRUE(shows(1, "Backup Failed to resync"));
   relay->loseOnce(firstIntegerPacket);  // a copy sent before the syscon dies comes incomplete too
-  const std::size_t mark = units[1]->out().size();
-  const std::int64_t killedAt = relay->nowNs();
-  kill(0);
-  ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 1, mark));
-  EXPECT_TRUE(shows(1, "ShutdownBackupCPU() called #7", 2, mark));
-  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1, mark));
-  EXPECT_TRUE(shows(1, "vornbox: the application did not start", 1, mark));
-  runFor(1);
-  EXPECT_EQ(units[1]->out().find(kRunning), std::string::npos) << units[1]->out();
-  EXPECT_TRUE(canFrames(canLog(1), killedAt).empty()) << "it never drives the CAN networks";
+  killSysconWhileTheCopyIsIncomplete(true);
 }
 
 // The syscon answers the backup's request for the copy again and dies as the copy starts, the link
@@ -454,18 +466,8 @@ TEST_F(RedundantPair, ABackupWaitingForTheVerdictOnItsCopyAgainGoesOutOfServiceW
     for (const vx::pair::LoggedFrame& f : producer(relay->log(), 0, 11)) starts += f.words[0] == kResyncStart;
     return starts >= 2;
   };
-  const std::int64_t until = relay->nowNs() + 30'000'000'000;
-  for (int wall = 0; wall < 6000 && relay->nowNs() < until && !secondCopyStarted(); ++wall) ::usleep(10'000);
-  ASSERT_TRUE(secondCopyStarted()) << units[1]->out();
-  const std::size_t mark = units[1]->out().size();
-  const std::int64_t killedAt = relay->nowNs();
-  kill(0);
-  ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 1, mark));
-  EXPECT_TRUE(shows(1, "ShutdownBackupCPU() called #7", 2, mark));
-  EXPECT_TRUE(shows(1, "application state 18 Application is NOT running", 1, mark));
-  runFor(1);
-  EXPECT_EQ(units[1]->out().find(kRunning), std::string::npos) << units[1]->out();
-  EXPECT_TRUE(canFrames(canLog(1), killedAt).empty()) << "it never drives the CAN networks";
+  ASSERT_TRUE(runUntil(30, secondCopyStarted)) << units[1]->out();
+  killSysconWhileTheCopyIsIncomplete(false);
 }
 
 TEST_F(RedundantPair, BothSwitchedToPrimaryIsReportedWhilePaired) {
