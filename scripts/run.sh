@@ -46,12 +46,15 @@ udp_ports=("$(host_port 5001)" "$(host_port 5002)" "$(host_port 5005)")
 # without connecting to it: a connection would take one of another unit's few service slots.
 listen=$(option --listen)
 [[ -z "$listen" ]] && listen=127.0.0.1
-# The address as the tables print it: the 32-bit word in the host's byte order.
 # An address that is no dotted IPv4 address is left for vornbox to refuse, in its own words.
 dotted=0
 octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
 [[ $listen =~ ^$octet(\.$octet){3}$ ]] && dotted=1
 [[ $dotted == 1 ]] || listen=0.0.0.0
+# The service tool reaches the unit where it listens; one listening on every address answers on loopback.
+svc_host=127.0.0.1
+[[ $dotted == 1 && $listen != 0.0.0.0 ]] && svc_host=$listen
+# The address as the tables print it: the 32-bit word in the host's byte order.
 IFS=. read -r o1 o2 o3 o4 <<<"$listen"
 if [[ $(printf '\1\0' | od -An -tu2) == *1 ]]; then
   printf -v listen_hex '%02X%02X%02X%02X' "$o4" "$o3" "$o2" "$o1"
@@ -169,10 +172,10 @@ compgen -G "$app_dir/*.ee" >/dev/null && fresh=0
 "$vornbox" "${args[@]}" &
 pid=$!
 
-tool=("$svc" --port "$port" --user service)
+tool=("$svc" --host "$svc_host" --port "$port" --user service)
 for _ in $(seq 100); do
   [[ -z "$stop_signal" ]] || exit
-  if "$svc" --port "$port" ping >/dev/null 2>&1; then
+  if "$svc" --host "$svc_host" --port "$port" ping >/dev/null 2>&1; then
     unit_up=1
     break
   fi
@@ -201,15 +204,15 @@ if [[ $fresh == 1 ]]; then
       exit 1
     fi
   else
-    echo "run.sh: a fresh unit; apply $example with: svc --port $port --user NAME apply $example"
+    echo "run.sh: a fresh unit; apply $example with: svc --host $svc_host --port $port --user NAME apply $example"
   fi
 fi
 
 cat <<EOF
 run.sh: the unit's state is in $state (stop with Ctrl-C). Start the turbine (reset, then start):
-  SVC_PASSWORD=$password $svc --port $port --user service write SHUTDOWNS.TUNABLE_TRIP.IN 0 \\; write RESET.DEBUG_RST.TRIGGER 1 \\; pause 1 \\; write RESET.DEBUG_RST.TRIGGER 0 \\; pause 3 \\; write START.START.IN_3 1 \\; pause 1 \\; write START.START.IN_3 0
+  SVC_PASSWORD=$password $svc --host $svc_host --port $port --user service write SHUTDOWNS.TUNABLE_TRIP.IN 0 \\; write RESET.DEBUG_RST.TRIGGER 1 \\; pause 1 \\; write RESET.DEBUG_RST.TRIGGER 0 \\; pause 3 \\; write START.START.IN_3 1 \\; pause 1 \\; write START.START.IN_3 0
 run.sh: trip it:
-  $svc --port $port write SHUTDOWNS.TUNABLE_TRIP.IN 1
+  $svc --host $svc_host --port $port write SHUTDOWNS.TUNABLE_TRIP.IN 1
 EOF
 wait_vornbox
 exit "$vornbox_status"
