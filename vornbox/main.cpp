@@ -47,6 +47,7 @@
 #include "vornbox/remote_io_sim.h"
 #include "vornbox/scheduling.h"
 #include "vornbox/turbine_status.h"
+#include "vornbox/unit_folder_lock.h"
 
 namespace {
 
@@ -207,6 +208,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vornbox: %s\n", error.c_str());
       return 2;
     }
+  }
+  UnitFolderLock folderLock;
+  if (!folderLock.take(cfg.appDir, error)) {
+    std::fprintf(stderr, "vornbox: %s\n", error.c_str());
+    return 2;
   }
   // A controller of a pair follows the relay's clock from its boot on, and its start plays the
   // redundant platform.

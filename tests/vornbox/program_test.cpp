@@ -88,6 +88,28 @@ TEST(VornboxProgram, NamesAServicePortTheHostHasGivenToAnother) {
   EXPECT_EQ(r.out.find(line), r.out.rfind(line)) << "told once\n" << r.out;
 }
 
+// Two controllers on one folder would overwrite each other's saved configuration and logs.
+TEST(VornboxProgram, RefusesAnApplicationFolderAnotherUnitRunsOn) {
+  const std::string appDir = support::ownTempPath("vornbox_folder_in_use") + "/Applications";
+  const std::string second =
+      "'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" + appDir + "' 2>&1 </dev/null";
+  const int port = vornboxtest::freePort();
+  ASSERT_GT(port, 0);
+  {
+    vornboxtest::Program first({"--virtual-time", "--quiet", "--app-dir", appDir, "--port-map",
+                                "666=" + std::to_string(port) + ",502=" + std::to_string(port + 1)});
+    ASSERT_TRUE(first.waitFor("vornbox: simulated platform up")) << first.out();
+    const CommandRun r = support::runCommand(second);
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "vornbox: the application folder " + appDir + " is in use by another vornbox\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+    EXPECT_EQ(first.stop(), 0) << first.out();
+  }
+  // The folder is free again once the unit that held it has stopped.
+  const CommandRun r = support::runCommand(second);
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 // The board's calibration flash lies beside the application folder, never in it.
 TEST(VornboxProgram, KeepsTheBoardsFilesBesideTheApplicationFolderHoweverItIsSpelt) {
   const std::filesystem::path unit = support::ownTempPath("vornbox_board_files");
