@@ -24,6 +24,8 @@ inline const char kText[] =
     "<DataItem Name=\"OUT\"><Float Precision=\"Single\"/>"
     "<CommunicationProperties><Quenport Handle=\"1645215751\"/></CommunicationProperties>"
     "<Minimum><Constant>0</Constant></Minimum><Maximum><Constant>1</Constant></Maximum></DataItem>\n"
+    "<DataItem Name=\"ADDR\"><Integer Size=\"32\" IsSigned=\"false\"/>"
+    "<CommunicationProperties><Quenport Handle=\"1677721608\"/></CommunicationProperties></DataItem>\n"
     "</Namespace></Namespace>\n"
     "<Namespace Name=\"_APP\"><Constant Name=\"App Name\"><String/><Value>T</Value></Constant></Namespace>\n"
     "</ServiceInterfaceDefinition>\n";

@@ -28,6 +28,14 @@ TEST(SettingsFile, TheDefinitionGivesEachItemItsTypeAccessAndLimits) {
   EXPECT_FALSE(out.writable);
   EXPECT_EQ(out.maximum, "1");
   EXPECT_EQ(c.items.at("S.B.HOURS").kind, svc::kTime);
+  // An unsigned integer (an IP address) reads as the word it is, never as a negative number.
+  EXPECT_EQ(c.items.at("S.B.COUNT").kind, svc::kInt);
+  const svc::Item& address = c.items.at("S.B.ADDR");
+  EXPECT_EQ(address.kind, svc::kWord);
+  svc::Value read;
+  read.kind = address.kind;
+  read.word = 0xC0A80001u;
+  EXPECT_EQ(read.toText(), "3232235521");
   EXPECT_TRUE(c.items.at("S.B.WIDE").minimum.empty());
   EXPECT_EQ(c.items.count("_APP.App Name"), 0u) << "a constant is no data item";
 
@@ -71,8 +79,11 @@ TEST(SettingsFile, EachLineIsCheckedAgainstItsEntry) {
       {"S.B.LABEL \"two  words\"", "", "two  words"},
       {"S.B.LABEL \"say \\\"hi\\\" \\\\ \"", "", "say \"hi\" \\ "},
       {"S.B.LABEL \"\"", "", ""},
+      {"S.B.LABEL 01234567890123456789012345678901234567", "", "01234567890123456789012345678901234567"},
+      {"S.B.LABEL 012345678901234567890123456789012345678",
+       "S.B.LABEL: \"012345678901234567890123456789012345678\" is longer than 38 characters", ""},
       {"S.B.LABEL 0123456789012345678901234567890123456789",
-       "S.B.LABEL: \"0123456789012345678901234567890123456789\" is longer than 39 characters", ""},
+       "S.B.LABEL: \"0123456789012345678901234567890123456789\" is longer than 38 characters", ""},
       {"S.B.LABEL \"open", "a quote is not closed", ""},
       {"S.B.LABEL \"a\"b", "a quoted word runs on after its closing quote", ""},
       // Names, access and the shape of a line.

@@ -40,7 +40,9 @@ namespace {
 constexpr std::size_t kHeader = 3;
 constexpr std::size_t kMaxRequest = 1024;
 constexpr std::uint32_t kSidHandle = 0xD0100001u;
-constexpr std::size_t kTextBytes = 39;  // the longest text a string entry holds
+// The longest text a write keeps: a string entry holds 39 characters, but the controller stores
+// a written text over its first 38 bytes only, and a longer one would read back cut.
+constexpr std::size_t kTextBytes = 38;
 
 std::string attribute(const std::string& tag, const std::string& name) {
   const std::string key = " " + name + "=\"";
@@ -150,6 +152,7 @@ std::string Value::toText() const {
     case kReal: std::snprintf(out, sizeof out, "%.9g", static_cast<double>(asReal())); return out;
     case kTime: std::snprintf(out, sizeof out, "%u.%06u", word, second); return out;
     case kString: return text;
+    case kWord: return std::to_string(word);
     default: return std::to_string(static_cast<std::int32_t>(word));
   }
 }
@@ -528,6 +531,8 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
     } else if (inItem && !closing) {
       for (const auto& [type, kind] : kTypes)
         if (is(type)) itemKind = kind;
+      // An address or a count the controller keeps unsigned is read as such, not as a negative number.
+      if (is("Integer") && attribute(tag, "IsSigned") == "false") itemKind = kWord;
       if (!itemName.empty() && (is("Minimum") || is("Maximum")))
         limit = is("Minimum") ? &out.items[itemName].minimum : &out.items[itemName].maximum;
       if (limit != nullptr && is("Constant")) {
@@ -569,7 +574,10 @@ int Client::readByName(const std::string& name, Value* value) {
   if (c == nullptr) return failure_;
   const auto it = c->handles.find(name);
   if (it == c->handles.end()) return kNoSuchName;
-  return read(it->second, value);
+  const int s = read(it->second, value);
+  const auto item = c->items.find(name);
+  if (s == 0 && value->kind == kInt && item != c->items.end() && item->second.kind == kWord) value->kind = kWord;
+  return s;
 }
 
 int Client::writeByName(const std::string& name, const Value& value) {

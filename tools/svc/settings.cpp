@@ -21,7 +21,7 @@ std::string notAValue(std::uint8_t kind, const std::string& text) {
     case kBool: return quoted(text) + " is not 0 or 1";
     case kReal: return quoted(text) + " is not a number";
     case kTime: return quoted(text) + " is not a whole number of seconds";
-    case kString: return quoted(text) + " is longer than 39 characters";
+    case kString: return quoted(text) + " is longer than 38 characters";
     default: return quoted(text) + " is not an integer within 32 bits";
   }
 }
