@@ -231,11 +231,12 @@ std::int32_t WriteValue(std::uint32_t handle, ZqValue* record) {
     if (CurrentMayChange() == 0) return kZqLevel;
     return index == 0 ? kZqNotWritable : kZqBadRequest;
   }
-  // Only the service table is written; no other table holds values this application serves.
-  if (table != kTableService) return kZqBadRequest;
+  // A handle that says read-only is answered so, whichever table it names (a latched list's too).
   const std::uint32_t flags = handleFlags(handle);
   if (flags == kFlagsReadOnly) return kZqNotWritable;
   if (flags == kFlagsStoppedOnly && IsControlRunning() != 0) return kZqState;
+  // Only the service table is written; no other table holds values this application serves.
+  if (table != kTableService) return kZqBadRequest;
   if (record->kind != GetValueType(handle)) return kZqKind;
   const HmiDataVal& entry = HmiDataVals[index];
   // A handle names its entry only with the entry's own type and flags.

@@ -152,6 +152,7 @@ TEST_F(Values, AHandleNamesItsEntryOnlyWithTheEntrysTypeTableAndIndex) {
       {"second read-only view", (h("SVC.GAIN.IN") & ~(0xFu << 20)) | 0xDu << 20, Value::real(100.0f), 6},
       {"string hash", retyped("SVC.LABEL.IN", 0x14), Value{svc::kHash, 1, 0, {}}, 6},
       {"control time", kControlTimeHandle, Value::time(1, 0), 6},
+      {"latched list, read only", 0xC0C08001u, Value::boolean(true), 6},
   };
   for (const auto& k : writes) EXPECT_EQ(t->client.write(k.handle, k.value), k.status) << k.what;
   EXPECT_EQ(c.app.getReal("SVC.GAIN.IN"), 100.0f);
