@@ -210,10 +210,12 @@ int main(int argc, char** argv) {
     }
   }
   UnitFolderLock folderLock;
-  if (!folderLock.take(cfg.appDir, error)) {
+  std::string lockNotice;
+  if (!folderLock.take(cfg.appDir, error, lockNotice)) {
     std::fprintf(stderr, "vornbox: %s\n", error.c_str());
     return 2;
   }
+  if (!lockNotice.empty()) std::fprintf(stderr, "vornbox: %s\n", lockNotice.c_str());
   // A controller of a pair follows the relay's clock from its boot on, and its start plays the
   // redundant platform.
   // The unit is alive in the pair file before it joins the pair's clock, so that its partner never

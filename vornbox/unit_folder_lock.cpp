@@ -13,22 +13,25 @@ UnitFolderLock::~UnitFolderLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool UnitFolderLock::take(const std::string& folder, std::string& error) {
+bool UnitFolderLock::take(const std::string& folder, std::string& error, std::string& notice) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   // The lock lies on the folder itself, so nothing is added to what the controller sees in it, and
   // the host drops it with the process however that ends.
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot open the application folder " + folder + ": " + std::strerror(errno);
-    return false;
+    notice = "the application folder " + folder + " is not locked against a second vornbox: " + std::strerror(errno);
+    return true;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
-    error = err == EWOULDBLOCK ? "the application folder " + folder + " is in use by another vornbox"
-                               : "cannot lock the application folder " + folder + ": " + std::strerror(err);
-    return false;
+    if (err == EWOULDBLOCK) {
+      error = "the application folder " + folder + " is in use by another vornbox";
+      return false;
+    }
+    notice = "the application folder " + folder + " is not locked against a second vornbox: " + std::strerror(err);
+    return true;
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;

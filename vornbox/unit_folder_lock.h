@@ -10,9 +10,10 @@ class UnitFolderLock {
   UnitFolderLock& operator=(const UnitFolderLock&) = delete;
   ~UnitFolderLock();
 
-  // Holds `folder` (made when missing) for as long as this object lives; false, with what stands
-  // in the way in `error`, when another process holds it or it cannot be opened.
-  bool take(const std::string& folder, std::string& error);
+  // Holds `folder` (made when missing) for as long as this object lives; false, with why in
+  // `error`, when another process holds it. A folder the host cannot lock at all (one on a file
+  // system without such locks) is used unlocked, as before, with why in `notice`.
+  bool take(const std::string& folder, std::string& error, std::string& notice);
 
  private:
   int fd_ = -1;

@@ -3,7 +3,7 @@
 
 namespace settings_definition {
 
-// One item of each type, with and without limits, and a read-only one.
+// One item of each type, with and without limits, an unsigned integer, and a read-only one.
 inline const char kText[] =
     "<?xml version=\"1.0\"?>\n<ServiceInterfaceDefinition Identifier=\"T 2024\">\n"
     "<Namespace Name=\"S\"><Namespace Name=\"B\">\n"
@@ -24,7 +24,7 @@ inline const char kText[] =
     "<DataItem Name=\"OUT\"><Float Precision=\"Single\"/>"
     "<CommunicationProperties><Quenport Handle=\"1645215751\"/></CommunicationProperties>"
     "<Minimum><Constant>0</Constant></Minimum><Maximum><Constant>1</Constant></Maximum></DataItem>\n"
-    "<DataItem Name=\"ADDR\"><Integer Size=\"32\" IsSigned=\"false\"/>"
+    "<DataItem Name=\"ADDR\" Access=\"ReadWrite\" Address=\"8\"><Integer Size=\"32\" IsSigned=\"false\"/>"
     "<CommunicationProperties><Quenport Handle=\"1677721608\"/></CommunicationProperties></DataItem>\n"
     "</Namespace></Namespace>\n"
     "<Namespace Name=\"_APP\"><Constant Name=\"App Name\"><String/><Value>T</Value></Constant></Namespace>\n"

@@ -28,14 +28,10 @@ TEST(SettingsFile, TheDefinitionGivesEachItemItsTypeAccessAndLimits) {
   EXPECT_FALSE(out.writable);
   EXPECT_EQ(out.maximum, "1");
   EXPECT_EQ(c.items.at("S.B.HOURS").kind, svc::kTime);
-  // An unsigned integer (an IP address) reads as the word it is, never as a negative number.
-  EXPECT_EQ(c.items.at("S.B.COUNT").kind, svc::kInt);
-  const svc::Item& address = c.items.at("S.B.ADDR");
-  EXPECT_EQ(address.kind, svc::kWord);
-  svc::Value read;
-  read.kind = address.kind;
-  read.word = 0xC0A80001u;
-  EXPECT_EQ(read.toText(), "3232235521");
+  // An unsigned integer (an IP address) is an integer on the wire, read and written unsigned.
+  EXPECT_FALSE(c.items.at("S.B.COUNT").unsignedWord);
+  EXPECT_EQ(c.items.at("S.B.ADDR").kind, svc::kInt);
+  EXPECT_TRUE(c.items.at("S.B.ADDR").unsignedWord);
   EXPECT_TRUE(c.items.at("S.B.WIDE").minimum.empty());
   EXPECT_EQ(c.items.count("_APP.App Name"), 0u) << "a constant is no data item";
 
@@ -70,6 +66,11 @@ TEST(SettingsFile, EachLineIsCheckedAgainstItsEntry) {
       {"S.B.COUNT 0x8", "S.B.COUNT: \"0x8\" is not an integer within 32 bits", ""},
       {"S.B.COUNT 4294967297", "S.B.COUNT: \"4294967297\" is not an integer within 32 bits", ""},
       {"S.B.COUNT 5.0", "S.B.COUNT: \"5.0\" is not an integer within 32 bits", ""},
+      // An unsigned integer goes out as the same 32 bits in the integer its handle names.
+      {"S.B.ADDR 3232235521", "", "-1062731775"},
+      {"S.B.ADDR 4294967295", "", "-1"},
+      {"S.B.ADDR -1", "S.B.ADDR: \"-1\" is not an unsigned integer within 32 bits", ""},
+      {"S.B.ADDR 4294967296", "S.B.ADDR: \"4294967296\" is not an unsigned integer within 32 bits", ""},
       {"S.B.FLAG 1", "", "1"},
       {"S.B.FLAG true", "S.B.FLAG: \"true\" is not 0 or 1", ""},
       {"S.B.HOURS 3600", "", "3600.000000"},

@@ -445,6 +445,13 @@ bool parseValue(std::uint8_t kind, const std::string& text, Value* v) {
   }
 }
 
+bool parseItemValue(std::uint8_t kind, bool unsignedWord, const std::string& text, Value* v) {
+  if (!unsignedWord || kind != kInt) return parseValue(kind, text, v);
+  if (!parseValue(kWord, text, v)) return false;
+  v->kind = kInt;
+  return true;
+}
+
 bool gunzip(const std::vector<std::uint8_t>& in, std::string& out) {
   z_stream zs{};
   if (inflateInit2(&zs, 15 + 16) != Z_OK) return false;
@@ -475,6 +482,7 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
   bool inItem = false;
   std::uint8_t itemKind = 0;
   bool itemWritable = false;
+  bool itemUnsigned = false;
   std::string itemName;
   std::string* limit = nullptr;
   for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
@@ -503,6 +511,7 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
       if (!closing) {
         pendingItem = unescape(attribute(tag, "Name"));
         itemKind = 0;
+        itemUnsigned = false;
         itemWritable = !attribute(tag, "Access").empty();
       }
     } else if (is("EventStatus") && !closing) {
@@ -524,15 +533,14 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
       } else {
         itemName = name + pendingItem;
         out.handles[itemName] = static_cast<std::uint32_t>(handle);
-        out.items[itemName] = {static_cast<std::uint32_t>(handle), itemKind, itemWritable, {}, {}};
+        out.items[itemName] = {static_cast<std::uint32_t>(handle), itemKind, itemWritable, itemUnsigned, {}, {}};
       }
       pendingItem.clear();
       pendingList.clear();
     } else if (inItem && !closing) {
       for (const auto& [type, kind] : kTypes)
         if (is(type)) itemKind = kind;
-      // An address or a count the controller keeps unsigned is read as such, not as a negative number.
-      if (is("Integer") && attribute(tag, "IsSigned") == "false") itemKind = kWord;
+      if (is("Integer")) itemUnsigned = attribute(tag, "IsSigned") == "false";
       if (!itemName.empty() && (is("Minimum") || is("Maximum")))
         limit = is("Minimum") ? &out.items[itemName].minimum : &out.items[itemName].maximum;
       if (limit != nullptr && is("Constant")) {
@@ -576,7 +584,8 @@ int Client::readByName(const std::string& name, Value* value) {
   if (it == c->handles.end()) return kNoSuchName;
   const int s = read(it->second, value);
   const auto item = c->items.find(name);
-  if (s == 0 && value->kind == kInt && item != c->items.end() && item->second.kind == kWord) value->kind = kWord;
+  // An address the controller keeps unsigned is shown as such, not as a negative number.
+  if (s == 0 && value->kind == kInt && item != c->items.end() && item->second.unsignedWord) value->kind = kWord;
   return s;
 }
 

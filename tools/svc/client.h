@@ -85,6 +85,8 @@ struct Item {
   std::uint32_t handle = 0;
   std::uint8_t kind = 0;  // from its type element (kBool, kInt, kReal, kTime or kString; 0: another)
   bool writable = false;  // an Access attribute: the tool may write it
+  // An integer the controller keeps unsigned (an IP address): read and written from 0 to 2^32 - 1.
+  bool unsignedWord = false;
   // The limits' constants as the definition writes them ("" where it gives none).
   std::string minimum, maximum;
 };
@@ -106,8 +108,11 @@ struct ListItem {
 // limits, and every latched list's name and handle.
 bool parseDefinition(const std::string& xml, Catalog& out, std::string* error);
 // A value of a kind from its text; false for text that is not one: a boolean is 0 or 1, an integer
-// decimal within 32 bits, a real a finite number, a time whole seconds, a text at most 39 bytes.
+// decimal within 32 bits, a real a finite number, a time whole seconds, a text at most 38 bytes.
 bool parseValue(std::uint8_t kind, const std::string& text, Value* v);
+// As parseValue, for an integer the definition gives as unsigned: from 0 to 2^32 - 1, sent as the
+// integer its handle names.
+bool parseItemValue(std::uint8_t kind, bool unsignedWord, const std::string& text, Value* v);
 // A decimal integer that is the whole text, with an optional sign, within [low, high] (bounds of
 // 32 bits).
 bool decimal(const std::string& text, std::int64_t low, std::int64_t high, std::int64_t* out);

@@ -255,7 +255,9 @@ class Runner {
       const auto& names = w[0] == "write" ? catalog->handles : catalog->lists;
       const auto it = names.find(args[0]);
       if (it == names.end()) return fail(args[0], svc::kNoSuchName);
-      s = w[0] == "write" ? write(it->second, args[1]) : list(it->second);
+      const auto item = catalog->items.find(args[0]);
+      const bool unsignedWord = item != catalog->items.end() && item->second.unsignedWord;
+      s = w[0] == "write" ? write(it->second, unsignedWord, args[1]) : list(it->second);
       if (s != 0) return fail(args[0], s);
     } else if (w[0] == "save") {
       s = client().save();
@@ -297,9 +299,9 @@ class Runner {
     return 0;
   }
 
-  int write(std::uint32_t handle, const std::string& text) {
+  int write(std::uint32_t handle, bool unsignedWord, const std::string& text) {
     svc::Value v;
-    if (!svc::parseValue(svc::kindOfHandle(handle), text, &v)) return svc::kNotAValue;
+    if (!svc::parseItemValue(svc::kindOfHandle(handle), unsignedWord, text, &v)) return svc::kNotAValue;
     return client().write(handle, v);
   }
 

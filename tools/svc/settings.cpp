@@ -58,9 +58,11 @@ std::string check(const Catalog& catalog, const std::vector<std::string>& words,
   if (!item.writable) return s->name + ": not writable";
   const std::uint8_t kind = item.kind != 0 ? item.kind : kindOfHandle(item.handle);
   s->handle = item.handle;
-  if (!parseValue(kind, s->text, &s->value)) return s->name + ": " + notAValue(kind, s->text);
+  if (!parseItemValue(kind, item.unsignedWord, s->text, &s->value))
+    return s->name + ": " + (item.unsignedWord && kind == kInt ? quoted(s->text) + " is not an unsigned integer within 32 bits"
+                                                             : notAValue(kind, s->text));
   if (kind == kString) return "";
-  const double v = numberOf(s->value);
+  const double v = item.unsignedWord && kind == kInt ? static_cast<double>(s->value.word) : numberOf(s->value);
   const struct {
     const std::string& limit;
     const char* name;
