@@ -22,12 +22,17 @@ namespace {
 constexpr std::uint8_t kNone = 3;
 constexpr std::uint32_t kLastTooth[2] = {0x8080F268u, 0x8080F278u};
 
-// The per-tooth filter takes cylinders / teeth as a fraction of 2^32, so a wheel needs more teeth
-// than the engine has cylinders; with as many or fewer the fraction does not fit and the filter's
-// gain is lost.
+// The longest tooth period whose 1/256 counts fit the 31 bits the per-tooth filter works in;
+// a longer one would lose its top bit and read as a much faster tooth.
+constexpr std::uint32_t kLongestTooth = 0x7FFFFFu;
+
+// A wheel needs at least two teeth per cylinder: with fewer some buckets hold one tooth, and a
+// one-tooth bucket right after a completed one is never counted, so the buckets slip out of step
+// with the cycle (and with as many teeth as cylinders or fewer, the per-tooth filter's fraction
+// cylinders / teeth does not fit in 32 bits).
 bool validSetUp(std::int32_t teeth, std::uint32_t cylinders, float clockHz) {
   return teeth > 0 && teeth <= 0xFFFF && cylinders >= 1 && cylinders <= kMisfireBuckets &&
-         cylinders < static_cast<std::uint32_t>(teeth) && clockHz > 0.0f;
+         2 * cylinders <= static_cast<std::uint32_t>(teeth) && clockHz > 0.0f;
 }
 }  // namespace
 
@@ -55,7 +60,7 @@ void RunMisfire(std::int32_t channel) {
 }
 
 void MisfireISR(std::uint32_t count) {
-  if (BEnableGlobal == 0) return;
+  if (BEnableGlobal == 0 || count > kLongestTooth) return;
   MPUCntIn = (count << 8) & 0x7FFFFF00u;
   MisfireMlISR();
 }
@@ -78,7 +83,10 @@ void MisfireInit(std::int32_t teeth, std::uint32_t cylinders, std::uint8_t, floa
   auto previous = static_cast<std::int16_t>(-v % teeth);
   for (int j = 0; j < kMisfireBuckets; ++j) {
     const auto edge = static_cast<std::int16_t>(static_cast<std::int32_t>(static_cast<float>(j) * q + 0.5f));
-    BucketSizeArray[j] = static_cast<std::uint16_t>(edge - previous);
+    // With one cylinder the first edge falls on the cycle's own start; a bucket of no teeth would
+    // complete on every tooth and never be counted, so it spans the whole cycle instead.
+    const auto size = static_cast<std::uint16_t>(edge - previous);
+    BucketSizeArray[j] = size != 0 ? size : static_cast<std::uint16_t>(teeth);
     previous = edge;
     SpeedFilterCoefs[j] = static_cast<std::uint32_t>(j) < cylinders ? 1.0f : 0.0f;
   }

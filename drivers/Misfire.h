@@ -12,8 +12,9 @@ void TriggerMisfireActivation(std::uint16_t teeth, std::uint16_t cylinders, std:
 void TriggerMisfireDeActivation(std::uint8_t channel);
 [[nodiscard]] std::int32_t MisfireEnabled(std::int32_t channel);
 void RunMisfire(std::int32_t channel);
+// Takes one tooth period in clock counts; one above 0x7FFFFF counts is dropped.
 void MisfireISR(std::uint32_t count);
-// Sets the model up for `teeth` per engine cycle and `cylinders` (1 .. 20, fewer than the teeth)
+// Sets the model up for `teeth` per engine cycle and `cylinders` (1 .. 20, at most half the teeth)
 // buckets per cycle; refused (nothing changes) outside those ranges.
 void MisfireInit(std::int32_t teeth, std::uint32_t cylinders, std::uint8_t flag, float clockHz);
 // Runs the per-bucket part on the buckets completed since the last call. Returns 1 when it ran.

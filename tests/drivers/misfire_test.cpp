@@ -56,26 +56,43 @@ TEST_F(Misfire, SetUpOfBucketsAndBandPass) {
   MisfireInit(6, 20, 0, 64e6f);
   EXPECT_EQ(nCyl, 5);
   EXPECT_EQ(nCylDivnCam, 5 * 4294967296ull / 120);
-  MisfireInit(21, 20, 0, 64e6f);  // one tooth more than cylinders fits
+  MisfireInit(21, 20, 0, 64e6f);  // buckets of one tooth: refused
+  EXPECT_EQ(nCyl, 5);
+  MisfireInit(40, 20, 0, 64e6f);  // two teeth per bucket fits
   EXPECT_EQ(nCyl, 20);
-  EXPECT_EQ(nCylDivnCam, 4090445043u);
+  EXPECT_EQ(nCylDivnCam, 2147483648u);
+
+  MisfireInit(120, 1, 0, 64e6f);  // one bucket spans the whole cycle
+  EXPECT_EQ(BucketSizeArray[0], 120);
 }
 
 TEST_F(Misfire, AnActivationOfAWheelWithTooFewTeethIsRefused) {
-  TriggerMisfireActivation(8, 8, 1, 0, 64e6f);
-  EXPECT_EQ(MisfireEnabled(0), 0);
-  TriggerMisfireActivation(120, 6, 1, 0, 64e6f);  // the channel stays free for a sound one
-  EXPECT_EQ(MisfireEnabled(0), 1);
+  // Fewer than two teeth per cylinder leaves buckets of one tooth, which are lost; a refused
+  // activation leaves the channel free for a sound one.
+  struct Case {
+    std::uint16_t teeth, cylinders;
+    std::int32_t enabled;
+  };
+  for (const Case& c : {Case{8, 8, 0}, Case{30, 20, 0}, Case{39, 20, 0}, Case{40, 20, 1}, Case{120, 6, 1}}) {
+    TriggerMisfireActivation(c.teeth, c.cylinders, 1, 0, 64e6f);
+    EXPECT_EQ(MisfireEnabled(0), c.enabled) << c.teeth << " teeth, " << c.cylinders << " cylinders";
+    TriggerMisfireDeActivation(0);
+  }
 }
 
 TEST_F(Misfire, ASteadyWheelReadsItsSpeedAndNoMisfire) {
-  TriggerMisfireActivation(120, 6, 1, 0, 64e6f);
   float out = -1.0f;
-  EXPECT_EQ(MisfireUpdate(&out, 0, 0, 1, 1, 0), 0u) << "no bucket yet";
-  teeth(120 * 400, 64000);
-  EXPECT_NEAR(SpeedOut, 1000.0f, 0.5f);
-  EXPECT_NEAR(SpdDeltaOut, 0.0f, 0.01f);
-  EXPECT_NEAR(MisfireOut, 0.0f, 0.05f);
+  for (std::uint16_t cylinders : {1, 6}) {
+    SCOPED_TRACE(cylinders);
+    TriggerMisfireDeActivation(0);
+    MisfireMl_reset();
+    TriggerMisfireActivation(120, cylinders, 1, 0, 64e6f);
+    EXPECT_EQ(MisfireUpdate(&out, 0, 0, 1, 1, 0), 0u) << "no bucket yet";
+    teeth(120 * 400, 64000);
+    EXPECT_NEAR(SpeedOut, 1000.0f, 0.5f);
+    EXPECT_NEAR(SpdDeltaOut, 0.0f, 0.01f);
+    EXPECT_NEAR(MisfireOut, 0.0f, 0.05f);
+  }
   EXPECT_EQ(MisfireUpdate(&out, 0, 0, 1, 1, 1), 0u);
   EXPECT_EQ(out, 0.0f) << "not the active channel";
   out = 5.0f;
@@ -117,6 +134,21 @@ TEST_F(Misfire, InterruptEntryDropsLongPeriodsAndInactiveChannels) {
   vx::board::raiseSources(0x0040);
   CpuIntrHandler(0);
   EXPECT_EQ(MPUCntIn, 64000u << 8);
+}
+
+TEST_F(Misfire, ToothPeriodsBeyondTheCountRangeAreDropped) {
+  // 0x7FFFFF counts is the longest tooth the 1/256-count period holds (7.63 rpm here); a longer
+  // one must not read as a faster wheel.
+  for (std::uint32_t counts : {0x800000u, 0x900000u, 0xC00000u}) {
+    SCOPED_TRACE(counts);
+    TriggerMisfireDeActivation(0);
+    MisfireMl_reset();
+    TriggerMisfireActivation(120, 6, 1, 0, 64e6f);
+    teeth(120 * 400, 0x7FFFFF);
+    EXPECT_NEAR(SpeedOut, 7.63f, 0.01f);
+    teeth(120 * 20, counts);
+    EXPECT_LE(SpeedOut, 7.7f);
+  }
 }
 
 TEST(MisfireArithmetic, WideMultiplyRoundsTowardZero) {
