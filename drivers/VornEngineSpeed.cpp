@@ -1,5 +1,6 @@
 #include "drivers/VornEngineSpeed.h"
 
+#include "data/float_limits.h"
 #include "drivers/qmiobus.h"
 #include "drivers/driverlink.h"
 #include "image/kernel.h"
@@ -175,8 +176,11 @@ void AdaptiveAlgorythmUpdate(std::int32_t ch, float gain) {
   const float tooth = g.Teeth != 0 ? static_cast<float>(g.Period) / static_cast<float>(g.Teeth) : 0.0f;
   const float diff = m - tooth;
   vx::intUnlock(key);
-  const auto n = static_cast<std::int32_t>(gain * (static_cast<float>(g.Correction) - static_cast<float>(g.Teeth) * diff));
-  g.Correction -= n;
+  // A large gain or a wild group period can take the step, and the correction after it, past
+  // 32 bits: both stop at the limit instead of wrapping to the other sign.
+  const std::int32_t n = tuning_detail::trunc_i32(
+      gain * (static_cast<float>(g.Correction) - static_cast<float>(g.Teeth) * diff));
+  g.Correction = tuning_detail::trunc_i32(static_cast<double>(g.Correction) - n);
 }
 
 float ReadRawSpeed(std::int32_t ch) {

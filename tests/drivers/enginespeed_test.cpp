@@ -101,6 +101,30 @@ TEST_F(EngineSpeed, AdaptationLearnsOnlyFromAFullRing) {
   EXPECT_EQ(stEngSpeedData[0].groups[3].Correction, 1500);
 }
 
+TEST_F(EngineSpeed, ACorrectionBeyondTheCountRangeSaturates) {
+  // Four groups of one tooth and a gain that overshoots: the step towards the mean period passes
+  // the 32-bit range, and so does the correction after it; both stop at the limit on the side the
+  // learning moves to.
+  struct Case {
+    std::uint32_t periods[4];
+    std::int32_t first, second;
+  };
+  const Case cases[] = {
+      {{1000, 1000, 1000, 4000000000u}, INT32_MIN + 1, INT32_MIN},  // the latest group is slow
+      {{1400000000u, 1400000000u, 1400000000u, 1000}, INT32_MAX, 0},  // the latest group is fast
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.periods[3]);
+    InitSpeedInput(0, 4, 1, 1, 4, 1, 1, 1);
+    capture(1000);  // lands past the ring
+    for (std::uint32_t period : c.periods) capture(period);
+    AdaptiveAlgorythmUpdate(0, 3.0f);
+    EXPECT_EQ(stEngSpeedData[0].groups[3].Correction, c.first);
+    AdaptiveAlgorythmUpdate(0, 3.0f);
+    EXPECT_EQ(stEngSpeedData[0].groups[3].Correction, c.second);
+  }
+}
+
 TEST_F(EngineSpeed, OpenWireConverterAndProbeBits) {
   vx::fpga::poke(0x8080F078u, 0);
   vx::fpga::poke(0x8080F07Au, 0);
