@@ -278,7 +278,8 @@ std::uint32_t finalCheck(CoZNPlusNode* n) {
 }
 
 void startSequence(CoZNPlusNode* n) {
-  state(n) &= ~kZnStartRequest;
+  // The sequence resets the node, so a segmented text it was sending before is gone with it.
+  state(n) &= ~(kZnStartRequest | kZnSegmenting | kZnToggle | kSegmentCountMask);
   *n->CommSdoStat = *n->IdentSdoStat = *n->Msg_Sdo_Stat = 0;
   for (std::int32_t* id : {n->VENDOR_ID, n->PART_NUM, n->REV_NUM, n->SERIAL_NUM, n->NODE_FUNC}) *id = 0;
   n->DEVICE_NM[0] = 0;

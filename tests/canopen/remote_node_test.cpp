@@ -85,6 +85,14 @@ struct RemoteNode : NetworkTest {
     node.setU8(0x2212, 0, 41, false);
     node.setU16(0x2268, 2, 0x1234, false);
   }
+  // A node booted before the start is requested; the supervision clears the boot-up count first.
+  void powerOnAndRequestStart(sim::CanOpenNode& node, NodeWords& w) {
+    node.powerOn();
+    settle();
+    pass();
+    net.consumers[0].bootUps = 0;
+    w.state |= kZnStartRequest;
+  }
   int requestsTo(std::uint16_t cob) {
     int n = 0;
     for (const auto& f : sent()) n += f.frame.cobId == cob ? 1 : 0;
@@ -95,12 +103,8 @@ struct RemoteNode : NetworkTest {
 TEST_F(RemoteNode, ConfiguresAnAnalogNodeFromResetToTheFinalCheck) {
   sim::CanOpenNode node(kPort, kRemote);
   fillAnalogNode(node);
-  node.powerOn();
-  settle();
-  pass();
-  net.consumers[0].bootUps = 0;  // the supervision clears it before a start
   NodeWords w(net, 0x6001, 10, 0);
-  w.state |= kZnStartRequest;
+  powerOnAndRequestStart(node, w);
   run(w, 4 * 200);  // 4 s
   ASSERT_EQ(w.current, 38) << "stuck at step " << int(w.current);
   EXPECT_EQ(w.cfgFault, 0);
@@ -154,12 +158,8 @@ TEST_F(RemoteNode, ShortIdentityTextsComeWholeAndTheNodeStillPassesTheFinalCheck
     fillAnalogNode(node);
     node.setText(0x1008, 0, c.deviceName);
     node.setText(0x100A, 0, c.softwareVersion);
-    node.powerOn();
-    settle();
-    pass();
-    net.consumers[0].bootUps = 0;
     NodeWords w(net, 0x6001, 10, 0);
-    w.state |= kZnStartRequest;
+    powerOnAndRequestStart(node, w);
     run(w, 4 * 200);
     ASSERT_EQ(w.current, 38) << "stuck at step " << int(w.current);
     EXPECT_EQ(w.ident, 0x88888888u);
@@ -244,6 +244,46 @@ TEST_F(RemoteNode, ASegmentedTextThatNeverEndsIsAbortedAndTheStepMovesOn) {
     EXPECT_EQ(aborts, attempts);
     EXPECT_EQ(segmentRequests, attempts * 256);  // no more than the segment count holds
     EXPECT_EQ(std::string(w.deviceName), std::string(kPairedTextChars, 'n'));
+  }
+}
+
+// A node initialised while one of its texts is coming in segments: the new sequence resets the
+// node, so no transfer from before it goes on; the texts are asked for from their start again and
+// the node comes through configured.
+TEST_F(RemoteNode, ANodeInitialisedDuringASegmentedTextIsConfiguredAfresh) {
+  for (const std::uint8_t textStep : {25, 26}) {  // device name, software version
+    SCOPED_TRACE(int(textStep));
+    vx::can::clearLog(kPort);
+    sim::CanOpenNode node(kPort, kRemote);
+    fillAnalogNode(node);
+    NodeWords w(net, 0x6001, 10, 0);
+    powerOnAndRequestStart(node, w);
+    for (int i = 0; i < 4 * 200 && !(w.current == textStep && (w.state & kZnSegmenting) != 0); ++i) run(w, 1);
+    ASSERT_EQ(w.current, textStep);
+    ASSERT_NE(w.state & kZnSegmenting, 0u);
+
+    // What the node's initialisation does to its sequence words.
+    vx::can::clearLog(kPort);
+    w.state &= ~(kZnStepFailed | kZnOutstanding | kZnCounted | kZnInService);
+    w.current = 0;
+    w.state |= kZnStartRequest;
+    net.consumers[0].bootUps = 0;
+    run(w, 4 * 200);
+
+    ASSERT_EQ(w.current, 38) << "stuck at step " << int(w.current);
+    EXPECT_EQ(w.cfgFault, 0);
+    EXPECT_EQ(w.ident, 0x88888888u);
+    EXPECT_STREQ(w.deviceName, "ZN-AIO-10C-X");
+    EXPECT_STREQ(w.swVer, "SW 1.02.03");
+    EXPECT_EQ(w.state & (kZnSegmenting | kZnToggle | 0xFFu), 0u);
+    // The first segment request after the restart follows the device name's initiation.
+    std::vector<std::uint8_t> before;
+    for (const auto& f : sent()) {
+      if (f.frame.cobId != 0x603) continue;
+      if ((f.frame.data[0] & 0xEF) == 0x60) break;
+      before = bytesOf(f.frame);
+    }
+    EXPECT_EQ(before, (std::vector<std::uint8_t>{0x40, 0x08, 0x10, 0, 0, 0, 0, 0}));
   }
 }
 
