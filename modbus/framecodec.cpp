@@ -64,8 +64,10 @@ std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* r
   if (reply->frame[0] != request->frame[0]) return kModOtherAddress;
   if (reply->frame[1] != request->frame[1]) return kModOtherFunction;
   const std::uint8_t fc = request->frame[1];
-  // A read reply must carry its byte count, a write reply the echo of start and quantity.
-  if (fc >= 1 && fc <= 4 && reply->length < 3) return kModTooShort;
+  // A read reply must carry its byte count and the bytes it counts, a write reply the echo of
+  // start and quantity. A count that claims more than came behind it makes no answer: taken for one,
+  // the link would look alive while its values stood still.
+  if (fc >= 1 && fc <= 4 && (reply->length < 3 || reply->frame[2] > reply->length - 3)) return kModTooShort;
   if ((fc == 5 || fc == 6 || fc == 15 || fc == 16) && reply->length < 6) return kModTooShort;
   return 0;
 }

@@ -196,4 +196,29 @@ TEST_F(PeerLinks, ASilentPeerFailsItsLinkAndThePowerDropsAfterTheDelay) {
   }
 }
 
+// A reply whose byte count claims registers it does not carry answers nothing. Each one fails its
+// request and latches its code; the link fails once the time-out after it has been waited out, and
+// stands again while the next short reply's code is shown. Without a poll the stall limit, twice
+// the time-out (about 8.1 s), holds the link failed, and the power drops once the link-fault delay
+// of 5 s has run.
+TEST_F(PeerLinks, RepliesShortOfTheirByteCountFailTheLinkAndThePowerDrops) {
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::ShortReply);
+  const double shortened = rig.seconds();
+  ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getBool(kPxlr + "COMM_FLT.B_NAME"); }), 0);
+  EXPECT_LT(rig.seconds() - shortened, 2.3);
+  EXPECT_TRUE(rig.getBool(kPxlr + "TCP_LINK.L_ERR_1_1"));
+  EXPECT_TRUE(rig.getBool(kPxlr + "TCP_LINK.E_ERR_1_1"));
+  EXPECT_EQ(rig.getInt(kPxlr + "TCP_LINK.E_NUM_1_1"), 10);
+  ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getBool(kPxlr + "KW_FAULT.OR"); }), 0);
+  EXPECT_LT(rig.seconds() - shortened, 8.1 + 5.0 + 0.3);
+  EXPECT_FLOAT_EQ(rig.getReal(kPxlr + "REAL_POWER.A_NAME"), 700.0f);
+  rig.passes(kR80, 1);
+  EXPECT_FLOAT_EQ(rig.getReal(kPxlr + "REAL_POWER.A_NAME"), 0.0f);
+  EXPECT_FALSE(rig.getBool(kTvrx + "COMM_FLT.B_NAME"));
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Answer);
+  ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getReal(kPxlr + "REAL_POWER.A_NAME") == 700.0f; }), 0);
+  EXPECT_FALSE(rig.getBool(kPxlr + "COMM_FLT.B_NAME"));
+  EXPECT_FALSE(rig.getBool(kPxlr + "KW_FAULT.OR"));
+}
+
 }  // namespace

@@ -203,13 +203,18 @@ TEST_F(MasterLink, ErrorValuesOfWhatThePeerAnswers) {
   }
 }
 
-TEST_F(MasterLink, AReplyShorterThanItsByteCountStoresNothing) {
+// A reply whose byte count claims registers that never came stores nothing, and is no answer: the
+// entry fails as a silent peer's does, and no poll is counted.
+TEST_F(MasterLink, AReplyShorterThanItsByteCountStoresNothingAndFailsTheEntry) {
   peer.setMode(ModbusTcpPeer::Mode::ShortReply);
   start();
-  QMOS_SleepMillisec(700);
+  QMOS_SleepMillisec(1500);
   EXPECT_GE(peer.requests().size(), 2u);
   EXPECT_EQ(regs[0], 0xDEAD);
   EXPECT_EQ(regs[134], 0xDEAD);
+  EXPECT_EQ(status[0], 23u);
+  EXPECT_LE(ModbusLooper[kMasterInstance], 1u);  // the link's first pass counts, as after any answered entry
+  EXPECT_GE(peer.connections(), 2);
 }
 
 TEST(HoldOffQueue, DelaysAreRelativeAndTheQueueHoldsFifteen) {
