@@ -164,7 +164,7 @@ void Rx4Node::later(const vx::can::Frame& f) {
   vx::Emulator* emu = vx::Emulator::instance();
   if (emu == nullptr) return vx::can::send(bus_, this, f);
   std::weak_ptr<Token> token = token_;
-  emu->raiseAt(emu->nowNs() + kAnswerLatencyNs, "RX-4 answer", [token, f] {
+  emu->raiseAt(emu->nowNs() + answerLatencyNs_, "RX-4 answer", [token, f] {
     auto t = token.lock();
     if (t && t->node) vx::can::send(t->node->bus_, t->node, f);
   });

@@ -21,6 +21,7 @@ namespace sim {
 class Rx4Node : public CanOpenNode {
  public:
   static constexpr std::int64_t kPdoPeriodNs = 50'000'000;
+  // How long the unit takes to answer a request, unless a test sets another time.
   static constexpr std::int64_t kAnswerLatencyNs = 2'000'000;
 
   enum class Width : std::uint8_t { None = 0, U8 = 8, U16 = 16, U32 = 32, Real = 33 };
@@ -52,6 +53,7 @@ class Rx4Node : public CanOpenNode {
   void setAllReplies(Reply reply);                  // every object's, a later setReply wins
   void setSilent(bool silent);                      // no message and no answer at all
   void stopPdos(bool stopped) { pdosStopped_ = stopped; }
+  void setAnswerLatency(std::int64_t ns) { answerLatencyNs_ = ns; }
 
   // The downloads taken, in order: object and value.
   const std::vector<std::pair<std::uint16_t, std::uint32_t>>& written() const { return written_; }
@@ -78,6 +80,7 @@ class Rx4Node : public CanOpenNode {
   std::vector<std::pair<std::uint16_t, std::uint32_t>> written_;
   bool silent_ = false;
   bool pdosStopped_ = false;
+  std::int64_t answerLatencyNs_ = kAnswerLatencyNs;
   std::shared_ptr<Token> token_;
 };
 

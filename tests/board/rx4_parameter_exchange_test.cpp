@@ -59,6 +59,15 @@ std::vector<std::int64_t> gapsMs(const std::vector<vx::can::LoggedFrame>& frames
     out.push_back((frames[k].atNs - frames[k - 1].atNs + kMs / 2) / kMs);
   return out;
 }
+// The requests taken run by run: each object with how many times in a row it was asked for.
+std::vector<std::pair<std::uint16_t, int>> runsOf(const std::vector<vx::can::LoggedFrame>& frames) {
+  std::vector<std::pair<std::uint16_t, int>> out;
+  for (const vx::can::LoggedFrame& f : frames) {
+    if (out.empty() || out.back().first != objectOf(f)) out.emplace_back(objectOf(f), 0);
+    ++out.back().second;
+  }
+  return out;
+}
 // Each of those gaps is `ms`, to within the millisecond by which a frame's end may move behind the
 // traffic on the bus before it.
 void expectGaps(const std::vector<vx::can::LoggedFrame>& frames, std::size_t from, std::size_t count, std::int64_t ms) {
@@ -193,6 +202,87 @@ TEST_F(Rx4Exchange, AUnitComingUpLateWalksWithoutAnAlarm) {
   EXPECT_EQ(objectsOf(r, 76, 55), kGroup1Read);
   EXPECT_EQ(objectsOf(r, 131, 9), kGroup2Read);
 }
+
+// A unit answering between 10 and 20 ms late: every request goes out a second time before its
+// answer is taken, and the second answer comes when the walk has moved on, after a list's last object
+// too. Each object is asked for twice and taken once, and groups 1 and 2 keep taking turns without an
+// alarm. Where the late answer falls against the passes decides which group's last object it meets.
+class Rx4LateAnswers : public Rx4Exchange, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(Rx4LateAnswers, StillWalkEveryTurn) {
+  unit1.setAnswerLatency(GetParam() * kMs);
+  powerUnits();
+  constexpr std::size_t kItems = 12 + 55 + 9 + 55 + 9 + 55;
+  bool alarmed = false;
+  ASSERT_GE(rig.passesUntil(kR10, 3000, [&] {
+    for (const char* a : {"_ub164.GRP1_SDOFLT.B_ALARM", "_ub164.GRP2_SDOFLT.B_ALARM"}) alarmed = alarmed || rig.getBool(a);
+    return runsOf(sentByController(0x601)).size() >= kItems;
+  }), 0) << "the walk stands on " << std::hex << runsOf(sentByController(0x601)).back().first;
+  EXPECT_FALSE(alarmed);
+  const auto runs = runsOf(sentByController(0x601));
+  const auto objects = [&](std::size_t from, std::size_t count) {
+    Objects out;
+    for (std::size_t k = from; k < from + count; ++k) out.push_back(runs[k].first);
+    return out;
+  };
+  EXPECT_EQ(objects(12, 55), kGroup1Read);
+  EXPECT_EQ(objects(67, 9), kGroup2Read);
+  EXPECT_EQ(objects(76, 55), kGroup1Read);
+  EXPECT_EQ(objects(131, 9), kGroup2Read);
+  EXPECT_EQ(objects(140, 55), kGroup1Read);
+  for (std::size_t k = 76; k < 140; ++k) EXPECT_EQ(runs[k].second, 2) << "item " << k << std::hex << ", object " << runs[k].first;
+}
+
+// A write cycle to such a unit: each download goes out twice with its own object's value, the 41
+// objects once each, and the walks read on after the cycle.
+TEST_P(Rx4LateAnswers, WriteTheListOnceAndReadOn) {
+  unit1.setAnswerLatency(GetParam() * kMs);
+  unit1.set(0x24DB, 409);
+  unit1.setReal(0x24D1, 1.0f);
+  powerUnits();
+  ASSERT_GE(rig.passesUntil(kR10, 3000, [&] { return runsOf(sentByController(0x601)).size() >= 12 + 55 + 9 + 55 + 9; }), 0);
+  rig.passes(kR160, 4);
+  rig.write("RX4_DATA.UNIT1.QT_ENA_TUNE", true);
+  rig.passes(kR160, 2);
+  vx::can::clearLog(0);
+  rig.write("RX4_DATA.UNIT1.QT_APPLY_CHNG", true);
+  std::vector<vx::can::LoggedFrame> downloads, readsAfter;
+  const auto split = [&] {
+    downloads.clear();
+    readsAfter.clear();
+    for (const auto& f : sentByController(0x601)) {
+      if (f.frame.data[0] == 0x23) {
+        downloads.push_back(f);
+        readsAfter.clear();
+      } else if (!downloads.empty()) {
+        readsAfter.push_back(f);
+      }
+    }
+  };
+  ASSERT_GE(rig.passesUntil(kR10, 2000, [&] {
+    split();
+    return runsOf(readsAfter).size() >= 55 + 9 + 1;
+  }), 0) << "the walk stands on " << std::hex << objectOf(sentByController(0x601).back());
+  Objects expected = kGroup1Write;
+  expected.insert(expected.end(), kGroup2Write.begin(), kGroup2Write.end());
+  const auto runs = runsOf(downloads);
+  Objects order;
+  for (const auto& [object, count] : runs) {
+    order.push_back(object);
+    EXPECT_EQ(count, 2) << std::hex << object;
+  }
+  EXPECT_EQ(order, expected);
+  ASSERT_EQ(downloads.size(), 2 * expected.size());
+  for (std::size_t k = 0; k < downloads.size(); k += 2) EXPECT_EQ(bytesOf(downloads[k].frame), bytesOf(downloads[k + 1].frame));
+  EXPECT_EQ(bytesOf(downloads[2 * 4].frame), (Bytes{0x23, 0xDB, 0x24, 0x00, 0x99, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(bytesOf(downloads[2 * 39].frame), (Bytes{0x23, 0xD1, 0x24, 0x00, 0x00, 0x00, 0x80, 0x3F}));
+  Objects reads;
+  for (const auto& [object, count] : runsOf(readsAfter)) reads.push_back(object);
+  EXPECT_EQ(Objects(reads.begin(), reads.begin() + 55), kGroup1Read);
+  EXPECT_EQ(Objects(reads.begin() + 55, reads.begin() + 64), kGroup2Read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ms, Rx4LateAnswers, ::testing::Values(11, 14, 18));
 
 // A unit that answers group 1 but never group 2: group 2 stands on its first entry from the end of
 // group 0, 4 s of it make the stuck flag, alarmed 2 s later; the walk starts over with group 0.
