@@ -45,7 +45,12 @@ void VornRedResync(std::intptr_t) {
           InvalidateCompatableData();
           hadBackup = false;
         }
-        if (passesWithoutBackup == 101) {
+        // While this controller's own pairing is still being decided, its record carries the
+        // handshake's hello: an offer to a joining backup written over it would leave the partner
+        // waiting for a hello that never comes.
+        if (RedundancyPairStarting()) {
+          passesWithoutBackup = 0;
+        } else if (passesWithoutBackup == 101) {
           CheckForBackupResync();
           passesWithoutBackup = 0;
         } else {

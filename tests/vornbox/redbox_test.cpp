@@ -18,6 +18,7 @@
 #include "data/vartables.h"
 #include "image/accounts.h"
 #include "image/pairfile.h"
+#include "redundancy/VornRed_init.h"
 #include "redundancy/VornSupport.h"
 #include "sim/pairrelay/relay.h"
 #include "tests/support/tempname.h"
@@ -338,6 +339,51 @@ TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
   for (std::size_t k = 1; k < resync.size(); ++k)
     EXPECT_EQ(resync[k].sequence, static_cast<std::uint16_t>(resync[k - 1].sequence + 1)) << k;
 }
+
+// The secondary comes up when the pair's clock has run `apart` seconds with the primary alone (and
+// its own start's time on the host more): both elect and pair as they do when started together.
+struct RedundantPairStartedApart : RedundantPair, ::testing::WithParamInterface<double> {
+  void SetUp() override {
+    RedundantPair::SetUp();
+    relay.reset();
+    startRelay(1);
+    start(0);
+    runFor(GetParam());
+    start(1);
+  }
+};
+
+// Each controller's compatibility record carries its hello in word 0 from the moment the handshake
+// writes it until the record carries the handshake's next step (word 1): the partner, whenever it
+// comes, finds the hello. True when `u`'s step went out so.
+::testing::AssertionResult helloHeldUntilTheStep(const Log& log, int u) {
+  const std::uint32_t hello = u == 0 ? kSysconHello : kBackupHello, step = u == 0 ? kSysconStep : kBackupStep;
+  bool helloSent = false;
+  for (const vx::pair::LoggedFrame& f : producer(log, u, 8)) {
+    helloSent = helloSent || f.words[0] == hello;
+    if (helloSent && f.words[0] != hello) {
+      std::ostringstream word;
+      word << std::hex << f.words[0];
+      return ::testing::AssertionFailure() << "unit " << u << " record at " << f.atNs << " ns carries word 0 0x"
+                                           << word.str() << " before its step";
+    }
+    if (f.words[1] == step) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "unit " << u << (helloSent ? " sent its hello but no step" : " sent no hello");
+}
+
+TEST_P(RedundantPairStartedApart, KeepsEachHelloUntilTheHandshakeGoesOn) {
+  auto stepped = [this] {
+    const Log log = relay->log();
+    return helloHeldUntilTheStep(log, 0) && helloHeldUntilTheStep(log, 1);
+  };
+  runUntil(40, stepped);
+  const Log log = relay->log();
+  EXPECT_TRUE(helloHeldUntilTheStep(log, 0)) << units[0]->out();
+  EXPECT_TRUE(helloHeldUntilTheStep(log, 1)) << units[1]->out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, RedundantPairStartedApart, ::testing::Values(0.7, 3.0));
 
 // The first packet of the integers' copy, lost once on its way to the backup.
 bool firstIntegerPacket(const vx::pair::LoggedFrame& f) {
