@@ -58,8 +58,11 @@ void refresh() {
   fpga::poke(kReason, hw.failoverReason());
   const bool holds = hw.roleOwner() == live->unit;
   std::uint16_t control = fpga::peek(kControl) & static_cast<std::uint16_t>(~kSysconBits);
-  // A release that a store takes later than the write is taken when the role leaves.
-  if (live->heldRole && !holds) control &= static_cast<std::uint16_t>(~kRelease);
+  // A release that a store takes later than the write is taken when the role leaves. A refusal
+  // set while the partner held the role ends as the role arrives: the controller then hands it
+  // back by setting the request again, and a register written back as it was read (the failover
+  // test's pulse) must not pass on a role that has just come.
+  if (live->heldRole != holds) control &= static_cast<std::uint16_t>(~kRelease);
   fpga::poke(kControl, holds ? static_cast<std::uint16_t>(control | kSysconBits) : control);
   if (holds != live->heldRole) {
     live->heldRole = holds;

@@ -152,5 +152,32 @@ TEST_F(PairStart, TheSecondaryShedsTheRoleAndReportsBackupReadyAfterACompleteCop
   EXPECT_EQ(hardware->roleOwner(), 1);
 }
 
+// The primary's hand-over can come before the secondary's failover test pulses its control
+// register, the refusal the election set still standing there: the secondary holds the role until
+// its own hand-back, 300 ms after it saw the role, in each of the three cycles.
+TEST_F(PairStart, TheSecondaryKeepsAHandOverThatCameBeforeItsTestsPulse) {
+  pair(2, 1);
+  hardware->setRoleOwner(1);
+  CpuSlot = 14;
+  QMIO_fpgaWrUint16(kRedControl, static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kRedControl) | 0x0001));
+  int handedBack = 0;
+  emu.spawn("primary", 30, [&] {
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      vx::taskDelay(cycle == 0 ? 50 : 500);  // the pulse falls 100 ms into the test
+      hardware->requestRelease(1);
+      ASSERT_EQ(hardware->roleOwner(), 0) << cycle;
+      vx::taskDelay(250);
+      ASSERT_EQ(hardware->roleOwner(), 0) << "handed back before its time in cycle " << cycle;
+      ASSERT_TRUE(awaitOwner(1, 201)) << cycle;
+      ++handedBack;
+    }
+  });
+  EXPECT_EQ(PingPongDiagnostic(), 0);
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(DiagnosticTest[k], 0) << k;
+  vx::taskDelay(50);
+  EXPECT_EQ(handedBack, 3);
+  EXPECT_EQ(hardware->roleOwner(), 1);
+}
+
 }  // namespace
 }  // namespace pairtest

@@ -372,15 +372,21 @@ struct RedundantPairStartedApart : RedundantPair, ::testing::WithParamInterface<
   return ::testing::AssertionFailure() << "unit " << u << (helloSent ? " sent its hello but no step" : " sent no hello");
 }
 
-TEST_P(RedundantPairStartedApart, KeepsEachHelloUntilTheHandshakeGoesOn) {
-  auto stepped = [this] {
-    const Log log = relay->log();
-    return helloHeldUntilTheStep(log, 0) && helloHeldUntilTheStep(log, 1);
-  };
-  runUntil(40, stepped);
+TEST_P(RedundantPairStartedApart, ElectsAndPairsEachHelloHeldUntilTheHandshakeGoesOn) {
+  const std::string sysconOk = "application state 3 CPU: SysCon  -  Status: OK\n";
+  const std::string backupOk = "application state 3 CPU: Backup  -  Status: OK\n";
+  ASSERT_TRUE(shows(0, kSysconReady));
+  ASSERT_TRUE(shows(1, kBackupReady));
   const Log log = relay->log();
-  EXPECT_TRUE(helloHeldUntilTheStep(log, 0)) << units[0]->out();
-  EXPECT_TRUE(helloHeldUntilTheStep(log, 1)) << units[1]->out();
+  EXPECT_TRUE(helloHeldUntilTheStep(log, 0));
+  EXPECT_TRUE(helloHeldUntilTheStep(log, 1));
+  // The failover test passed on both: three hand-overs each way, the secondary (which came up
+  // without the role) taking it first.
+  EXPECT_EQ(handovers(units[0]->out(), sysconOk), "BSBSBS") << units[0]->out();
+  EXPECT_EQ(handovers(units[1]->out(), backupOk), "SBSBSB") << units[1]->out();
+  for (int u = 0; u < 2; ++u)
+    for (const char* text : {"Failed DR diagnostics", "waiting for run permissive", "ShutdownBackupCPU()"})
+      EXPECT_EQ(units[u]->out().find(text), std::string::npos) << u << "\n" << units[u]->out();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, RedundantPairStartedApart, ::testing::Values(0.7, 3.0));
