@@ -36,13 +36,15 @@ struct Forced {
   float setPoint() { return app.getReal(ub + ".FORCE_SETPT.RAMP"); }
 };
 
-// The block's variables: its settings, the pulse times that are fixed fold into the code.
-TEST(Rx4DemandForce, SeventyFourVariablesWithSevenCommandsAndAFixedDisable) {
+// The block's variables: its settings, the pulse times that are fixed fold into the code. One more
+// than the block's table gives: the raise is gated by forcing before it cancels a lower (RSE_FRC),
+// so a raise standing when forcing ends does not keep the set point at the forced value.
+TEST(Rx4DemandForce, SeventyFiveVariablesWithSevenCommandsAndAFixedDisable) {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);
   const DbugHdrEntry* sheet = sheetHeader(ub);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->last - sheet->first + 1, 74);
+  EXPECT_EQ(sheet->last - sheet->first + 1, 75);
   int commands = 0;
   for (int k = sheet->first; k <= sheet->last; ++k)
     commands += std::string(_dbug_var[k].name).rfind("COMMANDS.IN_", 0) == 0;
@@ -205,6 +207,35 @@ TEST(Rx4DemandForce, InhibitEndsForcingInThePassItArrives) {
   ASSERT_TRUE(f.app.getBool(f.ub + ".FORCE_FINH.B_NAME"));
   EXPECT_FALSE(f.app.getBool(f.forcing));
   EXPECT_EQ(f.app.getReal(f.demand), 20.0f);
+}
+
+// A raise still standing when forcing ends (a command lasts up to 60 s) does not keep the set point
+// at the forced value: it is 0 by the pass after the disable, and a later enable starts the unit's
+// demand from 0, not from the old forced position.
+TEST(Rx4DemandForce, EndOfForcingLowersTheSetPointWhileARaiseStands) {
+  const int raises[] = {3, 1};  // raise to 100, raise while held
+  for (const int raise : raises) {
+    SCOPED_TRACE(raise);
+    Forced f(20.0f);
+    f.command(raise, true);
+    runPasses(f.app, kR10, 300);
+    ASSERT_GT(f.setPoint(), 14.0f);
+    f.command(7, true);
+    runPasses(f.app, kR10, 2);
+    EXPECT_FALSE(f.app.getBool(f.forcing));
+    EXPECT_EQ(f.setPoint(), 0.0f);
+    EXPECT_EQ(f.app.getReal(f.demand), 20.0f);
+
+    f.command(7, false);
+    runPasses(f.app, kR10, 100);
+    f.command(raise, false);
+    runPasses(f.app, kR10, 100);
+    EXPECT_EQ(f.setPoint(), 0.0f);
+    f.command(6, true);
+    runPasses(f.app, kR10, 1);
+    EXPECT_TRUE(f.app.getBool(f.forcing));
+    EXPECT_EQ(f.app.getReal(f.demand), 0.0f);
+  }
 }
 
 // The entered value is held within 0 .. 110 once every group has run, and says so.
