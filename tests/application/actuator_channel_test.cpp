@@ -10,6 +10,7 @@
 
 #include "data/vartables.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -20,12 +21,15 @@ std::string pin(int output, const std::string& name) {
   return pinVariable("CNFG_ACT.ACT_0" + std::to_string(output) + "." + name);
 }
 
-TEST(ActuatorChannelTables, TheTwoInstancesHaveTheirNumbersAnd260VariablesEach) {
+// One variable more than the channel's table gives: the raise is gated by stroking before it cancels
+// a lower (RSE_FRC), so a raise standing when stroking ends does not keep the set point where it was
+// forced.
+TEST(ActuatorChannelTables, TheTwoInstancesHaveTheirNumbersAnd261VariablesEach) {
   for (const auto& [instance, sheet] : {std::pair{"CNFG_ACT.ACT_01", "_ub8"}, std::pair{"CNFG_ACT.ACT_02", "_ub9"}}) {
     ASSERT_EQ(instanceSheet(instance), sheet);
     const DbugHdrEntry* h = sheetHeader(sheet);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->last - h->first + 1, 260) << instance;
+    EXPECT_EQ(h->last - h->first + 1, 261) << instance;
   }
 }
 
@@ -145,6 +149,38 @@ TEST_F(ActuatorChannel, ACoilFaultShutsItsOutputDownAndWidensThePartnersSpan) {
   runPasses(app, kR160, 2);
   EXPECT_EQ(app.getReal(pin(2, "MA_0_OUT")), 4.0f);
   EXPECT_EQ(app.getReal(pin(2, "MA_100_OUT")), 20.0f);
+}
+
+// A raise still standing when stroking ends (a command lasts up to 60 s) does not keep the forcing
+// set point where it was forced: the end of stroking takes it to 0, and the next stroke starts the
+// HP valve demand from 0, not from the old forced position.
+TEST_F(ActuatorChannel, EndOfStrokingLowersTheSetPointWhileARaiseStands) {
+  commissionSpeeds(app);  // a configuration error would end the stroke
+  setStartMode(app, 2);
+  const std::string ub = instanceSheet("CNFG_ACT.ACT_01");
+  const std::string setPoint = ub + ".FORCE_SETPT.RAMP";
+  app.setReal("CNFG_ACT.ACT_FORCE_RATE.TUNE", 10.0f);
+  for (const int raise : {3, 1}) {  // go to maximum, raise while held
+    SCOPED_TRACE(raise);
+    const std::string command = "COMMANDS.IN_" + std::to_string(raise);
+    ASSERT_TRUE(startStroking(app));
+    serviceWrite(app, ub, command, true);
+    runPasses(app, kR160, 20);
+    ASSERT_GT(app.getReal(setPoint), 20.0f);
+
+    app.setBool("IFACE_IN_VLV.HP_STRK_DISBL.IN", true);
+    runPasses(app, kR160, 2);
+    ASSERT_FALSE(app.getBool("HP_DRIVER.STRK_LTCH.LATCH_R"));
+    EXPECT_EQ(app.getReal(setPoint), 0.0f);
+
+    app.setBool("IFACE_IN_VLV.HP_STRK_DISBL.IN", false);
+    runPasses(app, kR160, 10);
+    serviceWrite(app, ub, command, false);
+    runPasses(app, kR160, 10);
+    EXPECT_EQ(app.getReal(setPoint), 0.0f);
+    ASSERT_TRUE(startStroking(app));
+    EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"), 0.0f);
+  }
 }
 
 }  // namespace
