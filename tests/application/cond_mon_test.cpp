@@ -3,6 +3,7 @@
 // the counts and in the file, read back as a user reads it.
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,57 @@ TEST_F(CondMon, AFailedSaveWaitsForTheNextTriggerAndKeepsTheCountsMeanwhile) {
   EXPECT_EQ(app.getInt("COND_MON.NV_MEM_LOG.COUNT"), 3);
   EXPECT_EQ(errorEvents(), 2u) << eventTexts();
 }
+
+// Ten hours since the last reset are saved once: until the reset that follows a save, the total
+// is still the saved base plus the hours since the reset, so a second trigger in that window saves
+// the same ten hours, and the reset carries on from them. Each case gives the first trigger and the
+// second, which returns as the second trigger rises.
+struct CondMonSavePair {
+  const char* name;  // two saves 1.5 s apart by request; the periodic save and a trip at idle 1
+  void (*first)(CondMon&);
+  void (*second)(CondMon&);
+  friend void PrintTo(const CondMonSavePair& p, std::ostream* os) { *os << p.name; }
+};
+
+struct CondMonTwoSaves : CondMon, testing::WithParamInterface<CondMonSavePair> {};
+
+const CondMonSavePair kCondMonSavePairs[] = {
+    {"TwoRequestsApart", [](CondMon& t) { t.requestSave(); },
+     [](CondMon& t) {
+       t.run(1.5f);
+       t.requestSave();
+     }},
+    {"PeriodicThenATripAtIdle1",
+     [](CondMon& t) {
+       t.app.setReal("COND_MON.NV_TRIG.OUT_1", 23.9999f);
+       t.until([&] { return t.app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 1.0f);
+     },
+     [](CondMon& t) {
+       t.speedAtIdle(true);
+       t.trip(true);
+       t.until([&] { return !t.app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 2.0f);
+       t.until([&] { return t.app.getBool("COND_MON.TRIGNV.ONE_SHOT"); }, 2.0f);
+     }},
+};
+
+TEST_P(CondMonTwoSaves, KeepTheHoursSinceTheResetCountedOnce) {
+  run(11.0f);
+  app.setTime("COND_MON.TRUNACCUM.ELAP_TIME", TimeValue{36000, 0});
+  run(0.4f);
+  ASSERT_EQ(app.getInt("COND_MON.RIHOURS.OUT_1"), 10);
+  GetParam().first(*this);
+  until([&] { return log().count == 1; }, 1.0f);
+  GetParam().second(*this);
+  EXPECT_EQ(app.getInt("COND_MON.RIHOURS.OUT_1"), 10) << "between the capture and its reset";
+  run(8.0f);
+  const ValueLog saved = log();
+  ASSERT_EQ(saved.count, 2);
+  EXPECT_NEAR(saved.slots[5], 10.0f, 0.01f);
+  EXPECT_EQ(app.getInt("COND_MON.RIHOURS.OUT_1"), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, CondMonTwoSaves, testing::ValuesIn(kCondMonSavePairs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A power cut at any byte of a save leaves the previous save or the new one, whole.
 TEST_F(CondMon, ASaveCutAtAnyByteLeavesThePreviousOrTheNewLog) {
