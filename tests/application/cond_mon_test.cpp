@@ -365,6 +365,38 @@ TEST_P(CondMonTwoSaves, KeepTheHoursSinceTheResetCountedOnce) {
 INSTANTIATE_TEST_SUITE_P(Triggers, CondMonTwoSaves, testing::ValuesIn(kCondMonSavePairs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whatever the period, a save follows the periodic one: the hour counter restarts below the
+// period (at 1 h when the period is longer, so 24 h give a save after 24 h and then every 23 h)
+// and the trigger falls, so a request saves at once.
+struct CondMonPeriod {
+  const char* name;
+  float period;   // h
+  float restart;  // h
+  friend void PrintTo(const CondMonPeriod& p, std::ostream* os) { *os << p.name; }
+};
+
+struct CondMonPeriodicSave : CondMon, testing::WithParamInterface<CondMonPeriod> {};
+
+const CondMonPeriod kCondMonPeriods[] = {
+    {"Shortest", 0.25f, 0.0f}, {"OneHour", 1.0f, 0.0f}, {"Default", 24.0f, 1.0f}};
+
+TEST_P(CondMonPeriodicSave, LeavesTheNextSaveFree) {
+  const CondMonPeriod& c = GetParam();
+  app.setReal("COND_MON.RSTNVTRIG.IN_2", c.period);
+  run(11.0f);
+  app.setReal("COND_MON.NV_TRIG.OUT_1", c.period - 0.0001f);
+  until([&] { return log().count == 1; }, 1.0f);
+  run(1.0f);
+  EXPECT_FALSE(app.getBool("COND_MON.RSTNVTRIG.A_COMPARE"));
+  EXPECT_NEAR(app.getReal("COND_MON.NV_TRIG.OUT_1"), c.restart, 0.001f);
+  run(8.0f);
+  requestSave();
+  EXPECT_LE(until([&] { return log().count == 2; }, 1.0f), kSaveWithin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, CondMonPeriodicSave, testing::ValuesIn(kCondMonPeriods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A power cut at any byte of a save leaves the previous save or the new one, whole.
 TEST_F(CondMon, ASaveCutAtAnyByteLeavesThePreviousOrTheNewLog) {
   run(11.0f);
