@@ -21,9 +21,9 @@ std::string pin(int output, const std::string& name) {
   return pinVariable("CNFG_ACT.ACT_0" + std::to_string(output) + "." + name);
 }
 
-// One variable more than the channel's table gives: the raise is gated by stroking before it cancels
-// a lower (RSE_FRC), so a raise standing when stroking ends does not keep the set point where it was
-// forced.
+// One variable more than the delivered application's channel has: the raise is gated by stroking
+// before it cancels a lower (RSE_FRC), so a raise standing when stroking ends does not keep the set
+// point where it was forced.
 TEST(ActuatorChannelTables, TheTwoInstancesHaveTheirNumbersAnd261VariablesEach) {
   for (const auto& [instance, sheet] : {std::pair{"CNFG_ACT.ACT_01", "_ub8"}, std::pair{"CNFG_ACT.ACT_02", "_ub9"}}) {
     ASSERT_EQ(instanceSheet(instance), sheet);

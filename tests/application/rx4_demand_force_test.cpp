@@ -37,8 +37,9 @@ struct Forced {
 };
 
 // The block's variables: its settings, the pulse times that are fixed fold into the code. One more
-// than the block's table gives: the raise is gated by forcing before it cancels a lower (RSE_FRC),
-// so a raise standing when forcing ends does not keep the set point at the forced value.
+// than the delivered application's block has: the raise is gated by forcing before it cancels a
+// lower (RSE_FRC), so a raise standing when forcing ends does not keep the set point at the forced
+// value.
 TEST(Rx4DemandForce, SeventyFiveVariablesWithSevenCommandsAndAFixedDisable) {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);

@@ -125,7 +125,7 @@ TEST_F(Misfire, InterruptEntryDropsLongPeriodsAndInactiveChannels) {
   vx::fpga::poke(0x8080F27Au, 0xFFFF);
   MPUCntIn = 0;
   RunMisfire(1);
-  EXPECT_EQ(MPUCntIn, 0u) << "0xFFFFFF counts or more are dropped";
+  EXPECT_EQ(MPUCntIn, 0u) << "a count above 0x7FFFFF is dropped";
   vx::fpga::poke(0x8080F278u, 0x0000);
   vx::fpga::poke(0x8080F27Au, 64000);
   RunMisfire(0);
