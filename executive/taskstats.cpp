@@ -18,6 +18,12 @@ std::uint32_t FR_LooperCount2 = 0;
 
 namespace {
 
+// The master clock takes 402 counts in its 402-tick interval for a controller that was idle all of it,
+// so the idle task counts at most once per 5 ms clock tick. A sleep of one such tick gives that on
+// any kernel clock rate; a shorter one counts several times a tick where the kernel ticks faster,
+// and the idle share, out of its range, is never published.
+constexpr std::uint32_t kIdleSleepMs = 5;
+
 // How the controller types read their clock: the tick step in µs and the platform timer's
 // counts per µs (0: the kernel's timestamp driver instead of the platform timer).
 struct ClockSource {
@@ -170,7 +176,7 @@ void FRTimeTask(std::intptr_t) {
   static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   for (;;) {
     ++FR_LooperCount;
-    QMOS_SleepMillisec(1);
+    QMOS_SleepMillisec(kIdleSleepMs);
   }
 }
 
@@ -178,6 +184,6 @@ void FRTimeTask2(std::intptr_t) {
   static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
   for (;;) {
     ++FR_LooperCount2;
-    QMOS_SleepMillisec(1);
+    QMOS_SleepMillisec(kIdleSleepMs);
   }
 }

@@ -120,6 +120,19 @@ TEST_F(SystemInformation, TheTotalLoadIsTheSumOfTheGroupsLoads) {
   EXPECT_EQ(word("IDLE_TIME"), 100 - total);
 }
 
+// The idle task itself, counting the ticks nothing else wanted: on an idle controller the idle time
+// is published and near 100.
+TEST_F(SystemInformation, TheIdleTaskGivesTheIdleTimeOfAnIdleController) {
+  const vx::TASK_ID idle = QMOS_CreateProcess(FRTimeTask, 4096, 251, "FRTimeTask", 0);
+  ASSERT_NE(idle, 0);
+  ticks(1);  // at its start barrier
+  static_cast<void>(QMOS_FlushSemaphore(app_inited));
+  ticks(3 * 402);  // a whole load interval of counting, at least
+  EXPECT_GE(word("IDLE_TIME"), 95);
+  EXPECT_LE(word("IDLE_TIME"), 100);
+  vx::taskDelete(idle);
+}
+
 // However long a save keeps the platform busy, the main sheet gives one pulse of its own length.
 TEST_F(SystemInformation, ASaveStartsOneSavePulse) {
   ticks(40);

@@ -197,9 +197,9 @@ TEST_F(TaskStats, IdleCounterRunsOnlyAfterTheStartBarrierAndOncePerTickItGets) {
   vx::taskDelay(50);
   EXPECT_EQ(FR_LooperCount, 0u);
   vx::semFlush(app_inited);
-  vx::taskDelay(100);  // 100 kernel ticks of idle time
-  EXPECT_GE(FR_LooperCount, 99u);
-  EXPECT_LE(FR_LooperCount, 101u);
+  vx::taskDelay(vx::sysClkRateGet() / 10);  // 100 ms of idle time: 20 clock ticks of 5 ms
+  EXPECT_GE(FR_LooperCount, 19u);
+  EXPECT_LE(FR_LooperCount, 21u);
   vx::taskDelete(id);
   vx::semDelete(app_inited);
   app_inited = 0;
