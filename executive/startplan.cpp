@@ -125,7 +125,12 @@ std::int32_t startGroupTasks(int) {
   return 0;
 }
 
-std::int32_t startTaskTimes(int) { return InitTaskTimes(kTaskTimeSlots, _CPUAffinity) == 0 ? -1 : 0; }
+// The statistics are a view of the controller, not a part of its control: without their table it
+// runs untimed, every load at 0 (the allocation says so on the console).
+std::int32_t startTaskTimes(int) {
+  static_cast<void>(InitTaskTimes(kTaskTimeSlots, _CPUAffinity));
+  return 0;
+}
 
 std::int32_t wireRecords(int phase) {
   _app_wire_pid_records(phase);

@@ -14,6 +14,7 @@
 #include "logs/fastlogring.h"
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
+#include "executive/taskstats.h"
 #include "image/boardsim.h"
 #include "image/fpga.h"
 #include "modbus/MODBUS.h"
@@ -370,6 +371,20 @@ TEST(StartStop, AFastLogShortageIsReported) {
   EXPECT_NE(c.console.find("ERROR:  Not enough RAM for DataLog.\n"), std::string::npos);
   EXPECT_FALSE(c.taskExists("DATALOG_FAST_DLOG_4560"));
   EXPECT_EQ(DATALOG_FAST_DLOG_4560_SAptr, nullptr);
+}
+
+// Without room for the statistics table the controller runs on untimed: every load reads 0.
+TEST(StartStop, AStatisticsTableShortageLeavesTheLoadsAtZeroAndTheControllerRunning) {
+  Controller c;
+  c.emu.setAllocFault([](std::size_t n) { return n == kTaskTimeSlots * sizeof(TaskTimeRecord); });
+  EXPECT_EQ(tRGStart(), 0u);
+  c.emu.setAllocFault(nullptr);
+  EXPECT_NE(c.console.find("Error allocating TaskTimesRG Table\n"), std::string::npos);
+  EXPECT_EQ(TaskTimesRG, nullptr);
+  EXPECT_EQ(ApplicationRunning, 1u);
+  vx::taskDelay(vx::sysClkRateGet());
+  EXPECT_EQ(GetLoadPercentageForRG(2), 0);
+  EXPECT_EQ(tRGEnd(), 0u);
 }
 
 // A folder whose table names a word the application lacks, required, bound as for the controller's
