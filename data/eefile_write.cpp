@@ -73,6 +73,10 @@ bool writeValues(std::int32_t handle, const EeInitEntry* table) {
       report(kEventError, text);
       return false;
     }
+    // The saved image stands for what the file holds, and the live value may have moved since the
+    // pass compared it: a value that changed in between and is later taken back would otherwise
+    // match its saved copy and never reach the file again. A failed save is written anew anyway.
+    if (typeCode(*e) != kEeMoeDate) decodeToSaved(*e, field);
   }
   return true;
 }

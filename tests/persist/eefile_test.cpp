@@ -9,6 +9,7 @@
 
 #include "data/varlookup.h"
 #include "platform/qmosfile.h"
+#include "platform/qmosproc.h"
 #include "tests/persist/persist_rig.h"
 
 namespace {
@@ -293,6 +294,34 @@ TEST_F(Ee, AFailedSaveIsReportedAndRetried) {
     restart();
     EXPECT_EQ(app.getInt("PLANT.MODE.IN"), -2);
   }
+}
+
+// A value that changes after the save compared it reaches the file with the rest; when it is taken
+// back before the next pass, that pass must still write the taken-back value, or the next start
+// loads the value the operator undid. The table is long enough that the save pauses within its walk.
+TEST_F(Ee, AValueTakenBackAfterASaveWroteItIsSavedByTheNextPass) {
+  constexpr int kReals = 2000;
+  static float initialReals[kReals], savedReals[kReals], reals[kReals];
+  static EeInitEntry table[kReals + 2];
+  table[0] = {kEeMoeDate, &_uvMOEDATE, _eeMOEDATE, nullptr};
+  for (int k = 0; k < kReals; ++k) {
+    initialReals[k] = 1.0f;
+    table[k + 1] = {kEeReal, &initialReals[k], &savedReals[k], &reals[k]};
+  }
+  table[kReals + 1] = {kEeEnd, nullptr, nullptr, nullptr};
+  restart(table);
+  reals[kReals - 1] = 2.0f;  // something for the pass to write
+  // The first record is compared before the walk's first pause; the change comes within it.
+  emu.spawn("operator", 50, [] {
+    QMOS_SleepMillisec(5);
+    reals[0] = 2.0f;
+  });
+  eeSavePass(table);
+  reals[0] = 1.0f;
+  eeSavePass(table);
+  restart(table);
+  EXPECT_EQ(reals[0], 1.0f);
+  EXPECT_EQ(reals[kReals - 1], 2.0f);
 }
 
 // An adaptive curve of three points kept in the file for the length of a test.
