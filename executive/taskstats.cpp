@@ -19,9 +19,9 @@ std::uint32_t FR_LooperCount2 = 0;
 namespace {
 
 // The master clock takes 402 counts in its 402-tick interval for a controller that was idle all of it,
-// so the idle task counts at most once per 5 ms clock tick. A sleep of one such tick gives that on
-// any kernel clock rate; a shorter one counts several times a tick where the kernel ticks faster,
-// and the idle share, out of its range, is never published.
+// so the idle task counts at most once per 5 ms clock tick. A sleep of one such tick gives that on a
+// kernel clock of 200 ticks a second or a multiple of it; a shorter one counts several times a tick
+// where the kernel ticks faster, and the idle share, out of its range, is never published.
 constexpr std::uint32_t kIdleSleepMs = 5;
 
 // How the controller types read their clock: the tick step in µs and the platform timer's

@@ -376,13 +376,20 @@ TEST(StartStop, AFastLogShortageIsReported) {
 // Without room for the statistics table the controller runs on untimed: every load reads 0.
 TEST(StartStop, AStatisticsTableShortageLeavesTheLoadsAtZeroAndTheControllerRunning) {
   Controller c;
-  c.emu.setAllocFault([](std::size_t n) { return n == kTaskTimeSlots * sizeof(TaskTimeRecord); });
+  bool failed = false;  // the table's allocation alone
+  c.emu.setAllocFault([&failed](std::size_t n) {
+    if (failed || n != kTaskTimeSlots * sizeof(TaskTimeRecord)) return false;
+    return failed = true;
+  });
   EXPECT_EQ(tRGStart(), 0u);
   c.emu.setAllocFault(nullptr);
   EXPECT_NE(c.console.find("Error allocating TaskTimesRG Table\n"), std::string::npos);
   EXPECT_EQ(TaskTimesRG, nullptr);
   EXPECT_EQ(ApplicationRunning, 1u);
-  vx::taskDelay(vx::sysClkRateGet());
+  // The frames go on past a whole load interval (402 ticks), whose end finds no table.
+  const std::uint32_t frames = TaskCounter_R10;
+  vx::taskDelay(3 * vx::sysClkRateGet());
+  EXPECT_GE(TaskCounter_R10 - frames, 290u);
   EXPECT_EQ(GetLoadPercentageForRG(2), 0);
   EXPECT_EQ(tRGEnd(), 0u);
 }
