@@ -1,6 +1,6 @@
-// Sheets MAN_ENBL, HP_MAN_RAMP and the manual-valve interfaces: the operator's HP valve demand,
-// enabled without a bump, moved at the manual rate, dropped after a time without movement and
-// released softly while it is in control.
+// Sheets MAN_ENBL, HP_MAN_RAMP, LP_MAN_RAMP and the manual-valve interfaces: the operator's valve
+// demands, enabled without a bump, moved at the manual rate, dropped after a time without movement
+// and released softly while in control.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -135,6 +135,51 @@ TEST_F(ManualValve, GoToSixtyFromFortyTakesEightySecondsAtTheManualRate) {
   EXPECT_FALSE(app.getBool("HP_MAN_RAMP.GOTO_CMD.B_ACTION")) << "the go-to ends on arrival";
   EXPECT_EQ(app.getReal(kManOut), 60.0f);
   EXPECT_TRUE(app.getBool(kEnabled));
+}
+
+// A go-to starts from wherever the last one left the ramp: the arrival flag still standing from
+// that go-to must not cancel the next one before the new entry has reached the ramp.
+TEST_F(ManualValve, ASecondGoToLeavesThePositionTheFirstReached) {
+  selectOutput(40.0f);
+  enable();
+  for (const std::string sheet : {"HP_MAN_RAMP", "LP_MAN_RAMP"}) {
+    SCOPED_TRACE(sheet);
+    const std::string ramp = sheet + ".MAN_DMD.RAMP";
+    const std::string command = sheet + ".GOTO_CMD.B_ACTION";
+    const std::string pulse = sheet + ".GOTO_OS.ONE_SHOT";
+    // The entry first, then the go command, as the operator gives them.
+    const auto goTo = [&](float entry) {
+      app.setReal(sheet + ".ENTR_SETPT.TUNE", entry);
+      runPasses(app, kR160, 1);
+      app.setBool(sheet + ".GOTO_OS.TRIGGER", true);
+      runPasses(app, kR160, 1);
+      app.setBool(sheet + ".GOTO_OS.TRIGGER", false);
+    };
+
+    const float first = app.getReal(ramp) + 1.0f;
+    goTo(first);
+    for (int k = 0; k < 100 && app.getReal(ramp) != first; ++k) runPasses(app, kR160, 1);
+    ASSERT_EQ(app.getReal(ramp), first);
+    runPasses(app, kR160, 3);
+    ASSERT_FALSE(app.getBool(command)) << "the first go-to ended on arrival";
+
+    // An entry where the ramp already stands: nothing moves and the go-to ends once the pulse is over.
+    goTo(first);
+    while (app.getBool(pulse)) runPasses(app, kR160, 1);
+    EXPECT_FALSE(app.getBool(command));
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(app.getReal(ramp), first);
+
+    goTo(first + 5.0f);
+    for (int k = 0; k < 3 && !app.getBool(command); ++k) runPasses(app, kR160, 1);
+    EXPECT_TRUE(app.getBool(command));
+    runPasses(app, kR160, 30);
+    EXPECT_TRUE(app.getBool(command)) << "held on the way";
+    EXPECT_TRUE(app.getBool(sheet + ".MAN_DMD.MOVING_UP"));
+    EXPECT_EQ(app.getInt(sheet + ".MAN_DMD.POS_SEL"), 5);
+    EXPECT_GT(app.getReal(ramp), first);
+    EXPECT_LT(app.getReal(ramp), first + 5.0f);
+  }
 }
 
 TEST_F(ManualValve, ALowerCommandWinsOverRaiseCancelsTheGoToAndLastsAMinute) {
