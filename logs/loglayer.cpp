@@ -56,6 +56,7 @@ std::int32_t stopLogs() {
   ReleaseCondMonSave();
   ReleaseFastLogPrintFile();
   ReleaseTrendPrintFile();
+  ReleaseTrendConfigFile();
   ReleaseDATA_LOG_M_Memory();
   return 0;
 }

@@ -28,6 +28,9 @@ std::int32_t iReadBufferEnd = 0;
 std::int32_t cfgErrorReported = 0;
 std::int32_t errorCount = 0;
 std::uint32_t iLoadedConfigurationDate = 0;
+// The file while a read holds it open (0 when none): the read sleeps between refills and after a
+// logged error, and a stop that deletes the task there leaves the closing to the release below.
+std::int32_t openConfigFile = 0;
 // Room for the longest report: the time, the longest message and a 255-character text.
 char szDLMessage[kTrendLineBytes + 128];
 
@@ -101,7 +104,17 @@ bool takeLine(const char* line) {
   return AddValCfgToRequestList(detail, tag, type, address, rateGroup) != -10;
 }
 
+void closeConfigFile() {
+  const std::int32_t file = openConfigFile;
+  openConfigFile = 0;
+  closeAfterReading(file);
+}
+
 }  // namespace
+
+void ReleaseTrendConfigFile() {
+  if (openConfigFile != 0) closeConfigFile();
+}
 
 void ResetConfigurationReader() {
   iReadBufferCur = iReadBufferEnd = 0;
@@ -178,6 +191,7 @@ std::int32_t ExtractDetailAndTag(const char* line, char (&tag)[kTrendLineBytes],
 
 void readDynamicConfiguration() {
   const std::int32_t file = QMOS_OpenFileRead(kTrendConfigFile);
+  openConfigFile = file;
   if (file == 0) {
     if (iLoadedConfigurationDate != 0) {
       InitConfiguration();
@@ -195,7 +209,7 @@ void readDynamicConfiguration() {
 
   char line[kTrendLineBytes];
   if (ReadLine(file, line) != 1 || std::strcmp(line, kTrendConfigHeader) != 0) {
-    closeAfterReading(file);
+    closeConfigFile();
     ReportCfgFileError(-5, line);
     return;
   }
@@ -209,6 +223,6 @@ void readDynamicConfiguration() {
     if (std::strlen(line) < 3 || isCommentLine(line) == 1) continue;
     if (!takeLine(line)) break;
   }
-  closeAfterReading(file);
+  closeConfigFile();
   addRequests();
 }

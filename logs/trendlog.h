@@ -136,6 +136,9 @@ inline constexpr int kTrendLineBytes = 256;
 void readDynamicConfiguration();
 void ReportCfgFileError(std::int32_t code, const char* text);
 void ResetConfigurationReader();  // empties the read buffer and the first-error mark
+// For the stop, once it has deleted the task: a read the deletion cut short leaves the file open,
+// and it is closed here. The next start's layout reads the file again from its beginning.
+void ReleaseTrendConfigFile();
 [[nodiscard]] std::int32_t GetNextFileChar(std::int32_t file);
 // Reads the next line without its end. 1 when any byte was consumed, 0 at the end of the file,
 // -1 for a line cut at 255 characters (the rest of it is skipped).

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -289,6 +290,42 @@ TEST(Restart, AWriteTheStopCutsShortLeavesNoFileOpen) {
     EXPECT_TRUE(await([&] { return size(c.file) > before; }));
     ASSERT_EQ(tRGEnd(), 0u);
   }
+}
+
+// The trend log's layout reads its configuration file with pauses: after every refill of its
+// buffer and after each of the first reported errors. A stop that deletes the task in one closes the
+// file, and after the next start the layout reads it again and the recording begins.
+TEST(Restart, AStopWhileTheTrendLogReadsItsConfigurationLeavesNoFileOpen) {
+  Unit unit;
+  {
+    const std::filesystem::path folder = unit.emu.config().appDir;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / kTrendConfigFile);
+    out << kTrendConfigHeader << "\n";
+    for (int k = 1; k <= 8; ++k) out << "NO.SUCH.VAR" << k << " x\n";  // each one a reported error
+  }
+  const auto await = [](const std::function<bool()>& done) {
+    for (int ms = 0; ms < 20000 && !done(); ++ms) QMOS_SleepMillisec(1);
+    return done();
+  };
+  const int filesOpen = vx::disksim::openDescriptors();
+  ASSERT_EQ(tRGStart(), 0u);
+  QMOS_SleepMillisec(1200);  // the service port is up
+  command("DATALOG_SLOW.EVENT_STRT.IN_3");
+  // The first error is reported; four more pauses follow with the file open.
+  ASSERT_TRUE(await([] { return TrendConfigError == 1; }));
+  ASSERT_GT(vx::disksim::openDescriptors(), filesOpen);
+  ASSERT_EQ(tRGEnd(), 0u);
+  EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
+
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(TrendConfigError, 0);
+  QMOS_SleepMillisec(1200);
+  command("DATALOG_SLOW.EVENT_STRT.IN_3");
+  EXPECT_TRUE(await([] { return flag("DATALOG_SLOW.TREND_DLOG.COLLECTING"); }));
+  EXPECT_EQ(TrendConfigError, 1);
+  EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
+  ASSERT_EQ(tRGEnd(), 0u);
 }
 
 // A stop deletes the application's tasks wherever they stand; their stacks go back to the host, so
