@@ -13,8 +13,9 @@ inline constexpr std::int32_t kNvLogSlots = 2001;  // indexes 0..2000
 
 extern float _NVlogBuffer[kNvLogSlots];
 extern std::int32_t _NumNvValues;   // the last index NVLogReadBuffer loaded
-// Saves that put the log in place, continued from the file by EEget(-1) and NVLogReadBuffer (0
-// when they find no log); a refused save does not count.
+// Saves that got as far as their temporary file, also those that then failed, continued from the
+// file by EEget(-1) and NVLogReadBuffer (0 when they find no log); a save refused before its
+// temporary file does not count.
 extern std::int32_t _NVnumWrites;
 extern std::int32_t ExistingNVFile;  // 1 after a file was found or a save succeeded
 extern const char* const NV_BIN_HEADER;
