@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "82 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "84 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check and refused-answer flag of each RX4 unit (3 a unit), the zero-scale hold of the five entered "
     "set points (4 each), the valve check's start delay (4), the zero-span tests of the actuator "
     "offset (4), the OR of a second or third idle, which conflicts with the idle/rated sequence (1), "
@@ -45,20 +45,21 @@ constexpr const char* kBoolSurplus =
     "and of the two actuator channels, as a raise standing when forcing ends must not hold the set point "
     "at the forced value (1 a block), the OR that has the run-hour totals take their base at a "
     "reset or through the power-up pulse, not at a capture (1), the ALM of the periodic save's "
-    "restart value (1), and the NOT and AND of each manual ramp that count its arrival only once the go "
-    "pulse is over, as the arrival flag of the last go-to must not cancel the next (2 a ramp); 14 not "
-    "located";
+    "restart value (1), and the NOR, AND and the fixed two-pass pulse of each manual ramp that count its "
+    "arrival only once the go pulse and the first two passes of a go-to are over, as the arrival flag of "
+    "the last go-to must not cancel the next (3 a ramp); 14 not located";
 constexpr const char* kRealSurplus =
     "47 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
     "0 for a period of 1 h or less (1); 32 not located";
 constexpr const char* kIntSurplus =
-    "2 located: the valve functions of the two actuator channels (a readout function is no valve); 3 not "
+    "4 located: the valve functions of the two actuator channels (a readout function is no valve) and the "
+    "elapsed count of each manual ramp's fixed two-pass pulse (1 a ramp); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+171, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+175, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -90,15 +91,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 171, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 171, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 96, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 175, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 175, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 98, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 79, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 5, kIntSurplus},
+      {"I plain", count[2][0], 7616, 7, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -125,7 +126,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 171 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 175 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -194,9 +195,9 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1492, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -653, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -122, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1488, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -651, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -120, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });

@@ -142,8 +142,12 @@ TEST_F(ManualValve, GoToSixtyFromFortyTakesEightySecondsAtTheManualRate) {
 TEST_F(ManualValve, ASecondGoToLeavesThePositionTheFirstReached) {
   selectOutput(40.0f);
   enable();
-  for (const std::string sheet : {"HP_MAN_RAMP", "LP_MAN_RAMP"}) {
-    SCOPED_TRACE(sheet);
+  // The go pulse as stored (two passes) and at its shortest that still gives one (a single pass).
+  for (const auto& [sheet, pulseTime] : {std::pair<std::string, float>{"HP_MAN_RAMP", 0.32f},
+                                         {"LP_MAN_RAMP", 0.32f}, {"HP_MAN_RAMP", 0.16f}, {"LP_MAN_RAMP", 0.16f}}) {
+    SCOPED_TRACE(sheet + " go pulse " + std::to_string(pulseTime));
+    app.setReal(sheet + ".GOTO_OS.DLY_TIME", pulseTime);
+    for (int k = 0; k < 400 && app.getBool(sheet + ".GOTO_CMD.B_ACTION"); ++k) runPasses(app, kR160, 1);
     const std::string ramp = sheet + ".MAN_DMD.RAMP";
     const std::string command = sheet + ".GOTO_CMD.B_ACTION";
     const std::string pulse = sheet + ".GOTO_OS.ONE_SHOT";
@@ -163,9 +167,11 @@ TEST_F(ManualValve, ASecondGoToLeavesThePositionTheFirstReached) {
     runPasses(app, kR160, 3);
     ASSERT_FALSE(app.getBool(command)) << "the first go-to ended on arrival";
 
-    // An entry where the ramp already stands: nothing moves and the go-to ends once the pulse is over.
+    // An entry where the ramp already stands: nothing moves and the go-to ends two passes after the
+    // go command, once the arrival flag has seen the entry.
     goTo(first);
-    while (app.getBool(pulse)) runPasses(app, kR160, 1);
+    runPasses(app, kR160, 2);
+    EXPECT_FALSE(app.getBool(pulse));
     EXPECT_FALSE(app.getBool(command));
     runPasses(app, kR160, 1);
     EXPECT_EQ(app.getReal(ramp), first);
