@@ -58,6 +58,9 @@ void RedundancyCounter1() {
 std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
   return installed.send != nullptr ? installed.send(type, index, value, extra) : 1u;
 }
+std::uint32_t RedundancySendTogether(const SysMessage* messages, int count) {
+  return installed.sendTogether != nullptr ? installed.sendTogether(messages, count) : 1u;
+}
 
 void QMLogOLCEvent(const char* text, std::int32_t alsoEvent) {
   using LogFn = std::int32_t (*)(const char*);

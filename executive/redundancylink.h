@@ -21,6 +21,11 @@ extern std::uint32_t RedundantPlatformHost;
 inline constexpr int kRedundancyPollCounters = 7;
 extern std::uint32_t* RedundancyPollCounters;
 
+// One message to the partner, as its ring and its packet hold it.
+struct SysMessage {
+  std::uint32_t type, index, value, extra;
+};
+
 struct RedundancyHooks {
   void (*clockStart)() = nullptr;     // each master-clock pass, before the releases
   void (*clockSetOff)() = nullptr;    // the stop, before the application's memory is released
@@ -29,6 +34,9 @@ struct RedundancyHooks {
   // A message to the partner: 1 when taken (or when there is no partner to take it).
   std::uint32_t (*send)(std::uint32_t type, std::uint32_t index, std::uint32_t value,
                         std::uint32_t extra) = nullptr;
+  // Messages the partner must apply in one packet: all taken together, or (none fitting the ring
+  // ever) none; 1 when taken.
+  std::uint32_t (*sendTogether)(const SysMessage* messages, int count) = nullptr;
   // Driven only by a redundant platform: before the start barrier opens, after it, each tick once
   // the pairing is decided (the sync returned; the stop's end ends it).
   void (*init)() = nullptr;
@@ -55,6 +63,7 @@ bool RedundancyPairStarting();
 void RedundancyFailover();
 void RedundancyCounter1();
 [[nodiscard]] std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+[[nodiscard]] std::uint32_t RedundancySendTogether(const SysMessage* messages, int count);
 
 // The redundancy's online-change log: the text goes to the platform's log "QMLogOLCMsg" when the
 // platform offers one, and with alsoEvent 1 is also raised as information event 3. Without the

@@ -201,16 +201,28 @@ std::uint32_t RedTimeExtraWord(std::uint32_t hmiIndex, std::uint32_t usec) {
 }
 
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
+  const SysMessage message{type, index, value, extra};
+  return SendVornRedMessages(&message, 1);
+}
+
+std::uint32_t SendVornRedMessages(const SysMessage* messages, int count) {
   if (RedundantCpusExpected == 0 || BackupCpuStatus != 0) return 1;
+  if (count < 0 || count > kRingSlots - 1) return 0;
+  const auto wanted = static_cast<std::uint32_t>(count);
+  auto room = [] { return (RedQueueTail + kRingSlots - 1 - RedQueueHead) % kRingSlots; };
   int key = vx::intLock();
-  while (nextSlot(RedQueueHead) == RedQueueTail) {
+  // Messages sent together leave in one packet: none is queued before all fit, so the emptying
+  // pass never finds only the first of them.
+  while (room() < wanted) {
     ++QMDB_SendMessageWait;
     vx::intUnlock(key);
     QMOS_SleepMillisec(10);
     key = vx::intLock();
   }
-  qBuf[RedQueueHead] = {type, index, value, extra};
-  RedQueueHead = nextSlot(RedQueueHead);
+  for (int k = 0; k < count; ++k) {
+    qBuf[RedQueueHead] = messages[k];
+    RedQueueHead = nextSlot(RedQueueHead);
+  }
   vx::intUnlock(key);
   return 1;
 }

@@ -2,9 +2,8 @@
 #pragma once
 #include <cstdint>
 
-struct SysMessage {
-  std::uint32_t type, index, value, extra;
-};
+#include "executive/redundancylink.h"
+
 inline constexpr int kRingSlots = 64;
 extern SysMessage qBuf[kRingSlots];
 extern std::uint32_t RedQueueHead, RedQueueTail;
@@ -19,6 +18,9 @@ std::uint32_t RedTimeIndexWord(std::uint32_t position, std::uint32_t usec);
 std::uint32_t RedTimeExtraWord(std::uint32_t hmiIndex, std::uint32_t usec);  // log bits included
 
 std::uint32_t SendVornRedMessage(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra);
+// Queues the messages one after another, waiting until the ring has room for all of them; 0 for
+// more than the ring can ever hold.
+std::uint32_t SendVornRedMessages(const SysMessage* messages, int count);
 void EmptySendVornRedMessage();
 // Applies the packet in _VornSendMessageIn, of which `length` bytes were received.
 void RecvVornRedMessage(std::int32_t length);

@@ -44,6 +44,7 @@ void InstallRedundancyLayer() {
   hooks.end = end;
   hooks.networkIdle = networkIdle;
   hooks.send = SendVornRedMessage;
+  hooks.sendTogether = SendVornRedMessages;
   hooks.init = pairInit;
   hooks.sync = pairSync;
   hooks.sendStatus = VornRedSendStatusValues;

@@ -89,6 +89,21 @@ bool sampledEntryEnabled(const void* value) {
 
 std::uint32_t mirrorExtra(std::int32_t index) { return kMirrorBase + static_cast<std::uint32_t>(index); }
 
+// Mirrors a value to the partner and stores it here. A value with a side effect (a command's hold
+// timer) travels with the message that redoes it, and the effect follows the store under the same
+// lock: waiting for room in the ring gives the lock up, and a pass here in that wait, or on the
+// partner between two packets, would see the new value with the state of the old one.
+template <typename V>
+void storeMirrored(V* value, V newValue, const SysMessage& mirror, std::uint32_t sideKind, bool sideEffect) {
+  const SysMessage messages[2] = {mirror, {kMsgSideEffect, sideKind, mirror.index, 0}};
+  const int key = vx::intLock();
+  if (RedundancySendTogether(messages, sideEffect ? 2 : 1) != 0) {
+    *value = newValue;
+    if (sideEffect) special_case_tune(value, 0);
+  }
+  vx::intUnlock(key);
+}
+
 std::int32_t writeBool(std::uint32_t handle, std::int32_t index, const ZqValue* record) {
   const HmiDataVal& entry = HmiDataVals[index];
   auto* value = static_cast<BoolWord*>(entry.value);
@@ -101,13 +116,9 @@ std::int32_t writeBool(std::uint32_t handle, std::int32_t index, const ZqValue* 
   }
   const int key = vx::intLock();
   LogTuneEvent(HmiDataName[index], value, &newValue, kTuneBoolean, CurrentUserName());
-  if (SendSysMessage(kMsgBool, positionIn(value, mr_b, NUM_mr_b), static_cast<std::uint32_t>(newValue),
-                     mirrorExtra(index)) != 0) {
-    *value = newValue;
-    if (handleFlags(handle) == kFlagsSideEffect &&
-        SendSysMessage(kMsgSideEffect, kSideBool, positionIn(value, mr_b, NUM_mr_b), 0) != 0)
-      special_case_tune(value, 0);
-  }
+  storeMirrored(value, newValue,
+                {kMsgBool, positionIn(value, mr_b, NUM_mr_b), static_cast<std::uint32_t>(newValue), mirrorExtra(index)},
+                kSideBool, handleFlags(handle) == kFlagsSideEffect);
   vx::intUnlock(key);
   if (handle == ChangeTokenHandle && ChangeTokenHandle != 0) {
     if (newValue == 0) {
@@ -127,12 +138,8 @@ std::int32_t writeInt(std::uint32_t handle, std::int32_t index, const ZqValue* r
   if (const IntTunableRange* r = intRange(value); r != nullptr && (newValue > r->maximum || newValue < r->minimum))
     return kZqLimits;
   LogTuneEvent(HmiDataName[index], value, &newValue, kTuneInteger, CurrentUserName());
-  const std::uint32_t position = positionIn(value, mr_i, NUM_mr_i);
-  if (SendSysMessage(kMsgInt, position, record->word, mirrorExtra(index)) != 0) {
-    *value = newValue;
-    if (handleFlags(handle) == kFlagsSideEffect && SendSysMessage(kMsgSideEffect, kSideInt, position, 0) != 0)
-      special_case_tune(value, 0);
-  }
+  storeMirrored(value, newValue, {kMsgInt, positionIn(value, mr_i, NUM_mr_i), record->word, mirrorExtra(index)},
+                kSideInt, handleFlags(handle) == kFlagsSideEffect);
   return kZqOk;
 }
 
@@ -157,12 +164,8 @@ std::int32_t writeReal(std::uint32_t handle, std::int32_t index, const ZqValue* 
   const float maximum = r != nullptr ? r->maximum : pending ? kRealMax : 0.0f;
   if (!(newValue >= minimum && newValue <= maximum)) return kZqLimits;
   LogTuneEvent(HmiDataName[index], value, &newValue, kTuneReal, CurrentUserName());
-  const std::uint32_t position = positionIn(value, mr_r, NUM_mr_r);
-  if (SendSysMessage(kMsgReal, position, record->word, mirrorExtra(index)) != 0) {
-    *value = newValue;
-    if (handleFlags(handle) == kFlagsSideEffect && SendSysMessage(kMsgSideEffect, kSideReal, position, 0) != 0)
-      special_case_tune(value, 0);
-  }
+  storeMirrored(value, newValue, {kMsgReal, positionIn(value, mr_r, NUM_mr_r), record->word, mirrorExtra(index)},
+                kSideReal, handleFlags(handle) == kFlagsSideEffect);
   return kZqOk;
 }
 
@@ -206,14 +209,14 @@ std::int32_t writeString(std::int32_t index, const ZqValue* record) {
   const int key = vx::intLock();
   LogTuneEvent(HmiDataName[index], value, text, kTuneText, CurrentUserName());
   const std::uint32_t position = positionIn(value, mr_c, NUM_mr_c);
-  std::uint32_t accepted = 0;
-  // The partner takes the first character of each word from its most significant byte.
+  // The partner takes the first character of each word from its most significant byte. The five
+  // pieces leave together: a partner pass between two packets would see a text of two writes.
+  SysMessage pieces[5];
   for (int m = 0; m < 5; ++m) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text + 8 * m);
-    accepted = SendSysMessage(kMsgString + static_cast<std::uint32_t>(m), position, be::get32(bytes),
-                              be::get32(bytes + 4));
+    pieces[m] = {kMsgString + static_cast<std::uint32_t>(m), position, be::get32(bytes), be::get32(bytes + 4)};
   }
-  if (accepted != 0) std::memcpy(value, text, kStoreStringBytes);
+  if (RedundancySendTogether(pieces, 5) != 0) std::memcpy(value, text, kStoreStringBytes);
   vx::intUnlock(key);
   return kZqOk;
 }

@@ -73,6 +73,36 @@ TEST_F(Messages, SixtyThreeWaitTheSixtyFourthSenderWaitsUntilAPassEmptiesTheRing
   EXPECT_EQ(qBuf[63].index, 63u);
 }
 
+// Messages the partner must apply together wait until all fit, so that no packet carries only the
+// first of them; more than the ring ever holds are refused rather than waited for.
+TEST_F(Messages, MessagesSentTogetherWaitForRoomForAllAndLeaveInOnePacket) {
+  RedundantCpusExpected = 1;
+  BackupCpuStatus = 0;
+  for (std::uint32_t k = 0; k < 62; ++k) ASSERT_EQ(SendVornRedMessage(0x9000, k, k, 0), 1u);
+  const SysMessage together[3] = {{0x9002, 7, 1, 0}, {0x7710, 0x1223, 7, 0}, {0x9000, 9, 9, 0}};
+  bool taken = false;
+  emu.spawn("sender", 50, [&] { taken = SendVornRedMessages(together, 3) == 1; });
+  vx::taskDelay(15);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(RedQueueHead, 62u) << "one slot was free, and none of the three took it";
+
+  EmptySendVornRedMessage();
+  EXPECT_EQ(rdWord(_VornSendMessage + kNetHeader, 0), 62u);
+  vx::taskDelay(15);
+  EXPECT_TRUE(taken);
+  EmptySendVornRedMessage();
+  ASSERT_EQ(rdWord(_VornSendMessage + kNetHeader, 0), 3u);
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    const std::uint8_t* at = _VornSendMessage + kNetHeader + 8 + 16 * k;
+    EXPECT_EQ(rdWord(at, 0), together[k].type);
+    EXPECT_EQ(rdWord(at, 1), together[k].index);
+  }
+
+  const std::vector<SysMessage> tooMany(kRingSlots, SysMessage{0x9000, 0, 0, 0});
+  EXPECT_EQ(SendVornRedMessages(tooMany.data(), kRingSlots), 0u);
+  EXPECT_EQ(RedQueueHead, RedQueueTail);
+}
+
 TEST_F(Messages, APacketOfSixtyFiveIsRefusedWholeAndSixtyFourAreApplied) {
   std::vector<SysMessage> ones(64);
   for (std::uint32_t k = 0; k < 64; ++k) ones[k] = {0x9000, k % 4, 100 + k, 0};
