@@ -58,8 +58,16 @@ void RedundancyCounter1() {
 std::uint32_t RedundancySend(std::uint32_t type, std::uint32_t index, std::uint32_t value, std::uint32_t extra) {
   return installed.send != nullptr ? installed.send(type, index, value, extra) : 1u;
 }
+
+// A layer that sends one message at a time still gets them all, one after the other.
 std::uint32_t RedundancySendTogether(const SysMessage* messages, int count) {
-  return installed.sendTogether != nullptr ? installed.sendTogether(messages, count) : 1u;
+  if (installed.sendTogether != nullptr) return installed.sendTogether(messages, count);
+  std::uint32_t sent = 1;
+  for (int k = 0; k < count && sent != 0; ++k) {
+    const SysMessage& m = messages[k];
+    sent = RedundancySend(m.type, m.index, m.value, m.extra);
+  }
+  return sent;
 }
 
 void QMLogOLCEvent(const char* text, std::int32_t alsoEvent) {

@@ -6,6 +6,7 @@
 #include "data/vartables.h"
 #include "image/kernel.h"
 #include "platform/qmosproc.h"
+#include "redundancy/VornSupport.h"
 #include "tests/app_service/commissioning.h"
 #include "tests/application/app_clock.h"
 #include "tests/support/partner_in_service.h"
@@ -56,11 +57,13 @@ TEST(CommandWriteOnAFullPartnerRing, TheLastOfABatchFiresAndLeavesWithItsReArm) 
   svc::put32(write, in2);
   write.push_back(svc::kBool);
   write.push_back(1);
+  const std::uint32_t waits = QMDB_SendMessageWait;
   const auto answer = session.t->client.request(write);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->payload, std::vector<std::uint8_t>(1 + 32, 0));  // the answer, then each item
   stop = true;
   QMOS_SleepMillisec(20);
+  EXPECT_GT(QMDB_SendMessageWait, waits) << "the ring filled and a send waited";
 
   EXPECT_EQ(appclock::passesWith(c.app, appclock::kR10, 100, "_ub57.COMMANDS.OUT_2"), 100);
   bool sent = false;
