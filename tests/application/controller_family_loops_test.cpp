@@ -1,11 +1,13 @@
 // The loops of the process-controller family: the fast/slow factor each gives its PID from
-// power-up, and the auxiliary loop's droop router.
+// power-up, the auxiliary loop's droop router and its optimiser's start on the limits of its window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/held_values.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -65,6 +67,35 @@ TEST(AuxiliaryControllerLoop, TheDroopGoesIntoTheProcessValueAsDeliveredOrElseTo
     EXPECT_FLOAT_EQ(app.getReal("AUX_CTRL.PROC_MULT.MULTIPLY"),
                     app.getReal("AUX_CTRL.AUX_INPUT.A_SW") + (intoProcess ? 5.0f : 0.0f));
   }
+}
+
+// The auxiliary learn window opened on a process value no earlier window sampled: the PID's
+// optimiser must start from the movement limits sampled as the window opened, not the ones before
+// them, and so settle and go on testing without a fault.
+TEST(AuxiliaryControllerLoop, ALearnWindowTunesFromTheLimitsSampledAsItOpens) {
+  AppHarness app;
+  HeldValues held(app);
+  InCharge inCharge;
+  commissionUnit(app);
+  analogin::auxiliaryTransmitter(app, 1);
+  analogin::channelPercent(app, 1, 50.5f);
+  held.hold("IFACE_IN_AUX.FEEDBACK1.B_NAME", true);  // the PID the select applies
+  app.setBool("AUX_CTRL.ENA_OPTI.RST_3", false);
+  app.setBool("AUX_CTRL.LEARN.IN_1", true);
+  runPasses(app, kR160, 100);  // the fast/slow factor at rest
+  ASSERT_EQ(app.getReal("AUX_CTRL.FAST_SLOW.A_NAME"), 25.0f);
+  ASSERT_FALSE(app.getBool("AUX_CTRL.ENA_OPTI.B_ACTION"));
+
+  serviceWrite(app, "IFACE_IN_AUX", "ANLYZ.IN_1");
+  int status = 0;
+  for (int n = 0; n < 500 && !HasFailure(); ++n) {
+    runPasses(app, kR20, 1);
+    status = std::max(status, app.getInt("AUX_CTRL.AUX_PID.OPTI_STATUS"));
+    EXPECT_EQ(app.getInt("AUX_CTRL.AUX_PID.OPTI_FAULT"), 0) << "pass " << n;
+  }
+  EXPECT_TRUE(app.getBool("AUX_CTRL.ENA_OPTI.B_ACTION"));
+  EXPECT_GT(app.getReal("AUX_CTRL.PRC_MV_LMT.MULTIPLY"), 0.0f);
+  EXPECT_GE(status, 3);
 }
 
 }  // namespace

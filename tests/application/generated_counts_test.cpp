@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "84 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "85 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check and refused-answer flag of each RX4 unit (3 a unit), the zero-scale hold of the five entered "
     "set points (4 each), the valve check's start delay (4), the zero-span tests of the actuator "
     "offset (4), the OR of a second or third idle, which conflicts with the idle/rated sequence (1), "
@@ -45,21 +45,24 @@ constexpr const char* kBoolSurplus =
     "and of the two actuator channels, as a raise standing when forcing ends must not hold the set point "
     "at the forced value (1 a block), the OR that has the run-hour totals take their base at a "
     "reset or through the power-up pulse, not at a capture (1), the ALM of the periodic save's "
-    "restart value (1), and the NOR, AND and the fixed two-pass pulse of each manual ramp that count its "
+    "restart value (1), the NOR, AND and the fixed two-pass pulse of each manual ramp that count its "
     "arrival only once the go pulse and the first two passes of a go-to are over, as the arrival flag of "
-    "the last go-to must not cancel the next (3 a ramp); 14 not located";
+    "the last go-to must not cancel the next (3 a ramp), and the on-delay of the auxiliary PID's learn "
+    "window, which must reach the 20 ms PID after the movement limits sampled as the window opens (1); "
+    "14 not located";
 constexpr const char* kRealSurplus =
     "47 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
     "0 for a period of 1 h or less (1); 32 not located";
 constexpr const char* kIntSurplus =
-    "4 located: the valve functions of the two actuator channels (a readout function is no valve) and the "
-    "elapsed count of each manual ramp's fixed two-pass pulse (1 a ramp); 3 not "
+    "5 located: the valve functions of the two actuator channels (a readout function is no valve), the "
+    "elapsed count of each manual ramp's fixed two-pass pulse (1 a ramp) and the seconds left of the "
+    "auxiliary learn window's on-delay (1); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+175, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+177, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -91,15 +94,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 175, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 175, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 98, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 177, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 177, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 99, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 79, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 7, kIntSurplus},
+      {"I plain", count[2][0], 7616, 8, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -126,7 +129,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 175 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 177 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -195,9 +198,9 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1488, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -651, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -120, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1486, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -649, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -119, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });
@@ -249,8 +252,13 @@ constexpr const char* kCrossings =
     "readers and sources that differ from the application's";
 constexpr const char* kTripEdges =
     "19 booleans up of _R10_R160 located: the trip-edge selection of discrete inputs 2 .. 20 reads each "
-    "channel's inversion in force, which the 10 ms group reads already, not the requested one; the rest "
-    "not located";
+    "channel's inversion in force, which the 10 ms group reads already, not the requested one; 1 of "
+    "_R20_R40 located: the auxiliary PID's learn window, delayed in the 40 ms group; the rest not located";
+constexpr const char* kDelayedAuxWindow =
+    "1 boolean up located: the auxiliary PID's learn window, delayed in the 40 ms group so that it reaches "
+    "the 20 ms PID after the movement limits sampled as the window opens; 1 boolean down not located: a "
+    "value crosses to each group that has a block reading it, so these follow the groups of readers and "
+    "sources that differ from the application's";
 constexpr const char* kGroupZero =
     "5 booleans down located: the group-2 stall check of each RX4 unit counts from the end of group 0, so "
     "its 80 ms part reads the 10 ms GRP0_GATHER_Z (a unit coming up late would be alarmed otherwise); booleans "
@@ -330,7 +338,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
       {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -1, 0, 0}, kGroupZero},
       {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -19, 1, -1},
        kTripEdgesAndHeldBitRate},
-      {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0}, kCrossings},
+      {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 1, 0, 0}, kDelayedAuxWindow},
       {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 1, 0, 0}, kHeldResetPulse},
       {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {0, -1, 0, 0, 0, 1, 0, 0}, kCrossings},
       {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}, kCrossings},
@@ -365,7 +373,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
-  rows.push_back({"up_b slots", _num_up[0], 1993, -29, kTripEdges});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -28, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
                   "one copy of ours beyond the figure in _R10_R160 not located"});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
