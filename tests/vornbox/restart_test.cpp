@@ -118,6 +118,12 @@ void command(const std::string& name, bool on = true) {
   EXPECT_EQ(serviceTool()->client.writeByName(name, svc::Value::boolean(on)), 0) << name;
 }
 
+// A millisecond of the unit's time at a time until the condition holds, at most 20 s.
+bool awaitOnTheUnit(const std::function<bool()>& done) {
+  for (int ms = 0; ms < 20000 && !done(); ++ms) QMOS_SleepMillisec(1);
+  return done();
+}
+
 TEST(Restart, AStoppedControllerStartsAgainAndRunsAsAfterItsFirstStart) {
   Unit unit;
   const std::multiset<std::string> platformTasks = unit.taskNames();
@@ -240,11 +246,6 @@ TEST(Restart, AWriteTheStopCutsShortLeavesNoFileOpen) {
       const auto bytes = std::filesystem::file_size(folder / name, ec);
       return ec ? std::int64_t{-1} : static_cast<std::int64_t>(bytes);
     };
-    // A millisecond at a time until the condition holds, at most 20 s.
-    auto await = [](const std::function<bool()>& done) {
-      for (int ms = 0; ms < 20000 && !done(); ++ms) QMOS_SleepMillisec(1);
-      return done();
-    };
 
     bool inSync = false;
     // The watch sees this case's words: it goes before they do, also when the case ends early.
@@ -265,10 +266,10 @@ TEST(Restart, AWriteTheStopCutsShortLeavesNoFileOpen) {
     if (*c.command != '\0') command(c.command);
     if (c.held == Held::Pausing) {
       // Only a print holds a file while its task waits for the processor.
-      ASSERT_TRUE(await([&] { return exists(c.temp) && vx::disksim::openDescriptors() > filesOpen; }));
+      ASSERT_TRUE(awaitOnTheUnit([&] { return exists(c.temp) && vx::disksim::openDescriptors() > filesOpen; }));
       ASSERT_EQ(vx::taskSuspend(vx::taskNameToId(c.task)), vx::OK);
     } else {
-      ASSERT_TRUE(await([&] { return inSync; }));
+      ASSERT_TRUE(awaitOnTheUnit([&] { return inSync; }));
     }
     ASSERT_EQ(tRGEnd(), 0u);
 
@@ -287,7 +288,7 @@ TEST(Restart, AWriteTheStopCutsShortLeavesNoFileOpen) {
     ASSERT_EQ(tRGStart(), 0u);
     QMOS_SleepMillisec(c.commandAtMs);
     if (*c.command != '\0') command(c.command);
-    EXPECT_TRUE(await([&] { return size(c.file) > before; }));
+    EXPECT_TRUE(awaitOnTheUnit([&] { return size(c.file) > before; }));
     ASSERT_EQ(tRGEnd(), 0u);
   }
 }
@@ -304,16 +305,12 @@ TEST(Restart, AStopWhileTheTrendLogReadsItsConfigurationLeavesNoFileOpen) {
     out << kTrendConfigHeader << "\n";
     for (int k = 1; k <= 8; ++k) out << "NO.SUCH.VAR" << k << " x\n";  // each one a reported error
   }
-  const auto await = [](const std::function<bool()>& done) {
-    for (int ms = 0; ms < 20000 && !done(); ++ms) QMOS_SleepMillisec(1);
-    return done();
-  };
   const int filesOpen = vx::disksim::openDescriptors();
   ASSERT_EQ(tRGStart(), 0u);
   QMOS_SleepMillisec(1200);  // the service port is up
   command("DATALOG_SLOW.EVENT_STRT.IN_3");
   // The first error is reported; four more pauses follow with the file open.
-  ASSERT_TRUE(await([] { return TrendConfigError == 1; }));
+  ASSERT_TRUE(awaitOnTheUnit([] { return TrendConfigError == 1; }));
   ASSERT_GT(vx::disksim::openDescriptors(), filesOpen);
   ASSERT_EQ(tRGEnd(), 0u);
   EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
@@ -322,7 +319,7 @@ TEST(Restart, AStopWhileTheTrendLogReadsItsConfigurationLeavesNoFileOpen) {
   EXPECT_EQ(TrendConfigError, 0);
   QMOS_SleepMillisec(1200);
   command("DATALOG_SLOW.EVENT_STRT.IN_3");
-  EXPECT_TRUE(await([] { return flag("DATALOG_SLOW.TREND_DLOG.COLLECTING"); }));
+  EXPECT_TRUE(awaitOnTheUnit([] { return flag("DATALOG_SLOW.TREND_DLOG.COLLECTING"); }));
   EXPECT_EQ(TrendConfigError, 1);
   EXPECT_EQ(vx::disksim::openDescriptors(), filesOpen);
   ASSERT_EQ(tRGEnd(), 0u);
