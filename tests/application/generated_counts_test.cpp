@@ -45,9 +45,9 @@ constexpr const char* kBoolSurplus =
     "and of the two actuator channels, as a raise standing when forcing ends must not hold the set point "
     "at the forced value (1 a block), the OR that has the run-hour totals take their base at a "
     "reset or through the power-up pulse, not at a capture (1), the ALM of the periodic save's "
-    "restart value (1), the NOR, AND and the fixed two-pass pulse of each manual ramp that count its "
-    "arrival only once the go pulse and the first two passes of a go-to are over, as the arrival flag of "
-    "the last go-to must not cancel the next (3 a ramp), and the on-delay of the auxiliary PID's learn "
+    "restart value (1), the go pulse held one pass longer, its NOT and the AND of each manual ramp that "
+    "count its arrival only from the second pass after the go pulse, as the arrival flag of the last "
+    "go-to must not cancel the next (3 a ramp), and the on-delay of the auxiliary PID's learn "
     "window, which must reach the 20 ms PID after the movement limits sampled as the window opens (1); "
     "14 not located";
 constexpr const char* kRealSurplus =
@@ -57,7 +57,7 @@ constexpr const char* kRealSurplus =
     "0 for a period of 1 h or less (1); 32 not located";
 constexpr const char* kIntSurplus =
     "5 located: the valve functions of the two actuator channels (a readout function is no valve), the "
-    "elapsed count of each manual ramp's fixed two-pass pulse (1 a ramp) and the seconds left of the "
+    "seconds left of each manual ramp's go pulse held one pass longer (1 a ramp) and the seconds left of the "
     "auxiliary learn window's on-delay (1); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
@@ -199,7 +199,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1486, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -649, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -647, kHidden},
       {"mr_i", NUM_mr_i, 9669, -119, kHidden},
       {"mr_t", NUM_mr_t, 1618, -85, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},

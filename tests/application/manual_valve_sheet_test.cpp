@@ -167,15 +167,18 @@ TEST_F(ManualValve, ASecondGoToLeavesThePositionTheFirstReached) {
     runPasses(app, kR160, 3);
     ASSERT_FALSE(app.getBool(command)) << "the first go-to ended on arrival";
 
-    // An entry where the ramp already stands: nothing moves and the go-to ends two passes after the
-    // go command, once the arrival flag has seen the entry.
+    // An entry where the ramp already stands: nothing moves and the go-to ends within three passes of
+    // the go command, once the arrival flag has seen the entry.
     goTo(first);
-    runPasses(app, kR160, 2);
+    runPasses(app, kR160, 3);
     EXPECT_FALSE(app.getBool(pulse));
     EXPECT_FALSE(app.getBool(command));
-    runPasses(app, kR160, 1);
     EXPECT_EQ(app.getReal(ramp), first);
 
+    // Again, and a go-to elsewhere as soon as the go command can give a new pulse (three passes after
+    // the first with a pulse of one pass).
+    goTo(first);
+    while (app.getBool(pulse)) runPasses(app, kR160, 1);
     goTo(first + 5.0f);
     for (int k = 0; k < 3 && !app.getBool(command); ++k) runPasses(app, kR160, 1);
     EXPECT_TRUE(app.getBool(command));
