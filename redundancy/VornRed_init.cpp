@@ -559,7 +559,8 @@ std::int32_t verifyRanges(const Range* table, std::int32_t count, std::int32_t* 
   std::int32_t result = 0;
   auto fault = [&](const Range& r, std::int32_t way) {
     char name[kFullNameBytes] = {};
-    static_cast<void>(get_block_name(r.value, name));
+    // The variable table holds the tunable's range record, not the value it points at.
+    static_cast<void>(get_block_name(&r, name));
     char line[kFullNameBytes + 48];
     std::snprintf(line, sizeof line, "CPU: Backup - Block %s: Tunable out of range", name);
     QMLogOLCEvent(line, 1);

@@ -185,5 +185,38 @@ TEST_F(Compat, ABackupAskingForTheCopyAgainEndsItsMarkOnEveryWayOut) {
   }
 }
 
+// The backup's range check names each tunable out of its range by its full name, whatever the
+// kind: the variable table holds the tunable's range record, not its value.
+TEST_F(Compat, ATunableOutOfItsRangeIsLoggedByItsFullName) {
+  ASSERT_GT(_numEEATUNE, 0);
+  ASSERT_GT(_numEEITUNES, 0);
+  // Every tunable at its minimum for the test, and back as it was however the test ends.
+  struct Kept {
+    std::vector<float> reals;
+    std::vector<std::int32_t> integers;
+    Kept() {
+      for (std::int32_t k = 0; k < _numEEATUNE; ++k) {
+        reals.push_back(*_an_tune[k].value);
+        *_an_tune[k].value = _an_tune[k].minimum;
+      }
+      for (std::int32_t k = 0; k < _numEEITUNES; ++k) {
+        integers.push_back(*_int_tune[k].value);
+        *_int_tune[k].value = _int_tune[k].minimum;
+      }
+    }
+    ~Kept() {
+      for (std::int32_t k = 0; k < _numEEATUNE; ++k) *_an_tune[k].value = reals[static_cast<std::size_t>(k)];
+      for (std::int32_t k = 0; k < _numEEITUNES; ++k) *_int_tune[k].value = integers[static_cast<std::size_t>(k)];
+    }
+  } kept;
+  ASSERT_EQ(VerifyTunableRange(), 0);
+  *_an_tune[0].value = _an_tune[0].maximum + 1.0f;
+  *_int_tune[0].value = _int_tune[0].maximum + 1;
+  EXPECT_EQ(VerifyTunableRange(), -1);
+  EXPECT_EQ(olc, (std::vector<std::string>{"CPU: Backup - Block ACCEL_CTRL.ACCEL_EN.R_SP_1: Tunable out of range",
+                                           "CPU: Backup - Block AI_EVENT.PV1_SEL.IN: Tunable out of range"}));
+  EXPECT_EQ(OLC_SyncAlarm, 0xC00u);
+}
+
 }  // namespace
 }  // namespace pairtest
