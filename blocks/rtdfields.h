@@ -16,7 +16,7 @@ inline constexpr FieldDef kFields[] = {
     in("GAIN", Real),           in("OFFSET", Real),         in("RANGE_LO", Real),     in("RANGE_HI", Real),
     in("FILTER", Real),         in("RESET", Bool),          in("ACTIVE", Bool),       in("NODE_FLT", Bool),
     hidden(kRtdSensorWord, Int), hidden(kRtdUnitsWord, Int), hidden("PREV_OUT", Real), hidden("PREV_IN", Real),
-    hidden("HI_TIME", Real),    hidden("LO_TIME", Real),    hidden("PASSES", Int),
+    hidden("HI_TIME", Real),    hidden("LO_TIME", Real),    hidden("PASSES", Int),      own("fail_read", Bool),
 };
 inline constexpr Field<Real> kTemperature = fieldOf(kFields, "ZN_RTD");  // filtered, deg C
 inline constexpr Field<Bool> kLoLatch = fieldOf(kFields, "LO_LATCH");
@@ -40,4 +40,5 @@ inline constexpr Field<Real> kPrevIn = fieldOf(kFields, "PREV_IN");
 inline constexpr Field<Real> kHiTime = fieldOf(kFields, "HI_TIME");     // ms beyond the limit
 inline constexpr Field<Real> kLoTime = fieldOf(kFields, "LO_TIME");
 inline constexpr Field<Int> kPasses = fieldOf(kFields, "PASSES");       // since start, up to 1000
+inline constexpr Field<Bool> kFailRead = fieldOf(kFields, "fail_read");  // the last pass read the fail temperature
 }  // namespace znrtd

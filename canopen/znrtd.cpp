@@ -69,6 +69,14 @@ void step(const BlockFrame& f) {
   if (!(tau > kMinTau)) tau = kMinTau;
   float& prevOut = f[kPrevOut];
   float& prevIn = f[kPrevIn];
+  // The fail temperature stands for the node only while it is lost: on its first pass back the
+  // filter starts from the sensor, so the fail reading leaves no after-glow for the events to trip on.
+  BoolWord& failRead = f[kFailRead];
+  if (failRead == 1 && !lost) {
+    prevIn = t;
+    prevOut = t;
+  }
+  failRead = lost ? 1 : 0;
   const float filtered = prevOut + (t + prevIn - 2.0f * prevOut) * kPassSeconds / (2.0f * tau + kPassSeconds);
   prevIn = t;
 

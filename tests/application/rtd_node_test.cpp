@@ -299,6 +299,44 @@ TEST_F(RtdNode, AnEventTripsOnTheTwentySixthPassIntoTheTripSummary) {
   EXPECT_TRUE(app->getBool("CLVN_OUTS.CLVN_TRIP_SUM.B_NAME"));
 }
 
+// A lost node reads its fail temperature only while it is lost: on the first pass back the channel
+// reads its sensor again, so no event trips on the fail reading once the node's fault has dropped.
+TEST_F(RtdNode, ANodeBackFromLossReadsItsSensorAndTripsNoEventOnTheFailReading) {
+  app->setBool("CNFG_CAN2.USE_ZN.IN", true);
+  setTurbineSpeed(*app, 200.0f);
+  nodeActive();
+  app->setBool("CNFG_CAN2.USE_DEG_F.IN", false);
+  raw(1, 0x0640);  // 100 C
+  function(1, 9);
+  const std::string e = event(1);
+  app->setBool(e + ".USE_SP2.IN", true);
+  app->setBool(e + ".TRIP_SP2.IN", true);
+  app->setReal(e + ".ALM_SP2.IN", 200.0f);
+  struct Case {
+    float filter;  // s; 0 takes the shortest
+    float delay;   // s
+  } cases[] = {{10.0f, 2.0f}, {0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    app->setReal(ub(1) + ".CH_FILTR.IN", c.filter);
+    app->setReal(e + ".ALM_DLY.IN", c.delay);
+    runPasses(*app, kR80, 30);
+    controlReset();
+    ASSERT_NEAR(app->getReal(output(1)), 100.0f, 0.01f) << "filter " << c.filter;
+    ASSERT_FALSE(app->getBool(e + ".TRIP_LVL2.B_NAME"));
+
+    *_netb_nodes[kRtdNode].commLost = 1;
+    runPasses(*app, kR80, 250);
+    ASSERT_TRUE(app->getBool(ub(1) + ".CHNL_FLT.B_NAME"));
+    ASSERT_GT(app->getReal(output(1)), 200.0f) << "a lost node reads high";
+    *_netb_nodes[kRtdNode].commLost = 0;
+    runPasses(*app, kR80, 1);
+    EXPECT_FALSE(app->getBool(ub(1) + ".CHNL_FLT.B_NAME"));
+    EXPECT_EQ(app->getReal(output(1)), 100.0f) << "filter " << c.filter;
+    for (int pass = 0; pass < 100 && !app->getBool(e + ".TRIP_LVL2.B_NAME"); ++pass) runPasses(*app, kR80, 1);
+    EXPECT_FALSE(app->getBool(e + ".TRIP_LVL2.B_NAME")) << "filter " << c.filter;
+  }
+}
+
 // The remote analog inputs of node 1 held faulted (1 .. 8), as their channels report it after the
 // pieces of the 20 ms group.
 AppHarness* faultHarness = nullptr;
