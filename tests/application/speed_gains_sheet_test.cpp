@@ -262,19 +262,36 @@ TEST_F(SpeedGains, SwitchingTheCurvesOffFoldsThePointsForOneSecond) {
 }
 
 // A mechanical drive at its minimum governor speed 3600, sampled at power-up.
+void commissionAtMinimumGovernor(AppHarness& app) {
+  commissionSpeeds(app);
+  setStartMode(app, 2);
+  setMinGov(app, 3600.0f);
+  app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
+  app.setBool("SPDC.H_SPD_SET.B_SW", true);
+  setCommissionedSpeed(app, 3000.0f);
+  runPasses(app, kR160, 20);  // past the full-arc delay of start-up
+  ASSERT_EQ(app.getReal(D("CMPR_ONL_LVL.SAMP_TUNE")), 3600.0f);
+}
+
 struct OnlineDynamics : ::testing::Test {
   AppHarness app;
-  void SetUp() override {
-    commissionSpeeds(app);
-    setStartMode(app, 2);
-    setMinGov(app, 3600.0f);
-    app.setReal("CNFG_SETPT.MAX_GOV.A_NAME", 3780.0f);
-    app.setBool("SPDC.H_SPD_SET.B_SW", true);
-    setCommissionedSpeed(app, 3000.0f);
-    runPasses(app, kR160, 20);  // past the full-arc delay of start-up
-    ASSERT_EQ(app.getReal(D("CMPR_ONL_LVL.SAMP_TUNE")), 3600.0f);
-  }
+  void SetUp() override { commissionAtMinimumGovernor(app); }
 };
+
+// The full-arc start's proportional gain stands at 1 from power-up, the droop at 5. With the gain's
+// ramp told to hold outside the transfer, 1 is the gain the speed PID runs the whole start with.
+TEST(FullArcStartGain, AHeldGainRampGivesThePidItsStartingGain) {
+  AppHarness app;
+  EXPECT_EQ(app.getReal("TTV_START.RMP_P_GAIN.RAMP"), 1.0f);
+  EXPECT_EQ(app.getReal("DROOP_SEL.DROOP_SETPOINT.RAMP"), 5.0f);
+  app.setBool("TTV_START.RMP_P_GAIN.P_SEL_2", false);
+  ASSERT_NO_FATAL_FAILURE(commissionAtMinimumGovernor(app));
+  forceFullArc(app, true);
+  ASSERT_TRUE(app.getBool("TTV_START.FARC_ACTIV.B_NAME"));
+  runPasses(app, kR160, 3);
+  EXPECT_EQ(app.getReal("TTV_START.RMP_P_GAIN.RAMP"), 1.0f);
+  EXPECT_EQ(app.getReal("SPD_CTRL.P_START.A_SW"), 1.0f);
+}
 
 TEST_F(OnlineDynamics, AMechanicalDriveGoesOnLineAtTheLevelAndBack50BelowIt) {
   struct Step {
