@@ -169,11 +169,13 @@ TEST_F(DiscreteInputs, ChannelUsedFlagsFollowTheirSelectors) {
 
 // Input 7 as external trip 3: its trip stamp is the falling edge's time, the rising edge's when
 // the input is inverted, and the time of day while the power-up pulse lasts and 0.1 s after it,
-// or when its trip slot points nowhere.
+// when its trip slot points nowhere, or when the edge in force was not captured.
 TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
   const TimeValue fall{1000, 250000}, rise{2000, 7000}, now{5000, 123000};
   app.setTime("CNFG_BI.BI_07_VORN.LO_TIME", fall);
   app.setTime("CNFG_BI.BI_07_VORN.HI_TIME", rise);
+  app.setBool("CNFG_BI.BI_07_VORN.LO_TSEVENT", true);
+  app.setBool("CNFG_BI.BI_07_VORN.HI_TSEVENT", true);
   app.setTime("VORNTARN_IO.RTC.TOD", now);
   configure(7, 34, true);
   auto stamp = [&] { return app.getTime("BI_MUX.BI_TRIP_TS03.T_SW").sec; };
@@ -190,21 +192,26 @@ TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
   EXPECT_EQ(stamp(), fall.sec);
   EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS03.T_SW").usec, fall.usec);
 
+  // The falling edge stays captured throughout; the rising one as each case says.
   const struct {
     bool inverted;
     int slot;
+    bool riseCaptured;
     std::uint32_t expected;
-  } cases[] = {{true, 3, rise.sec}, {false, 3, fall.sec}, {false, 0, now.sec}, {false, 17, now.sec}};
+  } cases[] = {{true, 3, true, rise.sec}, {true, 3, false, now.sec}, {false, 3, false, fall.sec},
+               {false, 0, true, now.sec}, {false, 17, true, now.sec}};
   for (const auto& c : cases) {
     requestInversion(7, c.inverted);
     sampleConfiguration(app);
     app.setInt("BI_MUX.BI_07_TRIP.IN_34", c.slot);
+    app.setBool("CNFG_BI.BI_07_VORN.HI_TSEVENT", c.riseCaptured);
     settle();
-    EXPECT_EQ(stamp(), c.expected) << c.inverted << " " << c.slot;
+    EXPECT_EQ(stamp(), c.expected) << c.inverted << " " << c.slot << " " << c.riseCaptured;
   }
   // A later channel on the same trip gives the time.
   app.setInt("BI_MUX.BI_07_TRIP.IN_34", 3);
   app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", TimeValue{3000, 0});
+  app.setBool("CNFG_BI.BI_09_VORN.LO_TSEVENT", true);
   configure(9, 34, true);
   settle();
   EXPECT_EQ(stamp(), 3000u);
@@ -216,6 +223,8 @@ TEST_F(DiscreteInputs, TripEdgeFollowsTheInversionInForce) {
   const TimeValue fall{1000, 0}, rise{2000, 0};
   app.setTime("CNFG_BI.BI_07_VORN.LO_TIME", fall);
   app.setTime("CNFG_BI.BI_07_VORN.HI_TIME", rise);
+  app.setBool("CNFG_BI.BI_07_VORN.LO_TSEVENT", true);
+  app.setBool("CNFG_BI.BI_07_VORN.HI_TSEVENT", true);
   configure(7, 34, true);
   runPasses(app, kR10, 1);
   for (int n = 0; n < 1000 && app.getBool("BI_MUX.PWR_UP_TS.DELAY"); ++n) runPasses(app, kR10, 1);

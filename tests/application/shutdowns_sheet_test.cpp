@@ -290,10 +290,13 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     trip2(5, true);
     app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
     app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
+    app.setBool("CNFG_BI.BI_05_VORN.LO_TSEVENT", true);
+    app.setBool("CNFG_BI.BI_05_VORN.HI_TSEVENT", true);
     app.setBool(pinVariable("CNFG_BI.BI_05.INVRT_IN"), c.inverted);  // taken in the power-up window
     if (c.input9Too) {
       trip2(9, true);
       app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", {7200, 0});
+      app.setBool("CNFG_BI.BI_09_VORN.LO_TSEVENT", true);
     }
     runPasses(app, kR10, c.openAtPass);
     trip2(5, false);  // external trip 2 opens
@@ -303,7 +306,8 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec);
     EXPECT_FALSE(app.getBool(SD("ANY.SEL_16"))) << "the other contacts stay closed";
     EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_3").sec, 9000u) << "a slot no input takes keeps the time of day";
-    EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_16").sec, 0u) << "the inputs that are no trip carry no edge time";
+    EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_16").sec, 9000u)
+        << "the inputs that are no trip take the time of day, as no edge is captured for them";
   }
 }
 

@@ -133,6 +133,47 @@ TEST_F(DiscreteInputBoard, ATripInputStampsItsFirstFallingEdgeAndThePowerUpShows
   EXPECT_TRUE(same(rig.app().getTime(slot), first));
 }
 
+// A trip whose input captured no edge is logged at the time of day, never at an unset or older
+// stamp: external trip 11 (function 89) is not time-stamped, external trip 3 (function 34) taken
+// in a configuration window on an input already open has no edge to report, and neither has the
+// stop input, closed since start, once an inversion taken in the window makes closed its trip.
+TEST_F(DiscreteInputBoard, ATripWithoutACapturedEdgeIsLoggedAtTheTimeOfDay) {
+  const struct {
+    int input, function;  // function 0: input 1 inverted
+    bool closedWhenTaken, closedAfter;
+    const char *trip, *entry;
+  } cases[] = {
+      {7, 89, true, false, "SHUTDOWNS.SD_41.B_ALARM", "SHUTDOWNS.ANY.EV_TM_41"},
+      {7, 34, false, false, "SHUTDOWNS.SD_16.B_ALARM", "SHUTDOWNS.ANY.EV_TM_16"},
+      {1, 0, true, true, "SHUTDOWNS.SD_01.B_ALARM", "SHUTDOWNS.ANY.EV_TM_1"},
+  };
+  auto now = [&] {
+    const TimeValue t = rig.app().getTime("VORNTARN_IO.RTC.TOD");
+    return t.sec + t.usec * 1e-6;
+  };
+  ASSERT_GE(rig.passesUntil(kR10, 5000, [&] { return !rig.getBool("BI_MUX.PWR_UP_TS.DELAY"); }), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trip);
+    contact(c.input, c.closedWhenTaken);
+    rig.passes10(1);
+    ASSERT_FALSE(rig.getBool(c.trip));
+    const double before = now();
+    if (c.function == 0) {
+      rig.write("CNFG_BI.BI01_INVRT.IN", true);
+    } else {
+      rig.writeInt(pin(c.input, "FUNCT_C"), c.function);
+    }
+    window(true);
+    window(false);
+    contact(c.input, c.closedAfter);
+    ASSERT_GE(rig.passesUntil(kR10, 20, [&] { return rig.getBool(c.trip); }), 0);
+    const TimeValue entry = rig.app().getTime(c.entry);
+    const double logged = entry.sec + entry.usec * 1e-6;
+    EXPECT_GE(logged, before);
+    EXPECT_LE(logged, now());
+  }
+}
+
 }  // namespace
 
 // Input 1 is the stop loop: open trips, whatever its function, unless the loop is inverted (taken
