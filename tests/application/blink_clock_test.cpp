@@ -37,4 +37,24 @@ TEST(BlinkClock, ALitPhaseOfZeroNeverLightsTheLamp) {
   EXPECT_EQ(lamp(app, 30), std::string(30, '0'));
 }
 
+// A phase set to 0 for a while must not stop the clock: once it is given back, the lamp blinks
+// in the usual pattern again.
+TEST(BlinkClock, BlinksAgainAfterAPhaseWasZero) {
+  const struct {
+    const char* phase;
+    float back;
+  } cases[] = {{"F_KEY.BLINK_OFF.DLY_TIME", 0.4f}, {"F_KEY.BLINK_ON.DLY_TIME", 0.5f}};
+  for (const auto& c : cases) {
+    AppHarness app;
+    runPasses(app, kR160, 2);
+    app.setReal(c.phase, 0.0f);
+    runPasses(app, kR160, 16);
+    app.setReal(c.phase, c.back);
+    const std::string s = lamp(app, 48);
+    const std::size_t lights = s.find("01");
+    EXPECT_EQ(lights == std::string::npos ? "" : s.substr(lights + 1, 24), "111000001110000011100000")
+        << c.phase << ": " << s;
+  }
+}
+
 }  // namespace
