@@ -114,6 +114,18 @@ std::int32_t handshakeTimedOut() {
   return 0;
 }
 
+// The copy is marked incomplete and asked for again.
+std::int32_t refuseUnconfirmedCopy() {
+  TempBackupCpuStatus = -1;
+  BackupCopyIncomplete = 1;
+  // The status receiver may have taken the syscon's word that its pairing is in service while
+  // this check ran; it is undone only after the mark is set, which keeps the receiver from
+  // taking it again.
+  BackupCpuStatus = -1;
+  copyRefused = true;
+  return -1;
+}
+
 bool partnerRevisionCountValid() {
   const auto n = static_cast<std::int32_t>(rdWord(partner(), 37));
   return n >= 0 && n < kMaxRevisions;
@@ -501,7 +513,9 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
   for (int poll = 0;; ++poll) {
     verdict = rdWord(partner(), 3);
     if (verdict == kCompatibleWord || verdict == kIncompatibleWord) break;
-    if (poll == 1999) return -1;
+    // The syscon sends its verdict once and, its copy sent, may have taken the pairing into
+    // service: without the verdict this store is no more confirmed than one found incomplete.
+    if (poll == 1999) return refuseUnconfirmedCopy();
     QMOS_SleepMillisec(10);
     if (TestSysCon() == 1) {
       QMOS_SleepMillisec(10);
@@ -531,14 +545,7 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
                   static_cast<int>(IncorrectResyncPacketCounter), static_cast<int>(ResyncStartPacketRecieved),
                   static_cast<int>(ResyncEndPacketRecieved));
     QMLogMsg(line);
-    TempBackupCpuStatus = -1;
-    BackupCopyIncomplete = 1;
-    // The status receiver may have taken the syscon's word that its pairing is in service while
-    // this check ran; it is undone only after the mark is set, which keeps the receiver from
-    // taking it again.
-    BackupCpuStatus = -1;
-    copyRefused = true;
-    return -1;
+    return refuseUnconfirmedCopy();
   }
   const std::uint32_t bits = rdWord(partner(), 4);
   if (bits & 0x001) report("CPU: Backup  -  Status: ** Backup SYSCON Test failed **!");

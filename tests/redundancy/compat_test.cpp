@@ -148,6 +148,33 @@ TEST_F(Compat, RunningAloneNeedsTheSlotsOwnPermissive) {
   app_inited = 0;
 }
 
+// The syscon sends its verdict once. When the link drops it with the copy's tail, the backup holds
+// a store it never saw confirmed while the syscon, its copy sent, takes the pairing into service:
+// the backup leaves that pairing, whose word it may have taken during the wait, takes neither the
+// word nor the syscon's changes afterwards, and asks for the copy again.
+TEST_F(Compat, ABackupWhoseVerdictNeverCameAsksForTheCopyAgainOutOfService) {
+  pair(2, 1);
+  hardware->setRoleOwner(1);
+  CpuSlot = 14;
+  ApplicationRunning = 1;
+  partnerLikeMe(kSysconHello, kSysconStep);
+  const std::int32_t keep = mr_i[0];
+  std::uint32_t counter = 100;
+  emu.spawn("sysconInService", 30, [&counter] {
+    vx::taskDelay(100);
+    for (int k = 0; k < 3; ++k) receiveStatusRecord(++counter, 0);
+  });
+  EXPECT_EQ(IsCompatibleBackup(1), -1);
+  EXPECT_EQ(BackupCopyIncomplete, 1u);
+  EXPECT_TRUE(CopyRefusedAtLastCheck());
+  EXPECT_EQ(BackupCpuStatus, -1);
+  EXPECT_EQ(reports(), std::vector<std::string>{}) << "no verdict, nothing to report";
+  for (int k = 0; k < 3; ++k) receiveStatusRecord(++counter, 0);
+  EXPECT_EQ(BackupCpuStatus, -1);
+  receiveMessages(1, {{0x9000, 0, static_cast<std::uint32_t>(keep + 1), 0}});
+  EXPECT_EQ(mr_i[0], keep);
+}
+
 // A backup asking for the copy again, after one came incomplete, ends its mark on every way out
 // that leaves it running: a whole copy, a refusal, a stop. (The role given to it, which ends in
 // its shutdown, is seen on the pair.)

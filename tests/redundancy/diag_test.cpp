@@ -120,34 +120,25 @@ namespace {
 
 using StatusRecords = PairRig;
 
-// One record of the partner: its two send counters and its view of the pairing.
-void record(std::uint32_t counter, std::int32_t pairing) {
-  wrWord(_ReceivedStatusVals, 0, kStatusTag);
-  wrWord(_ReceivedStatusVals, 1, counter);
-  wrWord(_ReceivedStatusVals, 2, counter);
-  wrWord(_ReceivedStatusVals, 7, static_cast<std::uint32_t>(pairing));
-  ReceiveStatusValues(sizeof _ReceivedStatusVals);
-}
-
 TEST_F(StatusRecords, TheSysconTakesACheckedBackupAtThe52ndRecordAndDropsItAtThe102ndStaleOne) {
   VmeMasterController = 1;
   TempBackupCpuStatus = 0;
   std::uint32_t counter = 1000;
-  for (int k = 1; k <= 51; ++k) record(++counter, -1);
+  for (int k = 1; k <= 51; ++k) receiveStatusRecord(++counter, -1);
   EXPECT_EQ(BackupCpuStatus, -1);
-  record(++counter, -1);
+  receiveStatusRecord(++counter, -1);
   EXPECT_EQ(BackupCpuStatus, 0);
   EXPECT_EQ(TempBackupCpuStatus, -1);
-  for (int k = 1; k <= 101; ++k) record(counter, 0);
+  for (int k = 1; k <= 101; ++k) receiveStatusRecord(counter, 0);
   EXPECT_EQ(BackupCpuStatus, 0) << "101 stale records change nothing";
-  record(counter, 0);
+  receiveStatusRecord(counter, 0);
   EXPECT_EQ(BackupCpuStatus, -1);
   EXPECT_EQ(QMDB_ExpectSyncError, 154u) << "no record was awaited";
 }
 
 TEST_F(StatusRecords, TheBackupFollowsTheSysconsViewOfThePairing) {
   VmeMasterController = 0;
-  record(1, 0);
+  receiveStatusRecord(1, 0);
   EXPECT_EQ(BackupCpuStatus, 0);
   wrWord(_ReceivedStatusVals, 0, 0x1234);
   wrWord(_ReceivedStatusVals, 2, 2);

@@ -16,20 +16,6 @@ namespace {
 
 using Messages = PairRig;
 
-// A packet of messages as the partner's consumer receives it.
-void receive(std::uint32_t count, const std::vector<SysMessage>& messages) {
-  std::memset(_VornSendMessageIn, 0, sizeof _VornSendMessageIn);
-  wrWord(_VornSendMessageIn, 0, count);
-  for (std::size_t k = 0; k < messages.size() && k < 64; ++k) {
-    std::uint8_t* at = _VornSendMessageIn + 8 + 16 * k;
-    wrWord(at, 0, messages[k].type);
-    wrWord(at, 1, messages[k].index);
-    wrWord(at, 2, messages[k].value);
-    wrWord(at, 3, messages[k].extra);
-  }
-  RecvVornRedMessage(sizeof _VornSendMessageIn);
-}
-
 // The first `payloadBytes` of a packet of messages, as consumer 9 of chassis 1 receives them.
 std::vector<std::uint8_t> messagePacketFrame(const std::vector<SysMessage>& messages, std::size_t payloadBytes) {
   std::vector<std::uint8_t> frame(46 + sizeof _VornSendMessageIn, 0);
@@ -107,10 +93,10 @@ TEST_F(Messages, APacketOfSixtyFiveIsRefusedWholeAndSixtyFourAreApplied) {
   std::vector<SysMessage> ones(64);
   for (std::uint32_t k = 0; k < 64; ++k) ones[k] = {0x9000, k % 4, 100 + k, 0};
   for (int k = 0; k < 4; ++k) mr_i[k] = 0;
-  receive(65, ones);
+  receiveMessages(65, ones);
   EXPECT_EQ(QMDB_RedMessageReceiveError, 1u);
   EXPECT_EQ(mr_i[0], 0);
-  receive(64, ones);
+  receiveMessages(64, ones);
   EXPECT_EQ(mr_i[0], 160);  // the last write to element 0 was message 60
   EXPECT_EQ(mr_i[3], 163);
   EXPECT_EQ(QMDB_RedMessageReceiveError, 1u);
@@ -133,7 +119,7 @@ TEST_F(Messages, RefusalsRecordTheirCodeAndTheRestOfThePacketGoesOn) {
   };
   for (const Case& c : cases) {
     mr_r[3] = 0;
-    receive(2, {c.m, {0x9001, 3, 0x3F800000, 0}});
+    receiveMessages(2, {c.m, {0x9001, 3, 0x3F800000, 0}});
     EXPECT_EQ(_LogRedErrorNum1, c.code) << std::hex << c.m.type;
     EXPECT_EQ(_LogRedErrorNum2, c.value) << std::hex << c.m.type;
     EXPECT_EQ(mr_r[3], 1.0f) << std::hex << c.m.type;
@@ -145,14 +131,14 @@ TEST_F(Messages, RefusalsRecordTheirCodeAndTheRestOfThePacketGoesOn) {
 TEST_F(Messages, AMirroredCountWrapsAtItsLargestValue) {
   mr_i[1] = std::numeric_limits<std::int32_t>::max();
   mr_i[2] = -1;
-  receive(2, {{0x2201, 1, 0, 0}, {0x2201, 2, 0, 0}});
+  receiveMessages(2, {{0x2201, 1, 0, 0}, {0x2201, 2, 0, 0}});
   EXPECT_EQ(mr_i[1], std::numeric_limits<std::int32_t>::min());
   EXPECT_EQ(mr_i[2], 0);
 }
 
 TEST_F(Messages, StringPiecesAndTheLastPieceKeepsTwoCharacters) {
   std::memset(mr_c[0], 'x', sizeof mr_c[0]);
-  receive(2, {{0x9007, 0, 0x41424344, 0x45464748}, {0x900B, 0, 0x31323334, 0x41424344}});
+  receiveMessages(2, {{0x9007, 0, 0x41424344, 0x45464748}, {0x900B, 0, 0x31323334, 0x41424344}});
   EXPECT_EQ(std::string(mr_c[0], 8), "ABCDEFGH");
   EXPECT_EQ(std::string(mr_c[0] + 32, 6), "1234AB");
   EXPECT_EQ(mr_c[0][38], 0);
@@ -163,7 +149,7 @@ TEST_F(Messages, StringPiecesAndTheLastPieceKeepsTwoCharacters) {
 TEST_F(Messages, ATimeWriteCarriesItsWholeMicrosecondsBesideAnIntactLogEntry) {
   const std::uint32_t usec = 987654;
   mr_t[1] = {0, 0};
-  receive(1, {{0x9005, RedTimeIndexWord(1, usec), 77, RedTimeExtraWord(2, usec)}});
+  receiveMessages(1, {{0x9005, RedTimeIndexWord(1, usec), 77, RedTimeExtraWord(2, usec)}});
   EXPECT_EQ(mr_t[1].sec, 77u);
   EXPECT_EQ(mr_t[1].usec, usec);
   EXPECT_EQ((RedTimeExtraWord(2, usec) >> 12) & 0x7FFF, 2u);
@@ -175,14 +161,14 @@ TEST_F(Messages, ATimeWriteCarriesItsWholeMicrosecondsBesideAnIntactLogEntry) {
 TEST_F(Messages, ThePartnerClockIsSetOnlyFromADateAndAValidTime) {
   CalendarTime before{};
   get_time(&before);
-  receive(1, {{0x8811, 10, 11, 12}});
-  receive(2, {{0x8800, 2031, 13, 40}, {0x8811, 10, 11, 12}});  // month 13
-  receive(2, {{0x8800, 2031, 2, 30}, {0x8811, 10, 11, 12}});   // 30 February
-  receive(2, {{0x8800, 2031, 5, 6}, {0x8811, 25, 11, 12}});    // hour 25
+  receiveMessages(1, {{0x8811, 10, 11, 12}});
+  receiveMessages(2, {{0x8800, 2031, 13, 40}, {0x8811, 10, 11, 12}});  // month 13
+  receiveMessages(2, {{0x8800, 2031, 2, 30}, {0x8811, 10, 11, 12}});   // 30 February
+  receiveMessages(2, {{0x8800, 2031, 5, 6}, {0x8811, 25, 11, 12}});    // hour 25
   CalendarTime now{};
   get_time(&now);
   EXPECT_EQ(now.year, before.year);
-  receive(2, {{0x8800, 2031, 5, 6}, {0x8811, 10, 11, 12}});
+  receiveMessages(2, {{0x8800, 2031, 5, 6}, {0x8811, 10, 11, 12}});
   get_time(&now);
   EXPECT_EQ(now.year, 2031);
   EXPECT_EQ(now.month, 5);
@@ -191,16 +177,16 @@ TEST_F(Messages, ThePartnerClockIsSetOnlyFromADateAndAValidTime) {
 }
 
 TEST_F(Messages, ACorrectionPointIsWrittenOnlyThroughAValidTable) {
-  receive(1, {{0x9004, 0, 0x00010000, 0x3F800000}});  // the system's record holds no table
+  receiveMessages(1, {{0x9004, 0, 0x00010000, 0x3F800000}});  // the system's record holds no table
   float points[6] = {};
   std::int32_t count = 2;
   act_corr_tabs[0] = {points, &count};
-  receive(2, {{0x9004, 0, 0x00020001, 0x40000000}, {0x9004, 0, 0x00010005, 0x40000000}});
+  receiveMessages(2, {{0x9004, 0, 0x00020001, 0x40000000}, {0x9004, 0, 0x00010005, 0x40000000}});
   EXPECT_EQ(points[4], 2.0f);  // point 1, second value
   EXPECT_EQ(points[3], 0.0f);
-  receive(1, {{0x9004, 0, 0x00000000, 0x40400000}});
+  receiveMessages(1, {{0x9004, 0, 0x00000000, 0x40400000}});
   EXPECT_EQ(count, 3);
-  receive(1, {{0x9004, 0, 0x00000000, 0x7FC00000}});  // a count that is no number
+  receiveMessages(1, {{0x9004, 0, 0x00000000, 0x7FC00000}});  // a count that is no number
   EXPECT_EQ(count, std::numeric_limits<std::int32_t>::min());
   act_corr_tabs[0] = {nullptr, nullptr};
 }
@@ -225,7 +211,7 @@ TEST_F(Messages, ATunableMirroredAsNoNumberIsOutOfItsRange) {
   std::int32_t direction = 0;
   ASSERT_EQ(VerifyRealTunableRange(&direction), 0);
   float* value = _an_tune[0].value;
-  receive(1, {{0x9001, static_cast<std::uint32_t>(value - mr_r), 0x7FC00000, 0}});
+  receiveMessages(1, {{0x9001, static_cast<std::uint32_t>(value - mr_r), 0x7FC00000, 0}});
   ASSERT_TRUE(std::isnan(*value));
   EXPECT_EQ(VerifyRealTunableRange(&direction), -1);
   EXPECT_EQ(direction, 1);

@@ -74,6 +74,29 @@ inline void resetRedundancyWords() {
   HeadEvent = TailEvent = 0;
 }
 
+// One status record of the partner: its two send counters and its view of the pairing.
+inline void receiveStatusRecord(std::uint32_t counter, std::int32_t pairing) {
+  wrWord(_ReceivedStatusVals, 0, kStatusTag);
+  wrWord(_ReceivedStatusVals, 1, counter);
+  wrWord(_ReceivedStatusVals, 2, counter);
+  wrWord(_ReceivedStatusVals, 7, static_cast<std::uint32_t>(pairing));
+  ReceiveStatusValues(sizeof _ReceivedStatusVals);
+}
+
+// A packet of system messages as the partner's consumer receives it.
+inline void receiveMessages(std::uint32_t count, const std::vector<SysMessage>& messages) {
+  std::memset(_VornSendMessageIn, 0, sizeof _VornSendMessageIn);
+  wrWord(_VornSendMessageIn, 0, count);
+  for (std::size_t k = 0; k < messages.size() && k < 64; ++k) {
+    std::uint8_t* at = _VornSendMessageIn + 8 + 16 * k;
+    wrWord(at, 0, messages[k].type);
+    wrWord(at, 1, messages[k].index);
+    wrWord(at, 2, messages[k].value);
+    wrWord(at, 3, messages[k].extra);
+  }
+  RecvVornRedMessage(sizeof _VornSendMessageIn);
+}
+
 struct PairRig : ::testing::Test {
   // This controller is unit 0 with the latched switches given; the partner is unit 1.
   void pair(std::uint32_t ownDip, std::uint32_t partnerDip) {
