@@ -486,6 +486,9 @@ std::int32_t CheckOLCCompatible() {
 std::int32_t IsCompatibleBackup(std::int32_t mode) {
   std::uint8_t* r = own();
   copyRefused = false;
+  // The syscon copies only after this hello: packets counted before it (an earlier copy in this
+  // load, a replay) say nothing of the copy this check is to judge, whose start or end may be lost.
+  ClearResyncReceiver();
   wrWord(r, 0, kBackupHello);
   wrWord(r, 1, 0);
   giveSystemStatus();

@@ -327,6 +327,11 @@ std::int32_t RedMemoryUpdateMaster() {
   return 0;
 }
 
+void ClearResyncReceiver() {
+  ResyncStartPacketRecieved = ResyncEndPacketRecieved = IncorrectResyncPacketCounter = 0;
+  BCKP_RCVD_NUM_mr_r = BCKP_RCVD_NUM_mr_i = BCKP_RCVD_NUM_mr_b = BCKP_RCVD_NUM_mr_t = BCKP_RCVD_NUM_mr_c = 0;
+}
+
 void RecvMemSyncValues(std::int32_t length) {
   // The receive buffer keeps the earlier packet past the bytes of this frame: without its whole
   // header a frame brought no packet and goes as a lost one, which the next sequence number shows.
@@ -337,8 +342,7 @@ void RecvMemSyncValues(std::int32_t length) {
   const std::uint32_t sequence = rdWord(_MemSyncValuesIn, 3);
   // Each start opens a resynchronisation of its own: what an earlier one left says nothing of it.
   if (tag == kResyncStart) {
-    ResyncStartPacketRecieved = ResyncEndPacketRecieved = IncorrectResyncPacketCounter = 0;
-    BCKP_RCVD_NUM_mr_r = BCKP_RCVD_NUM_mr_i = BCKP_RCVD_NUM_mr_b = BCKP_RCVD_NUM_mr_t = BCKP_RCVD_NUM_mr_c = 0;
+    ClearResyncReceiver();
   } else if (ResyncStartPacketRecieved == 1 && sequence != lastResyncSequence + 1) {
     ++IncorrectResyncPacketCounter;
   }

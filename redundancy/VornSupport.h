@@ -44,6 +44,8 @@ void RecvMemSyncValues(std::int32_t length);
 // Takes the latched-list packet in LocRdBuffer1, of which `length` bytes were received.
 void ReceiveLatchAEData(std::int32_t length);
 void RecvBackupIoValues();
+// Forgets what the resynchronisation packets received so far said: only a copy begun after it counts.
+void ClearResyncReceiver();
 extern std::uint32_t ResyncStartPacketRecieved, ResyncEndPacketRecieved, IncorrectResyncPacketCounter;
 extern std::uint32_t BCKP_RCVD_NUM_mr_r, BCKP_RCVD_NUM_mr_i, BCKP_RCVD_NUM_mr_b, BCKP_RCVD_NUM_mr_t,
     BCKP_RCVD_NUM_mr_c;

@@ -175,6 +175,27 @@ TEST_F(Compat, ABackupWhoseVerdictNeverCameAsksForTheCopyAgainOutOfService) {
   EXPECT_EQ(mr_i[0], keep);
 }
 
+// Only the packets of this check's copy make it whole: what a copy earlier in this load left (one
+// before the backup's application started again) does not pass a copy lost from start to end.
+TEST_F(Compat, AnEarlierWholeCopyDoesNotPassOneWhollyLost) {
+  pair(2, 1);
+  hardware->setRoleOwner(1);
+  CpuSlot = 14;
+  ApplicationRunning = 1;
+  const float keep = mr_r[0];
+  receiveResyncPacket(kResyncStart, 1, 0, 1);
+  receiveResyncPacket(kResyncReal, 1, 0, 2);
+  receiveResyncPacket(kResyncEnd, 1, 0, 3);
+  mr_r[0] = keep;
+  partnerLikeMe(kSysconHello, kSysconStep);
+  wrWord(partner(), 4, 1);
+  wrWord(partner(), 3, kCompatibleWord);
+  EXPECT_EQ(IsCompatibleBackup(1), -1);
+  EXPECT_FALSE(has(reports(), "CPU: Backup  -  Status: ** Backup Ready **!"));
+  EXPECT_EQ(BCKP_RCVD_NUM_mr_r, 0u);
+  EXPECT_EQ(BackupCopyIncomplete, 1u);
+}
+
 // A backup asking for the copy again, after one came incomplete, ends its mark on every way out
 // that leaves it running: a whole copy, a refusal, a stop. (The role given to it, which ends in
 // its shutdown, is seen on the pair.)
@@ -193,8 +214,7 @@ TEST_F(Compat, ABackupAskingForTheCopyAgainEndsItsMarkOnEveryWayOut) {
   pair(2, 1);
   hardware->setRoleOwner(1);
   CpuSlot = 14;
-  ResyncStartPacketRecieved = ResyncEndPacketRecieved = 1;
-  IncorrectResyncPacketCounter = 0;
+  std::uint32_t sequence = 0;
   for (const Case& c : cases) {
     ApplicationRunning = c.running;
     BackupCopyIncomplete = 1;
@@ -202,9 +222,17 @@ TEST_F(Compat, ABackupAskingForTheCopyAgainEndsItsMarkOnEveryWayOut) {
     if (c.verdict != 0) {
       wrWord(partner(), 0, kSysconHello);
       wrWord(partner(), 1, kSysconStep);
-      wrWord(partner(), 3, c.verdict);
-      wrWord(partner(), 4, c.verdict == kCompatibleWord ? 1u : 0x040u);
       wrWord(partner(), 9, kResyncReadyWord);
+      // The syscon answers the backup's step: the copy (whole or none), then its verdict.
+      emu.spawn("sysconVerdict", 30, [this, c, &sequence] {
+        while (rdWord(_VornRedCompatibleArray + kNetHeader, 1) != kBackupStep) vx::taskDelay(1);
+        if (c.verdict == kCompatibleWord) {
+          receiveResyncPacket(kResyncStart, 1, 0, ++sequence);
+          receiveResyncPacket(kResyncEnd, 1, 0, ++sequence);
+        }
+        wrWord(partner(), 4, c.verdict == kCompatibleWord ? 1u : 0x040u);
+        wrWord(partner(), 3, c.verdict);
+      });
     }
     EXPECT_EQ(VornRedBackupResync(), c.result) << c.what;
     EXPECT_EQ(BackupCopyIncomplete, 0u) << c.what;

@@ -97,6 +97,19 @@ inline void receiveMessages(std::uint32_t count, const std::vector<SysMessage>& 
   RecvVornRedMessage(sizeof _VornSendMessageIn);
 }
 
+// A memory resynchronisation packet as the backup's consumer receives it, its words counting up
+// from `fill`.
+inline void receiveResyncPacket(std::uint32_t tag, std::uint32_t count, std::uint32_t first, std::uint32_t sequence,
+                                std::uint32_t fill = 0) {
+  std::memset(_MemSyncValuesIn, 0, sizeof _MemSyncValuesIn);
+  wrWord(_MemSyncValuesIn, 0, tag);
+  wrWord(_MemSyncValuesIn, 1, count);
+  wrWord(_MemSyncValuesIn, 2, first);
+  wrWord(_MemSyncValuesIn, 3, sequence);
+  for (int k = 0; k < 250; ++k) wrWord(_MemSyncValuesIn, 4 + k, fill + static_cast<std::uint32_t>(k));
+  RecvMemSyncValues(sizeof _MemSyncValuesIn);
+}
+
 struct PairRig : ::testing::Test {
   // This controller is unit 0 with the latched switches given; the partner is unit 1.
   void pair(std::uint32_t ownDip, std::uint32_t partnerDip) {

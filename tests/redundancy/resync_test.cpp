@@ -14,17 +14,6 @@ namespace {
 
 using Resync = PairRig;
 
-void receivePacket(std::uint32_t tag, std::uint32_t count, std::uint32_t first, std::uint32_t sequence,
-                   std::uint32_t fill = 0) {
-  std::memset(_MemSyncValuesIn, 0, sizeof _MemSyncValuesIn);
-  wrWord(_MemSyncValuesIn, 0, tag);
-  wrWord(_MemSyncValuesIn, 1, count);
-  wrWord(_MemSyncValuesIn, 2, first);
-  wrWord(_MemSyncValuesIn, 3, sequence);
-  for (int k = 0; k < 250; ++k) wrWord(_MemSyncValuesIn, 4 + k, fill + static_cast<std::uint32_t>(k));
-  RecvMemSyncValues(sizeof _MemSyncValuesIn);
-}
-
 std::uint32_t packetsFor(std::int32_t words) { return static_cast<std::uint32_t>((words + 249) / 250); }
 
 TEST_F(Resync, TheWholeStoreGoesOutAsNumberedPacketsOf250Words) {
@@ -58,10 +47,10 @@ TEST_F(Resync, TheWholeStoreGoesOutAsNumberedPacketsOf250Words) {
 
 TEST_F(Resync, TheReceiverChecksSequenceClearsOnEachStartAndRefusesBrokenCounts) {
   float keep = mr_r[NUM_mr_r - 1];
-  receivePacket(kResyncReal, 2, 0, 7);  // before any start: no sequence check
+  receiveResyncPacket(kResyncReal, 2, 0, 7);  // before any start: no sequence check
   EXPECT_EQ(IncorrectResyncPacketCounter, 0u);
-  receivePacket(kResyncStart, 1, 0, 10);
-  receivePacket(kResyncReal, 3, static_cast<std::uint32_t>(NUM_mr_r) - 1, 12);  // a gap; 2 past the end
+  receiveResyncPacket(kResyncStart, 1, 0, 10);
+  receiveResyncPacket(kResyncReal, 3, static_cast<std::uint32_t>(NUM_mr_r) - 1, 12);  // a gap; 2 past the end
   EXPECT_EQ(IncorrectResyncPacketCounter, 1u);
   EXPECT_EQ(BCKP_RCVD_NUM_mr_r, 3u);
   std::uint32_t bits = 0;
@@ -69,18 +58,18 @@ TEST_F(Resync, TheReceiverChecksSequenceClearsOnEachStartAndRefusesBrokenCounts)
   EXPECT_EQ(bits, 0u) << "the element inside the array was written; the two beyond were cut";
 
   // A later resynchronisation starts afresh: the earlier gap does not fail it...
-  receivePacket(kResyncStart, 1, 0, 20);
+  receiveResyncPacket(kResyncStart, 1, 0, 20);
   EXPECT_EQ(IncorrectResyncPacketCounter, 0u);
   EXPECT_EQ(ResyncEndPacketRecieved, 0u);
   // ...a count past the payload is refused and counts against completeness...
-  receivePacket(kResyncInt, 251, 0, 21, 5);
+  receiveResyncPacket(kResyncInt, 251, 0, 21, 5);
   EXPECT_EQ(IncorrectResyncPacketCounter, 1u);
   EXPECT_EQ(BCKP_RCVD_NUM_mr_i, 0u);
   // ...and a first index near the top of 32 bits does not wrap onto the array.
   mr_i[0] = 42;
-  receivePacket(kResyncInt, 250, 0xFFFFFF00u, 22, 5);
+  receiveResyncPacket(kResyncInt, 250, 0xFFFFFF00u, 22, 5);
   EXPECT_EQ(mr_i[0], 42);
-  receivePacket(kResyncEnd, 1, 0, 23);
+  receiveResyncPacket(kResyncEnd, 1, 0, 23);
   EXPECT_EQ(ResyncEndPacketRecieved, 1u);
   mr_r[NUM_mr_r - 1] = keep;
 }
@@ -89,7 +78,7 @@ TEST_F(Resync, AReceivedTextEndsWithinItsFortyBytesWhateverThePacketCarries) {
   if (NUM_mr_c == 0) GTEST_SKIP() << "the application has no texts";
   char keep[kStoreStringBytes];
   std::memcpy(keep, mr_c[0], sizeof keep);
-  receivePacket(kResyncString, 10, 0, 1, 0x41414141u);  // ten words of characters, none of them zero
+  receiveResyncPacket(kResyncString, 10, 0, 1, 0x41414141u);  // ten words of characters, none of them zero
   // The 39 characters as sent, then the end.
   EXPECT_EQ(std::memchr(mr_c[0], '\0', kStoreStringBytes), &mr_c[0][kStoreStringBytes - 1]);
   std::memcpy(mr_c[0], keep, sizeof keep);
