@@ -157,6 +157,11 @@ std::int32_t confirmRole(bool unhealthy, const char* unhealthyText, const char* 
 std::int32_t InitRedundant() {
   setControlBits(0x0002, 0);
   const std::int32_t chassis = DetermineChassisNumber();
+  // Each producer sends its buffer once as it is made. The last message and store packets of a
+  // run before would reach a partner that may run the system since, and be applied again there;
+  // a message count of 0 and no store tag apply nothing.
+  wrWord(_VornSendMessage + kNetHeader, 0, 0);
+  wrWord(_MemSyncValues + kNetHeader, 0, 0);
   static_cast<void>(CreateNWConsumers(chassis, 20));
   static_cast<void>(CreateNWProducers(chassis, 8));
   vornRedResync = QMOS_CreateProcess(VornRedResync, 8192, 39, "VornRedResync", 0);

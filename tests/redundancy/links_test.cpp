@@ -64,6 +64,37 @@ TEST_F(Links, ASecondGiveSendsAgainWithTheNextSequenceAndTheCompatibilityRecordI
   EXPECT_EQ(VornNWConsumerMasterPtr[8].sequence, partnerSequence);
 }
 
+// What the producers send as they are made again after a stop carries nothing of the run before:
+// the partner, which may run the system since, would apply the last message packet again (an old
+// value set back, a count counted twice) and write the last store packet's words into its store.
+TEST_F(Links, ARestartSendsNoMessageOrStorePacketOfTheRunBefore) {
+  pair(1, 2);
+  ASSERT_EQ(InitRedundant(), 0);
+  vx::taskDelay(1);
+  RedundantCpusExpected = 1;
+  BackupCpuStatus = 0;
+  ASSERT_EQ(SendVornRedMessage(0x9000, 0, 10, 0), 1u);
+  EmptySendVornRedMessage();
+  static_cast<void>(RedMemorySendBuffer(kResyncReal, mr_r, 1));
+  vx::taskDelay(1);
+  BackupCpuStatus = -1;
+  static_cast<void>(EndRedundant());
+  // The packets' first words, as the run before sent them last and as the new links send them.
+  auto firstWords = [this] {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const Frame& f : sent())
+      if (f.id == 0xA9 || f.id == 0xAB) out.emplace_back(f.id, f.word(0));
+    return out;
+  };
+  EXPECT_EQ(firstWords(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                              {0xA9, 0}, {0xAB, 0}, {0xA9, 1}, {0xAB, kResyncReal}}));
+  ASSERT_EQ(InitRedundant(), 0);
+  vx::taskDelay(1);
+  EXPECT_EQ(firstWords(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0xA9, 0}, {0xAB, 0}}))
+      << "a message count of 0 and no store tag apply nothing";
+  static_cast<void>(EndRedundant());
+}
+
 TEST_F(Links, ConsumerNumbersAndTheRateGroupPacketWriter) {
   const std::uint32_t id = 0x55;
   EXPECT_EQ(CreateVornNWConsumer(13, &id, 4, nullptr, 0, 0, nullptr), 0);
