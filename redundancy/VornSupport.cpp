@@ -332,6 +332,12 @@ void ClearResyncReceiver() {
   BCKP_RCVD_NUM_mr_r = BCKP_RCVD_NUM_mr_i = BCKP_RCVD_NUM_mr_b = BCKP_RCVD_NUM_mr_t = BCKP_RCVD_NUM_mr_c = 0;
 }
 
+bool ResyncReceiverTouched() {
+  return ResyncStartPacketRecieved != 0 || ResyncEndPacketRecieved != 0 || IncorrectResyncPacketCounter != 0 ||
+         BCKP_RCVD_NUM_mr_r != 0 || BCKP_RCVD_NUM_mr_i != 0 || BCKP_RCVD_NUM_mr_b != 0 || BCKP_RCVD_NUM_mr_t != 0 ||
+         BCKP_RCVD_NUM_mr_c != 0;
+}
+
 void RecvMemSyncValues(std::int32_t length) {
   // The receive buffer keeps the earlier packet past the bytes of this frame: without its whole
   // header a frame brought no packet and goes as a lost one, which the next sequence number shows.

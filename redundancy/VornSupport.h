@@ -46,6 +46,9 @@ void ReceiveLatchAEData(std::int32_t length);
 void RecvBackupIoValues();
 // Forgets what the resynchronisation packets received so far said: only a copy begun after it counts.
 void ClearResyncReceiver();
+// Whether resynchronisation packets since the last clear left any trace: a data packet is
+// written into the store even without its start, so any of them may have changed it.
+bool ResyncReceiverTouched();
 extern std::uint32_t ResyncStartPacketRecieved, ResyncEndPacketRecieved, IncorrectResyncPacketCounter;
 extern std::uint32_t BCKP_RCVD_NUM_mr_r, BCKP_RCVD_NUM_mr_i, BCKP_RCVD_NUM_mr_b, BCKP_RCVD_NUM_mr_t,
     BCKP_RCVD_NUM_mr_c;

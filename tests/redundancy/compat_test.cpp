@@ -28,6 +28,13 @@ struct Compat : PairRig {
     PairRig::TearDown();
   }
   std::uint8_t* partner() { return _VornRedCompatibleOtherArray; }
+  // This controller in slot 14, its application running, the partner holding the role.
+  void backupOfARunningSyscon() {
+    pair(2, 1);
+    hardware->setRoleOwner(1);
+    CpuSlot = 14;
+    ApplicationRunning = 1;
+  }
   // The partner's record: this controller's own data, past the handshake.
   void partnerLikeMe(std::uint32_t hello, std::uint32_t step) {
     LoadCompatableData();
@@ -153,18 +160,20 @@ TEST_F(Compat, RunningAloneNeedsTheSlotsOwnPermissive) {
 // the backup leaves that pairing, whose word it may have taken during the wait, takes neither the
 // word nor the syscon's changes afterwards, and asks for the copy again.
 TEST_F(Compat, ABackupWhoseVerdictNeverCameAsksForTheCopyAgainOutOfService) {
-  pair(2, 1);
-  hardware->setRoleOwner(1);
-  CpuSlot = 14;
-  ApplicationRunning = 1;
+  backupOfARunningSyscon();
   partnerLikeMe(kSysconHello, kSysconStep);
   const std::int32_t keep = mr_i[0];
+  const float keepReal = mr_r[0];
   std::uint32_t counter = 100;
   emu.spawn("sysconInService", 30, [&counter] {
+    while (rdWord(_VornRedCompatibleArray + kNetHeader, 1) != kBackupStep) vx::taskDelay(1);
+    receiveResyncPacket(kResyncStart, 1, 0, 1);
+    receiveResyncPacket(kResyncReal, 1, 0, 2);
     vx::taskDelay(100);
     for (int k = 0; k < 3; ++k) receiveStatusRecord(++counter, 0);
   });
   EXPECT_EQ(IsCompatibleBackup(1), -1);
+  mr_r[0] = keepReal;
   EXPECT_EQ(BackupCopyIncomplete, 1u);
   EXPECT_TRUE(CopyRefusedAtLastCheck());
   EXPECT_EQ(BackupCpuStatus, -1);
@@ -175,13 +184,30 @@ TEST_F(Compat, ABackupWhoseVerdictNeverCameAsksForTheCopyAgainOutOfService) {
   EXPECT_EQ(mr_i[0], keep);
 }
 
+// The syscon dies after the handshake, before any of its copy: the backup's store is as it was,
+// and the backup takes the role on it rather than shut itself down for a copy it never began.
+TEST_F(Compat, ABackupWhoseSysconDiedBeforeTheCopyTakesTheRoleOnItsOwnStore) {
+  backupOfARunningSyscon();
+  partnerLikeMe(kSysconHello, kSysconStep);
+  wrWord(partner(), 9, kResyncReadyWord);
+  emu.spawn("sysconDies", 30, [this] {
+    while (rdWord(_VornRedCompatibleArray + kNetHeader, 1) != kBackupStep) vx::taskDelay(1);
+    vx::taskDelay(20);  // past the backup's look at its partner's health, into the verdict wait
+    hardware->setHealthy(1, false);
+  });
+  EXPECT_EQ(VornRedBackupResync(), -1);
+  EXPECT_EQ(BackupCopyIncomplete, 0u);
+  EXPECT_FALSE(CopyRefusedAtLastCheck());
+  EXPECT_EQ(ApplicationRunning, 1u);
+  EXPECT_EQ(TestSysCon(), 1);
+  EXPECT_EQ(console.find("ShutdownBackupCPU"), std::string::npos) << console;
+  EXPECT_EQ(reports(), std::vector<std::string>{});
+}
+
 // Only the packets of this check's copy make it whole: what a copy earlier in this load left (one
 // before the backup's application started again) does not pass a copy lost from start to end.
 TEST_F(Compat, AnEarlierWholeCopyDoesNotPassOneWhollyLost) {
-  pair(2, 1);
-  hardware->setRoleOwner(1);
-  CpuSlot = 14;
-  ApplicationRunning = 1;
+  backupOfARunningSyscon();
   const float keep = mr_r[0];
   receiveResyncPacket(kResyncStart, 1, 0, 1);
   receiveResyncPacket(kResyncReal, 1, 0, 2);
