@@ -522,9 +522,10 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
     verdict = rdWord(partner(), 3);
     if (verdict == kCompatibleWord || verdict == kIncompatibleWord) break;
     // The syscon sends its verdict once and, its copy sent, may have taken the pairing into
-    // service: without the verdict a store the copy began to change is no more confirmed than one
-    // found incomplete. A store no packet reached is as it was before the check.
-    if (poll == 1999) return ResyncReceiverTouched() ? refuseUnconfirmedCopy() : -1;
+    // service: without the verdict a store the copy began to change, or one a living syscon
+    // believes copied, is no more confirmed than one found incomplete. Only a backup whose syscon
+    // is gone before any packet came keeps its store as it was before the check.
+    if (poll == 1999) return ResyncReceiverTouched() || TestSysCon() != 1 ? refuseUnconfirmedCopy() : -1;
     QMOS_SleepMillisec(10);
     if (TestSysCon() == 1) {
       QMOS_SleepMillisec(10);

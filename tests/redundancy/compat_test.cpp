@@ -160,28 +160,34 @@ TEST_F(Compat, RunningAloneNeedsTheSlotsOwnPermissive) {
 // the backup leaves that pairing, whose word it may have taken during the wait, takes neither the
 // word nor the syscon's changes afterwards, and asks for the copy again.
 TEST_F(Compat, ABackupWhoseVerdictNeverCameAsksForTheCopyAgainOutOfService) {
-  backupOfARunningSyscon();
-  partnerLikeMe(kSysconHello, kSysconStep);
-  const std::int32_t keep = mr_i[0];
-  const float keepReal = mr_r[0];
-  std::uint32_t counter = 100;
-  emu.spawn("sysconInService", 30, [&counter] {
-    while (rdWord(_VornRedCompatibleArray + kNetHeader, 1) != kBackupStep) vx::taskDelay(1);
-    receiveResyncPacket(kResyncStart, 1, 0, 1);
-    receiveResyncPacket(kResyncReal, 1, 0, 2);
-    vx::taskDelay(100);
+  for (const bool partOfTheCopy : {true, false}) {
+    SCOPED_TRACE(partOfTheCopy ? "part of the copy came" : "nothing of the copy came");
+    backupOfARunningSyscon();
+    partnerLikeMe(kSysconHello, kSysconStep);
+    const std::int32_t keep = mr_i[0];
+    const float keepReal = mr_r[0];
+    std::uint32_t counter = 100;
+    emu.spawn("sysconInService", 30, [&counter, partOfTheCopy] {
+      while (rdWord(_VornRedCompatibleArray + kNetHeader, 1) != kBackupStep) vx::taskDelay(1);
+      if (partOfTheCopy) {
+        receiveResyncPacket(kResyncStart, 1, 0, 1);
+        receiveResyncPacket(kResyncReal, 1, 0, 2);
+      }
+      vx::taskDelay(100);
+      for (int k = 0; k < 3; ++k) receiveStatusRecord(++counter, 0);
+    });
+    EXPECT_EQ(IsCompatibleBackup(1), -1);
+    mr_r[0] = keepReal;
+    EXPECT_EQ(BackupCopyIncomplete, 1u);
+    EXPECT_TRUE(CopyRefusedAtLastCheck());
+    EXPECT_EQ(BackupCpuStatus, -1);
+    EXPECT_EQ(reports(), std::vector<std::string>{}) << "no verdict, nothing to report";
     for (int k = 0; k < 3; ++k) receiveStatusRecord(++counter, 0);
-  });
-  EXPECT_EQ(IsCompatibleBackup(1), -1);
-  mr_r[0] = keepReal;
-  EXPECT_EQ(BackupCopyIncomplete, 1u);
-  EXPECT_TRUE(CopyRefusedAtLastCheck());
-  EXPECT_EQ(BackupCpuStatus, -1);
-  EXPECT_EQ(reports(), std::vector<std::string>{}) << "no verdict, nothing to report";
-  for (int k = 0; k < 3; ++k) receiveStatusRecord(++counter, 0);
-  EXPECT_EQ(BackupCpuStatus, -1);
-  receiveMessages(1, {{0x9000, 0, static_cast<std::uint32_t>(keep + 1), 0}});
-  EXPECT_EQ(mr_i[0], keep);
+    EXPECT_EQ(BackupCpuStatus, -1);
+    receiveMessages(1, {{0x9000, 0, static_cast<std::uint32_t>(keep + 1), 0}});
+    EXPECT_EQ(mr_i[0], keep);
+    EndBackupCopy();
+  }
 }
 
 // The syscon dies after the handshake, before any of its copy: the backup's store is as it was,
