@@ -533,6 +533,9 @@ std::int32_t IsCompatibleBackup(std::int32_t mode) {
         // Asking for the copy again, the role means the syscon is gone: no verdict will come, and
         // the role is not to be held for the rest of the wait.
         if (BackupCopyIncomplete != 0) return -1;
+        // A copy the syscon began before it went is never finished: the role is not to be run on
+        // it for the rest of the wait.
+        if (ResyncReceiverTouched()) return refuseUnconfirmedCopy();
         setControlBits(0x0001, 0);
       }
     }

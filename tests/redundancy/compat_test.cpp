@@ -210,6 +210,29 @@ TEST_F(Compat, ABackupWhoseSysconDiedBeforeTheCopyTakesTheRoleOnItsOwnStore) {
   EXPECT_EQ(reports(), std::vector<std::string>{});
 }
 
+// The syscon dies in the middle of its copy: no verdict will come, and the backup does not hold the
+// role on the part it got for the rest of the wait; the copy is refused at once.
+TEST_F(Compat, ABackupWhoseSysconDiesMidCopyRefusesTheCopyAtOnce) {
+  backupOfARunningSyscon();
+  partnerLikeMe(kSysconHello, kSysconStep);
+  const float keepReal = mr_r[0];
+  emu.spawn("sysconDiesMidCopy", 30, [this] {
+    while (rdWord(_VornRedCompatibleArray + kNetHeader, 1) != kBackupStep) vx::taskDelay(1);
+    receiveResyncPacket(kResyncStart, 1, 0, 1);
+    receiveResyncPacket(kResyncReal, 1, 0, 2);
+    vx::taskDelay(20);
+    hardware->setHealthy(1, false);
+  });
+  const std::uint32_t asked = vx::tickGet();
+  EXPECT_EQ(IsCompatibleBackup(1), -1);
+  mr_r[0] = keepReal;
+  EXPECT_LT(vx::tickGet() - asked, 1000u) << "not the whole verdict wait";
+  EXPECT_EQ(BackupCopyIncomplete, 1u);
+  EXPECT_TRUE(CopyRefusedAtLastCheck());
+  EXPECT_EQ(reports(), std::vector<std::string>{});
+  EndBackupCopy();
+}
+
 // Only the packets of this check's copy make it whole: what a copy earlier in this load left (one
 // before the backup's application started again) does not pass a copy lost from start to end.
 TEST_F(Compat, AnEarlierWholeCopyDoesNotPassOneWhollyLost) {
