@@ -114,7 +114,7 @@ std::int32_t handshakeTimedOut() {
   return 0;
 }
 
-// The copy is marked incomplete and asked for again.
+// A copy no verdict confirmed is worth no more than one found incomplete: it is asked for again.
 std::int32_t refuseUnconfirmedCopy() {
   TempBackupCpuStatus = -1;
   BackupCopyIncomplete = 1;

@@ -30,6 +30,7 @@ struct Compat : PairRig {
   std::uint8_t* partner() { return _VornRedCompatibleOtherArray; }
   // This controller in slot 14, its application running, the partner holding the role.
   void backupOfARunningSyscon() {
+    InvalidateCompatableData();  // no step word left from a check before
     pair(2, 1);
     hardware->setRoleOwner(1);
     CpuSlot = 14;

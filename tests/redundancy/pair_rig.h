@@ -66,7 +66,7 @@ inline void resetRedundancyWords() {
   OLC_SyncAlarm = 0;
   _SYS_INFO_QMC_OL_EN = 0;
   _OnLineRevisionCount = 0;
-  ResyncStartPacketRecieved = ResyncEndPacketRecieved = IncorrectResyncPacketCounter = 0;
+  ClearResyncReceiver();
   std::memset(_ReceivedStatusVals, 0, sizeof _ReceivedStatusVals);
   std::memset(_MyStatusVals, 0, sizeof _MyStatusVals);
   InvalidateCompatableData();
