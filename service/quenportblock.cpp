@@ -1,6 +1,7 @@
 // The QUENPORT block: what the application shows of the service protocol. Its start writes the
-// identifiers that never change while the control runs; each pass copies the control's and the
-// configuration's names and the state of the eight TCP connection slots.
+// identifiers that never change while the control runs and takes the control's name from the EE
+// file; each pass copies the control's and the configuration's names and the state of the eight TCP
+// connection slots.
 //
 // The slots are written by the service task and read here without a lock, field by field: a slot
 // that changes during the copy may show fields of two states for one pass, which the next pass
@@ -26,16 +27,19 @@ using namespace quenportfields;
 constexpr const char* kProductText = "Vornbox";
 constexpr const char* kProtocolText = "Quenport Classic v2.05";
 
-// A string variable holds 39 characters and its NUL. The sources are as long as the variable or
-// shorter, and one of them is filled by others: the copy takes no more than either side holds and
-// always ends the text, whatever the source holds.
-void copyIdentifier(char* to, const char* from, std::size_t fromBytes) {
-  constexpr std::size_t kMaxChars = kStoreStringBytes - 1;
-  const std::size_t limit = fromBytes < kMaxChars ? fromBytes : kMaxChars;
+// The copy takes no more than either side holds and always ends the text, whatever the source
+// holds: some sources are filled by others, and a full one has no NUL of its own.
+void copyText(char* to, std::size_t toBytes, const char* from, std::size_t fromBytes) {
+  const std::size_t maxChars = toBytes - 1;
+  const std::size_t limit = fromBytes < maxChars ? fromBytes : maxChars;
   std::size_t n = 0;
   for (; n < limit && from[n] != '\0'; ++n) to[n] = from[n];
   to[n] = '\0';
 }
+
+// A string variable holds 39 characters and its NUL; the sources are as long as the variable or
+// shorter.
+void copyIdentifier(char* to, const char* from, std::size_t fromBytes) { copyText(to, kStoreStringBytes, from, fromBytes); }
 
 void copyIdentifier(char* to, const char* from) { copyIdentifier(to, from, std::strlen(from) + 1); }
 
@@ -53,6 +57,9 @@ void start(const BlockFrame& f) {
   copyIdentifier(f[kProductId], kProductText);
   copyIdentifier(f[kProtocolId], kProtocolText);
   copyIdentifier(f[kSystemId], OSVersionNumber, sizeof OSVersionNumber);
+  // The working copy of the control's name starts as the EE file keeps it; the stored text may be
+  // longer than the 31 characters the working copy holds.
+  copyText(ram_ControlID, sizeof ram_ControlID, ee_ControlID, sizeof ee_ControlID);
 }
 
 void step(const BlockFrame& f) {

@@ -32,6 +32,7 @@ class DisplayInterface : public ::testing::Test {
     std::memcpy(savedVersion_, OSVersionNumber, sizeof savedVersion_);
     std::memcpy(savedConfig_, ee_ConfigID, sizeof savedConfig_);
     std::memcpy(savedControl_, ram_ControlID, sizeof savedControl_);
+    std::memcpy(savedStoredControl_, ee_ControlID, sizeof savedStoredControl_);
     ASSERT_TRUE(RegisterQuenportBlock());
   }
   void TearDown() override {
@@ -40,6 +41,7 @@ class DisplayInterface : public ::testing::Test {
     std::memcpy(OSVersionNumber, savedVersion_, sizeof savedVersion_);
     std::memcpy(ee_ConfigID, savedConfig_, sizeof savedConfig_);
     std::memcpy(ram_ControlID, savedControl_, sizeof savedControl_);
+    std::memcpy(ee_ControlID, savedStoredControl_, sizeof savedStoredControl_);
   }
   static void inService(AppHarness& app) { app.setInt("_MASTER._SYS_INFO.M_TOT_LOAD", 35); }
 
@@ -56,7 +58,7 @@ class DisplayInterface : public ::testing::Test {
 
  private:
   ZqTcpPort savedPorts_[kZqTcpSlots];
-  StoreString savedVersion_, savedConfig_;
+  StoreString savedVersion_, savedConfig_, savedStoredControl_;
   char savedControl_[sizeof ram_ControlID];
 };
 
@@ -114,7 +116,7 @@ TEST_F(DisplayInterface, TheLocalDisplayIsTheHighestLoopbackSlotAndItsLevelPermi
 }
 
 TEST_F(DisplayInterface, IdentifiersAreCopiedWhole) {
-  std::strcpy(ram_ControlID, "Unit 4 HP");
+  std::strcpy(ee_ControlID, "Unit 4 HP");
   std::strcpy(ee_ConfigID, "Train B");
   AppHarness app;
   runPasses(app, kR80, 1);
@@ -129,6 +131,24 @@ TEST_F(DisplayInterface, IdentifiersAreCopiedWhole) {
   std::strcpy(ee_ConfigID, "Train C");
   runPasses(app, kR80, 1);
   EXPECT_EQ(app.getText(kQuenport + "CONFIG_ID"), "Train C") << "read every pass";
+}
+
+// The control's name is the one the EE file keeps, as much of it as the service protocol's working
+// copy holds; the working copy had the default name before the start.
+TEST_F(DisplayInterface, TheControlsNameComesFromTheEeFileAtStart) {
+  const struct {
+    std::string stored, shown;
+  } rows[] = {{"Unit 9", "Unit 9"}, {std::string(40, 'N'), std::string(31, 'N')}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.shown);
+    std::strcpy(ram_ControlID, "Dflt Control ID");
+    std::memset(ee_ControlID, 0, sizeof ee_ControlID);
+    std::memcpy(ee_ControlID, r.stored.data(), r.stored.size());  // 40 characters leave no end
+    AppHarness app;
+    EXPECT_EQ(std::string(ram_ControlID), r.shown);
+    runPasses(app, kR80, 1);
+    EXPECT_EQ(app.getText(kQuenport + "CONTROL_ID"), r.shown);
+  }
 }
 
 // Sources that fill all 40 bytes of a text leave no room for its end: the copies keep 39
