@@ -77,6 +77,7 @@ int PduReceive() {
         if (escaped) c ^= 0x20;
         if (p.receiveCursor - p.receiveStart >= kZqSerialBuffer) {
           p.receiveState = 0;  // too long for the buffer: dropped
+          PduForget();
           return 0;
         }
         p.receiveCrc = Crc16RevNext(p.receiveCrc, c);
@@ -85,6 +86,7 @@ int PduReceive() {
       case 5:
         if (escaped) c ^= 0x20;
         p.receiveState = c == (p.receiveCrc >> 8) ? 6 : 0;
+        if (p.receiveState == 0) PduForget();
         break;
       case 6: {
         if (escaped) c ^= 0x20;
@@ -92,11 +94,20 @@ int PduReceive() {
         p.receiveCursor = p.receiveStart;
         p.receiveState = 0;
         if (c == (p.receiveCrc & 0xFF)) return 1;
-        p.dataCount = 0;
+        PduForget();
         return 0;
       }
     }
   }
+}
+
+// A frame dealt with leaves nothing behind, whether it was served, answered by the session layer or
+// dropped: a login's password does not stay in the record.
+void PduForget() {
+  ZqSerialPort& p = port();
+  volatile std::uint8_t* received = p.receive;
+  for (int k = 0; k < kZqSerialBuffer; ++k) received[k] = 0;
+  p.dataCount = 0;
 }
 
 int IsAddressedToMe(std::uint8_t ownAddress) {

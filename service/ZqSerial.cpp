@@ -130,6 +130,34 @@ std::int32_t ZqTransportClose() {
   return 0;
 }
 
+namespace {
+
+// Whether a received frame is a request to serve. A frame that is not is dropped or answered here:
+// a connect gets its reply, a request under the number of the last reply gets that reply again.
+bool sessionTakesFrame(ZqSerialPort& p) {
+  if (IsAddressedToMe(p.ownAddress) == 0) return false;
+  if (IsConnectRequest() != 0) {
+    if (p.dataCount > kConnectMaxData) return false;
+    if (ConnectFuncPtr != nullptr) ConnectFuncPtr(0);
+    PduPrepare(0, kKindConnect);
+    ZqInsertUint8(1);
+    ZqInsertUint16(kZqSerialBuffer);
+    ZqInsertUint16(kZqSerialBuffer);
+    p.connected = 1;
+    p.connectAddressed = static_cast<std::uint8_t>(IsAddressed());
+    p.sessionState = kConnectReply;
+    return false;
+  }
+  if (IsAddressed() != p.connectAddressed || p.connected == 0) return false;
+  if (GetSequenceNumber() != p.expectedSequence) {
+    p.sessionState = kRepeat;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int ZqReceive() {
   ZqSerialPort& p = port();
   if (p.transportOpen == 0) {
@@ -144,26 +172,12 @@ int ZqReceive() {
         break;
       case kCheck:
         p.sessionState = kReceive;
-        if (IsAddressedToMe(p.ownAddress) == 0) break;
-        if (IsConnectRequest() != 0) {
-          if (p.dataCount > kConnectMaxData) break;
-          if (ConnectFuncPtr != nullptr) ConnectFuncPtr(0);
-          PduPrepare(0, kKindConnect);
-          ZqInsertUint8(1);
-          ZqInsertUint16(kZqSerialBuffer);
-          ZqInsertUint16(kZqSerialBuffer);
-          p.connected = 1;
-          p.connectAddressed = static_cast<std::uint8_t>(IsAddressed());
-          p.sessionState = kConnectReply;
-          break;
+        if (sessionTakesFrame(p)) {
+          PduPrepare(p.expectedSequence, kKindRequest);
+          return 1;
         }
-        if (IsAddressed() != p.connectAddressed || p.connected == 0) break;
-        if (GetSequenceNumber() != p.expectedSequence) {
-          p.sessionState = kRepeat;
-          break;
-        }
-        PduPrepare(p.expectedSequence, kKindRequest);
-        return 1;
+        PduForget();
+        break;
       case kRepeat:
         if (PduSend(0) == 0) return 0;
         p.sessionState = kReceive;
@@ -278,9 +292,7 @@ void serialZqSlave() {
     if (p.replyPending == 0 && ZqReceive() == 1) {
       p.replyPending = 1;
       if (CanExtract(1) != 0) ProcessRequest();
-      // A served request leaves nothing behind: a login's password does not stay in the record.
-      volatile std::uint8_t* received = p.receive;
-      for (int k = 0; k < kZqSerialBuffer; ++k) received[k] = 0;
+      PduForget();
     }
     if (p.replyPending != 0 && ZqSend() == 1) p.replyPending = 0;
   }

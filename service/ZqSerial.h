@@ -70,6 +70,7 @@ std::uint16_t Crc16CcittNext(std::uint16_t crc, std::uint8_t byte);
 void InPduOpen(std::int32_t (*getc)(std::uint8_t*));
 void OutPduOpen(std::int32_t (*putc)(std::uint8_t));
 [[nodiscard]] int PduReceive();
+void PduForget();
 void PduPrepare(std::uint32_t sequence, std::uint32_t kind);
 [[nodiscard]] int PduSend(std::uint32_t sequence);
 [[nodiscard]] std::int32_t PduPutc(std::uint8_t byte);

@@ -124,7 +124,16 @@ void tcpReplyChannelError(std::uint8_t code) {
   ZQtcpWrite();
 }
 
+// A served request leaves nothing behind: a login's password does not stay in the buffer.
+void forgetRequest() {
+  volatile std::uint8_t* in = b().input;
+  for (int i = 0; i < b().inputLength; ++i) in[i] = 0;
+}
+
+// A message that is not served is dropped whole: what was read of it is wiped as a served
+// request is.
 void clearMessage() {
+  forgetRequest();
   pCurZQTcpPort->pendingLength = 0;
   b().inputLength = 0;
   b().outputLength = 0;
@@ -238,21 +247,17 @@ std::uint16_t ZQtcpRead() {
   if (p->channel == kChannelConnect) {
     if (p->connected == 0) tcpReplyToConnectRequest();
     else tcpReplyChannelError(kChannelWrongState);
+    clearMessage();
     return 0;
   }
   if (p->connected == 0) {
     tcpReplyChannelError(kChannelWrongState);
+    clearMessage();
     return 0;
   }
   b().readPosition = 0;
   p->lastActivity = nowMs();
   return length;
-}
-
-// A served request leaves nothing behind: a login's password does not stay in the buffer.
-void forgetRequest() {
-  volatile std::uint8_t* in = b().input;
-  for (int i = 0; i < b().inputLength; ++i) in[i] = 0;
 }
 
 bool AddSocketToPortList(std::int32_t socket, std::uint32_t peer) {

@@ -3,6 +3,8 @@
 // repetition of the last reply).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/service/fuzz.h"
@@ -91,6 +93,41 @@ TEST_F(Serial, FramesForOthersAndOutOfSessionAreDropped) {
   connect(-1);
   EXPECT_EQ(exchange(frame(0x01, kOwnAddress, kPing)), Bytes{});
   EXPECT_EQ(exchange(frame(0x01, -1, kPing)), reply(1, 0, kPingReply));
+}
+
+// A frame read but not served leaves no more behind than a served one: a login dropped, or answered
+// with the last reply again, keeps no password in the receive buffer.
+TEST_F(Serial, AFrameReadButNotServedLeavesNothingInTheBuffer) {
+  Bytes login{0x61};
+  for (const char* text : {"service", "s3rvice"}) login.insert(login.end(), text, text + std::strlen(text) + 1);
+  Bytes tooLong = login;
+  tooLong.resize(257, 0x00);
+  // A CRC wrong in its low byte, and one wrong already in its high byte, the first after the ETX.
+  Bytes badCrc = frame(0x01, kOwnAddress, login), badCrcHigh = badCrc;
+  badCrc.back() ^= 0x40;
+  badCrcHigh[badCrcHigh.size() - 2] ^= 0x40;
+  const struct {
+    const char* what;
+    bool connectFirst;
+    Bytes sent, reply;
+  } cases[] = {
+      {"before any connect", false, frame(0x01, kOwnAddress, login), {}},
+      {"for another station", true, frame(0x01, 6, login), {}},
+      {"without the address the connect had", true, frame(0x01, -1, login), {}},
+      {"with the number of the last reply", true, frame(0x00, kOwnAddress, login), kConnectReply},
+      {"as a connect with too much data", false, frame(0x40, kOwnAddress, login), {}},
+      {"with a bad CRC", true, badCrc, {}},
+      {"with a bad CRC from its first byte", true, badCrcHigh, {}},
+      {"longer than the buffer", true, frame(0x01, kOwnAddress, tooLong), {}},
+  };
+  for (const auto& k : cases) {
+    close();
+    ASSERT_TRUE(open()) << k.what;
+    if (k.connectFirst) connect();
+    EXPECT_EQ(exchange(k.sent), k.reply) << k.what;
+    const std::string kept(reinterpret_cast<const char*>(port_.receive), sizeof port_.receive);
+    EXPECT_EQ(kept.find("s3rvice"), std::string::npos) << k.what;
+  }
 }
 
 TEST_F(Serial, TheReceiverUndoesEscapesAndKeepsToItsBuffer) {

@@ -2,6 +2,8 @@
 // idle limit and the share of a pass each connection gets.
 #include <sys/ioctl.h>
 
+#include <cstring>
+
 #include "data/byteorder.h"
 #include "image/pmlog.h"
 #include "tests/service/rig.h"
@@ -52,6 +54,38 @@ TEST_F(Tcp, AMessageIsServedOnlyOnceItIsCompleteAndBunchedOnesInOrder) {
   ASSERT_TRUE(t->link.sendBytes({0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x12, 0x01, 0x00, 0x01, 0x77}));
   EXPECT_EQ(t->link.receiveBytes(13),
             (Bytes{0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00, 0x01, 0xFF}));
+}
+
+// A message read but not served leaves no more behind than a served one: a login sent before the
+// connect or on the connect channel keeps no password in the request buffer.
+TEST_F(Tcp, AMessageReadButNotServedLeavesNothingInTheBuffer) {
+  Bytes login{0x61};
+  for (const char* text : {"service", "s3rvice"}) login.insert(login.end(), text, text + std::strlen(text) + 1);
+  const struct {
+    const char* what;
+    std::uint8_t channel;
+    bool connectFirst;
+    Bytes reply;
+  } cases[] = {
+      {"on the service channel before the connect", 0x01, false, {0xE1, 0x00, 0x00}},
+      {"on the connect channel of a connected link", 0x00, true, {0xE0, 0x00, 0x00}},
+      {"as the payload of the connect request", 0x00, false, {0x00, 0x00, 0x04, 0x04, 0x00, 0x10, 0x00}},
+  };
+  for (const auto& k : cases) {
+    rig::VxLink link(c.port());
+    if (k.connectFirst) {
+      ASSERT_TRUE(link.sendBytes({0x00, 0x00, 0x01, 0x00}));
+      ASSERT_EQ(link.receiveBytes(7).size(), 7u);
+    }
+    std::memset(TheTcpBuffers.input, 0, sizeof TheTcpBuffers.input);
+    Bytes message{k.channel, 0x00, static_cast<std::uint8_t>(login.size())};
+    message.insert(message.end(), login.begin(), login.end());
+    ASSERT_TRUE(link.sendBytes(message)) << k.what;
+    EXPECT_EQ(link.receiveBytes(k.reply.size()), k.reply) << k.what;
+    QMOS_SleepMillisec(20);  // the pass that answered is over
+    const std::string kept(reinterpret_cast<const char*>(TheTcpBuffers.input), sizeof TheTcpBuffers.input);
+    EXPECT_EQ(kept.find("s3rvice"), std::string::npos) << k.what;
+  }
 }
 
 TEST_F(Tcp, AConnectionThatNeverPausesLeavesTheOthersTheirTurn) {
