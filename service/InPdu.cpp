@@ -48,6 +48,8 @@ int PduReceive() {
     switch (p.receiveState > 6 ? 0 : p.receiveState) {
       case 0: break;
       case 1:
+        // A frame cut short by the start of the next is dropped as wholly as any other.
+        PduForget();
         p.receiveCrc = 0xFFFF;
         p.receiveCursor = p.receiveStart;
         p.dataCount = 0;

@@ -129,8 +129,10 @@ TEST_F(DisplayInterface, IdentifiersAreCopiedWhole) {
   EXPECT_EQ(app.getText(kQuenport + "SYSTEM_DATE"), "");
 
   std::strcpy(ee_ConfigID, "Train C");
+  std::strcpy(ram_ControlID, "Unit 5");  // as the set command leaves it
   runPasses(app, kR80, 1);
   EXPECT_EQ(app.getText(kQuenport + "CONFIG_ID"), "Train C") << "read every pass";
+  EXPECT_EQ(app.getText(kQuenport + "CONTROL_ID"), "Unit 5") << "read every pass";
 }
 
 // The control's name is the one the EE file keeps, as much of it as the service protocol's working

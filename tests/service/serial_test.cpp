@@ -106,6 +106,12 @@ TEST_F(Serial, AFrameReadButNotServedLeavesNothingInTheBuffer) {
   Bytes badCrc = frame(0x01, kOwnAddress, login), badCrcHigh = badCrc;
   badCrc.back() ^= 0x40;
   badCrcHigh[badCrcHigh.size() - 2] ^= 0x40;
+  // A login cut off before its end by the start of a frame that is itself cut off.
+  Bytes padded = login;
+  padded.resize(login.size() + 16, 0x00);
+  Bytes cutShort = frame(0x01, kOwnAddress, padded);
+  cutShort.resize(cutShort.size() - 12);
+  cutShort.insert(cutShort.end(), {0x01, 0x31});
   const struct {
     const char* what;
     bool connectFirst;
@@ -119,6 +125,7 @@ TEST_F(Serial, AFrameReadButNotServedLeavesNothingInTheBuffer) {
       {"with a bad CRC", true, badCrc, {}},
       {"with a bad CRC from its first byte", true, badCrcHigh, {}},
       {"longer than the buffer", true, frame(0x01, kOwnAddress, tooLong), {}},
+      {"cut short by a new frame", true, cutShort, {}},
   };
   for (const auto& k : cases) {
     close();
