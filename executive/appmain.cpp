@@ -167,10 +167,7 @@ std::uint32_t tRGStart() {
   tRGStartLocation = 5;
   // The pairing blocks this start until the roles are decided. A controller that took itself out
   // of service meanwhile has reported so and stays out: outputs locked, not running.
-  if (RedundantPlatformHost != 0 && ApplicationRunning == 1) {
-    RedundancySync();
-    if (ApplicationRunning != 1) return kStartStopRefused;
-  }
+  if (RedundantPlatformHost != 0 && ApplicationRunning == 1) RedundancySync();
 
   if (ApplicationInitedOK != 0) {
     ApplicationRunning = 0;
@@ -181,10 +178,21 @@ std::uint32_t tRGStart() {
     return kStartStopRefused;
   }
 
+  // The first frames have run since the unlock: a group that slipped in them took the application
+  // out of running for good and reported so, as did a redundant controller that left service in
+  // the pairing; the start must not turn either into a running one. The master clock process
+  // judges slips: held off by the lock, it cannot slip in between the check and the released
+  // outputs. Nothing below waits, so the lock holds.
+  static_cast<void>(QMOS_TaskLock());
+  if (ApplicationRunning != 1) {
+    static_cast<void>(QMOS_TaskUnlock());
+    return kStartStopRefused;
+  }
   CurrentAppState = kStateRunning;
   if (VornDrRuningAlone != kStandbyMarker) IoLockOutputs(kIoLockRelease);
   IoWatchdog(true);
   SendAppState(kStateRunning, "Application is running");
+  static_cast<void>(QMOS_TaskUnlock());
   return 0;
 }
 

@@ -48,7 +48,8 @@ extern vx::TASK_ID Manage_tNet0Priority;  // "Manage_tNet0Process"
 extern vx::TASK_ID TTYTaskPid;
 extern vx::TASK_ID FRTimeTaskPid;
 
-// 0 when the application runs; kStartStopRefused when already started or the start failed.
+// 0 when the application runs; kStartStopRefused when already started, the start failed, or the
+// application stopped running (a slip, a redundant controller out of service) before the start ended.
 [[nodiscard]] std::uint32_t tRGStart();
 // 0 when stopped; kStartStopRefused when not started or the stop permissive is not given.
 [[nodiscard]] std::uint32_t tRGEnd();

@@ -289,6 +289,29 @@ TEST(StartStop, AStandingByControllerKeepsItsOutputsLocked) {
   EXPECT_EQ(vx::fpga::peek(kFpgaWatchdog) & 1u, 1u);
 }
 
+// Work released by the same gate holds the CPU for 40 ms of the first frames: the 10 ms group slips
+// before the start has ended, and the start must not report a running application over it.
+TEST(StartStop, ASlipInTheFirstFramesRefusesTheStart) {
+  Controller c;
+  c.emu.spawn("firstFrameHog", 10, [&c] {
+    while (app_inited == 0) vx::taskDelay(1);
+    static_cast<void>(QMOS_WaitSemaphore(app_inited, -1));
+    c.emu.consume(40'000'000);
+  });
+  EXPECT_EQ(tRGStart(), kStartStopRefused);
+  EXPECT_EQ(ApplicationRunning, 0u);
+  EXPECT_NE(CurrentAppState, 9u);
+  EXPECT_EQ(IoLock, 1u) << "outputs stay locked";
+  EXPECT_EQ(vx::fpga::peek(kFpgaWatchdog) & 1u, 0u) << "watchdog not armed";
+  std::vector<Report> reports = c.takeReports();
+  EXPECT_GE(std::count(reports.begin(), reports.end(), state(18, "Application is NOT running")), 1);
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), state(9, "Application is running")), 0);
+
+  _SYS_INFO_STOP_PER = 0;
+  EXPECT_EQ(tRGEnd(), 0u);
+  EXPECT_EQ(ApplicationIsNotStopped, 0u);
+}
+
 // A task or a table that start-up cannot have fails the start; blocks that never got their start
 // state or records never run a frame.
 TEST(StartStop, AFailedCreationFailsTheStart) {
