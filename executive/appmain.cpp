@@ -166,7 +166,7 @@ std::uint32_t tRGStart() {
   static_cast<void>(QMOS_TaskUnlock());
   tRGStartLocation = 5;
   // The pairing blocks this start until the roles are decided. A controller that took itself out
-  // of service meanwhile has reported so and stays out: outputs locked, not running.
+  // of service meanwhile has reported so and stays out: outputs locked, not running (checked below).
   if (RedundantPlatformHost != 0 && ApplicationRunning == 1) RedundancySync();
 
   if (ApplicationInitedOK != 0) {
@@ -185,6 +185,9 @@ std::uint32_t tRGStart() {
   // outputs. Nothing below waits, so the lock holds.
   static_cast<void>(QMOS_TaskLock());
   if (ApplicationRunning != 1) {
+    // Reported as not running already; the state word says so too, whether or not the slip
+    // monitor's once-a-load move to it has been spent.
+    CurrentAppState = kStateNotRunning;
     static_cast<void>(QMOS_TaskUnlock());
     return kStartStopRefused;
   }

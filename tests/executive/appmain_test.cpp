@@ -300,7 +300,7 @@ TEST(StartStop, ASlipInTheFirstFramesRefusesTheStart) {
   });
   EXPECT_EQ(tRGStart(), kStartStopRefused);
   EXPECT_EQ(ApplicationRunning, 0u);
-  EXPECT_NE(CurrentAppState, 9u);
+  EXPECT_EQ(CurrentAppState, 18u);
   EXPECT_EQ(IoLock, 1u) << "outputs stay locked";
   EXPECT_EQ(vx::fpga::peek(kFpgaWatchdog) & 1u, 0u) << "watchdog not armed";
   std::vector<Report> reports = c.takeReports();
