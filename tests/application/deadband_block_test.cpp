@@ -121,6 +121,16 @@ TEST_F(Deadband, WidthsOfZeroAndAboveOnePassOfRemoval) {
   EXPECT_TRUE(app.getBool(var("DB_RAMP.P_LIM_1")));
   EXPECT_TRUE(app.getBool(var("DB_RAMP.P_LIM_2"))) << "a width of 0 is both at 0 and at the width";
 
+  // With no reason to remove it, a band in force leaves when its width is set to 0.
+  bandIn(10.0f);
+  app.setReal(kInlet.width, 0.0f);
+  runPasses(app, kR80, 5);
+  EXPECT_EQ(app.getInt(var("DB_RAMP.POS_SEL")), 2);
+  EXPECT_EQ(band(), 0.0f);
+  EXPECT_TRUE(app.getBool(var("DB_RAMP.P_LIM_1")));
+  EXPECT_TRUE(app.getBool(var("DB_RAMP.P_LIM_2")));
+  EXPECT_FALSE(app.getBool(var("DB_RAMP.MOVING_DN")));
+
   bandIn(100.0f);
   held.hold(kInlet.optimiser, true);
   while (band() == 100.0f) runPasses(app, kR80, 1);
@@ -140,6 +150,11 @@ TEST(DeadbandMembers, EachControllerFeedsItsOwnInstance) {
     app.setReal(m.width, 4.0f);
     runPasses(app, kR80, 200);
     EXPECT_EQ(app.getReal(ub + ".DB_RAMP.RAMP"), 4.0f);
+    app.setReal(m.width, 0.0f);
+    runPasses(app, kR80, 5);
+    EXPECT_EQ(app.getReal(ub + ".DB_RAMP.RAMP"), 0.0f) << m.width;
+    app.setReal(m.width, 4.0f);
+    runPasses(app, kR80, 200);
     for (const char* reason : {m.moving, m.optimiser}) {
       held.hold(reason, true);
       runPasses(app, kR80, 5);
