@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "113 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "114 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check and refused-answer flag of each RX4 unit (3 a unit), the zero-scale hold of the five entered "
     "set points (4 each), the valve check's start delay (4), the zero-span tests of the actuator "
     "offset (4), the OR of a second or third idle, which conflicts with the idle/rated sequence (1), "
@@ -51,8 +51,10 @@ constexpr const char* kBoolSurplus =
     "window, which must reach the 20 ms PID after the movement limits sampled as the window opens (1), "
     "the flag of the edge in force of each discrete input, as only a captured edge may stamp its "
     "trip (1 an input), the blink clock's on-delay held one pass with the NOR it drops, so that the "
-    "lamp's pulse re-arms after either phase was 0 (2), and the zero-width test of each controller "
-    "deadband, as a width of 0 gives no ramp-in rate and a band in force must still leave (2 a deadband); "
+    "lamp's pulse re-arms after either phase was 0 (2), the zero-width test of each controller "
+    "deadband, as a width of 0 gives no ramp-in rate and a band in force must still leave (2 a deadband), "
+    "and the NOT of the start sheet's run command of the last 80 ms pass, as the 160 ms copy lags and "
+    "the start-inhibit list must be live from the first pass and again in the pass after a stop (1); "
     "14 not located";
 constexpr const char* kRealSurplus =
     "47 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
@@ -69,7 +71,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+225, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+226, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -101,9 +103,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 225, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 225, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 127, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 226, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 226, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 128, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 79, kRealSurplus},
@@ -136,7 +138,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 225 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 226 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -205,7 +207,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1458, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1457, kHidden},
       {"mr_r", NUM_mr_r, 15543, -647, kHidden},
       {"mr_i", NUM_mr_i, 9669, -119, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},

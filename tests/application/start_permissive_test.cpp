@@ -17,6 +17,13 @@ namespace {
 using namespace appclock;
 using namespace contacts;
 
+// 80 ms passes until the power-up checks have passed and no shutdown ended within the last 1.5 s.
+void awaitStartPermitted(AppHarness& app) {
+  for (int n = 0; n < 100 && (app.getBool("START.STRT_PRM_D.DELAY") || !app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
+       ++n)
+    runPasses(app, kR80, 1);
+}
+
 // Manual start configured, the power-up trip reset, and the shutdowns clear for the start
 // permissive's 1.5 s with the power-up checks passed.
 struct StartPermissive : ::testing::Test {
@@ -26,9 +33,7 @@ struct StartPermissive : ::testing::Test {
     setMinGov(app, 1000.0f);  // standstill is below minimum governor
     runPasses(app, kR10, 250);
     clearShutdowns(app);
-    for (int n = 0; n < 100 && (app.getBool("START.STRT_PRM_D.DELAY") || !app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
-         ++n)
-      runPasses(app, kR80, 1);
+    awaitStartPermitted(app);
   }
   // The start key held `passes` 80 ms passes; true when the inhibits showed on the display list
   // while the start pulse was refused.
@@ -165,6 +170,52 @@ TEST_F(StartPermissive, TheShutdownWarmUpLatchesOnlyDuringAShutdown) {
   clearShutdowns(app);
   runPasses(app, kR160, 2);
   EXPECT_FALSE(app.getBool("START.SD_WARM_ON.B_NAME"));
+}
+
+// A start command stored as a permanent 1 meets the controller's first pass: the inhibit list is
+// live from then on, so the command is refused like any other before the power-up checks pass, with
+// the power-up trip off or on: no run, no started relay, no start step of the chart and no start
+// recorded. The command pulses only as it rises, so it takes a write of 1 again once the checks
+// have passed, and that starts the unit.
+TEST(StartAtPowerUp, AStoredPermanentStartIsRefusedUntilThePowerUpChecksPass) {
+  for (const bool powerUpTrip : {false, true}) {
+    SCOPED_TRACE(powerUpTrip ? "power-up trip" : "no power-up trip");
+    AppHarness app;
+    if (!powerUpTrip) setPowerUpTrip(app, false);
+    commissionUnit(app, 1);
+    setMinGov(app, 1000.0f);
+    app.setBool("START.START.IN_3", true);
+    int run = 0, relay = 0, startStep = 0, started = 0, recorded = 0, inhibitedAtOnce = 0, checksShown = 0;
+    for (int n = 0; n < 40; ++n) {
+      runPasses(app, kR80, 1);
+      run += app.getBool("START.RUN_CMD.LATCH_R") ? 1 : 0;
+      relay += app.getBool("BO_MUX.STARTED.B_NAME") ? 1 : 0;
+      startStep += app.getBool("SPDC.A00ASTEP.SFC_STEP") ? 1 : 0;
+      started += app.getBool("START.STARTED.LATCH") ? 1 : 0;
+      recorded += app.getBool("IFACE_OUT_START.STARTED.B_NAME") || app.getBool("COND_MON.START.B_NAME") ? 1 : 0;
+      if (n <= 1) inhibitedAtOnce += app.getBool("START.STRT_IH.LATCH1") ? 1 : 0;
+      checksShown += app.getBool("START.STRT_IH.SEL_5") ? 1 : 0;
+    }
+    EXPECT_EQ(run, 0);
+    EXPECT_EQ(relay, 0);
+    EXPECT_EQ(startStep, 0);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(recorded, 0);
+    EXPECT_GT(inhibitedAtOnce, 0) << "the list is evaluated from the first passes";
+    EXPECT_GT(checksShown, 0) << "the checks not yet passed show as their entry";
+    EXPECT_FALSE(app.getBool("PWR_UP_MSG.N_ERR_DLY.DELAY"));
+
+    clearShutdowns(app);
+    awaitStartPermitted(app);
+    runPasses(app, kR160, 2);
+    EXPECT_FALSE(app.getBool("START.STRT_IH.LATCH1"));
+    app.setBool("START.START.IN_3", false);
+    runPasses(app, kR80, 1);
+    app.setBool("START.START.IN_3", true);
+    runPasses(app, kR80, 2);
+    EXPECT_TRUE(app.getBool("START.RUN_CMD.LATCH_R"));
+    EXPECT_TRUE(app.getBool("BO_MUX.STARTED.B_NAME"));
+  }
 }
 
 // Both inhibit lists have six entries; entry 4 has no source but keeps 5 and 6 in place.
