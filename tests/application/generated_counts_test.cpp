@@ -36,8 +36,11 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "114 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
-    "check and refused-answer flag of each RX4 unit (3 a unit), the zero-scale hold of the five entered "
+    "119 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
+    "(3 a unit), the group-1 stall check of each RX4 unit, which counts while group 0 is not gathering, as "
+    "group 2's does, so that a unit coming up late is not alarmed while group 0 walks (1 a unit), the "
+    "zero-scale hold of the five entered "
     "set points (4 each), the valve check's start delay (4), the zero-span tests of the actuator "
     "offset (4), the OR of a second or third idle, which conflicts with the idle/rated sequence (1), "
     "the NOR of the trip-and-throttle valve's two analog demands, as its relays-only flag must not "
@@ -71,7 +74,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+226, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+231, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -103,9 +106,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 226, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 226, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 128, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 231, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 231, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 133, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 79, kRealSurplus},
@@ -123,8 +126,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
       {"C tunable, side effect", count[5][2], 0, 0, ""},
       {"records no group computes", noGroup, 96, -37, kNoGroupShortfall},
       {"variables of the smallest sheet", smallestSheet, 1, 0, ""},
-      {"variables of the largest sheet", largestSheet, 2372, 3,
-       "the largest is an RX4 unit's: its group-2 stall check (2) and refused-answer flag (see B plain)"},
+      {"variables of the largest sheet", largestSheet, 2372, 4,
+       "the largest is an RX4 unit's: its group-2 stall check (2), refused-answer flag and group-1 stall check "
+       "(see B plain)"},
   });
 }
 
@@ -138,7 +142,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 226 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 231 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -207,7 +211,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1457, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1452, kHidden},
       {"mr_r", NUM_mr_r, 15543, -647, kHidden},
       {"mr_i", NUM_mr_i, 9669, -119, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
@@ -270,7 +274,8 @@ constexpr const char* kDelayedAuxWindow =
     "sources that differ from the application's";
 constexpr const char* kGroupZero =
     "5 booleans down located: the group-2 stall check of each RX4 unit counts from the end of group 0, so "
-    "its 80 ms part reads the 10 ms GRP0_GATHER_Z (a unit coming up late would be alarmed otherwise); booleans "
+    "its 80 ms part reads the 10 ms GRP0_NOT_GATH, which group 1's check shares (a unit coming up late would be "
+    "alarmed otherwise); booleans "
     "up: network A's reset pulse and the open-wire test's two requests, held for the 10 ms group, count here; "
     "the one short not located";
 // The copies that the runtime reads (`held` in the sheets) count with the blocks' copies: the CAN

@@ -13,8 +13,9 @@ using namespace appclock;
 
 // Variables the block adds beyond those it names, each with the reason it stands.
 const std::vector<std::string> kAddedByEveryUnit = {
-    "GRP0_NOT_GATH.NOT",  // group 2 is counted stuck only once group 0 has ended ...
-    "GRP2_STALL.AND",     // ... and stands on its first entry
+    "GRP0_NOT_GATH.NOT",  // groups 1 and 2 are counted stuck only once group 0 has ended ...
+    "GRP1_STALL.AND",     // ... and group 1 stands on its first entry ...
+    "GRP2_STALL.AND",     // ... or group 2 on its own
     "READ_GRP2.ERROR",    // a refused group-2 answer keeps the stored value
 };
 // Outputs of conversion blocks that their rules leave at 0: they stand like those of every other

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <utility>
 #include <cstdint>
 #include <string>
@@ -181,27 +182,38 @@ TEST_F(Rx4Exchange, ASilentUnitIsAlarmedAndItsWalkStartsOver) {
   EXPECT_TRUE(std::all_of(after.begin(), restart, [](std::uint16_t o) { return o == 0x2431; }));
 }
 
-// A unit powered long after the controller: group 2 has stood on its first entry since start-up,
-// but that is counted only from the end of the unit's group 0, so the unit walks its three groups
-// and on without an alarm.
-TEST_F(Rx4Exchange, AUnitComingUpLateWalksWithoutAnAlarm) {
+// A unit powered long after the controller, answering in its usual 2 ms or 25 ms late: groups 1 and
+// 2 have stood on their first entries since start-up, but that is counted only from the end of the
+// unit's group 0, so the unit walks its three groups and on without an alarm, and its walk is not
+// started over (group 0's first object is asked for in one run only).
+class Rx4LateUnit : public Rx4Exchange, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(Rx4LateUnit, AUnitComingUpLateWalksWithoutAnAlarm) {
+  unit1.setAnswerLatency(GetParam() * kMs);
   rig.passes10(500);
   ASSERT_TRUE(rig.getBool("_ub164.PDO_FLT.OR"));
+  ASSERT_TRUE(rig.getBool("_ub164.GRP1_STUCK.EQ"));
   ASSERT_TRUE(rig.getBool("_ub164.GRP2_STUCK.EQ"));
   powerUnits();
+  constexpr std::size_t kItems = 12 + 55 + 9 + 55 + 9;
   bool alarmed = false;
-  ASSERT_GE(rig.passesUntil(kR10, 2000, [&] {
+  ASSERT_GE(rig.passesUntil(kR10, 3000, [&] {
     for (const char* a : {"_ub164.GRP1_SDOFLT.B_ALARM", "_ub164.GRP2_SDOFLT.B_ALARM"}) alarmed = alarmed || rig.getBool(a);
-    return sentByController(0x601).size() >= 12 + 55 + 9 + 55 + 9;
+    return runsOf(sentByController(0x601)).size() >= kItems;
   }), 0);
   EXPECT_FALSE(alarmed);
-  const auto r = sentByController(0x601);
-  EXPECT_EQ(objectsOf(r, 0, 12), kGroup0);
-  EXPECT_EQ(objectsOf(r, 12, 55), kGroup1Read);
-  EXPECT_EQ(objectsOf(r, 67, 9), kGroup2Read);
-  EXPECT_EQ(objectsOf(r, 76, 55), kGroup1Read);
-  EXPECT_EQ(objectsOf(r, 131, 9), kGroup2Read);
+  const auto runs = runsOf(sentByController(0x601));
+  Objects objects;
+  for (const auto& run : runs) objects.push_back(run.first);
+  EXPECT_EQ(Objects(objects.begin(), objects.begin() + 12), kGroup0);
+  EXPECT_EQ(Objects(objects.begin() + 12, objects.begin() + 67), kGroup1Read);
+  EXPECT_EQ(Objects(objects.begin() + 67, objects.begin() + 76), kGroup2Read);
+  EXPECT_EQ(Objects(objects.begin() + 76, objects.begin() + 131), kGroup1Read);
+  EXPECT_EQ(Objects(objects.begin() + 131, objects.begin() + 140), kGroup2Read);
+  EXPECT_EQ(std::count(objects.begin(), objects.end(), kGroup0[0]), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ms, Rx4LateUnit, ::testing::Values(sim::Rx4Node::kAnswerLatencyNs / kMs, 25));
 
 // A unit answering between 10 and 20 ms late: every request goes out a second time before its
 // answer is taken, and the second answer comes when the walk has moved on, after a list's last object
@@ -284,26 +296,52 @@ TEST_P(Rx4LateAnswers, WriteTheListOnceAndReadOn) {
 
 INSTANTIATE_TEST_SUITE_P(Ms, Rx4LateAnswers, ::testing::Values(11, 14, 18));
 
-// A unit that answers group 1 but never group 2: group 2 stands on its first entry from the end of
-// group 0, 4 s of it make the stuck flag, alarmed 2 s later; the walk starts over with group 0.
-TEST_F(Rx4Exchange, AUnitSilentOnGroupTwoIsAlarmed) {
-  for (std::uint16_t o : kGroup2Read) unit1.setReply(o, Reply::Silent);
+// A unit that never answers group 1's first object or group 2: the group stands on its first entry
+// from the end of group 0, 4 s of it make its stuck flag, alarmed 2 s later, while the other group's
+// alarm stays off; the walk starts over with group 0. The unit silent on group 1 comes up long after
+// the controller, so its group 1 has stood on its first entry since start-up.
+struct Rx4SilentCase {
+  const char* name;
+  Objects silent;
+  int passesBeforePower;
+  const char* stuck;
+  const char* alarm;
+  const char* otherAlarm;
+};
+
+void PrintTo(const Rx4SilentCase& c, std::ostream* os) { *os << c.name; }
+
+class Rx4SilentGroup : public Rx4Exchange, public ::testing::WithParamInterface<Rx4SilentCase> {};
+
+TEST_P(Rx4SilentGroup, IsAlarmedAndTheWalkStartsOver) {
+  const Rx4SilentCase& c = GetParam();
+  for (std::uint16_t o : c.silent) unit1.setReply(o, Reply::Silent);
+  rig.passes10(c.passesBeforePower);
   powerUnits();
   const auto r = requestsOfUnit1(12 + 1);
   const std::int64_t group1 = r[12].atNs;
   ASSERT_EQ(objectOf(r[12]), kGroup1Read[0]);
-  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return rig.getBool("_ub164.GRP2_SDOFLT.B_ALARM"); }), 0);
-  EXPECT_TRUE(rig.getBool("_ub164.GRP2_DELY.DELAY"));
-  EXPECT_FALSE(rig.getBool("_ub164.GRP1_SDOFLT.B_ALARM"));
+  const std::string unit = "_ub164.";
+  ASSERT_GE(rig.passesUntil(kR10, 1000, [&] { return rig.getBool(unit + c.alarm); }), 0);
+  EXPECT_TRUE(rig.getBool(unit + c.stuck));
+  EXPECT_FALSE(rig.getBool(unit + c.otherAlarm));
   const double afterGroup0 = static_cast<double>(nowNs() - group1) / 1e9;
   EXPECT_GE(afterGroup0, 6.0);
   EXPECT_LE(afterGroup0, 6.2);
-  EXPECT_TRUE(rig.svcFlag("RX4_DATA.UNIT1.GRP2_SDOFLT.B_ALARM"));
+  EXPECT_TRUE(rig.svcFlag(std::string("RX4_DATA.UNIT1.") + c.alarm));
   vx::can::clearLog(0);
   rig.passes10(30);
   const Objects after = objectsOf(sentByController(0x601), 0, 100);
   EXPECT_NE(std::find(after.begin(), after.end(), 0x2494), after.end()) << "the walk starts over";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rx4Exchange, Rx4SilentGroup,
+    ::testing::Values(Rx4SilentCase{"GroupOneComingUpLate", {kGroup1Read[0]}, 500, "GRP1_DELY.DELAY",
+                                    "GRP1_SDOFLT.B_ALARM", "GRP2_SDOFLT.B_ALARM"},
+                      Rx4SilentCase{"GroupTwo", kGroup2Read, 0, "GRP2_DELY.DELAY", "GRP2_SDOFLT.B_ALARM",
+                                    "GRP1_SDOFLT.B_ALARM"}),
+    [](const ::testing::TestParamInfo<Rx4SilentCase>& info) { return std::string(info.param.name); });
 
 // The operator's apply command while tuning is permitted: at the end of the next group 2 the unit
 // takes its 35 integer objects, then its six reals, once; a unit that reports writing protected
