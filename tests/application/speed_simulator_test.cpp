@@ -56,6 +56,22 @@ TEST_F(SpeedSimulator, HalfDemandSettlesAtThreeQuartersOfTheOverspeedTestLimit) 
   EXPECT_NEAR(app.getReal(kSimSpeed), 4000.0f, 0.5f);
 }
 
+// The curve is flat above its last point: a demand beyond it, or a last point tuned below 100 %,
+// gives the overspeed-test limit, never the last segment carried on past it.
+TEST_F(SpeedSimulator, ADemandAboveTheLastPointGivesTheOverspeedTestLimit) {
+  const struct {
+    const char* what;
+    float x7, x8, demand;
+  } cases[] = {{"demand 110 %", 95.0f, 100.0f, 110.0f}, {"last points at 70 and 80 %, demand 100 %", 70.0f, 80.0f, 100.0f}};
+  for (const auto& c : cases) {
+    app.setReal("SPEED_SIM.CURVES_2.X_7", c.x7);
+    app.setReal("SPEED_SIM.CURVES_2.X_8", c.x8);
+    demand = c.demand;
+    runPasses(app, kR10, 800);
+    EXPECT_NEAR(app.getReal(kSimSpeed), 4000.0f, 0.5f) << c.what;
+  }
+}
+
 // One pass of the valve position's unit delay and five of the transport delay.
 TEST_F(SpeedSimulator, ADemandStepShowsSixPassesLater) {
   app.setReal("SPEED_SIM.CURVES_2.Y_2", 300.0f);  // any demand above 0 gives speed
