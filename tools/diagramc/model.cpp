@@ -572,7 +572,7 @@ class Builder {
       } else if (v.live) {
         error(where, what + ": a live output has no copy");
       } else if (std::any_of(m_.heldCopies.begin(), m_.heldCopies.end(),
-                             [&](const HeldCopy& h) { return h.var == var && h.group == group; })) {
+                             [&, var = var, group = group](const HeldCopy& h) { return h.var == var && h.group == group; })) {
         error(where, what + ": named twice");
       } else {
         m_.heldCopies.push_back({var, group, sourceFor(var, group).exchange});
