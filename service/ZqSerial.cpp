@@ -233,7 +233,11 @@ std::int32_t QuenportInitSerialPort(const ZqSerialPortConfig* config, const std:
   p.session.changePermission = initialPermission();
   p.device = static_cast<std::uint16_t>(config->device);
   p.config = config;
-  if (p.portSetUp != 0) return serialQuenportOpenChannel();
+  if (p.portSetUp != 0) {
+    // A record set up before keeps its channel open: the refusal is recorded, the port serves again.
+    static_cast<void>(serialQuenportOpenChannel());
+    return 0;
+  }
   selectFrameMode(p.device);
   if (ZqTransportInit(parameters[1]) != 0) return 255;
   static_cast<void>(ZqTransportOpen(Connect));  // its refusals are its own events
@@ -273,6 +277,8 @@ void serialZqSlave() {
       p.session.changePermission = kChangeFree;
       p.device = 0;
       p.session.inUse = 0;
+      // Whatever comes on the port once its device is back must log in again.
+      p.session.securityLevel = 0;
       continue;
     }
     p.session.inUse = 1;

@@ -236,6 +236,45 @@ TEST_F(Serial, APortWhoseDeviceGoesAwayHandsTheTokenBack) {
   EXPECT_EQ(pCurZQSerialPort, nullptr);
 }
 
+// A login does not outlive its port: once the device goes away, what comes on the port when it is
+// back starts at level 0, even with the sequence number the old session expected.
+TEST_F(Serial, APortWhoseDeviceGoesAwayDropsItsLogin) {
+  connect();
+  port_.session.securityLevel = 4;  // as a login leaves it
+  config_.device = 0;
+  exchange({});
+  EXPECT_EQ(port_.session.inUse, 0);
+  EXPECT_EQ(port_.session.securityLevel, 0);
+  config_.device = 1;
+  exchange({});
+  ASSERT_EQ(port_.session.inUse, 1);
+  const std::uint8_t readLevel = SecurityReadControlInfo;
+  SecurityReadControlInfo = 4;
+  EXPECT_EQ(exchange(frame(0x01, kOwnAddress, {0x57})), reply(1, 0, {kZqLevel}));
+  SecurityReadControlInfo = readLevel;
+}
+
+// A port set up again on a record a pass released serves: opening its still-open channel again is
+// refused and only recorded.
+TEST_F(Serial, APortSetUpAgainAfterItsReleaseServes) {
+  ZqSerialPortConfig config{1};
+  const std::uint16_t parameters[2] = {0, kOwnAddress};
+  ZqSerialPort record{};
+  ZQSerialPorts = &record;
+  numSerialZQPorts = 1;
+  EXPECT_EQ(QuenportInitSerialPort(&config, parameters), 0);
+  config.device = 0;
+  serialZqSlave();
+  EXPECT_EQ(record.session.inUse, 0);
+  config.device = 1;
+  ExceptionResId = ExceptionResErrorType = 0;
+  EXPECT_EQ(QuenportInitSerialPort(&config, parameters), 0);
+  EXPECT_EQ(ExceptionResId, 2200);
+  EXPECT_EQ(ExceptionResErrorType, 4);
+  EXPECT_EQ(record.session.inUse, 1);
+  pCurZQSerialPort = nullptr;
+}
+
 TEST_F(Serial, MutatedFramesNeverBreakTheSession) {
   rig::Mutator m(0x5E41A1);
   const std::vector<Bytes> valid = seedFrames();
