@@ -23,27 +23,45 @@ std::int32_t openToRead(const char* name, bool* gone) {
 
 namespace {
 
+constexpr int kKept = 10;
+static_assert(kKept <= 10, "one digit after .bad");
+
+void keptName(const PersistFileNames& names, int k, char (&name)[kPersistNameBytes]) {
+  if (k == 0)
+    std::snprintf(name, sizeof name, "%.50s.bad", names.file);
+  else
+    std::snprintf(name, sizeof name, "%.50s.bad%c", names.file, static_cast<char>('0' + k));
+}
+
+RefusedFile renameAside(const PersistFileNames& names, const char* keptAs) {
+  vx::errnoSet(0);
+  if (QMOS_RenameFile(names.file, keptAs) == 1) return RefusedFile::KeptAside;
+  return vx::errnoGet() == ENOENT ? RefusedFile::Gone : RefusedFile::InPlace;
+}
+
 // Renames the file to the first free kept name (keptAs); Gone when the rename finds no file to move.
 RefusedFile moveToFreeName(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]) {
-  constexpr int kKept = 10;
-  static_assert(kKept <= 10, "one digit after .bad");
   for (int k = 0; k < kKept; ++k) {
-    if (k == 0)
-      std::snprintf(keptAs, sizeof keptAs, "%.50s.bad", names.file);
-    else
-      std::snprintf(keptAs, sizeof keptAs, "%.50s.bad%c", names.file, static_cast<char>('0' + k));
+    keptName(names, k, keptAs);
     bool free = false;
     const std::int32_t handle = openToRead(keptAs, &free);
-    if (free) {
-      vx::errnoSet(0);
-      if (QMOS_RenameFile(names.file, keptAs) == 1) return RefusedFile::KeptAside;
-      return vx::errnoGet() == ENOENT ? RefusedFile::Gone : RefusedFile::InPlace;
-    }
+    if (free) return renameAside(names, keptAs);
     // A name that could not be looked at may hold a kept file as well as a taken one does.
     if (handle == 0) return RefusedFile::InPlace;
     closeAfterReading(handle);
   }
-  return RefusedFile::InPlace;
+  // Every name is taken. Each new build refuses the previous build's file, so routine upgrades
+  // fill the names one by one; a file that could not be kept aside would then refuse every save
+  // from the next upgrade on. The oldest kept file goes and the ten newest stay, still in order
+  // (a lower name an older file); a shift that fails part way leaves a free name, which a later
+  // save fills out of that order.
+  char older[kPersistNameBytes];
+  for (int k = 1; k < kKept; ++k) {
+    keptName(names, k - 1, older);
+    keptName(names, k, keptAs);
+    if (QMOS_RenameFile(keptAs, older) != 1) return RefusedFile::InPlace;
+  }
+  return renameAside(names, keptAs);
 }
 
 }  // namespace

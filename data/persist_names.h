@@ -19,8 +19,10 @@ PersistFileNames persistFileNames(const char* extension);  // extension such as 
 
 // Renames a refused file to the first of "<file>.bad", "<file>.bad1" .. "<file>.bad9" that is
 // free, so that a refused file never replaces an earlier one that may hold the values someone
-// wants back. True with the name it took; false when no name is free (or one could not be looked
-// at), and the file then stays where it is, or when the rename found no file any more.
+// wants back. With every name taken the oldest kept file goes: the others move down one name and
+// the refused file takes "<file>.bad9". True with the name it took; false when a name could not be
+// looked at or a rename failed, and the file then stays where it is, or when the rename found no
+// file any more.
 [[nodiscard]] bool keepFileAside(const PersistFileNames& names, char (&keptAs)[kPersistNameBytes]);
 
 // What became of a held file (refused, or one the start could not open) that could not be kept

@@ -463,15 +463,24 @@ TEST_F(Ee, AFileThatDoesNotFitIsKeptAsideAndNeverLoadedInPart) {
   EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad1")), textFormat);
   EXPECT_TRUE(eventHas("kept as PERSIST.ee.bad1"));
 
-  // With every name taken the refused file stays where it is, and no start replaces it.
-  for (int k = 2; k <= 9; ++k)
-    disk_fixture::hostWrite(path(("PERSIST.ee.bad" + std::to_string(k)).c_str()), "kept " + std::to_string(k));
+  // With every name taken (one new build after another) the oldest kept file goes, the others move
+  // down one name, and the refused file takes the last: the start writes its fresh file, and the
+  // values saved in it hold across a restart.
+  auto kept = [&](int k) { return path(("PERSIST.ee.bad" + std::to_string(k)).c_str()); };
+  for (int k = 2; k <= 9; ++k) disk_fixture::hostWrite(kept(k), "kept " + std::to_string(k));
   putEeBytes(otherBuild);
   restart();
-  EXPECT_TRUE(eventHas("the file could not be kept aside"));
-  EXPECT_EQ(eeBytes(), otherBuild);
-  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad1")), textFormat);
-  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad9")), "kept 9");
+  EXPECT_EQ(new_application_flag, 1);
+  EXPECT_TRUE(eventHas("kept as PERSIST.ee.bad9"));
+  EXPECT_EQ(eeBytes(), fileOf(initial(), kCodes, kDefaultIds));
+  EXPECT_EQ(disk_fixture::hostRead(path("PERSIST.ee.bad")), textFormat);
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(disk_fixture::hostRead(kept(k)), "kept " + std::to_string(k + 1)) << k;
+  EXPECT_EQ(disk_fixture::hostRead(kept(9)), otherBuild);
+  set(app, changed);
+  eeSavePass();
+  restart();
+  EXPECT_EQ(new_application_flag, 0);
+  EXPECT_EQ(get(app), changed);
 }
 
 // A refused file that cannot be moved aside is the only copy of its values: neither the start nor

@@ -367,6 +367,43 @@ TEST_F(NvLog, ARefusedLogThatCannotBeKeptAsideIsNotReplaced) {
   EXPECT_EQ(logBytes(), logOf(30, 1, later)) << "a save that gave up before its file counts no write";
 }
 
+// With every kept name taken the oldest kept log goes and the refused log takes the last name, so
+// the saves go on. A move down the names that fails half way leaves the refused log in place and
+// loses no kept log but the oldest: the next save that can move it takes the name the move freed.
+TEST_F(NvLog, WithEveryKeptNameTakenTheOldestKeptLogGoes) {
+  auto kept = [&](int k) {
+    return path((k == 0 ? std::string("PERSIST.nlg.bad") : "PERSIST.nlg.bad" + std::to_string(k)).c_str());
+  };
+  auto fillNames = [&] {
+    for (int k = 0; k <= 9; ++k) disk_fixture::hostWrite(kept(k), "kept " + std::to_string(k));
+  };
+  std::string refused = logOf(9, 4, counters);
+  refused.replace(nvHeadingLines().size(), 4, beWord(2500));
+  fillNames();
+  putLogBytes(refused);
+  NVLogReadBuffer();
+  EXPECT_TRUE(eventHas("NVLog file refused, kept as PERSIST.nlg.bad9"));
+  for (int k = 0; k <= 8; ++k) EXPECT_EQ(disk_fixture::hostRead(kept(k)), "kept " + std::to_string(k + 1)) << k;
+  EXPECT_EQ(disk_fixture::hostRead(kept(9)), refused);
+  EXPECT_EQ(saveAll(30, later), 1);
+  EXPECT_EQ(logBytes(), logOf(30, 1, later));
+
+  fillNames();
+  putLogBytes(refused);
+  vx::disksim::setRenameFault([](const char*, const char* to) { return std::string_view(to).ends_with(".bad3"); });
+  NVLogReadBuffer();
+  EXPECT_TRUE(eventHas("NVLog file refused; it could not be kept aside"));
+  EXPECT_EQ(saveAll(30, counters), 0);
+  EXPECT_EQ(logBytes(), refused);
+  vx::disksim::setRenameFault(nullptr);
+  EXPECT_EQ(saveAll(30, counters), 1);
+  EXPECT_TRUE(eventHas("NVLog file refused, kept as PERSIST.nlg.bad3"));
+  EXPECT_EQ(logBytes(), logOf(30, 2, counters));
+  const char* const after[] = {"kept 1", "kept 2", "kept 3", nullptr, "kept 4",
+                               "kept 5", "kept 6", "kept 7", "kept 8", "kept 9"};
+  for (int k = 0; k <= 9; ++k) EXPECT_EQ(disk_fixture::hostRead(kept(k)), after[k] ? after[k] : refused) << k;
+}
+
 // A hold belongs to the run whose start could not open the log: the next start, which opens it,
 // loads it and saves over it as usual, with nothing set aside.
 TEST_F(NvLog, TheNextStartLooksAtAHeldLogAfresh) {
