@@ -51,8 +51,8 @@ TEST(Rx4Params, ReadBacksConvertAndReturnThroughTheTunables) {
     EXPECT_EQ(app.getReal(u + ".ID2400_CALC.A_OUT_1"), scaled(409, 0.00610352));
     EXPECT_FLOAT_EQ(app.getReal(u + ".ID2400_CALC.A_OUT_1"), 2.4963398f);
     EXPECT_EQ(app.getReal(u + ".ID2419_CALC.A_OUT_1"), static_cast<float>(19200 * 0.015625 - 273.15));
-    // Round trips: 409 counts come back as 409, 80 as 80, 188.5 as 188.5, and 0x2462's 8389261
-    // through the exact inverse of its scaling, not 12 counts low.
+    // Round trips: 409 counts come back as 409, 80 as 80, 188.5 as 188.5, and 0x2462's 8389261 as
+    // read while its tunable holds its sample, not 12 counts low.
     EXPECT_EQ(app.getInt(u + ".ID24DB_VAL.I_OUT_1"), 409);
     EXPECT_EQ(app.getInt(u + ".ID2462_VAL.I_OUT_1"), 8389261);
     EXPECT_EQ(app.getReal(u + ".ID24D9_TUNE.TUNE"), 5.0f);

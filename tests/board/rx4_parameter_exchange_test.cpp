@@ -448,12 +448,13 @@ TEST_F(Rx4Exchange, RefusedAndStrayAnswersLeaveTheStoredValues) {
 }
 
 // A write cycle with nothing changed gives the unit back what it reported, count for count: the
-// scaled objects through the exact inverse of their scaling, rounded, 0x24DC's large counts as read,
-// the modes 3 as 3. A changed tunable is sent as its own counts.
+// scaled objects through the exact inverse of their scaling, rounded, 0x24DC's large counts and
+// 0x2462's (above 64 % a float32 step spans more than a count) as read, the modes 3 as 3. A changed
+// tunable is sent as its own counts.
 TEST_F(Rx4Exchange, AnUnchangedValueIsWrittenBackAsRead) {
   const std::pair<std::uint16_t, std::uint32_t> reported[] = {
-      {0x2462, 8389262}, {0x2463, 1677852}, {0x24DC, 1000000007}, {0x24DD, 3},
-      {0x24DB, 409},     {0x245D, 3},       {0x2473, 3},          {0x2475, 3},
+      {0x2462, 12738263}, {0x2463, 1677852}, {0x24DC, 1000000007}, {0x24DD, 3},
+      {0x24DB, 409},      {0x245D, 3},       {0x2473, 3},          {0x2475, 3},
   };
   for (const auto& [object, value] : reported) unit3.set(object, value);
   powerUnits();
