@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
@@ -235,6 +236,31 @@ TEST_F(DemandTakesOver, DisableReasonsOfTheDemandMakeItUnavailableToTheRatioLimi
   serviceWrite(app, "IFACE_IN_EXT_DMD", "DIS.IN", false);
   runPasses(app, kR160, 2);
   EXPECT_TRUE(app.getBool("RATIO_MODE_REQ.EXT_AVAIL.AND"));
+}
+
+// The Modbus disable and enable and the normal-shutdown step act in the 80 ms pass that first sees
+// them: the disable gives control back to the extraction controller by its pulse, the enable latches
+// the demand, the step is an inhibit reason of the demand.
+TEST_F(DemandTakesOver, ModbusCommandsAndNormalShutdownStepActInThePassTheySet) {
+  ASSERT_TRUE(app.getBool("CNFG_EXT_DMD.DMD_CTRL_EN.B_NAME"));
+  // The enable last: its latch drops the extraction controller.
+  const struct {
+    const char* source;
+    std::vector<const char*> seen;
+  } cases[] = {{"MOD_BW.BW_CMD.SEL_107", {"EXT_DMD_ENBL.GO_BACKAUTO.OR", "EXT_DMD_ENBL.ENA_EXT_OS.ONE_SHOT"}},
+               {"SPDC.Z01_STEP.SFC_STEP", {"EXT_DMD_ENBL.CTLR_SD.AND"}},
+               {"MOD_BW.BW_CMD.SEL_106", {"EXT_DMD_ENBL.OR_ENABLE.OR", "EXT_DMD_ENBL.ENABLED.LATCH_R"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    HeldValues held(app);
+    held.hold(c.source, false);
+    runPasses(app, kR160, 3);
+    for (const char* name : c.seen) ASSERT_FALSE(app.getBool(name)) << name;
+    held.hold(c.source, true);
+    runPasses(app, kR80, 1);
+    for (const char* name : c.seen) EXPECT_TRUE(app.getBool(name)) << name;
+    held.hold(c.source, false);
+  }
 }
 
 }  // namespace
