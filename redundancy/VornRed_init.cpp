@@ -783,14 +783,17 @@ void ReceiveStatusValues(std::int32_t length) {
       ShutdownBackupCPU(5);
     }
   } else {
-    if (BackupCpuLocalValue != 0) io_lock(0x8000);
+    // A controller that took itself out of service stays out for this run: the syscon's records
+    // coming back neither release its outputs nor put it back into the pairing.
+    const bool inService = ApplicationRunning == 1;
+    if (BackupCpuLocalValue != 0 && inService) io_lock(0x8000);
     zReceivedSYSCONWatchdog = counter;
     _ReceivedTimeout = 0;
     BackupCpuLocalValue = 0;
     if (BackupCpuStatus != 0) {
       // The syscon's word says its pairing is in service; this controller's copy of the store,
       // found incomplete, is no part of it.
-      if (BackupCopyIncomplete == 0) BackupCpuStatus = word7;
+      if (BackupCopyIncomplete == 0 && inService) BackupCpuStatus = word7;
     } else if (word7 == -1) {
       if (noBackupCount++ > 10) {
         if (QMDB_RedundantFlt4[0] == 0) {

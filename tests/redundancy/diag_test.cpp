@@ -138,12 +138,50 @@ TEST_F(StatusRecords, TheSysconTakesACheckedBackupAtThe52ndRecordAndDropsItAtThe
 
 TEST_F(StatusRecords, TheBackupFollowsTheSysconsViewOfThePairing) {
   VmeMasterController = 0;
+  ApplicationRunning = 1;
   receiveStatusRecord(1, 0);
   EXPECT_EQ(BackupCpuStatus, 0);
   wrWord(_ReceivedStatusVals, 0, 0x1234);
   wrWord(_ReceivedStatusVals, 2, 2);
   ReceiveStatusValues(sizeof _ReceivedStatusVals);
   EXPECT_EQ(QMDB_StatusValsError, 1u);
+}
+
+// A backup that took itself out of service stays out when the syscon's records come again: its
+// outputs stay locked and it tells the syscon it has no pairing, whatever the syscon's word says.
+TEST_F(StatusRecords, ABackupOutOfServiceStaysOutWhenTheSysconsRecordsComeAgain) {
+  const struct {
+    const char* name;
+    bool silence;  // taken out by the syscon's silence (reason 5), else by a failed check (reason 2)
+  } cases[] = {{"silence", true}, {"health mismatch", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vx::pair::detach();
+    resetRedundancyWords();
+    pair(2, 1);
+    hardware->setRoleOwner(1);
+    CpuSlot = 14;
+    VmeMasterController = 0;
+    ApplicationRunning = 1;
+    io_lock(0x8000);
+    std::uint32_t counter = 500;
+    receiveStatusRecord(++counter, 0);
+    ASSERT_EQ(BackupCpuStatus, 0);
+    if (c.silence) {
+      for (int k = 1; k <= 102; ++k) receiveStatusRecord(counter, 0);
+    } else {
+      ShutdownBackupCPU(2);
+    }
+    ASSERT_EQ(ApplicationRunning, 0u);
+    ASSERT_EQ(IoLock, 1u);
+
+    receiveStatusRecord(++counter, 0);
+    receiveStatusRecord(++counter, 0);
+    EXPECT_EQ(IoLock, 1u);
+    EXPECT_EQ(BackupCpuStatus, -1);
+    VornRedSendStatusValues();
+    EXPECT_EQ(static_cast<std::int32_t>(rdWord(_MyStatusVals + kNetHeader, 7)), -1);
+  }
 }
 
 }  // namespace

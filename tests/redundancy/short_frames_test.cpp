@@ -89,6 +89,7 @@ TEST_F(ShortFrames, AShortStatusRecordIsNotTaken) {
       {120, true, 0x21, 0x23},   // the whole record
   };
   VmeMasterController = 0;
+  ApplicationRunning = 1;
   for (const Case& c : cases) {
     earlier[1] = earlier[2] = later[1] + 1;  // every whole record a fresh one
     later[1] = later[2] = earlier[1] + 1;
