@@ -218,6 +218,12 @@ std::uint32_t SendVornRedMessages(const SysMessage* messages, int count) {
     vx::intUnlock(key);
     QMOS_SleepMillisec(10);
     key = vx::intLock();
+    // A backup that left service meanwhile takes no messages, and a controller that took itself
+    // out of service no longer empties the ring: waiting on would hold the sender for good.
+    if (RedundantCpusExpected == 0 || BackupCpuStatus != 0) {
+      vx::intUnlock(key);
+      return 1;
+    }
   }
   for (int k = 0; k < count; ++k) {
     qBuf[RedQueueHead] = messages[k];

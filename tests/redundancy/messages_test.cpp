@@ -59,6 +59,24 @@ TEST_F(Messages, SixtyThreeWaitTheSixtyFourthSenderWaitsUntilAPassEmptiesTheRing
   EXPECT_EQ(qBuf[63].index, 63u);
 }
 
+// Out of service, the controller no longer empties the ring: a waiting sender leaves as one that
+// finds no backup in service, and the waiting messages stay as they were.
+TEST_F(Messages, TheSixtyFourthSenderLeavesWhenTheBackupLeavesServiceMeanwhile) {
+  RedundantCpusExpected = 1;
+  BackupCpuStatus = 0;
+  for (std::uint32_t k = 0; k < 63; ++k) ASSERT_EQ(SendVornRedMessage(0x9000, k, k, 0), 1u);
+  bool taken = false;
+  emu.spawn("sender", 50, [&] { taken = SendVornRedMessage(0x9000, 63, 63, 0) == 1; });
+  vx::taskDelay(5);
+  ASSERT_FALSE(taken);
+  BackupCpuStatus = -1;
+  vx::taskDelay(15);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(RedQueueHead, 63u);
+  EXPECT_EQ(RedQueueTail, 0u);
+  EXPECT_EQ(qBuf[62].index, 62u);
+}
+
 // Messages the partner must apply together wait until all fit, so that no packet carries only the
 // first of them; more than the ring ever holds are refused rather than waited for.
 TEST_F(Messages, MessagesSentTogetherWaitForRoomForAllAndLeaveInOnePacket) {
