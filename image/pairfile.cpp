@@ -25,10 +25,12 @@ bool lifeLock(int fd, int unit, short type, int command, short* found) {
 }
 
 bool healthyIn(const FilePairHardware::View& v, int unit) { return v.alive[unit] && (v.healthBits >> unit & 1u) != 0; }
+bool mayTakeRole(const FilePairHardware::View& v, int unit) { return healthyIn(v, unit) && v.outOfService[unit] == 0; }
 
-// The FPGA's rule: a role holder that is no longer healthy loses the role to a healthy partner.
+// The FPGA's rule: a role holder that is no longer healthy loses the role to a healthy partner in
+// service.
 void settle(FilePairHardware::View& v) {
-  if (v.owner < 0 || v.owner > 1 || healthyIn(v, v.owner) || !healthyIn(v, v.owner ^ 1)) return;
+  if (v.owner < 0 || v.owner > 1 || healthyIn(v, v.owner) || !mayTakeRole(v, v.owner ^ 1)) return;
   v.owner ^= 1;
   v.reason = 0x0002;
 }
@@ -45,12 +47,13 @@ struct FilePairHardware::Stored {
   std::uint32_t releases[2];  // role releases asked for by each unit while it held the role
   std::uint32_t taken[2];     // of those, the ones the hardware has acted on
   std::uint32_t runAlone[2];  // the slots' run-alone permissives
+  std::uint32_t outOfService[2];  // 1 while the unit's controller service register holds 2
 };
 
 bool FilePairHardware::create(const std::string& path, std::uint32_t latched0, std::uint32_t latched1, int owner) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  const Stored s{kMagic, owner, 3u, 0u, {latched0, latched1}, {latched0, latched1}, {0, 0}, {0, 0}, {0, 0}};
+  const Stored s{kMagic, owner, 3u, 0u, {latched0, latched1}, {latched0, latched1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
   const bool written = ::pwrite(fd, &s, sizeof s, 0) == static_cast<ssize_t>(sizeof s);
   ::close(fd);
   return written;
@@ -64,9 +67,15 @@ FilePairHardware::FilePairHardware(const std::string& path, int unit) : unit_(un
     fd_ = -1;
     return;
   }
-  // A unit the file does not show healthy would show itself healthy to no one but itself.
+  // A unit the file does not show healthy would show itself healthy to no one but itself. Its
+  // controller comes up in service, as its board's registers do.
   bool read = false;
-  if (unit_ >= 0 && !change([this](Stored&, View& v) { v.healthBits |= 1u << unit_; }, false, &read)) {
+  if (unit_ >= 0 && !change(
+                        [this](Stored&, View& v) {
+                          v.healthBits |= 1u << unit_;
+                          v.outOfService[unit_] = 0;
+                        },
+                        false, &read)) {
     ::close(fd_);
     fd_ = -1;
     healthNotTaken_ = read;  // a file that could not be locked or read is no pair file to this unit
@@ -95,6 +104,7 @@ FilePairHardware::View FilePairHardware::viewOf(const Stored& s) const {
   std::memcpy(v.dip, s.dip, sizeof v.dip);
   std::memcpy(v.latched, s.latched, sizeof v.latched);
   std::memcpy(v.runAlone, s.runAlone, sizeof v.runAlone);
+  std::memcpy(v.outOfService, s.outOfService, sizeof v.outOfService);
   for (int u = 0; u < 2; ++u) v.alive[u] = alive(u);
   return v;
 }
@@ -120,6 +130,7 @@ bool FilePairHardware::change(const std::function<void(Stored&, View&)>& edit, b
       s.reason = v.reason;
       std::memcpy(s.dip, v.dip, sizeof s.dip);
       std::memcpy(s.runAlone, v.runAlone, sizeof s.runAlone);
+      std::memcpy(s.outOfService, v.outOfService, sizeof s.outOfService);
       // A unit's own change the file did not take is one the partner never sees: this side must not
       // act on it either. What a look shows is worked out from the file each time, so both units
       // may be shown it whether the file took it or not.
@@ -151,7 +162,7 @@ void FilePairHardware::look() {
     for (int u = 0; u < 2; ++u) {
       if (s.taken[u] == s.releases[u]) continue;
       s.taken[u] = s.releases[u];
-      if (v.owner == u && healthyIn(v, u ^ 1)) {
+      if (v.owner == u && mayTakeRole(v, u ^ 1)) {
         v.owner = u ^ 1;
         v.reason = 0x0001;
       }
@@ -183,6 +194,9 @@ void FilePairHardware::setHealthy(int unit, bool healthy) {
   static_cast<void>(change([unit, healthy](Stored&, View& v) {
     v.healthBits = healthy ? v.healthBits | 1u << (unit & 1) : v.healthBits & ~(1u << (unit & 1));
   }));
+}
+void FilePairHardware::setInService(int unit, bool inService) {
+  static_cast<void>(change([unit, inService](Stored&, View& v) { v.outOfService[unit & 1] = inService ? 0u : 1u; }));
 }
 int FilePairHardware::roleOwner() const {
   std::lock_guard g(lock_);

@@ -38,6 +38,7 @@ class FilePairHardware : public PairHardware {
   int roleOwner() const override;
   void setRoleOwner(int unit) override;
   void requestRelease(int unit) override;
+  void setInService(int unit, bool inService) override;
   std::uint16_t failoverReason() const override;
   std::uint32_t dip(int unit) const override;
   void setDip(int unit, std::uint32_t present) override;
@@ -61,6 +62,7 @@ class FilePairHardware : public PairHardware {
     std::uint32_t latched[2] = {};
     bool alive[2] = {};
     std::uint32_t runAlone[2] = {};
+    std::uint32_t outOfService[2] = {};
     bool operator==(const View&) const = default;
   };
   View view() const;

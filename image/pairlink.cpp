@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint32_t kControl = 0x8080F046u;
 constexpr std::uint32_t kStatus = 0x8080F074u;
 constexpr std::uint32_t kReason = 0x8080F076u;
+constexpr std::uint32_t kService = 0x8080F070u;
 // Counter 1 (counter 2 sits at 0x8080F062..66 and has no user in a pair).
 constexpr std::uint32_t kCounter1Reload = 0x8080F054u;
 constexpr std::uint32_t kCounter1Control = 0x8080F056u;
@@ -115,6 +116,8 @@ void onWrite(std::uint32_t address, std::uint16_t value) {
     if (holds && live->hardware->roleOwner() != live->unit)
       fpga::poke(kControl, static_cast<std::uint16_t>(fpga::peek(kControl) & ~kRelease));
     refresh();
+  } else if (address == kService) {
+    live->hardware->setInService(live->unit, value == 0);
   } else if (address == kBiasLoad) {
     loadBias(value);
   } else if (address == kCounter1Control) {
@@ -139,8 +142,8 @@ void InProcessPairHardware::setHealthy(int unit, bool healthy) {
   {
     std::lock_guard g(lock_);
     healthy_[unit & 1] = healthy;
-    // A unit that loses its health loses the role to a healthy partner.
-    if (!healthy && owner_ == (unit & 1) && healthy_[(unit & 1) ^ 1]) {
+    // A unit that loses its health loses the role to a healthy partner in service.
+    if (!healthy && owner_ == (unit & 1) && mayTakeRole((unit & 1) ^ 1)) {
       owner_ = (unit & 1) ^ 1;
       reason_ = 0x0002;
     }
@@ -161,9 +164,16 @@ void InProcessPairHardware::setRoleOwner(int unit) {
 void InProcessPairHardware::requestRelease(int unit) {
   {
     std::lock_guard g(lock_);
-    if (owner_ != unit || !healthy_[unit ^ 1]) return;
+    if (owner_ != unit || !mayTakeRole(unit ^ 1)) return;
     owner_ = unit ^ 1;
     reason_ = 0x0001;
+  }
+  notify();
+}
+void InProcessPairHardware::setInService(int unit, bool inService) {
+  {
+    std::lock_guard g(lock_);
+    inService_[unit & 1] = inService;
   }
   notify();
 }

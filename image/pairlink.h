@@ -41,9 +41,12 @@ class PairHardware {
   virtual void setHealthy(int unit, bool healthy) = 0;
   virtual int roleOwner() const = 0;  // the unit holding the system-controller role, -1 none
   virtual void setRoleOwner(int unit) = 0;
-  // The holder asks to pass the role: it passes when the other unit is healthy. Another unit's
-  // request is a refusal of the role and changes nothing.
+  // The holder asks to pass the role: it passes when the other unit is healthy and in service.
+  // Another unit's request is a refusal of the role and changes nothing.
   virtual void requestRelease(int unit) = 0;
+  // What the unit's controller service register says (0 in service, 2 out): a unit out of service
+  // keeps a role it holds but is never given it.
+  virtual void setInService(int unit, bool inService) = 0;
   virtual std::uint16_t failoverReason() const = 0;
   virtual std::uint32_t dip(int unit) const = 0;
   virtual void setDip(int unit, std::uint32_t present) = 0;
@@ -59,6 +62,7 @@ class InProcessPairHardware : public PairHardware {
   int roleOwner() const override;
   void setRoleOwner(int unit) override;
   void requestRelease(int unit) override;
+  void setInService(int unit, bool inService) override;
   std::uint16_t failoverReason() const override;
   std::uint32_t dip(int unit) const override;
   void setDip(int unit, std::uint32_t present) override;
@@ -67,8 +71,10 @@ class InProcessPairHardware : public PairHardware {
 
  private:
   void notify();
+  bool mayTakeRole(int unit) const { return healthy_[unit] && inService_[unit]; }
   mutable std::recursive_mutex lock_;
   bool healthy_[2] = {true, true};
+  bool inService_[2] = {true, true};
   int owner_ = -1;
   std::uint16_t reason_ = 0;
   std::uint32_t dip_[2];

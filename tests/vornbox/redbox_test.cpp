@@ -298,6 +298,24 @@ TEST_F(RedundantPair, ACutLinkShutsTheBackupDownAndLeavesTheSyscon) {
   EXPECT_EQ(after(0, mark[0]).find("NOT running"), std::string::npos) << after(0, mark[0]);
 }
 
+// A backup out of service is never handed the role: with the link back and the syscon's health
+// gone, the syscon keeps the role and its unit goes on driving the CAN networks.
+TEST_F(RedundantPair, TheRoleNeverGoesToABackupThatShutItselfDown) {
+  startPair();
+  const std::size_t mark = units[1]->out().size();
+  relay->cut(true);
+  ASSERT_TRUE(shows(1, "ShutdownBackupCPU() called #3", 5, mark));
+  relay->cut(false);
+  runFor(1);
+  hardware->setHealthy(0, false);
+  const std::int64_t unhealthy = relay->nowNs();
+  runFor(2.5);
+  hardware->look();
+  EXPECT_EQ(hardware->roleOwner(), 0);
+  EXPECT_FALSE(canFrames(canLog(0), unhealthy + 500'000'000).empty());
+  EXPECT_TRUE(canFrames(canLog(1), unhealthy).empty());
+}
+
 TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
   startPair();
   const std::size_t mark[2] = {units[0]->out().size(), units[1]->out().size()};
