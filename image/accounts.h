@@ -8,6 +8,7 @@
 // "$argon2id$..." text, which names its own algorithm, cost and salt; `accountLine` writes such a
 // line.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,9 @@ inline constexpr int kHighestAccountLevel = 15;
 // Why an account cannot have this level, or empty when it can (up to the highest level; a negative
 // one disables the account).
 std::string accountLevelRefusal(int level);
+// The longest password a sign-in can carry: the controller takes a text argument of at most 128
+// bytes with its closing zero, and answers a longer one as a bad request.
+inline constexpr std::size_t kLongestAccountPassword = 127;
 // Why a name cannot be an account's, or empty when it can: a file's line holds it as its first
 // word, which blanks and a comment's '#' would cut, and a sign-in takes at most 40 characters.
 std::string accountNameRefusal(const std::string& name);

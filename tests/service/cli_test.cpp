@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "service/ZqDataTypeIO.h"
 #include "tests/service/accounts.h"
 #include "tests/service/rig.h"
 #include "tests/service/svc_tool.h"
@@ -21,6 +22,9 @@
 #include "tests/support/tempname.h"
 
 namespace {
+
+// The tool's limit on a password is the controller's on a string argument.
+static_assert(vx::kLongestAccountPassword == kZqStringBytes - 1);
 
 using ToolRun = support::CommandRun;
 
@@ -52,6 +56,11 @@ TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("login: security level too low (254)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("guess"), std::string::npos);
+  // A password longer than the controller takes is not sent, to be answered as a bad request.
+  r = svcTool(login + " read SVC.GAIN.IN", "SVC_PASSWORD=" + std::string(128, 'p'));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("svc: login: the controller takes a password of at most 127 bytes\n"), std::string::npos)
+      << r.out;
 
   const std::string file = support::ownTempPath("svc_definition.xml");
   r = svcTool(port + " sid '" + file + "'");
@@ -267,10 +276,12 @@ TEST(SvcTool, AccountLevelsGoNoHigherThanFifteen) {
 }
 
 // No line is made that would not serve: without a password (standard input at its end), with the
-// empty one, which anyone could sign in with, or with a name the accounts file cannot hold, which
-// vornbox would refuse at its start. Each refusal leaves standard output empty.
+// empty one, which anyone could sign in with, with one longer than a sign-in can carry, or with a
+// name the accounts file cannot hold, which vornbox would refuse at its start. Each refusal leaves
+// standard output empty.
 TEST(SvcTool, MakesNoAccountLineThatCannotServe) {
   const std::string longest(40, 'n');
+  const std::string longestPassword(127, 'p');
   const struct {
     std::string command;
     int status;
@@ -282,6 +293,8 @@ TEST(SvcTool, MakesNoAccountLineThatCannotServe) {
        "svc: the password is empty, and an account with an empty password is no account; no account line made\n"},
       {"SVC_PASSWORD= '" SVC_TOOL "' account bob 3", 1,
        "svc: the password is empty, and an account with an empty password is no account; no account line made\n"},
+      {"SVC_PASSWORD=" + longestPassword + "p '" SVC_TOOL "' account bob 3", 1,
+       "svc: the controller takes a password of at most 127 bytes; no account line made\n"},
       {"echo pw | '" SVC_TOOL "' account 'bo b' 3", 2,
        "svc: the name \"bo b\" holds a blank or a '#', which the accounts file cannot hold in a name\n"},
       {"echo pw | '" SVC_TOOL "' account 'bob#2' 3", 2,
@@ -296,11 +309,15 @@ TEST(SvcTool, MakesNoAccountLineThatCannotServe) {
     EXPECT_EQ(r.status, k.status);
     EXPECT_EQ(r.out, k.error);
   }
-  // The longest name the file holds is made, and read.
+  // The longest name the file holds and the longest password a sign-in carries are made, and read.
   const std::string file = support::ownTempPath("svc_longest_account");
-  ASSERT_EQ(std::system(("echo pw | '" SVC_TOOL "' account " + longest + " 3 > '" + file + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("SVC_PASSWORD=" + longestPassword + " '" SVC_TOOL "' account " + longest + " 3 > '" + file +
+                         "'").c_str()),
+            0);
   std::string error;
   EXPECT_TRUE(vx::loadAccounts(file, &error)) << error;
+  std::int32_t level = 0;
+  EXPECT_EQ(QMPMGetAccountLevel(longest.c_str(), longestPassword.c_str(), &level)[0], '0');
   vx::clearAccounts();
   std::remove(file.c_str());
 }

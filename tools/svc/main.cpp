@@ -104,6 +104,10 @@ std::optional<std::string> password() {
   return line;
 }
 
+std::string longPasswordRefusal() {
+  return "the controller takes a password of at most " + std::to_string(vx::kLongestAccountPassword) + " bytes";
+}
+
 // A command's status once what it printed has reached standard output: an account line or a value
 // lost to a full disk must not pass as done, and a run stops at that command.
 int outputWritten(int status) {
@@ -178,6 +182,8 @@ class Session {
     if (!user_.empty()) {
       std::uint8_t level = 0;
       if (!password_) password_ = password().value_or("");
+      if (password_->size() > vx::kLongestAccountPassword)
+        return failed(Opened::Failed, "login: " + longPasswordRefusal(), why);
       const int s = client->login(user_, *password_, &level);
       if (s != 0) return failed(s, "login", why);
       if (why == nullptr) std::fprintf(stderr, "svc: logged in at level %u\n", level);
@@ -432,6 +438,11 @@ int main(int argc, char** argv) {
     if (typed->empty()) {
       std::fprintf(stderr, "svc: the password is empty, and an account with an empty password is no account; no "
                            "account line made\n");
+      return 1;
+    }
+    // A longer one would make a line no sign-in could ever match.
+    if (typed->size() > vx::kLongestAccountPassword) {
+      std::fprintf(stderr, "svc: %s; no account line made\n", longPasswordRefusal().c_str());
       return 1;
     }
     const std::string line = vx::accountLine(args[1], static_cast<int>(level), *typed);
