@@ -188,6 +188,12 @@ bool loadAccounts(const std::string& path, std::string* error) {
     if (error) *error = "cannot read " + path;
     return false;
   }
+  // Nor is a file without a single account taken (an empty one is what svc account leaves when its
+  // password never came): security would be on with no one able to sign in.
+  if (read.empty()) {
+    if (error) *error = path + ": no account line (NAME LEVEL HASH, made with svc account)";
+    return false;
+  }
   std::lock_guard g(mu);
   accounts = std::move(read);
   managed = true;

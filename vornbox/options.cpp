@@ -73,7 +73,11 @@ bool parseMapping(const std::string& list, std::map<Key, Key>& map, Side side, c
       error = "bad " + kind + " mapping '" + item + "' (expected " + expected + ")";
       return false;
     }
-    map[from] = to;
+    // One of two places for the same port or address would be dropped without a word.
+    if (!map.emplace(from, to).second) {
+      error = kind + " " + item.substr(0, eq) + " mapped twice";
+      return false;
+    }
   }
   if (map.empty()) {
     error = "empty " + kind + " map";

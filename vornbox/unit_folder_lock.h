@@ -11,8 +11,9 @@ class UnitFolderLock {
   ~UnitFolderLock();
 
   // Holds `folder` (made when missing) for as long as this object lives; false, with why in
-  // `error`, when another process holds it. A folder the host cannot lock at all (one on a file
-  // system without such locks) is used unlocked, as before, with why in `notice`.
+  // `error`, when another process holds it or the folder cannot be made or opened. A folder the
+  // host cannot lock at all (one on a file system without such locks) is used unlocked, as
+  // before, with why in `notice`.
   bool take(const std::string& folder, std::string& error, std::string& notice);
 
  private:

@@ -53,6 +53,9 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
       {"--peer-map", ""}, {"--peer-map", "192.168.1.20:502"}, {"--peer-map", "192.168.1.20=127.0.0.1:1502"},
       {"--peer-map", "192.168.1.20:502=127.0.0.1"}, {"--peer-map", "192.168.1.256:502=127.0.0.1:1502"},
       {"--peer-map", "192.168.1.20:0=127.0.0.1:1502"}, {"--peer-map", "host:502=127.0.0.1:1502"}, {"--peer-map"},
+      // A port or address mapped twice: one of its two places would be dropped.
+      {"--port-map", "666=1666,666=1777"}, {"--port-map", "666=1666", "--port-map", "502=1502,666=1666"},
+      {"--peer-map", "192.168.1.20:502=127.0.0.1:1502,192.168.1.20:502=127.0.0.1:1503"},
       {"--can-log"}, {"--can-log", ""}, {"--build-stamp", ""}, {"--build-stamp", std::string(40, 'x')},
       // A pair's controller needs its unit, its pair file and its relay, in virtual time.
       {"--virtual-time", "--pair", "2", "--pair-file", "p", "--pair-relay", "4000"},
@@ -65,6 +68,9 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
     EXPECT_FALSE(parseOptions(args, error)) << args.back();
     EXPECT_FALSE(error.empty());
   }
+  std::string error;
+  EXPECT_FALSE(parseOptions({"--port-map", "666=1666,502=1502,666=1777"}, error));
+  EXPECT_EQ(error, "port 666 mapped twice");
 }
 
 TEST(VornboxOptions, AccessCodesComeFromTheirFile) {

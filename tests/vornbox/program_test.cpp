@@ -65,6 +65,18 @@ TEST(VornboxProgram, TakesAccountFilesOfTheArgon2FormOnly) {
     EXPECT_TRUE(has(r.out, "vornbox: cannot read " + path + "\n")) << r.out;
     EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
   }
+  // A file without an account line, as svc account leaves when it made none.
+  const std::string empty = support::ownTempPath("vornbox_accounts_empty");
+  const std::string comments = support::ownTempPath("vornbox_accounts_comments");
+  std::ofstream(empty) << "";
+  std::ofstream(comments) << "# service accounts\n\n   # none yet\n";
+  for (const std::string& path : {empty, comments}) {
+    r = vornbox("--quiet --accounts '" + path + "'");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "vornbox: " + path + ": no account line (NAME LEVEL HASH, made with svc account)\n"))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+  }
 }
 
 // A second unit on the same ports: the controller's server gives up without a word, so vornbox
@@ -108,6 +120,29 @@ TEST(VornboxProgram, RefusesAnApplicationFolderAnotherUnitRunsOn) {
   // The folder is free again once the unit that held it has stopped.
   const CommandRun r = support::runCommand(second);
   EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// A folder the controller could keep no file in: every configuration file and log would fail to
+// open while the unit ran on as if all were well.
+TEST(VornboxProgram, RefusesAnApplicationFolderItCannotMakeOrOpen) {
+  const std::string file = support::ownTempPath("vornbox_folder_a_file");
+  std::ofstream(file) << "not a folder\n";
+  const struct {
+    std::string appDir;
+    std::string cause;
+  } cases[] = {
+      {file + "/Applications", "cannot be made: " + std::string(std::strerror(ENOTDIR))},
+      {file, "cannot be made: " + std::string(std::strerror(ENOTDIR))},
+      {"/proc/no_such_process/Applications", "cannot be made: "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.appDir);
+    const CommandRun r = support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --app-dir '" +
+                                             k.appDir + "' 2>&1 </dev/null");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_TRUE(has(r.out, "vornbox: the application folder " + k.appDir + " " + k.cause)) << r.out;
+    EXPECT_FALSE(has(r.out, "simulated platform up")) << r.out;
+  }
 }
 
 // The board's calibration flash lies beside the application folder, never in it.
