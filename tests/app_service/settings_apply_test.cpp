@@ -213,7 +213,7 @@ TEST_F(RunningUnit, ALoginRefusedAfterTheRestartIsNotTriedAgain) {
   const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("svc: " + file + ": 8 settings written, but the new connection after the restart failed: "
-                       "login: security level too low (254); whether they were saved is not known\n"),
+                       "login: unknown account or wrong password (254); whether they were saved is not known\n"),
             std::string::npos)
       << r.out;
   std::size_t accepted = 0;

@@ -49,13 +49,6 @@ TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
   r = svcTool(login + " write SVC.COUNT.IN 70", password);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("outside its limits"), std::string::npos) << r.out;
-  r = svcTool(login + " write SVC.COUNT.IN seven", password);
-  EXPECT_EQ(r.status, 1);
-
-  r = svcTool(login + " read SVC.GAIN.IN", "SVC_PASSWORD=guess");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("login: security level too low (254)"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("guess"), std::string::npos);
   // A password longer than the controller takes is not sent, to be answered as a bad request.
   r = svcTool(login + " read SVC.GAIN.IN", "SVC_PASSWORD=" + std::string(128, 'p'));
   EXPECT_EQ(r.status, 1);
@@ -69,6 +62,49 @@ TEST(SvcTool, ReadsWritesAndFetchesTheDefinitionAsAUserDoes) {
   EXPECT_EQ(r.status, 2);
   int status = std::system(("xmllint --noout '" + file + "'").c_str());
   EXPECT_EQ(status, 0);
+  vx::clearAccounts();
+}
+
+// A refusal of the tool's own or of the login says why in the words of its step: the value as
+// apply refuses it, the login's 254 and 2 as what they mean there. Each row takes a connection of
+// the eight the controller holds.
+TEST(SvcTool, RefusesAValueOrALoginInTheWordsOfItsStep) {
+  rig::Controller c(1.0);
+  rig::installAccounts();
+  const std::string port = "--port " + std::to_string(c.port());
+  const std::string login = port + " --user service";
+  const std::string password = "SVC_PASSWORD=s3rvice";
+  ToolRun r;
+  // A value the tool cannot send is refused as apply refuses it, before anything is written.
+  const struct {
+    const char* write;
+    const char* refusal;
+  } notValues[] = {
+      {"SVC.COUNT.IN seven", "svc: SVC.COUNT.IN: \"seven\" is not an integer within 32 bits\n"},
+      {"SVC.LABEL.IN 123456789012345678901234567890123456789",
+       "svc: SVC.LABEL.IN: \"123456789012345678901234567890123456789\" is longer than 38 characters\n"},
+  };
+  for (const auto& n : notValues) {
+    r = svcTool(login + " write " + n.write, password);
+    EXPECT_EQ(r.status, 1) << n.write;
+    EXPECT_EQ(r.out, std::string("svc: logged in at level 11\n") + n.refusal);
+  }
+
+  // A refused login says why in the login's own words: 254 and 2 mean other things elsewhere.
+  const struct {
+    const char* user;
+    const char* password;
+    const char* refusal;
+  } refused[] = {
+      {"service", "guess", "svc: login: unknown account or wrong password (254)\n"},
+      {"nobody", "s3rvice", "svc: login: unknown account or wrong password (254)\n"},
+      {"gone", "old", "svc: login: account disabled (2)\n"},
+  };
+  for (const auto& f : refused) {
+    r = svcTool(port + " --user " + f.user + " read SVC.GAIN.IN", std::string("SVC_PASSWORD=") + f.password);
+    EXPECT_EQ(r.status, 1) << f.user;
+    EXPECT_EQ(r.out, f.refusal);
+  }
   vx::clearAccounts();
 }
 

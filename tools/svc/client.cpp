@@ -166,7 +166,6 @@ const char* statusText(int status) {
     case kMalformedReply: return "a reply without the data its request asks for";
     case kNoStatus: return "a reply without a status, or on another channel";
     case kChannelError: return "refused by the controller with a channel error";
-    case kNotAValue: return "not a value of its type";
     case kNoSuchName: return "no such name in the service interface definition";
     case kConnectionFailed: return "connection failed";
     case 0: return "accepted";
@@ -179,6 +178,14 @@ const char* statusText(int status) {
     case 254: return "security level too low";
     case 255: return "not supported";
     default: return "unknown status";
+  }
+}
+
+const char* loginStatusText(int status) {
+  switch (status) {
+    case 2: return "account disabled";
+    case 254: return "unknown account or wrong password";
+    default: return statusText(status);
   }
 }
 

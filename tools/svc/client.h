@@ -62,13 +62,14 @@ struct Value {
 // Statuses of the tool's own, beside the controller's (0 .. 255).
 constexpr int kConnectionFailed = -1;
 constexpr int kNoSuchName = -2;
-constexpr int kNotAValue = -3;  // the text given is no value of the entry's type
 constexpr int kChannelError = -4;  // the controller refused the message: a channel-error header alone
 constexpr int kNoStatus = -5;      // a reply on another channel, or one without its status byte
 constexpr int kMalformedReply = -6;  // a reply without the data its request answers with
 constexpr int kNoAnswer = -7;        // no answer within kAnswerSeconds
 // A status as the tool shows it.
 const char* statusText(int status);
+// A login's answer: there 254 is an unknown account or a wrong password and 2 a disabled account.
+const char* loginStatusText(int status);
 
 // The kind a handle's data type travels as.
 std::uint8_t kindOfHandle(std::uint32_t handle);

@@ -178,14 +178,14 @@ class Session {
     std::string error;
     if (!link->open(host_, port_, &error)) return failed(Opened::Unreached, error, why);
     auto client = std::make_unique<svc::Client>(*link);
-    if (!client->connect()) return failed(client->failure(), "connect", why);
+    if (!client->connect()) return failed(client->failure(), "connect", svc::statusText(client->failure()), why);
     if (!user_.empty()) {
       std::uint8_t level = 0;
       if (!password_) password_ = password().value_or("");
       if (password_->size() > vx::kLongestAccountPassword)
         return failed(Opened::Failed, "login: " + longPasswordRefusal(), why);
       const int s = client->login(user_, *password_, &level);
-      if (s != 0) return failed(s, "login", why);
+      if (s != 0) return failed(s, "login", svc::loginStatusText(s), why);
       if (why == nullptr) std::fprintf(stderr, "svc: logged in at level %u\n", level);
     }
     // The old client goes before the link it reads.
@@ -225,9 +225,9 @@ class Session {
     else std::fprintf(stderr, "svc: %s\n", error.c_str());
     return o;
   }
-  static Opened failed(int status, const char* step, std::string* why) {
+  static Opened failed(int status, const char* step, const char* text, std::string* why) {
     return failed(status == svc::kConnectionFailed ? Opened::Unreached : Opened::Failed,
-                  std::string(step) + ": " + svc::statusText(status) + " (" + std::to_string(status) + ")", why);
+                  std::string(step) + ": " + text + " (" + std::to_string(status) + ")", why);
   }
 
   std::string host_;
@@ -263,7 +263,16 @@ class Runner {
       if (it == names.end()) return fail(args[0], svc::kNoSuchName);
       const auto item = catalog->items.find(args[0]);
       const bool unsignedWord = item != catalog->items.end() && item->second.unsignedWord;
-      s = w[0] == "write" ? write(it->second, unsignedWord, args[1]) : list(it->second);
+      if (w[0] == "write") {
+        // A value the tool cannot send is refused in the words apply uses for it.
+        const std::uint8_t kind = svc::kindOfHandle(it->second);
+        svc::Value v;
+        if (!svc::parseItemValue(kind, unsignedWord, args[1], &v))
+          return failWith(args[0] + ": " + svc::notAValue(kind, unsignedWord, args[1]));
+        s = client().write(it->second, v);
+      } else {
+        s = list(it->second);
+      }
       if (s != 0) return fail(args[0], s);
     } else if (w[0] == "save") {
       s = client().save();
@@ -303,12 +312,6 @@ class Runner {
     if (s != 0) return fail(name, s);
     std::printf("%s = %s\n", name.c_str(), v.toText().c_str());
     return 0;
-  }
-
-  int write(std::uint32_t handle, bool unsignedWord, const std::string& text) {
-    svc::Value v;
-    if (!svc::parseItemValue(svc::kindOfHandle(handle), unsignedWord, text, &v)) return svc::kNotAValue;
-    return client().write(handle, v);
   }
 
   int list(std::uint32_t handle) {

@@ -15,17 +15,6 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// What a text must be to be a value of the kind, for a refusal.
-std::string notAValue(std::uint8_t kind, const std::string& text) {
-  switch (kind) {
-    case kBool: return quoted(text) + " is not 0 or 1";
-    case kReal: return quoted(text) + " is not a number";
-    case kTime: return quoted(text) + " is not a whole number of seconds";
-    case kString: return quoted(text) + " is longer than 38 characters";
-    default: return quoted(text) + " is not an integer within 32 bits";
-  }
-}
-
 // A limit of the definition as a number of the value's kind: booleans are written true and false.
 bool limitValue(std::uint8_t kind, const std::string& text, double* out) {
   if (kind == kBool && (text == "true" || text == "false")) {
@@ -59,8 +48,7 @@ std::string check(const Catalog& catalog, const std::vector<std::string>& words,
   const std::uint8_t kind = item.kind != 0 ? item.kind : kindOfHandle(item.handle);
   s->handle = item.handle;
   if (!parseItemValue(kind, item.unsignedWord, s->text, &s->value))
-    return s->name + ": " + (item.unsignedWord && kind == kInt ? quoted(s->text) + " is not an unsigned integer within 32 bits"
-                                                             : notAValue(kind, s->text));
+    return s->name + ": " + notAValue(kind, item.unsignedWord, s->text);
   if (kind == kString) return "";
   const double v = item.unsignedWord && kind == kInt ? static_cast<double>(s->value.word) : numberOf(s->value);
   const struct {
@@ -80,6 +68,18 @@ std::string check(const Catalog& catalog, const std::vector<std::string>& words,
 }
 
 }  // namespace
+
+std::string notAValue(std::uint8_t kind, bool unsignedWord, const std::string& text) {
+  switch (kind) {
+    case kBool: return quoted(text) + " is not 0 or 1";
+    case kReal: return quoted(text) + " is not a number";
+    case kTime: return quoted(text) + " is not a whole number of seconds";
+    case kString: return quoted(text) + " is longer than 38 characters";
+    default:
+      return quoted(text) + (unsignedWord && kind == kInt ? " is not an unsigned integer within 32 bits"
+                                                          : " is not an integer within 32 bits");
+  }
+}
 
 bool readFile(const std::string& path, std::string* text) {
   // A stream opens a folder as well and reads it as empty: the read's own error tells.

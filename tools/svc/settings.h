@@ -10,6 +10,10 @@
 
 namespace svc {
 
+// What a text must be to be a value of the kind (`unsignedWord` as parseItemValue takes it), for
+// the refusal of one that is not.
+std::string notAValue(std::uint8_t kind, bool unsignedWord, const std::string& text);
+
 // The whole text of a file; false when it cannot be read to its end (missing, unreadable, a folder).
 bool readFile(const std::string& path, std::string* text);
 
