@@ -3,17 +3,30 @@
 # real time. Without --app-dir it runs a fresh unit in a new state folder under var/ and applies
 # the commissioned example (vornbox/example_unit.settings) with the service tool; with --app-dir
 # it keeps that folder's settings. It prints the service-tool commands that start and trip the
-# turbine. Other options go to vornbox (see build/release/vornbox/vornbox --help).
+# turbine. Other options go to vornbox (see build/release/vornbox/vornbox --help); a relative path
+# among them names a file from the folder run.sh was called in, as any program's would.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
+repo=$PWD
 scripts/deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target vornbox svc
 
-vornbox=build/release/vornbox/vornbox
-svc=build/release/tools/svc/svc
-example=vornbox/example_unit.settings
+# Absolute, as they are printed for pasting in any folder.
+vornbox=$repo/build/release/vornbox/vornbox
+svc=$repo/build/release/tools/svc/svc
+example=$repo/vornbox/example_unit.settings
 args=("$@")
+# vornbox's options that take a file or folder, and those that take another value, read in its order.
+for ((i = 0; i < ${#args[@]} - 1; i++)); do
+  case ${args[i]} in
+    --app-dir | --accounts | --access-codes | --pair-file | --can-log)
+      [[ -z "${args[i + 1]}" || ${args[i + 1]} == /* ]] || args[i + 1]=$caller/${args[i + 1]}
+      ((++i)) ;;
+    --listen | --port-map | --peer-map | --run-for | --pair | --pair-relay | --build-stamp) ((++i)) ;;
+  esac
+done
 for a in "${args[@]}"; do
   if [[ "$a" == --help || "$a" == -h ]]; then exec "$vornbox" --help; fi
 done
@@ -96,7 +109,7 @@ fi
 app_dir=$(option --app-dir)
 made_state=0
 if [[ -z "$app_dir" ]]; then
-  state=var/unit-$(date +%Y%m%d-%H%M%S)
+  state=$repo/var/unit-$(date +%Y%m%d-%H%M%S)
   while [[ -e "$state" ]]; do state=$state-; done
   app_dir=$state/Applications
   args+=(--app-dir "$app_dir")
@@ -159,7 +172,7 @@ if [[ -z "$(option --accounts)" ]]; then
   args+=(--accounts "$state/accounts")
 fi
 if [[ -n "$password_file" ]]; then
-  password="\$(cat $password_file)"
+  printf -v password '$(cat %q)' "$password_file"
   export SVC_PASSWORD=$(cat "$password_file")
 else
   password='...'
@@ -204,15 +217,17 @@ if [[ $fresh == 1 ]]; then
       exit 1
     fi
   else
-    echo "run.sh: a fresh unit; apply $example with: svc --host $svc_host --port $port --user NAME apply $example"
+    echo "run.sh: a fresh unit; apply $example with:" \
+      "$(printf %q "$svc") --host $svc_host --port $port --user NAME apply $(printf %q "$example")"
   fi
 fi
 
+svc_quoted=$(printf %q "$svc")
 cat <<EOF
 run.sh: the unit's state is in $state (stop with Ctrl-C). Start the turbine (reset, then start):
-  SVC_PASSWORD=$password $svc --host $svc_host --port $port --user service write SHUTDOWNS.TUNABLE_TRIP.IN 0 \\; write RESET.DEBUG_RST.TRIGGER 1 \\; pause 1 \\; write RESET.DEBUG_RST.TRIGGER 0 \\; pause 3 \\; write START.START.IN_3 1 \\; pause 1 \\; write START.START.IN_3 0
+  SVC_PASSWORD=$password $svc_quoted --host $svc_host --port $port --user service write SHUTDOWNS.TUNABLE_TRIP.IN 0 \\; write RESET.DEBUG_RST.TRIGGER 1 \\; pause 1 \\; write RESET.DEBUG_RST.TRIGGER 0 \\; pause 3 \\; write START.START.IN_3 1 \\; pause 1 \\; write START.START.IN_3 0
 run.sh: trip it:
-  $svc --host $svc_host --port $port write SHUTDOWNS.TUNABLE_TRIP.IN 1
+  $svc_quoted --host $svc_host --port $port write SHUTDOWNS.TUNABLE_TRIP.IN 1
 EOF
 wait_vornbox
 exit "$vornbox_status"
