@@ -8,6 +8,7 @@
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
 #include "executive/startbindings.h"
+#include "executive/ttytask.h"
 #include "image/board.h"
 #include "image/kernel.h"
 #include "image/mscan.h"
@@ -118,6 +119,12 @@ void init_blk_ram() {
   _SYS_INFO_TS_CLOCK_5 = {};
   _SYS_INFO_TS_CLOCK_4 = {};
   _SYS_INFO_TS_CLOCK_3 = {};
+  // A restart in the same process must not inherit the I/O lock that ended the run before: a
+  // request left set would lock the new run's outputs again at the housekeeping task's first pass,
+  // and a lock once asserted would keep the failover and the redundancy checks idle for good.
+  IoLockRequested = 0;
+  IoLockRequestedReset = 0;
+  IoLockAsserted = 0;
 
   // Exchange sizes come in the order b, r, i, t, c.
   zero_mem(mr_b, NUM_mr_b * 4);

@@ -5,6 +5,7 @@
 // start took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,7 @@ struct Unit {
   vx::Emulator emu{config()};
   vx::ServiceBlockHost block;
   std::vector<std::uint32_t> states;
+  std::vector<std::string> events;
 
   static vx::EmulatorConfig config() {
     vx::EmulatorConfig cfg;
@@ -66,6 +68,7 @@ struct Unit {
       while (block.waitChange(vx::WAIT_FOREVER))
         while (block.take(&r))
           if (r.level == 2) states.push_back(r.state);
+          else events.emplace_back(r.text, strnlen(r.text, sizeof r.text));
     });
   }
   ~Unit() {
@@ -341,6 +344,38 @@ TEST(Restart, StopsAndStartsKeepTheHostsMemoryMappingsLevel) {
   // Kept, the stacks of the tasks a stop deletes would add some 50 a restart; the heap of a
   // sanitizer build grows by a few while it fills its quarantine.
   EXPECT_LT(support::hostMappings() - settled, kRestarts);
+}
+
+// The service tool's shutdown locks the outputs; its reset ends the lock with "Resetting Control",
+// which the platform answers with a restart. The restarted application has its outputs released and
+// keeps them so: the shutdown the run before has served asks for no lock of the new run.
+TEST(Restart, AShutdownAndResetFromTheServiceToolRestartTheControllerUnlocked) {
+  Unit unit;
+  ASSERT_EQ(tRGStart(), 0u);
+  QMOS_SleepMillisec(6000);  // past the housekeeping task's first passes
+  ASSERT_FALSE(readFlag("MASTER.IO_LOCK.B_NAME"));
+  ASSERT_EQ(serviceTool()->client.request({0x11})->status, 0);
+  ASSERT_TRUE(awaitOnTheUnit([] { return readFlag("MASTER.IO_LOCK.B_NAME"); }));
+  ASSERT_EQ(serviceTool()->client.request({0x10})->status, 0);
+  static_cast<void>(serviceTool());  // its connect runs the reset
+  ASSERT_TRUE(awaitOnTheUnit([&] {
+    return std::find(unit.events.begin(), unit.events.end(), "Resetting Control") != unit.events.end();
+  }));
+  // As vornbox answers it: a stop and a start in the same process.
+  ASSERT_EQ(tRGEnd(), 0u);
+  ASSERT_EQ(tRGStart(), 0u);
+  EXPECT_EQ(ApplicationRunning, 1u);
+  // Until well past the new housekeeping task's start pause and its first passes.
+  QMOS_SleepMillisec(1200);  // the service port is up
+  auto tool = serviceTool();
+  int lockedAt = 0;
+  for (int second = 2; second <= 10 && lockedAt == 0; ++second) {
+    QMOS_SleepMillisec(1000);
+    svc::Value lock;
+    ASSERT_EQ(tool->client.readByName("MASTER.IO_LOCK.B_NAME", &lock), 0);
+    if (lock.word != 0) lockedAt = second;
+  }
+  EXPECT_EQ(lockedAt, 0) << "the outputs locked again, in second " << lockedAt << " after the restart";
 }
 
 }  // namespace
