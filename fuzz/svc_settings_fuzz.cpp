@@ -26,7 +26,9 @@ using fuzz::fail;
 svc::Catalog small;
 
 void expectSound(const std::string& text, const svc::Catalog& catalog) {
-  const svc::SettingsCheck r = svc::checkSettings(text, catalog);
+  // A level of its own for each input, from before a login to the highest.
+  const int level = static_cast<int>(text.size() % 16);
+  const svc::SettingsCheck r = svc::checkSettings(text, catalog, level);
   // Lines as getline reads them: a last one without its line feed counts.
   const std::size_t lines =
       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + (!text.empty() && text.back() != '\n');
@@ -38,6 +40,7 @@ void expectSound(const std::string& text, const svc::Catalog& catalog) {
     const auto it = catalog.items.find(s.name);
     if (it == catalog.items.end() || !it->second.writable || it->second.handle != s.handle)
       fail("setting not writable: " + s.name);
+    if (it->second.writeLevel > level) fail("setting above the level: " + s.name);
     if (it->second.kind != 0 && s.value.kind != it->second.kind) fail("value of another kind: " + s.name);
     if (s.value.kind == svc::kReal && !std::isfinite(s.value.asReal())) fail("real not finite: " + s.name);
     if (s.value.kind == svc::kString && s.value.text.size() > 39) fail("text too long: " + s.name);

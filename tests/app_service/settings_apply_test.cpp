@@ -1,7 +1,6 @@
 // A unit's settings applied from a file with `svc apply`, as a commissioning engineer applies them:
 // a good file written in the configuration window and saved; a refused one, whether by the tool's
-// checks, by a unit that cannot enter configuration mode or by the controller itself, leaves the
-// stored settings as they were.
+// checks or by a unit that cannot enter configuration mode, leaves the stored settings as they were.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,9 +110,11 @@ struct RunningUnit : ::testing::Test {
     plant = housekeeping = 0;
   }
 
+  // With no user, the tool does not log in.
   support::CommandRun apply(const std::string& user, const std::string& password, const std::string& lines) {
     std::ofstream(file) << lines;
-    return svcTool("--port " + std::to_string(c.port()) + " --user " + user + " apply '" + file + "'",
+    return svcTool("--port " + std::to_string(c.port()) + (user.empty() ? "" : " --user " + user) + " apply '" +
+                       file + "'",
                    "SVC_PASSWORD=" + password);
   }
   std::string stored() const { return disk_fixture::hostRead(ee); }
@@ -195,9 +196,10 @@ TEST_P(GoodFile, ThatTheControllerCouldNotSaveFailsTheApply) {
   const support::CommandRun r = apply("service", "s3rvice", kSpeeds);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.find("written and saved"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("svc: " + file + ": the settings were not saved: after the restart CNFG_SETPT.CONFIG_A.IN_1 is "
-                       "1100, not 4400, CNFG_SETPT.CONFIG_A.IN_2 is 1000, not 4000, CNFG_SETPT.CONFIG_A.IN_3 is 1, "
-                       "not 3780 and 4 others\n"),
+  EXPECT_NE(r.out.find("svc: " + file + ": the settings read back otherwise after the restart (not saved, or changed "
+                       "by the application as it started): CNFG_SETPT.CONFIG_A.IN_1 is 1100, not 4400, "
+                       "CNFG_SETPT.CONFIG_A.IN_2 is 1000, not 4000, CNFG_SETPT.CONFIG_A.IN_3 is 1, not 3780 and 4 "
+                       "others\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(stored(), before);
@@ -235,9 +237,7 @@ TEST_F(AtPowerUp, TheSettingsWaitForTheLockNotJustTheWindow) {
   EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 4000.0f);
 }
 
-// Each refusal names its line and why; the EE file stays as it was, and so do the values, but for
-// those the controller took before it refused a line: they stay in force, unsaved, in configuration
-// mode, until a restart returns the stored settings.
+// Each refusal names its line and why; the EE file stays as it was, and so do the values.
 TEST_F(RunningUnit, ARefusedFileLeavesTheStoredSettingsAsTheyWere) {
   const std::string before = stored();
   ASSERT_FALSE(before.empty());
@@ -274,25 +274,43 @@ TEST_F(RunningUnit, ARefusedFileLeavesTheStoredSettingsAsTheyWere) {
   setTurbineSpeed(c.app, 0.0f);
   EXPECT_EQ(stored(), before);
 
-  // The controller refuses a line above the user's level: the tool stops there, before the save.
-  r = apply("engineer", "save-it",
-            "CNFG_SETPT.CONFIG_A.IN_2 4000\n"
-            "IFACE_MODE.I_ENUM.IN 2\n"
-            "CNFG_SETPT.CONFIG_A.IN_3 3780\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("svc: " + file + ":2: IFACE_MODE.I_ENUM.IN: security level too low (254)\n"
-                       "svc: " + file + ": nothing saved; the unit stays in configuration mode with 1 setting "
-                       "written, as leaving it would save them: restart the controller to return to the stored "
-                       "settings, or apply a corrected file\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 4000.0f);
-  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_3"), 1.0f);
-  EXPECT_TRUE(c.app.getBool("MASTER.LOCK_IO.LATCH"));
+  // A line above the level the tool signed in at, and a save above it, are refused before anything
+  // is written: the controller would refuse them only once the unit is in configuration mode, with
+  // the lines before written, and an account below the level of a restart could not bring it out.
+  const struct {
+    const char* user;  // "": no login, level 0
+    const char* password;
+    const char* lines;
+    std::string refusals;
+  } belowTheirLevel[] = {
+      {"engineer", "save-it",
+       "CNFG_SETPT.CONFIG_A.IN_2 4000\n"
+       "IFACE_MODE.I_ENUM.IN 2\n"
+       "CNFG_SETPT.CONFIG_A.IN_3 3780\n",
+       "svc: logged in at level 7\n"
+       "svc: " + file + ":2: IFACE_MODE.I_ENUM.IN: needs level 11, signed in at 7\n"
+       "svc: " + file + ": 1 line refused; nothing written\n"},
+      {"tech", "tune-it",
+       "CNFG_SETPT.CONFIG_B.IN_1 1\n"
+       "CNFG_SETPT.CONFIG_A.IN_2 4000\n",
+       "svc: logged in at level 2\n"
+       "svc: " + file + ":2: CNFG_SETPT.CONFIG_A.IN_2: needs level 3, signed in at 2\n"
+       "svc: " + file + ": saving the settings needs level 7, signed in at 2\n"
+       "svc: " + file + ": 1 line refused; nothing written\n"},
+      {"", "", "TUTORIAL.I_TUNABLE.IN -20000\n",
+       "svc: " + file + ": saving the settings needs level 7, signed in at 0; nothing written\n"},
+  };
+  for (const auto& k : belowTheirLevel) {
+    r = apply(k.user, k.password, k.lines);
+    EXPECT_EQ(r.status, 1) << k.lines;
+    EXPECT_EQ(r.out, k.refusals);
+    EXPECT_FALSE(c.app.getBool("MASTER.LOCK_IO.LATCH")) << k.lines;
+  }
+  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 1000.0f);
+  EXPECT_FALSE(c.app.getBool("CNFG_SETPT.CONFIG_B.IN_1"));
+  EXPECT_EQ(c.app.getInt("TUTORIAL.I_TUNABLE.IN"), 100);
   QMOS_SleepMillisec(2000);  // a save would have begun by now
   EXPECT_EQ(stored(), before);
-  restart();
-  EXPECT_EQ(c.app.getReal("CNFG_SETPT.CONFIG_A.IN_2"), 1000.0f);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ struct Definition {
     return handle == c.handles.end() ? std::string() : std::string(HmiDataName[GetValueIndex(handle->second)]);
   }
 
-  // Every data item's handle names the service entry of its variable and reads back its value;
-  // returns the catalogue of names and handles.
+  // Every data item's handle names the service entry of its variable, with its write level, and
+  // reads back its value; returns the catalogue of names and handles.
   svc::Catalog expectEveryHandleReadsBack(Tool& t) const {
     svc::Catalog catalog;
     std::string error;
@@ -66,6 +66,10 @@ struct Definition {
     for (const auto& [name, handle] : catalog.handles) {
       const std::int32_t index = GetValueIndex(handle);
       EXPECT_GE(index, 0) << name;
+      // The tool refuses a setting above its login's level by the definition's level alone.
+      if (const svc::Item& item = catalog.items.at(name); index >= 0 && item.writable) {
+        EXPECT_EQ(item.writeLevel, HmiDataVals[index].writeLevel) << name;
+      }
       if (index < 0 || HmiDataVals[index].readLevel > 0) continue;  // levels are read with their login
       svc::Value v;
       EXPECT_EQ(t.client.read(handle, &v), 0) << name;

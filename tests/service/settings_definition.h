@@ -3,9 +3,12 @@
 
 namespace settings_definition {
 
-// One item of each type, with and without limits, an unsigned integer, and a read-only one.
+// One item of each type, with and without limits, an unsigned integer, a read-only one, and the
+// levels of the save and of a write.
 inline const char kText[] =
     "<?xml version=\"1.0\"?>\n<ServiceInterfaceDefinition Identifier=\"T 2024\">\n"
+    "<SecurityProtocols><Quenport><Accounts/><CommandSecurityLevels><Command Name=\"Browse\" Level=\"2\"/>"
+    "<Command Name=\"Save Values\" Level=\"9\"/></CommandSecurityLevels></Quenport></SecurityProtocols>\n"
     "<Namespace Name=\"S\"><Namespace Name=\"B\">\n"
     "<DataItem Name=\"GAIN\" Access=\"ReadWrite\" Address=\"1\"><Float Precision=\"Single\"/>"
     "<CommunicationProperties><Quenport Handle=\"2183135233\"/></CommunicationProperties><InitialValue>1</InitialValue>"
@@ -26,6 +29,9 @@ inline const char kText[] =
     "<Minimum><Constant>0</Constant></Minimum><Maximum><Constant>1</Constant></Maximum></DataItem>\n"
     "<DataItem Name=\"ADDR\" Access=\"ReadWrite\" Address=\"8\"><Integer Size=\"32\" IsSigned=\"false\"/>"
     "<CommunicationProperties><Quenport Handle=\"1677721608\"/></CommunicationProperties></DataItem>\n"
+    "<DataItem Name=\"MODE\" Access=\"ReadWrite\" Address=\"9\"><Integer Size=\"32\"/>"
+    "<CommunicationProperties><Quenport Handle=\"2216689673\"/></CommunicationProperties>"
+    "<Security Operation=\"Read\" Level=\"1\"/><Security Operation=\"Write\" Level=\"11\"/></DataItem>\n"
     "</Namespace></Namespace>\n"
     "<Namespace Name=\"_APP\"><Constant Name=\"App Name\"><String/><Value>T</Value></Constant></Namespace>\n"
     "</ServiceInterfaceDefinition>\n";
@@ -34,6 +40,7 @@ inline const char kText[] =
 inline const char* const kSeedLines[] = {
     "S.B.GAIN 0.1",        "S.B.COUNT -5",         "S.B.FLAG 1",  "S.B.LABEL \"two words\"", "S.B.HOURS 3600",
     "S.B.WIDE -3e38 # low", "S.B.OUT 1",           "S.B.NONE 1",  "S.B.LABEL \"a\\\"b\"",    "# comment",
+    "S.B.MODE 2",
 };
 
 }  // namespace settings_definition

@@ -34,6 +34,10 @@ TEST(SettingsFile, TheDefinitionGivesEachItemItsTypeAccessAndLimits) {
   EXPECT_TRUE(c.items.at("S.B.ADDR").unsignedWord);
   EXPECT_TRUE(c.items.at("S.B.WIDE").minimum.empty());
   EXPECT_EQ(c.items.count("_APP.App Name"), 0u) << "a constant is no data item";
+  // The level a write needs, 0 where the item names none; the save's, of the commands' levels.
+  EXPECT_EQ(c.items.at("S.B.MODE").writeLevel, 11);
+  EXPECT_EQ(c.items.at("S.B.GAIN").writeLevel, 0);
+  EXPECT_EQ(c.saveLevel, 9);
 
   // A handle that is no number refuses the definition, where it once ended the tool.
   std::string bad = settings_definition::kText, error;
@@ -41,6 +45,11 @@ TEST(SettingsFile, TheDefinitionGivesEachItemItsTypeAccessAndLimits) {
   svc::Catalog refused;
   EXPECT_FALSE(svc::parseDefinition(bad, refused, &error));
   EXPECT_EQ(error, "a handle that is no number: \"22166x9666\"");
+  // So does a level that is no number: the tool would pass what the controller refuses.
+  bad = settings_definition::kText;
+  bad.replace(bad.find("Level=\"11\""), 11, "Level=\"hi\"");
+  EXPECT_FALSE(svc::parseDefinition(bad, refused, &error));
+  EXPECT_EQ(error, "a security level that is no number: \"hi\"");
 }
 
 TEST(SettingsFile, EachLineIsCheckedAgainstItsEntry) {
@@ -90,13 +99,14 @@ TEST(SettingsFile, EachLineIsCheckedAgainstItsEntry) {
       // Names, access and the shape of a line.
       {"S.B.NONE 1", "S.B.NONE: no such name in the service interface definition", ""},
       {"S.B.OUT 1", "S.B.OUT: not writable", ""},
+      {"S.B.MODE 2", "", "2"},
       {"S.B.GAIN", "expected a name and a value", ""},
       {"S.B.GAIN 1 2", "expected a name and a value", ""},
       {"  S.B.GAIN\t7   # a comment after the value\r", "", "7"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.line);
-    const svc::SettingsCheck r = svc::checkSettings(k.line, c);
+    const svc::SettingsCheck r = svc::checkSettings(k.line, c, 11);
     if (k.refusal[0] == '\0') {
       ASSERT_EQ(r.settings.size(), 1u);
       EXPECT_TRUE(r.refusals.empty());
@@ -114,13 +124,33 @@ TEST(SettingsFile, EachLineIsCheckedAgainstItsEntry) {
 // Every refusal of a file is told, each by its own line; comments and blank lines count as lines.
 TEST(SettingsFile, AFileIsCheckedWholeWithItsLineNumbers) {
   const svc::SettingsCheck r = svc::checkSettings(
-      "# speed settings\n\nS.B.GAIN 5\nS.B.COUNT 50\n   # keep\nS.B.LABEL \"x y\"\nS.B.FLAG 2\nS.B.COUNT 3", catalog());
+      "# speed settings\n\nS.B.GAIN 5\nS.B.COUNT 50\n   # keep\nS.B.LABEL \"x y\"\nS.B.FLAG 2\nS.B.COUNT 3", catalog(),
+      11);
   ASSERT_EQ(r.settings.size(), 3u);
   EXPECT_EQ(r.settings[0].line, 3);
   EXPECT_EQ(r.settings[1].line, 6);
   EXPECT_EQ(r.settings[2].line, 8);
   EXPECT_EQ(r.refusals, (std::vector<std::string>{"4: S.B.COUNT: 50 is above the maximum 10",
                                                   "7: S.B.FLAG: \"2\" is not 0 or 1"}));
+}
+
+// A line whose item needs a higher level than the tool signed in at is refused with the rest,
+// before anything is written; an item that names no level needs none.
+TEST(SettingsFile, ALineAboveTheLevelSignedInAtIsRefused) {
+  const svc::Catalog c = catalog();
+  for (const int level : {0, 10, 11, 15}) {
+    SCOPED_TRACE(level);
+    const svc::SettingsCheck r = svc::checkSettings("S.B.GAIN 5\nS.B.MODE 2\n", c, level);
+    if (level >= 11) {
+      EXPECT_EQ(r.settings.size(), 2u);
+      EXPECT_TRUE(r.refusals.empty());
+    } else {
+      ASSERT_EQ(r.settings.size(), 1u);
+      EXPECT_EQ(r.settings[0].name, "S.B.GAIN");
+      EXPECT_EQ(r.refusals,
+                (std::vector<std::string>{"2: S.B.MODE: needs level 11, signed in at " + std::to_string(level)}));
+    }
+  }
 }
 
 }  // namespace

@@ -51,23 +51,32 @@ std::string counted(std::size_t n, const char* what) {
 
 class Applier {
  public:
-  Applier(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect)
-      : client_(&client), path_(path), where_(where), reconnect_(reconnect) {}
+  Applier(Client& client, int level, const std::string& path, const std::string& where, const Reconnect& reconnect)
+      : client_(&client), level_(level), path_(path), where_(where), reconnect_(reconnect) {}
 
   int run() {
     std::string text;
     if (!readFile(path_, &text)) return failWith("cannot read " + path_);
     const Catalog* catalog = client_->catalog();
     if (catalog == nullptr) return fail("service interface definition", client_->failure());
-    const SettingsCheck checked = checkSettings(text, *catalog);
+    const SettingsCheck checked = checkSettings(text, *catalog, level_);
     for (const std::string& refusal : checked.refusals)
       std::fprintf(stderr, "svc: %s%s:%s\n", where_.c_str(), path_.c_str(), refusal.c_str());
-    if (!checked.refusals.empty())
+    // The controller would refuse the save only once every setting is written, and the unit then
+    // stays in configuration mode.
+    std::string saveRefused;
+    if (catalog->saveLevel > level_)
+      saveRefused = "saving the settings needs level " + std::to_string(catalog->saveLevel) + ", signed in at " +
+                    std::to_string(level_);
+    if (!checked.refusals.empty()) {
+      if (!saveRefused.empty()) failWith(path_ + ": " + saveRefused);
       return failWith(path_ + ": " + counted(checked.refusals.size(), "line") + " refused; nothing written");
+    }
     if (checked.settings.empty()) {
       std::printf("%s: no settings; nothing written\n", path_.c_str());
       return 0;
     }
+    if (!saveRefused.empty()) return failWith(path_ + ": " + saveRefused + "; nothing written");
     for (const char* name : {kEnter, kLeave, kMode, kLocked, kWindow}) {
       const auto it = catalog->handles.find(name);
       if (it == catalog->handles.end())
@@ -156,9 +165,11 @@ class Applier {
                     "settings, or apply a corrected file");
   }
 
-  // What the controller holds after its restart is what it saved: a setting that reads otherwise
-  // was not saved. Of a setting the file gives more than once the last value was written last, and
-  // only it can read back. The first few that differ are named.
+  // What the controller holds after its restart is what it saved, unless the application changed
+  // it as it started (a sampled tunable taken anew, a value held within its bounds): a setting
+  // that reads otherwise was not saved, or not kept. Of a setting the file gives more than once
+  // the last value was written last, and only it can read back. The first few that differ are
+  // named.
   int readBack(const std::vector<Setting>& settings) {
     constexpr std::size_t kNamed = 3;
     std::map<std::uint32_t, std::size_t> last;
@@ -181,7 +192,8 @@ class Applier {
     }
     if (differing == 0) return 0;
     if (differing > kNamed) named += " and " + counted(differing - kNamed, "other");
-    return failWith(path_ + ": the settings were not saved: after the restart " + named);
+    return failWith(path_ + ": the settings read back otherwise after the restart (not saved, or changed by the "
+                    "application as it started): " + named);
   }
 
   // The controller's clock in microseconds.
@@ -213,6 +225,7 @@ class Applier {
 
   // The connection's client; after a restart that ended it, the new one.
   Client* client_;
+  int level_;
   const std::string& path_;
   const std::string& where_;
   const Reconnect& reconnect_;
@@ -222,8 +235,9 @@ class Applier {
 
 }  // namespace
 
-int applySettings(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect) {
-  return Applier(client, path, where, reconnect).run();
+int applySettings(Client& client, int level, const std::string& path, const std::string& where,
+                  const Reconnect& reconnect) {
+  return Applier(client, level, path, where, reconnect).run();
 }
 
 }  // namespace svc

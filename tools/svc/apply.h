@@ -7,7 +7,8 @@
 
 namespace svc {
 
-// Checks every line of the file against the service interface definition; then enters
+// Checks every line of the file against the service interface definition, and the save too, at
+// the session level `level` the tool signed in at (0 without a login); then enters
 // configuration mode, waits for the configuration window, writes the lines in file order, saves
 // the tunables, leaves configuration mode and waits for the window to close. Errors go to standard
 // error after "svc: " and `where`, the count of settings written to standard output. 0 when the
@@ -26,6 +27,7 @@ namespace svc {
 // reconnect: a new connection to the controller, logged in as the first; nullptr, with why (to
 // follow "N settings written, but "), when none could be had.
 using Reconnect = std::function<Client*(std::string* why)>;
-int applySettings(Client& client, const std::string& path, const std::string& where, const Reconnect& reconnect);
+int applySettings(Client& client, int level, const std::string& path, const std::string& where,
+                  const Reconnect& reconnect);
 
 }  // namespace svc

@@ -492,6 +492,17 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
   bool itemUnsigned = false;
   std::string itemName;
   std::string* limit = nullptr;
+  // A level that is no number would let the tool pass what the controller refuses.
+  const auto level = [&](const std::string& tag, int* to) {
+    std::int64_t n = 0;
+    const std::string text = attribute(tag, "Level");
+    if (!decimal(text, INT32_MIN, INT32_MAX, &n)) {
+      if (error) *error = "a security level that is no number: \"" + text + "\"";
+      return false;
+    }
+    *to = static_cast<int>(n);
+    return true;
+  };
   for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
     const auto end = xml.find('>', at);
     if (end == std::string::npos) break;
@@ -505,6 +516,8 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
     };
     if (is("ServiceInterfaceDefinition") && !closing) {
       out.identifier = unescape(attribute(tag, "Identifier"));
+    } else if (is("Command") && !closing && unescape(attribute(tag, "Name")) == "Save Values") {
+      if (!level(tag, &out.saveLevel)) return false;
     } else if (is("Namespace")) {
       if (closing) {
         if (!path.empty()) path.pop_back();
@@ -540,7 +553,7 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
       } else {
         itemName = name + pendingItem;
         out.handles[itemName] = static_cast<std::uint32_t>(handle);
-        out.items[itemName] = {static_cast<std::uint32_t>(handle), itemKind, itemWritable, itemUnsigned, {}, {}};
+        out.items[itemName] = {static_cast<std::uint32_t>(handle), itemKind, itemWritable, itemUnsigned, {}, {}, 0};
       }
       pendingItem.clear();
       pendingList.clear();
@@ -548,6 +561,9 @@ bool parseDefinition(const std::string& xml, Catalog& out, std::string* error) {
       for (const auto& [type, kind] : kTypes)
         if (is(type)) itemKind = kind;
       if (is("Integer")) itemUnsigned = attribute(tag, "IsSigned") == "false";
+      if (!itemName.empty() && is("Security") && attribute(tag, "Operation") == "Write" &&
+          !level(tag, &out.items[itemName].writeLevel))
+        return false;
       if (!itemName.empty() && (is("Minimum") || is("Maximum")))
         limit = is("Minimum") ? &out.items[itemName].minimum : &out.items[itemName].maximum;
       if (limit != nullptr && is("Constant")) {

@@ -90,6 +90,8 @@ struct Item {
   bool unsignedWord = false;
   // The limits' constants as the definition writes them ("" where it gives none).
   std::string minimum, maximum;
+  // The session level a write needs (0 where the definition gives none).
+  int writeLevel = 0;
 };
 
 // The named values of the service interface definition.
@@ -98,6 +100,8 @@ struct Catalog {
   std::map<std::string, Item> items;             // full name -> what the definition says of it
   std::map<std::string, std::uint32_t> lists;    // latched list "SHEET.BLOCK" -> its handle
   std::string identifier;
+  // The session level the save of the tunables needs; -1 where the definition does not say.
+  int saveLevel = -1;
 };
 // One item of a latched list: the entry's code and the time of its event.
 struct ListItem {
@@ -105,8 +109,8 @@ struct ListItem {
   std::uint32_t seconds, microseconds;
 };
 
-// Parses the document's root attributes, every data item's full name, handle, type, access and
-// limits, and every latched list's name and handle.
+// Parses the document's root attributes, the level of the save command, every data item's full
+// name, handle, type, access, limits and write level, and every latched list's name and handle.
 bool parseDefinition(const std::string& xml, Catalog& out, std::string* error);
 // A value of a kind from its text; false for text that is not one: a boolean is 0 or 1, an integer
 // decimal within 32 bits, a real a finite number, a time whole seconds, a text at most 38 bytes.

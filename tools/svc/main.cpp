@@ -187,6 +187,7 @@ class Session {
       const int s = client->login(user_, *password_, &level);
       if (s != 0) return failed(s, "login", svc::loginStatusText(s), why);
       if (why == nullptr) std::fprintf(stderr, "svc: logged in at level %u\n", level);
+      level_ = level;
     }
     // The old client goes before the link it reads.
     client_ = std::move(client);
@@ -218,6 +219,8 @@ class Session {
   }
 
   svc::Client& client() { return *client_; }
+  // The session level the login answered; 0 without a user.
+  int level() const { return level_; }
 
  private:
   static Opened failed(Opened o, const std::string& error, std::string* why) {
@@ -234,6 +237,7 @@ class Session {
   int port_;
   std::string user_;
   std::optional<std::string> password_;
+  int level_ = 0;
   std::unique_ptr<svc::SocketLink> link_;
   std::unique_ptr<svc::Client> client_;
 };
@@ -282,7 +286,8 @@ class Runner {
     } else if (w[0] == "sid") {
       return sid(args[0]);
     } else if (w[0] == "apply") {
-      return svc::applySettings(client(), args[0], where_, [this](std::string* why) { return session_.reopen(why); });
+      return svc::applySettings(client(), session_.level(), args[0], where_,
+                                [this](std::string* why) { return session_.reopen(why); });
     } else if (w[0] == "pause") {
       std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds(args[0])));
     }

@@ -37,7 +37,7 @@ double numberOf(const Value& v) {
 }
 
 // The reason a setting is refused, or "" when it may be written.
-std::string check(const Catalog& catalog, const std::vector<std::string>& words, Setting* s) {
+std::string check(const Catalog& catalog, int level, const std::vector<std::string>& words, Setting* s) {
   if (words.size() != 2) return "expected a name and a value";
   s->name = words[0];
   s->text = words[1];
@@ -45,6 +45,8 @@ std::string check(const Catalog& catalog, const std::vector<std::string>& words,
   if (it == catalog.items.end()) return s->name + ": no such name in the service interface definition";
   const Item& item = it->second;
   if (!item.writable) return s->name + ": not writable";
+  if (item.writeLevel > level)
+    return s->name + ": needs level " + std::to_string(item.writeLevel) + ", signed in at " + std::to_string(level);
   const std::uint8_t kind = item.kind != 0 ? item.kind : kindOfHandle(item.handle);
   s->handle = item.handle;
   if (!parseItemValue(kind, item.unsignedWord, s->text, &s->value))
@@ -132,7 +134,7 @@ bool splitWords(const std::string& line, std::vector<std::string>* words, std::s
   }
 }
 
-SettingsCheck checkSettings(const std::string& text, const Catalog& catalog) {
+SettingsCheck checkSettings(const std::string& text, const Catalog& catalog, int level) {
   SettingsCheck out;
   std::istringstream in(text);
   std::string line;
@@ -143,7 +145,7 @@ SettingsCheck checkSettings(const std::string& text, const Catalog& catalog) {
     s.line = number;
     std::string reason = splitWords(line, &words, &error) ? "" : error;
     if (reason.empty() && words.empty()) continue;
-    if (reason.empty()) reason = check(catalog, words, &s);
+    if (reason.empty()) reason = check(catalog, level, words, &s);
     if (reason.empty())
       out.settings.push_back(std::move(s));
     else

@@ -38,8 +38,9 @@ struct SettingsCheck {
   std::vector<std::string> refusals;
 };
 
-// Checks every line of a settings file: a name of the definition that the tool may write, a value
-// of its type within its limits. Comments and blank lines are skipped.
-SettingsCheck checkSettings(const std::string& text, const Catalog& catalog);
+// Checks every line of a settings file: a name of the definition that the tool may write at the
+// session level `level` (0 before a login), a value of its type within its limits. Comments and
+// blank lines are skipped.
+SettingsCheck checkSettings(const std::string& text, const Catalog& catalog, int level);
 
 }  // namespace svc
