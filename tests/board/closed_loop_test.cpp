@@ -2,11 +2,14 @@
 // valve follows it and its rotor turns the speed probes that the speed controller reads. A start
 // written by the service tool takes the unit from standstill through the start chart (no idle) to
 // minimum governor, where the speed holds within the controller's deadband; a raise moves the
-// turbine; a trip closes the valve and then shuts the driver down, and the turbine coasts down.
+// turbine; a trip closes the valve and then shuts the driver down, and the turbine coasts down; an
+// emergency stop held through a reset keeps the unit tripped.
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "image/boardsim.h"
 #include "tests/board/closed_loop.h"
 
 namespace {
@@ -114,5 +117,76 @@ TEST_F(ClosedLoopTest, ATripClosesTheValveInItsPassThenShutsTheDriverDownAndTheT
   EXPECT_LT(loop.rig.turbine()->hpValve(), 1e-6);
   EXPECT_EQ(BoardRig::actuatorMa(1), 0.0);
 }
+
+// The emergency stop held through a reset: a trip stays latched, so the trip relay never pulls in,
+// the HP actuator gets no current and the CAN drivers stay shut down; once released, the next
+// reset clears it. The stop may trip the unit itself, or be pressed while another trip holds it
+// and that trip's cause is gone by the reset.
+struct HeldStopCase {
+  const char* name;
+  bool duringAnotherTrip;
+};
+
+void PrintTo(const HeldStopCase& c, std::ostream* os) { *os << c.name; }
+
+struct AnEmergencyStopHeldThroughAReset : ClosedLoopTest, ::testing::WithParamInterface<HeldStopCase> {};
+
+TEST_P(AnEmergencyStopHeldThroughAReset, StaysTrippedUntilReleased) {
+  const char *stopTrip = "SHUTDOWNS.SD_02.B_ALARM", *anyTrip = "SHUTDOWNS.ANY_SD.B_NAME",
+             *relay = "VORNTARN_IO.RELAY_01.DISPLAY", *canShutdown = "CNFG_CAN1.ANY_SD.B_SW";
+  ASSERT_TRUE(loop.ready());
+  loop.passes10(300);
+  ASSERT_FALSE(loop.rig.getBool(anyTrip));
+  ASSERT_TRUE(loop.rig.getBool(relay)) << "the trip relay energised while healthy";
+
+  if (GetParam().duringAnotherTrip) {
+    loop.trip();
+    loop.passes10(200);
+    ASSERT_TRUE(loop.rig.getBool("SHUTDOWNS.SD_34.B_ALARM"));
+  }
+  vx::board::setEstop(true);
+  loop.passes10(200);
+  if (GetParam().duringAnotherTrip) {
+    loop.rig.write("SHUTDOWNS.TUNABLE_TRIP.IN", false);
+    loop.passes10(50);
+  } else {
+    ASSERT_TRUE(loop.rig.getBool(stopTrip));
+  }
+  ASSERT_TRUE(loop.rig.getBool(anyTrip));
+  ASSERT_FALSE(loop.rig.getBool(relay));
+  ASSERT_EQ(BoardRig::actuatorMa(1), 0.0);
+  ASSERT_TRUE(loop.rig.getBool(canShutdown));
+
+  ASSERT_TRUE(loop.passesUntil(500, [&] { return !loop.rig.getBool("SHUTDOWNS.SD_SHOOT.ONE_SHOT"); }));
+  loop.rig.write("RESET.DEBUG_RST.TRIGGER", true);
+  int cleared = 0, relayUp = 0, driven = 0, canFree = 0;
+  for (int pass = 0; pass < 300; ++pass) {
+    if (pass == 150) loop.rig.write("RESET.DEBUG_RST.TRIGGER", false);
+    loop.passes10(1);
+    cleared += loop.rig.getBool(anyTrip) ? 0 : 1;
+    relayUp += loop.rig.getBool(relay) ? 1 : 0;
+    driven += BoardRig::actuatorMa(1) != 0.0 ? 1 : 0;
+    canFree += loop.rig.getBool(canShutdown) ? 0 : 1;
+  }
+  EXPECT_EQ(cleared, 0) << "passes with no trip latched";
+  EXPECT_EQ(relayUp, 0) << "passes with the trip relay energised";
+  EXPECT_EQ(driven, 0) << "passes with HP actuator current";
+  EXPECT_EQ(canFree, 0) << "passes with the CAN drivers released";
+  EXPECT_TRUE(loop.rig.getBool(stopTrip)) << "the held stop's own trip";
+
+  vx::board::setEstop(false);
+  loop.passes10(2);
+  EXPECT_TRUE(loop.rig.getBool(stopTrip)) << "latched until a reset";
+  EXPECT_TRUE(loop.reset());
+  EXPECT_FALSE(loop.rig.getBool(anyTrip));
+  loop.passes10(20);
+  EXPECT_TRUE(loop.rig.getBool(relay));
+  EXPECT_FALSE(loop.rig.getBool(canShutdown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, AnEmergencyStopHeldThroughAReset,
+    ::testing::Values(HeldStopCase{"Alone", false}, HeldStopCase{"PressedDuringAnotherTrip", true}),
+    [](const ::testing::TestParamInfo<HeldStopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
