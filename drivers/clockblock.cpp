@@ -113,18 +113,32 @@ void setClock(const BlockFrame& f) {
   }
 }
 
-}  // namespace
-
-void step(const BlockFrame& f) {
+// The clock as the zone input holds it now.
+CalendarTime read(const BlockFrame& f) {
   set_zone(f[kZone]);
   CalendarTime now{};
   get_time(&now);
   publish(f, now);
+  return now;
+}
+
+}  // namespace
+
+void step(const BlockFrame& f) {
+  const CalendarTime now = read(f);
   TimeValue tod{tontp(&now), now.usec};
   supervise(f, tod);
   f[kTod] = tod;
   f[kDst] = 0;
   setClock(f);
+}
+
+// The supervision and the set commands keep their start state: the first pass compares with no
+// remembered reading and no command is armed.
+void start(const BlockFrame& f) {
+  const CalendarTime now = read(f);
+  f[kTod] = TimeValue{tontp(&now), now.usec};
+  f[kDst] = 0;
 }
 
 }  // namespace clockblock

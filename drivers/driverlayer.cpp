@@ -39,7 +39,7 @@ const HardwareBlock kHardwareBlocks[] = {
     {DeviceType::AO_VORN, {analogoutblock::step, nullptr, nullptr}},
     {DeviceType::AI_VORN, {analoginblock::step, nullptr, nullptr}},
     {DeviceType::BO_VORN, {relayblock::step, nullptr, nullptr}},
-    {DeviceType::RTC, {clockblock::step, nullptr, nullptr}},
+    {DeviceType::RTC, {clockblock::step, clockblock::start, nullptr}},
     {DeviceType::KEYPAD_TARN, {keypadblock::step, keypadblock::start, nullptr}},
     {DeviceType::CHASS_STATUS, {chassisstatusblock::step, chassisstatusblock::start, chassisstatusblock::stop}},
     {DeviceType::ENET_IPS, {enetipsblock::step, enetipsblock::start, enetipsblock::stop}},

@@ -104,12 +104,37 @@ std::int32_t markInitialised(int) {
 
 // --- block start-up --------------------------------------------------------------------------------
 
+// The clock's time of day and the copies of it that the slower groups read. Unbound (an application
+// of some of the sheets) they are words of this file's own.
+struct ClockCopies {
+  TimeValue own[4];
+  TimeValue* tod;
+  TimeValue* held[3];  // 40, 80 and 160 ms
+};
+ClockCopies clockCopies = {};
+
+const WordBinding kStartPlanBindings[] = {
+    // Optional here: the master clock's table already requires the clock and names it when missing.
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, WordLookup::FullName, SlotOf(clockCopies.tod), WordNeed::Optional},
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, WordLookup::HeldFor40ms, SlotOf(clockCopies.held[0]), WordNeed::Required},
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, WordLookup::HeldFor80ms, SlotOf(clockCopies.held[1]), WordNeed::Required},
+    {"VORNTARN_IO.RTC.TOD", kTypeTime, WordLookup::HeldFor160ms, SlotOf(clockCopies.held[2]), WordNeed::Required},
+};
+const WordTable kStartPlanWords = {"executive", kStartPlanBindings};
+
+std::int32_t bindClockCopies() {
+  clockCopies.tod = &clockCopies.own[0];
+  for (int i = 0; i < 3; ++i) clockCopies.held[i] = &clockCopies.own[i + 1];
+  return BindWordsForStart(kStartPlanWords);
+}
+
 std::int32_t bindNames(int) {
   // Every table is bound, so that a refused start names every word missing, not only the first;
   // the words bound earlier in the start count too.
-  const std::int32_t clock = BindMasterClockWords();
+  const std::int32_t master = BindMasterClockWords();
+  const std::int32_t copies = bindClockCopies();
   const std::int32_t layers = RunLayerHooks(LayerStage::BindWords);
-  return clock != 0 || layers != 0 || MissingRequiredWords() != 0 ? -1 : 0;
+  return master != 0 || copies != 0 || layers != 0 || MissingRequiredWords() != 0 ? -1 : 0;
 }
 
 std::int32_t setFrameCounters(int) {
@@ -175,6 +200,14 @@ std::int32_t startDeviceTasks(int) { return RunLayerHooks(LayerStage::StartTasks
 std::int32_t idleReleases(int group) {
   const RateGroupWords& w = kRateGroupWords[group];
   *w.releases = *w.framesDone;
+  return 0;
+}
+
+// The first frames of the slower groups run before any move has reached them, and their latched
+// lists stamp with their copy of the time of day: the copies get the clock's start reading, not
+// the cleared store's 1970.
+std::int32_t holdStartTime(int) {
+  for (TimeValue* copy : clockCopies.held) *copy = *clockCopies.tod;
   return 0;
 }
 
@@ -269,6 +302,7 @@ const Stage kStartPlan[] = {
     {kAny, true, kHolds, startBlocks, 4},
     {kHostController, true, kHolds, checkBlockCode, 4},
     {kAny, true, kHolds, idleReleases, 4},
+    {kAny, true, kHolds, holdStartTime, 0},
     {kAny, true, kHolds, numberPortsBeforeSerial, 0},
     {kHostController, true, kHolds, applySerialSettings, 0},
     {kAny, true, kHolds, numberPortsAfterSerial, 0},

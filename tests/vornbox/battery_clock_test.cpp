@@ -175,6 +175,40 @@ TEST(BatteryClockFile, AUnitBootsAtTheStoredTimePlusTheHostTimePassedSince) {
   }
 }
 
+// Seconds since 1970 of an event-log line's stamp ("2031-May-20 12:00:00.125,..."); -1 without one.
+std::int64_t stampOf(const std::string& line) {
+  std::tm t{};
+  const char* end = ::strptime(line.c_str(), "%Y-%b-%d %H:%M:%S", &t);
+  return end == nullptr ? -1 : static_cast<std::int64_t>(::timegm(&t));
+}
+
+// The log of a boot is stamped from the boot's time, the latches of the groups' first frames
+// included: the slower groups run theirs before any pass of the clock has reached them. Entry 98
+// of the alarm list latches in the 40 ms group's first frame.
+TEST(BatteryClockFile, EveryEventABootLogsCarriesTheUnitsTimeFromTheFirstFrames) {
+  const std::string folder = support::ownTempPath("vornbox_battery_clock_events");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::int64_t before = hostTimeOfDayNs();
+  std::ofstream(folder + "/battery.clock") << kSet << ' ' << before << '\n';
+  const support::CommandRun r = support::runCommand(vornboxRun(folder));
+  const std::int64_t after = hostTimeOfDayNs();
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string log = contents(folder + "/Applications/ae_eventlog.csv");
+  std::istringstream lines(log);
+  int count = 0;
+  bool firstFrameLatch = false;
+  for (std::string line; std::getline(lines, line); ++count) {
+    const std::int64_t stamp = stampOf(line);
+    EXPECT_GE(stamp, kSet) << line;
+    EXPECT_LE(stamp, kSet + (after - before) / kNs + 2) << line;
+    firstFrameLatch |= line.find(",ALARMS.ANY.SEL_98,") != std::string::npos;
+  }
+  EXPECT_GT(count, 0);
+  EXPECT_TRUE(firstFrameLatch) << log;
+  std::filesystem::remove_all(folder);
+}
+
 // The battery keeps the controller's time across a stop: a run of two minutes in virtual time
 // moves the next boot by its two minutes, whatever the host's clock did meanwhile (here it stands
 // an hour behind the stored host time, as after a step back, which alone would add nothing).
