@@ -113,7 +113,8 @@ void setClock(const BlockFrame& f) {
   }
 }
 
-// The clock as the zone input holds it now.
+// Reads the calendar in the input's zone and publishes its fields, so that the start and every pass
+// show a reading the same way.
 CalendarTime read(const BlockFrame& f) {
   set_zone(f[kZone]);
   CalendarTime now{};
@@ -138,7 +139,7 @@ void step(const BlockFrame& f) {
 void start(const BlockFrame& f) {
   const CalendarTime now = read(f);
   f[kTod] = TimeValue{tontp(&now), now.usec};
-  f[kDst] = 0;
+  f[kDst] = 0;  // as every pass shows it: this application does not drive daylight saving
 }
 
 }  // namespace clockblock

@@ -15,6 +15,7 @@
 #include "executive/masterclock.h"
 #include "executive/rategroups.h"
 #include "executive/taskstats.h"
+#include "executive/ttytask.h"
 #include "image/boardsim.h"
 #include "image/fpga.h"
 #include "modbus/MODBUS.h"
@@ -169,6 +170,24 @@ TEST(StartStop, AStartAfterAStopStartsAfresh) {
   EXPECT_EQ(ApplicationRunning, 1u);
   c.settle();
   EXPECT_GT(TaskCounter_R10, 0u);
+}
+
+// A lock ends with a restart of the application, and the restart is a fresh module's start: a lock
+// request of the run before neither locks the new run again nor, asserted, keeps its failover idle.
+TEST(StartStop, AStartAfterAnIoLockCarriesNoneOfItsWords) {
+  Controller c;
+  ASSERT_EQ(tRGStart(), 0u);
+  _SYS_INFO_LOCK_PER = 1;
+  IoLockRequested = 1;  // the partner's lock, as a settings apply on a pair mirrors it
+  c.settle(6000);       // past the housekeeping task's start pause
+  ASSERT_EQ(IoLockAsserted, 1u);
+  _SYS_INFO_STOP_PER = 1;
+  ASSERT_EQ(tRGEnd(), 0u);
+  ASSERT_EQ(tRGStart(), 0u);
+  c.settle(6000);
+  EXPECT_EQ(IoLockRequested, 0u);
+  EXPECT_EQ(IoLockRequestedReset, 0u);
+  EXPECT_EQ(IoLockAsserted, 0u);
 }
 
 // The free-running supervision tasks end by themselves once the application no longer runs; the

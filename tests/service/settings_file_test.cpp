@@ -47,7 +47,7 @@ TEST(SettingsFile, TheDefinitionGivesEachItemItsTypeAccessAndLimits) {
   EXPECT_EQ(error, "a handle that is no number: \"22166x9666\"");
   // So does a level that is no number: the tool would pass what the controller refuses.
   bad = settings_definition::kText;
-  bad.replace(bad.find("Level=\"11\""), 11, "Level=\"hi\"");
+  bad.replace(bad.find("Level=\"11\""), 10, "Level=\"hi\"");
   EXPECT_FALSE(svc::parseDefinition(bad, refused, &error));
   EXPECT_EQ(error, "a security level that is no number: \"hi\"");
 }

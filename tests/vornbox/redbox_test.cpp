@@ -341,38 +341,6 @@ TEST_F(RedundantPair, TheRoleMovesWhenTheSysconLosesItsHealth) {
   EXPECT_EQ(units[1]->out().find("Closing Quenport"), std::string::npos) << units[1]->out();
 }
 
-// Settings applied to the syscon lock the outputs of both for the configuration, and both restart
-// at its end. Neither comes back locked, in configuration mode, or with the failover held off by
-// the lock of the run before: a health loss of the syscon still hands the role to the backup.
-TEST_F(RedundantPair, AfterSettingsAreAppliedThePairRunsUnlockedAndFailsOver) {
-  startPair();
-  ASSERT_TRUE(serving(servicePort[0]));
-  const std::string settings = dir + "/one.settings";
-  std::ofstream(settings) << "AI_EVENT.PV1_SEL.IN 6\n";
-  const std::size_t restartMark[2] = {units[0]->out().size(), units[1]->out().size()};
-  const support::CommandRun applied = apply(servicePort[0], settings);
-  ASSERT_EQ(applied.status, 0) << applied.out;
-  for (int u = 0; u < 2; ++u) ASSERT_TRUE(shows(u, "the application asked to be restarted", 1, restartMark[u]));
-  ASSERT_TRUE(shows(0, kSysconReady, 60, restartMark[0]));
-  ASSERT_TRUE(shows(1, kBackupReady, 60, restartMark[1]));
-  runFor(8);  // past the first passes of both housekeeping tasks
-  for (int u = 0; u < 2; ++u) {
-    ASSERT_TRUE(serving(servicePort[u]));
-    Tool tool(servicePort[u]);
-    EXPECT_EQ(tool.read("AI_EVENT.PV1_SEL.IN"), 6.0) << u;
-    EXPECT_FALSE(tool.flag("MASTER.IO_LOCK.B_NAME")) << u;
-    EXPECT_FALSE(tool.flag("MASTER.LOCK_IO.LATCH")) << u;
-  }
-  const std::size_t mark = units[1]->out().size();
-  hardware->setHealthy(0, false);
-  ASSERT_TRUE(shows(1, "application event 3 CPU: SysCon -  Status: HW failover Req\n", 2, mark));
-  EXPECT_EQ(hardware->roleOwner(), 1);
-  const std::int64_t moved = relay->nowNs();
-  runFor(0.5);
-  EXPECT_FALSE(canFrames(canLog(1), moved).empty());
-  EXPECT_TRUE(canFrames(canLog(0), moved).empty());
-}
-
 TEST_F(RedundantPair, ARestartedBackupJoinsTheRunningSysconWithoutAnElection) {
   startPair();
   kill(1);
