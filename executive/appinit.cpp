@@ -7,6 +7,7 @@
 #include "executive/appreports.h"
 #include "executive/layerhooks.h"
 #include "executive/masterclock.h"
+#include "executive/redundancylink.h"
 #include "executive/startbindings.h"
 #include "executive/ttytask.h"
 #include "image/board.h"
@@ -125,6 +126,8 @@ void init_blk_ram() {
   IoLockRequested = 0;
   IoLockRequestedReset = 0;
   IoLockAsserted = 0;
+  // Nor the pairing's checks and counts of the run before.
+  RedundancyRunStart();
 
   // Exchange sizes come in the order b, r, i, t, c.
   zero_mem(mr_b, NUM_mr_b * 4);

@@ -33,6 +33,9 @@ void RedundancyEnd() {
 void RedundancyNetworkIdle() {
   if (installed.networkIdle != nullptr) installed.networkIdle();
 }
+void RedundancyRunStart() {
+  if (installed.runStart != nullptr) installed.runStart();
+}
 void RedundancyInit() {
   if (installed.init != nullptr) installed.init();
 }

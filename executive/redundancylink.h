@@ -37,6 +37,8 @@ struct RedundancyHooks {
   // Messages the partner must apply in one packet: all taken together, or (none fitting the ring
   // ever) none; 1 when taken.
   std::uint32_t (*sendTogether)(const SysMessage* messages, int count) = nullptr;
+  // Each start, as the store is cleared: the pairing's words back as the module was loaded.
+  void (*runStart)() = nullptr;
   // Driven only by a redundant platform: before the start barrier opens, after it, each tick once
   // the pairing is decided (the sync returned; the stop's end ends it).
   void (*init)() = nullptr;
@@ -53,6 +55,7 @@ void RedundancyClockStart();
 void RedundancyClockSetOff();
 void RedundancyEnd();
 void RedundancyNetworkIdle();
+void RedundancyRunStart();
 void RedundancyInit();
 void RedundancySync();
 void RedundancySendStatus();

@@ -250,6 +250,19 @@ void SetCCFault() {
 void TestCCDO8RBFault(std::uint32_t value) { CC_DO8_ReadbackFault = value; }
 std::int32_t WasILastSyscon() { return OtherIsSysconCnt < IamSysconCnt ? 1 : 0; }
 
+void ForgetLastRunDiagnostics() {
+  DR_DiagnosticFault = WaitingForIntervention = WDTimeout = CCFault = DipSwitchAlarm = 0;
+  DRCommsWorking = 1;
+  DRDiagStartGood = EthDebounce = CommMisses = CCFaultRstDelay = IamSysconCnt = OtherIsSysconCnt = 0;
+  CCRelayFilter = SCRelayFilter = partnerHealthFilter = 0;
+  healthMessageArmed = sysconMessageArmed = true;
+  MyDipSwRegZ1 = OtherDipSwRegZ1 = 255;
+  StatusZ1 = 0;
+  watchdogSeen = false;
+  // Each run that leaves service says so once: a new run has reported itself running.
+  shutdownReported = false;
+}
+
 void QMDB_ShowDiag() {
   vx::printf("QMDB_CommMisses1            = %d\n", static_cast<int>(QMDB_CommMisses1));
   vx::printf("QMDB_CommMissesMax          = %d\n", static_cast<int>(QMDB_CommMissesMax));

@@ -18,5 +18,8 @@ void SetDiagnosticFault(std::uint32_t value);
 void SetCCFault();
 void TestCCDO8RBFault(std::uint32_t value);
 std::int32_t WasILastSyscon();
+// The flags, filters and one-shots as a freshly loaded module has them; the debug counters, the
+// fault records and the platform's readback flag are kept.
+void ForgetLastRunDiagnostics();
 void QMDB_ShowDiag();
 void QMDB_ClearDiag();

@@ -822,6 +822,15 @@ void ReceiveStatusValues(std::int32_t length) {
   }
 }
 
+void ForgetLastRunStatusExchange() {
+  for (std::int32_t& step : DiagnosticTest) step = -1;
+  TempBackupCpuStatus = -1;
+  zReceivedBackupWatchdog = zReceivedSYSCONWatchdog = 0;
+  _ReceivedTimeout1 = _ReceivedTimeout = _ReceivedTimeout2 = TempCounterBackupFail = BackupCpuLocalValue = 0;
+  noBackupCount = 0;
+  std::memset(_ReceivedStatusVals, 0, sizeof _ReceivedStatusVals);
+}
+
 void QMDB_ShowInit() {
   vx::printf("QMDB_LatchAE_Error          = %d\n", static_cast<int>(QMDB_LatchAE_Error));
   vx::printf("QMDB_StatusValsError        = %d\n", static_cast<int>(QMDB_StatusValsError));

@@ -64,6 +64,9 @@ std::int32_t SetSyscon_Backup();
 std::int32_t WaitBothHealthy();
 std::int32_t PingPongDiagnostic();
 std::int32_t DiagnosticTestFailOver();
+// The failover test's results, the check-to-service mark and the status reception's counts as a
+// freshly loaded module has them, with no partner record received; the debug counters are kept.
+void ForgetLastRunStatusExchange();
 std::int32_t RequestFailover();
 std::int32_t TestSysCon();
 std::int32_t AmISyscon();

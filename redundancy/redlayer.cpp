@@ -1,10 +1,14 @@
 #include "redundancy/redlayer.h"
 
+#include <cstring>
+
 #include "executive/redundancylink.h"
 #include "image/fpga.h"
 #include "redundancy/VornNetwk.h"
 #include "redundancy/VornRed.h"
+#include "redundancy/VornRedDiag.h"
 #include "redundancy/VornRed_init.h"
+#include "redundancy/VornResync.h"
 #include "redundancy/VornSupport.h"
 
 namespace {
@@ -35,6 +39,25 @@ void pairInit() {
 }
 void pairSync() { static_cast<void>(SyncRedundant()); }
 
+// A restart in the same process (the end of an I/O lock) begins where a freshly loaded module
+// does: a partner in service, a link once found good, a loss or a shutdown once reported, the
+// frame timer once in step, a standing by, all belong to the run before and would otherwise
+// shorten the new run's limits, silence its reports, keep its outputs locked, or act on a pairing
+// its start has not yet decided. What the service reads as history (the debug counters and fault
+// records), the platform's settings and the fault bits of the pairing, kept until the module is
+// reloaded, stay as they are.
+void runStart() {
+  BackupCpuStatus = -1;
+  IAmAPickupCPU = 0;
+  VornDrRuningAlone = 0;
+  ExpectSyncMessage = 0;
+  MFTBiasVal = 0;
+  std::memset(VornClockSyncAdjust, 0, sizeof VornClockSyncAdjust);
+  DRSystemMftInSync = _MFTInSync = _MFTNotSync = 0;
+  ForgetLastRunDiagnostics();
+  ForgetLastRunStatusExchange();
+}
+
 }  // namespace
 
 void InstallRedundancyLayer() {
@@ -45,6 +68,7 @@ void InstallRedundancyLayer() {
   hooks.networkIdle = networkIdle;
   hooks.send = SendVornRedMessage;
   hooks.sendTogether = SendVornRedMessages;
+  hooks.runStart = runStart;
   hooks.init = pairInit;
   hooks.sync = pairSync;
   hooks.sendStatus = VornRedSendStatusValues;

@@ -299,15 +299,6 @@ TEST(StartStop, TheOperatingImageMustBeTheOneBuiltFor) {
   }
 }
 
-TEST(StartStop, AStandingByControllerKeepsItsOutputsLocked) {
-  Controller c;
-  VornDrRuningAlone = kStandbyMarker;
-  EXPECT_EQ(tRGStart(), 0u);
-  VornDrRuningAlone = 0;
-  EXPECT_EQ(IoLock, 1u);
-  EXPECT_EQ(vx::fpga::peek(kFpgaWatchdog) & 1u, 1u);
-}
-
 // Work released by the same gate holds the CPU for 40 ms of the first frames: the 10 ms group slips
 // before the start has ended, and the start must not report a running application over it.
 TEST(StartStop, ASlipInTheFirstFramesRefusesTheStart) {
