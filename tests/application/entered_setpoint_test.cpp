@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
@@ -176,6 +177,49 @@ TEST_F(ModbusInletEntry, AZeroScaleHoldsTheAcceptedValueAndStartsNoGoTo) {
   EXPECT_NE(passesUntil(app, "INL_ENTRD.GOTO_M1_SP.LATCH_R", true, 40), -1);
   runPasses(app, kR160, 2);
   EXPECT_FLOAT_EQ(app.getReal("INL_ENTRD.M1_SMP_TUN.SAMP_TUNE"), 30.0f);
+}
+
+// With limits wider than the Modbus value's sampled tunable (-20000 .. 20000) a register value
+// beyond that range is taken at the tunable's end, and the next value written still counts as
+// changed and is taken in its turn: one wild write must not shut the Modbus entry out. The
+// register is taken one to one (the scale held at 1).
+TEST(ModbusEntries, AValueBeyondTheTunablesRangeLeavesTheNextOneFree) {
+  const struct {
+    const char* sheet;
+    const char* config;
+    const char* reg;
+    const char* scale;
+  } members[] = {
+      {"INL_ENTRD", "CNFG_INLET", "MOD.MOD1.AW_V_6", "MOD_SCALE.INL_SCALE.A_NAME"},
+      {"EXH_ENTRD", "CNFG_EXHAUST", "MOD.MOD1.AW_V_7", "MOD_SCALE.EXH_SCALE.A_NAME"},
+      {"EXT_ENTRD", "CNFG_EXTRACT", "MOD.MOD1.AW_V_4", "MOD_SCALE.EXT_SCALE.A_NAME"},
+      {"CASC_ENTRD", "CNFG_CASC", "MOD.MOD1.AW_V_2", "MOD_SCALE.CASC_SCALE.A_NAME"},
+      {"AUX_ENTRD", "CNFG_AUX", "MOD.MOD1.AW_V_3", "MOD_SCALE.AUX_SCALE.A_NAME"},
+  };
+  const struct {
+    float written, taken;
+  } writes[] = {{25000.0f, 20000.0f}, {3100.0f, 3100.0f}, {-25000.0f, -20000.0f}, {3200.0f, 3200.0f}};
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.sheet);
+    const std::string sheet = m.sheet, config = std::string(m.config) + ".CONFIG_A.";
+    AppHarness app;
+    commissionUnit(app);
+    for (const auto& [k, limit] : {std::pair{1, -30000.0f}, std::pair{2, 30000.0f}}) {
+      app.setReal(config + "IN_" + std::to_string(k), limit);
+      app.setReal(config + "LIST_" + std::to_string(k), limit);
+    }
+    HeldValues held(app);
+    held.hold(m.scale, 1.0f);
+    runPasses(app, kR160, 60);
+    modbusPort2(app, true);
+    for (const auto& w : writes) {
+      SCOPED_TRACE(w.written);
+      app.setReal(m.reg, w.written);
+      runPasses(app, kR160, timerPasses(2.0f, 0.16f) + 6);  // past the auto-apply delay
+      EXPECT_FLOAT_EQ(app.getReal(sheet + ".M1_SMP_TUN.SAMP_TUNE"), w.taken);
+      EXPECT_FALSE(app.getBool(sheet + ".M1_CHANGED.NOR")) << "the taken value matches the register's";
+    }
+  }
 }
 
 // Every member takes a typed value at its maximum on its own go command and refuses one above it.

@@ -361,4 +361,44 @@ TEST_F(ModbusMap, CoilFiftyOneLeavesTheEightRemoteRelayLatchesOn) {
   }
 }
 
+// The speed set point written in holding register 1 and shown in input register 60 (the target
+// it gives, within the governor's range). A value beyond what the entry takes (-10 .. 20000 rpm)
+// shows clamped; the next value written is still taken, after the write delay or on the go coil
+// 17, as it is after an ordinary one.
+TEST_F(ModbusMap, ASpeedSetPointBeyondItsRangeLeavesTheNextOneFree) {
+  enablePort2();
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  pastPowerUp();
+  const struct {
+    int written;
+    std::uint16_t shown;  // 3780 the maximum governor; 1000 the first idle, the lowest while stopped
+    int next;
+    bool byGo;
+  } cases[] = {{3300, 3300, 3100, false}, {25000, 3780, 3100, false}, {-100, 1000, 3200, true}};
+  std::uint16_t target = 0;
+  // Polled meanwhile, or the port would fall silent into its link alarm.
+  const auto passes = [&](int n) {
+    for (int i = 0; i < n; i += 5) {
+      rig.passes(kR160, 5);
+      asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_read_input_registers(ctx, 59, 1, &target), 1); });
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_register(ctx, 0, static_cast<std::uint16_t>(c.written)), 1); });
+    passes(25);  // past the 2 s write delay and the 1 s acceptance pulse it starts
+    EXPECT_EQ(target, c.shown);
+    asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_register(ctx, 0, static_cast<std::uint16_t>(c.next)), 1); });
+    if (c.byGo) {
+      asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, 16, 1), 1); });
+      passes(5);  // short of the write delay
+      asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, 16, 0), 1); });
+    } else {
+      passes(20);
+    }
+    EXPECT_EQ(target, c.next) << (c.byGo ? "on the go coil" : "after the write delay");
+  }
+}
+
 }  // namespace
