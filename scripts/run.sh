@@ -2,9 +2,10 @@
 # Builds the controller and starts it on the simulated platform with the simulated turbine, in
 # real time. Without --app-dir it runs a fresh unit in a new state folder under var/ and applies
 # the commissioned example (vornbox/example_unit.settings) with the service tool; with --app-dir
-# it keeps that folder's settings. It prints the service-tool commands that start and trip the
-# turbine. Other options go to vornbox (see build/release/vornbox/vornbox --help); a relative path
-# among them names a file from the folder run.sh was called in, as any program's would.
+# it keeps that folder's settings, and prints the command that applies the example where they fail
+# the configuration checks. It prints the service-tool commands that start and trip the turbine.
+# Other options go to vornbox (see build/release/vornbox/vornbox --help); a relative path among
+# them names a file from the folder run.sh was called in, as any program's would.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -177,6 +178,13 @@ if [[ -n "$password_file" ]]; then
 else
   password='...'
 fi
+# The command that applies the example, for pasting: with this run's own account where it has one.
+if [[ -n "$password_file" ]]; then
+  apply_example="SVC_PASSWORD=$password $(printf %q "$svc") --host $svc_host --port $port --user service"
+else
+  apply_example="$(printf %q "$svc") --host $svc_host --port $port --user NAME"
+fi
+apply_example+=" apply $(printf %q "$example")"
 
 # A folder without a saved configuration is a fresh unit: it gets the example.
 fresh=1
@@ -205,6 +213,18 @@ if ! kill -0 "$pid" 2>/dev/null; then
 fi
 # Running, answered or not: its folder is a unit's from here on.
 unit_up=1
+
+# Whether the stored settings fail the configuration checks: 0 yes, 1 no, 2 not judged yet. They
+# are judged once the first passes have run (the power-up trip latched, its reset pulse over); a
+# unit answers about then, on a slow host a little before. Arguments come before the read.
+settings_fail() {
+  local out
+  out=$("$svc" --host "$svc_host" --port "$port" "$@" read SHUTDOWNS.ANY_SD.B_NAME \
+    RESET.PWR_UP_RST.ONE_SHOT CNFG_LATCH.ANY.LATCH_AE 2>/dev/null) || return 2
+  [[ $out == *"SHUTDOWNS.ANY_SD.B_NAME = 1"* && $out == *"RESET.PWR_UP_RST.ONE_SHOT = 0"* ]] || return 2
+  [[ $out == *"CNFG_LATCH.ANY.LATCH_AE = 1"* ]]
+}
+
 if [[ $fresh == 1 ]]; then
   if [[ -n "${SVC_PASSWORD:-}" ]]; then
     echo "run.sh: applying the commissioned example unit $example"
@@ -217,10 +237,16 @@ if [[ $fresh == 1 ]]; then
       exit 1
     fi
   else
-    echo "run.sh: a fresh unit; apply $example with:" \
-      "$(printf %q "$svc") --host $svc_host --port $port --user NAME apply $(printf %q "$example")"
+    echo "run.sh: a fresh unit; apply $example with: $apply_example"
   fi
+elif settings_fail || { [[ $? == 2 ]] && settings_fail pause 3 ';'; }; then
+  # Stored settings are never overwritten here, not even the factory values a first run stopped
+  # before its apply left behind; the unit itself shows no more than its configuration trip.
+  echo "run.sh: the stored settings in $app_dir fail the configuration checks (the unit trips on them);" \
+    "apply the commissioned example $example with:"
+  echo "  $apply_example"
 fi
+[[ -z "$stop_signal" ]] || exit
 
 svc_quoted=$(printf %q "$svc")
 cat <<EOF

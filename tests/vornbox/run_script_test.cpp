@@ -54,23 +54,30 @@ struct RunScriptLayout {
   }
 };
 
+// A port map moving all five of the unit's ports to free ones; "" when there are none.
+std::string freePorts() {
+  const int service = vornboxtest::freePort();
+  const int more = vornboxtest::freePort();
+  if (service <= 0 || more <= 0) return "";
+  return "666=" + std::to_string(service) + ",502=" + std::to_string(service + 1) + ",5001=" + std::to_string(more) +
+         ",5002=" + std::to_string(more + 1) + ",5005=" + std::to_string(more + 2);
+}
+
+// run.sh started from the caller's folder with `options`, in virtual time.
+vornboxtest::Process runScript(const RunScriptLayout& l, const std::string& options) {
+  return vornboxtest::Process("/bin/bash", {"-c", "cd " + shellQuoted(l.caller) + " && PATH=" +
+                                                      shellQuoted(l.root / "bin") + ":$PATH exec " +
+                                                      shellQuoted(l.repo / "scripts/run.sh") + " " + options +
+                                                      " --virtual-time --quiet"});
+}
+
 // A relative --app-dir is the caller's folder, and the commands printed for starting and tripping
 // the turbine work pasted in any folder, with a blank in the state folder's name.
 TEST(RunScript, TakesPathsFromTheCallersFolderAndPrintsCommandsThatWorkAnywhere) {
   const RunScriptLayout l;
-  const int service = vornboxtest::freePort();
-  const int more = vornboxtest::freePort();
-  ASSERT_GT(service, 0);
-  ASSERT_GT(more, 0);
-  const std::string ports = "666=" + std::to_string(service) + ",502=" + std::to_string(service + 1) +
-                            ",5001=" + std::to_string(more) + ",5002=" + std::to_string(more + 1) +
-                            ",5005=" + std::to_string(more + 2);
-  vornboxtest::Process run("/bin/bash", {"-c", "cd " + shellQuoted(l.caller) + " && PATH=" +
-                                                   shellQuoted(l.root / "bin") + ":$PATH exec " +
-                                                   shellQuoted(l.repo / "scripts/run.sh") +
-                                                   " --app-dir 'my unit/Applications' --virtual-time --quiet "
-                                                   "--port-map " +
-                                                   ports});
+  const std::string ports = freePorts();
+  ASSERT_FALSE(ports.empty());
+  vornboxtest::Process run = runScript(l, "--app-dir 'my unit/Applications' --port-map " + ports);
   ASSERT_TRUE(run.waitFor("run.sh: trip it:\n")) << run.out();
   ASSERT_TRUE(run.waitFor(" write SHUTDOWNS.TUNABLE_TRIP.IN 1\n")) << run.out();
   EXPECT_TRUE(fs::exists(l.caller / "my unit/Applications")) << run.out();
@@ -88,6 +95,33 @@ TEST(RunScript, TakesPathsFromTheCallersFolderAndPrintsCommandsThatWorkAnywhere)
         support::runCommand("cd " + shellQuoted(l.elsewhere) + " && bash -c " + shellQuoted(command) + " 2>&1");
     EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
   }
+  EXPECT_EQ(run.stop(), 143) << run.out();
+}
+
+// A first run stopped before the example was applied leaves a folder with the factory values
+// stored, which fail the configuration checks: run.sh on it again applies nothing (the folder has
+// stored settings), but says why the unit trips and prints the apply command, which works pasted.
+TEST(RunScript, SaysWhenTheStoredSettingsFailTheConfigurationChecks) {
+  const RunScriptLayout l;
+  const fs::path appDir = l.caller / "unit/Applications";
+  fs::create_directories(appDir);
+  const std::string ports = freePorts();
+  ASSERT_FALSE(ports.empty());
+  const support::CommandRun first =
+      support::runCommand("'" VORNBOX_BIN "' --virtual-time --run-for 1 --quiet --port-map " + ports + " --app-dir " +
+                          shellQuoted(appDir) + " 2>&1 </dev/null");
+  ASSERT_EQ(first.status, 0) << first.out;
+  vornboxtest::Process run = runScript(l, "--app-dir unit/Applications --port-map " + ports);
+  ASSERT_TRUE(run.waitFor("run.sh: trip it:\n")) << run.out();
+  EXPECT_EQ(run.out().find("applying the commissioned example"), std::string::npos) << run.out();
+  EXPECT_NE(run.out().find("run.sh: the stored settings in " + appDir.string() + " fail the configuration checks"),
+            std::string::npos)
+      << run.out();
+  const std::string apply = lineAfter(run.out(), "example_unit.settings with:\n");
+  ASSERT_NE(apply.find(" apply "), std::string::npos) << run.out();
+  const support::CommandRun applied =
+      support::runCommand("cd " + shellQuoted(l.elsewhere) + " && bash -c " + shellQuoted(apply) + " 2>&1");
+  EXPECT_EQ(applied.status, 0) << apply << "\n" << applied.out;
   EXPECT_EQ(run.stop(), 143) << run.out();
 }
 
