@@ -108,6 +108,20 @@ TEST(SvcTool, RefusesAValueOrALoginInTheWordsOfItsStep) {
   vx::clearAccounts();
 }
 
+// With its eight connections in use the controller resets a further one as it comes: the tool says
+// so, where a refused connect would read as no controller at all.
+TEST(SvcTool, SaysWhenTheControllerClosesTheConnectionBeforeAnswering) {
+  rig::Controller c(1.0);
+  std::vector<std::unique_ptr<rig::Tool>> held;
+  for (int i = 0; i < 8; ++i) held.push_back(c.tool());
+  const ToolRun r = svcTool("--port " + std::to_string(c.port()) + " ping");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "svc: connect: the connection was closed before any answer (is this the controller's service port?); "
+            "its eight service connections may all be in use (each is freed 22 s after its last use)\n");
+  for (auto& t : held) EXPECT_EQ(t->client.ping(), 0);
+}
+
 // The controller holds eight connections and frees a closed one only after 22 s: ten commands in
 // one run share one connection and one login. The first that fails ends the run; one that cannot
 // run stops the run before any has.

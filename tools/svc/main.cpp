@@ -178,7 +178,17 @@ class Session {
     std::string error;
     if (!link->open(host_, port_, &error)) return failed(Opened::Unreached, error, why);
     auto client = std::make_unique<svc::Client>(*link);
-    if (!client->connect()) return failed(client->failure(), "connect", svc::statusText(client->failure()), why);
+    if (!client->connect()) {
+      // The connection stood, but ended before the controller's first reply: it resets one it has
+      // no slot for, and holds a closed one's slot until that has idled out.
+      if (client->failure() == svc::kConnectionFailed)
+        return failed(Opened::Unreached,
+                      "connect: the connection was closed before any answer (is this the controller's service "
+                      "port?); its eight service connections may all be in use (each is freed 22 s after its "
+                      "last use)",
+                      why);
+      return failed(client->failure(), "connect", svc::statusText(client->failure()), why);
+    }
     if (!user_.empty()) {
       std::uint8_t level = 0;
       if (!password_) password_ = password().value_or("");
