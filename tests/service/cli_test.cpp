@@ -468,16 +468,39 @@ TEST(SvcTool, ASignalAtThePasswordPromptGivesTheTerminalItsEchoBack) {
   }
 }
 
-// A mistyped level or port is refused with the usage, before a password is asked for, rather than
-// taken as 0 (a level-0 account line, or a connection to port 0).
-TEST(SvcTool, RefusesALevelOrPortThatIsNoWholeNumber) {
-  for (const char* args : {"account bob admin", "account bob 7x", "account bob ''", "account bob 3 4",
-                           "account bob 99999999999", "--port abc ping", "--port 70000 ping", "--port 0 ping",
-                           "--port ' 66' ping"}) {
-    SCOPED_TRACE(args);
-    const ToolRun run = support::runCommand(std::string("'" SVC_TOOL "' ") + args + " </dev/null 2>&1");
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out.rfind("usage: svc", 0), 0u) << run.out;
+// A mistyped level or port is refused by name, before a password is asked for, rather than taken
+// as 0 (a level-0 account line, or a connection to port 0); a malformed command line gets the usage
+// on standard error, and a request for help gets it on standard output.
+TEST(SvcTool, NamesABadLevelOrPortAndGivesHelpOnRequest) {
+  // What each stream holds: "" for nothing at all, else a text it must hold.
+  const struct {
+    const char* args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"--help", 0, "  write NAME VALUE   a value by full name: booleans 0/1, decimal integers, reals, times in", ""},
+      {"-h", 0, "texts (at most 38 bytes)", ""},
+      {"account svc abc", 2, "", "svc: bad level 'abc': "},
+      {"account bob 7x", 2, "", "svc: bad level '7x': "},
+      {"account bob ''", 2, "", "svc: bad level '': "},
+      {"account bob 99999999999", 2, "", "svc: bad level '99999999999': "},
+      {"account bob 3 4", 2, "", "usage: svc"},
+      {"--port 99999 ping", 2, "", "svc: bad port '99999': "},
+      {"--port abc ping", 2, "", "svc: bad port 'abc': "},
+      {"--port 0 ping", 2, "", "svc: bad port '0': "},
+      {"--port ' 66' ping", 2, "", "svc: bad port ' 66': "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string run = std::string("'" SVC_TOOL "' ") + c.args + " </dev/null";
+    const ToolRun out = support::runCommand(run + " 2>/dev/null");
+    const ToolRun err = support::runCommand(run + " 2>&1 >/dev/null");
+    EXPECT_EQ(out.status, c.status);
+    for (const auto& [text, wanted] : {std::pair{out.out, c.out}, std::pair{err.out, c.err}}) {
+      if (*wanted == '\0') EXPECT_EQ(text, "");
+      else EXPECT_NE(text.find(wanted), std::string::npos) << text;
+    }
   }
 }
 

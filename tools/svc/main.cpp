@@ -30,16 +30,17 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-int usage() {
-  std::fprintf(stderr,
+// Help asked for is the command's output; after a mistake it is a diagnostic, beside the error.
+int usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: svc [--host HOST] [--port PORT] [--user NAME] COMMAND [';' COMMAND]...\n"
                "       svc [--host HOST] [--port PORT] [--user NAME] run FILE|-\n"
                "       svc account NAME LEVEL\n"
                "commands:\n"
                "  ping               connect and ping\n"
                "  read NAME...       values by full name (\"_CONTROL_TIME\" too)\n"
-               "  write NAME VALUE   a value by full name: booleans 0/1, decimal integers, times in\n"
-               "                     whole seconds\n"
+               "  write NAME VALUE   a value by full name: booleans 0/1, decimal integers, reals, times in\n"
+               "                     whole seconds, texts (at most 38 bytes)\n"
                "  list NAME          the items of a latched list (\"SHEET.BLOCK\", \"SHEET.INSTANCE.BLOCK\" inside a\n"
                "                     user block): code, seconds.microseconds\n"
                "  save               save the tunables\n"
@@ -57,6 +58,12 @@ int usage() {
                "with # begins a comment. The first command that fails ends the run with its error.\n"
                "With --user the password comes from SVC_PASSWORD or the first line of standard input, never\n"
                "from the command line; with run - it must come from SVC_PASSWORD.\n");
+  return asked ? 0 : 2;
+}
+
+// The whole usage would hide which word was wrong: name it and say what it should be.
+int badArgument(const char* what, const std::string& text, const std::string& should) {
+  std::fprintf(stderr, "svc: bad %s '%s': %s\n", what, text.c_str(), should.c_str());
   return 2;
 }
 
@@ -421,12 +428,14 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return outputWritten(usage(true));
     if (i + 1 >= argc) return usage();
     if (a == "--host") host = argv[++i];
     else if (a == "--port") {
       // A mistyped port must not pass as 0.
       std::int64_t n = 0;
-      if (!svc::decimal(argv[++i], 1, 65535, &n)) return usage();
+      if (!svc::decimal(argv[++i], 1, 65535, &n))
+        return badArgument("port", argv[i], "a port is a whole number from 1 to 65535");
       port = static_cast<int>(n);
     }
     else if (a == "--user") user = argv[++i];
@@ -438,7 +447,11 @@ int main(int argc, char** argv) {
   if (args[0] == "account") {
     // A mistyped level must not pass as 0; a negative one is a disabled account.
     std::int64_t level = 0;
-    if (args.size() != 3 || !svc::decimal(args[2], INT32_MIN, INT32_MAX, &level)) return usage();
+    if (args.size() != 3) return usage();
+    if (!svc::decimal(args[2], INT32_MIN, INT32_MAX, &level))
+      return badArgument("level", args[2],
+                         "a level is a whole number, at most " + std::to_string(vx::kHighestAccountLevel) +
+                             " (a negative one disables the account)");
     if (const std::string why = vx::accountLevelRefusal(static_cast<int>(level)); !why.empty()) {
       std::fprintf(stderr, "svc: %s\n", why.c_str());
       return 2;
