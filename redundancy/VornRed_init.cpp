@@ -421,6 +421,10 @@ std::int32_t IsCompatibleSyscon(std::int32_t mode) {
     OLC_SyncAlarm |= 0x001;
   }
   bool refused = false;
+  // Differing applications are marked only with the backup taken on: a refused one runs nothing
+  // here, and the tune-change log this controller keeps while it runs the plant alone must not
+  // pause for it. A backup of the same application ends any such mark, taken on or not.
+  std::uint32_t appsMatch = 1;
   if (!sameText(OSReleaseDate, partner(), 25, 16)) {
     report("CPU: SysCon  -  Status: ** Backup OSReleaseDate mismatch **!");
     flags += 0x020;
@@ -434,10 +438,11 @@ std::int32_t IsCompatibleSyscon(std::int32_t mode) {
   } else if (sameText(_uvMOEDATE, partner(), 10, 24)) {
     CurrentAppsMatch = 1;
   } else {
-    CurrentAppsMatch = 0;
+    appsMatch = 0;
     flags += static_cast<std::uint32_t>(CheckOLCCompatible());
   }
   if (!refused && flags == 0) {
+    CurrentAppsMatch = appsMatch;
     static_cast<void>(RedMemoryUpdateMaster());
     report("CPU: SysCon  -  Status: ** Backup Ready **!");
     TempBackupCpuStatus = 0;

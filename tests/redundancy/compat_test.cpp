@@ -1,7 +1,10 @@
 // The compatibility check of a joining backup, seen from each side, with the partner's record
 // laid into the consumer buffer as the partner would have sent it; and the run-alone decision.
 #include "data/eetable.h"
+#include "data/tunelog.h"
 #include "executive/appmain.h"
+#include "executive/masterclock.h"
+#include "executive/tunelog_entry.h"
 #include "tests/redundancy/pair_rig.h"
 
 namespace pairtest {
@@ -105,6 +108,62 @@ TEST_F(Compat, AnOsVersionLongerThanSixteenCharactersStillMatches) {
   partnerLikeMe(kBackupHello, kBackupStep);
   EXPECT_EQ(IsCompatibleSyscon(1), 0);
   EXPECT_EQ(rdWord(_VornRedCompatibleArray + kNetHeader, 3), kCompatibleWord);
+}
+
+std::vector<std::string>* tuneLines = nullptr;
+int recordTuneLine(const char* line) {
+  if (tuneLines != nullptr) tuneLines->emplace_back(line);
+  return 0;
+}
+
+// The system controller's tune-change log pauses only while a backup runs another application by
+// online change; a backup refused for its build leaves the running controller logging every change.
+TEST_F(Compat, OnlyAnAcceptedOnlineChangePausesTheSysconsTuneChangeLog) {
+  struct Case {
+    const char* what;
+    bool otherBuild;
+    bool otherFootprint;
+    bool onlineChangePermitted;
+    std::uint32_t verdict;
+    bool logs;
+  };
+  // Each case begins where the one before left the mark: a refused backup of the same application
+  // still ends the pause an online change began.
+  const Case cases[] = {
+      {"same application", false, false, false, kCompatibleWord, true},
+      {"other build refused", true, false, false, kIncompatibleWord, true},
+      {"other build taken by online change", true, false, true, kCompatibleWord, false},
+      {"same application, other footprint, refused", false, true, false, kIncompatibleWord, true},
+  };
+  std::vector<std::string> lines;
+  tuneLines = &lines;
+  emu.addSymbol("QMLogTuneChangeMsg", reinterpret_cast<void*>(&recordTuneLine));
+  tuneLogFirstCall = 1;
+  const auto enabled = _SYS_INFO_ENABLE_TUNELOG;
+  _SYS_INFO_ENABLE_TUNELOG = 1;  // as the master clock sets it each tick
+  CurrentAppsMatch = 1;          // as a lost backup leaves it
+  _SysBaselineVal[0] = 7;
+  _SysBaselineVal[1] = 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InvalidateCompatableData();
+    _SYS_INFO_QMC_OL_EN = c.onlineChangePermitted ? 1 : 0;
+    partnerLikeMe(kBackupHello, kBackupStep);
+    if (c.otherBuild) wrWord(partner(), 15, 0x30323500);  // "...2025"
+    if (c.otherFootprint) wrWord(partner(), 41, 'Z');
+    EXPECT_EQ(IsCompatibleSyscon(1), 0);
+    EXPECT_EQ(rdWord(_VornRedCompatibleArray + kNetHeader, 3), c.verdict);
+    lines.clear();
+    const std::int32_t before = 3, after = 4;
+    LogTuneEvent("AI_EVENT.PV1_SEL.IN", &before, &after, kTuneInteger, "operator");
+    EXPECT_EQ(lines, c.logs ? std::vector<std::string>{"AI_EVENT.PV1_SEL.IN, 3, (new)4, operator\n"}
+                            : std::vector<std::string>{});
+  }
+  tuneLines = nullptr;
+  tuneLogFirstCall = 1;
+  tuneLogService = nullptr;
+  _SYS_INFO_ENABLE_TUNELOG = enabled;
+  _SysBaselineVal[0] = _SysBaselineVal[1] = 0;
 }
 
 // A partner revision count outside the record's 81 entries names no revision: refused, not read.
