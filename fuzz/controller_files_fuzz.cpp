@@ -135,7 +135,7 @@ void commandLine(const std::string& bytes) {
   if (opts->pairUnit < -1 || opts->pairUnit > 1 ||
       (opts->pairUnit >= 0 && (opts->pairFile.empty() || !port(opts->pairRelayPort) || !opts->virtualTime)))
     fail("a pair unit without its file, its relay or virtual time");
-  if (opts->buildStamp.size() >= static_cast<std::size_t>(kStoreStringBytes)) fail("a build stamp past its text");
+  if (opts->buildStamp.size() > kBuildStampCharacters) fail("a build stamp past its text");
 }
 
 // An empty corpus folder starts from files as the controller and its tools write them.

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <sstream>
 
-#include "data/vartables.h"
-
 const char* const kVornboxUsage =
     "usage: vornbox [--app-dir DIR] [--virtual-time] [--run-for SECONDS] [--quiet] [--port-map PORT=HOSTPORT,...]\n"
     "               [--access-codes FILE] [--sim-turbine] [--listen ADDR] [--accounts FILE]\n"
@@ -39,7 +37,7 @@ const char* const kVornboxUsage =
     "  --can-log FILE    write each CAN frame the controller sends to FILE as it ends on its bus, one\n"
     "                    line each: virtual time in ns, bus (0-3) and COB-ID in hex, e.g. 5000000 0 0x080\n"
     "  --build-stamp TEXT  for tests: the application taken as built at TEXT (as \"Thu Mar 28 15:19:14 2024\"),\n"
-    "                    e.g. to pair two controllers whose builds differ\n";
+    "                    at most 24 characters, e.g. to pair two controllers whose builds differ\n";
 
 namespace {
 
@@ -164,8 +162,8 @@ std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args,
       }
       (a == "--pair-file" ? opts.pairFile : opts.canLogFile) = v;
     } else if (a == "--build-stamp") {
-      if (!value(v) || v.empty() || v.size() >= static_cast<std::size_t>(kStoreStringBytes)) {
-        error = "--build-stamp needs a text of 1 to " + std::to_string(kStoreStringBytes - 1) + " characters";
+      if (!value(v) || v.empty() || v.size() > kBuildStampCharacters) {
+        error = "--build-stamp needs a text of 1 to " + std::to_string(kBuildStampCharacters) + " characters";
         return std::nullopt;
       }
       opts.buildStamp = v;

@@ -1,5 +1,6 @@
 // Command line of the host program.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct VornboxOptions {
   // For tests: the application's build stamp replaced, as if built at another time; empty: as built.
   std::string buildStamp;
 };
+
+// The longest build stamp: a pair compares as many characters of it, so stamps differing past them
+// would pair as the same application.
+inline constexpr std::size_t kBuildStampCharacters = 24;
 
 // The options, or nothing with a message in `error` for a bad command line.
 std::optional<VornboxOptions> parseOptions(const std::vector<std::string>& args, std::string& error);

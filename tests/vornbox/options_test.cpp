@@ -57,6 +57,8 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
       {"--port-map", "666=1666,666=1777"}, {"--port-map", "666=1666", "--port-map", "502=1502,666=1666"},
       {"--peer-map", "192.168.1.20:502=127.0.0.1:1502,192.168.1.20:502=127.0.0.1:1503"},
       {"--can-log"}, {"--can-log", ""}, {"--build-stamp", ""}, {"--build-stamp", std::string(40, 'x')},
+      // Past the characters a pair compares: two such stamps would pair as one application.
+      {"--build-stamp", "Thu Mar 28 15:19:14 2024 build B"},
       // A pair's controller needs its unit, its pair file and its relay, in virtual time.
       {"--virtual-time", "--pair", "2", "--pair-file", "p", "--pair-relay", "4000"},
       {"--virtual-time", "--pair", "0", "--pair-relay", "4000"},
@@ -71,6 +73,9 @@ TEST(VornboxOptions, RefusesBadCommandLines) {
   std::string error;
   EXPECT_FALSE(parseOptions({"--port-map", "666=1666,502=1502,666=1777"}, error));
   EXPECT_EQ(error, "port 666 mapped twice");
+  EXPECT_FALSE(parseOptions({"--build-stamp", std::string(25, 'x')}, error));
+  EXPECT_EQ(error, "--build-stamp needs a text of 1 to 24 characters");
+  EXPECT_TRUE(parseOptions({"--build-stamp", "Thu Mar 28 15:19:14 2024"}, error)) << error;
 }
 
 TEST(VornboxOptions, AccessCodesComeFromTheirFile) {
