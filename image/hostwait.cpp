@@ -51,6 +51,11 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
   }
 }
 
+void hostCallPoint() {
+  // Host threads of the host program or a test make these calls too: they have no CPU to give up.
+  if (Kernel* k = kernelOrNull(); k != nullptr && k->onCpu() && !tlsInIsr) k->yieldPoint();
+}
+
 void blockingHostWork(const std::function<void()>& work) {
   Kernel* k = kernelOfCaller();
   if (k != nullptr && k->cfg.mode == TimeMode::Real)

@@ -24,4 +24,10 @@ WaitResult waitHostFds(pollfd* fds, int count, std::int64_t timeoutNs,
 // kernel time, as on a disk that keeps up, so that every run stays the same.
 void blockingHostWork(const std::function<void()>& work);
 
+// A task's host call that the host may answer at once (bytes or a client already waiting, room to
+// send) is a scheduling point all the same: input that keeps coming would otherwise keep a task of
+// low priority running on it and hold off the clock interrupt and every task above it. Nothing
+// happens unless an interrupt or another task is due.
+void hostCallPoint();
+
 }  // namespace vx

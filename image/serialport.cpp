@@ -266,6 +266,7 @@ STATUS ttyClose(int handle) {
 }
 
 int ttyRead(int handle, void* buffer, int length) {
+  hostCallPoint();
   if (!validHandle(handle) || length < 0 || (buffer == nullptr && length > 0)) {
     errnoSet(EBADF);
     return ERROR;
@@ -282,6 +283,7 @@ int ttyRead(int handle, void* buffer, int length) {
 }
 
 int ttyWrite(int handle, const void* buffer, int length) {
+  hostCallPoint();
   if (!validHandle(handle) || length < 0 || (buffer == nullptr && length > 0)) {
     errnoSet(EBADF);
     return ERROR;
@@ -308,6 +310,7 @@ int ttyWrite(int handle, const void* buffer, int length) {
 }
 
 int ttyIoctl(int handle, int request, std::intptr_t argument) {
+  hostCallPoint();
   if (!validHandle(handle)) {
     errnoSet(EBADF);
     return ERROR;

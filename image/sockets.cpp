@@ -325,6 +325,7 @@ STATUS listen(int s, int backlog) {
 }
 
 int accept(int s, sockaddr* address, int* length) {
+  hostCallPoint();
   if (nothingWaiting(s)) {
     errno = EWOULDBLOCK;
     return fail(ERROR);
@@ -419,6 +420,7 @@ STATUS connectSilent(int s) {
 }  // namespace
 
 STATUS connect(int s, const sockaddr* given, int length) {
+  hostCallPoint();
   if (given == nullptr || given->sa_family != AF_INET || length < static_cast<int>(sizeof(sockaddr_in)))
     return ::connect(s, given, hostLength(length)) == 0 ? OK : fail(ERROR);
   sockaddr_in to;
@@ -468,6 +470,7 @@ int send(int s, const void* buffer, int length, int flags) {
 }
 
 int sendto(int s, const void* buffer, int length, int flags, const sockaddr* to, int toLength) {
+  hostCallPoint();
   if (length < 0 || (buffer == nullptr && length > 0)) {
     errno = EINVAL;
     return fail(ERROR);
@@ -519,6 +522,7 @@ int recv(int s, void* buffer, int length, int flags) {
 }
 
 int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+  hostCallPoint();
   if (length < 0 || (buffer == nullptr && length > 0) || (from != nullptr && fromLength == nullptr)) {
     errno = EINVAL;
     return fail(ERROR);
@@ -550,6 +554,7 @@ int recvfrom(int s, void* buffer, int length, int flags, sockaddr* from, int* fr
 }
 
 int select(int width, fd_set* readFds, fd_set* writeFds, fd_set* exceptFds, timeval* timeout) {
+  hostCallPoint();
   if (width < 0 || width > FD_SETSIZE) {
     errno = EINVAL;
     return fail(ERROR);
@@ -669,6 +674,7 @@ STATUS shutdown(int s, int how) {
 }
 
 STATUS sockIoctl(int s, int request, std::intptr_t argument) {
+  hostCallPoint();
   auto* word = reinterpret_cast<int*>(argument);
   if (word == nullptr) {
     errno = EINVAL;

@@ -1,6 +1,8 @@
 // A task waiting on the host holds only itself: while it waits, a task of lower priority runs and
 // the clock moves on, and the wait ends when its call says, in kernel time: by its time-out, by
-// the stack's connection time-out, or not at all without a client.
+// the stack's connection time-out, or not at all without a client. A call the host answers at once
+// holds nothing up either: a task above the caller that is ready, or the clock interrupt that is
+// due, comes in at it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,8 +13,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "image/board.h"
 #include "image/emulator.h"
 #include "image/hostwait.h"
 #include "image/kernel.h"
@@ -40,6 +44,7 @@ sockaddr_in plant(vx::NetEndpoint e) {
 struct Env {
   int peer = ::socket(AF_INET, SOCK_STREAM, 0);
   std::vector<int> sockets;
+  std::vector<int> hostSockets;
   Env() {
     const int small = 4096;
     ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -49,6 +54,7 @@ struct Env {
   }
   ~Env() {
     for (int s : sockets) vx::sockClose(s);
+    for (int s : hostSockets) ::close(s);
     ::close(peer);
   }
   int socket(int type) {
@@ -61,6 +67,29 @@ struct Env {
     sockaddr_in to = plant(kUnit);
     EXPECT_EQ(vx::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to), vx::OK);
     return s;
+  }
+  // The peer unit's end of the connection it was asked for last.
+  int farEnd() {
+    hostSockets.push_back(::accept(peer, nullptr, nullptr));
+    return hostSockets.back();
+  }
+  int hostSocket(int type) {
+    hostSockets.push_back(::socket(AF_INET, type, 0));
+    return hostSockets.back();
+  }
+  // A datagram socket of the kernel's with a datagram from the host waiting in it.
+  int withDatagram() {
+    const int s = socket(vx::kSockDgram);
+    sockaddr_in a = loopback(0);
+    EXPECT_EQ(vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), vx::OK);
+    sockaddr_in to = loopback(boundPort(s));
+    ::sendto(hostSocket(SOCK_DGRAM), "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    waitReadable(s);
+    return s;
+  }
+  static void waitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 5000), 1);
   }
 };
 
@@ -181,6 +210,158 @@ TEST(HostWaits, EachHoldsOnlyItsTaskForAsLongAsItsCallSays) {
     EXPECT_EQ(asItSays, c.endsAtNs != kNoEnd);
     EXPECT_EQ(emu.nowNs(), watchMs * kMs);
     EXPECT_EQ(ticks, watchMs / 10);
+  }
+}
+
+// Calls that find at once what they ask for, as a stream of requests or datagrams keeps them
+// finding it. Each readies its socket or line and answers the call, which is true when it got what
+// it asked for without waiting.
+struct AtOnce {
+  const char* what;
+  std::function<std::function<bool()>(Env&)> ready;
+};
+
+const AtOnce kAtOnce[] = {
+    {"UDP receive with a datagram waiting",
+     [](Env& env) {
+       const int s = env.withDatagram();
+       return std::function<bool()>([s] {
+         char b;
+         return vx::recvfrom(s, &b, 1, 0, nullptr, nullptr) == 1;
+       });
+     }},
+    {"TCP receive with bytes waiting",
+     [](Env& env) {
+       const int s = env.connectedToUnit();
+       ::send(env.farEnd(), "x", 1, 0);
+       Env::waitReadable(s);
+       return std::function<bool()>([s] {
+         char b;
+         return vx::recv(s, &b, 1, 0) == 1;
+       });
+     }},
+    {"UDP send",
+     [](Env& env) {
+       const int s = env.socket(vx::kSockDgram);
+       const int sink = env.hostSocket(SOCK_DGRAM);
+       sockaddr_in a = loopback(0);
+       ::bind(sink, reinterpret_cast<sockaddr*>(&a), sizeof a);
+       const sockaddr_in to = loopback(boundPort(sink));
+       return std::function<bool()>(
+           [s, to] { return vx::sendto(s, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 1; });
+     }},
+    {"TCP send with room",
+     [](Env& env) {
+       const int s = env.connectedToUnit();
+       return std::function<bool()>([s] { return vx::send(s, "x", 1, 0) == 1; });
+     }},
+    {"select with a datagram waiting",
+     [](Env& env) {
+       const int s = env.withDatagram();
+       return std::function<bool()>([s] { return readable(s, 1000); });
+     }},
+    {"count of the bytes waiting",
+     [](Env& env) {
+       const int s = env.withDatagram();
+       return std::function<bool()>([s] {
+         int waiting = 0;
+         return vx::sockIoctl(s, vx::kFionRead, reinterpret_cast<std::intptr_t>(&waiting)) == vx::OK && waiting > 0;
+       });
+     }},
+    {"accept with a client waiting",
+     [](Env& env) {
+       const int s = env.socket(vx::kSockStream);
+       sockaddr_in a = loopback(0);
+       vx::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+       vx::listen(s, 1);
+       sockaddr_in to = loopback(boundPort(s));
+       EXPECT_EQ(::connect(env.hostSocket(SOCK_STREAM), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+       Env::waitReadable(s);
+       return std::function<bool()>([&env, s] {
+         const int client = vx::accept(s, nullptr, nullptr);
+         if (client >= 0) env.sockets.push_back(client);
+         return client >= 0;
+       });
+     }},
+    {"connect to a peer unit that takes connections",
+     [](Env& env) {
+       vx::mapPeer(kUnit, {0x7F000001, boundPort(env.peer)});
+       const int s = env.socket(vx::kSockStream);
+       return std::function<bool()>([s] {
+         sockaddr_in to = plant(kUnit);
+         return vx::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == vx::OK;
+       });
+     }},
+    // The line is closed within the call: left open, it would outlive its emulator.
+    {"serial read with nothing waiting",
+     [](Env&) {
+       return std::function<bool()>([line = vx::ttyOpen("/tyCo/0", 0)] {
+         char b;
+         const bool none = vx::ttyRead(line, &b, 1) == 0;
+         vx::ttyClose(line);
+         return none;
+       });
+     }},
+    {"serial write",
+     [](Env&) {
+       return std::function<bool()>([line = vx::ttyOpen("/tyCo/0", 0)] {
+         const bool taken = vx::ttyWrite(line, "x", 1) == 1;
+         vx::ttyClose(line);
+         return taken;
+       });
+     }},
+    {"count of the characters waiting on the serial line",
+     [](Env&) {
+       return std::function<bool()>([line = vx::ttyOpen("/tyCo/0", 0)] {
+         int waiting = -1;
+         const bool counted = vx::ttyIoctl(line, vx::kFioNRead, reinterpret_cast<std::intptr_t>(&waiting)) == vx::OK;
+         vx::ttyClose(line);
+         return counted && waiting == 0;
+       });
+     }},
+};
+
+TEST(HostWaits, ACallAnsweredAtOnceLetsInWhatIsDue) {
+  static int ticks = 0;
+  for (const AtOnce& c : kAtOnce) {
+    SCOPED_TRACE(c.what);
+    {
+      // A task above the caller, made ready by a host thread while the caller runs (in virtual
+      // time, so that no interrupt falls due meanwhile).
+      Env env;
+      vx::Emulator emu;
+      const vx::SEM_ID go = vx::semCCreate(0, 0);
+      int runs = 0;
+      emu.spawn("urgent", 50, [&] {
+        for (;;) {
+          vx::semTake(go, vx::WAIT_FOREVER);
+          ++runs;
+        }
+      });
+      const std::function<bool()> call = c.ready(env);
+      std::thread([go] { vx::semGive(go); }).join();
+      EXPECT_EQ(runs, 0);
+      EXPECT_TRUE(call());
+      EXPECT_EQ(runs, 1) << "the ready task of higher priority waited past the call";
+    }
+    {
+      // The clock interrupt, fallen due in real time while the caller ran on without a call.
+      Env env;
+      vx::EmulatorConfig cfg;
+      cfg.mode = vx::TimeMode::Real;
+      vx::Emulator emu(cfg);
+      ticks = 0;
+      ASSERT_EQ(vx::QMClkConnect([](int) { ++ticks; }, 0), vx::OK);
+      const std::function<bool()> call = c.ready(env);
+      const int before = ticks;
+      const std::int64_t from = emu.nowNs();
+      while (emu.nowNs() < from + 2 * cfg.clockInterruptNs) {
+      }
+      EXPECT_EQ(ticks, before);
+      EXPECT_TRUE(call());
+      EXPECT_GT(ticks, before) << "the clock interrupt waited past the call";
+      static_cast<void>(vx::QMClkDisconnect());
+    }
   }
 }
 
