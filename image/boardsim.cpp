@@ -24,6 +24,11 @@ void pokeBits(std::uint32_t address, std::uint16_t mask, std::uint16_t value) {
   fpga::poke(address, static_cast<std::uint16_t>((fpga::peek(address) & ~mask) | (value & mask)));
 }
 
+std::uint16_t outputControl() {
+  const std::uint16_t control = fpga::peek(kControl);
+  return fpga::peek(kCpuDisable) == 0 ? control : static_cast<std::uint16_t>(control & ~kOutputEnable);
+}
+
 }  // namespace detail
 
 void attach() {

@@ -37,7 +37,9 @@ enum class LoopFault { None, Open, Short, Stuck };
 // The readbacks follow the driven current; Open reads no current, Short loses the return path,
 // Stuck holds both readbacks at `stuckMa`.
 void setLoopFault(int ch, LoopFault fault, double stuckMa = 0.0);
-double drivenMa(int ch);  // the current the board drives now
+// The current the board drives now: none while the outputs are disabled (the output-enable bit
+// clear, or the CPU-disable register taking this controller out of service).
+double drivenMa(int ch);
 
 // ---- analog inputs, status, power-supply monitor --------------------------------------------
 void setAnalogInMa(int n, double ma);  // input n 0..7
@@ -55,8 +57,8 @@ void setAdcSerialStuck(bool stuck);
 void setInputs(std::uint32_t word);
 // The snapshots of 4, 3, 2 and 1 ms ago and now, oldest first: edges at chosen milliseconds.
 void setInputHistory(const std::array<std::uint32_t, 5>& oldestFirst);
-// Relay contacts follow their coils while the outputs are enabled; a welded contact stays
-// closed, a broken coil never closes.
+// Relay contacts follow their coils while the outputs are enabled (as for drivenMa); a welded
+// contact stays closed, a broken coil never closes.
 void setRelayFault(int relay, bool welded, bool brokenCoil);
 // The time relay 0..7's contact takes to follow its coil (0, the start value: at once). A coil
 // that changes back before then leaves the contact where it was.

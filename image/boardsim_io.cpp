@@ -42,7 +42,7 @@ void setContact(int relay, bool closed) {
 
 void refreshContacts() {
   std::uint16_t coils = fpga::peek(kRelays) & 0xFFu;
-  if (!(fpga::peek(detail::kControl) & detail::kOutputEnable)) coils = 0;
+  if (!(detail::outputControl() & detail::kOutputEnable)) coils = 0;
   const auto wanted = static_cast<std::uint8_t>((coils | weldedRelays) & ~brokenCoils & 0xFFu);
   // The drivers write the control word at every pass: mostly nothing moves.
   if (wanted == contacts && std::none_of(std::begin(contactMoving), std::end(contactMoving), [](bool m) { return m; })) {
@@ -80,7 +80,7 @@ void setStatusBit(std::uint16_t bit, bool on) { detail::pokeBits(detail::kStatus
 namespace detail {
 
 void ioOnWrite(std::uint32_t address, std::uint16_t value) {
-  if (address == kRelays || address == kControl) refreshContacts();
+  if (address == kRelays || address == kControl || address == kCpuDisable) refreshContacts();
   if (address == kSerialCommand && value == 5 && !serialStuck)
     fpga::poke(kSerialCommand, static_cast<std::uint16_t>(value | kTransferDone));
 }

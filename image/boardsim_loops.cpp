@@ -58,7 +58,7 @@ double driven(int ch, std::uint16_t control, std::uint16_t output) {
   return counts / (highRange(ch, control) ? kActuatorHighCountsPerMa : kActuatorLowCountsPerMa);
 }
 
-double driven(int ch) { return driven(ch, fpga::peek(detail::kControl), fpga::peek(kRegs[ch].output)); }
+double driven(int ch) { return driven(ch, detail::outputControl(), fpga::peek(kRegs[ch].output)); }
 
 std::uint16_t readbackWord(double count) {
   long c = std::clamp(std::lround(count), 0L, 4095L);
@@ -92,10 +92,10 @@ void refresh(int ch, std::uint16_t control) {
   fpga::poke(kRegs[ch].ret, shown.ret);
 }
 
-void refresh(int ch) { refresh(ch, fpga::peek(detail::kControl)); }
+void refresh(int ch) { refresh(ch, detail::outputControl()); }
 
 void refreshAll() {
-  const std::uint16_t control = fpga::peek(detail::kControl);
+  const std::uint16_t control = detail::outputControl();
   for (int ch = 0; ch < kLoops; ++ch) refresh(ch, control);
 }
 
@@ -104,7 +104,7 @@ void refreshAll() {
 namespace detail {
 
 void loopsOnWrite(std::uint32_t address) {
-  if (address == kControl) {
+  if (address == kControl || address == kCpuDisable) {
     refreshAll();
     return;
   }

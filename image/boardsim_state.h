@@ -28,5 +28,11 @@ void resetChips();
 inline constexpr std::uint32_t kControl = 0x8080F040u;
 inline constexpr std::uint32_t kStatus = 0x8080F042u;
 inline constexpr std::uint16_t kOutputEnable = 0x8000u;
+// 0 while this controller is in service; anything else takes its outputs off.
+inline constexpr std::uint32_t kCpuDisable = 0x8080F070u;
+
+// The control word as the outputs obey it: a controller out of service drives nothing, as if
+// its output-enable bit were clear, whatever the enable bit says.
+std::uint16_t outputControl();
 
 }  // namespace vx::board::detail

@@ -163,14 +163,37 @@ TEST(MasterClock, LateReleasesRaiseTheSlipCountAndOnTimeOnesWorkItOff) {
   }
 }
 
+// Each 10 ms gather drives the HP actuator at 12 mA and energises the trip relay (relay 1), as
+// a running application's gather leaves them: after a slip no gather runs, and what the board
+// drives is what the last one left.
+bool drivingHpAndTrip = false;
+std::int32_t driveHpAndTrip() {
+  if (!drivingHpAndTrip) return 0;
+  constexpr std::uint16_t kActuator1Enable = 0x0001;
+  QMIO_fpgaWrUint16(kFpgaControl, static_cast<std::uint16_t>(QMIO_fpgaRdUint16(kFpgaControl) | kActuator1Enable));
+  WriteVornActOut(6, 12.0f * 517.86f);
+  WriteBooleanOutput(0, 1);
+  return 0;
+}
+bool tripRelayClosed() { return ReadBooleanInput(24) == 1; }
+
 TEST(MasterClock, ThirdLateReleaseSlipsDisablesOutputsAndIsReported) {
+  drivingHpAndTrip = true;
+  struct StopDriving {
+    ~StopDriving() { drivingHpAndTrip = false; }  // the hook stays installed for later tests
+  } stopDriving;
   {
     ClockRig rig;
+    // After the drivers' own gather, which the rig installs and which would write over it.
+    ASSERT_TRUE(InstallLayerHook(LayerStage::Gather10, driveHpAndTrip));
+    vx::board::attach();
     _BackupQuenportStopDelay = SlipMonitorOneShot = 0;  // as loaded
     rig.start();
     hogAfterTick10(rig, 35);
     rig.toTick(16);
     EXPECT_EQ(_R10_slip_count, 128);
+    EXPECT_NEAR(vx::board::drivenMa(6), 12.0, 0.01);
+    EXPECT_TRUE(tripRelayClosed());
     std::uint8_t watchdog40 = zn_R40_watchdog;
 
     rig.toTick(18);
@@ -178,6 +201,11 @@ TEST(MasterClock, ThirdLateReleaseSlipsDisablesOutputsAndIsReported) {
     EXPECT_EQ(ApplicationRunning, 0u);
     EXPECT_EQ(VmeMasterController, 0u);
     EXPECT_EQ(QMIO_fpgaRdUint16(kFpgaCpuDisable), 2);
+    // The board takes this controller's outputs off in the slip's tick, long before the monitor
+    // locks them.
+    EXPECT_EQ(IoLock, 0u);
+    EXPECT_EQ(vx::board::drivenMa(6), 0.0) << "HP actuator still driven";
+    EXPECT_FALSE(tripRelayClosed()) << "trip relay still energised";
     EXPECT_EQ(rig.reports(), std::vector<std::string>{"state 18: Application is NOT running"});
     // The slower groups released in the same tick were still released; no pass follows.
     EXPECT_EQ(zn_R40_watchdog, static_cast<std::uint8_t>(watchdog40 + 1));
@@ -215,9 +243,23 @@ TEST(MasterClock, ThirdLateReleaseSlipsDisablesOutputsAndIsReported) {
 
   // A slip in a later run (after a stop and a new start): the delay count has survived, so the
   // monitor locks the outputs in its first loop, and its own state report is not sent again.
+  // A fresh board drives until the slip; a controller put back in service (its disable register
+  // written 0) drives again.
   ClockRig rig;
+  vx::board::attach();
   rig.start();
   hogAfterTick10(rig, 35);
+  rig.toTick(12);
+  QMIO_fpgaWrUint16(kFpgaCpuDisable, 2);
+  EXPECT_EQ(vx::board::drivenMa(6), 0.0);
+  EXPECT_FALSE(tripRelayClosed());
+  QMIO_fpgaWrUint16(kFpgaCpuDisable, 0);
+  rig.toTick(16);
+  EXPECT_NEAR(vx::board::drivenMa(6), 12.0, 0.01);
+  EXPECT_TRUE(tripRelayClosed());
+  rig.toTick(18);
+  EXPECT_EQ(vx::board::drivenMa(6), 0.0);
+  EXPECT_FALSE(tripRelayClosed());
   rig.toTick(199);
   EXPECT_EQ(IoLock, 0u);
   rig.toTick(201);
