@@ -181,20 +181,21 @@ TEST_F(ModbusInletEntry, AZeroScaleHoldsTheAcceptedValueAndStartsNoGoTo) {
 
 // With limits wider than the Modbus value's sampled tunable (-20000 .. 20000) a register value
 // beyond that range is taken at the tunable's end, and the next value written still counts as
-// changed and is taken in its turn: one wild write must not shut the Modbus entry out. The
-// register is taken one to one (the scale held at 1).
+// changed and is taken in its turn: one wild write must not shut the Modbus entry out. Each
+// member's input is on controller channel 1 at its start multiplier (1), so that the register is
+// taken one to one; the cascade and the auxiliary controller are set to their own input.
 TEST(ModbusEntries, AValueBeyondTheTunablesRangeLeavesTheNextOneFree) {
   const struct {
     const char* sheet;
     const char* config;
     const char* reg;
-    const char* scale;
+    int function;
   } members[] = {
-      {"INL_ENTRD", "CNFG_INLET", "MOD.MOD1.AW_V_6", "MOD_SCALE.INL_SCALE.A_NAME"},
-      {"EXH_ENTRD", "CNFG_EXHAUST", "MOD.MOD1.AW_V_7", "MOD_SCALE.EXH_SCALE.A_NAME"},
-      {"EXT_ENTRD", "CNFG_EXTRACT", "MOD.MOD1.AW_V_4", "MOD_SCALE.EXT_SCALE.A_NAME"},
-      {"CASC_ENTRD", "CNFG_CASC", "MOD.MOD1.AW_V_2", "MOD_SCALE.CASC_SCALE.A_NAME"},
-      {"AUX_ENTRD", "CNFG_AUX", "MOD.MOD1.AW_V_3", "MOD_SCALE.AUX_SCALE.A_NAME"},
+      {"INL_ENTRD", "CNFG_INLET", "MOD.MOD1.AW_V_6", 12},
+      {"EXH_ENTRD", "CNFG_EXHAUST", "MOD.MOD1.AW_V_7", 18},
+      {"EXT_ENTRD", "CNFG_EXTRACT", "MOD.MOD1.AW_V_4", 29},
+      {"CASC_ENTRD", "CNFG_CASC", "MOD.MOD1.AW_V_2", 6},
+      {"AUX_ENTRD", "CNFG_AUX", "MOD.MOD1.AW_V_3", 8},
   };
   const struct {
     float written, taken;
@@ -208,9 +209,13 @@ TEST(ModbusEntries, AValueBeyondTheTunablesRangeLeavesTheNextOneFree) {
       app.setReal(config + "IN_" + std::to_string(k), limit);
       app.setReal(config + "LIST_" + std::to_string(k), limit);
     }
-    HeldValues held(app);
-    held.hold(m.scale, 1.0f);
+    if (sheet == "CASC_ENTRD" || sheet == "AUX_ENTRD") {
+      app.setInt(std::string(m.config) + ".CONFIG_I.IN_1", 1);
+      app.setInt(std::string(m.config) + ".CONFIG_I.LIST_1", 1);
+    }
+    analogin::channelFunction(app, 1, m.function);
     runPasses(app, kR160, 60);
+    ASSERT_FLOAT_EQ(app.getReal("MOD_SCALE." + sheet.substr(0, sheet.find('_')) + "_SCALE.A_NAME"), 1.0f);
     modbusPort2(app, true);
     for (const auto& w : writes) {
       SCOPED_TRACE(w.written);
