@@ -58,6 +58,11 @@ constexpr Field<Bool> kCompanionBool = fieldOf(kCompanionFields, "B_OUT_1");
 
 void companionStep(const BlockFrame& f) { cFuncCompanion(&f[kCompanionReal], &f[kCompanionInt], &f[kCompanionBool]); }
 
+// The optimiser's sequence lives in the body's static state, which a restart of the application in
+// the same process does not reload: each start puts it back where power-up has it, so that no
+// status, fault or latched test value of the run before stands in the new one.
+void optiRatioStart(const BlockFrame&) { optiRatioPowerUp(); }
+
 constexpr BlockTypeDef kTypes[] = {
     {.name = "vlv_cnfg_check",
      .fields = kVlvFields,
@@ -70,7 +75,10 @@ constexpr BlockTypeDef kTypes[] = {
     {.name = "kb7_demux", .fields = kKb7Fields, .step = cFuncStep<kb7_demux, kKb7Demux, 0>},
     {.name = "rev_map", .fields = kRevMapFields, .step = cFuncStep<rev_map, kRevMap, 0>},
     {.name = "k_calc", .fields = kKCalcFields, .step = cFuncStep<k_calc, kKCalc, 0>},
-    {.name = "opti_ratio", .fields = kOptiRatioFields, .step = cFuncStep<opti_ratio, kOptiRatio, 0>},
+    {.name = "opti_ratio",
+     .fields = kOptiRatioFields,
+     .step = cFuncStep<opti_ratio, kOptiRatio, 0>,
+     .start = optiRatioStart},
     {.name = "ratio_lim_fdbk", .fields = kRatioFdbkFields, .step = cFuncStep<ratio_lim_fdbk, kRatioLimFdbk, 0>},
     {.name = "C_COMPANION", .fields = kCompanionFields, .step = companionStep},
 };

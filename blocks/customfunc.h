@@ -56,8 +56,9 @@ inline float cFuncReal(double x) {
   return static_cast<float>(x);
 }
 
-// `opti_ratio` keeps its sequence in static state, set at power-up; a host that stands for a fresh
-// load of the module (a test) puts it back there.
+// `opti_ratio` keeps its sequence in static state, set at power-up and put back there by the start
+// of its block at every start of the application; a host that calls the body without a start (a
+// test) puts it back itself.
 void optiRatioPowerUp();
 
 void cFuncCompanion(float* a, std::int32_t* i, std::int32_t* b);

@@ -200,6 +200,35 @@ TEST(RatioOptimiser, StatusAndFaultOfARunThatCannotTune) {
   EXPECT_FALSE(app.getBool("OPTI_RATIO.COMPLETED.B_NAME"));
 }
 
+// Both loops asked to be tuned by their own analyse commands while neither integrates (as the
+// unit comes) and the optimiser's own window is closed: it cannot tune them one at a time, and its fault holds both loops' learn
+// windows shut. A restart of the application in the same process, as after a settings apply or a
+// reset from the service tool, starts the optimiser as power-up does: without the fault, with the
+// windows free, from the first pass of the new run on.
+TEST(RatioOptimiser, ARestartInTheSameProcessDropsTheFaultOfTheRunBefore) {
+  AppHarness app;
+  const std::string fault = pinVariable("OPTI_RATIO.RUN_OPTI_RATIO.FAULT");
+  serviceWrite(app, "IFACE_IN_SPEED", "ANLYZ_RQST.IN_1");  // each loop's own analyse command
+  serviceWrite(app, "IFACE_IN_EXT", "ANLYZ.IN_1");
+  runPasses(app, kR40, 3);
+  ASSERT_EQ(app.getInt(fault), 68);
+  runPasses(app, kR160, 20);
+  ASSERT_FALSE(app.getBool("SPD_CTRL.ENA_OPTI.B_ACTION")) << "the fault itself shuts both windows";
+  ASSERT_FALSE(app.getBool("EXT_CTRL.ENA_OPTI.B_ACTION"));
+  ASSERT_EQ(app.getInt(fault), 68) << "a fault raised while ready stays";
+  ASSERT_TRUE(app.getBool("OPTI_RATIO.ORATIO_FLT.NOT"));
+
+  app.reset();  // the start plan the platform runs again at a restart
+  for (int pass = 1; pass <= 20; ++pass) {
+    runPasses(app, kR10, 1);
+    EXPECT_EQ(app.getInt(fault), 0) << "pass " << pass;
+    EXPECT_EQ(app.getInt("OPTI_RATIO.OPTI_RATIO_STATUS.I_NAME"), 1) << "ready, pass " << pass;
+    EXPECT_FALSE(app.getBool("OPTI_RATIO.ORATIO_FLT.NOT")) << "pass " << pass;
+  }
+  EXPECT_TRUE(app.getBool("OPTI_RATIO.READY.B_NAME"));
+  EXPECT_FALSE(app.getBool("OPTI_RATIO.FAULT.B_NAME"));
+}
+
 // Only the extraction loop asked to be tuned: it is tuned alone while the optimiser's own window
 // is closed; the speed loop is not (40 ms).
 TEST(RatioOptimiser, ExtractionLoopAloneIsTunedAlone) {
