@@ -100,6 +100,8 @@ void prepareArrays(int n) {
   RxPdoTimerArray[n] = {static_cast<std::uint8_t>(kRxPdoCount[n]), RxPdoTimer[n]};
   TxPdoTimerArray[n] = {static_cast<std::uint8_t>(kTxPdoSynced[n]), s.txTimers};
   ConsumerHeartbeatTimerArray[n] = {static_cast<std::uint8_t>(kRxPdoCount[n]), ConsumerHeartbeatTimer[n]};
+  // A restart in the same process begins the node's heartbeat period at its boot-up, as power-up does.
+  *s.timers = CanOpenTimersStruct{};
   s.timers->consumerHeartbeat = &ConsumerHeartbeatTimerArray[n];
   s.timers->txPdo = &TxPdoTimerArray[n];
   s.timers->rxPdo = &RxPdoTimerArray[n];

@@ -89,6 +89,23 @@ TEST(CanNetworkA, ComesUpAfterTheSettlingTimeAndRunsItsNodeServices) {
   EXPECT_GT(rig.svcReal(kNet + "CAN_LOAD"), 0.0f);
 }
 
+// A second start in the same process, as after a settings apply, times the node's heartbeat from
+// its boot-up as the first start does, not from where the run before left its period.
+TEST(CanNetworkA, EachStartTimesTheHeartbeatFromItsBootUp) {
+  std::vector<std::int64_t> firstGapMs;
+  for (int start = 1; start <= 2; ++start) {
+    BoardRig rig(withNetworks());
+    untilNetworkAOpen(rig);
+    rig.passes(kR10, 250);  // boot-up, a heartbeat or two and part of a period more
+    const auto heartbeats = sentByController(kOwnHeartbeat);
+    ASSERT_GE(heartbeats.size(), 2u) << "start " << start;
+    ASSERT_EQ(heartbeats[0].frame.data[0], 0x00) << "start " << start;
+    firstGapMs.push_back(gapsMs(heartbeats)[0]);
+  }
+  EXPECT_NEAR(firstGapMs[0], 1000, 10);
+  EXPECT_EQ(firstGapMs[1], firstGapMs[0]);
+}
+
 TEST(CanNetworkA, TheSetUpFillsTheDictionaryAndTheSortedIdentifierTable) {
   BoardRig rig(withNetworks());
   rig.writeInt("DRX11.CAN_DRVR.NODE_ID", 6);  // before the open, which takes it
