@@ -25,6 +25,7 @@ struct Moment {
 struct StepExtremes {
   float ttvDemandMax = 0.0f;  // the demand sent to the valve, %
   double ttvMaMax = 0.0;      // the current on analog output 1
+  double ttvValveMax = 0.0;   // the simulated valve, %
   double hpMaMin = 20.0;      // the current on actuator output 1 (HP)
   double rpmMin = 1e9, rpmMax = 0.0;  // the simulated rotor
 };
@@ -132,6 +133,7 @@ class FullArcLoop {
     StepExtremes& x = seen[s];
     x.ttvDemandMax = std::max(x.ttvDemandMax, rig.getReal("CNFG_TTV.DMD_OUT.A_NAME"));
     x.ttvMaMax = std::max(x.ttvMaMax, ttvMa());
+    x.ttvValveMax = std::max(x.ttvValveMax, 100.0 * rig.turbine()->ttvValve());
     x.hpMaMin = std::min(x.hpMaMin, BoardRig::actuatorMa(1));
     x.rpmMin = std::min(x.rpmMin, rig.turbine()->speedRpm());
     x.rpmMax = std::max(x.rpmMax, rig.turbine()->speedRpm());

@@ -2,8 +2,9 @@
 // ramped fully open, the valve's demand on analog output 1 (limited by the gain curve of the HP
 // demand) brings the turbine through idle to minimum governor, the operator's transfer closes the
 // HP valve in to the speed controller and the valve opens fully; the valve's position comes back on
-// analog input 2. A trip during the start closes the valve and the HP ramp at once; the operator's
-// raise and lower move the valve at their rates; relays carry the open and close commands.
+// analog input 2. A trip during the start closes the valve and the HP ramp at once, and a start after
+// a trip opens the valve no earlier than the first; the operator's raise and lower move the valve at
+// their rates; relays carry the open and close commands.
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -232,6 +233,45 @@ TEST_F(FullArcStartTest, ATripDuringTheStartClosesTheValveAndTheHpRampAtOnceAndR
                                           "FARC_HP100",  "OPEN_TTV",     "FARC_IDLE",    "FARC_RAMPING",
                                           "NORMAL_STRT", "TTV_START"};
   EXPECT_EQ(fa.steps, steps);
+}
+
+// A trip while the valve opens fully after the transfer, then, once the turbine has coasted down to
+// the probes' failed-speed level and the trip is reset, a second full-arc start: as on the first
+// start the valve stays shut while the HP ramp opens and is opened only in its opening step; the
+// turbine does not turn up before it.
+TEST_F(FullArcStartTest, AStartAfterATripInRunKeepsTheValveShutUntilItsOpeningStep) {
+  ASSERT_TRUE(fa.ready());
+  ASSERT_TRUE(fa.selectFullArc());
+  ASSERT_TRUE(fa.loop.start());
+  ASSERT_TRUE(fa.until(20000, [&] { return fa.active("FARC_MINGOV") && flag("STABL_SPD.DELAY"); }));
+  fa.transferCommand(true);
+  ASSERT_TRUE(fa.until(3000, [&] { return fa.active("NORMAL_RUN"); }));
+  fa.transferCommand(false);
+  ASSERT_TRUE(fa.until(500, [&] { return fa.ttv("DMD_AT_TTV.A_SW") > kStableMax; }));
+  ASSERT_LT(fa.ttv("DMD_AT_TTV.A_SW"), 100.0f) << "tripped while the valve still opens";
+  fa.loop.trip();
+  ASSERT_TRUE(fa.until(100, [&] { return fa.active("TTV_START"); }));
+
+  // A full-arc start wants the turbine stopped: at or below the probes' failed-speed level.
+  ASSERT_TRUE(fa.until(150000, [&] { return rig.getBool("CALMODE.LO_CHECK.A_COMPARE"); }));
+  rig.write("SHUTDOWNS.TUNABLE_TRIP.IN", false);
+  ASSERT_TRUE(fa.loop.reset());
+  ASSERT_TRUE(fa.until(2000, [&] { return fa.active("RDY_2_STRT"); }));
+  EXPECT_EQ(fa.ttv("DMD_AT_TTV.A_SW"), 0.0f);
+
+  fa.seen.clear();
+  const double rpmAtStart = rig.turbine()->speedRpm();
+  ASSERT_TRUE(fa.loop.start());
+  ASSERT_TRUE(fa.until(2000, [&] { return fa.active("OPEN_TTV"); }));
+  for (const char* s : {"FARC_INIT", "FARC_HP100"}) {
+    EXPECT_EQ(fa.seen[s].ttvDemandMax, 0.0f) << s;
+    EXPECT_NEAR(fa.seen[s].ttvMaMax, 4.0, FullArcLoop::kOneCount) << s;
+    EXPECT_LT(fa.seen[s].ttvValveMax, 0.01) << s;
+    EXPECT_LE(fa.seen[s].rpmMax, rpmAtStart) << s << ": no steam before the valve opens";
+  }
+  ASSERT_TRUE(fa.until(6000, [&] { return fa.active("FARC_IDLE"); }));
+  EXPECT_LE(fa.seen["OPEN_TTV"].ttvDemandMax, kStartMax);
+  EXPECT_GT(fa.seen["OPEN_TTV"].ttvDemandMax, 0.9f * kStartMax);
 }
 
 // After the start the operator lowers the valve from the service tool and raises it again: it moves
