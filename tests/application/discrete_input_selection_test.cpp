@@ -43,6 +43,19 @@ struct DiscreteInputs : ::testing::Test {
   }
   bool casc() { return app.getBool("BI_MUX.CASC_ENBL_CONT.B_NAME"); }
   void requestInversion(int n, bool inverted) { app.setBool(contacts::channelVar(n, "INVRT.IN"), inverted); }
+  // Channel n re-armed while its contact is healthy, then tripped (open, closed when inverted)
+  // with the edges given reported in the frame that reads it tripped, as the driver reports them.
+  void reArmAndTrip(int n, bool inverted, bool fallCaptured, bool riseCaptured) {
+    const std::string hw = contacts::channel(n) + "_VORN.";
+    app.setBool(hw + "LO_TSEVENT", false);
+    app.setBool(hw + "HI_TSEVENT", false);
+    contacts::setLevel(app, n, !inverted);
+    settle();
+    contacts::setLevel(app, n, inverted);
+    app.setBool(hw + "LO_TSEVENT", fallCaptured);
+    app.setBool(hw + "HI_TSEVENT", riseCaptured);
+    settle();
+  }
 };
 
 TEST(DiscreteInputTables, SelectorSizesAndSources) {
@@ -169,7 +182,8 @@ TEST_F(DiscreteInputs, ChannelUsedFlagsFollowTheirSelectors) {
 
 // Input 7 as external trip 3: its trip stamp is the falling edge's time, the rising edge's when
 // the input is inverted, and the time of day while the power-up pulse lasts and 0.1 s after it,
-// when its trip slot points nowhere, or when the edge in force was not captured.
+// when its trip slot points nowhere, or when the edge in force was not captured. The input trips
+// (opens, closes when inverted) with its edges reported in the frame that reads it so.
 TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
   const TimeValue fall{1000, 250000}, rise{2000, 7000}, now{5000, 123000};
   app.setTime("CNFG_BI.BI_07_VORN.LO_TIME", fall);
@@ -177,7 +191,7 @@ TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
   app.setBool("CNFG_BI.BI_07_VORN.LO_TSEVENT", true);
   app.setBool("CNFG_BI.BI_07_VORN.HI_TSEVENT", true);
   app.setTime("VORNTARN_IO.RTC.TOD", now);
-  configure(7, 34, true);
+  configure(7, 34, false);
   auto stamp = [&] { return app.getTime("BI_MUX.BI_TRIP_TS03.T_SW").sec; };
 
   runPasses(app, kR10, 1);
@@ -204,15 +218,14 @@ TEST_F(DiscreteInputs, TripStampOfAnExternalTripInput) {
     requestInversion(7, c.inverted);
     sampleConfiguration(app);
     app.setInt("BI_MUX.BI_07_TRIP.IN_34", c.slot);
-    app.setBool("CNFG_BI.BI_07_VORN.HI_TSEVENT", c.riseCaptured);
-    settle();
+    reArmAndTrip(7, c.inverted, true, c.riseCaptured);
     EXPECT_EQ(stamp(), c.expected) << c.inverted << " " << c.slot << " " << c.riseCaptured;
   }
   // A later channel on the same trip gives the time.
   app.setInt("BI_MUX.BI_07_TRIP.IN_34", 3);
   app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", TimeValue{3000, 0});
   app.setBool("CNFG_BI.BI_09_VORN.LO_TSEVENT", true);
-  configure(9, 34, true);
+  configure(9, 34, false);
   settle();
   EXPECT_EQ(stamp(), 3000u);
 }
@@ -225,7 +238,7 @@ TEST_F(DiscreteInputs, TripEdgeFollowsTheInversionInForce) {
   app.setTime("CNFG_BI.BI_07_VORN.HI_TIME", rise);
   app.setBool("CNFG_BI.BI_07_VORN.LO_TSEVENT", true);
   app.setBool("CNFG_BI.BI_07_VORN.HI_TSEVENT", true);
-  configure(7, 34, true);
+  configure(7, 34, false);
   runPasses(app, kR10, 1);
   for (int n = 0; n < 1000 && app.getBool("BI_MUX.PWR_UP_TS.DELAY"); ++n) runPasses(app, kR10, 1);
   holdConfigWindow(app, false);
@@ -241,6 +254,7 @@ TEST_F(DiscreteInputs, TripEdgeFollowsTheInversionInForce) {
     if (s.window) sampleConfiguration(app);
     settle();
     EXPECT_EQ(app.getBool(pinVariable("CNFG_BI.BI_07.SIG_INVERTED")), s.request);
+    reArmAndTrip(7, app.getBool(contacts::channelVar(7, "INVERTED.LATCH")), true, true);
     EXPECT_EQ(stamp(), s.expected) << s.request << " " << s.window;
   }
 }

@@ -290,17 +290,20 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     trip2(5, true);
     app.setTime("CNFG_BI.BI_05_VORN.LO_TIME", {7000, 42});
     app.setTime("CNFG_BI.BI_05_VORN.HI_TIME", {7100, 0});
-    app.setBool("CNFG_BI.BI_05_VORN.LO_TSEVENT", true);
-    app.setBool("CNFG_BI.BI_05_VORN.HI_TSEVENT", true);
     app.setBool(pinVariable("CNFG_BI.BI_05.INVRT_IN"), c.inverted);  // taken in the power-up window
     if (c.input9Too) {
       trip2(9, true);
       app.setTime("CNFG_BI.BI_09_VORN.LO_TIME", {7200, 0});
-      app.setBool("CNFG_BI.BI_09_VORN.LO_TSEVENT", true);
     }
     runPasses(app, kR10, c.openAtPass);
-    trip2(5, false);  // external trip 2 opens
-    if (c.input9Too) trip2(9, false);
+    // External trip 2 opens; its edges are reported in the frame that reads it open.
+    trip2(5, false);
+    app.setBool("CNFG_BI.BI_05_VORN.LO_TSEVENT", true);
+    app.setBool("CNFG_BI.BI_05_VORN.HI_TSEVENT", true);
+    if (c.input9Too) {
+      trip2(9, false);
+      app.setBool("CNFG_BI.BI_09_VORN.LO_TSEVENT", true);
+    }
     runPasses(app, kR10, 100);
     EXPECT_TRUE(app.getBool(SD("SD_15.B_ALARM")));
     EXPECT_EQ(app.getTime(SD("ANY.EV_TM_15")).sec, c.expectedSec);

@@ -42,6 +42,16 @@ struct DiscreteInputBoard : ::testing::Test {
     }
     rig.passes(kR160, 1);
   }
+  void reset() {
+    rig.write("RESET.DEBUG_RST.TRIGGER", true);
+    rig.passes(kR80, 3);
+    rig.write("RESET.DEBUG_RST.TRIGGER", false);
+    rig.passes(kR160, 10);
+  }
+  double now() {
+    const TimeValue t = rig.app().getTime("VORNTARN_IO.RTC.TOD");
+    return t.sec + t.usec * 1e-6;
+  }
 };
 
 TEST_F(DiscreteInputBoard, AnInversionAskedForInServiceShowsAtOnceAndActsWhenTheWindowOpens) {
@@ -147,10 +157,6 @@ TEST_F(DiscreteInputBoard, ATripWithoutACapturedEdgeIsLoggedAtTheTimeOfDay) {
       {7, 34, false, false, "SHUTDOWNS.SD_16.B_ALARM", "SHUTDOWNS.ANY.EV_TM_16"},
       {1, 0, true, true, "SHUTDOWNS.SD_01.B_ALARM", "SHUTDOWNS.ANY.EV_TM_1"},
   };
-  auto now = [&] {
-    const TimeValue t = rig.app().getTime("VORNTARN_IO.RTC.TOD");
-    return t.sec + t.usec * 1e-6;
-  };
   ASSERT_GE(rig.passesUntil(kR10, 5000, [&] { return !rig.getBool("BI_MUX.PWR_UP_TS.DELAY"); }), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trip);
@@ -171,6 +177,53 @@ TEST_F(DiscreteInputBoard, ATripWithoutACapturedEdgeIsLoggedAtTheTimeOfDay) {
     const double logged = entry.sec + entry.usec * 1e-6;
     EXPECT_GE(logged, before);
     EXPECT_LE(logged, now());
+  }
+}
+
+// A blip on a trip contact between two frames is never read as a trip, but its edge stays
+// reported until the next reset: the trip the contact makes seconds later is logged at the time of
+// day, not at the blip's. Input 7 at external trip 3 opens for 2 ms, input 8 inverted at external
+// trip 4 closes for 2 ms, the stop input opens for 2 ms.
+TEST_F(DiscreteInputBoard, ABlipOnATripContactLendsItsTimeToNoLaterTrip) {
+  const struct {
+    int input, function;  // function 0: the stop input
+    bool inverted;
+    const char *edge, *trip, *entry;
+  } cases[] = {
+      {7, 34, false, "CNFG_BI.BI_07_VORN.LO_TSEVENT", "SHUTDOWNS.SD_16.B_ALARM", "SHUTDOWNS.ANY.EV_TM_16"},
+      {8, 35, true, "CNFG_BI.BI_08_VORN.HI_TSEVENT", "SHUTDOWNS.SD_17.B_ALARM", "SHUTDOWNS.ANY.EV_TM_17"},
+      {1, 0, false, "CNFG_BI.BI_01_VORN.LO_TSEVENT", "SHUTDOWNS.SD_01.B_ALARM", "SHUTDOWNS.ANY.EV_TM_1"},
+  };
+  ASSERT_GE(rig.passesUntil(kR10, 5000, [&] { return !rig.getBool("BI_MUX.PWR_UP_TS.DELAY"); }), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trip);
+    const bool healthy = !c.inverted;  // the contact's closed state while it does not trip
+    contact(c.input, healthy);
+    if (c.function != 0) {
+      rig.writeInt(pin(c.input, "FUNCT_C"), c.function);
+      rig.write(pin(c.input, "INVRT_IN"), c.inverted);
+      window(true);
+      window(false);
+    }
+    reset();
+    ASSERT_FALSE(rig.getBool(c.edge));
+
+    const std::uint32_t ok = inputs, blip = inputs ^ 1u << (c.input - 1);
+    BoardRig::setContactHistory({ok, blip, blip, ok, ok});
+    rig.tick();
+    contact(c.input, healthy);
+    rig.passes10(300);
+    ASSERT_TRUE(rig.getBool(c.edge)) << "the blip is reported";
+    ASSERT_FALSE(rig.getBool(c.trip)) << "but no trip";
+
+    const double before = now();
+    contact(c.input, !healthy);
+    ASSERT_GE(rig.passesUntil(kR10, 20, [&] { return rig.getBool(c.trip); }), 0);
+    const TimeValue entry = rig.app().getTime(c.entry);
+    const double logged = entry.sec + entry.usec * 1e-6;
+    EXPECT_GE(logged, before) << before - logged << " s before the opening";
+    EXPECT_LE(logged, now());
+    contact(c.input, healthy);
   }
 }
 
