@@ -10,6 +10,8 @@
 #include <string>
 
 #include "data/listtexts.h"
+#include "executive/iohooks.h"
+#include "executive/masterclock.h"
 #include "executive/runwords.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/contacts.h"
@@ -312,6 +314,30 @@ TEST(ShutdownStamps, ExternalTripTakesItsEdgeTimeOnceTheInputsHaveSettled) {
     EXPECT_EQ(app.getTime("BI_MUX.BI_TRIP_TS.OUT_16").sec, 9000u)
         << "the inputs that are no trip take the time of day, as no edge is captured for them";
   }
+}
+
+// The driver counts its millisecond stamps from each 160 ms release. The clock block's time of day
+// is the last 10 ms pass's, one period before the release, so the driver's base is that time 10 ms
+// on, carried into the next second (and day); the system's published release time stays the clock
+// block's.
+TEST(ShutdownStamps, TheDriverCountsFromTheTimeOfDayAtThe160msRelease) {
+  static TimeValue given;
+  IoHooks hooks;
+  hooks.timeBase = [](const TimeValue& tod) { given = tod; };
+  InstallIoHooks(hooks);
+  AppHarness app;
+  const struct {
+    TimeValue tod, base;
+  } cases[] = {{{9000, 7}, {9000, 10007}}, {{9000, 990000}, {9001, 0}}, {{86399, 995000}, {86400, 5000}}};
+  for (const auto& c : cases) {
+    app.setTime("VORNTARN_IO.RTC.TOD", c.tod);
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(given.sec, c.base.sec) << c.tod.sec << "." << c.tod.usec;
+    EXPECT_EQ(given.usec, c.base.usec) << c.tod.sec << "." << c.tod.usec;
+    EXPECT_EQ(_SYS_INFO_TS_CLOCK.sec, c.tod.sec);
+    EXPECT_EQ(_SYS_INFO_TS_CLOCK.usec, c.tod.usec);
+  }
+  InstallIoHooks({});
 }
 
 // Six shutdowns fill the slots 2, 3, 4, 5, 6 and then 1; the record shows them newest first.

@@ -227,6 +227,44 @@ TEST_F(DiscreteInputBoard, ABlipOnATripContactLendsItsTimeToNoLaterTrip) {
   }
 }
 
+// Two trip contacts open one frame apart, external trip 11 (input 8, logged at the time of day of
+// the frame that reads it) first, then external trip 3 (input 7, logged at its edge's millisecond):
+// the shutdown list shows them in the order they opened, whatever the frames' place in the clock's
+// 160 ms cycle. The board writes a change into all of its millisecond snapshots at once, so only
+// the order is asked for.
+TEST_F(DiscreteInputBoard, AnEdgeStampAndATimeOfDayStampKeepTheOrderTheContactsOpenedIn) {
+  auto logged = [&](const char* entry) {
+    const svc::Value v = rig.read(entry);
+    return v.word + v.second * 1e-6;
+  };
+  ASSERT_GE(rig.passesUntil(kR10, 5000, [&] { return !rig.getBool("BI_MUX.PWR_UP_TS.DELAY"); }), 0);
+  rig.writeInt(pin(7, "FUNCT_C"), 34);
+  rig.writeInt(pin(8, "FUNCT_C"), 89);
+  for (int shift = 0; shift < 32; shift += 3) {
+    SCOPED_TRACE(shift);
+    contact(7, true);
+    contact(8, true);
+    if (shift == 0) {
+      window(true);
+      window(false);
+    }
+    reset();
+    ASSERT_FALSE(rig.getBool("SHUTDOWNS.SD_16.B_ALARM"));
+    ASSERT_FALSE(rig.getBool("SHUTDOWNS.SD_41.B_ALARM"));
+    for (int k = 0; k < shift; ++k) rig.tick();
+    contact(8, false);
+    rig.passes10(1);
+    rig.tick();
+    contact(7, false);
+    rig.passes10(3);
+    ASSERT_TRUE(rig.getBool("SHUTDOWNS.SD_16.B_ALARM"));
+    ASSERT_TRUE(rig.getBool("SHUTDOWNS.SD_41.B_ALARM"));
+    ASSERT_TRUE(rig.getBool("CNFG_BI.BI_07_VORN.LO_TSEVENT")) << "input 7 is stamped by its edge";
+    const double first = logged("SHUTDOWNS.ANY.EV_TM_41"), second = logged("SHUTDOWNS.ANY.EV_TM_16");
+    EXPECT_LT(first, second) << "external trip 3 logged " << (second - first) * 1e3 << " ms after 11";
+  }
+}
+
 }  // namespace
 
 // Input 1 is the stop loop: open trips, whatever its function, unless the loop is inverted (taken
