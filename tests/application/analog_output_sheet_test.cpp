@@ -66,12 +66,13 @@ TEST(ChannelInstanceNumbers, ActuatorThenAnalogInputThenAnalogOutputChannels) {
     }
 }
 
+// 232 variables each, one of them the simulation hold of a driver channel's valve demand.
 TEST(AnalogOutputTables, SixInstancesOfOneBlockEachWithTheirTagAndTheirDriverSlot) {
   AppHarness app;
   for (int n = 1; n <= 6; ++n) {
     const std::string name = "CNFG_AO.AO_0" + std::to_string(n);
     const std::string ub = instanceSheet(name);
-    EXPECT_EQ(variableCount(ub), 231) << name;
+    EXPECT_EQ(variableCount(ub), 232) << name;
     EXPECT_EQ(app.getText(ub + ".TAG.IN"), "AO 0" + std::to_string(n));
     EXPECT_EQ(app.getInt(ub + ".FUNCTION.SAMP_ITUNE"), 1) << name;
     EXPECT_EQ(app.getReal(ub + ".FORCE_SETPT.RAMP"), 4.0f) << name;

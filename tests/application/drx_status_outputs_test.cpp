@@ -45,15 +45,16 @@ struct Controller {
   bool get(const std::string& name) { return app.getBool(ub + "." + name); }
 };
 
-// The instances under their fixed numbers, each with its block's variables: 91 of the configuration
-// block, 103 of the status block (lists, texts and tunables; the wired inputs make none).
+// The instances under their fixed numbers, each with its block's variables: 92 of the configuration
+// block (one the simulation hold of its demand), 103 of the status block (lists, texts and tunables;
+// the wired inputs make none).
 TEST(DrxStatusOutputs, InstancesTakeTheirNumbersAndVariables) {
   AppHarness app;
   for (int n = 11; n <= 14; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(configSheet(n), "_ub" + std::to_string(n + 46));
     EXPECT_EQ(statusSheet(n), "_ub" + std::to_string(n + 148));
-    for (const auto& [ub, count] : {std::pair{configSheet(n), 91}, {statusSheet(n), 103}}) {
+    for (const auto& [ub, count] : {std::pair{configSheet(n), 92}, {statusSheet(n), 103}}) {
       const DbugHdrEntry* sheet = sheetHeader(ub);
       ASSERT_NE(sheet, nullptr);
       EXPECT_EQ(sheet->last - sheet->first + 1, count) << ub;

@@ -68,13 +68,15 @@ constexpr const char* kBoolSurplus =
     "gate it closes on the edge, as an edge a frame read healthy (a blip between frames) may not stamp "
     "a later trip (2 an input); 14 not located";
 constexpr const char* kRealSurplus =
-    "54 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
+    "68 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
     "0 for a period of 1 h or less (1), the speed simulator's valve demand held at the curve's last abscissa, as "
     "the curve carries its last segment on beyond it (1), the Modbus speed set point and the five Modbus "
     "entered set points clamped into their sampled tunable's range before the changed test, as a value "
-    "beyond it would never match its sample again (1 each); 32 not located";
+    "beyond it would never match its sample again (1 each), the simulation hold of each valve demand "
+    "sent out by an analog output, a DRX or an RX4 unit, as the simulated loop must not move the "
+    "plant's valves (1 an output, controller or unit); 32 not located";
 constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
@@ -85,7 +87,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+281, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+295, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -117,12 +119,12 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 281, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 281, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 295, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 295, kNamedSurplus},
       {"B plain", count[0][0], 24758, 176, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 86, kRealSurplus},
+      {"A plain", count[1][0], 9580, 100, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
       {"I plain", count[2][0], 7616, 8, kIntSurplus},
@@ -153,7 +155,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 281 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 295 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -223,7 +225,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1409, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -640, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -626, kHidden},
       {"mr_i", NUM_mr_i, 9669, -119, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},

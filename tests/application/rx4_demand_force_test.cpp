@@ -36,16 +36,17 @@ struct Forced {
   float setPoint() { return app.getReal(ub + ".FORCE_SETPT.RAMP"); }
 };
 
-// The block's variables: its settings, the pulse times that are fixed fold into the code. One more
+// The block's variables: its settings, the pulse times that are fixed fold into the code. Two more
 // than the delivered application's block has: the raise is gated by forcing before it cancels a
 // lower (RSE_FRC), so a raise standing when forcing ends does not keep the set point at the forced
-// value.
-TEST(Rx4DemandForce, SeventyFiveVariablesWithSevenCommandsAndAFixedDisable) {
+// value; and the selected demand is held at 0 % in simulation (SIM_HOLD), so the simulated loop does
+// not move the unit's valve.
+TEST(Rx4DemandForce, SeventySixVariablesWithSevenCommandsAndAFixedDisable) {
   AppHarness app;
   const std::string ub = instanceSheet(kInstance);
   const DbugHdrEntry* sheet = sheetHeader(ub);
   ASSERT_NE(sheet, nullptr);
-  EXPECT_EQ(sheet->last - sheet->first + 1, 75);
+  EXPECT_EQ(sheet->last - sheet->first + 1, 76);
   int commands = 0;
   for (int k = sheet->first; k <= sheet->last; ++k)
     commands += std::string(_dbug_var[k].name).rfind("COMMANDS.IN_", 0) == 0;
@@ -115,6 +116,26 @@ TEST(Rx4DemandForce, HeldRaiseMovesTheForcedDemandAndTheDisableGivesItBack) {
   EXPECT_FALSE(f.app.getBool(f.forcing));
   EXPECT_EQ(f.app.getReal(f.demand), 20.0f) << "back on the selected demand in the same pass";
   EXPECT_EQ(f.setPoint(), 0.0f);
+}
+
+// While the controller simulates the plant the unit is sent 0 % in place of its selected demand,
+// and the demand again once the simulation ends.
+TEST(Rx4DemandForce, InSimulationTheUnitIsSentZeroPercent) {
+  AppHarness app;
+  const std::string demand = pinVariable(kInstance + ".DMD_OUT");
+  app.setReal(kSignal, 20.0f);
+  runPasses(app, kR160, 4);
+  ASSERT_EQ(app.getReal(demand), 20.0f);
+  // Simulation is entered while the power-up trip holds the unit shut down, as on a bench.
+  app.setInt("IFACE_MODE.LOCAL_LVL.IN_2", 0);  // no display logged in: simulation permitted
+  appclock::serviceWrite(app, "SPEED_SIM", "INTERNAL_SIM.IN_1");
+  runPasses(app, kR80, 20);  // past the command's 1 s hold
+  ASSERT_TRUE(app.getBool("SPEED_SIM.ENA_SIM.B_ACTION"));
+  EXPECT_EQ(app.getReal(demand), 0.0f);
+  appclock::serviceWrite(app, "SPEED_SIM", "INTERNAL_SIM.IN_2");  // simulation off
+  runPasses(app, kR80, 20);
+  ASSERT_FALSE(app.getBool("SPEED_SIM.ENA_SIM.B_ACTION"));
+  EXPECT_EQ(app.getReal(demand), 20.0f);
 }
 
 // Go-to takes the entered value (reset to 0 by the enable), runs there and ends one pass after its

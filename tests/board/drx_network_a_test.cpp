@@ -112,6 +112,26 @@ TEST_F(DrxOnNetworkA, TheHpDemandReachesTheDrxWhichFollowsIt) {
   EXPECT_NEAR(rig.svcReal(D + "POS_RDBK"), 0.0f, 0.002f) << "a shut-down DRX drives its actuator closed";
 }
 
+// While the controller simulates the plant the DRX is sent 0 %, whatever the simulated loop's
+// demand; when the simulation ends it takes the demand again.
+TEST_F(DrxOnNetworkA, InSimulationTheDrxIsSentZeroPercent) {
+  const auto simulating = [&] { return rig.getBool("SPEED_SIM.ENA_SIM.B_ACTION"); };
+  BoardRig::setContacts(0);  // a bench: the stop loop open, the unit tripped
+  rig.write("SPEED_SIM.INTERNAL_SIM.IN_1", true);
+  ASSERT_GE(rig.passesUntil(kR80, 100, simulating), 0);
+  hpDemand(50.0f);
+  rig.passes(kR80, 2);
+  // 0 %, with the trip's shut-down bit beside it
+  EXPECT_EQ(lastDemand(), (Bytes{0x55, 0x15, 0x01, 0x00, 0x80}));
+  rig.passes10(30);
+  EXPECT_NEAR(drx.position(), 0.0, 0.01);
+
+  BoardRig::setContacts(BoardRig::kInput1);  // the stop loop closed: the simulation is over
+  ASSERT_GE(rig.passesUntil(kR80, 100, [&] { return !simulating(); }), 0);
+  rig.passes(kR80, 2);
+  EXPECT_EQ(lastDemand(), (Bytes{0x00, 0x80, 0x01, 0x00, 0x80})) << "50 %, the unit still tripped";
+}
+
 // MSG1 decoded and timed out; the demand alarm of its status word delayed to the 102nd pass.
 TEST_F(DrxOnNetworkA, FeedbackIsDecodedAndTimedOut) {
   hpDemand(110.0f);
