@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "162 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "163 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
     "(3 a unit), the group-1 stall check of each RX4 unit, which counts while group 0 is not gathering, as "
     "group 2's does, so that a unit coming up late is not alarmed while group 0 walks (1 a unit), the "
@@ -66,7 +66,8 @@ constexpr const char* kBoolSurplus =
     "start (1), and the flag "
     "that each discrete input's reported edge was read healthy, held while the input trips, and the "
     "gate it closes on the edge, as an edge a frame read healthy (a blip between frames) may not stamp "
-    "a later trip (2 an input); 14 not located";
+    "a later trip (2 an input), and the gate of the demonstration's reset, as a unit tripped after the "
+    "simulation has ended must stay tripped (1); 14 not located";
 constexpr const char* kRealSurplus =
     "68 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
@@ -87,7 +88,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+295, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+296, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -119,9 +120,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 295, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 295, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 176, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 296, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 296, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 177, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 100, kRealSurplus},
@@ -155,7 +156,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 295 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 296 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -224,7 +225,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1409, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1408, kHidden},
       {"mr_r", NUM_mr_r, 15543, -626, kHidden},
       {"mr_i", NUM_mr_i, 9669, -119, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},

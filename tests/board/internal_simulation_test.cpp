@@ -1,8 +1,10 @@
 // The controller's own plant simulation on the closed loop, entered as a user enters it: the stop
 // loop's contact opened (a bench), the unit tripped, the simulator command written by the service
 // tool. The simulated loop must not reach the plant: an analog output that drives the HP valve
-// stays at its 0 % current while a readout output goes on following the speed.
+// stays at its 0 % current while a readout output goes on following the speed; and the
+// demonstration, which runs only in simulation, resets nothing once the simulation has ended.
 #include <algorithm>
+#include <string>
 
 #include "tests/board/closed_loop.h"
 
@@ -36,6 +38,11 @@ struct InternalSimulation : ::testing::Test {
       return loop.speedStep("A00_STEP") && !rig.getBool("START.STRT_PRM_D.DELAY") && !tripped();
     }));
   }
+  int demoStep() {
+    for (int s = 1; s <= 5; ++s)
+      if (rig.getBool("UNIT_DEMO1.DEMO_STEP" + std::to_string(s) + ".SFC_STEP")) return s;
+    return 0;
+  }
 };
 
 // The HP valve driven by analog output 1, analog output 2 showing the speed on 0 .. 5000 rpm, both
@@ -65,6 +72,33 @@ TEST_F(InternalSimulation, AnAnalogOutputDrivingTheHpValveStaysAtItsZeroCurrentW
   const float speed = rig.getReal("AO_MUX.SPEED.A_NAME");
   loop.passes10(1);
   EXPECT_NEAR(BoardRig::analogOutMa(2), speed / kReadoutTop * 16.0f + 4.0f, 2 * kOneCount);
+}
+
+// In simulation the demonstration trips the unit and resets it 10 s later, and again in its next
+// round; the user then ends the simulation by closing the stop loop 2 s into that trip. The reset
+// that was due must not clear the real trip.
+TEST_F(InternalSimulation, TheDemonstrationResetsItsTripInSimulationButNothingAfterwards) {
+  enterSimulation();
+  rig.write("SPEED_SIM.INTERNAL_SIM.IN_3", true);  // demonstration on
+  loop.passes10(20);
+  ASSERT_TRUE(rig.getBool("UNIT_DEMO1.DEMO_MODE.B_NAME"));
+  ASSERT_TRUE(loop.reset());
+  ASSERT_TRUE(loop.passesUntil(100 * 300, [&] { return demoStep() == 4; }));
+  ASSERT_TRUE(loop.passesUntil(100, [&] { return tripped(); }));
+  ASSERT_TRUE(loop.passesUntil(1500, [&] { return demoStep() == 5; })) << "its own reset";
+  ASSERT_TRUE(loop.passesUntil(500, [&] { return !tripped(); }));
+
+  ASSERT_TRUE(loop.passesUntil(100 * 300, [&] { return demoStep() == 4; })) << "the next round";
+  loop.passes10(200);
+  ASSERT_TRUE(tripped());
+
+  BoardRig::setContacts(BoardRig::kInput1);  // stop loop closed: the simulation is over
+  ASSERT_TRUE(loop.passesUntil(100, [&] { return !simulating(); }));
+  for (int pass = 0; pass < 2000; ++pass) {
+    loop.passes10(1);
+    ASSERT_FALSE(rig.getBool("RESET.RST_DEMO.B_ACTION")) << "pass " << pass;
+    ASSERT_TRUE(tripped()) << "pass " << pass;
+  }
 }
 
 }  // namespace
