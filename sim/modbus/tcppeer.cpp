@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "image/kernel.h"
 #include "image/sockets.h"
 
 namespace {
@@ -106,6 +107,7 @@ void ModbusTcpPeer::serve(int client) {
         query[kMbap - 1] = static_cast<std::uint8_t>(query[kMbap - 1] + 1);
         [[fallthrough]];
       case Mode::Answer: {
+        if (const int ms = replyDelayMs_.load(); ms > 0) vx::taskDelay((ms * vx::sysClkRateGet() + 999) / 1000);
         std::lock_guard<std::mutex> lock(mutex_);
         modbus_reply(ctx_, query, n, map_);
         break;

@@ -2,7 +2,7 @@
 // of input registers through libmodbus, and on request stays silent, answers an exception,
 // answers for another unit id, sends a reply shorter than its byte count says, answers each
 // request only when the next one arrives on the connection (a reply that comes late), or sends
-// each reply twice.
+// each reply twice. Its answers may be given a reply time, as a slow unit takes.
 //
 // It listens on an ephemeral loopback port and serves one connection at a time. run() is the body
 // of a task of the emulator: it waits in kernel time, so that a master link's time-outs do not
@@ -31,6 +31,8 @@ class ModbusTcpPeer {
   int port() const { return port_; }
   void setRegister(int address, std::uint16_t value);
   void setMode(Mode mode, int exception = 2);
+  // Each answer goes out this long after its request (in kernel time); 0: at once.
+  void setReplyDelay(int milliseconds) { replyDelayMs_ = milliseconds; }
 
   void run();
   void stop() { stopping_ = true; }
@@ -48,6 +50,7 @@ class ModbusTcpPeer {
   int first_ = 0;
   std::atomic<Mode> mode_{Mode::Answer};
   std::atomic<int> exception_{2};
+  std::atomic<int> replyDelayMs_{0};
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;

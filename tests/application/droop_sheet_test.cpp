@@ -105,9 +105,10 @@ TEST_F(Droop, AKwFailureContinuesOnTheCurveThroughTheLastGoodPoint) {
   EXPECT_NEAR(droopLoad(), 70.0f, 2e-3f);
   EXPECT_TRUE(app.getBool("DROOP.ACT_CRV_AT_KW_FAIL.LIMIT_ALM"));
 
+  // The unit's kW fault outlasts its link's return by the link's 2 s time-out and two passes.
   analogin::peerLoad(app, 4000.0f);
-  settle(0.16f);
-  EXPECT_EQ(droopLoad(), 40.0f) << "back on the measured power at once";
+  settle(2.4f);
+  EXPECT_EQ(droopLoad(), 40.0f) << "back on the measured power once the kW fault has cleared";
 }
 
 // The entered droop is held within 0 .. 16; one outside the limits in force stands invalid and

@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "163 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "165 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
     "(3 a unit), the group-1 stall check of each RX4 unit, which counts while group 0 is not gathering, as "
     "group 2's does, so that a unit coming up late is not alarmed while group 0 walks (1 a unit), the "
@@ -67,9 +67,11 @@ constexpr const char* kBoolSurplus =
     "that each discrete input's reported edge was read healthy, held while the input trips, and the "
     "gate it closes on the edge, as an edge a frame read healthy (a blip between frames) may not stamp "
     "a later trip (2 an input), and the gate of the demonstration's reset, as a unit tripped after the "
-    "simulation has ended must stay tripped (1); 14 not located";
+    "simulation has ended must stay tripped (1), and the kW fault held on past the link-fault delay of "
+    "each peer-unit link, as the kW still reads the delay's 0 until a poll after the link's return has "
+    "come in (1 a link); 14 not located";
 constexpr const char* kRealSurplus =
-    "68 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
+    "70 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
     "0 for a period of 1 h or less (1), the speed simulator's valve demand held at the curve's last abscissa, as "
@@ -77,18 +79,21 @@ constexpr const char* kRealSurplus =
     "entered set points clamped into their sampled tunable's range before the changed test, as a value "
     "beyond it would never match its sample again (1 each), the simulation hold of each valve demand "
     "sent out by an analog output, a DRX or an RX4 unit, as the simulated loop must not move the "
-    "plant's valves (1 an output, controller or unit); 32 not located";
+    "plant's valves (1 an output, controller or unit), and the kW fault's hold after each peer-unit "
+    "link's fault delay, the link's time-out and two passes, as a reply coming as late as the time-out "
+    "is still good (1 a link); 32 not located";
 constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
 constexpr const char* kIntSurplus =
-    "5 located: the valve functions of the two actuator channels (a readout function is no valve), the "
+    "7 located: the valve functions of the two actuator channels (a readout function is no valve), the "
     "seconds left of each manual ramp's go pulse held one pass longer (1 a ramp) and the seconds left of the "
-    "auxiliary learn window's on-delay (1); 3 not "
+    "auxiliary learn window's on-delay (1) and of the kW fault held on past each peer-unit link's fault "
+    "delay (1 a link); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+296, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+302, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -120,15 +125,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 296, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 296, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 177, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 302, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 302, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 179, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 100, kRealSurplus},
+      {"A plain", count[1][0], 9580, 102, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 8, kIntSurplus},
+      {"I plain", count[2][0], 7616, 10, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -156,7 +161,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 296 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 302 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -225,9 +230,9 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1408, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -626, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -119, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1404, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -620, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -117, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });

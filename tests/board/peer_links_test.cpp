@@ -192,7 +192,64 @@ TEST_F(PeerLinks, ASilentPeerFailsItsLinkAndThePowerDropsAfterTheDelay) {
     c.silent->unit.setMode(ModbusTcpPeer::Mode::Answer);
     ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getReal(c.sheet + "REAL_POWER.A_NAME") == c.power; }), 0);
     EXPECT_FALSE(rig.getBool(c.sheet + "COMM_FLT.B_NAME"));
-    EXPECT_FALSE(rig.getBool(c.sheet + "KW_FAULT.OR"));
+    // The kW fault outlasts the delay by the link's 2 s time-out and two passes.
+    const int hold = appclock::timerPasses(2.16f, 0.08f);
+    EXPECT_GE(rig.passesUntil(kR80, hold, [&] { return !rig.getBool(c.sheet + "KW_FAULT.OR"); }), 0);
+  }
+}
+
+// The link as the control's kW source. Over a failure shorter than the link-fault delay the kW
+// holds its last value without a fault. After a failure past the delay the kW reads 0 with its
+// fault; when the peer answers again the fault clears only with the peer's kW in place, never
+// leaving a 0 kW taken as healthy for a pass, however long the peer takes to answer within the
+// link's time-out: at once, after 0.7 s, or just short of a time-out raised to 4 s.
+TEST_F(PeerLinks, TheKwSourceNeverReadsAHealthyZeroWhenItsLinkComesBack) {
+  struct Case {
+    Peer* peer;
+    std::string sheet;
+    int source;
+    float power;
+    int replyMs;
+    float timeout;
+  } cases[] = {{&pxlr, kPxlr, 3, 700.0f, 0, 2.0f},      {&pxlr, kPxlr, 3, 700.0f, 700, 2.0f},
+               {&pxlr, kPxlr, 3, 700.0f, 3800, 4.0f},   {&tovrex, kTvrx, 5, 1500.0f, 0, 2.0f},
+               {&tovrex, kTvrx, 5, 1500.0f, 700, 2.0f}, {&tovrex, kTvrx, 5, 1500.0f, 3800, 4.0f}};
+  const std::string kw = "AI_MUX.KW_PV.A_NAME", fault = "AI_MUX.KWLOAD_PV_FLT.B_NAME";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet + " answering after " + std::to_string(c.replyMs) + " ms");
+    rig.setReal(c.sheet + "TCP_LINK.TIMEOUT_1", c.timeout);
+    c.peer->unit.setReplyDelay(c.replyMs);
+    for (const char* f : {"CNFG_OPERATE.CONFIG_I.IN_2", "CNFG_OPERATE.CONFIG_I.LIST_2"}) rig.setInt(f, c.source);
+    rig.passes(kR160, 3 + c.replyMs / 80);
+    ASSERT_FLOAT_EQ(rig.getReal(kw), c.power);
+    ASSERT_FALSE(rig.getBool(fault));
+    // Each 20 ms pass until the kW is back, then a few more: a clear fault shows the peer's kW.
+    const auto watchRecovery = [&] {
+      int back = -1;
+      for (int pass = 0; pass < 1000 && (back < 0 || pass < back + 8); ++pass) {
+        const float value = rig.getReal(kw);
+        const bool faulted = rig.getBool(fault);
+        if (!faulted) {
+          EXPECT_FLOAT_EQ(value, c.power) << "20 ms pass " << pass;
+        }
+        if (back < 0 && value == c.power && !faulted) back = pass;
+        rig.passes(kR20, 1);
+      }
+      EXPECT_GE(back, 0);
+    };
+    c.peer->unit.setMode(ModbusTcpPeer::Mode::Silent);
+    ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getBool(c.sheet + "COMM_FLT.B_NAME"); }), 0);
+    c.peer->unit.setMode(ModbusTcpPeer::Mode::Answer);
+    watchRecovery();
+    c.peer->unit.setMode(ModbusTcpPeer::Mode::Silent);
+    ASSERT_GE(rig.passesUntil(kR80, 300, [&] { return rig.getBool(c.sheet + "KW_FAULT.OR"); }), 0);
+    rig.passes(kR80, 3);
+    EXPECT_FLOAT_EQ(rig.getReal(kw), 0.0f);
+    EXPECT_TRUE(rig.getBool(fault));
+    c.peer->unit.setMode(ModbusTcpPeer::Mode::Answer);
+    watchRecovery();
+    c.peer->unit.setReplyDelay(0);
+    rig.setReal(c.sheet + "TCP_LINK.TIMEOUT_1", 2.0f);
   }
 }
 
@@ -218,7 +275,9 @@ TEST_F(PeerLinks, RepliesShortOfTheirByteCountFailTheLinkAndThePowerDrops) {
   pxlr.unit.setMode(ModbusTcpPeer::Mode::Answer);
   ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return rig.getReal(kPxlr + "REAL_POWER.A_NAME") == 700.0f; }), 0);
   EXPECT_FALSE(rig.getBool(kPxlr + "COMM_FLT.B_NAME"));
-  EXPECT_FALSE(rig.getBool(kPxlr + "KW_FAULT.OR"));
+  // The kW fault outlasts the delay by the link's 2 s time-out and two passes.
+  const int hold = appclock::timerPasses(2.16f, 0.08f);
+  EXPECT_GE(rig.passesUntil(kR80, hold, [&] { return !rig.getBool(kPxlr + "KW_FAULT.OR"); }), 0);
 }
 
 }  // namespace
