@@ -59,7 +59,10 @@ std::int32_t ckmoderr(const ModbusFrameBuffer* reply, const ModbusFrameBuffer* r
   if (reply->length < 2) return kModTooShort;
   if ((reply->frame[1] & kModExceptionFlag) != 0) {
     if (reply->length < 3) return kModTooShort;
-    return reply->frame[2] <= 15 ? static_cast<std::int32_t>(reply->frame[2]) : static_cast<std::int32_t>(kModTimeout);
+    // Code 0 is no exception a peer can mean: taken as given it would read as a correct answer,
+    // and the link would look alive while nothing it reads is stored.
+    const std::uint8_t code = reply->frame[2];
+    return code >= 1 && code <= 15 ? static_cast<std::int32_t>(code) : static_cast<std::int32_t>(kModTimeout);
   }
   if (reply->frame[0] != request->frame[0]) return kModOtherAddress;
   if (reply->frame[1] != request->frame[1]) return kModOtherFunction;

@@ -186,6 +186,7 @@ TEST_F(MasterLink, ErrorValuesOfWhatThePeerAnswers) {
   const Case cases[] = {
       {ModbusTcpPeer::Mode::Exception, 2, 2, true},   // answered: a success of the cycle
       {ModbusTcpPeer::Mode::Exception, 11, 23, false}, // a failure: ends in 23 on TCP
+      {ModbusTcpPeer::Mode::Exception, 0, 23, false},  // no exception at all: a failure, not "answered correctly"
       {ModbusTcpPeer::Mode::WrongUnit, 0, 23, false},
   };
   start();
