@@ -94,11 +94,15 @@ void decode(const BlockFrame& f, const LinkData& d) {
 }
 
 // The values take their defaults, and the image is rewritten from them as the peer would have
-// sent them: a scaled register rounded half away from zero, its low 16 bits.
-void fallback(const BlockFrame& f, LinkData& d) {
+// sent them: a scaled register rounded half away from zero, its low 16 bits. In the pass that finds
+// the link back the image already holds the reply that brought it back (of a poll of several
+// requests, its last request's), for the next pass to decode: rewritten, the defaults would stand
+// as good values until the peer's next reply.
+void fallback(const BlockFrame& f, LinkData& d, bool rewriteImage) {
   for (int k = 1; k <= registersOf(f); ++k) {
     const float value = f.wired(kDefault, k - 1) ? f.at(kDefault, k - 1) : 0.0f;
     f.at(kValue, k - 1) = value;
+    if (!rewriteImage) continue;
     if (!f.wired(kScale, k - 1)) {
       d.registers[k - 1] = 0;
       continue;
@@ -142,7 +146,7 @@ void linkStep(const BlockFrame& f) {
   if (f[kLinkError] == 0 && f[kInhibit] == 0)
     decode(f, d);
   else
-    fallback(f, d);
+    fallback(f, d, working != 0 || f[kInhibit] != 0);
   f[kLinkError] = working;
   f[kLinkError2] = 1;
   if (flag(f, kReset) || f[kErrorReset] != 0) {

@@ -68,8 +68,8 @@ constexpr const char* kBoolSurplus =
     "gate it closes on the edge, as an edge a frame read healthy (a blip between frames) may not stamp "
     "a later trip (2 an input), and the gate of the demonstration's reset, as a unit tripped after the "
     "simulation has ended must stay tripped (1), and the kW fault held on past the link-fault delay of "
-    "each peer-unit link, as the kW still reads the delay's 0 until a poll after the link's return has "
-    "come in (1 a link); 14 not located";
+    "each peer-unit link, as the kW still reads the delay's 0 until the link's reply, or on the "
+    "generator-set link a later poll's, is decoded (1 a link); 14 not located";
 constexpr const char* kRealSurplus =
     "70 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "

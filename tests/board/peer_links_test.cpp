@@ -253,6 +253,31 @@ TEST_F(PeerLinks, TheKwSourceNeverReadsAHealthyZeroWhenItsLinkComesBack) {
   }
 }
 
+// A link back after a failure shows the values' defaults for the pass that finds it back, as a
+// failed pass does; the reply that brought it back is decoded in the next pass. A peer slow to
+// answer again (700 ms) must not leave its values at their defaults with the link reading good
+// until its next reply: after a failure past the link-fault delay the load-share bias would read 0,
+// its far end, as a good value.
+TEST_F(PeerLinks, TheReplyThatBringsALinkBackIsDecodedInTheNextPass) {
+  pxlr.set(49, 7500);  // 75.00 %
+  pxlr.unit.setReplyDelay(700);
+  rig.passes(kR80, 20);
+  const std::string bias = kPxlr + "SPEED_BIAS.A_NAME", failed = kPxlr + "COMM_FLT.B_NAME";
+  ASSERT_FLOAT_EQ(rig.getReal(bias), 75.0f);
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Silent);
+  ASSERT_GE(rig.passesUntil(kR80, 300, [&] { return rig.getBool(kPxlr + "LNKFLT_DLY.DELAY"); }), 0);
+  rig.passes(kR80, 2);
+  ASSERT_FLOAT_EQ(rig.getReal(bias), 0.0f);
+  pxlr.unit.setMode(ModbusTcpPeer::Mode::Answer);
+  ASSERT_GE(rig.passesUntil(kR80, 200, [&] { return !rig.getBool(failed); }), 0);
+  EXPECT_FLOAT_EQ(rig.getReal(bias), 0.0f) << "the defaults in the pass that finds the link back";
+  for (int pass = 1; pass <= 30; ++pass) {
+    rig.passes(kR80, 1);
+    ASSERT_FALSE(rig.getBool(failed)) << "80 ms pass " << pass;
+    EXPECT_FLOAT_EQ(rig.getReal(bias), 75.0f) << "80 ms pass " << pass;
+  }
+}
+
 // A reply whose byte count claims registers it does not carry answers nothing. Each one fails its
 // request and latches its code; the link fails once the time-out after it has been waited out, and
 // stands again while the next short reply's code is shown. Without a poll the stall limit, twice
