@@ -354,4 +354,27 @@ TEST(FullArcRelays, RelaysTwoAndThreeCarryTheValvesOpenAndCloseCommands) {
   EXPECT_NEAR(fa.ttvMa(), 4.0, FullArcLoop::kOneCount);
 }
 
+// Full arc deselected during the start, before the speed has been held at idle: the selection
+// goes for the next start, while the start under way still gets the valve's wider maximum once
+// the speed has been held, and reaches minimum governor on the valve.
+TEST(FullArcDeselected, DuringTheStartTheStartStillReachesMinimumGovernor) {
+  for (const char* step : {"OPEN_TTV", "FARC_IDLE"}) {
+    SCOPED_TRACE(step);
+    FullArcLoop f;
+    ASSERT_TRUE(f.ready());
+    ASSERT_TRUE(f.selectFullArc());
+    ASSERT_TRUE(f.loop.start());
+    ASSERT_TRUE(f.until(12000, [&] { return f.active(step); }));
+    f.rig.write("CNFG_TTV.FARC_CMDS.IN_1", true);
+    f.loop.passes10(30);
+    f.rig.write("CNFG_TTV.FARC_CMDS.IN_1", false);
+    EXPECT_FALSE(f.rig.getBool("CNFG_TTV.SW_2_FARC.LATCH_R"));
+    EXPECT_FALSE(f.rig.getBool("TTV_START.STABL_SPD.DELAY"));
+    ASSERT_TRUE(f.until(20000, [&] { return f.active("FARC_MINGOV"); }));
+    EXPECT_GE(f.rig.getReal("MPU.TURB_SPD.A_NAME"), ClosedLoop::kMinGov - 2.0f);
+    EXPECT_EQ(f.ttv("TTV_STRT_LIM.A_NAME"), kStableMax);
+    EXPECT_FALSE(f.rig.getBool("CNFG_TTV.SW_2_FARC.LATCH_R"));
+  }
+}
+
 }  // namespace
