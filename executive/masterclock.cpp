@@ -408,13 +408,8 @@ void ReleaseTimeStamps() {
   // The clock block's time of day is the last 10 ms pass's, one period before this release, while
   // the driver counts its milliseconds from this release: its base is that time one period on, or
   // every edge would be stamped a period early, before the frames that still read the contact.
-  TimeValue base = _SYS_INFO_TS_CLOCK;
-  base.usec += static_cast<std::uint32_t>(kRateGroupWords[0].periodMs) * 1000u;
-  if (base.usec > 999999u) {
-    base.sec += 1;
-    base.usec -= 1000000u;
-  }
-  IoTimeBase(base);
+  const TimeValue period{0, static_cast<std::uint32_t>(kRateGroupWords[0].periodMs) * 1000u};
+  IoTimeBase(timer_add(&_SYS_INFO_TS_CLOCK, &period));
   _SYS_INFO_TS_SEC_HI = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec >> 16);
   _SYS_INFO_TS_SEC_LO = static_cast<std::uint16_t>(_SYS_INFO_TS_CLOCK.sec & 0xFFFFu);
 }
