@@ -135,6 +135,42 @@ TEST_F(GeneratorSet, ABreakerOpeningAfterRunningOnLineForcesTheValvesWhileAboveR
   EXPECT_EQ(app.getReal("LOAD_REJECT.LD_REJECT.A_SW"), 101.0f);
 }
 
+// A typed load in percent is the reference rated + load x the droop range (5 % of 3600 = 180 rpm
+// at 100 %). On line in droop the go command ramps the reference there; on an isolated bus the
+// unit is isochronous, the load is the bus's, and off line there is no load to go to: both
+// cancel the request.
+TEST_F(GeneratorSet, GoToEnteredLoadMovesTheReferenceOnlyInDroop) {
+  const struct {
+    const char* mode;
+    bool generatorClosed;
+    bool tieClosed;
+    bool moves;
+  } cases[] = {
+      {"breaker open, speed control", false, false, false},
+      {"isolated bus, isochronous", true, false, false},
+      {"on line, droop", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    tie(c.tieClosed);
+    generatorBreaker(c.generatorClosed);
+    seconds(3.0f);
+    ASSERT_EQ(app.getBool("IFACE_OUT_LOAD.DROOP_CTRL.B_NAME"), c.moves);
+    ASSERT_NEAR(app.getReal("RMT_SETPT.RPM_RANGE.MULTIPLY"), 180.0f, 1e-3f);
+    app.setReal("ENTR_LOAD_SP.ENTR_LOAD_SP.TUNE", 30.0f);
+    seconds(1.0f);
+    const float before = reference();
+    app.setBool("IFACE_IN_SPEED.GOTO_LOAD_SP.IN", true);
+    seconds(1.0f);
+    app.setBool("IFACE_IN_SPEED.GOTO_LOAD_SP.IN", false);
+    seconds(20.0f);
+    EXPECT_NEAR(reference(), c.moves ? 3600.0f + 0.30f * 180.0f : before, 0.01f);
+    generatorBreaker(false);  // off the grid for the next case
+    tie(false);
+    seconds(3.0f);
+  }
+}
+
 // kW limit 10000 kW: engages at the limit, releases only below 9700 kW, then withdraws toward
 // 101 at 1 % per second.
 TEST_F(GeneratorSet, TheKwLimiterEngagesAtTheLimitAndWithdrawsSlowlyBelowItsHysteresis) {
