@@ -1,7 +1,7 @@
 // MOD_SLAVE and MOD_MAP: the application's side of Modbus slave ports that share four tables,
 // for the catalogue (blocks/devicetypes.cpp) and for the code that modbus/ registers for them.
 // MOD_SLAVE serves one port (the simulator link); MOD_MAP serves three, and its commands are
-// blocked only while all three ports are silent.
+// blocked while all three ports are silent, its coils also while no port may write them.
 //
 // Per port n the fields end in _n: outputs LNK_ERR_n, EX_ERR_n, ERR_PCT_n, ERR_NUM_n; inputs
 // PORT_n (device number), INSTANCE_n (runtime instance), NET_ADDR_n, ASC_RTU_n, TIME_OUT_n and

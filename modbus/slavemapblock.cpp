@@ -169,10 +169,17 @@ bool supervise(const BlockFrame& f, const PortFields& p, bool servedOnly, bool r
   return linkError;
 }
 
+// While no port may write coils (the unit in local, say), a master's writes are answered but not
+// taken, so it cannot withdraw a coil it set before: the coils are dropped then, or a raise, a
+// start or a mode request the master has since released would act again once writes return. The
+// holding registers are set points, not commands, and stay.
 template <int kPorts>
 void takeWrites(const BlockFrame& f, const Layout<kPorts>& h, Tables& t, bool blocked) {
+  bool coilsWritable = false;
+  for (const PortFields& p : h.port)
+    if (instanceOf(f, p) >= 0 && f[p.coilEnable] == 1) coilsWritable = true;
   for (std::size_t i = 0; i < t.coils.size(); ++i) {
-    if (blocked) t.coils[i] = 0;
+    if (blocked || !coilsWritable) t.coils[i] = 0;
     const int k = static_cast<int>(i) + 1;
     if (has(f, k, h.coil)) f.at(h.coil, k - 1) = t.coils[i] != 0 ? 1 : 0;
   }

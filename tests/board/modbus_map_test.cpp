@@ -339,6 +339,75 @@ TEST_F(ModbusMap, ExceptionsCountAsServedAndAsErrorsUntilAReset) {
   EXPECT_EQ(rig.getInt(kMap + "ERR_NUM_2"), 0);
 }
 
+// Coils written while the unit was remote, then the unit taken local, where the master's writes
+// are answered but not taken: the master withdraws its coil meanwhile (a raise; the local
+// selection of coil 40, which has done its work), and the operator selects remote again. The
+// withdrawn coil must not act again then - nor keep or send the unit back to local. A link kept
+// on in local takes its master's writes all along.
+TEST_F(ModbusMap, ACoilWithdrawnWhileLocalDoesNotActAgainBackInRemote) {
+  enablePort2();
+  rig.setBool("CNFG_OPERATE.CONFIG_B.IN_16", true);
+  rig.setBool("CNFG_OPERATE.CONFIG_B.LIST_16", true);
+  rig.passes(kR160, 2);
+  QMOS_SleepMillisec(2100);
+  pastPowerUp();
+  const struct {
+    const char* what;
+    int coil;            // numbered from 1
+    bool byOperator;     // local selected by the operator, else by the coil itself
+    bool linkKeptOn;     // port 2 keeps its writes in local
+    std::uint8_t whileLocal;  // the coil as the master reads it back while local
+  } cases[] = {{"raise held, operator selects local", 10, true, false, 0},
+               {"master selects local and releases it", 40, false, false, 0},
+               {"raise held, link kept on in local", 10, true, true, 1}};
+  std::uint8_t read = 9;
+  const auto readCoil = [&](int coil) {
+    read = 9;
+    asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_read_bits(ctx, coil - 1, 1, &read), 1); });
+    return read;
+  };
+  const auto remote = [&] { return rig.getBool("RMT_LOCAL.REMOTE_MODE.B_NAME"); };
+  // Until done, the master polling meanwhile so that its link stays alive.
+  const auto until = [&](auto done, int passes = 20) {
+    for (int i = 0; i < passes; ++i) {
+      rig.passes(kR160, 1);
+      if (done()) return true;
+      if (i % 5 == 4) static_cast<void>(readCoil(1));
+    }
+    return false;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string command = "MOD_BW.BW_CMD.SEL_" + std::to_string(c.coil);
+    rig.setBool("RMT_LOCAL.MOD2_ENB.IN", c.linkKeptOn);
+    rig.passes(kR160, 2);
+    ASSERT_TRUE(remote());
+    asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, c.coil - 1, 1), 1); });
+    if (c.byOperator) rig.write("RMT_LOCAL.LOCAL_ENBL.IN", true);
+    ASSERT_TRUE(until([&] { return !remote(); }));
+    if (c.byOperator) rig.write("RMT_LOCAL.LOCAL_ENBL.IN", false);
+    rig.passes(kR160, 3);
+    EXPECT_EQ(readCoil(c.coil), c.whileLocal) << "while local";
+    asMaster([&](modbus_t* ctx) { EXPECT_EQ(modbus_write_bit(ctx, c.coil - 1, 0), 1) << "the withdrawal answered"; });
+    rig.passes(kR160, 3);
+
+    rig.write("RMT_LOCAL.RMT_ENBL.IN", true);
+    ASSERT_TRUE(until(remote));
+    rig.write("RMT_LOCAL.RMT_ENBL.IN", false);
+    // Past the second in which a newly enabled link's commands are held off.
+    bool acted = false;
+    static_cast<void>(until(
+        [&] {
+          acted = acted || rig.getBool(command);
+          return false;
+        },
+        15));
+    EXPECT_FALSE(acted) << command;
+    EXPECT_TRUE(remote());
+    EXPECT_EQ(readCoil(c.coil), 0);
+  }
+}
+
 // Coil 51 switches the Modbus latches of the eight remote relays on; written back to 0, it leaves
 // them on, each offering its relay function 36.
 TEST_F(ModbusMap, CoilFiftyOneLeavesTheEightRemoteRelayLatchesOn) {
