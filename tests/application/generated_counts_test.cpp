@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "165 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
+    "172 located: the ALM flags of the actuator statistics' carried values (5 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
     "(3 a unit), the group-1 stall check of each RX4 unit, which counts while group 0 is not gathering, as "
     "group 2's does, so that a unit coming up late is not alarmed while group 0 walks (1 a unit), the "
@@ -69,7 +69,10 @@ constexpr const char* kBoolSurplus =
     "a later trip (2 an input), and the gate of the demonstration's reset, as a unit tripped after the "
     "simulation has ended must stay tripped (1), and the kW fault held on past the link-fault delay of "
     "each peer-unit link, as the kW still reads the delay's 0 until the link's reply, or on the "
-    "generator-set link a later poll's, is decoded (1 a link); 14 not located";
+    "generator-set link a later poll's, is decoded (1 a link), and the KB-7's kW fault held from its "
+    "message's time-out until a message with the kW code has come and the 160 ms frame has published "
+    "it, as the first messages after a time-out may carry other codes and leave the kW at 0: the code "
+    "test (3), the kW message, the unit-unused NOT, the wait and its 160 ms copy (7); 14 not located";
 constexpr const char* kRealSurplus =
     "70 located: the carried mileage and hours of the actuator statistics (7 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
@@ -93,7 +96,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+302, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+309, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -125,9 +128,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 302, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 302, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 179, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 309, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 309, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 186, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 102, kRealSurplus},
@@ -161,7 +164,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 302 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 309 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -230,7 +233,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1404, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1397, kHidden},
       {"mr_r", NUM_mr_r, 15543, -620, kHidden},
       {"mr_i", NUM_mr_i, 9669, -117, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
@@ -285,7 +288,13 @@ constexpr const char* kCrossings =
 constexpr const char* kTripEdges =
     "19 booleans up of _R10_R160 located: the trip-edge selection of discrete inputs 2 .. 20 reads each "
     "channel's inversion in force, which the 10 ms group reads already, not the requested one; 1 of "
-    "_R20_R40 located: the auxiliary PID's learn window, delayed in the 40 ms group; the rest not located";
+    "_R20_R40 located: the auxiliary PID's learn window, delayed in the 40 ms group; 1 of _R20_R160 "
+    "located: the KB-7's kW wait, copied in the frame that publishes the unit's kW; the rest not located";
+constexpr const char* kKb7KwWait =
+    "1 boolean down and 1 up located: the KB-7's kW wait, copied in the 160 ms frame that publishes the "
+    "unit's kW and read back by its 20 ms kW fault, so that the fault ends with the kW in place; the rest "
+    "not located: a value crosses to each group that has a block reading it, so these follow the groups "
+    "of readers and sources that differ from the application's";
 constexpr const char* kDelayedAuxWindow =
     "1 boolean up located: the auxiliary PID's learn window, delayed in the 40 ms group so that it reaches "
     "the 20 ms PID after the movement limits sampled as the window opens; 1 boolean down not located: a "
@@ -373,7 +382,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
        kTripEdgesAndHeldBitRate},
       {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 1, 0, 0}, kDelayedAuxWindow},
       {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 1, 0, 0}, kHeldResetPulse},
-      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {0, -1, 0, 0, 0, 1, 0, 0}, kCrossings},
+      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {1, -1, 0, 0, 0, 2, 0, 0}, kKb7KwWait},
       {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}, kCrossings},
       {"_R40_R160", _R40_R160_move_vals, {229, 0, 28, 0, 0, 223, 37, 190}, {0, 0, 0, 0, 0, -1, 0, 0}, kCrossings},
       {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -8, 0, -1}, kCrossings},
@@ -401,12 +410,13 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   // unwritten.
   EXPECT_EQ(_num_up[3], 0);
   EXPECT_EQ(_num_up[4], 0);
-  rows.push_back({"dn_b slots", _num_dn[0], 1872, 6, "5 located, as in _R10_R80; the rest not located"});
+  rows.push_back({"dn_b slots", _num_dn[0], 1872, 7,
+                  "5 located, as in _R10_R80, and 1 as in _R20_R160; the rest not located"});
   rows.push_back({"dn_i slots", _num_dn[2], 390, -1, kCrossings});
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
-  rows.push_back({"up_b slots", _num_up[0], 1993, -28, kTripEdges});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -27, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
                   "one copy of ours beyond the figure in _R10_R160 not located"});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});

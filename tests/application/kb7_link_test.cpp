@@ -5,6 +5,7 @@
 // yet: the buffer tests fill the receive entry directly, and the network's in-use flag is set here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -361,6 +362,63 @@ TEST_F(Kb7OnNetworkC, MessagesDecodedAndLinkLossRaisesTheAlarm) {
   EXPECT_FALSE(app.getBool(K + "COMM_FLT.B_NAME"));
   EXPECT_FLOAT_EQ(app.getReal(K + "REAL_POWER.A_NAME"), -0.25f);
   EXPECT_TRUE(app.getBool("ALARMS.ANY.SEL_97")) << "latched until a reset";
+}
+
+// The unit as the control's kW source. After a silence past the time-out the kW reads 0 with its
+// fault; when the unit talks again the fault clears only with the unit's kW in place, never leaving
+// a 0 kW taken as healthy for a pass, whether the kW code comes first or a second after the others.
+TEST_F(Kb7OnNetworkC, TheKwSourceNeverReadsAHealthyZeroWhenTheLinkComesBack) {
+  const std::string kw = "AI_MUX.KW_PV.A_NAME", fault = "AI_MUX.KWLOAD_PV_FLT.B_NAME";
+  for (const char* f : {"CNFG_OPERATE.CONFIG_I.IN_2", "CNFG_OPERATE.CONFIG_I.LIST_2"}) app.setInt(f, 4);
+  const struct {
+    const char* name;
+    int kwCodeAfterMs;
+  } cases[] = {{"kW code first", 0}, {"kW code 1 s after the others", 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kb7.clearCodes();
+    kb7.setCode(3, 0, 700000);
+    kb7.setCode(16, 6000, 23900);
+    kb7.setCode(27, 0x0009, 0);
+    runMs(500);
+    ASSERT_FLOAT_EQ(app.getReal(kw), 700.0f);
+    ASSERT_FALSE(app.getBool(fault));
+    kb7.setSilent(true);
+    runMs(2500);
+    ASSERT_TRUE(app.getBool(U + "RD_00.MSG_TO"));
+    EXPECT_FLOAT_EQ(app.getReal(kw), 0.0f);
+    EXPECT_TRUE(app.getBool(fault));
+
+    const int kwPass = c.kwCodeAfterMs / 20;
+    if (kwPass == 0) {
+      kb7.sendCode(3);
+    } else {
+      kb7.clearCodes();
+      kb7.setCode(16, 6000, 23900);
+      kb7.setCode(27, 0x0009, 0);
+    }
+    kb7.setSilent(false);
+    int back = -1, kwBack = -1;
+    for (int pass = 0; pass < 200 && (back < 0 || pass < back + 8); ++pass) {
+      if (pass == kwPass && kwPass > 0) {
+        EXPECT_FALSE(app.getBool(K + "COMM_FLT.B_NAME")) << "the link is back before the kW code";
+        kb7.setCode(3, 0, 700000);
+      }
+      runMs(20);
+      const float value = app.getReal(kw);
+      const bool faulted = app.getBool(fault);
+      if (!faulted) {
+        EXPECT_FLOAT_EQ(value, 700.0f) << "20 ms pass " << pass;
+      }
+      if (back < 0 && !faulted) back = pass;
+      if (kwBack < 0 && std::fabs(value - 700.0f) < 0.01f) kwBack = pass;
+    }
+    // The fault ends in the very pass the kW comes back, no later: the kW code within three of
+    // the unit's 50 ms turns, then the next two 160 ms frames.
+    EXPECT_EQ(back, kwBack);
+    EXPECT_GE(back, kwPass);
+    EXPECT_LT(back, kwPass + 25);
+  }
 }
 
 }  // namespace

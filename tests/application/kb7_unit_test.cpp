@@ -67,7 +67,15 @@ TEST(Kb7Signal, TimedOutMessageIsALinkFaultOnlyWhileTheUnitIsUsed) {
   app.setBool(kTimedOut, false);
   runPasses(app, kR20, 1);
   EXPECT_FALSE(app.getBool("IFACE_KB7.COMM_FLT.B_NAME")) << "the same 20 ms pass";
-  EXPECT_FALSE(app.getBool("IFACE_KB7.KW_FAULT.OR"));
+  frames(app);
+  EXPECT_TRUE(app.getBool("IFACE_KB7.KW_FAULT.OR")) << "the kW read 0 since the time-out, until its code comes";
+
+  holdConfigWindow(app, false);
+  frames(app);
+  app.setBool("CNFG_CAN3.CNFG_B_KB7.IN_1", false);
+  holdConfigWindow(app, true);
+  frames(app, 4);  // the window reaches the 20 ms group, then the wait's 160 ms copy reaches it
+  EXPECT_FALSE(app.getBool("IFACE_KB7.KW_FAULT.OR")) << "unit taken out of use";
 }
 
 // The range check sets at the maximum load plus 100 and clears only below the maximum load.
