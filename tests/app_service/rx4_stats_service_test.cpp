@@ -66,6 +66,47 @@ struct UnitNineStats : ::testing::Test {
     EXPECT_EQ(session.t->client.login("service", "s3rvice", &level), 0);
   }
 
+  // Lifetime mileages entered as the operator enters them: each shown as its entry value, saved,
+  // the log reset set and cleared.
+  void enterMileages(float demand, float feedback) {
+    EXPECT_EQ(session.t->client.writeByName("RX4_STATS.NODE9.DMDODO_ENTRY.IN", svc::Value::real(demand)), 0);
+    EXPECT_EQ(session.t->client.writeByName("RX4_STATS.NODE9.FDBKODO_ENTRY.IN", svc::Value::real(feedback)), 0);
+    write("RX4_STATS.NODE9.DMD_ODO.CTRL", true);
+    write("RX4_STATS.NODE9.FDBK_ODO.CTRL", true);
+    runPasses(c.app, kR160, 2);
+    save();
+    runPasses(c.app, kR160, 2);
+    write("RX4_STATS.NODE9.RST_VALS_NVLOG", true);
+    runPasses(c.app, kR160, 2);
+    write("RX4_STATS.NODE9.RST_VALS_NVLOG", false);
+    write("RX4_STATS.NODE9.DMD_ODO.CTRL", false);
+    write("RX4_STATS.NODE9.FDBK_ODO.CTRL", false);
+    runPasses(c.app, kR160, 2);
+    ASSERT_FLOAT_EQ(mileage(), demand);
+    ASSERT_FLOAT_EQ(feedbackMileage(), feedback);
+  }
+
+  // Full strokes as the unit reports them: its demand and position to 100 % and back to 0, each
+  // held until the statistics' lags have followed.
+  void fullStrokes(int swings) {
+    for (int n = 0; n < swings; ++n) {
+      drive(100.0f);
+      runPasses(c.app, kR160, 6);
+      drive(0.0f);
+      runPasses(c.app, kR160, 6);
+    }
+  }
+
+  // The demand and the position swept from `from` to `to` at `rate` %/s, then left to settle.
+  void sweep(float from, float to, float rate) {
+    const int passes = static_cast<int>(std::lround(std::fabs(to - from) / rate / 0.16f));
+    for (int n = 1; n <= passes; ++n) {
+      drive(from + (to - from) * static_cast<float>(n) / static_cast<float>(passes));
+      runPasses(c.app, kR160, 1);
+    }
+    runPasses(c.app, kR160, 10);
+  }
+
   // The operator's save request, then the storing task's poll that writes the capture.
   void save() {
     write("RX4_STATS.WRITE_NVL.TRIGGER", true);
@@ -170,7 +211,7 @@ TEST_F(UnitNineStats, EnteredHoursSavedUnderTheResetBecomeTheBase) {
 }
 
 // A reset held over a restart and cleared while the start still carries the logged mileage: the
-// reset put that mileage into the total (or zeroed it), so it is not carried on top again: the
+// reset made that mileage the carried one (or zeroed it), so it is not carried on top again: the
 // odometers stay at the logged values after the log reset, and at 0 after the reset to zero.
 TEST_F(UnitNineStats, AResetClearedEarlyAfterARestartDoesNotCarryTheLogAgain) {
   struct Case {
@@ -202,6 +243,54 @@ TEST_F(UnitNineStats, AResetClearedEarlyAfterARestartDoesNotCarryTheLogAgain) {
     EXPECT_NEAR(mileage(), k.keepsLogged ? logged : 0.0f, 1e-5f * logged);
     EXPECT_NEAR(feedbackMileage(), k.keepsLogged ? loggedFeedback : 0.0f, 1e-5f * loggedFeedback);
   }
+}
+
+// The travel a sweep at `rate` %/s over `percent` adds, in units of 100 m of a 203 mm stroke: the
+// dead band takes 0.1 %/s off the rate.
+float sweptMileage(float percent, float rate) { return percent * (rate - 0.1f) / rate * 203.0f * 1e-7f; }
+
+// Lifetime mileages entered as the operator enters them (each shown as its entry value, saved, the
+// log reset set and cleared): the odometers show them, and slow travel then adds to them as it
+// adds to a new unit's.
+TEST_F(UnitNineStats, SlowTravelAddsToAnEnteredMileage) {
+  write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
+  drive(0.0f);
+  runPasses(c.app, kR160, 100);
+  enterMileages(20.0f, 30.0f);
+
+  const float before = mileage(), feedbackBefore = feedbackMileage();
+  sweep(0.0f, 50.0f, 0.25f);
+  EXPECT_NEAR(mileage() - before, sweptMileage(50.0f, 0.25f), 0.02f * sweptMileage(50.0f, 0.25f));
+  EXPECT_NEAR(feedbackMileage() - feedbackBefore, sweptMileage(50.0f, 0.25f), 0.02f * sweptMileage(50.0f, 0.25f));
+}
+
+// A unit with 2 km behind it (the operator's entry, about a million percent of its 203 mm stroke)
+// swung through 220 full strokes and back, 44000 %, so its odometers' totals move into their
+// carried parts four times: each swing adds exactly what the first swing of the new unit added,
+// and slow travel afterwards still adds.
+TEST_F(UnitNineStats, LongTravelOnAnEnteredMileageCountsEverySwing) {
+  write("RX4_DATA.UNIT9.USE_FULL.CTRL", true);
+  drive(0.0f);
+  runPasses(c.app, kR160, 100);
+  float start = mileage(), feedbackStart = feedbackMileage();
+  fullStrokes(1);
+  const float swing = mileage() - start, feedbackSwing = feedbackMileage() - feedbackStart;
+  const float nominal = 200.0f * 1e-5f * 0.01f * 203.0f;  // twice the stroke, less the dead band's share
+  ASSERT_NEAR(swing, nominal, 1e-3f * nominal);
+  ASSERT_NEAR(feedbackSwing, nominal, 1e-3f * nominal);
+
+  enterMileages(20.0f, 30.0f);
+  constexpr int kSwings = 220;
+  fullStrokes(kSwings);
+  // A swing lost, or a total counted twice as it moves, is 4e-3 or 0.2; the display resolves 2e-6.
+  EXPECT_NEAR(mileage(), 20.0f + kSwings * swing, 2e-5f);
+  EXPECT_NEAR(feedbackMileage(), 30.0f + kSwings * feedbackSwing, 2e-5f);
+
+  start = mileage();
+  feedbackStart = feedbackMileage();
+  sweep(0.0f, 50.0f, 0.25f);
+  EXPECT_NEAR(mileage() - start, sweptMileage(50.0f, 0.25f), 0.02f * sweptMileage(50.0f, 0.25f));
+  EXPECT_NEAR(feedbackMileage() - feedbackStart, sweptMileage(50.0f, 0.25f), 0.02f * sweptMileage(50.0f, 0.25f));
 }
 
 }  // namespace
