@@ -21,6 +21,7 @@ std::string CC(const std::string& blockField) { return "CASC_CTRL." + blockField
 // after every piece.
 struct Upstream {
   bool hpLimiterWins = false;
+  bool cascadeEnabled = false;
   float process = 0.0f;
   std::map<std::string, float> held;
 };
@@ -29,6 +30,7 @@ Upstream upstream;
 
 void standInForTheSelects(int group, int) {
   if (group == kR10) driven->setBool("IFACE_OUT_VLV.HP_LSS_SEL_2.B_NAME", upstream.hpLimiterWins);
+  if (group == kR160) driven->setBool("IFACE_OUT_SPEED.CASCADE_ENABLED.B_NAME", upstream.cascadeEnabled);
   if (group == kR20) driven->setReal("IFACE_IN_CASC.CASC_IN_NAME.A_NAME", upstream.process);
   for (const auto& [name, value] : upstream.held) driven->setReal(name, value);
 }
@@ -95,16 +97,18 @@ TEST_F(CascadePass, ScaledValuesFreezeWhileTheCascadeIsNotUsed) {
 }
 
 // The PID's feedback: where the speed set point stands in the cascade's speed range, in percent,
-// never above 101; an empty range divides by zero and must still be held there.
+// held to -101 .. 101; an empty range divides by zero and must still be held there.
 TEST_F(CascadePass, TheFeedbackIsTheSpeedSetPointInPercentOfTheRange) {
   struct Case {
     const char* what;
     float minimum, maximum, setpoint, feedback;
   } cases[] = {
       {"half way", 3000, 5000, 4000, 50},
+      {"below the range", 3000, 5000, 2000, -50},
       {"above the range: held at 101", 3000, 5000, 5200, 101},
+      {"more than a range below it: held at -101", 3300, 3780, 0, -101},
       {"empty range, set point at or above it: held at 101", 3000, 3000, 3500, 101},
-      {"empty range, set point below it", 3000, 3000, 2500, -1e36f},
+      {"empty range, set point below it: held at -101", 3000, 3000, 2500, -101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,8 +117,40 @@ TEST_F(CascadePass, TheFeedbackIsTheSpeedSetPointInPercentOfTheRange) {
     upstream.held["IFACE_OUT_SPEED.Z_SETPOINT.A_NAME"] = c.setpoint;
     runPasses(app, kR160, 2);  // the range is taken at 160 ms and reaches the 80 ms group
     EXPECT_EQ(app.getReal(CC("F_BCK_S2.SUBTRACT")), c.maximum - c.minimum);
-    EXPECT_EQ(app.getReal(CC("FDBK_LMT.A_MIN")), c.feedback);
+    EXPECT_EQ(app.getReal(CC("FDBK_LOW.A_MAX")), c.feedback);
   }
+}
+
+// After a start the speed range can reach the 80 ms group only after its first passes: for those
+// the range is empty while the speed set point stands below it. Enabled at minimum governor soon
+// after, the cascade must act at once, not minutes later.
+TEST_F(CascadePass, AnEmptyRangeAtTheStartDoesNotHoldThePidAtItsLowLimit) {
+  InCharge charge;
+  app.setReal("CNFG_CASC.P.IN", 1.0f);
+  app.setReal("CNFG_CASC.I.IN", 0.3f);
+  upstream.held["IFACE_OUT_SPEED.Z_SETPOINT.A_NAME"] = -1.0f;  // the speed set point at the start
+  app.setReal(CC("SPD_SP_MIN.TUNE"), 0.0f);
+  app.setReal(CC("SPD_SP_MAX.TUNE"), 0.0f);
+  runPasses(app, kR160, 2);
+  ASSERT_EQ(app.getReal(CC("F_BCK_S2.SUBTRACT")), 0.0f);
+
+  // The range computed, the unit at minimum governor, the cascade enabled with its set point 5 %
+  // above the process value (3 % beyond the deadband): the PID raises its output within 2 s.
+  app.setReal(CC("SPD_SP_MIN.TUNE"), 3000.0f);
+  app.setReal(CC("SPD_SP_MAX.TUNE"), 3780.0f);
+  upstream.held["IFACE_OUT_SPEED.Z_SETPOINT.A_NAME"] = 3000.0f;
+  runPasses(app, kR160, 2);
+  ASSERT_EQ(app.getReal(CC("FDBK_LOW.A_MAX")), 0.0f);
+  upstream.cascadeEnabled = true;
+  runPasses(app, kR160, 1);
+  run(55, 50, false, false);
+  int passes = 2;
+  while (app.getReal(CC("CASC_PID.PID_2")) <= 0.0f && passes < 25) {
+    runPasses(app, kR80, 1);
+    ++passes;
+  }
+  EXPECT_GT(app.getReal(CC("CASC_PID.PID_2")), 0.0f) << "still at its low limit after " << passes << " passes";
+  EXPECT_GT(app.getReal(CC("CAS_TO_SPD.ADD")), 3000.0f) << "the demanded speed set point rises";
 }
 
 // The droop follows the lagged PID output of the previous pass while this controller is in
