@@ -10,6 +10,10 @@
 // LAG_TAU (the field's side effect), so a pass need not divide. LAG_2 derives k on every pass,
 // which lets its time constant be wired from another block.
 //
+// Where a lag's optional INIT is wired and 1, the lag starts at its input in that pass (output and
+// previous input the input, rate 0): a filter whose input was a stand-in value restarts at the
+// first true one instead of creeping up to it.
+//
 // Only the controller in charge advances its lags; otherwise output, rate and previous input hold
 // as they are. A non-finite input counts as 0, and a non-finite output or rate restarts at 0, so
 // one bad sample can never leave a lag stuck at infinity or not-a-number.
@@ -32,10 +36,11 @@ constexpr FieldDef sideEffectIn(const char* name, ValueType t) {
 
 constexpr FieldDef kLag[] = {
     out("LAG", Real), out("DERIV", Real), hidden("prev_in", Real), in("IN", Real),
-    sideEffectIn("LAG_TAU", Real), hidden("coeff", Real),
+    sideEffectIn("LAG_TAU", Real), hidden("coeff", Real), optionalIn("INIT", Bool),
 };
 constexpr FieldDef kLag2[] = {
     out("LAG_2", Real), out("DERIV", Real), hidden("prev_in", Real), in("IN", Real), in("LAG_TAU", Real),
+    optionalIn("INIT", Bool),
 };
 
 // Both lags share these places; only LAG has the coefficient word.
@@ -45,15 +50,23 @@ constexpr Field<Real> kPrevIn = fieldOf(kLag, "prev_in");
 constexpr Field<Real> kIn = fieldOf(kLag, "IN");
 constexpr Field<Real> kTau = fieldOf(kLag, "LAG_TAU");
 constexpr Field<Real> kCoeff = fieldOf(kLag, "coeff");
+constexpr Field<Bool> kInit = fieldOf(kLag, "INIT");
+constexpr Field<Bool> kInit2 = fieldOf(kLag2, "INIT");
 static_assert(fieldOf(kLag2, "LAG_2").index == kOut.base && fieldOf(kLag2, "DERIV").index == kDeriv.base &&
               fieldOf(kLag2, "prev_in").index == kPrevIn.base && fieldOf(kLag2, "IN").index == kIn.base &&
               fieldOf(kLag2, "LAG_TAU").index == kTau.base);
 
-void advance(const BlockFrame& f, float k) {
+void advance(const BlockFrame& f, float k, Field<Bool> init) {
   float& y = f[kOut];
   float& prevIn = f[kPrevIn];
   const float in = f[kIn];
   const float x = _finite(in) ? in : 0.0f;
+  if (f.wired(init) && f[init] == 1) {
+    y = x;
+    prevIn = x;
+    f[kDeriv] = 0.0f;
+    return;
+  }
   const float pair = x + prevIn;
   const float s = std::fmaf(y, -2.0f, pair);
   const float d = s * k;
@@ -66,7 +79,7 @@ void advance(const BlockFrame& f, float k) {
 
 void lagStep(const BlockFrame& f) {
   if (VmeMasterController != 1) return;
-  advance(f, f[kCoeff]);
+  advance(f, f[kCoeff], kInit);
 }
 
 void lagStart(const BlockFrame& f) { tune_lag(&f[kCoeff], f[kTau], f.dt); }
@@ -77,7 +90,7 @@ void lag2Step(const BlockFrame& f) {
   const float floor = f.dt / 1.57f;
   const float tau = f[kTau];
   const float t = tau > floor ? tau : floor;  // a not-a-number takes the floor
-  advance(f, f.dt / (t + t + f.dt));
+  advance(f, f.dt / (t + t + f.dt), kInit2);
 }
 
 

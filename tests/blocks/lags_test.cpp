@@ -145,6 +145,33 @@ TEST_F(Lag, NonFiniteValuesRestartAtZero) {
   }
 }
 
+// A wired INIT at 1 starts both kinds at their input in that pass, with no rate; from the next pass
+// they filter on from there, so a steady input stays where it is.
+TEST_F(Lag, InitStartsAtTheInput) {
+  LagPair p(2.0f, 0.02f);
+  std::int32_t init = 0;
+  p.a.bind("INIT", init);
+  p.b.bind("INIT", init);
+  p.in = -25;
+  for (int i = 0; i < 50; ++i) p.pass();
+  p.in = 50;
+  init = 1;
+  p.pass();
+  EXPECT_EQ(p.lag, 50.0f);
+  EXPECT_EQ(p.lag2, 50.0f);
+  EXPECT_EQ(p.deriv, 0.0f);
+  EXPECT_EQ(p.deriv2, 0.0f);
+  init = 0;
+  for (int i = 0; i < 5; ++i) p.pass();
+  EXPECT_EQ(p.lag, 50.0f);
+  EXPECT_EQ(p.lag2, 50.0f);
+  p.in = 60;
+  p.pass();
+  EXPECT_GT(p.lag, 50.0f);
+  EXPECT_LT(p.lag, 55.0f);
+  EXPECT_EQ(p.lag, p.lag2);
+}
+
 TEST_F(Lag, HoldsWhileAnotherControllerIsInCharge) {
   for (std::uint32_t word : {0u, 2u}) {
     LagPair p(0.5f, 0.01f);

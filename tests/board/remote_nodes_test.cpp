@@ -395,6 +395,95 @@ TEST_F(RemoteNodes, ARemoteInputsTripReachesTheTripSummaryAndTheEventLog) {
   EXPECT_EQ(logLines(line).size(), 1u);
 }
 
+// Node 1's first input steady at 12 mA (50 on its range) with a low trip at 45, through the ways its
+// data can stop and come back: lost for 5 s and restarted by a control reset, or a gap of some
+// 320 ms that only makes the node not active. While the node is silent the channel is faulted and
+// its current reads 0 mA; in the pass the fault clears its value reads the input again, so the
+// event block, no longer held off, never counts its delay on what the filter kept of the 0 mA: no
+// trip, no remote trip shutdown, no event line. A real low value still trips.
+TEST_F(RemoteNodes, ARemoteInputBackFromSilenceReadsItsInputOnceItsFaultClears) {
+  start({1});
+  const std::string ch = "ZN1_AIO.CNFG_AI_1.", ev = "ZN1_AIO.AI_1_EVENT.";
+  const std::string line = "CLVN_ALMS.TRIP_SUM.SEL_2,Node 1 AI_1 Level 2 Trip,,500";
+  rig.write(ch + "GENERIC_INPUT_IN", true);
+  rig.write(ev + "SPEED_ENA_IN", svc::Value::integer(-1));
+  rig.write(ev + "SPDENA_HYSTER", 0.0f);
+  rig.write(ev + "USE_SP2_IN", true);
+  rig.write(ev + "TRIP_SP2_IN", true);
+  rig.write(ev + "INVERT_LVL2_IN", true);
+  rig.write(ev + "ALM_SP2_IN", 45.0f);  // a 2 s filter keeps some 39 of a 320 ms gap's 0 mA
+  peer(1).words(cob(0x280, 1), 0x3000);
+  std::size_t trips = 0;
+  const auto reset = [&](int from, int k) {
+    if (k == from) rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    if (k == from + 80) rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  };
+  const struct {
+    const char* what;
+    float filter, delay, latchMs;
+    bool mask;
+    int silent;  // passes without a message
+    bool lost;   // so long that the node is lost and needs the reset
+  } rows[] = {
+      {"lost, 2 s filter, 2 s delay", 2.0f, 2.0f, 0.0f, false, 250, true},
+      {"lost, no filter, no delay", 0.0f, 0.0f, 0.0f, false, 250, true},
+      {"lost, spike mask, no delay", 0.0f, 0.0f, 0.0f, true, 250, true},
+      {"320 ms gap, 2 s filter, no delay", 2.0f, 0.0f, 100.0f, false, 15, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    rig.write(ch + "CH_FILTR_C", r.filter);
+    rig.write(ch + "HW_FLTR_MASK_IN", r.mask);
+    rig.write(ev + "ALM_DLY_IN", r.delay);
+    rig.write("ZN1_AIO.AI_1.LATCH_DLY", r.latchMs);
+    passes(600);
+    for (int k = 0; k < 120; ++k) reset(0, k), passes(1);
+    ASSERT_FALSE(rig.svcFlag(ch + "CHN_FLT_OUT"));
+    ASSERT_NEAR(rig.svcReal(ch + "VALUE_OUT"), 50.0f, 0.01f);
+    ASSERT_FALSE(rig.svcFlag(ev + "TRIP_LVL2_OUT"));
+    ASSERT_FALSE(rig.getBool("SHUTDOWNS.SD_36.B_ALARM"));
+
+    // Silent from just after a message, so that a short gap leaves the node not active only.
+    while (pass % 5 != 1) passes(1);
+    trips = logLines(line).size();
+    peer(1).talking = false;
+    bool faulted = false;
+    for (int k = 0; k < r.silent; ++k) {
+      passes(1);
+      faulted = faulted || rig.svcFlag(ch + "CHN_FLT_OUT");
+    }
+    for (std::uint16_t c : peer(1).messages) peer(1).node.sendPdo(c);
+    peer(1).talking = true;
+    int cleared = -1;
+    for (int k = 0; k < 200 && cleared < 0; ++k) {
+      if (r.lost) reset(50, k);
+      passes(1);
+      const bool fault = rig.svcFlag(ch + "CHN_FLT_OUT");
+      if (faulted && !fault) cleared = k;
+      faulted = faulted || fault;
+    }
+    ASSERT_GE(cleared, 0) << "the channel never faulted, or its fault never cleared";
+    EXPECT_NEAR(rig.svcReal(ch + "VALUE_OUT"), 50.0f, 0.01f);
+    for (int k = cleared + 1; k < 600; ++k) {
+      if (r.lost) reset(50, k);
+      passes(1);
+    }
+    EXPECT_NEAR(rig.svcReal(ch + "VALUE_OUT"), 50.0f, 0.01f);
+    EXPECT_FALSE(rig.svcFlag(ev + "TRIP_LVL2_OUT"));
+    rig.passes(kR80, 1);
+    EXPECT_FALSE(rig.getBool("SHUTDOWNS.SD_36.B_ALARM"));
+    EXPECT_EQ(logLines(line).size(), trips);
+  }
+
+  // 6 mA (12.5 on the range) is a low value: the trip latches after the 2 s delay.
+  rig.write(ch + "CH_FILTR_C", 0.0f);
+  rig.write(ev + "ALM_DLY_IN", 2.0f);
+  peer(1).words(cob(0x280, 1), 0x1800);
+  EXPECT_GE(passesUntil(200, [&] { return rig.svcFlag(ev + "TRIP_LVL2_OUT"); }), 100);
+  EXPECT_GE(passesUntil(20, [&] { return rig.getBool("SHUTDOWNS.SD_36.B_ALARM"); }), 0);
+  EXPECT_EQ(logLines(line).size(), trips + 1);
+}
+
 // Node 2's channels take the wizard's enable and function from their own tunables, by the names
 // WIZ_ENA_IN and WIZ_FUNCT_C, in the configuration window; node 1's channels, whose wizard inputs
 // come from the vibration wizard, have no such names.
