@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "216 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
+    "264 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
     "of the block that moves each odometer total into its carried part once it is large, as a float32 total "
     "of millions of percent drops slow travel (4 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
@@ -75,8 +75,9 @@ constexpr const char* kBoolSurplus =
     "message's time-out until a message with the kW code has come and the 160 ms frame has published "
     "it, as the first messages after a time-out may carry other codes and leave the kW at 0: the code "
     "test (3), the kW message, the unit-unused NOT, the wait and its 160 ms copy (7), and the filter restart of each analog input "
-    "channel, as a remote input's filters must start at its first true value once its node is heard again, "
-    "not read out the 0 mA they were fed while it was silent (1 a channel); 14 not located";
+    "channel with the fault it reads and the fault it leaves for the next pass, as a channel's filters must "
+    "start at its first true value in the pass its fault clears (a remote node heard again, a repaired loop "
+    "reset), not read out what they were fed while it was faulted (3 a channel); 14 not located";
 constexpr const char* kRealSurplus =
     "81 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
@@ -102,7 +103,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+364, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+412, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -134,9 +135,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 364, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 364, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 230, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 412, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 412, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 278, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 113, kRealSurplus},
@@ -170,7 +171,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 364 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 412 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -239,7 +240,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1353, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1305, kHidden},
       {"mr_r", NUM_mr_r, 15543, -609, kHidden},
       {"mr_i", NUM_mr_i, 9669, -117, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},

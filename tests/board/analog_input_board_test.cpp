@@ -1,6 +1,11 @@
 // An analog input on the emulated board, configured by the service tool inside the configuration
 // window: the current the board gives reaches the signal of the input's function, and an open
-// loop latches the channel's low fault after its delay.
+// loop latches the channel's low fault after its delay; a broken loop repaired and reset gives its
+// readers the input's value again, not what the filter kept of the broken loop.
+#include <string>
+
+#include "drivers/VornTurbineSpeed.h"
+#include "tests/board/event_log_task.h"
 #include "tests/support/board_rig.h"
 
 namespace {
@@ -36,6 +41,80 @@ TEST(AnalogInputOnBoard, TwelveMilliampsOnInput3ServeTheInletPressureAndAnOpenLo
   BoardRig::setAnalogInMa(3, 1.0);
   EXPECT_EQ(rig.passesUntil(kR20, 20, [&] { return rig.getBool("CNFG_AI.AI_03_VORN.LO_LATCH"); }), 6);
   EXPECT_TRUE(rig.svcFlag("CNFG_AI.AI_03.CHN_FLT_OUT"));
+}
+
+// Input 3 as the inlet pressure (0-300, 12 mA = 150) with a 5 s filter and an inverted level-2
+// trip at 60. While the loop is broken the channel is faulted and its value follows the 0 mA it
+// reads, far below the range; the latched range fault holds the event off. In the pass the reset
+// clears that fault, whether given a second after the loop is repaired or held from before, the
+// value reads the input again, so the event, no longer held off, never counts its delay on what the
+// filter kept of the broken loop: no trip, no shutdown, no event line. A real low value still trips.
+struct AnalogInputEvents : ::testing::Test {
+  BoardRig rig;
+  EventLogTask log;
+  void SetUp() override { log.start(); }
+  void TearDown() override { log.stop(); }
+};
+
+TEST_F(AnalogInputEvents, ABrokenLoopRepairedAndResetReadsItsInputOnceItsFaultClears) {
+  const std::string line = "SHUTDOWNS.ANY.SEL_29,TRIP_029 Inlet Stm Pressure Level2 TRIP,,500";
+  const auto trip = [&] { return rig.svcFlag("AI_EVENT.INLET_PRESS.TRIP_LVL2_OUT"); };
+  const auto shutdown = [&] { return rig.getBool("SHUTDOWNS.SD_29.B_ALARM"); };
+  const auto value = [&] { return rig.svcReal("AI_MUX.INLET_PRES.A_NAME"); };
+  const auto fault = [&] { return rig.svcFlag("AI_MUX.INLET_PRESS_FLT.B_NAME"); };
+  const auto reset = [&](bool on) { rig.write("RESET.DEBUG_RST.TRIGGER", on); };
+  vx::board::setToothFrequency(0, 900.0);
+  for (int n = 1; n <= 8; ++n) BoardRig::setAnalogInMa(n, 12.0);
+  rig.writeInt("CNFG_AI.AI_03.FUNCT_C", 12);
+  rig.write("CNFG_AI.AI_03.RANGE_HI_C", 300.0f);
+  sampleInWindow(rig);
+  rig.write("CNFG_AI.AI_03.CH_FILTR_C", 5.0f);
+  rig.write("AI_EVENT.INLET_PRESS.USE_SP2.IN", true);
+  rig.write("AI_EVENT.INLET_PRESS.INVERT_LVL2.IN", true);
+  rig.write("AI_EVENT.INLET_PRESS.ALM_SP2.IN", 60.0f);
+  rig.write("AI_EVENT.INLET_PRESS.TRIP_SP2.IN", true);
+  rig.passes(kR20, 50 * 60);
+  ASSERT_NEAR(value(), 150.0f, 0.05f);
+  ASSERT_FALSE(fault());
+  ASSERT_FALSE(trip());
+
+  const struct {
+    const char* what;
+    bool resetBeforeRepair;
+  } rows[] = {{"reset 1 s after the repair", false}, {"reset held through the repair", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    BoardRig::setAnalogInMa(3, 0.0);
+    rig.passes(kR20, 50 * 30);
+    ASSERT_TRUE(fault());
+    EXPECT_LT(value(), -50.0f);  // the true 0 mA, not held
+    EXPECT_FALSE(trip());
+    if (r.resetBeforeRepair) reset(true);
+    rig.passes(kR20, 10);
+    ASSERT_TRUE(fault()) << "the range fault latches until the loop is repaired";
+    BoardRig::setAnalogInMa(3, 12.0);
+    if (!r.resetBeforeRepair) {
+      rig.passes(kR20, 50);
+      ASSERT_TRUE(fault()) << "the range fault clears only on the reset";
+      reset(true);
+    }
+    const int cleared = rig.passesUntil(kR20, 50, [&] { return !fault(); });
+    ASSERT_GE(cleared, 0);
+    EXPECT_NEAR(value(), 150.0f, 0.05f);
+    rig.passes(kR20, 10);
+    reset(false);
+    rig.passes(kR20, 50 * 20);
+    EXPECT_NEAR(value(), 150.0f, 0.05f);
+    EXPECT_FALSE(trip());
+    EXPECT_FALSE(shutdown());
+    EXPECT_TRUE(log.lines(line).empty());
+  }
+
+  // 5 mA (18.75 on the range) is a low value: the trip and the shutdown latch, and are logged once.
+  BoardRig::setAnalogInMa(3, 5.0);
+  EXPECT_GE(rig.passesUntil(kR20, 50 * 30, trip), 50 * 5);
+  EXPECT_GE(rig.passesUntil(kR20, 10, shutdown), 0);
+  EXPECT_EQ(log.lines(line).size(), 1u);
 }
 
 }  // namespace
