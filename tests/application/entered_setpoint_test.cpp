@@ -179,44 +179,59 @@ TEST_F(ModbusInletEntry, AZeroScaleHoldsTheAcceptedValueAndStartsNoGoTo) {
   EXPECT_FLOAT_EQ(app.getReal("INL_ENTRD.M1_SMP_TUN.SAMP_TUNE"), 30.0f);
 }
 
+// The members with a Modbus entry scaled by their input's multiplier: the configuration holding
+// their limits, their register and the function of their input.
+struct ModbusMember {
+  const char* sheet;
+  const char* config;
+  const char* reg;
+  int function;
+};
+constexpr ModbusMember kModbusMembers[] = {
+    {"INL_ENTRD", "CNFG_INLET", "MOD.MOD1.AW_V_6", 12},
+    {"EXH_ENTRD", "CNFG_EXHAUST", "MOD.MOD1.AW_V_7", 18},
+    {"EXT_ENTRD", "CNFG_EXTRACT", "MOD.MOD1.AW_V_4", 29},
+    {"CASC_ENTRD", "CNFG_CASC", "MOD.MOD1.AW_V_2", 6},
+    {"AUX_ENTRD", "CNFG_AUX", "MOD.MOD1.AW_V_3", 8},
+};
+
+// The member's scale in MOD_SCALE.
+std::string memberScale(const ModbusMember& m) {
+  const std::string sheet = m.sheet;
+  return "MOD_SCALE." + sheet.substr(0, sheet.find('_')) + "_SCALE.A_NAME";
+}
+
+// The member's limits set to lo .. hi and its input on controller channel 1 at its start
+// multiplier (1), so that the register is taken one to one; the cascade and the auxiliary
+// controller are set to their own input. The scale-change pulses are waited out and port 2
+// commands.
+void memberOnChannel1(AppHarness& app, const ModbusMember& m, float lo, float hi) {
+  const std::string config = std::string(m.config) + ".CONFIG_A.";
+  for (const auto& [k, limit] : {std::pair{1, lo}, std::pair{2, hi}})
+    app.setReal(config + "IN_" + std::to_string(k), limit);
+  if (std::string(m.sheet) == "CASC_ENTRD" || std::string(m.sheet) == "AUX_ENTRD")
+    app.setInt(std::string(m.config) + ".CONFIG_I.IN_1", 1);
+  sampleConfiguration(app);
+  analogin::channelFunction(app, 1, m.function);
+  runPasses(app, kR160, 60);
+  ASSERT_FLOAT_EQ(app.getReal(memberScale(m)), 1.0f);
+  modbusPort2(app, true);
+}
+
 // With limits wider than the Modbus value's sampled tunable (-20000 .. 20000) a register value
 // beyond that range is taken at the tunable's end, and the next value written still counts as
-// changed and is taken in its turn: one wild write must not shut the Modbus entry out. Each
-// member's input is on controller channel 1 at its start multiplier (1), so that the register is
-// taken one to one; the cascade and the auxiliary controller are set to their own input.
+// changed and is taken in its turn: one wild write must not shut the Modbus entry out.
 TEST(ModbusEntries, AValueBeyondTheTunablesRangeLeavesTheNextOneFree) {
-  const struct {
-    const char* sheet;
-    const char* config;
-    const char* reg;
-    int function;
-  } members[] = {
-      {"INL_ENTRD", "CNFG_INLET", "MOD.MOD1.AW_V_6", 12},
-      {"EXH_ENTRD", "CNFG_EXHAUST", "MOD.MOD1.AW_V_7", 18},
-      {"EXT_ENTRD", "CNFG_EXTRACT", "MOD.MOD1.AW_V_4", 29},
-      {"CASC_ENTRD", "CNFG_CASC", "MOD.MOD1.AW_V_2", 6},
-      {"AUX_ENTRD", "CNFG_AUX", "MOD.MOD1.AW_V_3", 8},
-  };
   const struct {
     float written, taken;
   } writes[] = {{25000.0f, 20000.0f}, {3100.0f, 3100.0f}, {-25000.0f, -20000.0f}, {3200.0f, 3200.0f}};
-  for (const auto& m : members) {
+  for (const auto& m : kModbusMembers) {
     SCOPED_TRACE(m.sheet);
-    const std::string sheet = m.sheet, config = std::string(m.config) + ".CONFIG_A.";
+    const std::string sheet = m.sheet;
     AppHarness app;
     commissionUnit(app);
-    for (const auto& [k, limit] : {std::pair{1, -30000.0f}, std::pair{2, 30000.0f}}) {
-      app.setReal(config + "IN_" + std::to_string(k), limit);
-      app.setReal(config + "LIST_" + std::to_string(k), limit);
-    }
-    if (sheet == "CASC_ENTRD" || sheet == "AUX_ENTRD") {
-      app.setInt(std::string(m.config) + ".CONFIG_I.IN_1", 1);
-      app.setInt(std::string(m.config) + ".CONFIG_I.LIST_1", 1);
-    }
-    analogin::channelFunction(app, 1, m.function);
-    runPasses(app, kR160, 60);
-    ASSERT_FLOAT_EQ(app.getReal("MOD_SCALE." + sheet.substr(0, sheet.find('_')) + "_SCALE.A_NAME"), 1.0f);
-    modbusPort2(app, true);
+    memberOnChannel1(app, m, -30000.0f, 30000.0f);
+    if (::testing::Test::HasFatalFailure()) return;
     for (const auto& w : writes) {
       SCOPED_TRACE(w.written);
       app.setReal(m.reg, w.written);
@@ -224,6 +239,39 @@ TEST(ModbusEntries, AValueBeyondTheTunablesRangeLeavesTheNextOneFree) {
       EXPECT_FLOAT_EQ(app.getReal(sheet + ".M1_SMP_TUN.SAMP_TUNE"), w.taken);
       EXPECT_FALSE(app.getBool(sheet + ".M1_CHANGED.NOR")) << "the taken value matches the register's";
     }
+  }
+}
+
+// A changed multiplier changes what the register's number means, not what anyone entered: the
+// register's old number read at the new scale becomes the accepted value, and neither the
+// automatic path nor anything else moves the set point to it. A value written afterwards at the
+// new scale applies itself as before.
+TEST(ModbusEntries, AChangedScaleTakesTheRegisterAsAcceptedAndGoesNowhere) {
+  const std::string multiplier = pinVariable(analogin::channel(1) + ".AI_MOD_X_C");
+  for (const auto& m : kModbusMembers) {
+    SCOPED_TRACE(m.sheet);
+    const std::string sheet = m.sheet;
+    AppHarness app;
+    commissionUnit(app);
+    memberOnChannel1(app, m, 0.0f, 100.0f);
+    if (::testing::Test::HasFatalFailure()) return;
+    app.setReal(m.reg, 40.0f);
+    runPasses(app, kR160, timerPasses(2.0f, 0.16f) + 20);
+    ASSERT_FLOAT_EQ(app.getReal(sheet + ".M1_SMP_TUN.SAMP_TUNE"), 40.0f);
+
+    app.setInt(multiplier, 4);  // x 10, the register left at 40
+    // The change pulse (5 s) and the auto-apply delay after it, with room.
+    EXPECT_EQ(passesWith(app, kR160, timerPasses(5.0f + 2.0f, 0.16f) + 30, sheet + ".M1_PLS.ONE_SHOT"), 0)
+        << "no Modbus go-to starts by itself";
+    ASSERT_FLOAT_EQ(app.getReal(memberScale(m)), 10.0f);
+    EXPECT_FALSE(app.getBool(sheet + ".GOTO_M1_SP.LATCH_R"));
+    EXPECT_FLOAT_EQ(app.getReal(sheet + ".M1_SMP_TUN.SAMP_TUNE"), 4.0f);
+    EXPECT_FALSE(app.getBool(sheet + ".M1_CHANGED.NOR"));
+
+    app.setReal(m.reg, 123.0f);
+    EXPECT_NE(passesUntil(app, sheet + ".M1_PLS.ONE_SHOT", true, timerPasses(2.0f, 0.16f) + 10), -1);
+    runPasses(app, kR160, 2);
+    EXPECT_FLOAT_EQ(app.getReal(sheet + ".M1_SMP_TUN.SAMP_TUNE"), 12.3f);
   }
 }
 
