@@ -421,4 +421,30 @@ TEST_F(Kb7OnNetworkC, TheKwSourceNeverReadsAHealthyZeroWhenTheLinkComesBack) {
   }
 }
 
+// The unit's kW reaches the control in the unit the control works in: in MW when the service
+// tool selects MW (the maximum load then in MW), as the other peers' kW do, so a healthy unit's
+// load is neither misread nor taken for a fault by the range check against that maximum.
+TEST_F(Kb7OnNetworkC, KwSourceFollowsTheMwSelection) {
+  app.setInt("CNFG_OPERATE.CONFIG_I.IN_2", 4);
+  const struct {
+    const char* name;
+    bool mw;
+    float maxLoad, expected;
+  } cases[] = {{"MW selected", true, 10.0f, 7.0f}, {"kW selected", false, 10000.0f, 7000.0f}};
+  kb7.setCode(3, 0, 7000000);  // 7,000 kW
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.setReal("CNFG_OPERATE.CONFIG_A.IN_1", c.maxLoad);
+    sampleConfiguration(app);
+    app.setBool("S_DROOP.S5.IN", c.mw);
+    runMs(1000);
+    ASSERT_EQ(app.getBool("GENERAL_MESS.SEL_MW.B_NAME"), c.mw);
+    EXPECT_FLOAT_EQ(app.getReal(K + "REAL_POWER.A_NAME"), c.expected);
+    EXPECT_FALSE(app.getBool(K + "RANGE_CHK.A_COMPARE"));
+    EXPECT_FALSE(app.getBool(K + "KW_FAULT.OR"));
+    EXPECT_FLOAT_EQ(app.getReal("AI_MUX.KW_PV.A_NAME"), c.expected);
+    EXPECT_FALSE(app.getBool("AI_MUX.KWLOAD_PV_FLT.B_NAME"));
+  }
+}
+
 }  // namespace
