@@ -299,6 +299,59 @@ TEST_F(RtdNode, AnEventTripsOnTheTwentySixthPassIntoTheTripSummary) {
   EXPECT_TRUE(app->getBool("CLVN_OUTS.CLVN_TRIP_SUM.B_NAME"));
 }
 
+// The channel's range is in degrees C, the event's value and set points in the selected unit: the
+// ceiling of both levels is the range in that unit. A level in F under a range in C neither acts at
+// the range's C figure on a normal temperature nor lets a real over-temperature pass the range.
+// Every channel, level 1 and level 2 alike.
+TEST_F(RtdNode, TheEventCeilingIsTheRangeInTheSelectedUnit) {
+  app->setBool("CNFG_CAN2.USE_ZN.IN", true);
+  nodeActive();
+  for (int n = 1; n <= 8; ++n) {
+    app->setInt(event(n) + ".SPEED_ENA.IN", -1);  // enabled at standstill
+    app->setReal(event(n) + ".SPDENA.HYSTER", 0.0f);
+    app->setBool(event(n) + ".USE_SP1.IN", true);
+    app->setBool(event(n) + ".USE_SP2.IN", true);
+    app->setBool(event(n) + ".TRIP_SP2.IN", true);
+    app->setReal(ub(n) + ".RANGE_HI.IN", 150.0f);
+  }
+  struct Case {
+    bool fahrenheit;
+    float level;  // both levels, in the selected unit
+    std::uint32_t word;
+    float ceiling;  // the level in force
+    bool acts;
+  } cases[] = {
+      {true, 230.0f, 0x0460, 230.0f, false},  // 70 C = 158 F, under the 230 F level; 150 C = 302 F
+      {true, 400.0f, 0x0910, 302.0f, false},  // 145 C = 293 F, under the range
+      {true, 400.0f, 0x09B0, 302.0f, true},   // 155 C = 311 F, over the range, under the level
+      {false, 230.0f, 0x0910, 150.0f, false},
+      {false, 230.0f, 0x09B0, 150.0f, true},
+      {false, 120.0f, 0x07D0, 120.0f, true},  // 125 C
+  };
+  for (const Case& c : cases) {
+    app->setBool("CNFG_CAN2.USE_DEG_F.IN", c.fahrenheit);
+    for (int n = 1; n <= 8; ++n) {
+      app->setReal(event(n) + ".ALM_SP1.IN", c.level);
+      app->setReal(event(n) + ".ALM_SP2.IN", c.level);
+      raw(n, c.word);
+    }
+    runPasses(*app, kR80, 60);
+    for (int n = 1; n <= 8; ++n) {
+      const std::string e = event(n);
+      SCOPED_TRACE("channel " + std::to_string(n) + (c.fahrenheit ? ", F" : ", C") + ", level " +
+                   std::to_string(c.level) + ", value " + std::to_string(app->getReal(output(n))));
+      EXPECT_FLOAT_EQ(app->getReal(e + ".ALM_SP1_MAX.A_MIN"), c.ceiling);
+      EXPECT_FLOAT_EQ(app->getReal(e + ".ALM_SP2_MAX.A_MIN"), c.ceiling);
+      EXPECT_EQ(app->getBool(e + ".ALARM_LVL1.B_NAME"), c.acts);
+      EXPECT_EQ(app->getBool(e + ".TRIP_LVL2.B_NAME"), c.acts);
+      EXPECT_EQ(app->getBool("CLVN_ALMS.SD_ZN3_RTD" + std::to_string(n) + "_LVL2.B_NAME"), c.acts);
+    }
+    for (int n = 1; n <= 8; ++n) raw(n, 0);
+    runPasses(*app, kR80, 20);
+    controlReset();
+  }
+}
+
 // A lost node reads its fail temperature only while it is lost: on the first pass back the channel
 // reads its sensor again, so no event trips on the fail reading once the node's fault has dropped.
 TEST_F(RtdNode, ANodeBackFromLossReadsItsSensorAndTripsNoEventOnTheFailReading) {

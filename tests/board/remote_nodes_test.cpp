@@ -1,8 +1,8 @@
 // The remote I/O nodes of network B through their node blocks and the chassis supervisor, on the
 // simulated bus in virtual time: what the controller sends the analog nodes, the output lock, a
-// reset of the network, the link and error supervision with their alarm entries, a lost RTD node,
-// and the event log's line of a remote input's trip. Values go through the service protocol by
-// full name; frames come from the bus log.
+// reset of the network, the link and error supervision with their alarm entries, a lost RTD node, an
+// RTD event's set point capped by its range, and the event log's line of a remote input's trip.
+// Values go through the service protocol by full name; frames come from the bus log.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -334,6 +334,37 @@ TEST_F(RemoteNodes, ALostRtdNodeReadsItsSensorsFailTemperature) {
   EXPECT_EQ(rig.svcReal("ZN3_RTD.RTD1.A_SW"), 850.0f);
   EXPECT_TRUE(rig.svcFlag("ZN3_RTD.RTD_1.FAULT"));
   EXPECT_FALSE(rig.svcFlag(node(3) + "ACTIVE"));
+}
+
+// RTD channel 1 in degrees F (the default) with a range of 150 C and level 2 set to trip, enabled at
+// standstill: the set point in force is the level, capped by the range in degrees F (302 F), so a
+// bearing at 70 C (158 F) under a 230 F trip runs on, and one at 155 C (311 F) trips under a level
+// of 400 F.
+TEST_F(RemoteNodes, AnRtdEventIsCappedByItsRangeInDegreesF) {
+  start({3});
+  const std::string ch = "ZN3_RTD.CNFG_RTD_1.", ev = "ZN3_RTD.RTD_1_EVENT.";
+  rig.write(ch + "RANGE_HI.IN", 150.0f);
+  rig.write(ev + "SPEED_ENA_IN", svc::Value::integer(-1));
+  rig.write(ev + "SPDENA_HYSTER", 0.0f);
+  rig.write(ev + "USE_SP2_IN", true);
+  rig.write(ev + "TRIP_SP2_IN", true);
+  rig.write(ev + "ALM_SP2_IN", 230.0f);
+  peer(3).words(cob(0x280, 3), 0x0460);
+  // A control reset clears what the event latched before the node was active.
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+  passes(80);
+  rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  passes(40);
+  ASSERT_EQ(rig.svcReal("ZN3_RTD.RTD1.A_SW"), 158.0f);
+  passes(250);  // past the 2 s delay
+  EXPECT_EQ(rig.svcReal(ev + "ALM_SP2_OUT"), 230.0f);
+  EXPECT_FALSE(rig.svcFlag(ev + "TRIP_LVL2_OUT"));
+
+  rig.write(ev + "ALM_SP2_IN", 400.0f);
+  peer(3).words(cob(0x280, 3), 0x09B0);
+  ASSERT_GE(passesUntil(500, [&] { return rig.svcFlag(ev + "TRIP_LVL2_OUT"); }), 0);
+  EXPECT_EQ(rig.svcReal("ZN3_RTD.RTD1.A_SW"), 311.0f);
+  EXPECT_EQ(rig.svcReal(ev + "ALM_SP2_OUT"), 302.0f);
 }
 
 // A message after some 25 days of silence, its age one pass short of the mark for none at all,
