@@ -117,4 +117,51 @@ TEST_F(AnalogInputEvents, ABrokenLoopRepairedAndResetReadsItsInputOnceItsFaultCl
   EXPECT_EQ(log.lines(line).size(), 1u);
 }
 
+// Pressure compensation on an inlet pressure given in kPa (input 3, 0 .. 25000 kPa), its five
+// points base .. base + 400 and their multipliers 0.8 .. 1.2 written by the service tool, the
+// multiplier's rate raised so that it settles in a pass or two. A curve with its points rising
+// is a sound curve wherever it lies in the points' range: after a reset the curve alarm is clear,
+// and at a pressure between the third and fourth point the multiplier lies on their segment.
+TEST(PressureCompensationOnBoard, ARisingCurveAnywhereInThePointsRangeLeavesNoCurveAlarm) {
+  BoardRig rig;
+  constexpr float kRange = 25000.0f;
+  for (int n = 1; n <= 8; ++n) BoardRig::setAnalogInMa(n, 12.0);
+  rig.writeInt("CNFG_AI.AI_03.FUNCT_C", 12);
+  rig.write("CNFG_AI.AI_03.RANGE_HI_C", kRange);
+  rig.write("CNFG_OPERATE.CONFIG_B.IN_17", true);
+  sampleInWindow(rig);
+  rig.write("HP_DRIVER.P_COMP_MULT.R_SP_1", 1.0f);
+  const float mult[] = {0.8f, 0.9f, 1.0f, 1.1f, 1.2f};
+  for (int k = 0; k < 5; ++k) rig.write("HP_DRIVER.MULT_" + std::to_string(k + 1) + ".IN", mult[k]);
+  // The new points taken in, then a reset, which clears the curve alarm unless the curve still holds it.
+  const auto resetAndSettle = [&rig] {
+    rig.passes(kR160, 5);
+    rig.write("RESET.DEBUG_RST.TRIGGER", true);
+    rig.passes(kR160, 3);
+    rig.write("RESET.DEBUG_RST.TRIGGER", false);
+    rig.passes(kR160, 10);
+  };
+
+  // Above 2048 a float32 step is wider than the points' default end nudge of 0.0001.
+  for (const float base : {10.0f, 1500.0f, 2100.0f, 5000.0f, 19600.0f}) {
+    SCOPED_TRACE(base);
+    for (int k = 0; k < 5; ++k) rig.write("HP_DRIVER.P_" + std::to_string(k + 1) + ".IN", base + 100.0f * k);
+    BoardRig::setAnalogInMa(3, 4.0 + 16.0 * (base + 250.0) / kRange);
+    resetAndSettle();
+    EXPECT_FALSE(rig.svcFlag("HP_DRIVER.P_COMP_CRV.LIMIT_ALM"));
+    EXPECT_FALSE(rig.svcFlag("ALARMS.ALM_103.B_ALARM"));
+    const float pressure = rig.svcReal("AI_MUX.INLET_PRES.A_NAME");
+    ASSERT_NEAR(pressure, base + 250.0f, 5.0f);
+    const float expected = 1.0f + 0.1f * (pressure - (base + 200.0f)) / 100.0f;
+    EXPECT_NEAR(rig.svcReal("HP_DRIVER.P_COMP_MULT.RAMP"), expected, 1e-3f);
+  }
+
+  // A curve whose points do not rise still raises the alarm, and a reset does not clear it.
+  for (int k = 0; k < 5; ++k) rig.write("HP_DRIVER.P_" + std::to_string(k + 1) + ".IN", 5000.0f + 100.0f * k);
+  rig.write("HP_DRIVER.P_3.IN", 5050.0f);
+  resetAndSettle();
+  EXPECT_TRUE(rig.svcFlag("HP_DRIVER.P_COMP_CRV.LIMIT_ALM"));
+  EXPECT_TRUE(rig.svcFlag("ALARMS.ALM_103.B_ALARM"));
+}
+
 }  // namespace
