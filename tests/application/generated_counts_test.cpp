@@ -299,9 +299,11 @@ constexpr const char* kCrossings =
     "readers and sources that differ from the application's";
 constexpr const char* kTripEdges =
     "19 booleans up of _R10_R160 located: the trip-edge selection of discrete inputs 2 .. 20 reads each "
-    "channel's inversion in force, which the 10 ms group reads already, not the requested one; 1 of "
-    "_R20_R40 located: the auxiliary PID's learn window, delayed in the 40 ms group; 1 of _R20_R160 "
-    "located: the KB-7's kW wait, copied in the frame that publishes the unit's kW; the rest not located";
+    "channel's inversion in force, which the 10 ms group reads already, not the requested one; 1 beyond "
+    "the figure of _R10_R160 located: actuator unit 9's lost CAN demand counts while the valve is driven "
+    "over CAN, not while its analog demand 1 is configured; 1 of _R20_R40 located: the auxiliary PID's "
+    "learn window, delayed in the 40 ms group; 1 of _R20_R160 located: the KB-7's kW wait, copied in the "
+    "frame that publishes the unit's kW; the rest not located";
 constexpr const char* kKb7KwWait =
     "1 boolean down and 1 up located: the KB-7's kW wait, copied in the 160 ms frame that publishes the "
     "unit's kW and read back by its 20 ms kW fault, so that the fault ends with the kW in place; the rest "
@@ -324,9 +326,10 @@ constexpr const char* kGroupZero =
 // 10 ms blocks read already.
 constexpr const char* kTripEdgesAndHeldBitRate =
     "booleans up: 19 located, the trip-edge selection of discrete inputs 2 .. 20 reads each channel's inversion "
-    "in force, which the 10 ms group reads already, not the requested one; integers up: one copy of ours beyond "
-    "the figure not located (network A's bit-rate code, which its set-up reads as held for the 10 ms group, "
-    "counts here); reals down and up not located";
+    "in force, which the 10 ms group reads already, not the requested one, and 1 beyond the figure located, "
+    "actuator unit 9's lost CAN demand counts while the valve is driven over CAN, not while its analog demand 1 "
+    "is configured; integers up: one copy of ours beyond the figure not located (network A's bit-rate code, "
+    "which its set-up reads as held for the 10 ms group, counts here); reals down and up not located";
 constexpr const char* kHeldResetPulse =
     "booleans up: one copy of ours beyond the figure not located (network C's reset pulse, which its "
     "supervision reads as held for the 20 ms group, counts here); booleans down not located";
@@ -390,7 +393,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
       {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
       {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
       {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -1, 0, 0}, kGroupZero},
-      {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -19, 1, -1},
+      {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -18, 1, -1},
        kTripEdgesAndHeldBitRate},
       {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 1, 0, 0}, kDelayedAuxWindow},
       {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 1, 0, 0}, kHeldResetPulse},
@@ -428,7 +431,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
-  rows.push_back({"up_b slots", _num_up[0], 1993, -27, kTripEdges});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -26, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
                   "one copy of ours beyond the figure in _R10_R160 not located"});
   rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
