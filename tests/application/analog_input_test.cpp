@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "blocks/deviceblocks.h"
 #include "data/varlookup.h"
@@ -248,6 +249,51 @@ TEST_F(AnalogInput, SyncSourceFiveSelectsNothing) {
     EXPECT_EQ(app->getBool("AI_MUX.SYNC_PRIME_FLT.B_MUX_N_1"), c.primaryFault) << at;
     EXPECT_EQ(app->getBool("AI_MUX.SYNC_BCKUP_FLT.B_MUX_N_1"), c.backupFault) << at;
     EXPECT_EQ(app->getBool("AI_MUX.SYNC_PV_FLT.B_NAME"), c.failed) << at;
+  }
+}
+
+// A process input ranged down to or below zero: at 8 mA (a quarter of the range) each loop's PID
+// sees the process value in percent of the span, maximum less minimum, and the Modbus table gives
+// 25 % of the range (2500). A minimum only a little below zero, a range wholly below zero and the
+// ranges the unit had before change none of that; a minimum above zero leaves the span at the
+// maximum. Each row is one unit, its ranges in turn.
+TEST_F(AnalogInput, AProcessRangeBelowZeroScalesItsLoopOnTheWholeSpan) {
+  struct Loop {
+    const char *options, *pid, *modbus;
+    int function;
+  };
+  const Loop inlet{"CNFG_INLET.CONFIG_B", "INL_CTRL", "INL", 12}, exhaust{"CNFG_EXHAUST.CONFIG_B", "EXH_CTRL", "EXH", 18},
+      extraction{"CNFG_EXTRACT.CONFIG_B", "EXT_CTRL", "EXT", 29}, auxiliary{"CNFG_AUX.CONFIG_B", "AUX_CTRL", "AUX", 8},
+      cascade{"CNFG_CASC.CONFIG_B", "CASC_CTRL", "CAS", 6};
+  struct Range {
+    float lo, hi, pidPercent, modbus = 2500.0f;
+  };
+  const struct {
+    Loop loop;
+    std::vector<Range> ranges;
+  } rows[] = {
+      {inlet, {{-1.0f, 1.0f, -25.0f}}},
+      {inlet, {{-0.5f, 0.5f, -25.0f}}},
+      {inlet, {{-0.1f, 0.0f, -75.0f}}},
+      {inlet, {{-0.2f, -0.05f, -108.333f}}},
+      {inlet, {{-50.0f, 50.0f, -25.0f}, {-0.5f, 0.5f, -25.0f}, {50.0f, 150.0f, 50.0f, 5000.0f}, {-0.5f, 0.5f, -25.0f}}},
+      {exhaust, {{-0.5f, 0.5f, -25.0f}}},
+      {extraction, {{-0.5f, 0.5f, -25.0f}}},
+      {auxiliary, {{-0.5f, 0.5f, -25.0f}}},
+      {cascade, {{-0.5f, 0.5f, -25.0f}}},
+  };
+  for (const auto& row : rows) {
+    app->reset();
+    app->setBool(std::string(row.loop.options) + ".IN_1", true);  // in use, from the next window
+    for (const auto& r : row.ranges) {
+      SCOPED_TRACE(testing::Message() << row.loop.pid << " " << r.lo << " .. " << r.hi);
+      function(1, row.loop.function, r.lo, r.hi);
+      inWindow();
+      milliamps(1, 8.0);
+      passes160(10);
+      EXPECT_NEAR(app->getReal(row.loop.pid + std::string(".PROC_MULT.MULTIPLY")), r.pidPercent, 0.02f);
+      EXPECT_NEAR(app->getReal("MOD_SCALE." + std::string(row.loop.modbus) + "_VL_PRC.MULTIPLY"), r.modbus, 1.0f);
+    }
   }
 }
 
