@@ -79,7 +79,7 @@ constexpr const char* kBoolSurplus =
     "start at its first true value in the pass its fault clears (a remote node heard again, a repaired loop "
     "reset), not read out what they were fed while it was faulted (3 a channel); 14 not located";
 constexpr const char* kRealSurplus =
-    "105 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
+    "137 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
@@ -96,7 +96,10 @@ constexpr const char* kRealSurplus =
     "load (2), the upper range of each RTD channel in degrees F and in the selected unit, as the "
     "channel's events compare their levels with the value in that unit (2 a channel), and the "
     "pressure-compensation curve's end beyond each end point held at least the next float above it, as from "
-    "2048 up the point plus its nudge rounds back to the point (3 an end); 32 not located";
+    "2048 up the point plus its nudge rounds back to the point (3 an end), and the larger and the smaller "
+    "end of each controller analog input's range and the larger end of each remote node input's, as a range "
+    "may be given the other way round and its readers take its top and bottom (2 a controller input, 1 a "
+    "remote input); 32 not located";
 constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
@@ -108,7 +111,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+436, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+468, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -140,12 +143,12 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 436, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 436, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 468, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 468, kNamedSurplus},
       {"B plain", count[0][0], 24758, 278, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 137, kRealSurplus},
+      {"A plain", count[1][0], 9580, 169, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
       {"I plain", count[2][0], 7616, 10, kIntSurplus},
@@ -176,7 +179,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 436 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 468 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -246,7 +249,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1305, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -585, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -553, kHidden},
       {"mr_i", NUM_mr_i, 9669, -117, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
@@ -306,9 +309,10 @@ constexpr const char* kTripEdges =
     "frame that publishes the unit's kW; the rest not located";
 constexpr const char* kKb7KwWait =
     "1 boolean down and 1 up located: the KB-7's kW wait, copied in the 160 ms frame that publishes the "
-    "unit's kW and read back by its 20 ms kW fault, so that the fault ends with the kW in place; the rest "
-    "not located: a value crosses to each group that has a block reading it, so these follow the groups "
-    "of readers and sources that differ from the application's";
+    "unit's kW and read back by its 20 ms kW fault, so that the fault ends with the kW in place; 16 reals up "
+    "located: the top of each remote node input's range, taken in the 160 ms group and read by its 20 ms "
+    "event; the rest not located: a value crosses to each group that has a block reading it, so these "
+    "follow the groups of readers and sources that differ from the application's";
 constexpr const char* kDelayedAuxWindow =
     "1 boolean up located: the auxiliary PID's learn window, delayed in the 40 ms group so that it reaches "
     "the 20 ms PID after the movement limits sampled as the window opens; 1 boolean down not located: a "
@@ -397,7 +401,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
        kTripEdgesAndHeldBitRate},
       {"_R20_R40", _R20_R40_move_vals, {72, 3, 54, 0, 0, 3, 0, 2}, {1, 0, 0, 0, 0, 1, 0, 0}, kDelayedAuxWindow},
       {"_R20_R80", _R20_R80_move_vals, {154, 3, 32, 0, 0, 69, 0, 23}, {-1, 0, 0, 0, 0, 1, 0, 0}, kHeldResetPulse},
-      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {1, -1, 0, 0, 0, 2, 0, 0}, kKb7KwWait},
+      {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {1, -1, 0, 0, 0, 2, 0, 16}, kKb7KwWait},
       {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}, kCrossings},
       {"_R40_R160", _R40_R160_move_vals, {229, 0, 28, 0, 0, 223, 37, 190}, {0, 0, 0, 0, 0, -1, 0, 0}, kCrossings},
       {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -8, 0, -1}, kCrossings},
@@ -434,7 +438,10 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"up_b slots", _num_up[0], 1993, -26, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
                   "one copy of ours beyond the figure in _R10_R160 not located"});
-  rows.push_back({"up_r slots", _num_up[1], 1154, -2, kCrossings});
+  rows.push_back({"up_r slots", _num_up[1], 1154, 14,
+                  "16 located, as in _R20_R160; the rest not located: a value crosses to each group that has a "
+                  "block reading it, so these follow the groups of readers and sources that differ from the "
+                  "application's"});
   const std::array<long, kExchangeColumns> slots = slotsByColumn();
   for (int k = 0; k < kExchangeColumns; ++k) EXPECT_EQ(total[k], slots[k]) << kColumns[k] << ": every slot has one copy";
   expectFigures(rows);

@@ -269,6 +269,42 @@ TEST(InletControllerLoop, AFailedInputDrivesTheDemandUpWhicheverWayTheLoopActs) 
   }
 }
 
+// A reverse-acting transmitter: the pressure range 0 .. 100 given as 100 at 4 mA and 0 at 20 mA.
+// The loop's span is the range whichever way it runs, so with the pressure a hair either side of
+// the set point the loop acts as it does on the range given the usual way, in proportion, not as
+// a switch between its stops.
+TEST(InletControllerLoop, TheSpanIsTheRangeWhicheverWayTheTransmitterRuns) {
+  float normalScale = 0.0f;
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed range" : "normal range");
+    AppHarness app;
+    InCharge inCharge;
+    const std::string sheet = instanceSheet(analogin::channel(kInletChannel));
+    const float lo = reversed ? 100.0f : 0.0f, hi = reversed ? 0.0f : 100.0f;
+    for (const auto& [end, value] : {std::pair{"LO", lo}, std::pair{"HI", hi}}) {
+      const std::string block = std::string(end) == "LO" ? ".MIN" : ".MAX";
+      app.setReal(pinVariable(analogin::channel(kInletChannel) + ".RANGE_" + end + "_C"), value);
+      app.setReal(sheet + block + ".TUNE", value);
+      app.setReal(sheet + block + ".SAMP_TUNE", value);
+    }
+    const auto percentAt = [&](float pressure) { return reversed ? 100.0f - pressure : pressure; };
+    ASSERT_TRUE(analogin::inletLoopInControl(app, kInletChannel, false, percentAt(50.0f), 50.0f));
+    const float scale = app.getReal(S("INV_MX_INL.DIVIDE"));
+    if (!reversed) normalScale = scale;
+    EXPECT_FLOAT_EQ(scale, normalScale);
+    float lowest = 1e9f, highest = -1e9f;
+    for (float pressure : {50.05f, 49.95f, 50.05f, 49.95f}) {
+      analogin::channelPercent(app, kInletChannel, percentAt(pressure));
+      runPasses(app, kR10, 20);
+      EXPECT_NEAR(app.getReal("AI_MUX.INLET_PRES.A_NAME"), pressure, 1e-3f);
+      const float demand = app.getReal(S("INL_PID.PID_OPTI"));
+      lowest = std::min(lowest, demand);
+      highest = std::max(highest, demand);
+    }
+    EXPECT_LT(highest - lowest, 5.0f);
+  }
+}
+
 // The inlet function as a limiter on a single-valve turbine, reverse acting as delivered and in
 // control: in use without an enable command, never active as a controller. A failed input names
 // itself and takes the loop out of the select after the disable time (0.5 s, 1.25 s on a generator

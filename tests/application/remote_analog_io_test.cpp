@@ -280,8 +280,9 @@ TEST_F(RemoteAnalog, ForcedOutputWordReadbackAndLock) {
   EXPECT_EQ(app.getReal(ub + ".MA_SIGNAL.A_NAME"), 12.0f) << "the channel still forces";
 }
 
-// Each event watches its own channel: its value, its fault and its range maximum, with the texts
-// that name node and input.
+// Each event watches its own channel: its value, its fault and the top of its range, with the texts
+// that name node and input. The even inputs have their range given the other way round (a
+// reverse-acting transmitter, the top at 4 mA): the ceiling is still the range's top.
 TEST_F(RemoteAnalog, EachEventWatchesItsOwnChannel) {
   nodeUp(1, true);
   nodeUp(2, true);
@@ -290,8 +291,10 @@ TEST_F(RemoteAnalog, EachEventWatchesItsOwnChannel) {
       const int k = chan + 8 * (node - 1);
       generic(node, chan);
       word(node, chan - 1, (chan == 3 ? 0x8000 : 0) | (5 * 1024 + 512 * k));
-      app.setReal(instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(chan)) + ".RANGE_HI.IN",
-                  100.0f + static_cast<float>(k));
+      const std::string channel = instanceSheet("ZN" + std::to_string(node) + "_AIO.CNFG_AI_" + std::to_string(chan));
+      const bool reversed = chan % 2 == 0;
+      app.setReal(channel + ".RANGE_HI.IN", reversed ? 0.0f : 100.0f + static_cast<float>(k));
+      app.setReal(channel + ".RANGE_LO.IN", reversed ? 100.0f + static_cast<float>(k) : 0.0f);
       app.setReal(event(node, chan) + "ALM_SP1.IN", 90000.0f);  // above every ceiling: the ceiling acts
     }
   controlReset();

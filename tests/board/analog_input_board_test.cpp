@@ -164,4 +164,49 @@ TEST(PressureCompensationOnBoard, ARisingCurveAnywhereInThePointsRangeLeavesNoCu
   EXPECT_TRUE(rig.svcFlag("ALARMS.ALM_103.B_ALARM"));
 }
 
+// Input 3 as the inlet pressure on a range of 0-300, given either way round: reversed (4 mA =
+// 300, a reverse-acting transmitter) 12 mA still reads 150. A level-2 trip, high at 250 or low at
+// 60, stays off at 150 and trips once the pressure passes its level, the range's top being its
+// larger end whichever end the 20 mA value is.
+TEST(AnalogInputOnBoard, TripLevelsActOnTheValueWhicheverWayTheRangeRuns) {
+  const struct {
+    const char* what;
+    bool reversed;
+    bool low;
+    float level;
+    float beyond;
+  } rows[] = {
+      {"normal range, high trip", false, false, 250.0f, 280.0f},
+      {"normal range, low trip", false, true, 60.0f, 40.0f},
+      {"reversed range, high trip", true, false, 250.0f, 280.0f},
+      {"reversed range, low trip", true, true, 60.0f, 40.0f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    BoardRig rig;
+    vx::board::setToothFrequency(0, 900.0);
+    for (int n = 1; n <= 8; ++n) BoardRig::setAnalogInMa(n, 12.0);
+    rig.writeInt("CNFG_AI.AI_03.FUNCT_C", 12);
+    rig.write("CNFG_AI.AI_03.RANGE_LO_C", r.reversed ? 300.0f : 0.0f);
+    rig.write("CNFG_AI.AI_03.RANGE_HI_C", r.reversed ? 0.0f : 300.0f);
+    sampleInWindow(rig);
+    rig.write("AI_EVENT.INLET_PRESS.USE_SP2.IN", true);
+    rig.write("AI_EVENT.INLET_PRESS.INVERT_LVL2.IN", r.low);
+    rig.write("AI_EVENT.INLET_PRESS.ALM_SP2.IN", r.level);
+    rig.write("AI_EVENT.INLET_PRESS.TRIP_SP2.IN", true);
+    rig.passes(kR20, 50 * 10);
+    ASSERT_NEAR(rig.svcReal("AI_MUX.INLET_PRES.A_NAME"), 150.0f, 0.05f);
+    EXPECT_FLOAT_EQ(rig.svcReal("AI_EVENT.INLET_PRESS.ALM_SP2_OUT"), r.level);
+    EXPECT_FALSE(rig.svcFlag("AI_EVENT.INLET_PRESS.TRIP_LVL2_OUT"));
+    EXPECT_FALSE(rig.getBool("SHUTDOWNS.SD_29.B_ALARM"));
+
+    const double fraction = (r.reversed ? 300.0 - r.beyond : r.beyond) / 300.0;
+    BoardRig::setAnalogInMa(3, 4.0 + 16.0 * fraction);
+    rig.passes(kR20, 50 * 10);
+    ASSERT_NEAR(rig.svcReal("AI_MUX.INLET_PRES.A_NAME"), r.beyond, 0.05f);
+    EXPECT_TRUE(rig.svcFlag("AI_EVENT.INLET_PRESS.TRIP_LVL2_OUT"));
+    EXPECT_TRUE(rig.getBool("SHUTDOWNS.SD_29.B_ALARM"));
+  }
+}
+
 }  // namespace
