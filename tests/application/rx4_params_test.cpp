@@ -136,22 +136,25 @@ TEST(Rx4Params, TheFirstSampleTakesZerosWithinTheEntryLimits) {
   EXPECT_EQ(app.getInt("_ub164.ID24E0_VAL.I_OUT_1"), 1638);
   EXPECT_EQ(app.getInt("_ub164.ID24DC_VAL.I_OUT_1"), static_cast<std::int32_t>(static_cast<double>(0.001f) / 2.77777e-08));
 
-  // The feedback mode: unit 1 takes and holds 0 .. 2; the other units take and hold 1 .. 3, so a
-  // unit's mode 3 is written back as 3.
+  // The feedback mode: every unit takes and holds 0 .. 3, each mode a unit may report, so that its
+  // 0 (which I_COMPARE1 tests for) and its 3 are written back as they are; limited at either end.
   const struct {
-    std::int32_t reported, unit1, unit2;
-  } modes[] = {{3, 2, 3}, {-1, 0, 1}, {0, 0, 1}, {2, 2, 2}};
+    std::int32_t reported, held;
+  } modes[] = {{3, 3}, {-1, 0}, {0, 0}, {2, 2}, {4, 3}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.reported);
-    app.setInt("_ub164.GRP1_16VALS.I_OUT_20", m.reported);
-    app.setInt("_ub165.GRP1_16VALS.I_OUT_20", m.reported);
+    for (const std::string u : {"_ub164", "_ub165"}) app.setInt(u + ".GRP1_16VALS.I_OUT_20", m.reported);
     settle(app);
-    EXPECT_EQ(app.getInt("_ub164.ID2473_TUNE.SAMP_ITUNE"), m.unit1);
-    EXPECT_EQ(app.getInt("_ub165.ID2473_TUNE.SAMP_ITUNE"), m.unit2);
-    EXPECT_EQ(app.getInt("_ub165.ID2473_VAL.I_NAME"), m.unit2);
-    EXPECT_EQ(app.getBool("_ub165.ID2473_TUNE.LIMITED"), m.unit2 != 2);
+    for (const std::string u : {"_ub164", "_ub165"}) {
+      EXPECT_EQ(app.getInt(u + ".ID2473_TUNE.SAMP_ITUNE"), m.held) << u;
+      EXPECT_EQ(app.getInt(u + ".ID2473_VAL.I_NAME"), m.held) << u;
+      EXPECT_EQ(app.getBool(u + ".ID2473_TUNE.LIMITED"), m.held == 0 || m.held == 3) << u;
+    }
   }
-  EXPECT_EQ(app.getInt("_ub165.ID2473_TUNE.HI_LIM_OUT"), 3);
+  for (const std::string u : {"_ub164", "_ub165"}) {
+    EXPECT_EQ(app.getInt(u + ".ID2473_TUNE.LO_LIM_OUT"), 0) << u;
+    EXPECT_EQ(app.getInt(u + ".ID2473_TUNE.HI_LIM_OUT"), 3) << u;
+  }
 }
 
 TEST(Rx4Params, WhileTuningIsPermittedTheEnteredValueStays) {

@@ -481,6 +481,48 @@ TEST_F(Rx4Exchange, AnUnchangedValueIsWrittenBackAsRead) {
   EXPECT_EQ(writtenOf(0x24DC), 900002520) << "25 s in counts of 2.77777e-8 s, 900002520.007 rounded";
 }
 
+// The demand spread, feedback and feedback spread modes (0x245D, 0x2473, 0x2475) run 0 .. 3 on
+// every unit: a write cycle with nothing changed gives each unit back the mode it reported, a 0 on
+// units 2 .. 4 and 9 and a 3 on unit 1 as well, never one pulled into a narrower range.
+class Rx4ModeWriteBack : public Rx4Exchange,
+                         public ::testing::WithParamInterface<std::pair<std::uint32_t, std::uint32_t>> {};
+
+TEST_P(Rx4ModeWriteBack, EachUnitGetsBackTheModesItReported) {
+  const Objects modes = {0x245D, 0x2473, 0x2475};
+  // Unit 1 reports the first mode on 0x245D and 0x2475 and the second on 0x2473, unit 3 the reverse.
+  const auto [a, b] = GetParam();
+  const struct {
+    sim::Rx4Node* unit;
+    const char* name;
+    std::uint32_t reported[3];
+  } units[] = {{&unit1, "RX4_DATA.UNIT1.", {a, b, a}}, {&unit3, "RX4_DATA.UNIT3.", {b, a, b}}};
+  for (const auto& u : units)
+    for (std::size_t k = 0; k < modes.size(); ++k) u.unit->set(modes[k], u.reported[k]);
+  powerUnits();
+  ASSERT_GE(rig.passesUntil(kR10, 3000, [&] { return sentByController(0x603).size() >= 12 + 55 + 9 + 55; }), 0);
+  rig.passes(kR160, 4);
+  for (const auto& u : units) {
+    u.unit->clearWritten();
+    rig.write(std::string(u.name) + "QT_ENA_TUNE", true);
+  }
+  rig.passes(kR160, 2);
+  for (const auto& u : units) rig.write(std::string(u.name) + "QT_APPLY_CHNG", true);
+  rig.passes10(800);
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.name);
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+      std::int64_t written = -1;
+      for (const auto& [o, v] : u.unit->written())
+        if (o == modes[k]) written = v;
+      EXPECT_EQ(written, u.reported[k]) << std::hex << modes[k];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroAndThree, Rx4ModeWriteBack,
+                         ::testing::Values(std::pair<std::uint32_t, std::uint32_t>{0, 3},
+                                           std::pair<std::uint32_t, std::uint32_t>{3, 0}));
+
 // With the read lists chosen during a write cycle (READS.IN_1), a download would name a read
 // position's object with a write position's value: none is sent. Group 1 waits on its first position
 // until the write cycle's 3 s are over and then reads on.
