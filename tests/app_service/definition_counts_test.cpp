@@ -79,7 +79,10 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
       {"event lists", lists, 16, 0, ""},
       {"events", events, 1363, 0, ""},
       {"momentary functions", momentary, 2, 0, ""},
-      {"security elements", security, 2012, 1224, kItems},
+      {"security elements", security, 2012, 1231,
+       "as the data items, and seven Modbus port settings given no level: port 3's use and write permission "
+       "and links 2 and 3 kept on in local take level 2 as their twins do, the stored flags C1, C2 and S7 "
+       "the service login"},
       {"top-level namespaces", topSpaces, 345, -10, "the application's other 10 are not given"},
       {"namespaces", spaces, 22047, 531, kItems},
       {"handles shown more than once", shared, 2215, 1898, kItems},
