@@ -253,6 +253,58 @@ TEST_F(PeerLinks, TheKwSourceNeverReadsAHealthyZeroWhenItsLinkComesBack) {
   }
 }
 
+// The cascade or auxiliary loop on the generator load (its input 2) scales the kW by the kW
+// signal's range. A peer link has no range of its own: the loop takes 0 .. the configured maximum
+// load (20000 kW), as the load side does, so the process value reads the peer's kW in percent of
+// that range, as the Modbus value-in-percent register does (hundredths of a percent). The kW on an
+// analog input (0 .. 5000 kW, 12 mA) keeps the input's range.
+TEST_F(PeerLinks, ALoopOnTheKwOfAPeerLinkScalesItByTheMaximumLoad) {
+  struct Case {
+    const char* loop;
+    int source;
+    float scale;    // percent per kW
+    float percent;  // the process value
+  } cases[] = {{"CASC", 3, 50.0f / 10000.0f, 3.5f},   // PXLR2, 700 kW
+               {"AUX", 3, 50.0f / 10000.0f, 3.5f},    // PXLR2, 700 kW
+               {"AUX", 5, 50.0f / 10000.0f, 7.5f},    // Tovrex, 1500 kW
+               {"CASC", 2, 50.0f / 2500.0f, 50.0f}};  // the analog input, 2500 kW
+  // An entry of a configuration window and its list's copy.
+  const auto flag = [&](const std::string& sheet, bool on) {
+    for (const char* f : {"CONFIG_B.IN_1", "CONFIG_B.LIST_1"}) rig.setBool(sheet + f, on);
+  };
+  const auto entry = [&](const std::string& sheet, int k, int value) {
+    for (const char* f : {"CONFIG_I.IN_", "CONFIG_I.LIST_"}) rig.setInt(sheet + f + std::to_string(k), value);
+  };
+  for (const Case& c : cases) {
+    const bool casc = std::string(c.loop) == "CASC";
+    SCOPED_TRACE(std::string(c.loop) + " on kW source " + std::to_string(c.source));
+    if (c.source == 2) {
+      for (int n = 1; n <= 8; ++n) BoardRig::setAnalogInMa(n, 12.0);
+      rig.writeInt("CNFG_AI.AI_01.FUNCT_C", 5);
+      rig.write("CNFG_AI.AI_01.RANGE_HI_C", 5000.0f);
+      // The I/O locked: the configuration window opens and samples the channel; shut again 2 s
+      // after the release.
+      for (bool open : {true, false}) {
+        rig.setBool("_MASTER._SYS_INFO.C_PWD", open);
+        ASSERT_GE(rig.passesUntil(kR160, 50, [&] { return rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME") == open; }), 0);
+        rig.passes(kR160, 4);
+      }
+    }
+    flag("CNFG_OPERATE.", true);  // a generator set
+    entry("CNFG_OPERATE.", 2, c.source);
+    flag("CNFG_CASC.", casc);
+    flag("CNFG_AUX.", !casc);
+    entry(casc ? "CNFG_CASC." : "CNFG_AUX.", 1, 2);  // the loop's input: the generator load
+    rig.passes(kR160, 10);
+    const std::string ctrl = casc ? "CASC_CTRL." : "AUX_CTRL.";
+    const float scale = rig.getReal(ctrl + (casc ? "INV_MX_CAS.DIVIDE" : "INV_MX_AUX.DIVIDE"));
+    EXPECT_FLOAT_EQ(scale, c.scale);
+    EXPECT_NEAR(rig.getReal(ctrl + "PROC_MULT.MULTIPLY"), c.percent, 0.01f);
+    EXPECT_NEAR(rig.getReal(casc ? "MOD_SCALE.CAS_VL_PRC.MULTIPLY" : "MOD_SCALE.AUX_VL_PRC.MULTIPLY"), c.percent * 100.0f,
+                1.0f);
+  }
+}
+
 // A link back after a failure shows the values' defaults for the pass that finds it back, as a
 // failed pass does; the reply that brought it back is decoded in the next pass. A peer slow to
 // answer again (700 ms) must not leave its values at their defaults with the link reading good
