@@ -300,6 +300,18 @@ inline void serviceWrite(AppHarness& app, const std::string& sheet, const std::s
     if (variable == _dbug_var[k].name) special_case_tune(_dbug_var[k].address);
 }
 
+// The shutdown warm-up configured and switched on with the service tool, the speed under its limit
+// (minimum governor 1000 rpm). Returns whether it latched, which it does only during a shutdown.
+inline bool selectShutdownWarmUp(AppHarness& app) {
+  app.setBool("CNFG_START.CONFIG_B.IN_18", true);
+  sampleConfiguration(app);
+  setMinGov(app, 1000.0f);
+  runPasses(app, kR160, 2);
+  serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
+  runPasses(app, kR160, 2);
+  return app.getBool("START.SD_WARM_ON.B_NAME");
+}
+
 // Calibration mode as a commissioning engineer enters it, with the turbine stopped and shut down
 // (the permanent request), or leaves it (the request withdrawn and the exit command). True when
 // the mode is as asked.

@@ -10,6 +10,7 @@
 #include "executive/runwords.h"
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/contacts.h"
 #include "tests/application/held_values.h"
 #include "tests/application/full_arc.h"
 #include "tests/application/speed_settings.h"
@@ -284,6 +285,94 @@ TEST_F(Stroking, EndsWithCalibrationModeAndTheShutdownClears) {
   ASSERT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   EXPECT_FALSE(app.getBool(HP("STRK_LTCH.LATCH_R")));
   EXPECT_EQ(at(42.0f), app.getReal(HP("FORWRD_REV.PROP"))) << "the demand path again";
+}
+
+// A dual-coil HP actuator, coil A on actuator channel 1 and coil B on channel 2. Returns whether the
+// configuration took it.
+bool fitDualCoilHp(AppHarness& app) {
+  enterDriverConfig(app, {{1, 3}, {2, 2}, {3, 3}});
+  return app.getBool("CNFG_DRIVER.HP_DUAL_COIL.B_NAME");
+}
+
+// The coils carry the HP demand that leaves the module, whatever set it: half each while both are
+// healthy, the whole of it on a coil whose partner has failed; each actuator channel is told its
+// coil's share.
+void expectCoilsCarryTheHpDemand(AppHarness& app, float demand, bool aWhole, bool bWhole) {
+  ASSERT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD.A_NAME"), demand);
+  const float a = aWhole ? demand : demand * 0.5f, b = bWhole ? demand : demand * 0.5f;
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD_COIL_A.A_NAME"), a);
+  EXPECT_EQ(app.getReal("IFACE_OUT_VLV.HP_DMD_COIL_B.A_NAME"), b);
+  EXPECT_EQ(app.getReal(pinVariable("CNFG_ACT.ACT_01.DEMAND_OUT")), a);
+  EXPECT_EQ(app.getReal(pinVariable("CNFG_ACT.ACT_02.DEMAND_OUT")), b);
+}
+
+// Shutdown warm-up after a trip: the operator opens the limiter by hand and the HP valve follows
+// it, on each coil of a dual-coil actuator too; a failed coil leaves the whole demand to the other.
+// The limiter's lag runs only in the controller in charge.
+struct HpDualCoilInCharge : ::testing::Test {
+  AppHarness app;
+  std::uint32_t savedRunWord = AllRgExecutedwMMM, savedMaster = VmeMasterController;
+  void SetUp() override {
+    AllRgExecutedwMMM = 0;
+    VmeMasterController = 1;
+  }
+  void TearDown() override {
+    AllRgExecutedwMMM = savedRunWord;
+    VmeMasterController = savedMaster;
+  }
+};
+
+TEST_F(HpDualCoilInCharge, InShutdownWarmUpTheCoilsFollowTheLimiter) {
+  setPowerUpTrip(app, false);
+  contacts::acceptContacts(app);
+  commissionSpeeds(app);
+  setStartMode(app, 2);
+  ASSERT_TRUE(fitDualCoilHp(app));
+  app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+  runPasses(app, kR160, 3);
+  ASSERT_TRUE(selectShutdownWarmUp(app));
+  ASSERT_TRUE(app.getBool("IFACE_IN_VLV.ANY_SD.B_NAME"));
+  contacts::setContact(app, 30, true);
+  for (int n = 0; n < 200 && app.getReal("HP_LIMTER.HP_RAMP.RAMP") <= 30.0f; ++n) runPasses(app, kR80, 1);
+  contacts::setContact(app, 30, false);
+  runPasses(app, kR160, 2);
+  const float open = app.getReal("HP_LIMTER.HP_RAMP.RAMP");
+  ASSERT_GT(open, 30.0f);
+
+  const struct {
+    const char* what;
+    const char* fault;  // the readback fault raised for this row ("" for none); they add up
+    bool aWhole, bWhole;
+  } rows[] = {{"both coils healthy", "", false, false},
+              {"coil B failed", "CNFG_ACT.ACT_02_FLT_ANY.IN_3", true, false},
+              {"both coils failed", "CNFG_ACT.ACT_01_FLT_ANY.IN_3", true, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (*r.fault != '\0') app.setBool(r.fault, true);
+    runPasses(app, kR160, 2);
+    ASSERT_TRUE(app.getBool("START.SD_WARM_ON.B_NAME"));
+    ASSERT_NO_FATAL_FAILURE(expectCoilsCarryTheHpDemand(app, open, r.aWhole, r.bWhole));
+  }
+}
+
+// A trip-and-throttle-valve (full-arc) start holds the HP valve at the start's own HP demand; a
+// dual-coil actuator's coils share that demand.
+TEST(HpDualCoil, InAFullArcStartTheCoilsShareTheStartsHpDemand) {
+  AppHarness app;
+  commissionUnit(app);
+  ASSERT_TRUE(fitDualCoilHp(app));
+  runPasses(app, kR10, 250);
+  clearShutdowns(app);
+  forceFullArc(app, true);
+  app.setReal("TTV_START.XFER_RATE.IN", 75.0f);
+  runPasses(app, kR160, 2);
+  app.setBool("TTV_START.GO_MAX_HP.IN_2", true);  // 6 % an 80 ms frame of the command
+  for (int n = 0; n < 200 && app.getReal("TTV_START.FARC_HP.RAMP") < 54.0f; ++n) runPasses(app, kR20, 1);
+  app.setBool("TTV_START.GO_MAX_HP.IN_2", false);
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("DRVR_SCALE.TTV_CNTRL.AND"));
+  ASSERT_EQ(app.getReal("TTV_START.FARC_HPDMD.HSS_BUS"), 60.0f);
+  ASSERT_NO_FATAL_FAILURE(expectCoilsCarryTheHpDemand(app, 60.0f, false, false));
 }
 
 }  // namespace

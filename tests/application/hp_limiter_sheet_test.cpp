@@ -191,14 +191,7 @@ TEST_F(Limiter, AShutdownClosesTheLimiterInOnePassUnlessInShutdownWarmUp) {
 
   // The warm-up is possible only during a shutdown with the speed under its limit: the service
   // tool switches it on, the operator opens the limiter by hand, and a further trip leaves it.
-  app.setBool("CNFG_START.CONFIG_B.IN_18", true);
-  app.setBool("CNFG_START.CONFIG_B.LIST_18", true);
-  app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
-  setMinGov(app, 1000.0f);
-  runPasses(app, kR160, 2);
-  serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
-  runPasses(app, kR160, 2);
-  ASSERT_TRUE(app.getBool("START.SD_WARM_ON.B_NAME"));
+  ASSERT_TRUE(selectShutdownWarmUp(app));
   setContact(app, 30, true);
   for (int n = 0; n < 200 && app.getReal(kRamp) <= 10.0f; ++n) runPasses(app, kR80, 1);
   setContact(app, 30, false);
