@@ -77,8 +77,6 @@ void step(const BlockFrame& f) {
     prevOut = t;
   }
   failRead = lost ? 1 : 0;
-  const float filtered = prevOut + (t + prevIn - 2.0f * prevOut) * kPassSeconds / (2.0f * tau + kPassSeconds);
-  prevIn = t;
 
   limit(f, t >= f[kRangeHi], kHiTime, kHiLatch);
   if (f.wired(kOverride) && f[kOverride] == 1) {
@@ -87,11 +85,21 @@ void step(const BlockFrame& f) {
   } else {
     limit(f, t < f[kRangeLo], kLoTime, kLoLatch);
   }
+  const BoolWord latchOr = f[kHiLatch] == 1 || f[kLoLatch] == 1 || fault == 1 ? 1 : 0;
 
+  // The channel fault holds the events off while the filter goes on with the faulted reading; in
+  // the pass the fault clears (the reset of a range latch, the node's fault bit dropping) the
+  // filter starts again from the reading, so the events never count on what it kept of the fault.
+  if (f[kLatchOr] == 1 && latchOr == 0) {
+    prevIn = t;
+    prevOut = t;
+  }
+  const float filtered = prevOut + (t + prevIn - 2.0f * prevOut) * kPassSeconds / (2.0f * tau + kPassSeconds);
+  prevIn = t;
   prevOut = filtered;
   f[kTemperature] = filtered;
   f[kFault] = fault;
-  f[kLatchOr] = f[kHiLatch] == 1 || f[kLoLatch] == 1 || fault == 1 ? 1 : 0;
+  f[kLatchOr] = latchOr;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The remote I/O nodes of network B through their node blocks and the chassis supervisor, on the
 // simulated bus in virtual time: what the controller sends the analog nodes, the output lock, a
 // reset of the network, the link and error supervision with their alarm entries, a lost RTD node, an
-// RTD event's set point capped by its range, and the event log's line of a remote input's trip.
+// RTD event's set point capped by its range, an RTD channel back from its fault, and the event log's
+// line of a remote input's trip.
 // Values go through the service protocol by full name; frames come from the bus log.
 #include <cstdint>
 #include <memory>
@@ -365,6 +366,88 @@ TEST_F(RemoteNodes, AnRtdEventIsCappedByItsRangeInDegreesF) {
   ASSERT_GE(passesUntil(500, [&] { return rig.svcFlag(ev + "TRIP_LVL2_OUT"); }), 0);
   EXPECT_EQ(rig.svcReal("ZN3_RTD.RTD1.A_SW"), 311.0f);
   EXPECT_EQ(rig.svcReal(ev + "ALM_SP2_OUT"), 302.0f);
+}
+
+// RTD channel 1 in degrees C as a bearing temperature with a 10 s filter and a level-2 trip at
+// 140 C after 2 s, the bearing steady at 100 C, through the channel faults that end with the
+// sensor reading well again: a reading of 400 C above its 150 C range for 15 s, then 100 C again and
+// a control reset that clears the latched range fault; or the node's fault bit on words of 400 C for
+// 15 s, then healthy words, when the fault drops by itself. While faulted the filtered value climbs
+// and the event is held off; in the pass the fault clears the value reads the sensor again, so the
+// event never counts its delay on what the filter kept of the fault: no trip, no remote trip
+// shutdown. A real reading above the trip level still trips.
+TEST_F(RemoteNodes, AnRtdChannelReadsItsSensorOnceItsFaultClears) {
+  rig.write(kB + "USE_DEG_F.IN", false);
+  start({3});
+  const std::string ch = "ZN3_RTD.CNFG_RTD_1.", ev = "ZN3_RTD.RTD_1_EVENT.", value = "ZN3_RTD.RTD1.A_SW";
+  constexpr std::uint16_t kHealthy = 0x0640, kWild = 0x1900;  // 100 C, 400 C
+  rig.write(ch + "FUNCT.IN", svc::Value::integer(9));  // bearing temperature 1
+  rig.write(kB + "CNFG_LIVE.IN", true);
+  ASSERT_GE(passesUntil(100, [&] { return rig.svcInt(ch + "FUNCT_OUT") == 9; }), 0);
+  rig.write(kB + "CNFG_LIVE.IN", false);
+  rig.write(ev + "SPEED_ENA_IN", svc::Value::integer(-1));
+  rig.write(ev + "SPDENA_HYSTER", 0.0f);
+  rig.write(ev + "USE_SP2_IN", true);
+  rig.write(ev + "TRIP_SP2_IN", true);
+  rig.write(ev + "ALM_SP2_IN", 140.0f);
+  rig.write(ev + "ALM_DLY_IN", 2.0f);
+  peer(3).words(cob(0x280, 3), kHealthy);
+  const auto reset = [&](int from, int k) {
+    if (k == from) rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+    if (k == from + 80) rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
+  };
+  const struct {
+    const char* what;
+    float rangeHi;
+    std::uint16_t faulted;  // the word while faulted
+    bool latched;           // the fault is a range latch that takes the reset
+  } rows[] = {
+      {"above the range, then reset", 150.0f, kWild, true},
+      {"the node's fault bit, then healthy", 1500.0f, static_cast<std::uint16_t>(0x8000 | kWild), false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    rig.write(ch + "RANGE_HI.IN", r.rangeHi);
+    rig.write(ch + "CH_FILTR.IN", 0.0f);
+    passes(100);
+    for (int k = 0; k < 120; ++k) reset(0, k), passes(1);
+    rig.write(ch + "CH_FILTR.IN", 10.0f);
+    passes(20);
+    ASSERT_FALSE(rig.svcFlag(ch + "CHN_FLT_OUT"));
+    ASSERT_EQ(rig.svcReal(value), 100.0f);
+    ASSERT_FALSE(rig.svcFlag(ev + "TRIP_LVL2_OUT"));
+    ASSERT_FALSE(rig.getBool("SHUTDOWNS.SD_36.B_ALARM"));
+
+    peer(3).words(cob(0x280, 3), r.faulted);
+    passes(750);
+    ASSERT_TRUE(rig.svcFlag(ch + "CHN_FLT_OUT"));
+    ASSERT_GT(rig.svcReal(value), 300.0f);
+    ASSERT_FALSE(rig.svcFlag(ev + "TRIP_LVL2_OUT"));
+
+    peer(3).words(cob(0x280, 3), kHealthy);
+    int cleared = -1;
+    for (int k = 0; k < 200 && cleared < 0; ++k) {
+      if (r.latched) reset(50, k);
+      passes(1);
+      if (!rig.svcFlag(ch + "CHN_FLT_OUT")) cleared = k;
+    }
+    ASSERT_GE(cleared, 0) << "the fault never cleared";
+    EXPECT_EQ(rig.svcReal(value), 100.0f);
+    for (int k = cleared + 1; k < 500; ++k) {
+      if (r.latched) reset(50, k);
+      passes(1);
+    }
+    EXPECT_EQ(rig.svcReal(value), 100.0f);
+    EXPECT_FALSE(rig.svcFlag(ev + "TRIP_LVL2_OUT"));
+    rig.passes(kR80, 1);
+    EXPECT_FALSE(rig.getBool("SHUTDOWNS.SD_36.B_ALARM"));
+  }
+
+  // 145 C is a real high reading: the trip latches after the 2 s delay and shuts the unit down.
+  rig.write(ch + "CH_FILTR.IN", 0.0f);
+  peer(3).words(cob(0x280, 3), 0x0910);
+  EXPECT_GE(passesUntil(200, [&] { return rig.svcFlag(ev + "TRIP_LVL2_OUT"); }), 100);
+  EXPECT_GE(passesUntil(20, [&] { return rig.getBool("SHUTDOWNS.SD_36.B_ALARM"); }), 0);
 }
 
 // A message after some 25 days of silence, its age one pass short of the mark for none at all,
