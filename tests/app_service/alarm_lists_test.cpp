@@ -187,13 +187,12 @@ TEST_F(Plant, ATunableTripAfterTheStartIsLoggedAndListedAfterTheSpecials) {
 // The inlet pressure's level 1 (set point 60 % of its range by default) held from 00:00:20: the
 // event block latches in the 52nd 40 ms pass of its condition and the alarm list logs it there.
 TEST_F(Plant, AnAnalogEventLevelReachesTheAlarmListAndTheLogAfterItsDelay) {
-  analogin::channelFunction(c.app, 1, 12);  // range 0 .. 100
-  analogin::remoteValue(c.app, 1, 12, 50.0f);
+  analogin::remoteValue(c.app, 1, 12, 50.0f, 100.0f);
   setTurbineSpeed(c.app, 200.0f);
   tool("write AI_EVENT.INLET_PRESS.USE_SP1_IN 1");
   runPasses(c.app, kR80, 40);
   clock({k2020 + 20, 0});
-  analogin::remoteValue(c.app, 1, 12, 61.0f);
+  analogin::remoteValue(c.app, 1, 12, 61.0f, 100.0f);
   while (!c.app.getBool("_ub2.ALM_LVL1.A_COMPARE")) runPasses(c.app, kR40, 1);
   int passes = 1;
   for (; !c.app.getBool("ALARMS.ALM_072.B_ALARM") && passes < 100; ++passes) runPasses(c.app, kR40, 1);

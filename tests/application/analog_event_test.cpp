@@ -14,8 +14,8 @@ namespace {
 using namespace appclock;
 
 // The shutdown and alarm sheets read these instances by number. Each is fed here by a function of
-// its own: the value from remote channel `channel` of the value list, the range (0 .. 100) and the
-// fault from controller channel `channel`.
+// its own, served by remote channel `channel` ranged 0 .. 100: the events take the value, the range
+// and the fault of the channel that serves the function, a remote one as a controller one.
 struct Instance {
   const char* name;
   const char* sheet;
@@ -26,13 +26,13 @@ struct Instance {
 const Instance kInstances[] = {
     {"AI_EVENT.EXH_PRESS", "_ub1", 18, 1},
     {"AI_EVENT.INLET_PRESS", "_ub2", 12, 2},
-    {"AI_EVENT.PV1", "_ub3", 3, 3},  // selection 3: the synchronizing input, whose fault is its own signal
+    {"AI_EVENT.PV1", "_ub3", 3, 3},
     {"AI_EVENT.PV2", "_ub4", 30, 4},
     {"AI_EVENT.PV3", "_ub5", 2, 5},
 };
 
-void value(AppHarness& app, const Instance& i, float v) { analogin::remoteValue(app, i.channel, i.function, v); }
-void fault(AppHarness& app, const Instance& i, bool failed) { analogin::channelFault(app, i.channel, failed); }
+void value(AppHarness& app, const Instance& i, float v) { analogin::remoteValue(app, i.channel, i.function, v, 100.0f); }
+void fault(AppHarness& app, const Instance& i, bool failed) { analogin::remoteFault(app, i.channel, failed); }
 
 TEST(AnalogEventNumbers, TheFiveInstancesHoldTheLowestNumbersAndTheDeadbandsFollow) {
   for (const Instance& i : kInstances) EXPECT_EQ(instanceSheet(i.name), i.sheet) << i.name;
@@ -51,7 +51,6 @@ struct AnalogEvent : ::testing::Test {
   std::string var(const std::string& blockField) { return std::string(in.sheet) + "." + blockField; }
 
   void SetUp() override {
-    analogin::channelFunction(app, in.channel, in.function);
     value(app, in, 50.0f);
     setTurbineSpeed(app, 200.0f);
     app.setBool(var("USE_SP1.IN"), true);
@@ -136,7 +135,6 @@ TEST(AnalogEventWiring, EachInstanceTripsOnItsOwnInputAtItsRangeMaximumAndNotWhi
   for (const Instance& i : kInstances) {  // the failed inputs in place before the levels are armed
     fault(app, i, true);
     value(app, i, 100.0f);
-    analogin::channelFunction(app, i.channel, i.function);
   }
   for (const Instance& i : kInstances) {
     const std::string ub = i.sheet;

@@ -17,33 +17,38 @@ inline std::string remoteChannel(int k) {
 }
 
 // Remote channel k (1 .. 16, position k of the value list) serving `function` with `value`, as a
-// stored configuration leaves it: the function entry and its sample, a range of 0 .. 16 over the
-// 16 mA span, so that the value is the current above 4 mA, and that current as the node's block
-// would give it (its code is not registered in the sheet tests). A channel not yet on that range
-// is given it first and a 160 ms frame, so that the 20 ms group scales with it; the filtered value
-// and the list position are then set with the current, so that the value is in force at once,
-// whether or not the lags run.
-inline void remoteValue(AppHarness& app, int k, int function, float value) {
+// stored configuration leaves it: the function entry and its sample, a range of 0 .. `top` over the
+// 16 mA span (by default 0 .. 16, so that the value is the current above 4 mA), and that current as
+// the node's block would give it (its code is not registered in the sheet tests). A channel not yet
+// on that range is given it first and a 160 ms frame, so that the 20 ms group scales with it; the
+// filtered value and the list position are then set with the current, so that the value is in
+// force at once, whether or not the lags run.
+inline void remoteValue(AppHarness& app, int k, int function, float value, float top = 16.0f) {
   const std::string ch = remoteChannel(k);
   const std::string sheet = appclock::instanceSheet(ch);
   app.setInt(appclock::pinVariable(ch + ".FUNCT_C"), function);
   app.setInt(sheet + ".FUN_NUM.TUNE", function);
   app.setInt(sheet + ".FUN_NUM.SAMP_ITUNE", function);
-  if (app.getReal(sheet + ".MIN.SAMP_TUNE") != 0.0f || app.getReal(sheet + ".MAX.SAMP_TUNE") != 16.0f) {
-    const std::pair<const char*, float> ends[] = {{"MIN", 0.0f}, {"MAX", 16.0f}};
+  if (app.getReal(sheet + ".MIN.SAMP_TUNE") != 0.0f || app.getReal(sheet + ".MAX.SAMP_TUNE") != top) {
+    const std::pair<const char*, float> ends[] = {{"MIN", 0.0f}, {"MAX", top}};
     for (const auto& [end, at] : ends) {
       app.setReal(sheet + "." + end + ".TUNE", at);
       app.setReal(sheet + "." + end + ".SAMP_TUNE", at);
     }
     app.setReal(sheet + ".RANGE_LO.IN", 0.0f);
-    app.setReal(sheet + ".RANGE_HI.IN", 16.0f);
+    app.setReal(sheet + ".RANGE_HI.IN", top);
     appclock::runPasses(app, appclock::kR160, 1);
   }
   const int node = k <= 8 ? 1 : 2;
-  app.setReal("ZN" + std::to_string(node) + "_AIO.AI_" + std::to_string(k <= 8 ? k : k - 8) + ".ZN_AI", value + 4.0f);
+  app.setReal("ZN" + std::to_string(node) + "_AIO.AI_" + std::to_string(k <= 8 ? k : k - 8) + ".ZN_AI", value * 16.0f / top + 4.0f);
   app.setReal(sheet + ".AI_LAG.LAG_2", value);
   app.setReal(sheet + ".VALUE.A_NAME", value);
   app.setReal("CLVN_OUTS.ZN_AINS.LIST_" + std::to_string(k), value);
+}
+
+// The node's block's range latch of remote channel k, which faults the channel.
+inline void remoteFault(AppHarness& app, int k, bool fault) {
+  app.setBool("ZN" + std::to_string(k <= 8 ? 1 : 2) + "_AIO.AI_" + std::to_string(k <= 8 ? k : k - 8) + ".LATCH_OR", fault);
 }
 
 inline std::string channel(int n) { return "CNFG_AI.AI_0" + std::to_string(n); }

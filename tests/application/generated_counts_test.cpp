@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "264 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
+    "304 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
     "of the block that moves each odometer total into its carried part once it is large, as a float32 total "
     "of millions of percent drops slow travel (4 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
@@ -77,9 +77,11 @@ constexpr const char* kBoolSurplus =
     "test (3), the kW message, the unit-unused NOT, the wait and its 160 ms copy (7), and the filter restart of each analog input "
     "channel with the fault it reads and the fault it leaves for the next pass, as a channel's filters must "
     "start at its first true value in the pass its fault clears (a remote node heard again, a repaired loop "
-    "reset), not read out what they were fed while it was faulted (3 a channel); 14 not located";
+    "reset), not read out what they were fed while it was faulted (3 a channel), and the fault of each analog "
+    "function as its events take it, a remote node input's included, as an event on a function a remote "
+    "input serves must be held off while that input has failed (40); 14 not located";
 constexpr const char* kRealSurplus =
-    "139 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
+    "179 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
@@ -99,8 +101,10 @@ constexpr const char* kRealSurplus =
     "2048 up the point plus its nudge rounds back to the point (3 an end), the larger and the smaller "
     "end of each controller analog input's range and the larger end of each remote node input's, as a range "
     "may be given the other way round and its readers take its top and bottom (2 a controller input, 1 a "
-    "remote input), and the generator load's range by its source for the cascade and auxiliary loops, as a "
-    "peer link's kW has no analog input's range and takes 0 .. the maximum load (2); 32 not located";
+    "remote input), the generator load's range by its source for the cascade and auxiliary loops, as a "
+    "peer link's kW has no analog input's range and takes 0 .. the maximum load (2), and the range top of "
+    "each analog function as its events take it, a remote node input's included, as an event on a function "
+    "a remote input serves caps its levels at that input's range, not at 0 (40); 32 not located";
 constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
@@ -112,7 +116,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+470, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+550, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -144,12 +148,12 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 470, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 470, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 278, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 550, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 550, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 318, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 171, kRealSurplus},
+      {"A plain", count[1][0], 9580, 211, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
       {"I plain", count[2][0], 7616, 10, kIntSurplus},
@@ -180,7 +184,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 470 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 550 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -249,8 +253,8 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1305, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -551, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1265, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -511, kHidden},
       {"mr_i", NUM_mr_i, 9669, -117, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},

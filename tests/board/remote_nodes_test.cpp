@@ -598,6 +598,81 @@ TEST_F(RemoteNodes, ARemoteInputBackFromSilenceReadsItsInputOnceItsFaultClears) 
   EXPECT_EQ(logLines(line).size(), trips + 1);
 }
 
+// The first input of a remote analog node serving a function, ranged 0 .. 300 and read at 12 mA
+// (150), with a level-2 trip of that function's event at 280, enabled at standstill: the inlet
+// pressure's fixed event (node 1) and a process-value event chosen by function number (node 2).
+// The event caps its level at the channel's range, not at 0: 150 runs on, 290 trips the unit. With
+// a low trip at 100 instead, the node falling silent faults the channel and holds the event off,
+// though the value reads the 0 mA far below the range.
+TEST_F(RemoteNodes, AnEventOnARemoteInputsFunctionTakesTheInputsRangeAndFault) {
+  start({1, 2});
+  const struct {
+    int node;
+    int function;
+    const char* event;
+    const char* shutdown;
+  } rows[] = {
+      {1, 12, "AI_EVENT.INLET_PRESS.", "SHUTDOWNS.SD_29.B_ALARM"},
+      {2, 24, "AI_EVENT.PV1.", "SHUTDOWNS.SD_31.B_ALARM"},
+  };
+  rig.writeInt("AI_EVENT.PV1_SEL.IN", 24);
+  for (const auto& r : rows) {
+    const std::string ch = "ZN" + std::to_string(r.node) + "_AIO.CNFG_AI_1.", ev = r.event;
+    rig.writeInt(ch + "FUNCT_C", r.function);
+    rig.write(ch + "RANGE_HI_C", 300.0f);
+  }
+  rig.write(kB + "CNFG_LIVE.IN", true);
+  rig.passes(kR160, 4);
+  rig.write(kB + "CNFG_LIVE.IN", false);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.event);
+    const std::string ch = "ZN" + std::to_string(r.node) + "_AIO.CNFG_AI_1.", ev = r.event;
+    const auto trip = [&] { return rig.svcFlag(ev + "TRIP_LVL2_OUT"); };
+    const auto shutdown = [&] {
+      rig.passes(kR80, 1);
+      return rig.getBool(r.shutdown);
+    };
+    const auto reset = [&] {
+      rig.setBool("RESET.DEBUG_RST.TRIGGER", true);
+      passes(80);
+      rig.setBool("RESET.DEBUG_RST.TRIGGER", false);
+      passes(40);
+    };
+    ASSERT_EQ(rig.svcInt(ch + "FUNCT_INT_OUT"), r.function);
+    rig.write(ev + "SPEED_ENA_IN", svc::Value::integer(-1));
+    rig.write(ev + "SPDENA_HYSTER", 0.0f);
+    rig.write(ev + "USE_SP2_IN", true);
+    rig.write(ev + "TRIP_SP2_IN", true);
+    rig.write(ev + "ALM_SP2_IN", 280.0f);
+    peer(r.node).words(cob(0x280, r.node), 0x3000);
+    reset();  // what the event latched before the node was active
+    ASSERT_NEAR(rig.svcReal(ch + "VALUE_OUT"), 150.0f, 0.01f);
+    passes(250);  // past the 2 s delay
+    EXPECT_EQ(rig.svcReal(ev + "ALM_SP2_OUT"), 280.0f);
+    EXPECT_FALSE(trip());
+    EXPECT_FALSE(shutdown());
+
+    peer(r.node).words(cob(0x280, r.node), 0x4E00);  // 19.5 mA: 290.6
+    EXPECT_GE(passesUntil(300, trip), 0);
+    EXPECT_TRUE(shutdown());
+
+    rig.write(ev + "INVERT_LVL2_IN", true);
+    rig.write(ev + "ALM_SP2_IN", 100.0f);
+    peer(r.node).words(cob(0x280, r.node), 0x3000);
+    passes(50);
+    reset();
+    ASSERT_FALSE(trip());
+    ASSERT_FALSE(shutdown());
+    peer(r.node).talking = false;
+    peer(r.node).node.setSdoSilent(true);
+    ASSERT_GE(passesUntil(300, [&] { return rig.svcFlag(ch + "CHN_FLT_OUT"); }), 0);
+    passes(250);
+    EXPECT_LT(rig.svcReal(ch + "VALUE_OUT"), 0.0f);
+    EXPECT_FALSE(trip());
+    EXPECT_FALSE(shutdown());
+  }
+}
+
 // Node 2's channels take the wizard's enable and function from their own tunables, by the names
 // WIZ_ENA_IN and WIZ_FUNCT_C, in the configuration window; node 1's channels, whose wizard inputs
 // come from the vibration wizard, have no such names.
