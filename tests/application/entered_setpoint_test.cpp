@@ -9,6 +9,7 @@
 
 #include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
+#include "tests/application/extraction_control.h"
 #include "tests/application/held_values.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -408,6 +409,66 @@ TEST(EnteredInletSetPointInUse, TheGoRampsToTheEntryAtTheEnteredRateAndARefusedE
   EXPECT_EQ(app.getReal(kTyped), 40.0f);
   EXPECT_EQ(restored, timerPasses(3.0f, 0.16f) + 1);
   EXPECT_EQ(app.getReal(setpoint), 40.0f);
+}
+
+// An extraction unit on the ratio limiter, its process value at 50. While extraction is disabled
+// and its set point tracks the process (the tracking option), a go-to entered, typed or written to
+// the Modbus register, cannot move the set point; it must be dropped, not kept to pull the set point
+// off the tracked value the moment extraction is enabled again. Without tracking a go while disabled
+// moves the set point there and then, and one given in control moves it as ever.
+TEST(EnteredExtractionSetPoint, AGoWhileDisabledAndTrackingIsDroppedAndOtherwiseMoves) {
+  const struct {
+    const char* what;
+    bool tracking;
+    bool disabled;
+    bool overModbus;
+    bool moves;
+  } rows[] = {
+      {"typed go while disabled and tracking", true, true, false, false},
+      {"Modbus entry while disabled and tracking", true, true, true, false},
+      {"typed go while disabled, not tracking", false, true, false, true},
+      {"typed go in control", true, false, false, true},
+  };
+  const std::string setpoint = "IFACE_OUT_EXT.EXT_SP.A_NAME";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    InCharge inCharge;
+    AppHarness app;
+    commissionUnit(app);
+    if (r.overModbus) modbusPort2(app, true);
+    setTurbineType(app, 1);
+    analogin::configureExtraction(app);
+    setOption(app, "CNFG_EXTRACT.CONFIG_B", 9, r.tracking);
+    ASSERT_TRUE(bringOnRatio(app));
+    if (r.disabled) takeOffRatio(app);
+    runPasses(app, kR160, 60);
+    ASSERT_EQ(app.getBool("IFACE_OUT_EXT.EXT_IN_CONTROL.B_NAME"), !r.disabled);
+    const float before = app.getReal(setpoint);
+    if (r.tracking) {
+      ASSERT_FLOAT_EQ(before, 50.0f);
+    }
+    ASSERT_NE(before, 20.0f);
+
+    if (r.overModbus) {
+      app.setReal("MOD.MOD1.AW_V_4", 20.0f * app.getReal("MOD_SCALE.EXT_SCALE.A_NAME"));
+      runPasses(app, kR160, 40);  // past the auto-apply delay
+    } else {
+      app.setReal("EXT_ENTRD.ENTR_EXT_SP.TUNE", 20.0f);
+      app.setBool("IFACE_IN_EXT.EXT_TUN_OK.IN", true);
+      runPasses(app, kR160, 6);
+      app.setBool("IFACE_IN_EXT.EXT_TUN_OK.IN", false);
+      runPasses(app, kR160, 2);
+    }
+    runPasses(app, kR160, 375);  // a minute
+    EXPECT_FLOAT_EQ(app.getReal(setpoint), r.moves ? 20.0f : before) << "a minute after the entry";
+    if (r.disabled) {
+      setExtractionControl(app, true);
+      ASSERT_TRUE(app.getBool("IFACE_OUT_EXT.EXT_IN_CONTROL.B_NAME"));
+    }
+    runPasses(app, kR160, 75);  // the entered ramp from 50 to 20 takes under 7 s
+    EXPECT_FLOAT_EQ(app.getReal(setpoint), r.moves ? 20.0f : before);
+    EXPECT_FALSE(app.getBool("IFACE_OUT_EXT.EN_ENTR_SETPT.B_NAME"));
+  }
 }
 
 }  // namespace
