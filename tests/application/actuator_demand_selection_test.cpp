@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/appcode.h"
@@ -168,35 +169,103 @@ TEST_F(HpCoilOnChannelOne, TheSimulatorsFaultDisableClearsOnlyTheHpARole) {
   EXPECT_TRUE(app.getBool("ACT_MUX.HP_B_FLT.B_NAME"));
 }
 
-// Output n of the forcing set points carries the set point of the actuator channel whose function
-// is n; channel 2 wins a tie and a function outside 1 .. 13 forces nothing. Both channels are
-// readouts here (no valve driver on channel 1), their functions sampled in the configuration
-// window, and stroking lets their set points be forced.
+// A unit ready to stroke with the driver entries given, channel 1 of function f1 and channel 2 of
+// f2, each a driver or a readout; a configuration error would end the stroke.
+void strokeTheChannels(AppHarness& app, int turbineType, const std::vector<std::pair<int, int>>& drivers,
+                       int f1, int f2, bool channelOneDrives, bool channelTwoDrives) {
+  commissionSpeeds(app);
+  setStartMode(app, 2);
+  if (turbineType != 0) setTurbineType(app, turbineType);
+  enterDriverConfig(app, drivers);
+  ASSERT_EQ(app.getBool("_ub8.DRVR_ENA.B_NAME"), channelOneDrives);
+  ASSERT_EQ(app.getBool("_ub9.DRVR_ENA.B_NAME"), channelTwoDrives);
+  ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_INT_OUT")), f1);
+  ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_INT_OUT")), f2);
+  ASSERT_TRUE(startStroking(app));
+}
+
+// Output n of the forcing set points carries the set point of the actuator channel driving the
+// valve function n; a function outside 1 .. 13 forces nothing. Both channels are valve drivers
+// here, as the driver configuration assigns them: a readout channel's number belongs to the
+// readout list and forces no output (below), so readouts cannot stand in for valve functions. Two
+// drivers never share a function, so channel 2's win of a tie is not reached from outside.
 TEST(ActuatorDemandList, ForcingSetPointsGoToTheOutputOfEachChannelsFunction) {
   const struct {
+    const char* what;
+    std::vector<std::pair<int, int>> drivers;  // driver entries
+    int ttvOutput;                             // the trip-and-throttle valve's output (0: none)
+    int turbineType;
     int f1, f2;
     int out30, out40;  // the outputs showing channel 1's 30 % and channel 2's 40 % (0: none)
-  } cases[] = {{2, 12, 2, 12}, {12, 12, 0, 12}, {13, 1, 13, 1}, {14, 55, 0, 0}, {1, 14, 1, 0}};
-  AppHarness app;
-  commissionSpeeds(app);  // a configuration error would end the stroke
-  setStartMode(app, 2);
-  // No HP valve fitted at all (kind 1), so that its missing drive is no configuration error.
-  enterDriverConfig(app, {{kHpA.kindEntry, 1}, {kHpA.selectionEntry, 1}});
-  ASSERT_TRUE(startStroking(app));
-  ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 30.0f));
-  ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_02", 40.0f));
+  } cases[] = {
+      {"HP valve on 1, second HP valve on 2", {{4, 2}, {5, 3}}, 0, 0, 2, 12, 2, 12},
+      // The HP valve on analog output 1; a steam map needs the LP valve.
+      {"LP valve on 1, second LP valve on 2", {{2, 4}, {6, 2}, {7, 2}, {9, 2}, {10, 3}}, 0, 1, 7, 13, 7, 13},
+      // No HP valve fitted (kind 1) leaves its output function 1; the trip-and-throttle valve's 14
+      // has no forcing output.
+      {"no HP valve on 1, trip-and-throttle valve on 2", {{1, 1}}, 3, 0, 1, 14, 1, 0},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "functions " << c.f1 << " and " << c.f2);
-    app.setInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_C"), c.f1);
-    app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), c.f2);
-    enterDriverConfig(app, {});
-    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_INT_OUT")), c.f1);
-    ASSERT_EQ(app.getInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_INT_OUT")), c.f2);
+    SCOPED_TRACE(c.what);
+    AppHarness app;
+    app.setInt("CNFG_DRIVER.DRIVER_DMDS.SEL_7", c.ttvOutput);
+    app.setInt("CNFG_DRIVER.DRIVER_ENABLES.SEL_7", c.ttvOutput);
+    ASSERT_NO_FATAL_FAILURE(strokeTheChannels(app, c.turbineType, c.drivers, c.f1, c.f2, true, true));
+    ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 30.0f));
+    ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_02", 40.0f));
     for (int k = 1; k <= 13; ++k) {
       const float expected = k == c.out40 ? 40.0f : k == c.out30 ? 30.0f : 0.0f;
       EXPECT_EQ(app.getReal("ACT_MUX.FRC_SEL.OUT_" + std::to_string(k)), expected) << k;
     }
   }
+}
+
+// An actuator channel that is no driver carries a readout function, numbered from another list:
+// "Actual Shaft Speed" is 2 there as "HP Valve Demand" is among the driver functions, 12 and 7 are
+// readouts as well as the second HP valve and the LP valve. Such a readout on channel 2 must
+// neither take the stroke of the valve driven from channel 1 nor be able to move it when forced.
+TEST(ActuatorDemandList, AReadoutChannelForcesNoValve) {
+  const struct {
+    const char* valve;
+    int function;  // the valve's driver function, and channel 2's readout of the same number
+    const char* stroke;  // the valve's demand while stroking
+    std::vector<std::pair<int, int>> drivers;  // the driver entries that put the valve on channel 1
+    int turbineType;
+  } cases[] = {
+      {"HP", 2, "HP_DRIVER.STRK_SW.A_SW", {}, 0},
+      // The HP valve on analog output 1, the second HP valve (single coil) on channel 1.
+      {"HP2", 12, "HP2_DRIVER.STRK_SW.A_SW", {{2, 4}, {4, 2}, {5, 2}}, 0},
+      // The LP valve (single coil) on channel 1, which a steam map needs; the HP valve on analog
+      // output 1.
+      {"LP", 7, "LP_DRIVER.STRK_SW.A_SW", {{2, 4}, {6, 2}, {7, 2}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.valve);
+    AppHarness app;
+    app.setInt(pinVariable("CNFG_ACT.ACT_02.FUNCT_C"), c.function);
+    ASSERT_NO_FATAL_FAILURE(strokeTheChannels(app, c.turbineType, c.drivers, c.function, c.function, true, false));
+    const std::string out = "ACT_MUX.FRC_SEL.OUT_" + std::to_string(c.function);
+    ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 42.0f));
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(app.getReal(out), 42.0f) << "channel 1 strokes its own valve";
+    EXPECT_EQ(app.getReal(c.stroke), 42.0f);
+    ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_02", 80.0f));  // checking the readout's meter
+    runPasses(app, kR160, 1);
+    EXPECT_EQ(app.getReal(out), 42.0f) << "the readout moves no valve";
+    EXPECT_EQ(app.getReal(c.stroke), 42.0f);
+  }
+}
+
+// Channel 1 as a readout alike: with the HP valve on analog output 1, "Actual Shaft Speed" on
+// channel 1 forced while stroking leaves the HP valve's stroke where it is.
+TEST(ActuatorDemandList, AReadoutOnChannelOneForcesNoValveEither) {
+  AppHarness app;
+  app.setInt(pinVariable("CNFG_ACT.ACT_01.FUNCT_C"), 2);
+  ASSERT_NO_FATAL_FAILURE(strokeTheChannels(app, 0, {{2, 4}}, 2, 1, false, false));
+  ASSERT_TRUE(forceSetPoint(app, "CNFG_ACT.ACT_01", 80.0f));
+  runPasses(app, kR160, 1);
+  EXPECT_EQ(app.getReal("ACT_MUX.FRC_SEL.OUT_2"), 0.0f);
+  EXPECT_EQ(app.getReal("HP_DRIVER.STRK_SW.A_SW"), 0.0f);
 }
 
 TEST(ActuatorDemandList, LpCoilsShareTheDemandUntilThePartnersAlarmStoodOnThePreviousPass) {

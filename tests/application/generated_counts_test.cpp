@@ -109,14 +109,15 @@ constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
 constexpr const char* kIntSurplus =
-    "7 located: the valve functions of the two actuator channels (a readout function is no valve), the "
+    "9 located: the valve functions of the two actuator channels (a readout function is no valve), once "
+    "for the configuration checks and once for the forcing outputs (2 each), the "
     "seconds left of each manual ramp's go pulse held one pass longer (1 a ramp) and the seconds left of the "
     "auxiliary learn window's on-delay (1) and of the kW fault held on past each peer-unit link's fault "
     "delay (1 a link); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+550, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+552, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -148,15 +149,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 550, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 550, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 552, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 552, kNamedSurplus},
       {"B plain", count[0][0], 24758, 318, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 211, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 10, kIntSurplus},
+      {"I plain", count[2][0], 7616, 12, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -184,7 +185,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 550 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 552 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -255,7 +256,7 @@ TEST(GeneratedCounts, ValueArrays) {
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1265, kHidden},
       {"mr_r", NUM_mr_r, 15543, -511, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -117, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -115, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });
