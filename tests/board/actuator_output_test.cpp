@@ -4,6 +4,7 @@
 // configuration window; the HP driver's output stands in for the valve-demand module through a
 // hook after the piece that computes it.
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -42,11 +43,13 @@ struct ActuatorOutputs : ::testing::Test {
   // Valve driver entries (CNFG_DRIVER.TYPE_DRVR_SEL.IN_k, k and value; by default the HP valve on
   // output 1) entered in the configuration window the I/O lock opens; the channels take them, then
   // the lock is released and its 2 s hold waited out. The trip option leaves the drivers running
-  // on a trip: the turbine stands tripped here.
-  void configure(const std::vector<std::pair<int, int>>& entries = {}) {
+  // on a trip: the turbine stands tripped here. Channel entries go in the same window.
+  void configure(const std::vector<std::pair<int, int>>& entries = {},
+                 const std::function<void()>& channelEntries = {}) {
     appclock::setOption(rig.app(), "CNFG_OPERATE.CONFIG_B", 18, false);
     rig.setBool("_MASTER._SYS_INFO.C_PWD", true);
     for (const auto& [entry, value] : entries) rig.setInt("CNFG_DRIVER.TYPE_DRVR_SEL.IN_" + std::to_string(entry), value);
+    if (channelEntries) channelEntries();
     rig.passes(kR160, 4);
     rig.setBool("_MASTER._SYS_INFO.C_PWD", false);
     rig.passesUntil(kR160, 30, [&] { return !rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME"); });
@@ -149,6 +152,33 @@ TEST_F(ActuatorOutputs, AnOpenCoilShutsItsOutputDownAndThePartnerCarriesTheValve
   EXPECT_TRUE(resetBefore);
   EXPECT_FALSE(rig.getBool(channelReset)) << "shut down again the pass after the reset";
   EXPECT_TRUE(rig.getBool("ALARMS.ALM_130.B_ALARM"));
+}
+
+// A falling span (20 mA at 0 %, 4 mA at 100 %) is a scaling fault only on a valve driver that
+// checks its span. Output 2 as the shaft speed readout, whose number is the HP valve's among the
+// drivers, may fall; the HP valve on output 1 may not, and trips the unit.
+TEST_F(ActuatorOutputs, AFallingSpanTripsTheUnitOnlyOnAValveDriver) {
+  configure({}, [&] {
+    rig.writeInt("CNFG_ACT.ACT_02.FUNCT_C", 2);  // "Actual Shaft Speed"
+    rig.write("CNFG_ACT.ACT_02.MA_0_RNG0_C", 20.0f);
+    rig.write("CNFG_ACT.ACT_02.MA_100_RNG0_C", 4.0f);
+  });
+  ASSERT_FALSE(rig.getBool("_ub9.DRVR_ENA.B_NAME"));
+  ASSERT_EQ(rig.getInt(ch(2, "FUNCT_INT_OUT")), 2);
+  ASSERT_EQ(rig.getReal(ch(2, "MA_0_OUT")), 20.0f);
+  ASSERT_EQ(rig.getReal(ch(2, "MA_100_OUT")), 4.0f);
+  EXPECT_FALSE(rig.getBool("CNFG_ACT.ACT_SCALE_SD.OR"));
+  EXPECT_FALSE(rig.getBool("SHUTDOWNS.SD_25.B_ALARM"));
+
+  configure({}, [&] {
+    rig.write("CNFG_ACT.ACT_01.MA_0_RNG0_C", 20.0f);
+    rig.write("CNFG_ACT.ACT_01.MA_100_RNG0_C", 4.0f);
+  });
+  ASSERT_EQ(rig.getInt(ch(1, "FUNCT_INT_OUT")), 2);
+  ASSERT_EQ(rig.getReal(ch(1, "MA_0_OUT")), 20.0f);
+  EXPECT_TRUE(rig.getBool("CNFG_ACT.ACT1_SCALE_SD.AND"));
+  EXPECT_FALSE(rig.getBool("CNFG_ACT.ACT2_SCALE_SD.AND"));
+  EXPECT_TRUE(rig.getBool("SHUTDOWNS.SD_25.B_ALARM"));
 }
 
 // After a fresh power-up the HP output drives at most its 0 % current and the turbine stands: the
