@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/runwords.h"
+#include "tests/application/analog_inputs.h"
 #include "tests/application/app_clock.h"
 #include "tests/application/speed_settings.h"
 #include "tests/support/harness.h"
@@ -162,6 +163,90 @@ TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter
   trip(false);
   clearTrips();
   EXPECT_EQ(passesUntil("A00_STEP", 50), timerPasses(0.5f, 0.08f));
+}
+
+// An automatic start with start temperatures in use (channel 1 gives temperature 1) is held at
+// idle 1 by an entered set point past the last configured idle and let go on: the wait that follows
+// ends on the hold and the temperatures of that last idle, whatever an unconfigured idle's set
+// point says.
+struct HeldPastTheIdles {
+  InCharge inCharge;  // the speed reference's lags advance
+  AppHarness app;
+  void entry(int k, float v) { app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), v); }
+  // The turbine follows the reference, 10 ms at a time.
+  void follow(int passes) {
+    for (int n = 0; n < passes; ++n) {
+      setCommissionedSpeed(app, app.getReal("IFACE_OUT_SPEED.SPEED_REF.A_NAME"));
+      runPasses(app, kR10, 1);
+    }
+  }
+  void pulse(const std::string& name) {
+    app.setBool(name, true);
+    follow(100);
+    app.setBool(name, false);
+  }
+};
+
+TEST(SpeedChartHold, AfterAHoldPastTheIdlesTheStartWaitsForTheLastIdlesTemperatures) {
+  const struct {
+    int idles;
+    float idleSp[3];  // temperature 1 each idle asks for
+    float entered;
+  } cases[] = {
+      {1, {10.0f, 1500.0f, 1500.0f}, 1500.0f},  // idle 3 unconfigured at its factory set point
+      {1, {10.0f, 1500.0f, 0.0f}, 1500.0f},     // an unconfigured idle 3 that is always ready
+      {2, {1500.0f, 10.0f, 1500.0f}, 2500.0f},
+      {3, {1500.0f, 1500.0f, 10.0f}, 2500.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.idles << " idle(s), set points " << c.idleSp[0] << "/" << c.idleSp[1]
+                                    << "/" << c.idleSp[2]);
+    HeldPastTheIdles t;
+    AppHarness& app = t.app;
+    setPowerUpTrip(app, false);
+    commissionUnit(app);  // automatic start, minimum governor 3000
+    setOverspeedTrip(app, 4000.0f);
+    enterSpeedEntry(app, 1, "OST_LIMIT", 4400.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);
+    app.setReal("CNFG_SETPT.SLOW_RATE_OFFLINE.IN", 100.0f);  // to the entered set point at 100 rpm/s
+    setOption(app, "CNFG_START.CONFIG_B", 6, true);   // automatic sequence
+    setOption(app, "CNFG_START.CONFIG_B", 7, c.idles >= 2);
+    setOption(app, "CNFG_START.CONFIG_B", 8, c.idles >= 3);
+    setOption(app, "CNFG_START.CONFIG_B", 14, true);  // start temperatures in use
+    t.entry(1, 1000.0f);
+    t.entry(11, 1500.0f);
+    t.entry(18, 2000.0f);
+    t.entry(26, 3300.0f);  // hot reset level inside the governor range
+    t.entry(33, c.idleSp[0]);
+    t.entry(36, c.idleSp[1]);
+    t.entry(39, c.idleSp[2]);
+    analogin::channelFunction(app, 1, 27);  // start temperature 1
+    analogin::channelPercent(app, 1, 5.0f);  // cold: no idle ready
+    setCommissionedSpeed(app, 0.0f);
+    runPasses(app, kR160, 20);
+    sampleConfiguration(app);
+    clearShutdowns(app);
+    runPasses(app, kR160, 20);
+    ASSERT_TRUE(serviceStart(app));
+    for (int n = 0; n < 3000 && !active(app, "A02_STEP"); ++n) t.follow(8);
+    ASSERT_TRUE(active(app, "A02_STEP")) << "waiting at idle 1";
+
+    // The operator goes to an entered set point past the last idle, which holds the start, then
+    // lets the sequence go on.
+    app.setReal("ENTR_SETPT.ENTR_SETPT.TUNE", c.entered);
+    t.follow(50);
+    t.pulse("IFACE_IN_SPEED.GOTO_ENTR_SP.IN");
+    t.follow(3000);
+    ASSERT_TRUE(active(app, "A02ASTEP"));
+    t.pulse("IFACE_IN_START.AUTO_EN.IN");
+    t.follow(1000);
+    EXPECT_TRUE(active(app, "A12_STEP")) << "cold, the start waits";
+
+    analogin::channelPercent(app, 1, 20.0f);  // warm enough for the last idle
+    t.follow(500);
+    EXPECT_FALSE(active(app, "A12_STEP"));
+    EXPECT_TRUE(active(app, "A07_STEP") || active(app, "A08_STEP")) << "on to rated";
+  }
 }
 
 }  // namespace
