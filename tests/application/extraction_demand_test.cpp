@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -260,6 +261,61 @@ TEST_F(DemandTakesOver, ModbusCommandsAndNormalShutdownStepActInThePassTheySet) 
     runPasses(app, kR80, 1);
     for (const char* name : c.seen) EXPECT_TRUE(app.getBool(name)) << name;
     held.hold(c.source, false);
+  }
+}
+
+// The remote demand with its option on, enabled by its service command while the demand is in
+// control: it takes over only from a healthy input of its own. With no input assigned to it, it is
+// refused as with a failed input, instead of taking the unassigned input's 0 as its target, and the
+// demand stays where it was.
+TEST_F(DemandTakesOver, RemoteDemandTakesOverOnlyFromAHealthyInputOfItsOwn) {
+  // The option taken with the demand not yet in control (its first pass reads the unwired enable
+  // contact as opened, a disable); the remote band, which power-up narrowed to the unassigned
+  // input's 0 .. 0, widened by its tunable.
+  setOption(app, "CNFG_EXT_DMD.CONFIG_B", 7, true);
+  app.setReal("REMOTE_EXT_DMD.RMT_EXT_MX.TUNE", app.getReal("CNFG_EXT_DMD.MAX_DMD_SETPT.A_NAME"));
+  runPasses(app, kR160, 16);
+  ASSERT_TRUE(app.getBool("CNFG_EXT_DMD.EXT_RMT.B_NAME"));
+  analogin::channelFault(app, 4, true);
+  for (int n = 0; n < 40 && !app.getBool("EXT_DMD_ACTIVE.DMD_EN_CTL.AND"); ++n) runPasses(app, kR80, 1);
+  runPasses(app, kR160, 2);
+  ASSERT_TRUE(app.getBool("EXT_DMD_ACTIVE.DMD_EN_CTL.AND"));
+  serviceWrite(app, "IFACE_IN_EXT_DMD", "RSE_LWR.IN_1");
+  for (int n = 0; n < 20000 && demand() < 40.0f; ++n) runPasses(app, kR10, 1);
+  serviceWrite(app, "IFACE_IN_EXT_DMD", "RSE_LWR.IN_1", false);
+  runPasses(app, kR160, 2);
+  ASSERT_GE(demand(), 40.0f);
+
+  constexpr int kRemoteDemandInput = 31;
+  const struct {
+    const char* what;
+    bool assigned;
+    bool failed;
+    bool takesOver;
+  } cases[] = {{"no input assigned", false, false, false},
+               {"its input failed", true, true, false},
+               {"its input healthy", true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.assigned) {
+      analogin::channelFunctions(app, {{5, kRemoteDemandInput}});
+      analogin::channelPercent(app, 5, demand() < 50.0f ? 80.0f : 20.0f);
+      analogin::channelFault(app, 5, c.failed);
+      runPasses(app, kR160, 2);
+    }
+    const float held = demand();
+    const float target = app.getReal("IFACE_IN_EXT_DMD.RMT_P_DMD.A_NAME");
+    serviceWrite(app, "IFACE_IN_EXT_DMD", "RMT_ENBL.IN");
+    runPasses(app, kR10, 1000);
+    EXPECT_EQ(app.getBool("IFACE_OUT_EXT_DMD.RMT_DMD_ACTIVE.B_NAME"), c.takesOver);
+    if (c.takesOver) {
+      EXPECT_GT(std::abs(demand() - held), 1.0f) << "toward the remote value";
+      EXPECT_LT(std::abs(demand() - target), std::abs(held - target));
+    } else {
+      EXPECT_EQ(demand(), held);
+    }
+    serviceWrite(app, "IFACE_IN_EXT_DMD", "RMT_ENBL.IN", false);
+    runPasses(app, kR160, 2);
   }
 }
 

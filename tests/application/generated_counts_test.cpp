@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "304 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
+    "306 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
     "of the block that moves each odometer total into its carried part once it is large, as a float32 total "
     "of millions of percent drops slow travel (4 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
@@ -77,9 +77,11 @@ constexpr const char* kBoolSurplus =
     "test (3), the kW message, the unit-unused NOT, the wait and its 160 ms copy (7), and the filter restart of each analog input "
     "channel with the fault it reads and the fault it leaves for the next pass, as a channel's filters must "
     "start at its first true value in the pass its fault clears (a remote node heard again, a repaired loop "
-    "reset), not read out what they were fed while it was faulted (3 a channel), and the fault of each analog "
+    "reset), not read out what they were fed while it was faulted (3 a channel), the fault of each analog "
     "function as its events take it, a remote node input's included, as an event on a function a remote "
-    "input serves must be held off while that input has failed (40); 14 not located";
+    "input serves must be held off while that input has failed (40), and the remote extraction demand's "
+    "option without an input assigned to it, which disables remote as a failed input does, as remote must "
+    "not take the unassigned input's 0 as its target: the input-unused NOT and the AND (2); 14 not located";
 constexpr const char* kRealSurplus =
     "179 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
@@ -117,7 +119,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+552, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+554, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -149,9 +151,9 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 552, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 552, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 318, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 554, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 554, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 320, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 211, kRealSurplus},
@@ -185,7 +187,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 552 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 554 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -254,7 +256,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1265, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1263, kHidden},
       {"mr_r", NUM_mr_r, 15543, -511, kHidden},
       {"mr_i", NUM_mr_i, 9669, -115, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
@@ -306,13 +308,19 @@ constexpr int kExchangeColumns = 8;
 constexpr const char* kCrossings =
     "not located: a value crosses to each group that has a block reading it, so these follow the groups of "
     "readers and sources that differ from the application's";
+constexpr const char* kRemoteNoInput =
+    "1 boolean up located: the remote extraction demand's option without its input, taken in the 160 ms "
+    "group and read by the 80 ms remote disable; the rest not located: a value crosses to each group that "
+    "has a block reading it, so these follow the groups of readers and sources that differ from the "
+    "application's";
 constexpr const char* kTripEdges =
     "19 booleans up of _R10_R160 located: the trip-edge selection of discrete inputs 2 .. 20 reads each "
     "channel's inversion in force, which the 10 ms group reads already, not the requested one; 1 beyond "
     "the figure of _R10_R160 located: actuator unit 9's lost CAN demand counts while the valve is driven "
     "over CAN, not while its analog demand 1 is configured; 1 of _R20_R40 located: the auxiliary PID's "
     "learn window, delayed in the 40 ms group; 1 of _R20_R160 located: the KB-7's kW wait, copied in the "
-    "frame that publishes the unit's kW; the rest not located";
+    "frame that publishes the unit's kW; 1 of _R80_R160 located: the remote extraction demand's option "
+    "without its input, read by the 80 ms remote disable; the rest not located";
 constexpr const char* kKb7KwWait =
     "1 boolean down and 1 up located: the KB-7's kW wait, copied in the 160 ms frame that publishes the "
     "unit's kW and read back by its 20 ms kW fault, so that the fault ends with the kW in place; 16 reals up "
@@ -410,7 +418,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
       {"_R20_R160", _R20_R160_move_vals, {48, 7, 64, 0, 1, 140, 72, 171}, {1, -1, 0, 0, 0, 2, 0, 16}, kKb7KwWait},
       {"_R40_R80", _R40_R80_move_vals, {47, 0, 19, 0, 0, 128, 0, 61}, {0, 0, 0, 0, 0, -2, 0, 0}, kCrossings},
       {"_R40_R160", _R40_R160_move_vals, {229, 0, 28, 0, 0, 223, 37, 190}, {0, 0, 0, 0, 0, -1, 0, 0}, kCrossings},
-      {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -8, 0, -1}, kCrossings},
+      {"_R80_R160", _R80_R160_move_vals, {500, 5, 91, 0, 0, 633, 71, 247}, {1, 0, 2, 0, 0, -7, 0, -1}, kRemoteNoInput},
   };
   std::vector<figures::Figure> rows;
   std::vector<std::string> labels;
@@ -441,7 +449,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});
   rows.push_back({"dn_c slots", _num_dn[4], 2, 0, ""});
-  rows.push_back({"up_b slots", _num_up[0], 1993, -26, kTripEdges});
+  rows.push_back({"up_b slots", _num_up[0], 1993, -25, kTripEdges});
   rows.push_back({"up_i slots", _num_up[2], 439, 1,
                   "one copy of ours beyond the figure in _R10_R160 not located"});
   rows.push_back({"up_r slots", _num_up[1], 1154, 14,
