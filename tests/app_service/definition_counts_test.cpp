@@ -66,10 +66,10 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
   }
 
   figures::expectFigures({
-      {"data items", items, 52853, 3991, kItems},
-      {"Boolean elements", booleans, 27990, 1693, kItems},
-      {"Float elements", reals, 12498, 1222, kItems},
-      {"Integer elements", integers, 9166, 579, kItems},
+      {"data items", items, 52853, 3995, kItems},
+      {"Boolean elements", booleans, 27990, 1695, kItems},
+      {"Float elements", reals, 12498, 1223, kItems},
+      {"Integer elements", integers, 9166, 580, kItems},
       {"String elements", strings, 1820, 449, kItems},
       {"QMTime elements", times, 1500, 20, kItems},
       {"enumerations", enumerations, 182, -37,
@@ -84,7 +84,7 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
        "and links 2 and 3 kept on in local take level 2 as their twins do, the stored flags C1, C2 and S7 "
        "the service login"},
       {"top-level namespaces", topSpaces, 345, -10, "the application's other 10 are not given"},
-      {"namespaces", spaces, 22047, 539, kItems},
+      {"namespaces", spaces, 22047, 541, kItems},
       {"handles shown more than once", shared, 2215, 1898, kItems},
       {"items of flags 4 (read and write)", byFlags[4], 5657, 2644, kItems},
       {"items of flags 5 (sampled tunable)", byFlags[5], 512, 310, kItems},
@@ -94,8 +94,8 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
        "the 5 boolean and 2 real tunables not located (the variable records' shortfall)"},
       {"handles of flags 5 (sampled tunable)", handlesByFlags[5], 512, 0, ""},
       {"handles of flags 1 (side effect)", handlesByFlags[1], 373, 0, ""},
-      {"items of flags 3 (writeable output)", byFlags[3], 20768, 24947, kForcing},
-      {"items of flags 6 (read only)", byFlags[6], 25543, -24137, kForcing},
+      {"items of flags 3 (writeable output)", byFlags[3], 20768, 24950, kForcing},
+      {"items of flags 6 (read only)", byFlags[6], 25543, -24136, kForcing},
   });
 }
 

@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "306 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
+    "308 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
     "of the block that moves each odometer total into its carried part once it is large, as a float32 total "
     "of millions of percent drops slow travel (4 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
@@ -81,9 +81,12 @@ constexpr const char* kBoolSurplus =
     "function as its events take it, a remote node input's included, as an event on a function a remote "
     "input serves must be held off while that input has failed (40), and the remote extraction demand's "
     "option without an input assigned to it, which disables remote as a failed input does, as remote must "
-    "not take the unassigned input's 0 as its target: the input-unused NOT and the AND (2); 14 not located";
+    "not take the unassigned input's 0 as its target: the input-unused NOT and the AND (2), and the fixed "
+    "power-up pulse and its OR with the tunable override, as the trips and alarms that compare against the "
+    "slower groups' values must stay held until those have reached the 10 ms group, however short the "
+    "override is set (2); 14 not located";
 constexpr const char* kRealSurplus =
-    "179 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
+    "180 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
     "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
@@ -106,20 +109,21 @@ constexpr const char* kRealSurplus =
     "remote input), the generator load's range by its source for the cascade and auxiliary loops, as a "
     "peer link's kW has no analog input's range and takes 0 .. the maximum load (2), and the range top of "
     "each analog function as its events take it, a remote node input's included, as an event on a function "
-    "a remote input serves caps its levels at that input's range, not at 0 (40); 32 not located";
+    "a remote input serves caps its levels at that input's range, not at 0 (40), and the time of the fixed "
+    "power-up pulse (1); 32 not located";
 constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
 constexpr const char* kIntSurplus =
-    "9 located: the valve functions of the two actuator channels (a readout function is no valve), once "
+    "10 located: the valve functions of the two actuator channels (a readout function is no valve), once "
     "for the configuration checks and once for the forcing outputs (2 each), the "
     "seconds left of each manual ramp's go pulse held one pass longer (1 a ramp) and the seconds left of the "
     "auxiliary learn window's on-delay (1) and of the kW fault held on past each peer-unit link's fault "
-    "delay (1 a link); 3 not "
+    "delay (1 a link) and of the fixed power-up pulse (1); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+554, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+558, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -151,15 +155,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 554, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 554, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 320, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 558, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 558, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 322, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 211, kRealSurplus},
+      {"A plain", count[1][0], 9580, 212, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 12, kIntSurplus},
+      {"I plain", count[2][0], 7616, 13, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -187,7 +191,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 554 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 558 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -256,9 +260,9 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1263, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -511, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -115, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1260, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -509, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -114, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });
@@ -332,6 +336,9 @@ constexpr const char* kDelayedAuxWindow =
     "the 20 ms PID after the movement limits sampled as the window opens; 1 boolean down not located: a "
     "value crosses to each group that has a block reading it, so these follow the groups of readers and "
     "sources that differ from the application's";
+constexpr const char* kPowerUpHold =
+    "1 boolean down located: the power-up override with its fixed minimum, which the overspeed and "
+    "linearization-curve alarms read beside the tunable override the other alarms read";
 constexpr const char* kGroupZero =
     "5 booleans down located: the group-2 stall check of each RX4 unit counts from the end of group 0, so "
     "its 80 ms part reads the 10 ms GRP0_NOT_GATH, which group 1's check shares (a unit coming up late would be "
@@ -409,7 +416,7 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   };
   const Mover movers[] = {
       {"_R10_R20", _R10_R20_move_vals, {14, 0, 67, 0, 0, 50, 17, 42}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
-      {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"_R10_R40", _R10_R40_move_vals, {262, 2, 36, 1, 0, 64, 0, 26}, {1, 0, 0, 0, 0, 0, 0, 0}, kPowerUpHold},
       {"_R10_R80", _R10_R80_move_vals, {258, 14, 54, 1, 0, 209, 6, 58}, {5, 0, 0, 0, 0, -1, 0, 0}, kGroupZero},
       {"_R10_R160", _R10_R160_move_vals, {288, 356, 144, 1, 1, 474, 236, 334}, {0, 0, 1, 0, 0, -18, 1, -1},
        kTripEdgesAndHeldBitRate},
@@ -443,8 +450,8 @@ TEST(GeneratedCounts, ExchangeArraysAndTheCopiesOfEachMover) {
   // unwritten.
   EXPECT_EQ(_num_up[3], 0);
   EXPECT_EQ(_num_up[4], 0);
-  rows.push_back({"dn_b slots", _num_dn[0], 1872, 7,
-                  "5 located, as in _R10_R80, and 1 as in _R20_R160; the rest not located"});
+  rows.push_back({"dn_b slots", _num_dn[0], 1872, 8,
+                  "5 located, as in _R10_R80, 1 as in _R20_R160 and 1 as in _R10_R40; the rest not located"});
   rows.push_back({"dn_i slots", _num_dn[2], 390, -1, kCrossings});
   rows.push_back({"dn_r slots", _num_dn[1], 589, 3, kCrossings});
   rows.push_back({"dn_t slots", _num_dn[3], 3, 0, ""});

@@ -262,6 +262,30 @@ TEST_F(Shutdowns, PowerUpOverrideHoldsAnExternalTripUntilItEnds) {
   EXPECT_EQ(app.getInt(SD("ANY.FIRST_ALM")), 8) << "the power-up trip, not held, came first";
 }
 
+// At standstill a start-up trips nothing but the power-up trip, however short the override is set:
+// the trips that compare against values of the slower groups stay held until those have arrived.
+TEST(ShutdownPowerUp, ShortOverrideTripsNothingAtStandstill) {
+  const struct {
+    float overrideTime;
+    bool powerUpTrip;
+  } cases[] = {{0.01f, true}, {0.1f, true}, {0.2f, true}, {0.5f, true}, {0.1f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("override " + std::to_string(c.overrideTime) + " s, power-up trip " + std::to_string(c.powerUpTrip));
+    InCharge inCharge;
+    AppHarness app;
+    app.setReal(SD("PWR_UP_OVRD.DLY_TIME"), c.overrideTime);
+    setPowerUpTrip(app, c.powerUpTrip);
+    commissionUnit(app);
+    runPasses(app, kR10, 400);
+    for (const char* trip : {"SD_03", "SD_12", "SD_39", "SD_49"})
+      EXPECT_FALSE(app.getBool(SD(std::string(trip) + ".B_ALARM"))) << trip;
+    EXPECT_EQ(app.getBool(SD("ANY.LATCH_AE")), c.powerUpTrip);
+    EXPECT_EQ(app.getInt(SD("ANY.FIRST_ALM")), c.powerUpTrip ? 8 : 0);
+    EXPECT_FALSE(app.getBool("ALARMS.ALM_057.B_ALARM")) << "overspeed alarm";
+    EXPECT_FALSE(app.getBool("ALARMS.ALM_104.B_ALARM")) << "linearization curve alarm";
+  }
+}
+
 // An external trip contact is stamped with the edge time its input captured, except while the
 // power-up override (and 0.1 s after it) runs: then with the time of day.
 // External trip 2 wired to controller input 5: its entry takes the time of day while the inputs
