@@ -268,13 +268,6 @@ TEST_F(PeerLinks, ALoopOnTheKwOfAPeerLinkScalesItByTheMaximumLoad) {
                {"AUX", 3, 50.0f / 10000.0f, 3.5f},    // PXLR2, 700 kW
                {"AUX", 5, 50.0f / 10000.0f, 7.5f},    // Tovrex, 1500 kW
                {"CASC", 2, 50.0f / 2500.0f, 50.0f}};  // the analog input, 2500 kW
-  // An entry of a configuration window and its list's copy.
-  const auto flag = [&](const std::string& sheet, bool on) {
-    for (const char* f : {"CONFIG_B.IN_1", "CONFIG_B.LIST_1"}) rig.setBool(sheet + f, on);
-  };
-  const auto entry = [&](const std::string& sheet, int k, int value) {
-    for (const char* f : {"CONFIG_I.IN_", "CONFIG_I.LIST_"}) rig.setInt(sheet + f + std::to_string(k), value);
-  };
   for (const Case& c : cases) {
     const bool casc = std::string(c.loop) == "CASC";
     SCOPED_TRACE(std::string(c.loop) + " on kW source " + std::to_string(c.source));
@@ -282,19 +275,19 @@ TEST_F(PeerLinks, ALoopOnTheKwOfAPeerLinkScalesItByTheMaximumLoad) {
       for (int n = 1; n <= 8; ++n) BoardRig::setAnalogInMa(n, 12.0);
       rig.writeInt("CNFG_AI.AI_01.FUNCT_C", 5);
       rig.write("CNFG_AI.AI_01.RANGE_HI_C", 5000.0f);
-      // The I/O locked: the configuration window opens and samples the channel; shut again 2 s
-      // after the release.
-      for (bool open : {true, false}) {
-        rig.setBool("_MASTER._SYS_INFO.C_PWD", open);
-        ASSERT_GE(rig.passesUntil(kR160, 50, [&] { return rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME") == open; }), 0);
-        rig.passes(kR160, 4);
-      }
     }
-    flag("CNFG_OPERATE.", true);  // a generator set
-    entry("CNFG_OPERATE.", 2, c.source);
-    flag("CNFG_CASC.", casc);
-    flag("CNFG_AUX.", !casc);
-    entry(casc ? "CNFG_CASC." : "CNFG_AUX.", 1, 2);  // the loop's input: the generator load
+    rig.setBool("CNFG_OPERATE.CONFIG_B.IN_1", true);  // a generator set
+    rig.setInt("CNFG_OPERATE.CONFIG_I.IN_2", c.source);
+    rig.setBool("CNFG_CASC.CONFIG_B.IN_1", casc);
+    rig.setBool("CNFG_AUX.CONFIG_B.IN_1", !casc);
+    rig.setInt(casc ? "CNFG_CASC.CONFIG_I.IN_1" : "CNFG_AUX.CONFIG_I.IN_1", 2);  // the loop's input: the generator load
+    // The I/O locked: the configuration window opens and samples the entries and the channel; shut
+    // again 2 s after the release.
+    for (bool open : {true, false}) {
+      rig.setBool("_MASTER._SYS_INFO.C_PWD", open);
+      ASSERT_GE(rig.passesUntil(kR160, 50, [&] { return rig.getBool("MASTER.IO_LOCK_OR_PWR.B_NAME") == open; }), 0);
+      rig.passes(kR160, 4);
+    }
     rig.passes(kR160, 10);
     const std::string ctrl = casc ? "CASC_CTRL." : "AUX_CTRL.";
     const float scale = rig.getReal(ctrl + (casc ? "INV_MX_CAS.DIVIDE" : "INV_MX_AUX.DIVIDE"));
