@@ -10,6 +10,12 @@
 // LAG_TAU (the field's side effect), so a pass need not divide. LAG_2 derives k on every pass,
 // which lets its time constant be wired from another block.
 //
+// In single precision the step of a lag whose time constant is more than about one and a half
+// periods rounds away a few units in the last place short of a steady input; once its input has
+// held for a pass and the step no longer moves the output, the output takes the input, so a
+// compare "at or above" the input downstream comes true. Everywhere else the filter is exactly
+// the formula above.
+//
 // Where a lag's optional INIT is wired and 1, the lag starts at its input in that pass (output and
 // previous input the input, rate 0): a filter whose input was a stand-in value restarts at the
 // first true one instead of creeping up to it.
@@ -69,8 +75,13 @@ void advance(const BlockFrame& f, float k, Field<Bool> init) {
   }
   const float pair = x + prevIn;
   const float s = std::fmaf(y, -2.0f, pair);
-  const float d = s * k;
-  const float next = y + d;
+  float d = s * k;
+  float next = y + d;
+  // The step rounded away short of a steady input: arrive there, with the change it makes.
+  if (next == y && x == prevIn && x != y) {
+    d = x - y;
+    next = x;
+  }
   const float rate = d / f.dt;
   y = _finite(next) ? next : 0.0f;
   f[kDeriv] = _finite(rate) ? rate : 0.0f;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "data/filter_coeffs.h"
@@ -22,12 +23,12 @@ class Lag : public ::testing::Test {
 struct LagPair {
   float in = 0, tau, dt;
   float lag = 0, deriv = 0, prevIn = 0, coeff = 0;
-  float lag2 = 0, deriv2 = 0;
+  float lag2 = 0, deriv2 = 0, prevIn2 = 0;
   TestBlock a{"LAG"}, b{"LAG_2"};
 
   LagPair(float tau_, float dt_) : tau(tau_), dt(dt_) {
     a.bind("LAG", lag).bind("DERIV", deriv).bind("prev_in", prevIn).bind("IN", in).bind("LAG_TAU", tau).bind("coeff", coeff);
-    b.bind("LAG_2", lag2).bind("DERIV", deriv2).bind("IN", in).bind("LAG_TAU", tau);
+    b.bind("LAG_2", lag2).bind("DERIV", deriv2).bind("prev_in", prevIn2).bind("IN", in).bind("LAG_TAU", tau);
     runStart("LAG", 0, {{"LAG_TAU", &tau}, {"coeff", &coeff}}, dt);
   }
   void pass() {
@@ -66,6 +67,36 @@ TEST_F(Lag, BothKindsFollowAStepAsAFirstOrderLag) {
     }
     EXPECT_NEAR(p.lag, 1 - std::exp(-(t - c.dt / 2) / c.tau), 0.01) << "tau " << c.tau << ", dt " << c.dt;
     EXPECT_GT(p.deriv, 0) << "tau " << c.tau;
+  }
+}
+
+// In single precision a slow lag's last steps round away short of a steady input; it must still
+// arrive there exactly, or an "at or above" check downstream never comes true. On the way it stays
+// the same filter to the last bit for both kinds.
+TEST_F(Lag, BothKindsReachASteadyInputExactly) {
+  const struct {
+    float tau, dt, from, to;
+  } cases[] = {
+      {0.1f, 0.04f, 0, 101},     {0.5f, 0.04f, 0, 101},     {2.0f, 0.04f, 0, 101},
+      {10.0f, 0.04f, 0, 101},    {0.06f, 0.04f, 0, 101},    {0.3f, 0.01f, 3600, 3000},
+      {8.0f, 0.16f, -20, 0.7f},  {1.0f, 0.02f, 0, -37.5f},  {0.0f, 0.01f, 0, 101},
+  };
+  for (auto c : cases) {
+    LagPair p(c.tau, c.dt);
+    p.lag = p.lag2 = p.prevIn = p.prevIn2 = c.from;  // at rest at `from`
+    p.in = c.to;
+    const int limit = 40 * static_cast<int>(c.tau / c.dt + 1);
+    int n = 0;
+    for (; n < limit && !(p.lag == c.to && p.lag2 == c.to); ++n) {
+      p.pass();
+      ASSERT_EQ(p.lag, p.lag2) << "tau " << c.tau << ", dt " << c.dt << ", pass " << n;
+    }
+    EXPECT_EQ(p.lag, c.to) << std::setprecision(9) << "tau " << c.tau << ", dt " << c.dt << " stops at " << p.lag;
+    EXPECT_EQ(p.lag2, c.to) << std::setprecision(9) << "tau " << c.tau << ", dt " << c.dt << " stops at " << p.lag2;
+    for (int i = 0; i < 3; ++i) p.pass();
+    EXPECT_EQ(p.lag, c.to) << "tau " << c.tau;
+    EXPECT_EQ(p.deriv, 0.0f) << "tau " << c.tau;
+    EXPECT_EQ(p.deriv2, 0.0f) << "tau " << c.tau;
   }
 }
 
