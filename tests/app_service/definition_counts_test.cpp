@@ -79,10 +79,13 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
       {"event lists", lists, 16, 0, ""},
       {"events", events, 1363, 0, ""},
       {"momentary functions", momentary, 2, 0, ""},
-      {"security elements", security, 2012, 1231,
-       "as the data items, and seven Modbus port settings given no level: port 3's use and write permission "
-       "and links 2 and 3 kept on in local take level 2 as their twins do, the stored flags C1, C2 and S7 "
-       "the service login"},
+      {"security elements", security, 2012, 1458,
+       "as the data items, and settings given no level: seven Modbus port settings (port 3's use and write "
+       "permission and links 2 and 3 kept on in local take level 2 as their twins do, the stored flags C1, C2 "
+       "and S7 the service login); the chassis relays' settings and forcing under each of their names (27 "
+       "for each of relays 2 to 8, 9 for relay 1), input 1's function and inversion (4), as their twins; the "
+       "remote set points' 23 stored spares, match windows and list resets the service login; the contacts "
+       "kept on in local and the extraction demand's stand-in remote-enable contact (2)"},
       {"top-level namespaces", topSpaces, 345, -10, "the application's other 10 are not given"},
       {"namespaces", spaces, 22047, 541, kItems},
       {"handles shown more than once", shared, 2215, 1898, kItems},

@@ -21,6 +21,7 @@ inline void installAccounts() {
     out << "# name level hash\n";
     out << vx::accountLine("viewer", 1, "look", vx::AccountCost::Least) << "\n";
     out << vx::accountLine("tech", 2, "tune-it", vx::AccountCost::Least) << "\n";
+    out << vx::accountLine("setter", 3, "set-it", vx::AccountCost::Least) << "\n";
     out << vx::accountLine("engineer", 7, "save-it", vx::AccountCost::Least) << "\n";
     out << vx::accountLine("service", 11, "s3rvice", vx::AccountCost::Least) << "\n";
     out << vx::accountLine("boss", 15, "take-over", vx::AccountCost::Least) << "\n";
