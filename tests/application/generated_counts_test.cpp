@@ -86,9 +86,9 @@ constexpr const char* kBoolSurplus =
     "slower groups' values must stay held until those have reached the 10 ms group, however short the "
     "override is set (2); 14 not located";
 constexpr const char* kRealSurplus =
-    "180 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
+    "182 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
-    "of a zero actuator span (2), the unsigned windows of the six remote set points (6), the bases of "
+    "of a zero actuator span (2), the unsigned windows of the seven remote set points (7), the bases of "
     "the three run-hour totals, held from one reset to the next (3), the periodic save's restart value, "
     "0 for a period of 1 h or less (1), the speed simulator's valve demand held at the curve's last abscissa, as "
     "the curve carries its last segment on beyond it (1), the Modbus speed set point and the five Modbus "
@@ -109,8 +109,9 @@ constexpr const char* kRealSurplus =
     "remote input), the generator load's range by its source for the cascade and auxiliary loops, as a "
     "peer link's kW has no analog input's range and takes 0 .. the maximum load (2), and the range top of "
     "each analog function as its events take it, a remote node input's included, as an event on a function "
-    "a remote input serves caps its levels at that input's range, not at 0 (40), and the time of the fixed "
-    "power-up pulse (1); 32 not located";
+    "a remote input serves caps its levels at that input's range, not at 0 (40), the time of the fixed "
+    "power-up pulse (1), and the shutdown warm-up speed check's hysteresis held no wider than the warm-up "
+    "speed limit, as a limit below the fixed hysteresis would never let the warm-up on (1); 32 not located";
 constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
@@ -123,7 +124,7 @@ constexpr const char* kIntSurplus =
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+558, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+560, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -155,12 +156,12 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 558, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 558, kNamedSurplus},
+      {"variable records", numDbugVar, 50941, 560, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 560, kNamedSurplus},
       {"B plain", count[0][0], 24758, 322, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
-      {"A plain", count[1][0], 9580, 212, kRealSurplus},
+      {"A plain", count[1][0], 9580, 214, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
       {"I plain", count[2][0], 7616, 13, kIntSurplus},
@@ -191,7 +192,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 558 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 560 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -261,7 +262,7 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
       {"mr_b", NUM_mr_b, 34981, -1260, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -509, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -507, kHidden},
       {"mr_i", NUM_mr_i, 9669, -114, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},

@@ -186,34 +186,39 @@ TEST_F(RemoteSpeedEnable, AnEnableHeldThroughADisableDoesNotCountAfterIt) {
 
 // A started mechanical drive (on line above minimum governor) whose remote speed set point is
 // enabled: the reference leaves minimum governor for the remote value at the not-matched rate and
-// is in control once it lies within the window, 0.05 % of 3600 either side.
+// is in control once it lies within the window, 0.05 % of 3600 either side, whichever sign the
+// window's fraction is entered with.
 TEST(RemoteSpeedTracking, TheReferenceIsInControlFromTheEdgeOfTheWindow) {
-  InCharge inCharge;
-  AppHarness app;
-  // The set point's analog input (channel 1) configured with the option, on a unit commissioned
-  // before the passes that carry the channel's function.
-  setPowerUpTrip(app, false);
-  commissionUnit(app);
-  app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
-  analogin::channelFunctions(app, {{1, 2}});
-  ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
-  app.setReal("RMT_SETPT.MAX_SPD.TUNE", 3780.0f);
-  analogin::remoteValue(app, 1, 2, 3600.0f);
-  runPasses(app, kR160, 30);
-  app.setBool("RMT_ENBL.OR_ENABLE.IN_4", true);
-  runPasses(app, kR160, 2);
-  ASSERT_TRUE(app.getBool("REMOTE.REM_SEL_SW.B_SW"));
-  float entered = 0.0f;
-  bool notMatchedBefore = false;
-  for (int n = 0; n < 3000 && !app.getBool("REMOTE.IN_CNTRL.AND"); ++n) {
-    notMatchedBefore = app.getBool("REMOTE.N_MTCH_RTE.LATCH");
+  for (const float fraction : {0.0005f, -0.0005f}) {
+    SCOPED_TRACE(fraction);
+    InCharge inCharge;
+    AppHarness app;
+    // The set point's analog input (channel 1) configured with the option, on a unit commissioned
+    // before the passes that carry the channel's function.
+    setPowerUpTrip(app, false);
+    commissionUnit(app);
+    app.setInt("CNFG_SETPT.CONFIG_I.IN_1", 2); app.setInt("CNFG_SETPT.CONFIG_I.LIST_1", 2);
+    analogin::channelFunctions(app, {{1, 2}});
+    ASSERT_TRUE(startCommissionedToMinimumGovernor(app));
+    app.setReal("RMT_SETPT.MAX_SPD.TUNE", 3780.0f);
+    app.setReal("REMOTE.MATCH_WINDOW.IN_2", fraction);
+    analogin::remoteValue(app, 1, 2, 3600.0f);
+    runPasses(app, kR160, 30);
+    app.setBool("RMT_ENBL.OR_ENABLE.IN_4", true);
+    runPasses(app, kR160, 2);
+    ASSERT_TRUE(app.getBool("REMOTE.REM_SEL_SW.B_SW"));
+    float entered = 0.0f;
+    bool notMatchedBefore = false;
+    for (int n = 0; n < 3000 && !app.getBool("REMOTE.IN_CNTRL.AND"); ++n) {
+      notMatchedBefore = app.getBool("REMOTE.N_MTCH_RTE.LATCH");
+      runPasses(app, kR80, 1);
+      entered = app.getReal("SPDC.SPEED_REF.RAMP");
+    }
+    ASSERT_TRUE(app.getBool("REMOTE.IN_CNTRL.AND"));
+    EXPECT_TRUE(notMatchedBefore) << "the not-matched rate up to the window";
+    EXPECT_GE(entered, 3598.2f);
+    EXPECT_LT(entered, 3598.2f + 1.0f) << "at 5 rpm/s the reference moves 0.4 rpm a frame";
     runPasses(app, kR80, 1);
-    entered = app.getReal("SPDC.SPEED_REF.RAMP");
+    EXPECT_FALSE(app.getBool("REMOTE.N_MTCH_RTE.LATCH")) << "released one frame later";
   }
-  ASSERT_TRUE(app.getBool("REMOTE.IN_CNTRL.AND"));
-  EXPECT_TRUE(notMatchedBefore) << "the not-matched rate up to the window";
-  EXPECT_GE(entered, 3598.2f);
-  EXPECT_LT(entered, 3598.2f + 1.0f) << "at 5 rpm/s the reference moves 0.4 rpm a frame";
-  runPasses(app, kR80, 1);
-  EXPECT_FALSE(app.getBool("REMOTE.N_MTCH_RTE.LATCH")) << "released one frame later";
 }

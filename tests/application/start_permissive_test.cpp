@@ -172,6 +172,28 @@ TEST_F(StartPermissive, TheShutdownWarmUpLatchesOnlyDuringAShutdown) {
   EXPECT_FALSE(app.getBool("START.SD_WARM_ON.B_NAME"));
 }
 
+// Any warm-up speed limit the tunable allows lets the warm-up on at standstill, including one
+// below the comparison's hysteresis, with the limit stored before power-up so that the compare
+// has never been set by an earlier, higher limit.
+TEST_F(StartPermissive, EveryWarmUpSpeedLimitLetsTheWarmUpOnAtStandstill) {
+  for (const float limit : {10.0f, 15.0f, 19.9f, 20.0f, 25.0f, 250.0f}) {
+    SCOPED_TRACE(limit);
+    app.reset();
+    app.setReal("IFACE_IN_START.PSW_SPD_SP.IN", limit);
+    SetUp();
+    app.setBool("CNFG_START.CONFIG_B.IN_18", true);
+    app.setBool("CNFG_START.CONFIG_B.LIST_18", true);
+    app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
+    app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+    runPasses(app, kR160, 2);
+    serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
+    runPasses(app, kR160, 3);
+    EXPECT_FLOAT_EQ(app.getReal("START.WU_SPD_LMT.A_MIN"), limit);
+    EXPECT_TRUE(app.getBool("START.LO_SPDCHECK.A_COMPARE"));
+    EXPECT_TRUE(app.getBool("START.SD_WARM_ON.B_NAME"));
+  }
+}
+
 // A start command stored as a permanent 1 meets the controller's first pass: the inhibit list is
 // live from then on, so the command is refused like any other before the power-up checks pass, with
 // the power-up trip off or on: no run, no started relay, no start step of the chart and no start
