@@ -66,10 +66,10 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
   }
 
   figures::expectFigures({
-      {"data items", items, 52853, 3997, kItems},
-      {"Boolean elements", booleans, 27990, 1695, kItems},
-      {"Float elements", reals, 12498, 1225, kItems},
-      {"Integer elements", integers, 9166, 580, kItems},
+      {"data items", items, 52853, 4001, kItems},
+      {"Boolean elements", booleans, 27990, 1697, kItems},
+      {"Float elements", reals, 12498, 1226, kItems},
+      {"Integer elements", integers, 9166, 581, kItems},
       {"String elements", strings, 1820, 449, kItems},
       {"QMTime elements", times, 1500, 20, kItems},
       {"enumerations", enumerations, 182, -37,
@@ -97,8 +97,8 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
        "the 5 boolean and 2 real tunables not located (the variable records' shortfall)"},
       {"handles of flags 5 (sampled tunable)", handlesByFlags[5], 512, 0, ""},
       {"handles of flags 1 (side effect)", handlesByFlags[1], 373, 0, ""},
-      {"items of flags 3 (writeable output)", byFlags[3], 20768, 24952, kForcing},
-      {"items of flags 6 (read only)", byFlags[6], 25543, -24136, kForcing},
+      {"items of flags 3 (writeable output)", byFlags[3], 20768, 24955, kForcing},
+      {"items of flags 6 (read only)", byFlags[6], 25543, -24135, kForcing},
   });
 }
 

@@ -286,6 +286,28 @@ TEST(ShutdownPowerUp, ShortOverrideTripsNothingAtStandstill) {
   }
 }
 
+// However short the power-up trip pulse is set, and with the power-up trip on or off, a start at
+// standstill fails no speed probe: the probes' standstill override comes from the 160 ms group some
+// tenths of a second after the start.
+TEST(ShutdownPowerUp, ShortPowerUpTripPulseFailsNoProbe) {
+  const struct {
+    float pulse;
+    bool powerUpTrip;
+  } cases[] = {{0.1f, true}, {0.3f, true}, {0.0f, true}, {0.1f, false}, {0.3f, false}, {0.5f, false}, {0.01f, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("pulse " + std::to_string(c.pulse) + " s, power-up trip " + std::to_string(c.powerUpTrip));
+    InCharge inCharge;
+    AppHarness app;
+    app.setReal("SD_LOGIC.PWR_UP_SD.DLY_TIME", c.pulse);
+    setPowerUpTrip(app, c.powerUpTrip);
+    commissionUnit(app);
+    runPasses(app, kR10, 400);
+    EXPECT_FALSE(app.getBool(SD("SD_04.B_ALARM"))) << "all speed probes failed";
+    EXPECT_NE(app.getInt(SD("ANY.FIRST_ALM")), 4);
+    EXPECT_FALSE(app.getBool("ALARMS.ALM_001.B_ALARM")) << "speed probe 1 failed";
+  }
+}
+
 // An external trip contact is stamped with the edge time its input captured, except while the
 // power-up override (and 0.1 s after it) runs: then with the time of day.
 // External trip 2 wired to controller input 5: its entry takes the time of day while the inputs
