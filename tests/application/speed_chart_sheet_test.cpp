@@ -165,11 +165,8 @@ TEST_F(SpeedChart, ATripTakesTheStartCompleteStepToShutdownUntilHalfASecondAfter
   EXPECT_EQ(passesUntil("A00_STEP", 50), timerPasses(0.5f, 0.08f));
 }
 
-// An automatic start with start temperatures in use (channel 1 gives temperature 1) is held at
-// idle 1 by an entered set point past the last configured idle and let go on: the wait that follows
-// ends on the hold and the temperatures of that last idle, whatever an unconfigured idle's set
-// point says.
-struct HeldPastTheIdles {
+// A unit whose turbine follows the speed reference.
+struct FollowingTurbine {
   InCharge inCharge;  // the speed reference's lags advance
   AppHarness app;
   void entry(int k, float v) { app.setReal("CNFG_START.CONFIG_A.IN_" + std::to_string(k), v); }
@@ -187,6 +184,10 @@ struct HeldPastTheIdles {
   }
 };
 
+// An automatic start with start temperatures in use (channel 1 gives temperature 1) is held at
+// idle 1 by an entered set point past the last configured idle and let go on: the wait that follows
+// ends on the hold and the temperatures of that last idle, whatever an unconfigured idle's set
+// point says.
 TEST(SpeedChartHold, AfterAHoldPastTheIdlesTheStartWaitsForTheLastIdlesTemperatures) {
   const struct {
     int idles;
@@ -201,7 +202,7 @@ TEST(SpeedChartHold, AfterAHoldPastTheIdlesTheStartWaitsForTheLastIdlesTemperatu
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.idles << " idle(s), set points " << c.idleSp[0] << "/" << c.idleSp[1]
                                     << "/" << c.idleSp[2]);
-    HeldPastTheIdles t;
+    FollowingTurbine t;
     AppHarness& app = t.app;
     setPowerUpTrip(app, false);
     commissionUnit(app);  // automatic start, minimum governor 3000
@@ -246,6 +247,51 @@ TEST(SpeedChartHold, AfterAHoldPastTheIdlesTheStartWaitsForTheLastIdlesTemperatu
     t.follow(500);
     EXPECT_FALSE(active(app, "A12_STEP"));
     EXPECT_TRUE(active(app, "A07_STEP") || active(app, "A08_STEP")) << "on to rated";
+  }
+}
+
+// A unit without the automatic sequence and without a start-temperature input, with or without
+// start temperatures selected (which the configuration checks then let pass): tripped and reset
+// while the rotor still turns, a start takes the rolling restart and the turbine, following the
+// reference, reaches minimum governor (3000 rpm). Start temperatures count only with the automatic
+// sequence, so they must not hold this restart at a speed no idle check will ever release.
+TEST(SpeedChartRollingRestart, ReachesMinimumGovernorWhateverTheStartTemperatureOption) {
+  const struct {
+    bool startTemperatures;
+    float coasting;
+  } cases[] = {
+      {false, 1500.0f}, {false, 2500.0f}, {false, 3600.0f},
+      {true, 1500.0f},  {true, 2500.0f},  {true, 3600.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start temperatures " << c.startTemperatures << ", coasting at "
+                                    << c.coasting << " rpm");
+    FollowingTurbine t;
+    AppHarness& app = t.app;
+    setPowerUpTrip(app, false);
+    commissionUnit(app);  // automatic start, no automatic sequence, minimum governor 3000
+    setSpeedSetting(app, 1, 4400.0f);
+    setSpeedSetting(app, 2, 4000.0f);
+    app.setReal("CNFG_START.RATE_MIN_SPD.IN", 100.0f);
+    setOption(app, "CNFG_START.CONFIG_B", 14, c.startTemperatures);
+    setCommissionedSpeed(app, c.coasting);
+    runPasses(app, kR160, 20);
+    EXPECT_FALSE(app.getBool("CNFG_CHECK_TEMP.TEMP_CFG.OR")) << "the checks accept the configuration";
+
+    app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
+    for (int n = 0; n < 100 && !app.getBool("SHUTDOWNS.ANY_SD.B_NAME"); ++n) runPasses(app, kR10, 1);
+    ASSERT_TRUE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
+    app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", false);
+    clearShutdowns(app);
+    runPasses(app, kR160, 5);
+    ASSERT_TRUE(serviceStart(app));
+    ASSERT_TRUE(active(app, "A00ASTEP") || active(app, "A02ASTEP")) << "a rolling restart";
+
+    for (int n = 0; n < 1000 && !active(app, "A08_STEP"); ++n) t.follow(8);
+    EXPECT_TRUE(active(app, "A08_STEP")) << "start complete; reference " << reference(app);
+    EXPECT_FALSE(active(app, "A12_STEP"));
+    EXPECT_GE(reference(app), 3000.0f);
+    EXPECT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME"));
   }
 }
 

@@ -246,8 +246,9 @@ TEST(TurbineTemperature, TheStateFromTheTemperaturesAndItsText) {
   }
 }
 
-// Leaving idle 1: temperature 1 at its set point (1500), temperature 2 and the difference when in
-// use; a fault fails its check, an override skips the checks of its input, the difference's too.
+// Leaving idle 1 on an automatic sequence: temperature 1 at its set point (1500), temperature 2 and
+// the difference when in use; a fault fails its check, an override skips the checks of its input,
+// the difference's too.
 TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
   const struct {
     float t1, t2;
@@ -275,6 +276,7 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
     app.setBool("CNFG_START.CONFIG_B.IN_14", true);
     app.setBool("CNFG_START.CONFIG_B.LIST_14", true);
     app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
+    setOption(app, "CNFG_START.CONFIG_B", 6, true);  // automatic sequence
     app.setBool("CNFG_START.CONFIG_B.IN_15", c.useT2);
     app.setBool("CNFG_START.CONFIG_B.LIST_15", c.useT2);
     app.setBool("CNFG_START.USE_ST2.B_NAME", c.useT2);
@@ -291,7 +293,8 @@ TEST(StartTemperature, TheChecksThatLetTheStartLeaveAnIdle) {
 }
 
 // Hysteresis 2: ready at the set point + 2, not ready again only below the set point; -2: ready at
-// the set point, not ready below it - 2. Unused checks leave every idle ready.
+// the set point, not ready below it - 2. Unused checks leave every idle ready, and so do checks
+// selected without the automatic sequence, whose configuration does not ask for their inputs.
 TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
   AppHarness app;
   app.setReal("CNFG_START.CONFIG_A.IN_36", 1000.0f);
@@ -304,6 +307,11 @@ TEST(StartTemperature, HysteresisOfAComparatorAndChecksOff) {
   app.setBool("CNFG_START.CONFIG_B.IN_14", true);
   app.setBool("CNFG_START.CONFIG_B.LIST_14", true);
   app.setBool("CNFG_START.USE_START_TEMP.B_NAME", true);
+  runPasses(app, kR160, 2);
+  for (const char* idle : {"IDLE1", "IDLE2", "IDLE3"})
+    EXPECT_TRUE(app.getBool(std::string("START_TEMP.") + idle + "_READY_USED.B_SW")) << idle << ", cold";
+
+  setOption(app, "CNFG_START.CONFIG_B", 6, true);  // automatic sequence
   const struct {
     float hysteresis, temperature;
     bool ready;
