@@ -66,10 +66,10 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
   }
 
   figures::expectFigures({
-      {"data items", items, 52853, 4002, kItems},
-      {"Boolean elements", booleans, 27990, 1698, kItems},
+      {"data items", items, 52853, 4008, kItems},
+      {"Boolean elements", booleans, 27990, 1702, kItems},
       {"Float elements", reals, 12498, 1226, kItems},
-      {"Integer elements", integers, 9166, 581, kItems},
+      {"Integer elements", integers, 9166, 583, kItems},
       {"String elements", strings, 1820, 449, kItems},
       {"QMTime elements", times, 1500, 20, kItems},
       {"enumerations", enumerations, 182, -37,
@@ -87,7 +87,7 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
        "remote set points' 23 stored spares, match windows and list resets the service login; the contacts "
        "kept on in local and the extraction demand's stand-in remote-enable contact (2)"},
       {"top-level namespaces", topSpaces, 345, -10, "the application's other 10 are not given"},
-      {"namespaces", spaces, 22047, 546, kItems},
+      {"namespaces", spaces, 22047, 550, kItems},
       {"handles shown more than once", shared, 2215, 1898, kItems},
       {"items of flags 4 (read and write)", byFlags[4], 5657, 2644, kItems},
       {"items of flags 5 (sampled tunable)", byFlags[5], 512, 310, kItems},
@@ -97,7 +97,7 @@ TEST(DefinitionCounts, ItemsNamespacesListsAndHandlesOfTheWholeApplication) {
        "the 5 boolean and 2 real tunables not located (the variable records' shortfall)"},
       {"handles of flags 5 (sampled tunable)", handlesByFlags[5], 512, 0, ""},
       {"handles of flags 1 (side effect)", handlesByFlags[1], 373, 0, ""},
-      {"items of flags 3 (writeable output)", byFlags[3], 20768, 24956, kForcing},
+      {"items of flags 3 (writeable output)", byFlags[3], 20768, 24962, kForcing},
       {"items of flags 6 (read only)", byFlags[6], 25543, -24135, kForcing},
   });
 }

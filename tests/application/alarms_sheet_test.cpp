@@ -216,6 +216,38 @@ TEST_F(AlarmList, TheResetThatEmptiesTheShutdownListClearsAnActuatorAlarmForAMom
   EXPECT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM")) << "the fault is still there";
 }
 
+// The same with the unit tripped at power-up and reset by the service reset, the fault held from
+// the start: the reset clears the alarm for at least one pass however short the override is set,
+// whenever in the 40 ms frame the reset comes. An override of 0 leaves the alarm set.
+TEST(AlarmConditions, TheResetThatEmptiesTheShutdownListClearsAnActuatorAlarmHoweverShortItsOverride) {
+  for (const float overrideTime : {0.01f, 0.02f, 0.04f, 0.2f, 0.0f}) {
+    for (int phase = 0; phase < 4; ++phase) {  // 10 ms passes into the 40 ms frame
+      SCOPED_TRACE("override " + std::to_string(overrideTime) + " s, phase " + std::to_string(phase));
+      InCharge inCharge;
+      AppHarness app;
+      app.setReal("ALARMS.RST_SD_OVRD.DLY_TIME", overrideTime);
+      setPowerUpTrip(app, true);
+      commissionUnit(app);
+      HeldValues fault(app);
+      fault.hold("DRVR_EVENTS.HP_SINGLCOIL_FLT.AND", true);
+      runPasses(app, kR10, 300 + phase);
+      ASSERT_TRUE(app.getBool("SHUTDOWNS.SD_08.B_ALARM")) << "the power-up trip";
+      ASSERT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM"));
+      app.setBool("RESET.DEBUG_RST.TRIGGER", true);
+      bool cleared = false;
+      for (int pass = 0; pass < 100; ++pass) {
+        runPasses(app, kR10, 1);
+        cleared = cleared || !app.getBool("ALARMS.ALM_043.B_ALARM");
+      }
+      app.setBool("RESET.DEBUG_RST.TRIGGER", false);
+      runPasses(app, kR10, 50);
+      EXPECT_FALSE(app.getBool("SHUTDOWNS.ANY_SD.B_NAME")) << "the reset emptied the shutdown list";
+      EXPECT_EQ(cleared, overrideTime > 0.0f);
+      EXPECT_TRUE(app.getBool("ALARMS.ALM_043.B_ALARM")) << "the fault is still there";
+    }
+  }
+}
+
 // The maintenance alarm: raised when the run hours reach the service interval (15000 h), and
 // cleared by the service reset only once the trigger pulse is over.
 TEST(AlarmConditions, MaintenanceIntervalAlarmAndItsServiceReset) {

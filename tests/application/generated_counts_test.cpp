@@ -36,7 +36,7 @@ int lastDiagramRecord() { return _dbug_hdr[sheetIndex("_SYS_VARS")].first - 1; }
 constexpr const char* kNamedSurplus =
     "located below by type; the rest not located";
 constexpr const char* kBoolSurplus =
-    "311 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
+    "315 located: the ALM flags of the actuator statistics' carried values (5 a unit), the flag and the ALM "
     "of the block that moves each odometer total into its carried part once it is large, as a float32 total "
     "of millions of percent drops slow travel (4 a unit), the group-2 stall "
     "check (its NOT of group 0 gathering shared with group 1's) and refused-answer flag of each RX4 unit "
@@ -86,8 +86,10 @@ constexpr const char* kBoolSurplus =
     "slower groups' values must stay held until those have reached the 10 ms group, however short the "
     "override is set (2), the fixed pulse of the power-up trip's length and its OR with that trip's "
     "tunable pulse, as the speed probes' standstill override arrives from the slowest group later than a "
-    "short pulse lasts (2), and the AND that lets the start temperatures hold a start only with the "
-    "automatic sequence, the one start whose configuration checks ask for their inputs (1); 14 not located";
+    "short pulse lasts (2), the AND that lets the start temperatures hold a start only with the "
+    "automatic sequence, the one start whose configuration checks ask for their inputs (1), and the fixed "
+    "pulse and its OR that hold the shutdown-list reset override and the generator-breaker opening pulse for "
+    "at least 40 ms, as their 40 ms readers can fall between a shorter pulse's passes (2 each); 14 not located";
 constexpr const char* kRealSurplus =
     "183 located: the carried mileage and hours of the actuator statistics (7 a unit), the travel of the pass "
     "that each odometer total restarts from when it moves into its carried part (2 a unit), the offset shares "
@@ -120,16 +122,17 @@ constexpr const char* kTimeSurplus =
     "20 located: the trip stamp of each discrete input, its edge time or, with none captured, the time of "
     "day (1 an input)";
 constexpr const char* kIntSurplus =
-    "11 located: the valve functions of the two actuator channels (a readout function is no valve), once "
+    "13 located: the valve functions of the two actuator channels (a readout function is no valve), once "
     "for the configuration checks and once for the forcing outputs (2 each), the "
     "seconds left of each manual ramp's go pulse held one pass longer (1 a ramp) and the seconds left of the "
     "auxiliary learn window's on-delay (1) and of the kW fault held on past each peer-unit link's fault "
-    "delay (1 a link) and of the fixed power-up pulse (1) "
-    "and of the fixed pulse of the power-up trip's length (1); 3 not "
+    "delay (1 a link), of the fixed power-up pulse (1), of the fixed pulse of the power-up trip's length (1) "
+    "and of the 40 ms fixed pulses of the shutdown-list reset override and of the generator-breaker opening "
+    "(1 each); 3 not "
     "located: the three CAN port blocks' VERSION words are named, so as many integer records elsewhere are not";
 // Every diagram record has one entry after the first group, so the record surplus stands here too.
 constexpr const char* kServiceSurplus =
-    "the surplus of diagram records (+565, located above by type), less the other 23 plain entries of the "
+    "the surplus of diagram records (+571, located above by type), less the other 23 plain entries of the "
     "first group (55 with the 29 of MPU.TURB_SPD.A_NAME, the 2 of CNFG_ACT.ACT_FORCE_RATE.SAMP_TUNE and "
     "CNFG_DRIVER.DRIVER_DMDS.OUT_4), whose rule the application does not give";
 constexpr const char* kNoGroupShortfall =
@@ -161,15 +164,15 @@ TEST(GeneratedCounts, VariableRecordsByTypeAndKind) {
     largestSheet = std::max(largestSheet, _dbug_hdr[s].last - _dbug_hdr[s].first + 1);
   }
   expectFigures({
-      {"variable records", numDbugVar, 50941, 565, kNamedSurplus},
-      {"diagram records", lastDiagramRecord(), 50880, 565, kNamedSurplus},
-      {"B plain", count[0][0], 24758, 325, kBoolSurplus},
+      {"variable records", numDbugVar, 50941, 571, kNamedSurplus},
+      {"diagram records", lastDiagramRecord(), 50880, 571, kNamedSurplus},
+      {"B plain", count[0][0], 24758, 329, kBoolSurplus},
       {"B tunable", count[0][1], 2315, -5, "boolean tunables the sheets make constants or leave out (not yet located)"},
       {"B tunable, side effect", count[0][2], 356, 0, ""},
       {"A plain", count[1][0], 9580, 215, kRealSurplus},
       {"A tunable", count[1][1], 2256, -2, "real tunables the sheets make constants or leave out (not yet located)"},
       {"A tunable, side effect", count[1][2], 17, 0, ""},
-      {"I plain", count[2][0], 7616, 14, kIntSurplus},
+      {"I plain", count[2][0], 7616, 16, kIntSurplus},
       {"I tunable", count[2][1], 1253, 0, ""},
       {"I tunable, side effect", count[2][2], 0, 0, ""},
       {"U plain", count[3][0], 8, 0, ""},
@@ -197,7 +200,7 @@ TEST(GeneratedCounts, SheetsPiecesServiceEntriesTunablesAndInstances) {
       {"pieces of the 40 ms group", _rg_piece_count[2], 22, 0, ""},
       {"pieces of the 80 ms group", _rg_piece_count[3], 69, 0, ""},
       {"pieces of the 160 ms group", _rg_piece_count[4], 237, 0, ""},
-      {"service entries", numHmiData, 50956, 565 - 23, kServiceSurplus},
+      {"service entries", numHmiData, 50956, 571 - 23, kServiceSurplus},
       {"real tunables", _numEEATUNE, 2273, -2, "real tunables not yet located"},
       {"integer tunables", _numEEITUNES, 1253, 0, ""},
       {"timer tunables", _numEETTUNES, 0, 0, ""},
@@ -266,9 +269,9 @@ TEST(GeneratedCounts, ValueArrays) {
   constexpr const char* kHidden = "constants folded into the code where the application may keep words";
   constexpr const char* kTimes = "not located; the trend log keeps its state in the log task, a likely source";
   expectFigures({
-      {"mr_b", NUM_mr_b, 34981, -1256, kHidden},
-      {"mr_r", NUM_mr_r, 15543, -505, kHidden},
-      {"mr_i", NUM_mr_i, 9669, -113, kHidden},
+      {"mr_b", NUM_mr_b, 34981, -1250, kHidden},
+      {"mr_r", NUM_mr_r, 15543, -503, kHidden},
+      {"mr_i", NUM_mr_i, 9669, -111, kHidden},
       {"mr_t", NUM_mr_t, 1618, -65, kTimes},
       {"mr_c", NUM_mr_c, 1239, -4, kHidden},
   });

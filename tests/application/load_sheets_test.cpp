@@ -135,6 +135,31 @@ TEST_F(GeneratorSet, ABreakerOpeningAfterRunningOnLineForcesTheValvesWhileAboveR
   EXPECT_EQ(app.getReal("LOAD_REJECT.LD_REJECT.A_SW"), 101.0f);
 }
 
+// A generator-breaker opening takes the reference to the set point below synchronous speed
+// however short its pulse is set, whenever in the 40 ms frame the contact opens; a pulse of 0
+// leaves the reference at rated.
+TEST_F(GeneratorSet, ABreakerOpeningSetsTheReferenceBackHoweverShortItsPulse) {
+  app.setReal("SPD_SETPT.BELOW_SYNC.TUNE", 3550.0f);  // below rated, so the set-back shows
+  const struct {
+    float pulse;
+    float reference;
+  } cases[] = {{0.01f, 3550.0f}, {0.02f, 3550.0f}, {0.03f, 3550.0f}, {0.04f, 3550.0f}, {2.0f, 3550.0f},
+               {0.0f, 3600.0f}};
+  for (const auto& c : cases) {
+    app.setReal("BRKR_LOGIC.GEN_OP_OS_T.IN", c.pulse);
+    for (int phase = 0; phase < 4; ++phase) {  // 10 ms passes into the 40 ms frame
+      SCOPED_TRACE("pulse " + std::to_string(c.pulse) + " s, phase " + std::to_string(phase));
+      generatorBreaker(true);
+      seconds(6.0f);
+      raiseTo(3650.0f);
+      runPasses(app, kR10, phase);
+      generatorBreaker(false);
+      seconds(3.0f);
+      EXPECT_EQ(app.getReal("IFACE_OUT_SPEED.SPD_REF.A_NAME"), c.reference);
+    }
+  }
+}
+
 // A typed load in percent is the reference rated + load x the droop range (5 % of 3600 = 180 rpm
 // at 100 %). On line in droop the go command ramps the reference there; on an isolated bus the
 // unit is isochronous, the load is the bus's, and off line there is no load to go to: both
