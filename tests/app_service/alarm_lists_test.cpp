@@ -2,13 +2,12 @@
 // by the svc tool: an alarm, a trip and a configuration error from their condition to the line in
 // ae_eventlog.csv and the items of the list, through the resets an operator gives.
 //
-// What every start shows in the lists, whatever S6 says: the 40 ms summary alarm of CAN unit 9
-// (ALM_098) reads the unit's monitor-only flag and CAN health from the 160 ms group, whose exchange
-// slots stay 0 until that group's first release, so it latches in the first 40 ms passes; the
-// power-up reset reaches the 40 ms list at the first 80 ms release, clears it once the slots have
-// arrived and leaves the reset and all-cleared times. The power-up trip needs S6 from the same
-// 160 ms slots, so it latches after both lists have taken that reset: it cuts the pulse only
-// for itself.
+// What every start shows in the lists, whatever S6 says: the power-up reset reaches the 40 ms alarm
+// list at the first 80 ms release with nothing latched, so the list holds only the reset's time;
+// no alarm latches at start, although the 40 ms passes read values of the 160 ms group (CAN unit 9's
+// demand mode and health among them) as 0 until that group's first release. The power-up trip
+// needs S6 from the same 160 ms values, so it latches after both lists have taken that reset: it
+// cuts the pulse only for itself.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,8 +39,7 @@ const std::string kAlarmReset = "ALARMS.ANY,Reset command activated,,1";
 const std::string kAlarmCleared = "ALARMS.ANY,All events cleared,,1";
 const std::string kAlarmAcknowledge = "ALARMS.ANY,Acknowledge command activated,,1";
 // The start's lines of the alarm list (see above).
-const std::vector<std::string> kAlarmStart = {kStartTime + "ALARMS.ANY.SEL_98,ALM_098 RX4 Node 9 Summary ALM,,500",
-                                              kStartTime + kAlarmReset, kStartTime + kAlarmCleared};
+const std::vector<std::string> kAlarmStart = {kStartTime + kAlarmReset};
 
 // The controller started at 2020-01-01 00:00:10 with S6 as given and its start mode entered, the
 // log task running on its disk and the svc tool logged in as service. The speed settings are as
@@ -125,8 +123,8 @@ TEST_P(PlantStart, TheTunableAlarmIsLoggedAcknowledgedOnceAndListedAfterTheStart
   expected.push_back("2020-Jan-01 00:00:20.500," + kAlarm82);
   expected.push_back("2020-Jan-01 00:00:20.500," + kAlarmAcknowledge);
   EXPECT_EQ(lines(",ALARMS.ANY"), expected);
-  EXPECT_EQ(tool("list ALARMS.ANY"), "161 " + kStartSecond + ".000000\n162 " + kStartSecond +
-                                         ".000001\n163 1577836820.500000\n82 1577836820.500000\n");
+  EXPECT_EQ(tool("list ALARMS.ANY"),
+            "161 " + kStartSecond + ".000000\n163 1577836820.500000\n82 1577836820.500000\n");
 }
 INSTANTIATE_TEST_SUITE_P(S6, PlantStart, ::testing::Bool());
 

@@ -274,4 +274,31 @@ TEST(Rx4Alarms, SummaryAlarmOfAUnitInUseReachesItsNodeSheet) {
   for (const char* u : kUnits) EXPECT_FALSE(app.getBool(name(u, "ID243B_OR.OR"))) << u;
 }
 
+// Unit 9's lost CAN link counts in its summary only while the unit takes its demand over CAN
+// (demand modes 8 to 13), as it does with units 1 to 4, and from the first passes on it counts
+// nothing for a unit not in use.
+TEST(Rx4Alarms, UnitNinesLostLinkCountsOnlyWhileItTakesItsDemandOverCan) {
+  AppHarness app;
+  for (int pass = 0; pass < 8; ++pass) {
+    runPasses(app, kR40, 1);
+    EXPECT_FALSE(app.getBool("RX4_DATA_N9.CANFLT_SW.B_SW")) << "pass " << pass;
+  }
+  HeldValues held(app);
+  held.hold(kEnables[4], true);
+  held.hold("RX4_DATA_N9.CAN_HEALTH_ID9.B_NAME", false);
+  const struct {
+    std::int32_t mode;
+    bool counts;
+  } cases[] = {{7, false}, {8, true}, {13, true}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    held.hold("_ub168.ID245B_TUNE.SAMP_ITUNE", c.mode);
+    runPasses(app, kR160, 2);
+    EXPECT_EQ(app.getBool("RX4_DATA_N9.CANFLT_SW.B_SW"), c.counts);
+    if (c.counts) {
+      EXPECT_TRUE(app.getBool("RX4_DATA_N9.ALM_SUM.OR"));
+    }
+  }
+}
+
 }  // namespace

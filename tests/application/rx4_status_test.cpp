@@ -220,8 +220,7 @@ TEST(Rx4Status, PowerUpResetAndAlarmWordsStayOutOfTheInternalFaults) {
 
 TEST(Rx4Status, IndicationsOfFeedbackDemandModeAndMonitoring) {
   AppHarness app;
-  // Before the first 160 ms pass a unit counts as monitored only, so that unit 9's link, not up
-  // yet, raises no alarm in the 40 ms group.
+  // Before the first 160 ms pass a unit counts as monitored only.
   EXPECT_TRUE(app.getBool("_ub168.MON_ONLY.NOT"));
   // The comparators: feedback mode against 0 (0 is dual feedback), demand-input mode against 7.
   const struct {

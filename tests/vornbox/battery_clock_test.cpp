@@ -182,9 +182,10 @@ std::int64_t stampOf(const std::string& line) {
   return end == nullptr ? -1 : static_cast<std::int64_t>(::timegm(&t));
 }
 
-// The log of a boot is stamped from the boot's time, the latches of the groups' first frames
-// included: the slower groups run theirs before any pass of the clock has reached them. Entry 98
-// of the alarm list latches in the 40 ms group's first frame.
+// The log of a boot is stamped from the boot's time, every line of it. (That a latch in a slower
+// group's first frame, before any pass of the clock has reached that group, takes the start's
+// reading is checked on the application's lists directly: the delivered unit latches nothing
+// there.)
 TEST(BatteryClockFile, EveryEventABootLogsCarriesTheUnitsTimeFromTheFirstFrames) {
   const std::string folder = support::ownTempPath("vornbox_battery_clock_events");
   std::filesystem::remove_all(folder);
@@ -197,15 +198,12 @@ TEST(BatteryClockFile, EveryEventABootLogsCarriesTheUnitsTimeFromTheFirstFrames)
   const std::string log = contents(folder + "/Applications/ae_eventlog.csv");
   std::istringstream lines(log);
   int count = 0;
-  bool firstFrameLatch = false;
   for (std::string line; std::getline(lines, line); ++count) {
     const std::int64_t stamp = stampOf(line);
     EXPECT_GE(stamp, kSet) << line;
     EXPECT_LE(stamp, kSet + (after - before) / kNs + 2) << line;
-    firstFrameLatch |= line.find(",ALARMS.ANY.SEL_98,") != std::string::npos;
   }
   EXPECT_GT(count, 0);
-  EXPECT_TRUE(firstFrameLatch) << log;
   std::filesystem::remove_all(folder);
 }
 
