@@ -39,7 +39,8 @@ TEST(Application, EveryListEntryLatchingInItsGroupsFirstFrameTakesTheClocksStart
   const TimeValue start = app.getTime("VORNTARN_IO.RTC.TOD");
   EXPECT_GE(start.sec, static_cast<std::uint32_t>(set.tv_sec));
   // The lists of the 40, 80 and 160 ms groups (the 10 ms group reads the clock itself).
-  for (const char* name : {"ALARMS.ANY", "CLVN_ALMS.SUMMARY", "CLVN_ALMS.TRIP_SUM", "CNFG_LATCH.ANY", "IFACE_TVRX.SUM_ALMS"}) {
+  for (const char* name :
+       {"ALARMS.ANY", "CLVN_ALMS.SUMMARY", "CLVN_ALMS.TRIP_SUM", "CNFG_LATCH.ANY", "IFACE_TVRX.SUM_ALMS"}) {
     const LatchList* list = nullptr;
     for (const LatchList* l : _latch_lists)
       if (l != nullptr && std::string(l->name) == name) list = l;

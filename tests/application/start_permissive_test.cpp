@@ -182,8 +182,7 @@ TEST_F(StartPermissive, EveryWarmUpSpeedLimitLetsTheWarmUpOnAtStandstill) {
     app.setReal("IFACE_IN_START.PSW_SPD_SP.IN", limit);
     SetUp();
     app.setBool("CNFG_START.CONFIG_B.IN_18", true);
-    app.setBool("CNFG_START.CONFIG_B.LIST_18", true);
-    app.setBool("CNFG_START.USE_SD_WARM.B_NAME", true);
+    sampleConfiguration(app);
     app.setBool("SHUTDOWNS.TUNABLE_TRIP.IN", true);
     runPasses(app, kR160, 2);
     serviceWrite(app, "IFACE_IN_START", "SD_WARM.IN_1");
